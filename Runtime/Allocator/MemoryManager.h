@@ -1,0 +1,73 @@
+#pragma once
+// Every heap block of the engine belongs to a memory label; the memory manager maps each label to
+// one allocator. The global new and delete go through it from static initialisation on.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Allocator/MemLabels.h"
+
+class BaseAllocator;
+
+enum AllocateOptions
+{
+    kAllocateOptionNone = 0,
+    // A failed allocation returns null without the out-of-memory report.
+    kAllocateOptionReturnNullIfOutOfMemory = 1,
+};
+
+enum { kDefaultMemoryAlignment = 16 };
+
+void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options,
+                               const char* file, int line);
+void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int line);
+void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, int options,
+                                 const char* file, int line);
+void ReleaseWithLabel(void* ptr, MemLabelId label);
+void ReleaseWithLabelAtLocation(void* ptr, MemLabelId label, const char* file, int line);
+void* CheckAllocationResult(void* ptr, size_t size, int alignment, MemLabelId label,
+                            const char* file, int line);
+
+#define ORVEX_MALLOC(label, size) AllocateWithLabel((size), (label), __FILE__, __LINE__)
+#define ORVEX_MALLOC_ALIGNED(label, size, alignment) \
+    AllocateAlignedWithLabel((size), (alignment), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define ORVEX_REALLOC_ALIGNED(label, ptr, size, alignment) \
+    ReallocateAlignedWithLabel((ptr), (size), (alignment), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define ORVEX_FREE(label, ptr) ReleaseWithLabel((ptr), (label))
+
+class MemoryManager
+{
+public:
+    enum { kMaxAllocators = 16 };
+
+    MemoryManager();
+
+    void* Allocate(size_t size, int alignment, MemLabelId label, int options = kAllocateOptionNone,
+                   const char* file = nullptr, int line = 0);
+    void* Reallocate(void* ptr, size_t size, int alignment, MemLabelId label,
+                     int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    void Deallocate(void* ptr, MemLabelId label);
+    void DeallocateUnknown(void* ptr);
+
+    BaseAllocator* GetAllocator(MemLabelId label);
+    BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
+
+    // Gives the calling thread its own temporary stack allocator of the given block size.
+    void ThreadInitialize(size_t size);
+    void ThreadCleanup();
+    size_t GetTempAllocatedSize();
+
+    void GetMemoryOverview(std::string& text, MemLabelId label);
+    void OutOfMemoryError(size_t size, int alignment, MemLabelId label, int line, const char* file);
+
+private:
+    BaseAllocator* m_TLSAllocator;
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    int m_NumAllocators;
+    BaseAllocator* m_LabelAllocators[kMemLabelCount];
+};
+
+MemoryManager& GetMemoryManager();

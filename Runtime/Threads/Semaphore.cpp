@@ -1,0 +1,64 @@
+#include "Runtime/Threads/Semaphore.h"
+
+#include <cerrno>
+
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+void ReportSemaphoreFailure(const char* verb, int error)
+{
+    WriteLogEntryStr(Format("Failed to %s a semaphore (errno:%d)\n", verb, error), 0,
+                     "Runtime/Threads/Semaphore", __LINE__, kError, 0, 0);
+}
+}
+
+void Semaphore::Create()
+{
+    Destroy();
+    if (sem_init(&m_Semaphore, 0, 0) != 0)
+    {
+        ReportSemaphoreFailure("open", errno);
+        return;
+    }
+    m_Created = true;
+}
+
+void Semaphore::Destroy()
+{
+    if (!m_Created)
+        return;
+    m_Created = false;
+    if (sem_destroy(&m_Semaphore) != 0)
+        ReportSemaphoreFailure("close", errno);
+}
+
+void Semaphore::Signal()
+{
+    if (!m_Created)
+    {
+        ReportSemaphoreFailure("post to", EINVAL);
+        return;
+    }
+    if (sem_post(&m_Semaphore) != 0)
+        ReportSemaphoreFailure("post to", errno);
+}
+
+bool Semaphore::WaitForSignal()
+{
+    if (!m_Created)
+    {
+        ReportSemaphoreFailure("wait on", EINVAL);
+        return false;
+    }
+    for (;;)
+    {
+        if (sem_wait(&m_Semaphore) == 0)
+            return true;
+        if (errno != EINTR)
+            break;
+    }
+    ReportSemaphoreFailure("wait on", errno);
+    return false;
+}
