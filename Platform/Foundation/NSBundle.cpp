@@ -1,0 +1,112 @@
+#include "Platform/Foundation/NSBundle.h"
+#include <fstream>
+#include <sstream>
+
+NSBundle& NSBundle::MainBundle()
+{
+	static NSBundle s_Main;
+	return s_Main;
+}
+
+void NSBundle::SetBundlePath(const std::string& path)
+{
+	m_Path = path;
+	m_Strings.clear();
+	m_Arrays.clear();
+	std::ifstream in(path + "/Info.plist");
+	if (!in)
+		return;
+	std::stringstream text;
+	text << in.rdbuf();
+	ParseInfoPlist(text.str());
+}
+
+namespace
+{
+// A tiny reader for the flat dictionaries that launch settings use.
+class PlistReader
+{
+public:
+	explicit PlistReader(const std::string& xml) : m_Xml(xml) {}
+
+	// Next tag name (without brackets) and the text up to the next tag.
+	bool NextTag(std::string& tag, std::string& text)
+	{
+		size_t open = m_Xml.find('<', m_Pos);
+		if (open == std::string::npos)
+			return false;
+		size_t close = m_Xml.find('>', open);
+		if (close == std::string::npos)
+			return false;
+		tag = m_Xml.substr(open + 1, close - open - 1);
+		size_t next = m_Xml.find('<', close);
+		text = Unescape(m_Xml.substr(close + 1, (next == std::string::npos ? m_Xml.size() : next) - close - 1));
+		m_Pos = close + 1;
+		return true;
+	}
+
+private:
+	static std::string Unescape(const std::string& s)
+	{
+		static const char* const entities[][2] = { { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" }, { "&amp;", "&" } };
+		std::string out = s;
+		for (const auto& e : entities)
+			for (size_t p = out.find(e[0]); p != std::string::npos; p = out.find(e[0], p + 1))
+				out.replace(p, std::string(e[0]).size(), e[1]);
+		return out;
+	}
+
+	const std::string& m_Xml;
+	size_t m_Pos = 0;
+};
+}
+
+bool NSBundle::ParseInfoPlist(const std::string& xml)
+{
+	PlistReader reader(xml);
+	std::string tag, text, key;
+	bool inArray = false;
+	bool sawDict = false;
+	while (reader.NextTag(tag, text))
+	{
+		if (tag == "dict")
+			sawDict = true;
+		else if (tag == "key")
+			key = text;
+		else if (tag == "string" && !key.empty())
+		{
+			if (inArray)
+				m_Arrays[key].push_back(text);
+			else
+			{
+				m_Strings[key] = text;
+				key.clear();
+			}
+		}
+		else if (tag == "array" && !key.empty())
+		{
+			inArray = true;
+			m_Arrays[key];
+		}
+		else if (tag == "/array")
+		{
+			inArray = false;
+			key.clear();
+		}
+		else if (!tag.empty() && tag[0] != '/' && tag[0] != '?' && tag[0] != '!' && tag != "plist" && !inArray)
+			key.clear();  // a value of another kind
+	}
+	return sawDict;
+}
+
+std::string NSBundle::GetInfoString(const std::string& key) const
+{
+	auto it = m_Strings.find(key);
+	return it == m_Strings.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> NSBundle::GetInfoArray(const std::string& key) const
+{
+	auto it = m_Arrays.find(key);
+	return it == m_Arrays.end() ? std::vector<std::string>() : it->second;
+}

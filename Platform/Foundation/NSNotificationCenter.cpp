@@ -1,0 +1,28 @@
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include <algorithm>
+
+NSNotificationCenter& NSNotificationCenter::DefaultCenter()
+{
+	static NSNotificationCenter s_Center;
+	return s_Center;
+}
+
+void NSNotificationCenter::AddObserver(const void* owner, const std::string& name, Observer observer)
+{
+	m_Entries.push_back(Entry{ owner, name, std::move(observer) });
+}
+
+void NSNotificationCenter::RemoveObserver(const void* owner)
+{
+	m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(),
+		[owner](const Entry& e) { return e.owner == owner; }), m_Entries.end());
+}
+
+void NSNotificationCenter::PostNotification(const std::string& name, void* object)
+{
+	// Observers may add or remove observers while being notified.
+	std::vector<Entry> entries = m_Entries;
+	for (const Entry& e : entries)
+		if (e.name == name)
+			e.observer(name, object);
+}

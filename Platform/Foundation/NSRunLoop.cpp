@@ -1,0 +1,144 @@
+#include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/Foundation/HostClock.h"
+#include <algorithm>
+
+NSRunLoop& NSRunLoop::Current()
+{
+	static NSRunLoop s_MainLoop;
+	return s_MainLoop;
+}
+
+NSRunLoop::TimerID NSRunLoop::AddTimer(double fireTime, double interval, Callback callback)
+{
+	Timer t;
+	t.id = m_NextTimerID++;
+	t.fireTime = fireTime;
+	t.interval = interval;
+	t.callback = std::move(callback);
+	t.running = false;
+	m_Timers.push_back(std::move(t));
+	return m_Timers.back().id;
+}
+
+NSRunLoop::TimerID NSRunLoop::PerformAfterDelay(double delay, Callback callback)
+{
+	return AddTimer(GetHostClock().Now() + delay, 0.0, std::move(callback));
+}
+
+void NSRunLoop::InvalidateTimer(TimerID timer)
+{
+	m_Timers.erase(std::remove_if(m_Timers.begin(), m_Timers.end(),
+		[timer](const Timer& t) { return t.id == timer; }), m_Timers.end());
+}
+
+NSRunLoop::Timer* NSRunLoop::FindTimer(TimerID id)
+{
+	for (Timer& t : m_Timers)
+		if (t.id == id)
+			return &t;
+	return nullptr;
+}
+
+void NSRunLoop::SignalSource(Callback callback)
+{
+	m_Sources.push_back(std::move(callback));
+}
+
+void NSRunLoop::Reset()
+{
+	m_Timers.clear();
+	m_Sources.clear();
+	m_Stopped = false;
+}
+
+bool NSRunLoop::RunOneSource()
+{
+	if (m_Sources.empty())
+		return false;
+	Callback callback = std::move(m_Sources.front());
+	m_Sources.pop_front();
+	callback();
+	return true;
+}
+
+// Fires the earliest due timer (the first added among equals). A timer whose
+// callback is still running (a nested run of the loop) is not fired again.
+bool NSRunLoop::FireOneDueTimer(double now)
+{
+	Timer* due = nullptr;
+	for (Timer& t : m_Timers)
+		if (!t.running && t.fireTime <= now && (!due || t.fireTime < due->fireTime))
+			due = &t;
+	if (!due)
+		return false;
+
+	TimerID id = due->id;
+	Callback callback = due->callback;
+	if (due->interval <= 0.0)
+		InvalidateTimer(id);
+	else
+	{
+		due->running = true;
+		// Skip missed ticks rather than firing a burst.
+		do
+			due->fireTime += due->interval;
+		while (due->fireTime <= now);
+	}
+	callback();
+	if (Timer* t = FindTimer(id))
+		t->running = false;
+	return true;
+}
+
+bool NSRunLoop::NextTimerTime(double& time) const
+{
+	bool found = false;
+	for (const Timer& t : m_Timers)
+		if (!t.running && (!found || t.fireTime < time))
+		{
+			time = t.fireTime;
+			found = true;
+		}
+	return found;
+}
+
+NSRunLoop::RunResult NSRunLoop::RunInMode(double timeout, bool returnAfterSourceHandled)
+{
+	HostClock& clock = GetHostClock();
+	double deadline = clock.Now() + timeout;
+	for (;;)
+	{
+		if (m_Stopped)
+			return kRunStopped;
+		if (RunOneSource())
+		{
+			if (returnAfterSourceHandled)
+				return kRunHandledSource;
+			continue;
+		}
+		if (FireOneDueTimer(clock.Now()))
+			continue;
+		double now = clock.Now();
+		if (now >= deadline)
+			return kRunTimedOut;
+		double next = deadline;
+		double timerTime;
+		if (NextTimerTime(timerTime) && timerTime < next)
+			next = timerTime;
+		clock.WaitUntil(next);
+	}
+}
+
+void NSRunLoop::Run()
+{
+	HostClock& clock = GetHostClock();
+	while (!m_Stopped)
+	{
+		if (RunOneSource() || FireOneDueTimer(clock.Now()))
+			continue;
+		double next;
+		if (!NextTimerTime(next))
+			return;
+		clock.WaitUntil(next);
+	}
+}

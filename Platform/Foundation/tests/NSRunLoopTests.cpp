@@ -1,0 +1,61 @@
+#include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/Foundation/HostClock.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+class RunLoopTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { SetHostClock(&clock); loop.Reset(); }
+	void TearDown() override { loop.Reset(); SetHostClock(nullptr); }
+
+	ManualHostClock clock{ 100.0 };
+	NSRunLoop& loop = NSRunLoop::Current();
+	std::string trace;
+};
+
+TEST_F(RunLoopTest, TimersFireInTimeOrderThenInsertionOrder)
+{
+	loop.PerformAfterDelay(0.2, [&] { trace += "c"; });
+	loop.PerformAfterDelay(0.1, [&] { trace += "a"; });
+	loop.PerformAfterDelay(0.1, [&] { trace += "b"; });
+	loop.Run();
+	EXPECT_EQ("abc", trace);
+	EXPECT_DOUBLE_EQ(100.2, clock.Now());
+}
+
+TEST_F(RunLoopTest, RunInModeReturnsAfterOneHandledSource)
+{
+	loop.SignalSource([&] { trace += "1"; });
+	loop.SignalSource([&] { trace += "2"; });
+	EXPECT_EQ(NSRunLoop::kRunHandledSource, loop.RunInMode(0.001, true));
+	EXPECT_EQ("1", trace);
+	EXPECT_EQ(NSRunLoop::kRunHandledSource, loop.RunInMode(0.001, true));
+	EXPECT_EQ(NSRunLoop::kRunTimedOut, loop.RunInMode(0.001, true));
+	EXPECT_EQ("12", trace);
+	EXPECT_NEAR(100.001, clock.Now(), 1e-9);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerIsNotReenteredByANestedRun)
+{
+	int fired = 0;
+	NSRunLoop::TimerID id = loop.AddTimer(100.0, 0.5, [&] {
+		++fired;
+		loop.RunInMode(1.0, true);  // would fire this timer again if it were allowed
+		if (fired == 3)
+			loop.Stop();
+	});
+	loop.Run();
+	EXPECT_EQ(3, fired);
+	loop.InvalidateTimer(id);
+}
+
+TEST_F(RunLoopTest, RunEndsWhenNothingIsLeft)
+{
+	loop.SignalSource([&] { trace += "s"; });
+	loop.Run();
+	EXPECT_EQ("s", trace);
+}
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "Platform/UIKit/UITouch.h"
+
+class UIApplication;
+class UIView;
+class UIWindow;
+
+class UIApplicationDelegate
+{
+public:
+	virtual ~UIApplicationDelegate() {}
+	virtual bool DidFinishLaunchingWithOptions(UIApplication* application) { return true; }
+	virtual void DidBecomeActive(UIApplication* application) {}
+	virtual void WillResignActive(UIApplication* application) {}
+	virtual void DidEnterBackground(UIApplication* application) {}
+	virtual void WillEnterForeground(UIApplication* application) {}
+	virtual void DidReceiveMemoryWarning(UIApplication* application) {}
+	virtual void WillTerminate(UIApplication* application) {}
+	virtual unsigned SupportedInterfaceOrientationsForWindow(UIApplication* application, UIWindow* window) { return 30; }
+};
+
+// The application object and its life cycle. The host's launcher plays the
+// device: it calls the life-cycle entries below when its timeline says so.
+class UIApplication
+{
+public:
+	static UIApplication& SharedApplication();
+
+	UIApplicationDelegate* delegate = nullptr;
+	UIWindow* keyWindow = nullptr;
+	int statusBarOrientation = 1;
+	bool idleTimerDisabled = false;
+
+	bool IsActive() const { return m_Active; }
+
+	void BecomeActive();
+	void ResignActive();
+	void EnterBackground();
+	void EnterForeground();
+	void ReceiveMemoryWarning();
+	// Tells the delegate and ends the application loop.
+	void Terminate();
+
+	// Delivers one touch event of the given phase to a view.
+	void SendTouches(UITouchPhase phase, const UITouchSet& touches, UIEvent* event, UIView* view);
+
+	void Reset();
+
+private:
+	bool m_Active = false;
+};
+
+// Runs the application loop with the delegate until the application ends;
+// returns 0.
+int UIApplicationMain(UIApplicationDelegate* delegate);
