@@ -1,0 +1,266 @@
+#include "Runtime/Serialize/CacheWrap.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
+BlockCacheReader::~BlockCacheReader()
+{
+    UnlockBlock();
+}
+
+void BlockCacheReader::InitRead(CacheReaderBase& cacher, size_t position, size_t size)
+{
+    UnlockBlock();
+    m_Cacher = &cacher;
+    m_CacheSize = cacher.GetCacheSize();
+    m_MinimumPosition = position;
+    m_MaximumPosition = size > ~size_t(0) - position ? ~size_t(0) : position + size;
+    m_OutOfBoundsRead = false;
+    LockBlock(position / m_CacheSize);
+    m_Cursor = m_CacheStart + (position - m_Block * m_CacheSize);
+}
+
+void BlockCacheReader::LockBlock(size_t block)
+{
+    m_Block = block;
+    m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    // The block never reaches past the object's range.
+    size_t blockStart = block * m_CacheSize;
+    size_t allowed = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;
+    if (static_cast<size_t>(m_CacheEnd - m_CacheStart) > allowed)
+        m_CacheEnd = m_CacheStart + allowed;
+}
+
+void BlockCacheReader::UnlockBlock()
+{
+    if (m_Block == kNoBlock || m_Cacher == nullptr)
+        return;
+    m_Cacher->UnlockCacheBlock(m_Block);
+    m_Block = kNoBlock;
+}
+
+bool BlockCacheReader::CheckReadRange(size_t position, size_t size)
+{
+    if (m_OutOfBoundsRead)
+        return false;
+    std::string message = "The file '" + m_Cacher->GetPathName() +
+        "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+    size_t length = m_Cacher->GetFileLength();
+    if (size > length || position > length - size)
+    {
+        ErrorString(message);
+        m_OutOfBoundsRead = true;
+    }
+    if (size > m_MaximumPosition || position > m_MaximumPosition - size)
+    {
+        ErrorString(message);
+        m_OutOfBoundsRead = true;
+    }
+    if (position < m_MinimumPosition)
+    {
+        ErrorString(message);
+        m_OutOfBoundsRead = true;
+    }
+    if (m_OutOfBoundsRead)
+    {
+        // From now on the inline path never succeeds, so every read yields zeros.
+        if (m_CacheEnd > m_Cursor)
+            m_CacheEnd = m_Cursor;
+        return false;
+    }
+    return true;
+}
+
+void BlockCacheReader::MoveTo(size_t position)
+{
+    size_t block = position / m_CacheSize;
+    if (block != m_Block)
+    {
+        UnlockBlock();
+        LockBlock(block);
+    }
+    m_Cursor = m_CacheStart + (position - m_Block * m_CacheSize);
+}
+
+void BlockCacheReader::SetPosition(size_t position)
+{
+    if (!CheckReadRange(position, 0))
+        return;
+    MoveTo(position);
+}
+
+void BlockCacheReader::ReadAcrossBlocks(void* data, size_t size)
+{
+    uint8_t* out = static_cast<uint8_t*>(data);
+    size_t position = GetPosition();
+    if (!CheckReadRange(position, size))
+    {
+        std::memset(out, 0, size);
+        return;
+    }
+    size_t end = position + size;
+    while (position < end)
+    {
+        MoveTo(position);
+        size_t available = m_CacheEnd > m_Cursor ? static_cast<size_t>(m_CacheEnd - m_Cursor) : 0;
+        size_t take = std::min(end - position, available);
+        if (take == 0)
+        {
+            // The source holds fewer bytes than it claims.
+            std::memset(out, 0, end - position);
+            break;
+        }
+        std::memcpy(out, m_Cursor, take);
+        out += take;
+        position += take;
+    }
+    MoveTo(end);
+}
+
+void BlockCacheReader::ReadBulk(uint8_t* data, size_t size)
+{
+    size_t position = GetPosition();
+    if (!CheckReadRange(position, size))
+    {
+        std::memset(data, 0, size);
+        return;
+    }
+    size_t remaining = size;
+    size_t offsetInBlock = position % m_CacheSize;
+    if (offsetInBlock != 0)
+    {
+        size_t head = std::min(remaining, m_CacheSize - offsetInBlock);
+        ReadAcrossBlocks(data, head);
+        data += head;
+        position += head;
+        remaining -= head;
+    }
+
+    size_t directEnd = std::min(position + remaining, m_Cacher->GetFileLength());
+    size_t wholeBlocks = directEnd > position ? (directEnd - position) / m_CacheSize : 0;
+    if (wholeBlocks > 0)
+    {
+        size_t bytes = wholeBlocks * m_CacheSize;
+        m_Cacher->DirectRead(data, position, bytes);
+        data += bytes;
+        position += bytes;
+        remaining -= bytes;
+        // Only the cursor moves: the cached blocks stay as they were.
+        m_Cursor += bytes;
+    }
+
+    while (remaining > 0)
+    {
+        size_t piece = std::min(remaining, m_CacheSize);
+        ReadAcrossBlocks(data, piece);
+        data += piece;
+        remaining -= piece;
+    }
+}
+
+void BlockCacheReader::Skip(size_t size)
+{
+    if (m_Cursor + size <= m_CacheEnd)
+        m_Cursor += size;
+    else
+        SetPosition(GetPosition() + size);
+}
+
+void BlockCacheReader::Align()
+{
+    size_t offset = static_cast<size_t>(m_Cursor - m_CacheStart);
+    m_Cursor = m_CacheStart + ((offset + 3) & ~size_t(3));
+}
+
+size_t BlockCacheReader::End()
+{
+    size_t position = GetPosition();
+    CheckReadRange(position, 0);
+    UnlockBlock();
+    return position;
+}
+
+// ---------------------------------------------------------------------------
+
+BlockCacheWriter::~BlockCacheWriter()
+{
+    if (m_Locked)
+        m_Cacher->UnlockCacheBlock(m_Block);
+}
+
+void BlockCacheWriter::InitWrite(CacheWriterBase& cacher)
+{
+    m_Cacher = &cacher;
+    m_CacheSize = cacher.GetCacheSize();
+    LockBlock(0);
+    m_Cursor = m_CacheStart;
+}
+
+void BlockCacheWriter::LockBlock(size_t block)
+{
+    m_Block = block;
+    m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    m_Locked = true;
+}
+
+void BlockCacheWriter::WriteAcrossBlocks(const void* data, size_t size)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    size_t position = GetPosition();
+    size_t end = position + size;
+    while (true)
+    {
+        size_t take = std::min(end - position, static_cast<size_t>(m_CacheEnd - m_Cursor));
+        std::memcpy(m_Cursor, in, take);
+        in += take;
+        position += take;
+        m_Cursor += take;
+        if (m_Cursor < m_CacheEnd && position == end)
+            break;
+        // The cursor always rests inside a locked block.
+        size_t block = position / m_CacheSize;
+        if (block != m_Block)
+        {
+            m_Cacher->UnlockCacheBlock(m_Block);
+            LockBlock(block);
+        }
+        m_Cursor = m_CacheStart + (position - m_Block * m_CacheSize);
+        if (position == end)
+            break;
+    }
+}
+
+void BlockCacheWriter::Write(const void* data, size_t size)
+{
+    if (m_Cursor + size < m_CacheEnd)
+    {
+        std::memcpy(m_Cursor, data, size);
+        m_Cursor += size;
+        return;
+    }
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    while (size > 0)
+    {
+        size_t piece = std::min(size, m_CacheSize);
+        WriteAcrossBlocks(in, piece);
+        in += piece;
+        size -= piece;
+    }
+}
+
+void BlockCacheWriter::Align()
+{
+    const uint8_t zero = 0;
+    while (static_cast<size_t>(m_Cursor - m_CacheStart) % 4 != 0)
+        Write(zero);
+}
+
+bool BlockCacheWriter::CompleteWriting()
+{
+    size_t finalSize = GetPosition();
+    if (m_Locked)
+        m_Cacher->UnlockCacheBlock(m_Block);
+    m_Locked = false;
+    return m_Cacher->CompleteWriting(finalSize);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Runtime/Serialize/FileCache.h"
+
+#include <cstring>
+
+// Read cursor over a CacheReaderBase, confined to the byte range of one object.
+// Reads inside the locked block take the inline path; everything else goes
+// through the range-checked slow path. After a range violation every further
+// read yields zeros and the cursor stays where it was.
+class BlockCacheReader
+{
+public:
+    BlockCacheReader() = default;
+    ~BlockCacheReader();
+    BlockCacheReader(const BlockCacheReader&) = delete;
+    BlockCacheReader& operator=(const BlockCacheReader&) = delete;
+
+    void InitRead(CacheReaderBase& cacher, size_t position, size_t size);
+
+    template<class T>
+    void Read(T& data)
+    {
+        if (m_Cursor + sizeof(T) <= m_CacheEnd)
+        {
+            std::memcpy(&data, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+            ReadAcrossBlocks(&data, sizeof(T));
+    }
+
+    void Read(void* data, size_t size)
+    {
+        if (m_Cursor + size <= m_CacheEnd)
+        {
+            std::memcpy(data, m_Cursor, size);
+            m_Cursor += size;
+        }
+        else
+            ReadBulk(static_cast<uint8_t*>(data), size);
+    }
+
+    void Skip(size_t size);
+    void SetPosition(size_t position);
+    size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_CacheStart) + m_Block * m_CacheSize; }
+    void Align();
+    // Releases the block and returns the final position.
+    size_t End();
+
+    bool HasOutOfBoundsRead() const { return m_OutOfBoundsRead; }
+    CacheReaderBase* GetCacheReader() const { return m_Cacher; }
+
+private:
+    static const size_t kNoBlock = ~size_t(0);
+
+    bool CheckReadRange(size_t position, size_t size);
+    void LockBlock(size_t block);
+    void UnlockBlock();
+    void MoveTo(size_t position);
+    void ReadAcrossBlocks(void* data, size_t size);
+    void ReadBulk(uint8_t* data, size_t size);
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_CacheStart = nullptr;
+    uint8_t* m_CacheEnd = nullptr;
+    CacheReaderBase* m_Cacher = nullptr;
+    size_t m_Block = kNoBlock;
+    size_t m_CacheSize = 0;
+    size_t m_MinimumPosition = 0;
+    size_t m_MaximumPosition = 0;
+    bool m_OutOfBoundsRead = false;
+};
+
+// Write cursor over a CacheWriterBase.
+class BlockCacheWriter
+{
+public:
+    BlockCacheWriter() = default;
+    ~BlockCacheWriter();
+    BlockCacheWriter(const BlockCacheWriter&) = delete;
+    BlockCacheWriter& operator=(const BlockCacheWriter&) = delete;
+
+    void InitWrite(CacheWriterBase& cacher);
+
+    template<class T>
+    void Write(const T& data)
+    {
+        if (m_Cursor + sizeof(T) < m_CacheEnd)
+        {
+            std::memcpy(m_Cursor, &data, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+            WriteAcrossBlocks(&data, sizeof(T));
+    }
+
+    void Write(const void* data, size_t size);
+    size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_CacheStart) + m_Block * m_CacheSize; }
+    void Align();
+    // Releases the block and hands the final size to the writer; the position
+    // stays readable afterwards.
+    bool CompleteWriting();
+
+    CacheWriterBase* GetCacheWriter() const { return m_Cacher; }
+
+private:
+    void WriteAcrossBlocks(const void* data, size_t size);
+    void LockBlock(size_t block);
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_CacheStart = nullptr;
+    uint8_t* m_CacheEnd = nullptr;
+    size_t m_Block = 0;
+    size_t m_CacheSize = 0;
+    CacheWriterBase* m_Cacher = nullptr;
+    bool m_Locked = false;
+};

@@ -1,0 +1,257 @@
+#include "Runtime/Serialize/FileCache.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    const int kOpenTries = 5;
+    const useconds_t kOpenRetryDelayMicroseconds = 200000;
+
+    uint8_t* AllocateCacheBlock(size_t size)
+    {
+        size_t rounded = (size + 15) & ~size_t(15);
+        return static_cast<uint8_t*>(std::aligned_alloc(16, rounded == 0 ? 16 : rounded));
+    }
+
+    void FreeCacheBlock(uint8_t* block) { std::free(block); }
+
+    std::string MakeAbsolute(const std::string& path)
+    {
+        if (!path.empty() && path[0] == '/')
+            return path;
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd)) == nullptr)
+            return path;
+        return std::string(cwd) + "/" + path;
+    }
+
+    int OpenForReadWithRetries(const std::string& path)
+    {
+        for (int attempt = 0; attempt < kOpenTries; ++attempt)
+        {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                return fd;
+            if (attempt + 1 < kOpenTries)
+                usleep(kOpenRetryDelayMicroseconds);
+        }
+        return -1;
+    }
+}
+
+void* CacheReaderBase::GetAddressOfMemory()
+{
+    ErrorString("GetAddressOfMemory called on CacheReaderBase which does not support it");
+    return nullptr;
+}
+
+void* CacheWriterBase::GetAddressOfMemory()
+{
+    ErrorString("GetAddressOfMemory called on CacheWriterBase which does not support it");
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+FileCacherRead::FileCacherRead(const std::string& path, size_t cacheSize, size_t maxBlocks)
+    : m_Path(MakeAbsolute(path)), m_CacheSize(cacheSize), m_MaxBlocks(maxBlocks)
+{
+    struct stat st;
+    if (::stat(m_Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        m_FileSize = static_cast<size_t>(st.st_size);
+    m_File = OpenForReadWithRetries(m_Path);
+    if (m_File < 0)
+    {
+        m_FileSize = 0;
+        ErrorString(std::string("Could not open file ") + m_Path + " for read");
+    }
+}
+
+FileCacherRead::~FileCacherRead()
+{
+    for (auto& entry : m_Blocks)
+        FreeCacheBlock(entry.second.data);
+    if (m_File >= 0)
+        ::close(m_File);
+}
+
+size_t FileCacherRead::ValidBytesOfBlock(size_t block) const
+{
+    size_t start = block * m_CacheSize;
+    if (start >= m_FileSize)
+        return 0;
+    return std::min(m_CacheSize, m_FileSize - start);
+}
+
+size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
+{
+    size_t done = 0;
+    while (m_File >= 0 && done < size)
+    {
+        ssize_t got = ::pread(m_File, buffer + done, size - done, static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    // A file that shrank after opening reads as zeros rather than stale memory.
+    if (done < size)
+        std::memset(buffer + done, 0, size - done);
+    return done;
+}
+
+void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
+{
+    auto found = m_Blocks.find(block);
+    if (found == m_Blocks.end())
+    {
+        if (m_Blocks.size() >= m_MaxBlocks)
+            FreeLeastRecentlyUsedUnlockedBlock();
+        CacheBlock fresh;
+        fresh.data = AllocateCacheBlock(m_CacheSize);
+        size_t valid = ValidBytesOfBlock(block);
+        if (valid > 0)
+            ReadAt(fresh.data, block * m_CacheSize, valid);
+        found = m_Blocks.emplace(block, fresh).first;
+    }
+    CacheBlock& cached = found->second;
+    cached.lastUsed = ++m_UseCounter;
+    cached.lockCount++;
+    *begin = cached.data;
+    *end = cached.data + ValidBytesOfBlock(block);
+}
+
+void FileCacherRead::UnlockCacheBlock(size_t block)
+{
+    auto found = m_Blocks.find(block);
+    if (found == m_Blocks.end())
+        return;
+    found->second.lockCount--;
+    if (found->second.lockCount == 0 && m_Blocks.size() > m_MaxBlocks)
+        FreeLeastRecentlyUsedUnlockedBlock();
+}
+
+void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
+{
+    auto oldest = m_Blocks.end();
+    for (auto it = m_Blocks.begin(); it != m_Blocks.end(); ++it)
+    {
+        if (it->second.lockCount == 0 && (oldest == m_Blocks.end() || it->second.lastUsed < oldest->second.lastUsed))
+            oldest = it;
+    }
+    if (oldest == m_Blocks.end())
+        return;
+    FreeCacheBlock(oldest->second.data);
+    m_Blocks.erase(oldest);
+}
+
+void FileCacherRead::DirectRead(uint8_t* buffer, size_t position, size_t size)
+{
+    if (position > m_FileSize || m_FileSize - position < size)
+        ErrorString("m_FileSize - position < size");
+    ReadAt(buffer, position, size);
+}
+
+// ---------------------------------------------------------------------------
+
+MemoryCacherReadBlocks::MemoryCacherReadBlocks(const std::vector<uint8_t*>& blocks, size_t totalSize, size_t cacheSize)
+    : m_Blocks(blocks), m_TotalSize(totalSize), m_CacheSize(cacheSize)
+{
+    // Never claim more bytes than the blocks hold.
+    m_TotalSize = std::min(m_TotalSize, m_Blocks.size() * m_CacheSize);
+}
+
+void MemoryCacherReadBlocks::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
+{
+    static uint8_t emptyBlock[16];
+    size_t start = block * m_CacheSize;
+    if (block >= m_Blocks.size() || start >= m_TotalSize)
+    {
+        *begin = *end = emptyBlock;
+        return;
+    }
+    *begin = m_Blocks[block];
+    *end = *begin + std::min(m_CacheSize, m_TotalSize - start);
+}
+
+void MemoryCacherReadBlocks::DirectRead(uint8_t* buffer, size_t position, size_t size)
+{
+    while (size > 0)
+    {
+        size_t block = position / m_CacheSize;
+        size_t offset = position % m_CacheSize;
+        if (block >= m_Blocks.size() || position >= m_TotalSize)
+        {
+            std::memset(buffer, 0, size);
+            return;
+        }
+        size_t take = std::min({size, m_CacheSize - offset, m_TotalSize - position});
+        std::memcpy(buffer, m_Blocks[block] + offset, take);
+        buffer += take;
+        position += take;
+        size -= take;
+    }
+}
+
+void* MemoryCacherReadBlocks::GetAddressOfMemory()
+{
+    return m_Blocks.empty() ? nullptr : m_Blocks[0];
+}
+
+// ---------------------------------------------------------------------------
+
+MemoryCacheReader::~MemoryCacheReader() = default;
+
+void MemoryCacheReader::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
+{
+    static uint8_t emptyBlock[16];
+    size_t start = block * kCacheSize;
+    ++m_LockCount;
+    if (start >= m_Array.size())
+    {
+        *begin = *end = emptyBlock;
+        return;
+    }
+    *begin = const_cast<uint8_t*>(m_Array.data()) + start;
+    *end = *begin + std::min<size_t>(kCacheSize, m_Array.size() - start);
+}
+
+void MemoryCacheReader::DirectRead(uint8_t* buffer, size_t position, size_t size)
+{
+    size_t available = position < m_Array.size() ? m_Array.size() - position : 0;
+    size_t take = std::min(size, available);
+    if (take > 0)
+        std::memcpy(buffer, m_Array.data() + position, take);
+    if (take < size)
+        std::memset(buffer + take, 0, size - take);
+}
+
+// ---------------------------------------------------------------------------
+
+MemoryCacheWriter::~MemoryCacheWriter() = default;
+
+void MemoryCacheWriter::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
+{
+    size_t needed = (block + 1) * kCacheSize;
+    if (m_Array.size() < needed)
+        m_Array.resize(needed);
+    ++m_LockCount;
+    *begin = m_Array.data() + block * kCacheSize;
+    *end = *begin + kCacheSize;
+}
+
+bool MemoryCacheWriter::CompleteWriting(size_t finalSize)
+{
+    m_Array.resize(finalSize);
+    m_Array.shrink_to_fit();
+    return true;
+}

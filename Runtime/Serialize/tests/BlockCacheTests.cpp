@@ -1,0 +1,373 @@
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/tests/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <unistd.h>
+
+namespace
+{
+    const char* kOutOfBounds = "[Position out of bounds!]";
+
+    std::vector<uint8_t> CountingBytes(size_t n)
+    {
+        std::vector<uint8_t> bytes(n);
+        std::iota(bytes.begin(), bytes.end(), uint8_t(0));
+        return bytes;
+    }
+
+    // A memory source that records how it is used.
+    class SpyReader : public CacheReaderBase
+    {
+    public:
+        SpyReader(std::vector<uint8_t> bytes, size_t cacheSize) : m_Bytes(std::move(bytes)), m_CacheSize(cacheSize) {}
+
+        void DirectRead(uint8_t* buffer, size_t position, size_t size) override
+        {
+            directReads.push_back({position, size});
+            std::memcpy(buffer, m_Bytes.data() + position, size);
+        }
+        void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override
+        {
+            locks.push_back(block);
+            ++lockedNow;
+            size_t start = std::min(block * m_CacheSize, m_Bytes.size());
+            *begin = m_Bytes.data() + start;
+            *end = m_Bytes.data() + std::min(start + m_CacheSize, m_Bytes.size());
+        }
+        void UnlockCacheBlock(size_t) override { --lockedNow; }
+        size_t GetCacheSize() const override { return m_CacheSize; }
+        std::string GetPathName() const override { return "spy"; }
+        size_t GetFileLength() const override { return m_Bytes.size(); }
+
+        std::vector<std::pair<size_t, size_t>> directReads;
+        std::vector<size_t> locks;
+        int lockedNow = 0;
+
+    private:
+        std::vector<uint8_t> m_Bytes;
+        size_t m_CacheSize;
+    };
+
+    class TempFile
+    {
+    public:
+        explicit TempFile(const std::vector<uint8_t>& bytes)
+        {
+            char name[] = "/tmp/blockcacheXXXXXX";
+            int fd = mkstemp(name);
+            path = name;
+            if (!bytes.empty())
+            {
+                EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+            }
+            close(fd);
+        }
+        ~TempFile() { std::remove(path.c_str()); }
+        std::string path;
+    };
+}
+
+TEST(FileCacherRead, KeepsLockedBlocksBeyondTheMaximumAndShrinksOnUnlock)
+{
+    TempFile file(CountingBytes(64));
+    FileCacherRead cache(file.path, 16, 2);
+    uint8_t* begin;
+    uint8_t* end;
+    for (size_t block = 0; block < 3; ++block)
+        cache.LockCacheBlock(block, &begin, &end);
+    EXPECT_EQ(cache.GetCachedBlockCount(), 3u);
+
+    cache.UnlockCacheBlock(0);
+    EXPECT_EQ(cache.GetCachedBlockCount(), 2u);
+    EXPECT_FALSE(cache.IsBlockCached(0));
+}
+
+TEST(FileCacherRead, EvictsTheLeastRecentlyUsedUnlockedBlock)
+{
+    TempFile file(CountingBytes(64));
+    FileCacherRead cache(file.path, 16, 2);
+    uint8_t* begin;
+    uint8_t* end;
+    cache.LockCacheBlock(1, &begin, &end);
+    cache.UnlockCacheBlock(1);
+    cache.LockCacheBlock(0, &begin, &end);
+    cache.UnlockCacheBlock(0);
+    cache.LockCacheBlock(1, &begin, &end); // block 1 is now the most recent
+    cache.UnlockCacheBlock(1);
+
+    cache.LockCacheBlock(3, &begin, &end);
+    EXPECT_TRUE(cache.IsBlockCached(1));
+    EXPECT_FALSE(cache.IsBlockCached(0));
+    EXPECT_EQ(begin[0], 48);
+    EXPECT_EQ(end - begin, 16);
+    cache.UnlockCacheBlock(3);
+}
+
+TEST(FileCacherRead, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
+{
+    TempFile file(CountingBytes(40));
+    FileCacherRead cache(file.path, 16, 4);
+    uint8_t* begin;
+    uint8_t* end;
+    cache.LockCacheBlock(2, &begin, &end);
+    EXPECT_EQ(end - begin, 8);
+    EXPECT_EQ(begin[7], 39);
+    cache.LockCacheBlock(5, &begin, &end);
+    EXPECT_EQ(end - begin, 0);
+    cache.UnlockCacheBlock(2);
+    cache.UnlockCacheBlock(5);
+}
+
+TEST(FileCacherRead, UnopenableFileLogsAndReadsNothing)
+{
+    LogCapture log;
+    FileCacherRead cache("/nonexistent/folder/file", 16, 2);
+    EXPECT_TRUE(log.Contains("Could not open file /nonexistent/folder/file for read")) << log.All();
+    EXPECT_EQ(cache.GetFileLength(), 0u);
+    uint8_t* begin;
+    uint8_t* end;
+    cache.LockCacheBlock(0, &begin, &end);
+    EXPECT_EQ(begin, end);
+    cache.UnlockCacheBlock(0);
+}
+
+TEST(FileCacherRead, DirectReadPastTheEndLogs)
+{
+    TempFile file(CountingBytes(20));
+    FileCacherRead cache(file.path, 16, 2);
+    LogCapture log;
+    uint8_t buffer[8] = {};
+    cache.DirectRead(buffer, 16, 8);
+    EXPECT_TRUE(log.Contains("m_FileSize - position < size"));
+    EXPECT_EQ(buffer[3], 19);
+    EXPECT_EQ(buffer[4], 0);
+}
+
+TEST(CacheBases, GetAddressOfMemoryIsUnsupportedOnFiles)
+{
+    TempFile file(CountingBytes(4));
+    FileCacherRead cache(file.path, 16, 2);
+    LogCapture log;
+    EXPECT_EQ(cache.GetAddressOfMemory(), nullptr);
+    EXPECT_TRUE(log.Contains("GetAddressOfMemory called on CacheReaderBase which does not support it"));
+}
+
+TEST(MemoryCacherReadBlocks, SplitsIntoGivenBlocks)
+{
+    std::vector<uint8_t> a = CountingBytes(8), b(8, 0xAB);
+    MemoryCacherReadBlocks cache({a.data(), b.data()}, 12, 8);
+    EXPECT_EQ(cache.GetPathName(), "none");
+    EXPECT_EQ(cache.GetAddressOfMemory(), a.data());
+    uint8_t* begin;
+    uint8_t* end;
+    cache.LockCacheBlock(1, &begin, &end);
+    EXPECT_EQ(begin, b.data());
+    EXPECT_EQ(end - begin, 4);
+
+    uint8_t buffer[6];
+    cache.DirectRead(buffer, 5, 6);
+    EXPECT_EQ(buffer[0], 5);
+    EXPECT_EQ(buffer[2], 7);
+    EXPECT_EQ(buffer[3], 0xAB);
+
+    cache.LockCacheBlock(7, &begin, &end);
+    EXPECT_EQ(begin, end);
+}
+
+TEST(BlockCacheReader, AssemblesAValueFromTwoBlocks)
+{
+    SpyReader source(CountingBytes(32), 8);
+    BlockCacheReader reader;
+    reader.InitRead(source, 6, 20);
+    uint32_t value = 0;
+    reader.Read(value);
+    EXPECT_EQ(value, 0x09080706u);
+    EXPECT_EQ(reader.GetPosition(), 10u);
+    EXPECT_EQ(reader.End(), 10u);
+    EXPECT_EQ(source.lockedNow, 0);
+}
+
+TEST(BlockCacheReader, ReadPastTheRangeLogsOnceAndYieldsZerosFromThenOn)
+{
+    SpyReader source(CountingBytes(32), 16);
+    LogCapture log;
+    BlockCacheReader reader;
+    reader.InitRead(source, 0, 10);
+    uint32_t first = 0, second = 0xFFFFFFFF, third = 0xFFFFFFFF;
+    reader.Read(first);
+    uint32_t middle;
+    reader.Read(middle);
+    reader.Read(second); // starts 2 bytes before the end of the range
+    reader.SetPosition(0);
+    reader.Read(third);
+    EXPECT_EQ(first, 0x03020100u);
+    EXPECT_EQ(second, 0u);
+    EXPECT_EQ(third, 0u);
+    EXPECT_EQ(log.Count(kOutOfBounds), 1u) << log.All();
+    EXPECT_TRUE(log.Contains("The file 'spy' is corrupted! Remove it and launch orvex again!"));
+    EXPECT_TRUE(reader.HasOutOfBoundsRead());
+    EXPECT_EQ(reader.End(), 8u);
+}
+
+TEST(BlockCacheReader, RangeCheckReportsEveryFailedCondition)
+{
+    // Past the file, past the range, and a position before the range all at once
+    // cannot happen; past both file and range can.
+    SpyReader source(CountingBytes(12), 16);
+    LogCapture log;
+    BlockCacheReader reader;
+    reader.InitRead(source, 4, 8);
+    reader.SetPosition(13);
+    EXPECT_EQ(log.Count(kOutOfBounds), 2u);
+    reader.End();
+}
+
+TEST(BlockCacheReader, PositionBeforeTheRangeIsRefused)
+{
+    SpyReader source(CountingBytes(32), 16);
+    LogCapture log;
+    BlockCacheReader reader;
+    reader.InitRead(source, 8, 8);
+    reader.SetPosition(4);
+    EXPECT_EQ(log.Count(kOutOfBounds), 1u);
+    EXPECT_EQ(reader.GetPosition(), 8u);
+    reader.End();
+}
+
+TEST(BlockCacheReader, BulkReadOfWholeBlocksBypassesTheCache)
+{
+    SpyReader source(CountingBytes(64), 8);
+    BlockCacheReader reader;
+    reader.InitRead(source, 0, 64);
+    uint64_t head;
+    reader.Read(head);
+    size_t locksBefore = source.locks.size();
+    std::vector<uint8_t> buffer(24);
+    reader.Read(buffer.data(), buffer.size());
+    ASSERT_EQ(source.directReads.size(), 1u);
+    EXPECT_EQ(source.directReads[0], std::make_pair(size_t(8), size_t(24)));
+    EXPECT_EQ(source.locks.size(), locksBefore);
+    EXPECT_EQ(buffer[0], 8);
+    EXPECT_EQ(buffer[23], 31);
+    EXPECT_EQ(reader.GetPosition(), 32u);
+
+    uint8_t next;
+    reader.Read(next);
+    EXPECT_EQ(next, 32);
+    reader.End();
+}
+
+TEST(BlockCacheReader, UnalignedBulkReadSplitsIntoHeadBlocksAndTail)
+{
+    SpyReader source(CountingBytes(64), 8);
+    BlockCacheReader reader;
+    reader.InitRead(source, 5, 50);
+    std::vector<uint8_t> buffer(30);
+    reader.Read(buffer.data(), buffer.size());
+    for (size_t i = 0; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], 5 + i) << i;
+    ASSERT_EQ(source.directReads.size(), 1u);
+    EXPECT_EQ(source.directReads[0], std::make_pair(size_t(8), size_t(24)));
+    EXPECT_EQ(reader.End(), 35u);
+}
+
+TEST(BlockCacheReader, SkipAlignAndSetPositionMoveAcrossBlocks)
+{
+    SpyReader source(CountingBytes(64), 8);
+    BlockCacheReader reader;
+    reader.InitRead(source, 0, 64);
+    uint8_t byte;
+    reader.Read(byte);
+    reader.Align();
+    EXPECT_EQ(reader.GetPosition(), 4u);
+    reader.Skip(13);
+    EXPECT_EQ(reader.GetPosition(), 17u);
+    reader.Read(byte);
+    EXPECT_EQ(byte, 17);
+    reader.Align();
+    reader.Read(byte);
+    EXPECT_EQ(byte, 20);
+    reader.SetPosition(3);
+    reader.Read(byte);
+    EXPECT_EQ(byte, 3);
+    EXPECT_EQ(reader.End(), 4u);
+}
+
+TEST(BlockCacheReader, ReadsAFileThroughTheFileCache)
+{
+    std::vector<uint8_t> bytes = CountingBytes(200);
+    TempFile file(bytes);
+    FileCacherRead cache(file.path, 16, 2);
+    BlockCacheReader reader;
+    reader.InitRead(cache, 3, 190);
+    std::vector<uint8_t> out(190);
+    for (size_t i = 0; i < out.size(); i += 2)
+    {
+        uint16_t pair;
+        reader.Read(pair);
+        std::memcpy(&out[i], &pair, 2);
+    }
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + 3));
+    EXPECT_EQ(reader.End(), 193u);
+    EXPECT_LE(cache.GetCachedBlockCount(), 2u);
+}
+
+TEST(MemoryCacheWriter, CompletesToExactlyTheBytesWritten)
+{
+    std::vector<uint8_t> array;
+    MemoryCacheWriter writer(array);
+    BlockCacheWriter cursor;
+    cursor.InitWrite(writer);
+    const uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    cursor.Write(ten, sizeof(ten));
+    EXPECT_TRUE(cursor.CompleteWriting());
+    EXPECT_EQ(cursor.GetPosition(), 10u);
+    EXPECT_EQ(array, std::vector<uint8_t>(ten, ten + 10));
+}
+
+TEST(MemoryCacheWriter, ValuesAndBulkDataCrossBlocksAndReadBack)
+{
+    std::vector<uint8_t> array;
+    {
+        MemoryCacheWriter writer(array);
+        BlockCacheWriter cursor;
+        cursor.InitWrite(writer);
+        for (uint32_t i = 0; i < 63; ++i)
+            cursor.Write(i);
+        cursor.Write(uint8_t(0xEE));
+        cursor.Align();
+        cursor.Write(uint32_t(0xDEADBEEF)); // crosses from block 0 into block 1
+        std::vector<uint8_t> bulk = CountingBytes(600);
+        cursor.Write(bulk.data(), bulk.size());
+        EXPECT_TRUE(cursor.CompleteWriting());
+    }
+    ASSERT_EQ(array.size(), 63 * 4 + 4 + 4 + 600u);
+    EXPECT_EQ(array[253], 0);
+    EXPECT_EQ(array[255], 0);
+
+    MemoryCacheReader source(array);
+    EXPECT_EQ(source.GetPathName(), "MemoryStream");
+    BlockCacheReader reader;
+    reader.InitRead(source, 0, array.size());
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 63; ++i)
+    {
+        reader.Read(value);
+        ASSERT_EQ(value, i);
+    }
+    uint8_t marker;
+    reader.Read(marker);
+    reader.Align();
+    reader.Read(value);
+    EXPECT_EQ(marker, 0xEE);
+    EXPECT_EQ(value, 0xDEADBEEFu);
+    std::vector<uint8_t> bulk(600);
+    reader.Read(bulk.data(), bulk.size());
+    EXPECT_EQ(bulk, CountingBytes(600));
+    EXPECT_EQ(reader.End(), array.size());
+}
