@@ -1,0 +1,44 @@
+#include "Runtime/Serialize/ResourceImage.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+ResourceImage::ResourceImage(const std::string& path, bool streamed) : m_Path(path), m_Streamed(streamed)
+{
+    if (streamed)
+        return;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ErrorString("Resource image couldn't be loaded completely");
+        return;
+    }
+    m_Size = static_cast<size_t>(st.st_size);
+    m_Data = static_cast<uint8_t*>(std::aligned_alloc(16, ((m_Size + 15) & ~size_t(15)) + 16));
+    size_t got = 0;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        got = m_Size ? std::fread(m_Data, 1, m_Size, file) : 0;
+        std::fclose(file);
+    }
+    if (got < m_Size)
+        std::memset(m_Data + got, 0, m_Size - got);
+    if (got < m_Size)
+        ErrorString("Resource image couldn't be loaded completely");
+}
+
+ResourceImage::~ResourceImage()
+{
+    std::free(m_Data);
+}
+
+const uint8_t* ResourceImage::FetchData(size_t offset, size_t size) const
+{
+    if (m_Data == nullptr || offset > m_Size || size > m_Size - offset)
+        return nullptr;
+    return m_Data + offset;
+}

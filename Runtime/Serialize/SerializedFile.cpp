@@ -1,0 +1,372 @@
+#include "Runtime/Serialize/SerializedFile.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    const char* kEngineVersion = "3.5.6f4";
+    const size_t kMaxTypeTreeDepth = 64;
+
+    uint32_t FromBigEndian(const uint8_t* p)
+    {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    }
+
+    template<class T>
+    T SwapBytes(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        std::reverse(bytes, bytes + sizeof(T));
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+
+    // Bounded reader over the metadata buffer: any read past its end fails the
+    // parse instead of touching memory beyond it.
+    class MetadataReader
+    {
+    public:
+        MetadataReader(const uint8_t* data, size_t size, bool swap) : m_Cursor(data), m_End(data + size), m_Swap(swap) {}
+
+        template<class T>
+        bool Read(T& value)
+        {
+            if (Remaining() < sizeof(T))
+                return Fail();
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            if (m_Swap)
+                value = SwapBytes(value);
+            m_Cursor += sizeof(T);
+            return true;
+        }
+
+        bool ReadString(std::string& out)
+        {
+            const void* zero = std::memchr(m_Cursor, 0, Remaining());
+            if (zero == nullptr)
+                return Fail();
+            const uint8_t* terminator = static_cast<const uint8_t*>(zero);
+            out.assign(reinterpret_cast<const char*>(m_Cursor), terminator - m_Cursor);
+            m_Cursor = terminator + 1;
+            return true;
+        }
+
+        bool SkipString()
+        {
+            std::string ignored;
+            return ReadString(ignored);
+        }
+
+        size_t Remaining() const { return static_cast<size_t>(m_End - m_Cursor); }
+        bool Fail() { m_Cursor = m_End; return false; }
+
+    private:
+        const uint8_t* m_Cursor;
+        const uint8_t* m_End;
+        bool m_Swap;
+    };
+
+    // Smallest encodings, used to refuse counts that the remaining bytes cannot hold.
+    const size_t kMinTypeTreeNodeSize = 1 + 1 + 6 * 4;
+    const size_t kMinTypeEntrySize = 4 + kMinTypeTreeNodeSize;
+
+    bool SkipTypeTreeNode(MetadataReader& reader, size_t depth)
+    {
+        if (depth > kMaxTypeTreeDepth)
+            return false;
+        int32_t fields[5]; // byte size, index, is array, version, meta flags
+        int32_t childCount;
+        if (!reader.SkipString() || !reader.SkipString())
+            return false;
+        for (int32_t& field : fields)
+            if (!reader.Read(field))
+                return false;
+        if (!reader.Read(childCount) || childCount < 0 || size_t(childCount) > reader.Remaining() / kMinTypeTreeNodeSize)
+            return false;
+        for (int32_t i = 0; i < childCount; ++i)
+            if (!SkipTypeTreeNode(reader, depth + 1))
+                return false;
+        return true;
+    }
+
+    // The writer stores, after a set type-tree flag, a count and then per class
+    // its class ID and its tree. This player has no use for them.
+    bool SkipTypeTrees(MetadataReader& reader)
+    {
+        int32_t count;
+        if (!reader.Read(count) || count < 0 || size_t(count) > reader.Remaining() / kMinTypeEntrySize)
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            int32_t classID;
+            if (!reader.Read(classID) || !SkipTypeTreeNode(reader, 0))
+                return false;
+        }
+        return true;
+    }
+
+    bool IsCompatibleVersionString(const std::string& version)
+    {
+        size_t lineFeed = version.find('\n');
+        if (lineFeed == std::string::npos)
+            return version == kEngineVersion;
+        return version.compare(lineFeed + 1, std::string::npos, "1") == 0;
+    }
+
+    size_t MinExternalEntrySize(uint32_t version)
+    {
+        size_t size = 1; // path name
+        if (version >= 6)
+            size += 1;
+        if (version >= 5)
+            size += 16 + 4;
+        return size;
+    }
+}
+
+SerializedFile::SerializedFile() = default;
+SerializedFile::~SerializedFile() = default;
+
+bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* resourceImages[kResourceImageCount],
+                                    size_t cacheSize, size_t maxBlocks, uint32_t options, size_t baseOffset)
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i].reset(resourceImages ? resourceImages[i] : nullptr);
+    m_Path = path;
+    m_Options = options | kSerializedFileRead;
+    m_BaseOffset = baseOffset;
+    m_ReadFile.reset(new FileCacherRead(path, cacheSize, maxBlocks));
+    if (!ReadHeaderAndMetadata())
+    {
+        m_ReadFile.reset();
+        return false;
+    }
+    return true;
+}
+
+bool SerializedFile::InitializeMemoryBlocks(const std::string& path, const std::vector<uint8_t*>& blocks, size_t totalSize,
+                                            uint32_t options, size_t baseOffset)
+{
+    m_Path = path;
+    m_Options = options | kSerializedFileRead;
+    m_BaseOffset = baseOffset;
+    m_MemoryBacked = true;
+    m_ReadFile.reset(new MemoryCacherReadBlocks(blocks, totalSize, kMemoryStreamBlockSize));
+    if (!ReadHeaderAndMetadata())
+    {
+        m_ReadFile.reset();
+        return false;
+    }
+    return true;
+}
+
+bool SerializedFile::ReadHeaderAndMetadata()
+{
+    size_t length = m_ReadFile->GetFileLength();
+    if (m_BaseOffset > length || length - m_BaseOffset < kSerializedFileHeaderSize)
+        return false;
+
+    uint8_t header[kSerializedFileHeaderSize];
+    m_ReadFile->DirectRead(header, m_BaseOffset, kSerializedFileHeaderSize);
+    uint32_t metadataSize = FromBigEndian(header + 0);
+    uint32_t fileSize = FromBigEndian(header + 4);
+    m_FormatVersion = FromBigEndian(header + 8);
+    uint32_t headerDataOffset = FromBigEndian(header + 12);
+
+    if (metadataSize == 0xFFFFFFFF || m_FormatVersion == 1 || m_FormatVersion > 9)
+        return false;
+    if (fileSize > length - m_BaseOffset)
+        return false;
+
+    size_t metadataStart, metadataBytes, dataOffset, dataLimit;
+    uint8_t byteOrder;
+    if (m_FormatVersion >= 9)
+    {
+        if (headerDataOffset > fileSize)
+            return false;
+        // The metadata lies between the header and the file's end.
+        if (fileSize < kSerializedFileHeaderSize || metadataSize > fileSize - kSerializedFileHeaderSize)
+            return false;
+        byteOrder = header[16];
+        metadataStart = kSerializedFileHeaderSize;
+        metadataBytes = metadataSize;
+        dataOffset = headerDataOffset;
+        dataLimit = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || metadataSize > fileSize)
+            return false;
+        metadataStart = fileSize - metadataSize;
+        m_ReadFile->DirectRead(&byteOrder, m_BaseOffset + metadataStart, 1);
+        metadataStart += 1;
+        metadataBytes = metadataSize - 1;
+        dataOffset = 0;
+        dataLimit = fileSize - metadataSize;
+    }
+    if (byteOrder > 1)
+        return false;
+    m_BigEndian = byteOrder == 1;
+
+    std::vector<uint8_t> metadata(metadataBytes);
+    if (metadataBytes > 0)
+        m_ReadFile->DirectRead(metadata.data(), m_BaseOffset + metadataStart, metadataBytes);
+    if (!ParseMetadata(metadata.data(), metadataBytes, dataLimit, dataOffset))
+    {
+        ErrorString("Failed to read file '" + m_ReadFile->GetPathName() + "' because it is corrupted.");
+        m_Objects.clear();
+        m_Externals.clear();
+        return false;
+    }
+    return true;
+}
+
+bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, size_t dataLimit, size_t dataOffset)
+{
+    MetadataReader reader(data, size, m_BigEndian);
+    const uint32_t version = m_FormatVersion;
+
+    if (version >= 7 && !reader.ReadString(m_VersionString))
+        return false;
+    if (version >= 8)
+    {
+        int32_t platform;
+        if (!reader.Read(platform))
+            return false;
+        m_TargetPlatform = platform;
+        if (platform != kSerializedFileBuildTarget)
+        {
+            ErrorString("The file can not be loaded because it was created for another build target that is not compatible with this platform.\n"
+                        "Please make sure to build asset bundles using the build target platform that it is used by.\n"
+                        "File's Build target is: " + std::to_string(platform) + "\n");
+            return false;
+        }
+    }
+
+    int32_t typeTreeFlag;
+    if (!reader.Read(typeTreeFlag))
+        return false;
+    m_HasTypeTrees = typeTreeFlag != 0;
+    if (m_HasTypeTrees)
+    {
+        ErrorString("Serialized file contains typetree's but the target can't use them. Will ignore typetrees.");
+        if (!SkipTypeTrees(reader))
+            return false;
+    }
+
+    int32_t longIdentifiers = 0;
+    if (version >= 7 && !reader.Read(longIdentifiers))
+        return false;
+
+    int32_t objectCount;
+    if (!reader.Read(objectCount) || objectCount < 0)
+        return false;
+    const size_t entrySize = longIdentifiers ? 24 : 20;
+    if (size_t(objectCount) > reader.Remaining() / entrySize)
+        return false;
+    m_Objects.resize(objectCount);
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        ObjectInfo& info = m_Objects[i];
+        if (longIdentifiers)
+        {
+            uint64_t wide;
+            if (!reader.Read(wide))
+                return false;
+            info.pathID = static_cast<LocalIdentifierInFileType>(static_cast<uint32_t>(wide));
+        }
+        else if (!reader.Read(info.pathID))
+            return false;
+        int32_t byteStart, byteSize;
+        if (!reader.Read(byteStart) || !reader.Read(byteSize) || !reader.Read(info.typeID) ||
+            !reader.Read(info.classID) || !reader.Read(info.isDestroyed))
+            return false;
+        int64_t start = int64_t(dataOffset) + byteStart;
+        if (start < 0 || byteSize < 0 || uint64_t(start) + uint64_t(byteSize) > dataLimit)
+            return false;
+        // Lookups halve the table, so a table out of order would hide objects.
+        if (i > 0 && info.pathID <= m_Objects[i - 1].pathID)
+            return false;
+        info.byteStart = static_cast<size_t>(start);
+        info.byteSize = static_cast<uint32_t>(byteSize);
+    }
+
+    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kSerializedFileIsDefaultResources) == 0 &&
+        !IsCompatibleVersionString(m_VersionString))
+    {
+        ErrorString("Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " + kEngineVersion +
+                    ". Actual version: " + m_VersionString + ".");
+        return false;
+    }
+
+    int32_t externalCount;
+    if (!reader.Read(externalCount) || externalCount < 0 ||
+        size_t(externalCount) > reader.Remaining() / MinExternalEntrySize(version))
+        return false;
+    m_Externals.resize(externalCount);
+    for (FileIdentifier& external : m_Externals)
+    {
+        if (version >= 6 && !reader.ReadString(external.secondPathName))
+            return false;
+        if (version >= 5)
+        {
+            for (uint32_t& word : external.guid)
+                if (!reader.Read(word))
+                    return false;
+            if (!reader.Read(external.type))
+                return false;
+        }
+        if (!reader.ReadString(external.pathName))
+            return false;
+    }
+
+    if (version >= 5 && !reader.SkipString())
+        return false;
+    return true;
+}
+
+const SerializedFile::ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType pathID) const
+{
+    auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                                  [](const ObjectInfo& info, LocalIdentifierInFileType id) { return info.pathID < id; });
+    if (found == m_Objects.end() || found->pathID != pathID)
+        return nullptr;
+    return &*found;
+}
+
+SerializedFile::ObjectInfo* SerializedFile::FindEntry(LocalIdentifierInFileType pathID)
+{
+    return const_cast<ObjectInfo*>(FindObject(pathID));
+}
+
+bool SerializedFile::IsAvailable(LocalIdentifierInFileType pathID) const
+{
+    const ObjectInfo* info = FindObject(pathID);
+    return info != nullptr && info->isDestroyed == 0;
+}
+
+int SerializedFile::GetClassID(LocalIdentifierInFileType pathID) const
+{
+    const ObjectInfo* info = FindObject(pathID);
+    return info ? info->classID : -1;
+}
+
+void SerializedFile::MarkDestroyed(LocalIdentifierInFileType pathID)
+{
+    m_Modified = true;
+    if (ObjectInfo* info = FindEntry(pathID))
+    {
+        info->isDestroyed = 1;
+        return;
+    }
+    ObjectInfo info;
+    info.pathID = pathID;
+    info.isDestroyed = 1;
+    auto at = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const ObjectInfo& entry, LocalIdentifierInFileType id) { return entry.pathID < id; });
+    m_Objects.insert(at, info);
+}
