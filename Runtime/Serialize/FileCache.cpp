@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/FileCache.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -17,11 +18,10 @@ namespace
 
     uint8_t* AllocateCacheBlock(size_t size)
     {
-        size_t rounded = (size + 15) & ~size_t(15);
-        return static_cast<uint8_t*>(std::aligned_alloc(16, rounded == 0 ? 16 : rounded));
+        return static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemFile, size == 0 ? 16 : size, 16));
     }
 
-    void FreeCacheBlock(uint8_t* block) { std::free(block); }
+    void FreeCacheBlock(uint8_t* block) { ORVEX_FREE(kMemFile, block); }
 
     std::string MakeAbsolute(const std::string& path)
     {

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/ResourceImage.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ ResourceImage::ResourceImage(const std::string& path, bool streamed) : m_Path(pa
         return;
     }
     m_Size = static_cast<size_t>(st.st_size);
-    m_Data = static_cast<uint8_t*>(std::aligned_alloc(16, ((m_Size + 15) & ~size_t(15)) + 16));
+    m_Data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemFile, m_Size + 16, 16));
     size_t got = 0;
     if (FILE* file = std::fopen(path.c_str(), "rb"))
     {
@@ -33,7 +34,7 @@ ResourceImage::ResourceImage(const std::string& path, bool streamed) : m_Path(pa
 
 ResourceImage::~ResourceImage()
 {
-    std::free(m_Data);
+    ORVEX_FREE(kMemFile, m_Data);
 }
 
 const uint8_t* ResourceImage::FetchData(size_t offset, size_t size) const

@@ -5,22 +5,22 @@
 namespace
 {
     LogCapture* gActive = nullptr;
-    void Collect(const char* message, int mode)
+    void Collect(const std::string& message, const std::string&, LogType)
     {
         if (gActive)
-            gActive->Add(message);
+            gActive->Add(message.c_str());
     }
 }
 
 LogCapture::LogCapture()
 {
     gActive = this;
-    SetTestLogHandler(Collect);
+    SetLogCallback(Collect, true);
 }
 
 LogCapture::~LogCapture()
 {
-    SetTestLogHandler(nullptr);
+    SetLogCallback(nullptr);
     gActive = nullptr;
 }
 
