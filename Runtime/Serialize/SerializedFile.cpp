@@ -136,26 +136,22 @@ bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* reso
 {
     for (int i = 0; i < kResourceImageCount; ++i)
         m_ResourceImages[i].reset(resourceImages ? resourceImages[i] : nullptr);
-    m_Path = path;
-    m_Options = options | kSerializedFileRead;
-    m_BaseOffset = baseOffset;
-    m_ReadFile.reset(new FileCacherRead(path, cacheSize, maxBlocks));
-    if (!ReadHeaderAndMetadata())
-    {
-        m_ReadFile.reset();
-        return false;
-    }
-    return true;
+    return Open(path, new FileCacherRead(path, cacheSize, maxBlocks), options, baseOffset);
 }
 
 bool SerializedFile::InitializeMemoryBlocks(const std::string& path, const std::vector<uint8_t*>& blocks, size_t totalSize,
                                             uint32_t options, size_t baseOffset)
 {
+    m_MemoryBacked = true;
+    return Open(path, new MemoryCacherReadBlocks(blocks, totalSize, kMemoryStreamBlockSize), options, baseOffset);
+}
+
+bool SerializedFile::Open(const std::string& path, CacheReaderBase* reader, uint32_t options, size_t baseOffset)
+{
     m_Path = path;
     m_Options = options | kSerializedFileRead;
     m_BaseOffset = baseOffset;
-    m_MemoryBacked = true;
-    m_ReadFile.reset(new MemoryCacherReadBlocks(blocks, totalSize, kMemoryStreamBlockSize));
+    m_ReadFile.reset(reader);
     if (!ReadHeaderAndMetadata())
     {
         m_ReadFile.reset();

@@ -88,6 +88,7 @@ public:
     CacheReaderBase* GetCacheReader() const { return m_ReadFile.get(); }
 
 private:
+    bool Open(const std::string& path, CacheReaderBase* reader, uint32_t options, size_t baseOffset);
     bool ReadHeaderAndMetadata();
     bool ParseMetadata(const uint8_t* data, size_t size, size_t dataLimit, size_t dataOffset);
     ObjectInfo* FindEntry(LocalIdentifierInFileType pathID);
