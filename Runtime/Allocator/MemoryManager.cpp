@@ -1,13 +1,22 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
+#include "Runtime/Allocator/DefaultAllocator.h"
+#include "Runtime/Allocator/NewLabelAllocator.h"
+#include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+const char* const kSource = "Runtime/Allocator/MemoryManager";
+
 const char* const kLabelNames[kMemLabelCount] = {
 #define ORVEX_LABEL_NAME(name) #name,
     ORVEX_MEM_LABELS(ORVEX_LABEL_NAME)
@@ -18,14 +27,78 @@ const char* const kLabelNames[kMemLabelCount] = {
 #undef ORVEX_TEMP_LABEL_NAME
 };
 
-void* RawAllocate(size_t size, int alignment)
+typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
+
+// The manager and its allocators exist before any static initialiser runs its first new, so
+// they live in static storage: a bump allocator over a zero-initialised buffer.
+constexpr size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+constexpr size_t kBootstrapSize = 3452;
+static_assert(RoundUp16(sizeof(MemoryManager)) + RoundUp16(sizeof(ThreadTempAllocator)) +
+                      4 * RoundUp16(sizeof(DefaultAllocator)) + RoundUp16(sizeof(IphoneNewLabelAllocator)) <=
+                  kBootstrapSize,
+              "the bootstrap buffer holds the manager and its allocators");
+
+alignas(16) unsigned char gBootstrapBuffer[kBootstrapSize];
+size_t gBootstrapUsed = 0;
+
+void* BootstrapAllocate(size_t size)
 {
-    if (alignment < 16)
-        alignment = 16;
-    void* p = nullptr;
-    if (posix_memalign(&p, static_cast<size_t>(alignment), size) != 0)
+    size = RoundUp16(size);
+    if (size > kBootstrapSize - gBootstrapUsed)
         return nullptr;
+    void* p = gBootstrapBuffer + gBootstrapUsed;
+    gBootstrapUsed += size;
     return p;
+}
+
+template <class T, class... Args>
+T* BootstrapNew(Args... args)
+{
+    void* p = BootstrapAllocate(sizeof(T));
+    return p ? new (p) T(args...) : nullptr;
+}
+
+ThreadTempAllocator* TempAllocatorOf(BaseAllocator* tls) { return static_cast<ThreadTempAllocator*>(tls); }
+
+// Valid alignments are powers of two; 0 or less takes the default.
+bool NormalizeAlignment(int& alignment)
+{
+    if (alignment <= 0)
+        alignment = kDefaultMemoryAlignment;
+    return (alignment & (alignment - 1)) == 0;
+}
+
+#if ORVEX_SANITIZE
+// The sanitizer only sees blocks that come from the C library one by one.
+void* SystemAllocate(size_t size, int alignment)
+{
+    void* p = nullptr;
+    if (alignment <= 16)
+        return malloc(size);
+    return posix_memalign(&p, static_cast<size_t>(alignment), size) == 0 ? p : nullptr;
+}
+
+void* SystemReallocate(void* ptr, size_t size, int alignment)
+{
+    if (alignment <= 16)
+        return realloc(ptr, size);
+    void* moved = SystemAllocate(size, alignment);
+    if (moved && ptr)
+    {
+        const size_t old = malloc_usable_size(ptr);
+        memcpy(moved, ptr, old < size ? old : size);
+        free(ptr);
+    }
+    return moved;
+}
+#endif
+
+void ReportUnknownPointer(const char* operation, const void* ptr)
+{
+    char message[160];
+    snprintf(message, sizeof(message), "Could not %s pointer %p: no allocator owns it", operation, ptr);
+    WriteLogEntry(message, 0, kSource, __LINE__, kMemoryError, 0, 0);
 }
 } // namespace
 
@@ -36,20 +109,78 @@ const char* GetMemLabelName(MemLabelId label)
     return kLabelNames[label];
 }
 
-MemoryManager::MemoryManager() : m_TLSAllocator(nullptr), m_Allocators(), m_NumAllocators(0), m_LabelAllocators() {}
+MemoryManager::MemoryManager() : m_TLSAllocator(nullptr), m_Allocators(), m_NumAllocators(0), m_LabelAllocators()
+{
+    m_TLSAllocator = BootstrapNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
+    m_Allocators[m_NumAllocators++] = m_TLSAllocator;
+
+    BaseAllocator* defaultAllocator = BootstrapNew<DefaultAllocator>("ALLOC_DEFAULT");
+    m_Allocators[m_NumAllocators++] = defaultAllocator;
+    for (int label = 0; label < kMemLabelSeperator; ++label)
+        m_LabelAllocators[label] = defaultAllocator;
+    for (int label = kMemLabelSeperator; label < kMemLabelCount; ++label)
+        m_LabelAllocators[label] = m_TLSAllocator;
+
+    BaseAllocator* newDelete = BootstrapNew<IphoneNewLabelAllocator>("IOS new_delete");
+    m_Allocators[m_NumAllocators++] = newDelete;
+    m_LabelAllocators[kMemNewDelete] = newDelete;
+
+    BaseAllocator* gameObject = BootstrapNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    m_Allocators[m_NumAllocators++] = gameObject;
+    m_LabelAllocators[kMemBaseObject] = gameObject;
+
+    BaseAllocator* gfx = BootstrapNew<DefaultAllocator>("ALLOC_GFX");
+    m_Allocators[m_NumAllocators++] = gfx;
+    for (MemLabelId label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                             kMemBatchedGeometry, kMemTexture})
+        m_LabelAllocators[label] = gfx;
+
+    BaseAllocator* profiler = BootstrapNew<DefaultAllocator>("ALLOC_PROFILER");
+    m_Allocators[m_NumAllocators++] = profiler;
+    for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_LabelAllocators[label] = profiler;
+}
 
 MemoryManager& GetMemoryManager()
 {
-    alignas(MemoryManager) static unsigned char storage[sizeof(MemoryManager)];
-    static MemoryManager* manager = new (storage) MemoryManager();
+    static MemoryManager* const manager = BootstrapNew<MemoryManager>();
     return *manager;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
+{
+    if (label < 0 || label >= kMemLabelCount)
+        return nullptr; // no custom allocator is registered
+    BaseAllocator* allocator = m_LabelAllocators[label];
+    if (allocator != m_TLSAllocator)
+        return allocator;
+    if (label == kMemTempOverflow || m_TLSAllocator->ReservedBytes() != 0)
+        return allocator;
+    return m_LabelAllocators[kMemTempOverflow];
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        if (m_Allocators[i] && m_Allocators[i]->Contains(ptr))
+            return m_Allocators[i];
+    return nullptr;
 }
 
 void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (size == 0)
         return nullptr;
-    void* p = RawAllocate(size, alignment);
+    void* p = nullptr;
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator && NormalizeAlignment(alignment))
+    {
+#if ORVEX_SANITIZE
+        p = SystemAllocate(size, alignment);
+#else
+        p = allocator->Allocate(size, alignment);
+#endif
+    }
     if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryError(size, alignment, label, line, file);
     return p;
@@ -58,31 +189,127 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, int 
 void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemLabelId label, int options,
                                 const char* file, int line)
 {
-    void* p = realloc(ptr, size);
-    if (!p && size != 0 && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+    if (!NormalizeAlignment(alignment))
+    {
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return nullptr;
+    }
+#if ORVEX_SANITIZE
+    void* p = SystemReallocate(ptr, size, alignment);
+#else
+    BaseAllocator* allocator = GetAllocator(label);
+    if (ptr && !(allocator && allocator->Contains(ptr)))
+    {
+        allocator = GetAllocatorContainingPtr(ptr);
+        if (!allocator)
+        {
+            ReportUnknownPointer("reallocate", ptr);
+            return nullptr;
+        }
+    }
+    void* p = allocator ? allocator->Reallocate(ptr, size, alignment) : nullptr;
+#endif
+    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryError(size, alignment, label, line, file);
     return p;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId) { free(ptr); }
-void MemoryManager::DeallocateUnknown(void* ptr) { free(ptr); }
-BaseAllocator* MemoryManager::GetAllocator(MemLabelId) { return nullptr; }
-BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void*) { return nullptr; }
-void MemoryManager::ThreadInitialize(size_t) {}
-void MemoryManager::ThreadCleanup() {}
-size_t MemoryManager::GetTempAllocatedSize() { return 0; }
-void MemoryManager::GetMemoryOverview(std::string& text, MemLabelId) { text += "Memory overview\n\n"; }
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (!ptr)
+        return;
+#if ORVEX_SANITIZE
+    free(ptr);
+#else
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator && allocator->Contains(ptr))
+        allocator->Deallocate(ptr);
+    else
+        DeallocateUnknown(ptr);
+#endif
+}
+
+void MemoryManager::DeallocateUnknown(void* ptr)
+{
+    BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
+    if (owner)
+        owner->Deallocate(ptr);
+    else
+        ReportUnknownPointer("free", ptr); // never handed to the C library: it is not one of ours
+}
+
+void MemoryManager::ThreadInitialize(size_t size)
+{
+    ThreadTempAllocator* tls = TempAllocatorOf(m_TLSAllocator);
+    if (tls->GetCurrentAllocator())
+        return;
+    tls->SetCurrentAllocator(new StackAllocator(size, "ALLOC_TEMP_THREAD"));
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    delete TempAllocatorOf(m_TLSAllocator)->TakeCurrentAllocator();
+}
+
+size_t MemoryManager::GetTempAllocatedSize() { return m_TLSAllocator->UsedBytes(); }
+
+template <class Text>
+void AppendMemoryOverview(MemoryManager& manager, Text& text, MemLabelId label)
+{
+    char line[256];
+    text += "Memory overview\n\n";
+    BaseAllocator* labelAllocator = manager.GetAllocator(label);
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+    {
+        BaseAllocator* allocator = manager.GetAllocatorAt(i);
+        if (!allocator)
+            continue;
+        snprintf(line, sizeof(line), "\n[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->Name(),
+                 allocator->UsedBytes(), allocator->PeakUsedBytes(), allocator->ReservedBytes());
+        text += line;
+        if (allocator != labelAllocator)
+            continue;
+        uint32_t used[30] = {};
+        uint32_t freeBlocks[30] = {};
+        allocator->UsedBlockHistogram(used, 30);
+        allocator->FreeBlockHistogram(freeBlocks, 30);
+        snprintf(line, sizeof(line), "%-15s|%10s|%10s|\n", "Size", "Num Used", "Num Free");
+        text += line;
+        for (int j = 0; j < 29; ++j)
+        {
+            if (used[j] == 0 && freeBlocks[j] == 0)
+                continue;
+            snprintf(line, sizeof(line), "%7u-%-7u|%10u|%10u|\n", 1u << j, (2u << j) - 1, used[j], freeBlocks[j]);
+            text += line;
+        }
+    }
+}
+
+void MemoryManager::GetMemoryOverview(std::string& text, MemLabelId label) { AppendMemoryOverview(*this, text, label); }
 
 void MemoryManager::OutOfMemoryError(size_t size, int alignment, MemLabelId label, int line, const char* file)
 {
-    char report[512];
-    snprintf(report, sizeof(report),
-             "Could not allocate memory: System out of memory!\n"
-             "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
-             "Allocation happend at: Line:%d in %s\n",
-             size, alignment, GetMemLabelName(label), line, file ? file : "");
-    PrintToConsole("%s", report);
-    WriteLogEntry(report, 0, "Runtime/Allocator/MemoryManager", __LINE__, kMemoryError, 0, 0);
+    try
+    {
+        LabelledString<kMemMemoryProfilerStringTemp> report;
+        report.reserve(30720);
+        char part[512];
+        report += "Could not allocate memory: System out of memory!\n";
+        snprintf(part, sizeof(part), "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, alignment,
+                 GetMemLabelName(label));
+        report += part;
+        snprintf(part, sizeof(part), "Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+        report += part;
+        AppendMemoryOverview(*this, report, label);
+        PrintToConsole("%s", report.c_str());
+        WriteLogEntry(report.c_str(), 0, kSource, __LINE__, kMemoryError, 0, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not even the report fits: say the least.
+        PrintToConsole("Could not allocate memory: System out of memory!\n");
+    }
 }
 
 void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
@@ -101,11 +328,7 @@ void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabel
     return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void ReleaseWithLabel(void* ptr, MemLabelId label)
-{
-    if (ptr)
-        GetMemoryManager().Deallocate(ptr, label);
-}
+void ReleaseWithLabel(void* ptr, MemLabelId label) { GetMemoryManager().Deallocate(ptr, label); }
 
 void ReleaseWithLabelAtLocation(void* ptr, MemLabelId label, const char*, int) { ReleaseWithLabel(ptr, label); }
 
@@ -116,8 +339,9 @@ void* CheckAllocationResult(void* ptr, size_t size, int alignment, MemLabelId la
     return ptr;
 }
 
+#if !ORVEX_SANITIZE
 // The program's global new and delete. Defined beside the manager so that every program that
-// links the manager also takes these.
+// links the manager also takes these. (Sanitizer builds keep the sanitizer's own.)
 namespace
 {
 void* NewWithLabel(size_t size, size_t alignment, const char* location, bool mayThrow)
@@ -173,3 +397,4 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept { ReleaseWithLa
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
+#endif

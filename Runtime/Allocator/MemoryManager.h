@@ -19,6 +19,13 @@ enum AllocateOptions
 
 enum { kDefaultMemoryAlignment = 16 };
 
+// Sanitizer builds hand every block straight to the C library, so that the sanitizer sees each.
+#if ORVEX_SANITIZE
+#define ORVEX_MEMORY_MANAGER_USES_C_LIBRARY 1
+#else
+#define ORVEX_MEMORY_MANAGER_USES_C_LIBRARY 0
+#endif
+
 void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options,
                                const char* file, int line);
 void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int line);

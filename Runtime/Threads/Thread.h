@@ -20,7 +20,7 @@ public:
     typedef void* (*EntryFunction)(void* userData);
 
     // Block size of the temporary allocator each engine thread gets.
-    static const uint32_t kTempAllocatorSize = 128 * 1024;
+    static constexpr uint32_t kTempAllocatorSize = 128 * 1024;
 
     Thread();
     ~Thread();

@@ -4,26 +4,249 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Threads/Thread.h"
+#include "tests/fixtures/ConsoleCapture.h"
+
+namespace
+{
+#define SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY()                                            \
+    if (ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)                                          \
+    GTEST_SKIP() << "sanitizer build: the memory manager hands blocks to the C library"
+
+const char* OwnerName(const void* p)
+{
+    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
+    return owner ? owner->Name() : "none";
+}
+
+// Runs a function on an engine thread (which has its own temporary allocator).
+template <class F>
+void OnEngineThread(F function)
+{
+    Thread thread;
+    thread.Run([](void* f) -> void* { (*static_cast<F*>(f))(); return nullptr; }, &function);
+    thread.WaitForExit();
+}
+} // namespace
 
 TEST(MemoryLabels, NamesByValue)
 {
-    EXPECT_STREQ(GetMemLabelName(kMemDefault), "Default");
-    EXPECT_STREQ(GetMemLabelName(kMemTempOverflow), "TempOverflow");
-    EXPECT_STREQ(GetMemLabelName(73), "MemLabelSeperator");
-    EXPECT_STREQ(GetMemLabelName(74), "DefaultTemp");
-    EXPECT_STREQ(GetMemLabelName(146), "PS3RSXBuffersTemp");
-    EXPECT_STREQ(GetMemLabelName(147), "Custom");
+    const struct
+    {
+        MemLabelId label;
+        const char* name;
+    } cases[] = {{kMemDefault, "Default"}, {kMemNewDelete, "NewDelete"}, {kMemBaseObject, "BaseObject"},
+                 {kMemTempOverflow, "TempOverflow"}, {kMemPS3RSXBuffers, "PS3RSXBuffers"},
+                 {73, "MemLabelSeperator"}, {74, "DefaultTemp"}, {kMemMemoryProfilerStringTemp, "MemoryProfilerStringTemp"},
+                 {146, "PS3RSXBuffersTemp"}, {147, "Custom"}, {500, "Custom"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(GetMemLabelName(c.label), c.name) << c.label;
     EXPECT_EQ(kMemBaseObject, 29);
     EXPECT_EQ(kMemMemoryProfilerStringTemp, 113);
+    EXPECT_EQ(kMemTempAlloc, kMemDefaultTemp);
 }
 
-TEST(MemoryManagerTest, AllocateAlignedAndRelease)
+TEST(MemoryManagerTest, LabelsRouteToTheirAllocators)
 {
-    EXPECT_EQ(AllocateAlignedWithLabel(0, 16, kMemDefault, 0, __FILE__, __LINE__), nullptr);
-    void* p = AllocateAlignedWithLabel(100, 64, kMemDefault, 0, __FILE__, __LINE__);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
-    memset(p, 0xab, 100);
+    MemoryManager& manager = GetMemoryManager();
+    const struct
+    {
+        MemLabelId label;
+        const char* allocator;
+    } cases[] = {{kMemDefault, "ALLOC_DEFAULT"}, {kMemSTL, "ALLOC_DEFAULT"}, {kMemTempOverflow, "ALLOC_DEFAULT"},
+                 {kMemNewDelete, "IOS new_delete"}, {kMemBaseObject, "ALLOC_GAMEOBJECT"},
+                 {kMemDynamicGeometry, "ALLOC_GFX"}, {kMemVertexData, "ALLOC_GFX"}, {kMemTexture, "ALLOC_GFX"},
+                 {kMemGeometry, "ALLOC_GFX"}, {kMemProfiler, "ALLOC_PROFILER"}, {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+                 // The main thread of a test has no temporary allocator: temp labels take the heap.
+                 {kMemTempAlloc, "ALLOC_DEFAULT"}, {kMemLabelSeperator, "ALLOC_DEFAULT"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(manager.GetAllocator(c.label)->Name(), c.allocator) << GetMemLabelName(c.label);
+    EXPECT_EQ(manager.GetAllocator(kMemLabelCount), nullptr);
+    EXPECT_EQ(manager.GetAllocator(kMemLabelCount + 5), nullptr);
+
+    const char* onThread = nullptr;
+    OnEngineThread([&] { onThread = GetMemoryManager().GetAllocator(kMemTempAlloc)->Name(); });
+    EXPECT_STREQ(onThread, "ALLOC_TEMP_THREAD");
+}
+
+TEST(MemoryManagerTest, BlocksLandInTheirLabelsAllocator)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    const struct
+    {
+        MemLabelId label;
+        const char* allocator;
+    } cases[] = {{kMemDefault, "ALLOC_DEFAULT"}, {kMemBaseObject, "ALLOC_GAMEOBJECT"}, {kMemTexture, "ALLOC_GFX"},
+                 {kMemNewDelete, "IOS new_delete"}, {kMemProfiler, "ALLOC_PROFILER"}, {kMemTempAlloc, "ALLOC_DEFAULT"}};
+    for (const auto& c : cases)
+    {
+        void* p = AllocateWithLabel(48, c.label, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(OwnerName(p), c.allocator) << GetMemLabelName(c.label);
+        ReleaseWithLabel(p, c.label);
+        EXPECT_STREQ(OwnerName(p), "none");
+    }
+
+    int* object = new int(5);
+    EXPECT_STREQ(OwnerName(object), "IOS new_delete");
+    delete object;
+}
+
+TEST(MemoryManagerTest, ReleaseUnderAnotherLabelReachesTheOwner)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    BaseAllocator* gfx = GetMemoryManager().GetAllocator(kMemTexture);
+    const size_t before = gfx->UsedBytes();
+    void* p = AllocateWithLabel(256, kMemTexture, __FILE__, __LINE__);
+    EXPECT_EQ(gfx->UsedBytes(), before + 256);
     ReleaseWithLabel(p, kMemDefault);
-    ReleaseWithLabel(nullptr, kMemDefault);
+    EXPECT_EQ(gfx->UsedBytes(), before);
+
+    void* q = AllocateWithLabel(64, kMemBaseObject, __FILE__, __LINE__);
+    q = ReallocateAlignedWithLabel(q, 128, 16, kMemNewDelete, 0, __FILE__, __LINE__);
+    EXPECT_STREQ(OwnerName(q), "ALLOC_GAMEOBJECT");
+    ReleaseWithLabel(q, kMemNewDelete);
+}
+
+TEST(MemoryManagerTest, ZeroSizes)
+{
+    ConsoleCapture console;
+    EXPECT_EQ(AllocateAlignedWithLabel(0, 16, kMemDefault, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_TRUE(console.writes().empty());
+
+    volatile size_t zero = 0;
+    char* p = static_cast<char*>(::operator new(zero));
+    ASSERT_NE(p, nullptr);
+    memset(p, 1, 4);
+    ::operator delete(p);
+}
+
+TEST(MemoryManagerTest, OutOfMemoryReport)
+{
+    ConsoleCapture console;
+    // The size plus alignment and header would wrap: refused, not wrapped.
+    EXPECT_EQ(AllocateAlignedWithLabel(SIZE_MAX - 8, 16, kMemTexture, 0, "Runtime/Test/Caller", 77), nullptr);
+    const std::string all = console.All();
+    EXPECT_NE(all.find("Could not allocate memory: System out of memory!\n"), std::string::npos);
+    EXPECT_NE(all.find("Trying to allocate: " + std::to_string(SIZE_MAX - 8) + "B with 16 alignment. MemoryLabel: Texture\n"),
+              std::string::npos);
+    EXPECT_NE(all.find("Allocation happend at: Line:77 in Runtime/Test/Caller\n"), std::string::npos);
+    EXPECT_NE(all.find("Memory overview\n\n"), std::string::npos);
+    // Printed as is, then logged as an error through the sink.
+    ASSERT_EQ(console.writes().size(), 2u);
+    EXPECT_EQ(console.writes()[0].kind, kConsolePrintDirect);
+    EXPECT_NE(console.writes()[1].text.find("(Filename: Runtime/Allocator/MemoryManager Line:"), std::string::npos);
+}
+
+TEST(MemoryManagerTest, OutOfMemoryForCustomLabelAndSilentOption)
+{
+    ConsoleCapture console;
+    EXPECT_EQ(AllocateAlignedWithLabel(32, 16, kMemLabelCount + 3, 0, "F", 1), nullptr);
+    EXPECT_NE(console.All().find("MemoryLabel: Custom\n"), std::string::npos);
+
+    ConsoleCapture quiet;
+    EXPECT_EQ(AllocateAlignedWithLabel(SIZE_MAX, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, "F", 1), nullptr);
+    EXPECT_EQ(AllocateAlignedWithLabel(32, 16, kMemLabelCount + 3, kAllocateOptionReturnNullIfOutOfMemory, "F", 1), nullptr);
+    EXPECT_TRUE(quiet.writes().empty());
+}
+
+TEST(MemoryManagerTest, OverviewListsAllocatorsInOrder)
+{
+    std::string text;
+    GetMemoryManager().GetMemoryOverview(text, kMemDefault);
+    ASSERT_EQ(text.find("Memory overview\n\n"), 0u);
+    const char* names[] = {"ALLOC_TEMP_THREAD", "ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER"};
+    size_t position = 0;
+    for (const char* name : names)
+    {
+        const size_t found = text.find(std::string("\n[ ") + name + " ] used: ", position);
+        ASSERT_NE(found, std::string::npos) << name;
+        position = found + 1;
+    }
+    EXPECT_NE(text.find("Size           |  Num Used|  Num Free|\n"), std::string::npos);
+}
+
+TEST(MemoryManagerTest, UnknownPointerIsReportedNotFreed)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    static char notOurs[64];
+    ConsoleCapture console;
+    ReleaseWithLabel(notOurs + 16, kMemDefault);
+    EXPECT_NE(console.All().find("no allocator owns it"), std::string::npos);
+    EXPECT_EQ(ReallocateAlignedWithLabel(notOurs + 16, 128, 16, kMemDefault, 0, __FILE__, __LINE__), nullptr);
+
+    // A pointer into the middle of a live block is not the block.
+    char* block = static_cast<char*>(AllocateWithLabel(64, kMemDefault, __FILE__, __LINE__));
+    ConsoleCapture second;
+    ReleaseWithLabel(block + 8, kMemDefault);
+    EXPECT_NE(second.All().find("no allocator owns it"), std::string::npos);
+    EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
+    ReleaseWithLabel(block, kMemDefault);
+}
+
+TEST(MemoryManagerTest, ThreadTemporaryAllocator)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    // On the test's main thread temp labels fall back to the heap and free under the same label.
+    void* heapTemp = AllocateWithLabel(100, kMemTempAlloc, __FILE__, __LINE__);
+    EXPECT_STREQ(OwnerName(heapTemp), "ALLOC_DEFAULT");
+    ReleaseWithLabel(heapTemp, kMemTempAlloc);
+    EXPECT_EQ(GetMemoryManager().GetTempAllocatedSize(), 0u);
+
+    size_t reserved = 0, reservedAgain = 0, inUse = 0, afterFree = 0;
+    const char* owner = nullptr;
+    OnEngineThread([&] {
+        MemoryManager& manager = GetMemoryManager();
+        BaseAllocator* temp = manager.GetAllocator(kMemTempAlloc);
+        reserved = temp->ReservedBytes();
+        void* first = AllocateWithLabel(1000, kMemTempAlloc, __FILE__, __LINE__);
+        manager.ThreadInitialize(4096); // already has one: nothing changes
+        reservedAgain = temp->ReservedBytes();
+        inUse = manager.GetTempAllocatedSize();
+        owner = OwnerName(first);
+        ReleaseWithLabel(first, kMemTempAlloc);
+        afterFree = manager.GetTempAllocatedSize();
+    });
+    EXPECT_EQ(reserved, Thread::kTempAllocatorSize);
+    EXPECT_EQ(reservedAgain, Thread::kTempAllocatorSize);
+    EXPECT_EQ(inUse, 1000u);
+    EXPECT_STREQ(owner, "ALLOC_TEMP_THREAD");
+    EXPECT_EQ(afterFree, 0u);
+}
+
+TEST(MemoryManagerTest, TempOverflowOnAFullThreadStack)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    size_t heapGrowth = 0, inUse = 0;
+    bool inThreadStack = false;
+    OnEngineThread([&] {
+        BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemTempOverflow);
+        const size_t before = heap->UsedBytes();
+        void* big = AllocateWithLabel(Thread::kTempAllocatorSize * 2, kMemTempAlloc, __FILE__, __LINE__);
+        heapGrowth = heap->UsedBytes() - before;
+        inUse = GetMemoryManager().GetTempAllocatedSize();
+        inThreadStack = GetMemoryManager().GetAllocator(kMemTempAlloc)->Contains(big);
+        ReleaseWithLabel(big, kMemTempAlloc);
+    });
+    EXPECT_GE(heapGrowth, Thread::kTempAllocatorSize * 2);
+    EXPECT_EQ(inUse, Thread::kTempAllocatorSize * 2);
+    EXPECT_TRUE(inThreadStack);
+}
+
+TEST(MemoryManagerTest, LabelledContainers)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemSTL);
+    const size_t before = heap->UsedBytes();
+    {
+        std::vector<int, stl_allocator<int, kMemSTL>> values(1000, 3);
+        EXPECT_GE(heap->UsedBytes() - before, 1000 * sizeof(int));
+        EXPECT_STREQ(OwnerName(values.data()), "ALLOC_DEFAULT");
+    }
+    EXPECT_EQ(heap->UsedBytes(), before);
 }

@@ -6,33 +6,10 @@
 #include <vector>
 
 #include "Runtime/Threads/Thread.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace
 {
-struct ConsoleCapture
-{
-    static std::vector<std::string> lines;
-    static std::vector<int> kinds;
-
-    static void Callback(int kind, const char* format, va_list args)
-    {
-        char buffer[4096];
-        vsnprintf(buffer, sizeof(buffer), format, args);
-        lines.push_back(buffer);
-        kinds.push_back(kind);
-    }
-
-    ConsoleCapture()
-    {
-        lines.clear();
-        kinds.clear();
-        SetConsolePrintCallback(Callback);
-    }
-    ~ConsoleCapture() { SetConsolePrintCallback(nullptr); }
-};
-std::vector<std::string> ConsoleCapture::lines;
-std::vector<int> ConsoleCapture::kinds;
-
 struct CallbackRecord
 {
     std::string message;
@@ -63,24 +40,24 @@ protected:
 TEST_F(LogSinkTest, EntryWithoutErrorNumberUsesMultiLineForm)
 {
     WriteLogEntry("hello", 0, "Runtime/Test/File", 42, kLog, 0, 0);
-    ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_EQ(console.lines[0], "hello\n \n(Filename: Runtime/Test/File Line: 42)\n\n");
+    ASSERT_EQ(console.writes().size(), 1u);
+    EXPECT_EQ(console.writes()[0].text, "hello\n \n(Filename: Runtime/Test/File Line: 42)\n\n");
 }
 
 TEST_F(LogSinkTest, EntryWithErrorNumberPrintsIt)
 {
     WriteLogEntry("broken", -7, "Runtime/Test/File", 3, kError, 0, 0);
-    ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_EQ(console.lines[0], "broken\n \n(Error: -7 Filename: Runtime/Test/File Line: 3)\n\n");
+    ASSERT_EQ(console.writes().size(), 1u);
+    EXPECT_EQ(console.writes()[0].text, "broken\n \n(Error: -7 Filename: Runtime/Test/File Line: 3)\n\n");
 }
 
 TEST_F(LogSinkTest, SingleLineFormsWithoutConsoleStackTrace)
 {
     WriteLogEntryPostprocessed("plain", "", nullptr, 0, "F", 1, kLog, 0, 0);
     WriteLogEntryPostprocessed("numbered", "", nullptr, 5, "F", 2, kLog, 0, 0);
-    ASSERT_EQ(console.lines.size(), 2u);
-    EXPECT_EQ(console.lines[0], "plain (Filename: F Line: 1)\n");
-    EXPECT_EQ(console.lines[1], "numbered (Error: 5 Filename: F Line: 2)\n");
+    ASSERT_EQ(console.writes().size(), 2u);
+    EXPECT_EQ(console.writes()[0].text, "plain (Filename: F Line: 1)\n");
+    EXPECT_EQ(console.writes()[1].text, "numbered (Error: 5 Filename: F Line: 2)\n");
 }
 
 TEST(LogModes, TypesAndPrintKinds)
@@ -117,8 +94,8 @@ TEST_F(LogSinkTest, CallbackThatLogsIsNotReentered)
     ASSERT_EQ(gCallbackRecords.size(), 1u);
     EXPECT_EQ(gCallbackRecords[0].message, "outer");
     EXPECT_EQ(gCallbackRecords[0].type, LogType_Error);
-    ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_EQ(console.lines[0].find("outer"), 0u);
+    ASSERT_EQ(console.writes().size(), 1u);
+    EXPECT_EQ(console.writes()[0].text.find("outer"), 0u);
 
     // The guard is cleared afterwards: the next entry goes through again.
     WarningString(std::string("second"));
@@ -133,8 +110,8 @@ TEST_F(LogSinkTest, MainThreadOnlyCallbackSkipsWorkerEntries)
     worker.Run([](void*) -> void* { LogString("from worker"); return nullptr; }, nullptr);
     worker.WaitForExit();
     EXPECT_TRUE(gCallbackRecords.empty());
-    ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_EQ(console.lines[0].find("from worker"), 0u);
+    ASSERT_EQ(console.writes().size(), 1u);
+    EXPECT_EQ(console.writes()[0].text.find("from worker"), 0u);
 
     SetLogCallback(RecordingCallback, true);
     Thread second;
@@ -147,8 +124,8 @@ TEST_F(LogSinkTest, MainThreadOnlyCallbackSkipsWorkerEntries)
 TEST_F(LogSinkTest, PrintToConsoleLinesSkipsEmptyLines)
 {
     PrintToConsoleLines("\r\na\n\nb");
-    ASSERT_EQ(console.lines.size(), 2u);
-    EXPECT_EQ(console.lines[0], "a\n");
-    EXPECT_EQ(console.lines[1], "b\n");
-    EXPECT_EQ(console.kinds[0], kConsolePrintDirect);
+    ASSERT_EQ(console.writes().size(), 2u);
+    EXPECT_EQ(console.writes()[0].text, "a\n");
+    EXPECT_EQ(console.writes()[1].text, "b\n");
+    EXPECT_EQ(console.writes()[0].kind, kConsolePrintDirect);
 }

@@ -1,0 +1,49 @@
+#include "Runtime/Allocator/LowLevelDefaultAllocator.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+void* Finish(void* raw, size_t size)
+{
+    if (!raw)
+        return nullptr;
+    *static_cast<size_t*>(raw) = size;
+    return static_cast<char*>(raw) + LowLevelAllocator::kPrefixSize;
+}
+
+void* RawStart(const void* p) { return const_cast<char*>(static_cast<const char*>(p)) - LowLevelAllocator::kPrefixSize; }
+} // namespace
+
+void* LowLevelAllocator::Malloc(size_t size)
+{
+    if (size > SIZE_MAX - kPrefixSize)
+        return nullptr;
+    return Finish(malloc(size + kPrefixSize), size);
+}
+
+void* LowLevelAllocator::Calloc(size_t count, size_t size)
+{
+    size_t total;
+    if (__builtin_mul_overflow(count, size, &total) || total > SIZE_MAX - kPrefixSize)
+        return nullptr;
+    return Finish(calloc(1, total + kPrefixSize), total);
+}
+
+void* LowLevelAllocator::Realloc(void* p, size_t size)
+{
+    if (!p)
+        return Malloc(size);
+    if (size > SIZE_MAX - kPrefixSize)
+        return nullptr;
+    return Finish(realloc(RawStart(p), size + kPrefixSize), size);
+}
+
+void LowLevelAllocator::Free(void* p)
+{
+    if (p)
+        free(RawStart(p));
+}
+
+size_t LowLevelAllocator::RequestedSize(const void* p) { return *static_cast<const size_t*>(RawStart(p)); }

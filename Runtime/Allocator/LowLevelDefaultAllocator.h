@@ -1,0 +1,17 @@
+#pragma once
+// Blocks taken from the C library, each with a 16-byte prefix that records the requested length.
+
+#include <cstddef>
+
+class LowLevelAllocator
+{
+public:
+    enum { kPrefixSize = 16 };
+
+    // Null on failure, also when the size plus the prefix does not fit in size_t.
+    static void* Malloc(size_t size);
+    static void* Calloc(size_t count, size_t size);
+    static void* Realloc(void* p, size_t size);
+    static void Free(void* p);
+    static size_t RequestedSize(const void* p);
+};

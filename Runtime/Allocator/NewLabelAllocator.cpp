@@ -1,0 +1,101 @@
+#include "Runtime/Allocator/NewLabelAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+#include "Runtime/Threads/Mutex.h"
+
+namespace
+{
+// The C library's blocks are aligned to this already.
+const int kSystemAlignment = 16;
+
+struct Lock
+{
+    explicit Lock(pthread_mutex_t& mutex) : m(mutex) { pthread_mutex_lock(&m); }
+    ~Lock() { pthread_mutex_unlock(&m); }
+    pthread_mutex_t& m;
+};
+} // namespace
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) { InitRecursiveMutex(&m_Mutex); }
+
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() { pthread_mutex_destroy(&m_Mutex); }
+
+void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
+{
+    if (alignment <= kSystemAlignment)
+        return malloc(size);
+    void* p = nullptr;
+    if (posix_memalign(&p, static_cast<size_t>(alignment), size) != 0)
+        return nullptr;
+    return p;
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
+{
+    void* p = SystemAllocate(size, alignment);
+    if (!p)
+        return nullptr;
+    Lock lock(m_Mutex);
+    if (!m_Table.Insert(p))
+    {
+        free(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
+{
+    if (!p)
+        return Allocate(size, alignment);
+    if (alignment > kSystemAlignment)
+    {
+        // realloc keeps only the C library's own alignment.
+        void* moved = Allocate(size, alignment);
+        if (!moved)
+            return nullptr;
+        const size_t old = malloc_usable_size(p);
+        memcpy(moved, p, old < size ? old : size);
+        Deallocate(p);
+        return moved;
+    }
+    {
+        Lock lock(m_Mutex);
+        m_Table.Remove(p);
+    }
+    void* moved = realloc(p, size);
+    Lock lock(m_Mutex);
+    if (!moved)
+    {
+        m_Table.Insert(p);
+        return nullptr;
+    }
+    if (!m_Table.Insert(moved))
+    {
+        free(moved);
+        return nullptr;
+    }
+    return moved;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* p)
+{
+    if (!p)
+        return;
+    {
+        Lock lock(m_Mutex);
+        m_Table.Remove(p);
+    }
+    free(p);
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* p)
+{
+    Lock lock(m_Mutex);
+    return m_Table.Contains(p);
+}
+
+size_t IphoneNewLabelAllocator::BlockSize(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }

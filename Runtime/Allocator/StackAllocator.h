@@ -1,0 +1,44 @@
+#pragma once
+// Per-thread temporary allocator: allocations are stacked in one block; a block that does not fit
+// goes to the heap under "TempOverflow". Frees out of order are deferred until the blocks above
+// them go. Used only by its own thread, so it takes no lock.
+
+#include "Runtime/Allocator/BaseAllocator.h"
+
+class StackAllocator : public BaseAllocator
+{
+public:
+    StackAllocator(size_t blockSize, const char* name);
+    ~StackAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* p, size_t size, int alignment) override;
+    void Deallocate(void* p) override;
+    bool Contains(const void* p) override;
+    size_t BlockSize(const void* p) override;
+
+    // Header words before each allocation: size << 1 | freed, previous allocation, raw start.
+    static const size_t kHeaderWords = 3;
+    static const size_t kHeaderBytes = kHeaderWords * sizeof(void*);
+
+    bool InBlock(const void* p) const { return p >= m_Block && p < m_Block + m_BlockSize; }
+    const char* BlockStart() const { return m_Block; }
+
+private:
+    struct Header
+    {
+        size_t sizeWord;
+        char* previous;
+        char* rawStart;
+    };
+    static Header* HeaderOf(const void* p) { return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - kHeaderBytes); }
+    static size_t SizeOf(const void* p) { return HeaderOf(p)->sizeWord >> 1; }
+    static bool IsFreed(const void* p) { return (HeaderOf(p)->sizeWord & 1) != 0; }
+    static size_t HeaderSpace(int alignment);
+    char* NextPosition() const;
+    void ReleaseTop();
+
+    char* m_Block;
+    size_t m_BlockSize;
+    char* m_LastAlloc = nullptr;
+};

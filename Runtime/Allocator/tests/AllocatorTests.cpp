@@ -1,0 +1,211 @@
+#include "Runtime/Allocator/AllocationBlockTable.h"
+#include "Runtime/Allocator/DefaultAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/StackAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+TEST(HighestBitTest, Values)
+{
+    const struct
+    {
+        uint32_t value;
+        int bit;
+    } cases[] = {{0, -1}, {1, 0}, {2, 1}, {3, 1}, {0x80, 7}, {65536, 16}, {0x00ff0000, 23}, {4294967295u, 31}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HighestBit(c.value), c.bit) << c.value;
+}
+
+TEST(BlockTableTest, CoversFortyEightBitAddresses)
+{
+    AllocationBlockTable<LowLevelAllocator> table;
+    const uintptr_t addresses[] = {0x1000, 0x55d0'1234'5670, 0x7fff'ffff'fff8, 0x7f12'0000'0008};
+    for (uintptr_t a : addresses)
+        ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a)));
+    for (uintptr_t a : addresses)
+    {
+        EXPECT_TRUE(table.Contains(reinterpret_cast<void*>(a))) << std::hex << a;
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a + 8))) << std::hex << a;
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a + 4))) << std::hex << a;
+        // Same low 32 bits in another part of the address space.
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a ^ 0x0100'0000'0000))) << std::hex << a;
+    }
+    EXPECT_FALSE(table.Insert(reinterpret_cast<void*>(uintptr_t(1) << 48)));
+    EXPECT_FALSE(table.Contains(reinterpret_cast<void*>((uintptr_t(1) << 48) | 0x1000)));
+    EXPECT_GT(table.TableBytes(), 0u);
+    for (uintptr_t a : addresses)
+        table.Remove(reinterpret_cast<void*>(a));
+    for (uintptr_t a : addresses)
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a)));
+    EXPECT_EQ(table.TableBytes(), 0u);
+}
+
+class DefaultAllocatorTest : public ::testing::Test
+{
+protected:
+    OrvexDefaultAllocator<LowLevelAllocator> allocator{"TEST_DEFAULT"};
+};
+
+TEST_F(DefaultAllocatorTest, AlignedBlockHeaderAndCounts)
+{
+    void* p = allocator.Allocate(100, 64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    const auto header = OrvexDefaultAllocator<LowLevelAllocator>::ReadHeader(p);
+    EXPECT_EQ(header.alignment, 64);
+    EXPECT_EQ(header.marker, 0x0DF);
+    EXPECT_EQ(header.size, 100u);
+    uint16_t lastWord;
+    memcpy(&lastWord, static_cast<char*>(p) - 2, 2);
+    EXPECT_EQ(lastWord & 0xf, 6);
+    EXPECT_EQ(allocator.UsedBytes(), 100u);
+    EXPECT_EQ(allocator.OverheadBytes(), 64u + 7u);
+    EXPECT_EQ(allocator.BlockSize(p), 100u);
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_FALSE(allocator.Contains(static_cast<char*>(p) + 4));
+
+    allocator.Deallocate(p);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.OverheadBytes(), 0u);
+    EXPECT_EQ(allocator.PeakUsedBytes(), 100u);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+}
+
+TEST_F(DefaultAllocatorTest, LargeSizesSurviveTheHeader)
+{
+    const size_t size = (size_t(1) << 20) + 12345; // uses both size fields of the header
+    void* p = allocator.Allocate(size, 16);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(allocator.BlockSize(p), size);
+    allocator.Deallocate(p);
+}
+
+TEST_F(DefaultAllocatorTest, RefusesRequestsThatCannotBeRecordedOrWouldWrap)
+{
+    EXPECT_EQ(allocator.Allocate(0, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(SIZE_MAX, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(SIZE_MAX - 20, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(size_t(1) << 31, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(16, 3), nullptr);
+    EXPECT_EQ(allocator.Allocate(16, 1 << 16), nullptr);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+}
+
+TEST_F(DefaultAllocatorTest, ReallocateKeepsContentsAcrossAlignments)
+{
+    char* p = static_cast<char*>(allocator.Allocate(40, 16));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 40; ++i)
+        p[i] = static_cast<char>(i);
+    char* q = static_cast<char*>(allocator.Reallocate(p, 4000, 128));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 128, 0u);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(q[i], static_cast<char>(i));
+    EXPECT_EQ(allocator.UsedBytes(), 4000u);
+    EXPECT_EQ(allocator.OverheadBytes(), 128u + 7u);
+    EXPECT_TRUE(allocator.Contains(q));
+    EXPECT_EQ(allocator.Reallocate(q, SIZE_MAX, 16), nullptr);
+    EXPECT_TRUE(allocator.Contains(q)); // a failed resize leaves the block as it was
+    allocator.Deallocate(q);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+}
+
+class StackAllocatorTest : public ::testing::Test
+{
+protected:
+    StackAllocator stack{4096, "ALLOC_TEMP_THREAD"};
+};
+
+TEST_F(StackAllocatorTest, OutOfOrderFreesAreDeferred)
+{
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(200, 16);
+    void* c = stack.Allocate(300, 16);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(stack.InBlock(a) && stack.InBlock(b) && stack.InBlock(c));
+    EXPECT_EQ(stack.UsedBytes(), 600u);
+
+    stack.Deallocate(a);
+    stack.Deallocate(b);
+    EXPECT_EQ(stack.UsedBytes(), 300u);
+    EXPECT_TRUE(stack.Contains(a)); // still held until c goes
+    stack.Deallocate(c);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_FALSE(stack.Contains(a));
+
+    void* next = stack.Allocate(10, 16);
+    EXPECT_EQ(next, a);
+    stack.Deallocate(next);
+}
+
+TEST_F(StackAllocatorTest, OverflowGoesToTheHeapUntilFreed)
+{
+    const size_t heapBefore = GetMemoryManager().GetAllocator(kMemTempOverflow)->UsedBytes();
+    void* inBlock = stack.Allocate(64, 16);
+    void* big = stack.Allocate(8000, 16);
+    void* after = stack.Allocate(16, 16);
+    ASSERT_TRUE(inBlock && big && after);
+    EXPECT_TRUE(stack.InBlock(inBlock));
+    EXPECT_FALSE(stack.InBlock(big));
+    EXPECT_FALSE(stack.InBlock(after));
+    EXPECT_TRUE(stack.Contains(big));
+    EXPECT_TRUE(stack.Contains(after));
+    EXPECT_EQ(stack.BlockSize(big), 8000u);
+    if (!ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+    {
+        // "TempOverflow" is served by the default heap.
+        BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemTempOverflow);
+        EXPECT_STREQ(heap->Name(), "ALLOC_DEFAULT");
+        EXPECT_GE(heap->UsedBytes() - heapBefore, 8000u + 16u);
+    }
+
+    stack.Deallocate(after);
+    stack.Deallocate(big);
+    void* back = stack.Allocate(16, 16);
+    EXPECT_TRUE(stack.InBlock(back));
+    stack.Deallocate(back);
+    stack.Deallocate(inBlock);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+}
+
+TEST_F(StackAllocatorTest, GrowingTheTopKeepsItsAddress)
+{
+    char* p = static_cast<char*>(stack.Allocate(100, 16));
+    memset(p, 7, 100);
+    EXPECT_EQ(stack.Reallocate(p, 1000, 16), p);
+    EXPECT_EQ(stack.BlockSize(p), 1000u);
+    EXPECT_EQ(stack.UsedBytes(), 1000u);
+
+    // A block below the top moves, keeping its bytes.
+    char* top = static_cast<char*>(stack.Allocate(10, 16));
+    char* moved = static_cast<char*>(stack.Reallocate(p, 1200, 16));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, p);
+    EXPECT_EQ(moved[99], 7);
+    EXPECT_EQ(stack.UsedBytes(), 1210u);
+    stack.Deallocate(moved);
+    stack.Deallocate(top);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+}
+
+TEST_F(StackAllocatorTest, ReallocatingAnOverflowBlockRepairsTheChain)
+{
+    char* lower = static_cast<char*>(stack.Allocate(5000, 16)); // overflows
+    char* upper = static_cast<char*>(stack.Allocate(100, 16));  // overflows too
+    ASSERT_TRUE(lower && upper);
+    memset(lower, 3, 5000);
+    char* grown = static_cast<char*>(stack.Reallocate(lower, 50000, 64));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    EXPECT_EQ(grown[4999], 3);
+    EXPECT_TRUE(stack.Contains(grown));
+    EXPECT_EQ(stack.UsedBytes(), 50100u);
+    stack.Deallocate(upper);
+    stack.Deallocate(grown);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_FALSE(stack.Contains(grown));
+}
