@@ -1,13 +1,11 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/tests/LogCapture.h"
+#include "Runtime/Serialize/tests/SerializedFileTestUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <numeric>
-#include <unistd.h>
 
 namespace
 {
@@ -53,28 +51,11 @@ namespace
         size_t m_CacheSize;
     };
 
-    class TempFile
-    {
-    public:
-        explicit TempFile(const std::vector<uint8_t>& bytes)
-        {
-            char name[] = "/tmp/blockcacheXXXXXX";
-            int fd = mkstemp(name);
-            path = name;
-            if (!bytes.empty())
-            {
-                EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-            }
-            close(fd);
-        }
-        ~TempFile() { std::remove(path.c_str()); }
-        std::string path;
-    };
 }
 
 TEST(FileCacherRead, KeepsLockedBlocksBeyondTheMaximumAndShrinksOnUnlock)
 {
-    TempFile file(CountingBytes(64));
+    TemporaryFile file(CountingBytes(64));
     FileCacherRead cache(file.path, 16, 2);
     uint8_t* begin;
     uint8_t* end;
@@ -89,7 +70,7 @@ TEST(FileCacherRead, KeepsLockedBlocksBeyondTheMaximumAndShrinksOnUnlock)
 
 TEST(FileCacherRead, EvictsTheLeastRecentlyUsedUnlockedBlock)
 {
-    TempFile file(CountingBytes(64));
+    TemporaryFile file(CountingBytes(64));
     FileCacherRead cache(file.path, 16, 2);
     uint8_t* begin;
     uint8_t* end;
@@ -110,7 +91,7 @@ TEST(FileCacherRead, EvictsTheLeastRecentlyUsedUnlockedBlock)
 
 TEST(FileCacherRead, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
 {
-    TempFile file(CountingBytes(40));
+    TemporaryFile file(CountingBytes(40));
     FileCacherRead cache(file.path, 16, 4);
     uint8_t* begin;
     uint8_t* end;
@@ -138,7 +119,7 @@ TEST(FileCacherRead, UnopenableFileLogsAndReadsNothing)
 
 TEST(FileCacherRead, DirectReadPastTheEndLogs)
 {
-    TempFile file(CountingBytes(20));
+    TemporaryFile file(CountingBytes(20));
     FileCacherRead cache(file.path, 16, 2);
     LogCapture log;
     uint8_t buffer[8] = {};
@@ -150,7 +131,7 @@ TEST(FileCacherRead, DirectReadPastTheEndLogs)
 
 TEST(CacheBases, GetAddressOfMemoryIsUnsupportedOnFiles)
 {
-    TempFile file(CountingBytes(4));
+    TemporaryFile file(CountingBytes(4));
     FileCacherRead cache(file.path, 16, 2);
     LogCapture log;
     EXPECT_EQ(cache.GetAddressOfMemory(), nullptr);
@@ -301,7 +282,7 @@ TEST(BlockCacheReader, SkipAlignAndSetPositionMoveAcrossBlocks)
 TEST(BlockCacheReader, ReadsAFileThroughTheFileCache)
 {
     std::vector<uint8_t> bytes = CountingBytes(200);
-    TempFile file(bytes);
+    TemporaryFile file(bytes);
     FileCacherRead cache(file.path, 16, 2);
     BlockCacheReader reader;
     reader.InitRead(cache, 3, 190);
