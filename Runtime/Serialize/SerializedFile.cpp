@@ -46,6 +46,8 @@ namespace
 
         bool ReadString(std::string& out)
         {
+            if (Remaining() == 0)
+                return Fail();
             const void* zero = std::memchr(m_Cursor, 0, Remaining());
             if (zero == nullptr)
                 return Fail();

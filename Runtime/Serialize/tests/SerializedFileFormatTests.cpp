@@ -308,6 +308,7 @@ TEST(SerializedFileFormat, TruncatedAndLyingFilesAreRefusedCleanly)
         {"v8 metadata size beyond the file size", patched(good8, 0, uint32_t(good8.size() + 1)), false},
         {"v8 cut short", std::vector<uint8_t>(good8.begin(), good8.end() - 3), false},
         {"metadata size smaller than its fields", patched(good9, 0, 30), true},
+        {"metadata size 0", patched(good9, 0, 0), true},
         {"metadata ends inside the version string", patched(good9, 0, 4), true},
         {"object count beyond the metadata", withMetadataBytes([&](auto& m) { setWord(m, objectCountAt, 0x7FFFFFFF); }), true},
         {"object count negative", withMetadataBytes([&](auto& m) { setWord(m, objectCountAt, 0xFFFFFFFF); }), true},
