@@ -40,36 +40,44 @@ void BlockCacheReader::UnlockBlock()
     m_Block = kNoBlock;
 }
 
+void BlockCacheReader::ReportOutOfBounds()
+{
+    ErrorString("The file '" + m_Cacher->GetPathName() +
+                "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
+    m_OutOfBoundsRead = true;
+    // From now on the inline path never succeeds, so every read yields zeros.
+    if (m_CacheEnd > m_Cursor)
+        m_CacheEnd = m_Cursor;
+}
+
+void BlockCacheReader::SetCorrupted()
+{
+    if (!m_OutOfBoundsRead)
+        ReportOutOfBounds();
+}
+
+size_t BlockCacheReader::GetRemainingBytes() const
+{
+    if (m_OutOfBoundsRead)
+        return 0;
+    size_t position = GetPosition();
+    size_t end = std::min(m_MaximumPosition, m_Cacher->GetFileLength());
+    return position < end ? end - position : 0;
+}
+
 bool BlockCacheReader::CheckReadRange(size_t position, size_t size)
 {
     if (m_OutOfBoundsRead)
         return false;
-    std::string message = "The file '" + m_Cacher->GetPathName() +
-        "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
     size_t length = m_Cacher->GetFileLength();
-    if (size > length || position > length - size)
-    {
-        ErrorString(message);
-        m_OutOfBoundsRead = true;
-    }
-    if (size > m_MaximumPosition || position > m_MaximumPosition - size)
-    {
-        ErrorString(message);
-        m_OutOfBoundsRead = true;
-    }
-    if (position < m_MinimumPosition)
-    {
-        ErrorString(message);
-        m_OutOfBoundsRead = true;
-    }
-    if (m_OutOfBoundsRead)
-    {
-        // From now on the inline path never succeeds, so every read yields zeros.
-        if (m_CacheEnd > m_Cursor)
-            m_CacheEnd = m_Cursor;
-        return false;
-    }
-    return true;
+    bool pastFile = size > length || position > length - size;
+    bool pastRange = size > m_MaximumPosition || position > m_MaximumPosition - size;
+    bool beforeRange = position < m_MinimumPosition;
+    // Each failed condition is reported on its own.
+    for (bool failed : {pastFile, pastRange, beforeRange})
+        if (failed)
+            ReportOutOfBounds();
+    return !m_OutOfBoundsRead;
 }
 
 void BlockCacheReader::MoveTo(size_t position)

@@ -48,13 +48,20 @@ public:
     // Releases the block and returns the final position.
     size_t End();
 
-    bool HasOutOfBoundsRead() const { return m_OutOfBoundsRead; }
+    bool HasError() const { return m_OutOfBoundsRead; }
+    // Reports the file as corrupted and enters the error state, for callers that
+    // find a count that cannot fit in what is left.
+    void SetCorrupted();
+    size_t GetMaximumPosition() const { return m_MaximumPosition; }
+    // Bytes left in the allowed range (0 in the error state).
+    size_t GetRemainingBytes() const;
     CacheReaderBase* GetCacheReader() const { return m_Cacher; }
 
 private:
     static const size_t kNoBlock = ~size_t(0);
 
     bool CheckReadRange(size_t position, size_t size);
+    void ReportOutOfBounds();
     void LockBlock(size_t block);
     void UnlockBlock();
     void MoveTo(size_t position);

@@ -154,11 +154,11 @@ void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
     m_Blocks.erase(oldest);
 }
 
-void FileCacherRead::DirectRead(uint8_t* buffer, size_t position, size_t size)
+void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
         ErrorString("m_FileSize - position < size");
-    ReadAt(buffer, position, size);
+    ReadAt(static_cast<uint8_t*>(buffer), position, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -183,8 +183,9 @@ void MemoryCacherReadBlocks::LockCacheBlock(size_t block, uint8_t** begin, uint8
     *end = *begin + std::min(m_CacheSize, m_TotalSize - start);
 }
 
-void MemoryCacherReadBlocks::DirectRead(uint8_t* buffer, size_t position, size_t size)
+void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
 {
+    uint8_t* buffer = static_cast<uint8_t*>(destination);
     while (size > 0)
     {
         size_t block = position / m_CacheSize;
@@ -214,7 +215,7 @@ MemoryCacheReader::~MemoryCacheReader() = default;
 void MemoryCacheReader::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
     static uint8_t emptyBlock[16];
-    size_t start = block * kCacheSize;
+    size_t start = block * kBlockSize;
     ++m_LockCount;
     if (start >= m_Array.size())
     {
@@ -222,11 +223,12 @@ void MemoryCacheReader::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** 
         return;
     }
     *begin = const_cast<uint8_t*>(m_Array.data()) + start;
-    *end = *begin + std::min<size_t>(kCacheSize, m_Array.size() - start);
+    *end = *begin + std::min<size_t>(kBlockSize, m_Array.size() - start);
 }
 
-void MemoryCacheReader::DirectRead(uint8_t* buffer, size_t position, size_t size)
+void MemoryCacheReader::DirectRead(void* destination, size_t position, size_t size)
 {
+    uint8_t* buffer = static_cast<uint8_t*>(destination);
     size_t available = position < m_Array.size() ? m_Array.size() - position : 0;
     size_t take = std::min(size, available);
     if (take > 0)
@@ -241,12 +243,12 @@ MemoryCacheWriter::~MemoryCacheWriter() = default;
 
 void MemoryCacheWriter::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    size_t needed = (block + 1) * kCacheSize;
+    size_t needed = (block + 1) * kBlockSize;
     if (m_Array.size() < needed)
         m_Array.resize(needed);
     ++m_LockCount;
-    *begin = m_Array.data() + block * kCacheSize;
-    *end = *begin + kCacheSize;
+    *begin = m_Array.data() + block * kBlockSize;
+    *end = *begin + kBlockSize;
 }
 
 bool MemoryCacheWriter::CompleteWriting(size_t finalSize)

@@ -14,7 +14,7 @@ public:
     virtual ~CacheReaderBase() {}
 
     // Copies bytes straight from the source, bypassing the cached blocks.
-    virtual void DirectRead(uint8_t* buffer, size_t position, size_t size) = 0;
+    virtual void DirectRead(void* buffer, size_t position, size_t size) = 0;
     virtual void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) = 0;
     virtual void UnlockCacheBlock(size_t block) = 0;
     virtual size_t GetCacheSize() const = 0;
@@ -29,6 +29,7 @@ public:
     virtual ~CacheWriterBase() {}
 
     virtual bool CompleteWriting(size_t finalSize) = 0;
+    virtual int GetExtraState() const { return 0; }
     virtual void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) = 0;
     virtual void UnlockCacheBlock(size_t block) = 0;
     virtual size_t GetCacheSize() const = 0;
@@ -45,7 +46,7 @@ public:
     FileCacherRead(const std::string& path, size_t cacheSize, size_t maxBlocks);
     ~FileCacherRead() override;
 
-    void DirectRead(uint8_t* buffer, size_t position, size_t size) override;
+    void DirectRead(void* buffer, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t block) override;
     size_t GetCacheSize() const override { return m_CacheSize; }
@@ -83,7 +84,7 @@ class MemoryCacherReadBlocks : public CacheReaderBase
 public:
     MemoryCacherReadBlocks(const std::vector<uint8_t*>& blocks, size_t totalSize, size_t cacheSize);
 
-    void DirectRead(uint8_t* buffer, size_t position, size_t size) override;
+    void DirectRead(void* buffer, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t block) override {}
     size_t GetCacheSize() const override { return m_CacheSize; }
@@ -101,17 +102,18 @@ private:
 class MemoryCacheReader : public CacheReaderBase
 {
 public:
-    enum { kCacheSize = 256 };
+    enum { kBlockSize = 256 };
     explicit MemoryCacheReader(const std::vector<uint8_t>& array) : m_Array(array) {}
     ~MemoryCacheReader() override;
 
-    void DirectRead(uint8_t* buffer, size_t position, size_t size) override;
+    void DirectRead(void* buffer, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t block) override { --m_LockCount; }
-    size_t GetCacheSize() const override { return kCacheSize; }
+    size_t GetCacheSize() const override { return kBlockSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
     size_t GetFileLength() const override { return m_Array.size(); }
     void* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Array.data()); }
+    int GetLockCount() const { return m_LockCount; }
 
 private:
     const std::vector<uint8_t>& m_Array;
@@ -123,17 +125,18 @@ private:
 class MemoryCacheWriter : public CacheWriterBase
 {
 public:
-    enum { kCacheSize = 256 };
+    enum { kBlockSize = 256 };
     explicit MemoryCacheWriter(std::vector<uint8_t>& array) : m_Array(array) {}
     ~MemoryCacheWriter() override;
 
     bool CompleteWriting(size_t finalSize) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t block) override { --m_LockCount; }
-    size_t GetCacheSize() const override { return kCacheSize; }
+    size_t GetCacheSize() const override { return kBlockSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
     size_t GetFileLength() const override { return m_Array.size(); }
     void* GetAddressOfMemory() override { return m_Array.data(); }
+    int GetLockCount() const { return m_LockCount; }
 
 private:
     std::vector<uint8_t>& m_Array;

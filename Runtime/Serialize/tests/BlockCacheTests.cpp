@@ -24,7 +24,7 @@ namespace
     public:
         SpyReader(std::vector<uint8_t> bytes, size_t cacheSize) : m_Bytes(std::move(bytes)), m_CacheSize(cacheSize) {}
 
-        void DirectRead(uint8_t* buffer, size_t position, size_t size) override
+        void DirectRead(void* buffer, size_t position, size_t size) override
         {
             directReads.push_back({position, size});
             std::memcpy(buffer, m_Bytes.data() + position, size);
@@ -169,6 +169,7 @@ TEST(BlockCacheReader, AssemblesAValueFromTwoBlocks)
     reader.Read(value);
     EXPECT_EQ(value, 0x09080706u);
     EXPECT_EQ(reader.GetPosition(), 10u);
+    EXPECT_EQ(reader.GetRemainingBytes(), 16u);
     EXPECT_EQ(reader.End(), 10u);
     EXPECT_EQ(source.lockedNow, 0);
 }
@@ -191,7 +192,8 @@ TEST(BlockCacheReader, ReadPastTheRangeLogsOnceAndYieldsZerosFromThenOn)
     EXPECT_EQ(third, 0u);
     EXPECT_EQ(log.Count(kOutOfBounds), 1u) << log.All();
     EXPECT_TRUE(log.Contains("The file 'spy' is corrupted! Remove it and launch orvex again!"));
-    EXPECT_TRUE(reader.HasOutOfBoundsRead());
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(reader.GetRemainingBytes(), 0u);
     EXPECT_EQ(reader.End(), 8u);
 }
 
