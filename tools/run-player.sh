@@ -11,5 +11,16 @@ if [ -x "$build/tools/player/orvex-player" ]; then
   "$build/tools/player/orvex-player" --bundle "$build/SampleBundle" --frames "$out" --frame-count 90
   echo "frames written to $out"
 else
-  echo "The player launcher is not built yet; the build finished and the tests can be run with tools/test.sh."
+  echo "The player launcher is not built yet; running the benchmark programs instead."
+  found=0
+  if [ -d "$build/bench" ]; then
+    while IFS= read -r program; do
+      found=1
+      echo "== ${program#$build/}"
+      "$program" --benchmark_min_time=0.05
+    done < <(find "$build/bench" -type f -executable -name '*_bench' | sort)
+  fi
+  if [ "$found" -eq 0 ]; then
+    echo "No benchmark programs were built (ORVEX_BENCH=OFF?). Run the tests with tools/test.sh."
+  fi
 fi

@@ -182,10 +182,12 @@ std::string GetCachesFolder() { return GetUserDirectory(kUserDirectoryCaches); }
 std::string GetLibraryFolder() { return GetUserDirectory(kUserDirectoryLibrary); }
 std::string GetDocumentsFolder() { return GetUserDirectory(kUserDirectoryDocuments); }
 
+const char* const kBackupExclusionAttribute = "user.com.apple.MobileBackup";
+
 int ExcludeFromBackup(const std::string& path)
 {
     const unsigned char value = 1;
-    if (setxattr(path.c_str(), "user.orvex.MobileBackup", &value, 1, 0) == 0)
+    if (setxattr(path.c_str(), kBackupExclusionAttribute, &value, 1, 0) == 0)
         return 0;
     // A file system without user attributes has nothing to exclude from.
     if (errno == ENOTSUP)

@@ -26,7 +26,9 @@ std::string GetCachesFolder();
 std::string GetLibraryFolder();
 std::string GetDocumentsFolder();
 
-// Marks a file as not to be backed up (a user. extended attribute). 0 on success, -1 on failure.
+// Marks a file as not to be backed up: the attribute holds one byte of value 1. 0 on success
+// (also on a file system without user attributes), -1 on failure.
+extern const char* const kBackupExclusionAttribute;
 int ExcludeFromBackup(const std::string& path);
 
 enum SystemLanguage

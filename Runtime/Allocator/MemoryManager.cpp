@@ -70,6 +70,13 @@ bool NormalizeAlignment(int& alignment)
 }
 
 #if ORVEX_SANITIZE
+} // namespace
+
+// A failed allocation is the caller's to handle (null and the report), also under the sanitizer.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace
+{
 // The sanitizer only sees blocks that come from the C library one by one.
 void* SystemAllocate(size_t size, int alignment)
 {
@@ -339,9 +346,8 @@ void* CheckAllocationResult(void* ptr, size_t size, int alignment, MemLabelId la
     return ptr;
 }
 
-#if !ORVEX_SANITIZE
 // The program's global new and delete. Defined beside the manager so that every program that
-// links the manager also takes these. (Sanitizer builds keep the sanitizer's own.)
+// links the manager also takes these.
 namespace
 {
 void* NewWithLabel(size_t size, size_t alignment, const char* location, bool mayThrow)
@@ -397,4 +403,3 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept { ReleaseWithLa
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-#endif

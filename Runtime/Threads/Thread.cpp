@@ -155,12 +155,18 @@ void Thread::WaitForExit(bool requestQuit)
     __atomic_store_n(&m_Running, false, __ATOMIC_RELEASE);
 }
 
-void Thread::Sleep(double seconds)
+timespec Thread::SleepDuration(double seconds)
 {
     const double whole = std::floor(seconds);
-    timespec request;
-    request.tv_sec = static_cast<time_t>(whole);
-    request.tv_nsec = static_cast<long>((seconds - whole) * 1000000.0) * 1000;
+    timespec duration;
+    duration.tv_sec = static_cast<time_t>(whole);
+    duration.tv_nsec = static_cast<long>((seconds - whole) * 1000000.0) * 1000;
+    return duration;
+}
+
+void Thread::Sleep(double seconds)
+{
+    timespec request = SleepDuration(seconds);
     if (request.tv_sec < 0)
         return;
     while (nanosleep(&request, &request) != 0 && errno == EINTR)

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <cstdint>
+#include <ctime>
 
 enum ThreadPriority
 {
@@ -44,6 +45,8 @@ public:
     int GetDefaultPriority() const { return m_DefaultPriority; }
 
     static void Sleep(double seconds);
+    // Whole seconds rounded down, the fraction in whole microseconds.
+    static timespec SleepDuration(double seconds);
     static ThreadID GetCurrentThreadID();
     static bool CurrentThreadIsMainThread();
     static bool EqualsCurrentThreadID(ThreadID id);

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "tests/fixtures/ConsoleCapture.h"
 
 TEST(MutexTest, RecursiveWithTryLockAndIsLocked)
 {
@@ -93,4 +99,111 @@ TEST(ThreadTest, MainThreadIdentity)
     }, &onWorker);
     thread.WaitForExit();
     EXPECT_FALSE(onWorker);
+}
+
+TEST(ThreadTest, PriorityMapping)
+{
+    const struct
+    {
+        ThreadPriority priority;
+        int expected;
+    } cases[] = {{kBelowNormalPriority, 23}, {kNormalPriority, 31}, {kHighPriority, 47}, {kLowPriority, 15},
+                 {static_cast<ThreadPriority>(3), 15}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Thread::ComputeSchedulingPriority(c.priority, 31, 15, 47), c.expected) << c.priority;
+}
+
+TEST(ThreadTest, PriorityIsStoredUntilRunAppliesIt)
+{
+    Thread thread;
+    thread.SetPriority(kLowPriority);
+    EXPECT_EQ(thread.GetPriority(), kLowPriority);
+    EXPECT_FALSE(thread.IsRunning());
+    ASSERT_TRUE(thread.Run([](void*) -> void* { return nullptr; }, nullptr, 256 * 1024, 1));
+    thread.WaitForExit();
+    // Linux's default policy offers one priority, so the change applies without effect or error.
+    EXPECT_EQ(thread.GetPriority(), kLowPriority);
+    EXPECT_EQ(thread.GetProcessor(), 1);
+}
+
+TEST(ThreadTest, SleepDuration)
+{
+    const struct
+    {
+        double seconds;
+        time_t wholeSeconds;
+        long nanoseconds;
+    } cases[] = {{1.5, 1, 500000000}, {0.0000004, 0, 0}, {0.25, 0, 250000000}, {2.0, 2, 0}, {-0.5, -1, 500000000}};
+    for (const auto& c : cases)
+    {
+        const timespec d = Thread::SleepDuration(c.seconds);
+        EXPECT_EQ(d.tv_sec, c.wholeSeconds) << c.seconds;
+        EXPECT_EQ(d.tv_nsec, c.nanoseconds) << c.seconds;
+    }
+}
+
+TEST(ThreadTest, TimebaseConversion)
+{
+    EXPECT_EQ(TicksToNanoseconds(3, 125, 3), 125u);
+    EXPECT_EQ(AbsoluteTimeToNanoseconds(12345), 12345u);
+    const uint64_t before = GetAbsoluteTime();
+    Thread::Sleep(0.002);
+    EXPECT_GE(AbsoluteTimeToNanoseconds(GetAbsoluteTime() - before), 2000000u);
+}
+
+TEST(ThreadTest, FailedCreationLeavesThreadNotRunning)
+{
+    // Cap the address space just above what the process maps now, then ask for a 4 GB stack.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    rlimit capped = saved;
+    capped.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < capped.rlim_cur)
+        capped.rlim_cur = saved.rlim_cur;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+
+    ConsoleCapture console;
+    Thread thread;
+    const bool started = thread.Run([](void*) -> void* { return nullptr; }, nullptr, 0xfff00000u);
+    setrlimit(RLIMIT_AS, &saved);
+
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_NE(console.All().find("Failed to create a thread"), std::string::npos);
+    thread.WaitForExit();
+    EXPECT_EQ(console.All().find("Thread shouldn't be running anymore"), std::string::npos);
+}
+
+TEST(ThreadTest, DestroyingAnUnjoinedThreadIsReported)
+{
+    ConsoleCapture console;
+    {
+        Thread thread;
+        thread.Run([](void*) -> void* { return nullptr; }, nullptr);
+        // Once the running flag drops the thread no longer touches the object.
+        while (thread.IsRunning())
+            Thread::Sleep(0.001);
+    }
+    EXPECT_NE(console.All().find("***Thread was not cleaned up!***"), std::string::npos);
+}
+
+TEST(SemaphoreTest, WaitOnDestroyedSemaphoreFailsInsteadOfPassing)
+{
+    ConsoleCapture console;
+    Semaphore semaphore;
+    semaphore.Destroy();
+    EXPECT_FALSE(semaphore.WaitForSignal());
+    EXPECT_NE(console.All().find("Failed to wait on a semaphore (errno:"), std::string::npos);
+    EXPECT_NE(console.All().find("Runtime/Threads/Semaphore"), std::string::npos);
+
+    semaphore.Create();
+    semaphore.Signal();
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.WaitForSignal());
+    EXPECT_TRUE(semaphore.WaitForSignal());
 }

@@ -129,3 +129,68 @@ TEST_F(LogSinkTest, PrintToConsoleLinesSkipsEmptyLines)
     EXPECT_EQ(console.writes()[1].text, "b\n");
     EXPECT_EQ(console.writes()[0].kind, kConsolePrintDirect);
 }
+
+namespace
+{
+std::vector<std::string> gListened;
+std::string gHookedEntry;
+int gHookedIdentifier = 0;
+
+void Preprocess(const char*, std::string& callbackTrace, std::string& consoleTrace, int, const char*& file, int& line, int, int)
+{
+    callbackTrace = "callback trace";
+    consoleTrace = "console trace";
+    file = "Rewritten/File";
+    line = 99;
+}
+
+void Listen(LogType, const char* format, va_list args)
+{
+    char buffer[256];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    gListened.push_back(buffer);
+}
+
+void Hook(const char* entry, int, const char*, int, int, int, int identifier)
+{
+    gHookedEntry = entry;
+    gHookedIdentifier = identifier;
+}
+} // namespace
+
+TEST_F(LogSinkTest, PreprocessorListenersAndEntryHook)
+{
+    gListened.clear();
+    SetLogMessagePreprocessor(Preprocess);
+    AddLogListener(Listen);
+    SetLogEntryHook(Hook);
+    WriteLogEntry("message", 12, "Original", 1, kError, 0, 77);
+    WriteLogEntry("second", 0, "Original", 1, kLog, 0, 0);
+    SetLogMessagePreprocessor(nullptr);
+    SetLogEntryHook(nullptr);
+    ClearLogListeners();
+    WriteLogEntry("after clearing", 0, "F", 1, kLog, 0, 0);
+
+    ASSERT_GE(console.writes().size(), 1u);
+    EXPECT_EQ(console.writes()[0].text, "message\nconsole trace \n(Error: 12 Filename: Rewritten/File Line: 99)\n\n");
+    ASSERT_EQ(gListened.size(), 2u);
+    EXPECT_EQ(gListened[0], "message (Error: 12)\n\n");
+    EXPECT_EQ(gListened[1], "second\n\n");
+    EXPECT_EQ(gHookedEntry, "second\ncallback trace");
+    EXPECT_EQ(gHookedIdentifier, 0);
+}
+
+TEST_F(LogSinkTest, MacrosNameTheirSourceFromTheRoot)
+{
+    const int line = __LINE__ + 1;
+    ErrorStringInstanceID(std::string("with id"), 5);
+    Assert(1 + 1 == 3);
+    AssertMsg(false, "custom assert");
+    Assert(true);
+    ASSERT_EQ(console.writes().size(), 3u);
+    EXPECT_EQ(console.writes()[0].text,
+              "with id\n \n(Filename: Runtime/Utilities/tests/LogAssertTests.cpp Line: " + std::to_string(line) + ")\n\n");
+    EXPECT_EQ(console.writes()[1].text.find("Assertion failed on expression: '1 + 1 == 3'\n"), 0u);
+    EXPECT_EQ(console.writes()[1].kind, kConsolePrintAssert);
+    EXPECT_EQ(console.writes()[2].text.find("custom assert\n"), 0u);
+}

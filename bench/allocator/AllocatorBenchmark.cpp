@@ -1,0 +1,82 @@
+// Small-block allocation and release through the memory manager against plain malloc and free.
+// Each run times both on the same pattern and reports manager time / malloc time as "ratio".
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+constexpr int kBlocksPerBatch = 1024;
+
+// Sizes 16 to 256 bytes in a fixed, mixed order.
+std::vector<size_t> SmallSizes()
+{
+    std::vector<size_t> sizes(kBlocksPerBatch);
+    unsigned state = 12345;
+    for (size_t& size : sizes)
+    {
+        state = state * 1103515245u + 12345u;
+        size = 16 + (state >> 16) % 241;
+    }
+    return sizes;
+}
+
+template <class Allocate, class Release>
+double TimeBatch(const std::vector<size_t>& sizes, std::vector<void*>& blocks, Allocate allocate, Release release)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < sizes.size(); ++i)
+        blocks[i] = allocate(sizes[i]);
+    benchmark::DoNotOptimize(blocks.data());
+    for (size_t i = sizes.size(); i-- > 0;)
+        release(blocks[i]);
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void CompareWithMalloc(benchmark::State& state, MemLabelId label)
+{
+    const std::vector<size_t> sizes = SmallSizes();
+    std::vector<void*> blocks(sizes.size());
+    double managerSeconds = 0;
+    double mallocSeconds = 0;
+    for (auto _ : state)
+    {
+        const double manager = TimeBatch(
+            sizes, blocks, [label](size_t size) { return AllocateWithLabel(size, label, __FILE__, __LINE__); },
+            [label](void* p) { ReleaseWithLabel(p, label); });
+        const double plain = TimeBatch(sizes, blocks, [](size_t size) { return malloc(size); }, [](void* p) { free(p); });
+        managerSeconds += manager;
+        mallocSeconds += plain;
+        state.SetIterationTime(manager);
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerBatch);
+    state.counters["malloc_ns_per_block"] = mallocSeconds * 1e9 / (state.iterations() * kBlocksPerBatch);
+    state.counters["manager_ns_per_block"] = managerSeconds * 1e9 / (state.iterations() * kBlocksPerBatch);
+    state.counters["ratio"] = mallocSeconds > 0 ? managerSeconds / mallocSeconds : 0;
+}
+
+void BM_DefaultLabelVsMalloc(benchmark::State& state) { CompareWithMalloc(state, kMemDefault); }
+void BM_NewDeleteLabelVsMalloc(benchmark::State& state) { CompareWithMalloc(state, kMemNewDelete); }
+
+// Temporary labels on a thread with its own stack allocator, the way engine threads run.
+void BM_TempLabelOnEngineThreadVsMalloc(benchmark::State& state)
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadInitialize(Thread::kTempAllocatorSize * 4);
+    CompareWithMalloc(state, kMemTempAlloc);
+    manager.ThreadCleanup();
+}
+} // namespace
+
+BENCHMARK(BM_DefaultLabelVsMalloc)->UseManualTime();
+BENCHMARK(BM_NewDeleteLabelVsMalloc)->UseManualTime();
+BENCHMARK(BM_TempLabelOnEngineThreadVsMalloc)->UseManualTime();
+
+BENCHMARK_MAIN();
