@@ -1,0 +1,78 @@
+#pragma once
+// Short jobs (a function and its user data) run on worker threads, one fewer
+// than the processors. Jobs belong to job groups: begin a group, submit jobs
+// into it, then wait for it once; the waiting thread runs the group's jobs
+// that no worker has taken yet. Without workers every job runs in SubmitJob.
+
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <cstdint>
+
+class JobScheduler
+{
+public:
+    typedef void* (*JobFunc)(void* userData);
+    typedef int JobGroupID;
+
+    // processorBase < 0 leaves the workers' processor hint at -1.
+    JobScheduler(int workerCount, int groupCount, int processorBase = -1);
+    ~JobScheduler();
+    JobScheduler(const JobScheduler&) = delete;
+    JobScheduler& operator=(const JobScheduler&) = delete;
+
+    // A free group (0 to group count - 1), or -1 when all are in use.
+    JobGroupID BeginGroup(int16_t priority);
+    // True when the job was queued or run; result (when given) receives the
+    // job's return value, valid after WaitForGroup. jobPriority is only stored.
+    bool SubmitJob(JobGroupID group, JobFunc func, void* userData, void** result, int jobPriority = 1);
+    // Returns when every job of the group has run; the group is free again.
+    void WaitForGroup(JobGroupID group);
+
+    int GetWorkerCount() const { return m_WorkerCount > 0 ? m_WorkerCount : 0; }
+
+    // Joins the workers; jobs still queued then run on the calling thread.
+    void Shutdown();
+
+private:
+    struct JobGroup;
+
+    struct JobInfo : public ListElement
+    {
+        JobFunc func;
+        void* userData;
+        void** result;
+        int priority;
+        JobGroup* group;
+        int32_t jobID;
+    };
+
+    struct JobGroup
+    {
+        bool free;
+        int16_t priority;
+        List<JobInfo> pending;
+        List<JobInfo> active;
+        Semaphore semaphore;
+    };
+
+    bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
+    JobInfo* FetchNextJob();
+    void ProcessJob(JobInfo* job);
+    static void* WorkLoop(void* self);
+    bool IsQuitting() const { return __atomic_load_n(&m_Quit, __ATOMIC_ACQUIRE); }
+
+    JobGroup* m_Groups;
+    int m_GroupCount;
+    int m_WorkerCount;
+    Thread* m_Threads;
+    int32_t m_NextJobID;
+    bool m_Quit;
+    bool m_ShutDown;
+};
+
+// The engine's single scheduler: processor count - 1 workers and 4 groups.
+void CreateJobScheduler();
+JobScheduler& GetJobScheduler();
+void DestroyJobScheduler();

@@ -1,0 +1,265 @@
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Utilities/tests/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A job that holds its worker until released, so the test decides what is queued.
+struct Gate
+{
+    std::atomic<bool> started{ false };
+    std::atomic<bool> released{ false };
+
+    static void* Run(void* self)
+    {
+        Gate* gate = static_cast<Gate*>(self);
+        gate->started = true;
+        while (!gate->released)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return nullptr;
+    }
+
+    void WaitStarted() const
+    {
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+};
+
+// Records which job ran, in order, and on which thread.
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::atomic<int> count{ 0 };
+
+    void Add(int tag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(tag);
+        threads.push_back(std::this_thread::get_id());
+        ++count;
+    }
+
+    void WaitForCount(int n) const
+    {
+        while (count < n)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+};
+
+struct TaggedJob
+{
+    Recorder* recorder;
+    int tag;
+
+    static void* Run(void* self)
+    {
+        TaggedJob* job = static_cast<TaggedJob*>(self);
+        job->recorder->Add(job->tag);
+        return reinterpret_cast<void*>((intptr_t)job->tag * 3);
+    }
+};
+
+void* Square(void* value)
+{
+    intptr_t v = reinterpret_cast<intptr_t>(value);
+    return reinterpret_cast<void*>(v * v);
+}
+}
+
+TEST(JobScheduler, HigherGroupPriorityFirstThenSubmissionOrder)
+{
+    JobScheduler scheduler(1, 4);
+    Gate gate;
+    JobScheduler::JobGroupID gateGroup = scheduler.BeginGroup(0);
+    ASSERT_TRUE(scheduler.SubmitJob(gateGroup, &Gate::Run, &gate, nullptr));
+    gate.WaitStarted();
+
+    Recorder recorder;
+    JobScheduler::JobGroupID low = scheduler.BeginGroup(1);
+    JobScheduler::JobGroupID high = scheduler.BeginGroup(5);
+    JobScheduler::JobGroupID equal = scheduler.BeginGroup(1);
+    ASSERT_TRUE(low >= 0 && high >= 0 && equal >= 0);
+
+    // Submission order: low 10, 11, high 20, equal 30, low 12, high 21, equal 31.
+    std::vector<TaggedJob> jobs = { { &recorder, 10 }, { &recorder, 11 }, { &recorder, 20 }, { &recorder, 30 },
+                                    { &recorder, 12 }, { &recorder, 21 }, { &recorder, 31 } };
+    const JobScheduler::JobGroupID groups[] = { low, low, high, equal, low, high, equal };
+    std::vector<void*> results(jobs.size(), nullptr);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(groups[i], &TaggedJob::Run, &jobs[i], &results[i]));
+
+    gate.released = true;
+    recorder.WaitForCount((int)jobs.size());
+    scheduler.WaitForGroup(gateGroup);
+    scheduler.WaitForGroup(low);
+    scheduler.WaitForGroup(high);
+    scheduler.WaitForGroup(equal);
+
+    // Among the two groups of priority 1 the smaller job ID wins at each step.
+    EXPECT_EQ((std::vector<int>{ 20, 21, 10, 11, 30, 12, 31 }), recorder.order);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        EXPECT_EQ((intptr_t)jobs[i].tag * 3, reinterpret_cast<intptr_t>(results[i]));
+}
+
+TEST(JobScheduler, WaitingThreadRunsTheGroupsPendingJobs)
+{
+    JobScheduler scheduler(1, 4);
+    Gate gate;
+    JobScheduler::JobGroupID gateGroup = scheduler.BeginGroup(0);
+    scheduler.SubmitJob(gateGroup, &Gate::Run, &gate, nullptr);
+    gate.WaitStarted();
+
+    Recorder recorder;
+    std::vector<TaggedJob> jobs = { { &recorder, 1 }, { &recorder, 2 }, { &recorder, 3 } };
+    JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+    for (TaggedJob& job : jobs)
+        scheduler.SubmitJob(group, &TaggedJob::Run, &job, nullptr);
+
+    // The only worker is held by the gate: the waiter must do the work itself.
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ((std::vector<int>{ 1, 2, 3 }), recorder.order);
+    for (const std::thread::id& id : recorder.threads)
+        EXPECT_EQ(std::this_thread::get_id(), id);
+
+    gate.released = true;
+    scheduler.WaitForGroup(gateGroup);
+}
+
+TEST(JobScheduler, ConcurrentGroupsFromSeveralThreadsGetEveryResult)
+{
+    JobScheduler scheduler(3, 4);
+    const int kThreads = 4;
+    const int kJobs = 500;
+    std::vector<std::vector<void*>> results(kThreads, std::vector<void*>(kJobs, nullptr));
+    std::atomic<int> failures{ 0 };
+
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        submitters.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round)
+            {
+                JobScheduler::JobGroupID group = scheduler.BeginGroup((int16_t)t);
+                if (group < 0)
+                {
+                    ++failures;
+                    return;
+                }
+                for (int i = 0; i < kJobs; ++i)
+                    scheduler.SubmitJob(group, &Square, reinterpret_cast<void*>((intptr_t)(i + t)), &results[t][i]);
+                scheduler.WaitForGroup(group);
+                for (int i = 0; i < kJobs; ++i)
+                    if (reinterpret_cast<intptr_t>(results[t][i]) != (intptr_t)(i + t) * (i + t))
+                        ++failures;
+                std::fill(results[t].begin(), results[t].end(), nullptr);
+            }
+        });
+    }
+    for (std::thread& s : submitters)
+        s.join();
+    EXPECT_EQ(0, failures.load());
+}
+
+TEST(JobScheduler, WithoutWorkersJobsRunInsideSubmit)
+{
+    for (int workers : { 0, -1 })
+    {
+        JobScheduler scheduler(workers, 4);
+        EXPECT_EQ(0, scheduler.GetWorkerCount());
+        JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+        void* result = nullptr;
+        ASSERT_TRUE(scheduler.SubmitJob(group, &Square, reinterpret_cast<void*>(7), &result));
+        EXPECT_EQ(49, reinterpret_cast<intptr_t>(result));
+        scheduler.WaitForGroup(group);
+        EXPECT_EQ(group, scheduler.BeginGroup(1)) << "the wait frees the group";
+    }
+}
+
+TEST(JobScheduler, FifthGroupAndInvalidGroupIDsAreRefused)
+{
+    LogRecorder log;
+    JobScheduler scheduler(1, 4);
+    std::vector<JobScheduler::JobGroupID> groups;
+    for (int i = 0; i < 4; ++i)
+        groups.push_back(scheduler.BeginGroup(1));
+    EXPECT_EQ((std::vector<int>{ 0, 1, 2, 3 }), groups);
+    EXPECT_EQ(-1, scheduler.BeginGroup(1));
+    EXPECT_TRUE(log.Has("JobScheduler: too many job groups", kError));
+
+    void* result = nullptr;
+    EXPECT_FALSE(scheduler.SubmitJob(-1, &Square, nullptr, &result));
+    EXPECT_FALSE(scheduler.SubmitJob(4, &Square, nullptr, &result));
+    scheduler.WaitForGroup(9);
+    EXPECT_EQ(3, log.Count("Invalid job group ID"));
+
+    for (JobScheduler::JobGroupID g : groups)
+        scheduler.WaitForGroup(g);
+    // A group that was not begun takes no jobs.
+    EXPECT_FALSE(scheduler.SubmitJob(2, &Square, nullptr, &result));
+    EXPECT_EQ(4, log.Count("Invalid job group ID"));
+}
+
+TEST(JobScheduler, GroupWaitedTwiceStaysUsable)
+{
+    JobScheduler scheduler(1, 4);
+    JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+    void* result = nullptr;
+    scheduler.SubmitJob(group, &Square, reinterpret_cast<void*>(3), &result);
+    scheduler.WaitForGroup(group);
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(9, reinterpret_cast<intptr_t>(result));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(i, scheduler.BeginGroup(1));
+    EXPECT_EQ(-1, scheduler.BeginGroup(1));
+}
+
+TEST(JobScheduler, ShutdownJoinsSleepingWorkersAndRunsQueuedJobs)
+{
+    {
+        JobScheduler idle(3, 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idle.Shutdown();
+        idle.Shutdown();
+    }
+
+    JobScheduler scheduler(1, 4);
+    Gate gate;
+    JobScheduler::JobGroupID gateGroup = scheduler.BeginGroup(0);
+    scheduler.SubmitJob(gateGroup, &Gate::Run, &gate, nullptr);
+    gate.WaitStarted();
+
+    Recorder recorder;
+    std::vector<TaggedJob> jobs = { { &recorder, 1 }, { &recorder, 2 }, { &recorder, 3 }, { &recorder, 4 } };
+    JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+    for (TaggedJob& job : jobs)
+        scheduler.SubmitJob(group, &TaggedJob::Run, &job, nullptr);
+
+    gate.released = true;
+    scheduler.Shutdown();
+    EXPECT_EQ(4, recorder.count.load()) << "every queued job runs exactly once";
+    EXPECT_FALSE(scheduler.SubmitJob(group, &TaggedJob::Run, &jobs[0], nullptr));
+}
+
+TEST(JobScheduler, GlobalSchedulerUsesProcessorCountMinusOne)
+{
+    CreateJobScheduler();
+    EXPECT_EQ(std::max(0, (int)std::thread::hardware_concurrency() - 1), GetJobScheduler().GetWorkerCount());
+    JobScheduler::JobGroupID group = GetJobScheduler().BeginGroup(1);
+    void* result = nullptr;
+    GetJobScheduler().SubmitJob(group, &Square, reinterpret_cast<void*>(12), &result);
+    GetJobScheduler().WaitForGroup(group);
+    EXPECT_EQ(144, reinterpret_cast<intptr_t>(result));
+    DestroyJobScheduler();
+    DestroyJobScheduler();
+}

@@ -1,0 +1,127 @@
+// Cost of a small job through the scheduler against the same work run inline.
+// Prints, after the runs, the ratio of the per-job times (scheduler / inline).
+
+#include "Runtime/Threads/JobScheduler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const int kJobsPerBatch = 64;
+
+struct SmallWork
+{
+    float values[64];
+    float sum;
+};
+
+void* SumValues(void* data)
+{
+    SmallWork* work = static_cast<SmallWork*>(data);
+    float sum = 0.0F;
+    for (float v : work->values)
+        sum += v * v;
+    work->sum = sum;
+    return nullptr;
+}
+
+std::vector<SmallWork> MakeWork()
+{
+    std::vector<SmallWork> work(kJobsPerBatch);
+    for (int j = 0; j < kJobsPerBatch; ++j)
+        for (int i = 0; i < 64; ++i)
+            work[j].values[i] = (float)(i + j) * 0.5F;
+    return work;
+}
+
+void BM_Inline(benchmark::State& state)
+{
+    std::vector<SmallWork> work = MakeWork();
+    for (auto _ : state)
+    {
+        for (SmallWork& w : work)
+            SumValues(&w);
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerBatch);
+}
+
+void BM_Scheduler(benchmark::State& state)
+{
+    int workers = (int)state.range(0);
+    JobScheduler scheduler(workers, 4);
+    std::vector<SmallWork> work = MakeWork();
+    for (auto _ : state)
+    {
+        JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+        for (SmallWork& w : work)
+            scheduler.SubmitJob(group, &SumValues, &w, nullptr);
+        scheduler.WaitForGroup(group);
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerBatch);
+    state.SetLabel(std::to_string(workers) + " workers");
+}
+
+BENCHMARK(BM_Inline);
+// 0 workers: the one-processor path; processor count - 1 is what the engine creates.
+BENCHMARK(BM_Scheduler)->Arg(0)->Arg(1)->Arg(std::max(1, (int)std::thread::hardware_concurrency() - 1))->UseRealTime();
+
+// Collects the real time per job of every run and prints the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                m_NanosecondsPerJob[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * ToNanoseconds(run.time_unit) / kJobsPerBatch;
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const
+    {
+        auto inlineRun = m_NanosecondsPerJob.find("BM_Inline");
+        if (inlineRun == m_NanosecondsPerJob.end() || inlineRun->second <= 0.0)
+            return;
+        std::printf("\nper-job cost relative to inline (%.1f ns per job inline):\n", inlineRun->second);
+        for (const auto& entry : m_NanosecondsPerJob)
+            if (entry.first != "BM_Inline")
+                std::printf("  %-32s %8.1f ns per job  ratio %.1f\n", entry.first.c_str(), entry.second,
+                            entry.second / inlineRun->second);
+    }
+
+private:
+    static double ToNanoseconds(benchmark::TimeUnit unit)
+    {
+        switch (unit)
+        {
+            case benchmark::kNanosecond: return 1.0;
+            case benchmark::kMicrosecond: return 1e3;
+            case benchmark::kMillisecond: return 1e6;
+            default: return 1e9;
+        }
+    }
+
+    std::map<std::string, double> m_NanosecondsPerJob;
+};
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
