@@ -1,0 +1,189 @@
+#include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Misc/ScreenshotPNG.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Platform/OpenGLES/EAGLContext.h"
+#include "Platform/SystemInfo/SystemInfo.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const int kWidth = 6, kHeight = 4;
+
+std::mutex s_LogMutex;
+std::vector<std::string> s_Errors;
+
+void RecordEntry(const char* entry, int, const char*, int, int mode, int, int)
+{
+	std::lock_guard<std::mutex> lock(s_LogMutex);
+	if (mode & kError)
+		s_Errors.push_back(entry);
+}
+
+// Draws a known picture: each pass of a supersampled capture gets its own
+// colour (red = column offset, green = row offset), and a single capture has
+// a white bottom row over blue so that row order shows.
+class TestRenderer : public ScreenshotRenderer
+{
+public:
+	std::string trace;
+
+	void GetWindowRect(float& x, float& y, float& w, float& h) override { x = 0; y = 0; w = kWidth; h = kHeight; }
+	void BeginSupersampledCapture(int factor) override { trace += "begin" + std::to_string(factor) + " "; }
+	void RenderSupersampledPass(int row, int column, int factor) override
+	{
+		trace += std::to_string(row) + std::to_string(column) + " ";
+		const float color[4] = { column * 0.25f + 0.25f, row * 0.25f + 0.25f, 0, 1 };
+		GetGfxDevice().Clear(kGfxClearColor, color, 1, 0);
+	}
+	void EndSupersampledCapture() override { trace += "end"; }
+
+	void DrawSinglePicture()
+	{
+		const float blue[4] = { 0, 0, 1, 1 };
+		const float white[4] = { 1, 1, 1, 1 };
+		GetGfxDevice().Clear(kGfxClearColor, blue, 1, 0);
+		glEnable(GL_SCISSOR_TEST);
+		glScissor(0, 0, kWidth, 1);
+		GetGfxDevice().Clear(kGfxClearColor, white, 1, 0);
+		glDisable(GL_SCISSOR_TEST);
+	}
+};
+
+class ScreenshotTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		folder = fs::temp_directory_path() / ("orvex-screenshot-" + std::to_string(::getpid()));
+		fs::create_directories(folder / "Documents");
+		SetHostUserFolder(folder.string());
+
+		context.reset(EAGLContext::Create(kEAGLRenderingAPIOpenGLES2));
+		ASSERT_TRUE(context);
+		ASSERT_TRUE(EAGLContext::SetCurrentContext(context.get()));
+		gGlesFBO.GenRenderbuffersOES(1, &renderbuffer);
+		gGlesFBO.BindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+		gGlesFBO.RenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, kWidth, kHeight);
+		gGlesFBO.GenFramebuffersOES(1, &framebuffer);
+		gGlesFBO.BindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+		gGlesFBO.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+		SetGfxDevice(CreateGfxDeviceGLES20());
+		SetScreenshotRenderer(&renderer);
+		SetLogEntryHook(RecordEntry);
+		s_Errors.clear();
+	}
+	void TearDown() override
+	{
+		WaitForScreenshotWriter();
+		SetLogEntryHook(nullptr);
+		SetScreenshotRenderer(nullptr);
+		DestroyGfxDevice();
+		context.reset();
+		fs::remove_all(folder);
+		SetHostUserFolder("");
+	}
+
+	static const uint8_t* Pixel(const std::vector<uint8_t>& rgba, int width, int x, int yFromTop)
+	{
+		return &rgba[((size_t)yFromTop * width + x) * 4];
+	}
+
+	fs::path folder;
+	std::unique_ptr<EAGLContext> context;
+	GLuint renderbuffer = 0, framebuffer = 0;
+	TestRenderer renderer;
+};
+
+TEST_F(ScreenshotTest, SingleCaptureIsWrittenAsPNGInTheDocumentsFolderAsSeenOnScreen)
+{
+	struct { int factor; } cases[] = { { 0 }, { 1 }, { -3 } };
+	for (auto c : cases)
+	{
+		renderer.DrawSinglePicture();
+		RequestScreenshot("/shot.png", c.factor);  // a leading slash still lands in Documents
+		ASSERT_TRUE(IsScreenshotRequested());
+		CaptureScreenshot();
+		EXPECT_FALSE(IsScreenshotRequested());
+		WaitForScreenshotWriter();
+
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		ASSERT_TRUE(LoadPNGAsRGBA((folder / "Documents" / "shot.png").string(), w, h, rgba)) << c.factor;
+		EXPECT_EQ(kWidth, w);
+		EXPECT_EQ(kHeight, h);
+		const uint8_t* top = Pixel(rgba, w, 0, 0);
+		const uint8_t* bottom = Pixel(rgba, w, 0, h - 1);
+		EXPECT_EQ(0, top[0]);
+		EXPECT_EQ(255, top[2]);
+		EXPECT_EQ(255, bottom[0]);
+		EXPECT_EQ(255, bottom[1]);
+		EXPECT_EQ("", renderer.trace);
+	}
+}
+
+TEST_F(ScreenshotTest, SupersampledCaptureInterleavesThePasses)
+{
+	RequestScreenshot("big.png", 2);
+	CaptureScreenshot();
+	WaitForScreenshotWriter();
+	EXPECT_EQ("begin2 00 01 10 11 end", renderer.trace);
+
+	int w = 0, h = 0;
+	std::vector<uint8_t> rgba;
+	ASSERT_TRUE(LoadPNGAsRGBA((folder / "Documents" / "big.png").string(), w, h, rgba));
+	ASSERT_EQ(2 * kWidth, w);
+	ASSERT_EQ(2 * kHeight, h);
+	// Result pixel (x, y) counted from the bottom comes from the pass with
+	// column offset x % 2 and row offset y % 2.
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x)
+		{
+			const uint8_t* p = Pixel(rgba, w, x, h - 1 - y);
+			EXPECT_NEAR((x % 2) * 64 + 64, p[0], 1) << x << "," << y;
+			EXPECT_NEAR((y % 2) * 64 + 64, p[1], 1) << x << "," << y;
+		}
+}
+
+TEST_F(ScreenshotTest, ALaterRequestReplacesThePendingOneAndFactorsAreClamped)
+{
+	RequestScreenshot("first.png", 17);
+	RequestScreenshot("second.png", 1);
+	CaptureScreenshot();
+	WaitForScreenshotWriter();
+	EXPECT_FALSE(fs::exists(folder / "Documents" / "first.png"));
+	EXPECT_TRUE(fs::exists(folder / "Documents" / "second.png"));
+
+	// Nothing pending: nothing happens.
+	CaptureScreenshot();
+	EXPECT_EQ("", renderer.trace);
+
+	RequestScreenshot("clamped.png", 17);
+	CaptureScreenshot();
+	WaitForScreenshotWriter();
+	EXPECT_EQ(0u, renderer.trace.find("begin16 "));
+	int w = 0, h = 0;
+	std::vector<uint8_t> rgba;
+	ASSERT_TRUE(LoadPNGAsRGBA((folder / "Documents" / "clamped.png").string(), w, h, rgba));
+	EXPECT_EQ(16 * kWidth, w);
+	EXPECT_EQ(16 * kHeight, h);
+}
+
+TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndTheGameGoesOn)
+{
+	RequestScreenshot("missing/sub/shot.png", 1);
+	CaptureScreenshot();
+	WaitForScreenshotWriter();
+	std::lock_guard<std::mutex> lock(s_LogMutex);
+	ASSERT_EQ(1u, s_Errors.size());
+	EXPECT_NE(std::string::npos, s_Errors[0].find("Failed to store screen shot"));
+}
+}
