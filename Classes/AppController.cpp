@@ -1,0 +1,190 @@
+#include "Classes/AppController.h"
+#include "Classes/GlesHelper.h"
+#include "Classes/ShellState.h"
+#include "Classes/iPhoneShell.h"
+#include "Classes/iPhoneView.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/OpenGLES/EAGLContext.h"
+#include "Platform/QuartzCore/CADisplayLink.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include <cstdio>
+
+static void PrintLine(const char* line)
+{
+	std::printf("%s\n", line);
+	std::fflush(stdout);
+}
+
+void ComputeOSVersionFlags()
+{
+	ShellState& shell = GetShellState();
+	const std::string& version = UIDevice::CurrentDevice().systemVersion;
+	shell.osAtLeast30 = CompareVersionStrings(version, "3.0") >= 0;
+	shell.osAtLeast31 = CompareVersionStrings(version, "3.1") >= 0;
+	shell.osAtLeast50 = CompareVersionStrings(version, "5.0") >= 0;
+	shell.osAtLeast60 = CompareVersionStrings(version, "6.0") >= 0;
+}
+
+AppController::AppController() {}
+
+AppController::~AppController()
+{
+	ShellState& shell = GetShellState();
+	if (UIAccelerometer::SharedAccelerometer().delegate == this)
+		UIAccelerometer::SharedAccelerometer().delegate = nullptr;
+	delete shell.displayLink;
+	shell.displayLink = nullptr;
+	if (shell.context)
+	{
+		DestroySurface(&GetMainSurface());
+		if (EAGLContext::GetCurrentContext() == shell.context)
+			EAGLContext::SetCurrentContext(nullptr);
+		delete shell.context;
+		shell.context = nullptr;
+	}
+	DestroyWindowAndViews();
+}
+
+bool AppController::DidFinishLaunchingWithOptions(UIApplication* application)
+{
+	PrintLine("-> applicationDidFinishLaunching()");
+	UIDevice& device = UIDevice::CurrentDevice();
+	if (!device.IsGeneratingDeviceOrientationNotifications())
+		device.BeginGeneratingDeviceOrientationNotifications();
+	StartOrvex(application);
+	return false;
+}
+
+void AppController::StartOrvex(UIApplication* application)
+{
+	ComputeOSVersionFlags();
+	if (!iPhoneStartEngine(NSBundle::MainBundle().GetBundlePath().c_str()))
+		return;
+	ShellState& shell = GetShellState();
+	if (shell.activityIndicator)
+		shell.activityIndicator->StartAnimating();
+	NSRunLoop::Current().PerformAfterDelay(0.1, [this] { PrepareRunLoop(); });
+}
+
+void AppController::PrepareRunLoop()
+{
+	ShellState& shell = GetShellState();
+	iPhoneStartPlayer();
+	GlesProbeExtensions();
+	shell.playerStarted = true;
+
+	if (shell.activityIndicator)
+	{
+		shell.activityIndicator->StopAnimating();
+		shell.activityIndicator->RemoveFromSuperview();
+		delete shell.activityIndicator;
+		shell.activityIndicator = nullptr;
+	}
+	if (shell.splashView)
+	{
+		shell.splashView->RemoveFromSuperview();
+		delete shell.splashView;
+		shell.splashView = nullptr;
+	}
+	UIDevice& device = UIDevice::CurrentDevice();
+	NSNotificationCenter::DefaultCenter().PostNotification(UIDeviceOrientationDidChangeNotification, &device);
+
+	if (shell.osAtLeast31)
+	{
+		int interval = (int)(60.0 / GetDisplayTargetFrameRate());
+		AssertMsg(interval >= 1, "animationFrameInterval >= 1");
+		shell.displayLink = new CADisplayLink([this] { RepaintDisplayLink(); });
+		shell.displayLink->SetFrameInterval(interval);
+		shell.displayLink->AddToRunLoop(NSRunLoop::Current());
+	}
+	RegisterAccelerometer();
+	Repaint();
+	Repaint();
+}
+
+void AppController::RepaintDisplayLink()
+{
+	CADisplayLink* link = GetShellState().displayLink;
+	link->SetPaused(true);
+	while (NSRunLoop::Current().RunInMode(0.001, true) == NSRunLoop::kRunHandledSource)
+	{
+	}
+	link->SetPaused(false);
+	Repaint();
+}
+
+void AppController::Repaint()
+{
+	ShellState& shell = GetShellState();
+	if (shell.applicationInactive)
+		return;
+	if (GetMainSurface().colorRenderbuffer == 0)
+	{
+		CreateSurface(GetGLView(), &GetMainSurface());
+		shell.surfaceRecreation = true;
+		iPhonePlayerLoopStep();
+		iPhoneFinishRendering();
+		shell.surfaceRecreation = false;
+	}
+	iPhoneUpdateInput();
+	iPhonePlayerLoopStep();
+	ApplyPendingOrientation();
+
+	if (GetAccelerometerFrequency() < 1)
+		return;
+	if (shell.accelerometerSample && UIAccelerometer::SharedAccelerometer().delegate)
+		return;
+	if (shell.accelerometerCounter <= 0)
+	{
+		PrintLine("-> force accelerometer registration");
+		RegisterAccelerometer();
+		shell.accelerometerCounter = 90;
+	}
+	--shell.accelerometerCounter;
+}
+
+void AppController::RegisterAccelerometer()
+{
+	UIAccelerometer& accelerometer = UIAccelerometer::SharedAccelerometer();
+	accelerometer.delegate = nullptr;
+	int frequency = GetAccelerometerFrequency();
+	if (frequency <= 0)
+		return;
+	accelerometer.updateInterval = 1.0 / frequency;
+	accelerometer.delegate = this;
+}
+
+void AppController::DidAccelerate(UIAccelerometer*, const UIAcceleration& a)
+{
+	iPhoneAccelerometerEvent((float)a.x, (float)a.y, (float)a.z, a.timestamp);
+	GetShellState().accelerometerSample = true;
+}
+
+void AppController::DidBecomeActive(UIApplication*)
+{
+	PrintLine("-> applicationDidBecomeActive()");
+	ShellState& shell = GetShellState();
+	if (shell.applicationInactive)
+		iPhonePlayerPause(false);
+	shell.applicationInactive = false;
+}
+
+void AppController::WillResignActive(UIApplication*)
+{
+	PrintLine("-> applicationWillResignActive()");
+	iPhonePlayerPause(true);
+	GetShellState().applicationInactive = true;
+}
+
+void AppController::DidEnterBackground(UIApplication*) { PrintLine("-> applicationDidEnterBackground()"); }
+void AppController::WillEnterForeground(UIApplication*) { PrintLine("-> applicationWillEnterForeground()"); }
+void AppController::DidReceiveMemoryWarning(UIApplication*) { PrintLine("WARNING -> applicationDidReceiveMemoryWarning()"); }
+
+void AppController::WillTerminate(UIApplication*)
+{
+	PrintLine("-> applicationWillTerminate()");
+	iPhonePlayerQuit();
+}

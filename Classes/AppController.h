@@ -1,0 +1,34 @@
+#pragma once
+#include "Platform/UIKit/UIAccelerometer.h"
+#include "Platform/UIKit/UIApplication.h"
+
+// The application delegate: starts the engine when launching finishes, loads
+// the first level a tenth of a second later and then drives one engine frame
+// per display refresh; turns the life-cycle and accelerometer callbacks into
+// calls of the shell interface.
+class AppController : public UIApplicationDelegate, public UIAccelerometerDelegate
+{
+public:
+	AppController();
+	~AppController() override;
+
+	bool DidFinishLaunchingWithOptions(UIApplication* application) override;
+	void DidBecomeActive(UIApplication* application) override;
+	void WillResignActive(UIApplication* application) override;
+	void DidEnterBackground(UIApplication* application) override;
+	void WillEnterForeground(UIApplication* application) override;
+	void DidReceiveMemoryWarning(UIApplication* application) override;
+	void WillTerminate(UIApplication* application) override;
+	unsigned SupportedInterfaceOrientationsForWindow(UIApplication* application, UIWindow* window) override { return 30; }
+
+	void DidAccelerate(UIAccelerometer* accelerometer, const UIAcceleration& acceleration) override;
+
+	virtual void StartOrvex(UIApplication* application);
+	virtual void PrepareRunLoop();
+	virtual void RepaintDisplayLink();
+	virtual void Repaint();
+	void RegisterAccelerometer();
+};
+
+// Sets the OS version flags from the device's system version.
+void ComputeOSVersionFlags();

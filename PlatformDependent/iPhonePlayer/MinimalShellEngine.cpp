@@ -1,0 +1,111 @@
+#include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include <sys/stat.h>
+
+static ShellEngine* s_Engine = nullptr;
+
+ShellEngine* GetShellEngine() { return s_Engine; }
+void SetShellEngine(ShellEngine* engine) { s_Engine = engine; }
+
+MinimalShellEngine::MinimalShellEngine() {}
+
+bool MinimalShellEngine::InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
+{
+	log += "mono ";
+	return true;
+}
+
+bool MinimalShellEngine::PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
+{
+	log += "engine ";
+	struct stat info;
+	std::string mainData = dataFolder + "/mainData";
+	if (stat(mainData.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+	{
+		PrintToConsole("No mainData file was found, quitting player!\n");
+		return false;
+	}
+	InitScreenManager();
+	return true;
+}
+
+bool MinimalShellEngine::PlayerInitEngineGraphics()
+{
+	log += "graphics ";
+	PrintToConsole("Initialize engine version: %s\n", "3.5.6f4");
+	SetScreenshotRenderer(this);
+	return true;
+}
+
+void MinimalShellEngine::LoadFirstLevel()
+{
+	log += "level ";
+}
+
+void MinimalShellEngine::RenderFrame()
+{
+	GfxDevice& device = GetGfxDevice();
+	device.BeginFrame();
+	device.Clear(kGfxClearAll, clearColor, 1.0f, 0);
+	device.EndFrame();
+}
+
+// A frame rendered in one loop is presented at the start of the next; the
+// first one at once.
+void MinimalShellEngine::PlayerLoop()
+{
+	++m_LoopCount;
+	GfxDevice& device = GetGfxDevice();
+	if (m_FrameRendered)
+		device.PresentFrame();
+	RenderFrame();
+	if (!m_FrameRendered)
+	{
+		m_FrameRendered = true;
+		device.PresentFrame();
+	}
+	if (ScreenManager* screen = GetScreenManagerPtr())
+		screen->ApplyPendingResolution();
+	SetMouseDelta(0, 0, 0);
+}
+
+bool MinimalShellEngine::ShutdownPlayer(bool forceQuit)
+{
+	log += forceQuit ? "shutdown(forced) " : "shutdown ";
+	if (m_ShutDown)
+		return true;
+	m_Pause = 2;
+	SyncPlayerPrefs();
+	if (GfxDevice* device = GetGfxDevicePtr())
+		device->FinishRendering();
+	WaitForScreenshotWriter();
+	SetScreenshotRenderer(nullptr);
+	iPhoneShutdownInput();
+	CleanupScreenManager();
+	m_ShutDown = true;
+	return true;
+}
+
+void MinimalShellEngine::SetKeyState(int key, bool down)
+{
+	if (down)
+		m_Keys.insert(key);
+	else
+		m_Keys.erase(key);
+}
+
+void MinimalShellEngine::GetWindowRect(float& x, float& y, float& width, float& height)
+{
+	x = m_WindowRect.x;
+	y = m_WindowRect.y;
+	width = m_WindowRect.width;
+	height = m_WindowRect.height;
+}
+
+void MinimalShellEngine::RenderSupersampledPass(int row, int column, int factor)
+{
+	RenderFrame();
+}
