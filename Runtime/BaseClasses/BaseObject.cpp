@@ -1,0 +1,526 @@
+#include "Runtime/BaseClasses/BaseObject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "Runtime/BaseClasses/DynamicBitSet.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const char* const kRegistrySourceFile = "Runtime/BaseClasses/BaseObject";
+
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+struct ClassCallbacks
+{
+    Object::ClassCallback* registerClass = nullptr;
+    Object::ClassCallback* initialize = nullptr;
+    Object::ClassCallback* cleanup = nullptr;
+};
+
+struct ClassRegistry
+{
+    std::map<int, Object::RTTI*> classes;
+    std::map<const char*, int, CStringLess> names;
+    std::vector<ClassCallbacks>* callbacks = nullptr;
+    unsigned maximumClassID = 0;
+    DynamicBitSet registered;
+    DynamicBitSet derivation;
+};
+
+ClassRegistry& Registry()
+{
+    static ClassRegistry* registry = new ClassRegistry();
+    return *registry;
+}
+
+Mutex& ObjectCreationMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
+
+InstanceIDMap* gIDMap = nullptr;
+int gLowestInstanceID = -10;
+bool gDisableImmediateDestruction = false;
+
+InstanceIDMap& IDMap()
+{
+    if (!gIDMap)
+        gIDMap = new InstanceIDMap();
+    return *gIDMap;
+}
+
+// Only the main thread reads the map without the lock, so only a writer on the main thread can
+// know that no lock-free reader is inside an old bucket array.
+bool WriterMayFreeOldTables()
+{
+    return Thread::CurrentThreadIsMainThread();
+}
+
+void InsertNoLock(Object* object)
+{
+    IDMap().Insert(object->GetInstanceID(), object, WriterMayFreeOldTables());
+}
+
+const std::string& EmptyString()
+{
+    static const std::string* empty = new std::string();
+    return *empty;
+}
+
+void LogRegistryError(const std::string& message)
+{
+    WriteLogEntry(message.c_str(), 0, kRegistrySourceFile, __LINE__, kMemoryError, 0, 0);
+}
+}
+
+Object::Object(MemLabelId label, ObjectCreationMode mode)
+    : m_InstanceID(0), m_PersistenceFlags(0), m_MemLabel(label), m_ObjectFlags(0), m_ScriptingHandle(0),
+      m_CachedScriptingObject(nullptr)
+{
+}
+
+Object::~Object()
+{
+    if (m_InstanceID != 0 && gIDMap)
+    {
+        // A writer on another thread may be inserting, so the erase is serialised with it.
+        Mutex::AutoLock lock(ObjectCreationMutex());
+        gIDMap->Erase(m_InstanceID, WriterMayFreeOldTables());
+    }
+    if (m_CachedScriptingObject)
+        SetCachedScriptingObject(nullptr);
+    m_InstanceID = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance IDs
+
+void LockObjectCreation() { ObjectCreationMutex().Lock(); }
+void UnlockObjectCreation() { ObjectCreationMutex().Unlock(); }
+
+void Object::AllocateAndAssignInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    AllocateAndAssignInstanceIDNoLock(object);
+}
+
+void Object::AllocateAndAssignInstanceIDNoLock(Object* object)
+{
+    gLowestInstanceID -= 2;
+    object->m_InstanceID = gLowestInstanceID;
+    InsertNoLock(object);
+}
+
+void Object::RegisterInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    RegisterInstanceIDNoLock(object);
+}
+
+void Object::RegisterInstanceIDNoLock(Object* object)
+{
+    InsertNoLock(object);
+}
+
+void Object::ReserveLowInstanceIDs()
+{
+    if (gLowestInstanceID >= -9999)
+        gLowestInstanceID = -10000;
+}
+
+Object* Object::IDToPointer(int instanceID)
+{
+    if (!gIDMap)
+        return nullptr;
+    if (!Thread::CurrentThreadIsMainThread())
+        return IDToPointerLocked(instanceID);
+    return gIDMap->Find(instanceID);
+}
+
+Object* Object::IDToPointerLocked(int instanceID)
+{
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    return gIDMap ? gIDMap->Find(instanceID) : nullptr;
+}
+
+void Object::ClearLoadedInstanceIDs(int* instanceIDs, int count)
+{
+    if (!gIDMap)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (gIDMap->Find(instanceIDs[i]))
+            instanceIDs[i] = 0;
+    }
+}
+
+int Object::FindObjectsOfType(int classID, std::vector<Object*>* result, bool sorted)
+{
+    if (!gIDMap)
+        return 0;
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    const size_t first = result ? result->size() : 0;
+    int count = 0;
+    gIDMap->ForEach([&](int, Object* object) {
+        if (object && object->IsDerivedFrom(classID))
+        {
+            ++count;
+            if (result)
+                result->push_back(object);
+        }
+    });
+    if (result && sorted)
+    {
+        std::sort(result->begin() + first, result->end(),
+                  [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    }
+    return count;
+}
+
+int Object::FindInstanceIDsOfType(int classID, std::vector<int>* result, bool sorted)
+{
+    if (!gIDMap)
+        return 0;
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    const size_t first = result ? result->size() : 0;
+    int count = 0;
+    gIDMap->ForEach([&](int instanceID, Object* object) {
+        if (object && object->IsDerivedFrom(classID))
+        {
+            ++count;
+            if (result)
+                result->push_back(instanceID);
+        }
+    });
+    if (result && sorted)
+        std::sort(result->begin() + first, result->end());
+    return count;
+}
+
+bool IsObjectAvailable(int instanceID)
+{
+    if (Object::IDToPointer(instanceID))
+        return true;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager && instanceID != 0 && manager->IsObjectAvailable(instanceID);
+}
+
+Object* LoadObjectByInstanceID(int instanceID)
+{
+    if (instanceID <= 0)
+        return nullptr;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager ? manager->ReadObject(instanceID) : nullptr;
+}
+
+Object* InstanceIDToObjectThreadSafe(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        return object ? object : LoadObjectByInstanceID(instanceID);
+    }
+    if (Object* object = Object::IDToPointerLocked(instanceID))
+        return object;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager ? manager->ReadObjectThreaded(instanceID) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+void DeleteObjectInternal(Object* object)
+{
+    if (!object)
+        return;
+    MemLabelId label = object->GetMemoryLabel();
+    object->~Object();
+    ReleaseWithLabel(object, label);
+}
+
+void DeleteObject(Object* object)
+{
+    if (!object)
+        return;
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    DeleteObjectInternal(object);
+}
+
+void DestroyOneObject(Object* object)
+{
+    if (!object)
+        return;
+    if (object->IsPersistent())
+    {
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            manager->MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+        object->SetIsPersistent(false);
+    }
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    DeleteObjectInternal(object);
+}
+
+void SetDisableImmediateDestruction(bool disable) { gDisableImmediateDestruction = disable; }
+bool GetDisableImmediateDestruction() { return gDisableImmediateDestruction; }
+
+// ---------------------------------------------------------------------------------------------
+// Managed wrapper
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
+{
+    const ScriptingHandleFunctions& handles = GetScriptingHandleFunctions();
+    if (wrapper)
+    {
+        m_ScriptingHandle = handles.newPinnedHandle(wrapper);
+        m_CachedScriptingObject = wrapper;
+        return;
+    }
+    if (!m_CachedScriptingObject)
+        return;
+    handles.clearNativeObject(m_CachedScriptingObject);
+    handles.freeHandle(m_ScriptingHandle);
+    m_ScriptingHandle = 0;
+    m_CachedScriptingObject = nullptr;
+}
+
+void Object::MakeScriptingReferenceWeak()
+{
+    if (m_ScriptingHandle == 0)
+        return;
+    const ScriptingHandleFunctions& handles = GetScriptingHandleFunctions();
+    ScriptingObjectPtr target = handles.getTarget(m_ScriptingHandle);
+    uint32_t weak = handles.newWeakHandle(target);
+    SetCachedScriptingObject(nullptr);
+    m_ScriptingHandle = weak;
+}
+
+bool Object::MakeScriptingReferenceStrong()
+{
+    if (m_ScriptingHandle == 0)
+        return false;
+    const ScriptingHandleFunctions& handles = GetScriptingHandleFunctions();
+    ScriptingObjectPtr target = handles.getTarget(m_ScriptingHandle);
+    handles.freeHandle(m_ScriptingHandle);
+    m_ScriptingHandle = 0;
+    m_CachedScriptingObject = nullptr;
+    if (!target)
+        return false;
+    SetCachedScriptingObject(target);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registry
+
+void RegisterMaximumClassID(unsigned count)
+{
+    Registry().maximumClassID = count;
+}
+
+void Object::RegisterClassCallbacks(int classID, ClassCallback* registerClass, ClassCallback* initialize,
+                                    ClassCallback* cleanup)
+{
+    if (classID < 0)
+        return;
+    ClassRegistry& registry = Registry();
+    if (!registry.callbacks)
+        registry.callbacks = new std::vector<ClassCallbacks>();
+    std::vector<ClassCallbacks>& callbacks = *registry.callbacks;
+    if (callbacks.size() < static_cast<size_t>(classID) + 1)
+        callbacks.resize(classID + 1);
+    ClassCallbacks& entry = callbacks[classID];
+    if (entry.registerClass || entry.initialize || entry.cleanup)
+        LogRegistryError(Format("ClassID: %d is already registered. ClassID's have to be unique", classID));
+    entry.registerClass = registerClass;
+    entry.initialize = initialize;
+    entry.cleanup = cleanup;
+}
+
+void Object::RegisterClass(int classID, int baseClassID, const char* name, int size, FactoryFunction* factory,
+                           bool isAbstract)
+{
+    ClassRegistry& registry = Registry();
+    if (registry.classes.count(classID))
+        return;
+    RTTI* rtti = new RTTI();
+    std::map<int, RTTI*>::iterator base = registry.classes.find(baseClassID);
+    rtti->base = base != registry.classes.end() ? base->second : nullptr;
+    rtti->factory = factory;
+    rtti->classID = classID;
+    rtti->className = name;
+    rtti->size = size;
+    rtti->isAbstract = isAbstract;
+    registry.classes[classID] = rtti;
+    registry.names[rtti->className.c_str()] = classID;
+}
+
+void Object::RegisterObjectClass()
+{
+    RegisterClass(ClassID(Object), -1, "Object", sizeof(Object), nullptr, true);
+}
+
+void Object::InitializeAllClasses()
+{
+    ClassRegistry& registry = Registry();
+    IDMap();
+    if (!registry.callbacks)
+        return;
+
+    for (const ClassCallbacks& entry : *registry.callbacks)
+    {
+        if (entry.registerClass)
+            entry.registerClass();
+    }
+
+    const unsigned needed = registry.classes.empty() ? 0 : registry.classes.rbegin()->first + 1;
+    if (registry.maximumClassID != 0 && registry.maximumClassID < needed)
+        LogRegistryError("Predefined maximum classID is too low. Please change RegisterMaximumClassID in "
+                         "RegisterAllClasses.cpp to the highest possible classID used in a player + 1.");
+    if (registry.maximumClassID == 0)
+        registry.maximumClassID = needed;
+
+    const unsigned maximum = registry.maximumClassID;
+    registry.derivation.clear();
+    registry.derivation.resize(maximum * maximum, false);
+    registry.registered.clear();
+    registry.registered.resize(maximum, false);
+    for (const auto& [classID, rtti] : registry.classes)
+    {
+        if (classID < 0 || static_cast<unsigned>(classID) >= maximum)
+            continue;
+        registry.registered.set(classID);
+        for (const RTTI* base = rtti; base; base = base->base)
+        {
+            if (base->classID >= 0 && static_cast<unsigned>(base->classID) < maximum)
+                registry.derivation.set(classID * maximum + base->classID);
+        }
+    }
+}
+
+void Object::CallInitializeClasses()
+{
+    ClassRegistry& registry = Registry();
+    if (!registry.callbacks)
+        return;
+    for (size_t i = 0; i < registry.callbacks->size(); ++i)
+    {
+        if (ClassCallback* initialize = (*registry.callbacks)[i].initialize)
+            initialize();
+    }
+}
+
+void Object::CallCleanupClasses()
+{
+    ClassRegistry& registry = Registry();
+    if (registry.callbacks)
+    {
+        for (size_t i = 0; i < registry.callbacks->size(); ++i)
+        {
+            if (ClassCallback* cleanup = (*registry.callbacks)[i].cleanup)
+                cleanup();
+        }
+    }
+    delete registry.callbacks;
+    registry.callbacks = nullptr;
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    delete gIDMap;
+    gIDMap = nullptr;
+}
+
+Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCreationMode mode)
+{
+    RTTI* rtti = ClassIDToRTTI(classID);
+    if (!rtti || !rtti->factory)
+        return nullptr;
+    Object* object = rtti->factory(label, mode);
+    if (!object)
+        return nullptr;
+
+    if (instanceID != 0)
+    {
+        object->m_InstanceID = instanceID;
+        if (mode == kCreateObjectDefault)
+            RegisterInstanceID(object);
+        else if (mode == kCreateObjectDefaultNoLock)
+            RegisterInstanceIDNoLock(object);
+    }
+    else if (mode == kCreateObjectDefaultNoLock)
+        AllocateAndAssignInstanceIDNoLock(object);
+    else
+        AllocateAndAssignInstanceID(object);
+    return object;
+}
+
+Object::RTTI* Object::ClassIDToRTTI(int classID)
+{
+    ClassRegistry& registry = Registry();
+    std::map<int, RTTI*>::iterator found = registry.classes.find(classID);
+    return found != registry.classes.end() ? found->second : nullptr;
+}
+
+int Object::GetSuperClassID(int classID)
+{
+    RTTI* rtti = ClassIDToRTTI(classID);
+    return rtti && rtti->base ? rtti->base->classID : 0;
+}
+
+const std::string& Object::ClassIDToString(int classID)
+{
+    RTTI* rtti = ClassIDToRTTI(classID);
+    return rtti ? rtti->className : EmptyString();
+}
+
+int Object::StringToClassID(const char* name)
+{
+    if (!name)
+        return -1;
+    ClassRegistry& registry = Registry();
+    std::map<const char*, int, CStringLess>::iterator found = registry.names.find(name);
+    return found != registry.names.end() ? found->second : -1;
+}
+
+bool Object::IsDerivedFromClassID(int classID, int baseClassID)
+{
+    const ClassRegistry& registry = Registry();
+    const unsigned maximum = registry.maximumClassID;
+    if (classID < 0 || baseClassID < 0 || static_cast<unsigned>(classID) >= maximum ||
+        static_cast<unsigned>(baseClassID) >= maximum || registry.derivation.size() == 0)
+        return false;
+    return registry.derivation.test(classID * maximum + baseClassID);
+}
+
+void Object::FindAllDerivedClasses(int classID, std::vector<int>& result, bool onlyNonAbstract)
+{
+    for (const auto& [derivedID, rtti] : Registry().classes)
+    {
+        if (!IsDerivedFromClassID(derivedID, classID))
+            continue;
+        if (onlyNonAbstract && rtti->isAbstract)
+            continue;
+        result.push_back(derivedID);
+    }
+}
+
+bool Object::IsClassRegistered(int classID)
+{
+    return ClassIDToRTTI(classID) != nullptr;
+}
+
+int Object::GetMaximumClassID()
+{
+    return static_cast<int>(Registry().maximumClassID);
+}

@@ -1,0 +1,225 @@
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+
+#include <new>
+
+#include "Runtime/Allocator/MemoryManager.h"
+
+uint32_t InstanceIDMap::Hash(int32_t key)
+{
+    uint32_t a = static_cast<uint32_t>(key);
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
+uint32_t InstanceIDMap::SizeFor(uint32_t elementCount)
+{
+    uint32_t size = kMinimumBucketCount;
+    while (elementCount >= size / 2)
+        size *= 2;
+    return size;
+}
+
+InstanceIDMap::Table* InstanceIDMap::CreateTable(uint32_t bucketCount)
+{
+    Table* table = new Table;
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemSTL, sizeof(Bucket) * bucketCount, alignof(Bucket));
+    table->buckets = static_cast<Bucket*>(memory);
+    table->bucketCount = bucketCount;
+    for (uint32_t i = 0; i < bucketCount; ++i)
+    {
+        new (&table->buckets[i].key) std::atomic<int32_t>(kEmptyKey);
+        new (&table->buckets[i].value) std::atomic<Object*>(nullptr);
+    }
+    return table;
+}
+
+void InstanceIDMap::DestroyTable(Table* table)
+{
+    if (!table)
+        return;
+    ORVEX_FREE(kMemSTL, table->buckets);
+    delete table;
+}
+
+InstanceIDMap::InstanceIDMap(uint32_t initialBuckets)
+{
+    uint32_t count = kMinimumBucketCount;
+    while (count < initialBuckets)
+        count *= 2;
+    m_Table.store(CreateTable(count), std::memory_order_release);
+    SetThresholds(count);
+}
+
+InstanceIDMap::~InstanceIDMap()
+{
+    FreeRetiredTables();
+    DestroyTable(m_Table.load(std::memory_order_relaxed));
+}
+
+void InstanceIDMap::SetThresholds(uint32_t bucketCount)
+{
+    m_ShrinkThreshold = static_cast<uint32_t>(bucketCount * 0.2);
+    m_EnlargeThreshold = static_cast<uint32_t>(bucketCount * 0.5);
+}
+
+uint32_t InstanceIDMap::FindPosition(const Table* table, int32_t key, bool& found) const
+{
+    const uint32_t mask = table->bucketCount - 1;
+    const bool anyDeleted = m_DeletedCount.load(std::memory_order_relaxed) > 0;
+    uint32_t bucket = Hash(key) & mask;
+    int64_t firstDeleted = -1;
+    for (uint32_t probe = 1;; ++probe)
+    {
+        int32_t k = table->buckets[bucket].key.load(std::memory_order_acquire);
+        if (k == kEmptyKey)
+        {
+            found = false;
+            return firstDeleted >= 0 ? static_cast<uint32_t>(firstDeleted) : bucket;
+        }
+        if (anyDeleted && k == kDeletedKey)
+        {
+            if (firstDeleted < 0)
+                firstDeleted = bucket;
+        }
+        else if (k == key)
+        {
+            found = true;
+            return bucket;
+        }
+        bucket = (bucket + probe) & mask;
+    }
+}
+
+Object* InstanceIDMap::Find(int32_t key) const
+{
+    if (key == kEmptyKey || key == kDeletedKey || GetLiveCount() == 0)
+        return nullptr;
+    const Table* table = m_Table.load(std::memory_order_acquire);
+    const uint32_t mask = table->bucketCount - 1;
+    uint32_t bucket = Hash(key) & mask;
+    for (uint32_t probe = 1;; ++probe)
+    {
+        int32_t k = table->buckets[bucket].key.load(std::memory_order_acquire);
+        if (k == key)
+            return table->buckets[bucket].value.load(std::memory_order_relaxed);
+        if (k == kEmptyKey)
+            return nullptr;
+        bucket = (bucket + probe) & mask;
+    }
+}
+
+int64_t InstanceIDMap::GetBucketIndex(int32_t key) const
+{
+    bool found = false;
+    uint32_t bucket = FindPosition(m_Table.load(std::memory_order_acquire), key, found);
+    return found ? static_cast<int64_t>(bucket) : -1;
+}
+
+void InstanceIDMap::Rebuild(uint32_t bucketCount, bool mayFreeOldTables)
+{
+    Table* old = m_Table.load(std::memory_order_relaxed);
+    Table* table = CreateTable(bucketCount);
+    const uint32_t mask = bucketCount - 1;
+    uint32_t live = 0;
+    for (uint32_t i = 0; i < old->bucketCount; ++i)
+    {
+        int32_t key = old->buckets[i].key.load(std::memory_order_relaxed);
+        if (key == kEmptyKey || key == kDeletedKey)
+            continue;
+        uint32_t bucket = Hash(key) & mask;
+        for (uint32_t probe = 1; table->buckets[bucket].key.load(std::memory_order_relaxed) != kEmptyKey; ++probe)
+            bucket = (bucket + probe) & mask;
+        table->buckets[bucket].value.store(old->buckets[i].value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        table->buckets[bucket].key.store(key, std::memory_order_relaxed);
+        ++live;
+    }
+    // Readers that load the new pointer see every bucket filled above.
+    m_Table.store(table, std::memory_order_release);
+    m_ElementCount.store(live, std::memory_order_relaxed);
+    m_DeletedCount.store(0, std::memory_order_relaxed);
+    SetThresholds(bucketCount);
+
+    if (mayFreeOldTables)
+    {
+        DestroyTable(old);
+        FreeRetiredTables();
+    }
+    else
+        m_Retired.push_back(old);
+}
+
+void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
+{
+    const uint32_t bucketCount = GetBucketCount();
+    if (m_ShrinkPending)
+    {
+        m_ShrinkPending = false;
+        const uint32_t live = GetLiveCount();
+        if (live < m_ShrinkThreshold && bucketCount > kMinimumBucketCount)
+        {
+            uint32_t size = bucketCount / 2;
+            while (size > kMinimumBucketCount && live < static_cast<uint32_t>(size * 0.2))
+                size /= 2;
+            Rebuild(size, mayFreeOldTables);
+        }
+    }
+    const uint32_t elements = GetElementCount();
+    if (elements + 1 <= m_EnlargeThreshold)
+        return;
+    if (SizeFor(elements + 1) <= GetBucketCount())
+        return;
+    Rebuild(SizeFor(GetLiveCount() + 1), mayFreeOldTables);
+}
+
+bool InstanceIDMap::Insert(int32_t key, Object* object, bool mayFreeOldTables)
+{
+    if (key == kEmptyKey || key == kDeletedKey)
+        return false;
+    if (mayFreeOldTables)
+        FreeRetiredTables();
+    GrowBeforeInsert(mayFreeOldTables);
+
+    Table* table = m_Table.load(std::memory_order_relaxed);
+    bool found = false;
+    uint32_t bucket = FindPosition(table, key, found);
+    if (found)
+        return false;
+    const bool reusesDeleted = table->buckets[bucket].key.load(std::memory_order_relaxed) == kDeletedKey;
+    table->buckets[bucket].value.store(object, std::memory_order_relaxed);
+    table->buckets[bucket].key.store(key, std::memory_order_release);
+    if (reusesDeleted)
+        m_DeletedCount.fetch_sub(1, std::memory_order_relaxed);
+    else
+        m_ElementCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool InstanceIDMap::Erase(int32_t key, bool mayFreeOldTables)
+{
+    if (mayFreeOldTables)
+        FreeRetiredTables();
+    if (key == kEmptyKey || key == kDeletedKey || GetLiveCount() == 0)
+        return false;
+    Table* table = m_Table.load(std::memory_order_relaxed);
+    bool found = false;
+    uint32_t bucket = FindPosition(table, key, found);
+    if (!found)
+        return false;
+    table->buckets[bucket].key.store(kDeletedKey, std::memory_order_release);
+    table->buckets[bucket].value.store(nullptr, std::memory_order_relaxed);
+    m_DeletedCount.fetch_add(1, std::memory_order_relaxed);
+    m_ShrinkPending = true;
+    return true;
+}
+
+void InstanceIDMap::FreeRetiredTables()
+{
+    for (Table* table : m_Retired)
+        DestroyTable(table);
+    m_Retired.clear();
+}

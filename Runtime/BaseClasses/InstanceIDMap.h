@@ -1,0 +1,88 @@
+#pragma once
+// Open-addressing hash table from instance ID to object, with triangular probing.
+//
+// Writers are serialised by the caller (the object-creation mutex). Find takes no lock and stays
+// correct while one writer inserts, erases or rehashes: buckets are published value first, key
+// last, and a rehash fills a new bucket array before it replaces the old one. An old array is
+// freed at once only when the writer says that no lock-free reader can be inside it (the caller
+// is the only thread that reads without the lock); otherwise it is retired and freed by the next
+// writer that may free.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class Object;
+
+class InstanceIDMap
+{
+public:
+    enum : int32_t { kEmptyKey = -1, kDeletedKey = -2 };
+    enum : uint32_t { kMinimumBucketCount = 32, kInitialBucketCount = 0x20000 };
+
+    explicit InstanceIDMap(uint32_t initialBuckets = kInitialBucketCount);
+    ~InstanceIDMap();
+    InstanceIDMap(const InstanceIDMap&) = delete;
+    InstanceIDMap& operator=(const InstanceIDMap&) = delete;
+
+    static uint32_t Hash(int32_t key);
+
+    Object* Find(int32_t key) const;
+
+    // An existing key keeps its object; returns whether the pair went in. The marker keys are refused.
+    bool Insert(int32_t key, Object* object, bool mayFreeOldTables);
+    bool Erase(int32_t key, bool mayFreeOldTables);
+
+    // Calls f(instanceID, object) for every live entry, in bucket order.
+    template<class F>
+    void ForEach(F&& f) const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < table->bucketCount; ++i)
+        {
+            int32_t key = table->buckets[i].key.load(std::memory_order_acquire);
+            if (key != kEmptyKey && key != kDeletedKey)
+                f(key, table->buckets[i].value.load(std::memory_order_relaxed));
+        }
+    }
+
+    uint32_t GetBucketCount() const { return m_Table.load(std::memory_order_acquire)->bucketCount; }
+    uint32_t GetElementCount() const { return m_ElementCount.load(std::memory_order_relaxed); }
+    uint32_t GetDeletedCount() const { return m_DeletedCount.load(std::memory_order_relaxed); }
+    uint32_t GetLiveCount() const { return GetElementCount() - GetDeletedCount(); }
+    size_t GetRetiredTableCount() const { return m_Retired.size(); }
+    // The bucket a key lives in, or -1 (for tests of the probing rules).
+    int64_t GetBucketIndex(int32_t key) const;
+
+    void FreeRetiredTables();
+
+private:
+    struct Bucket
+    {
+        std::atomic<int32_t> key;
+        std::atomic<Object*> value;
+    };
+    struct Table
+    {
+        Bucket* buckets;
+        uint32_t bucketCount;
+    };
+
+    static Table* CreateTable(uint32_t bucketCount);
+    static void DestroyTable(Table* table);
+    static uint32_t SizeFor(uint32_t elementCount);
+
+    // Bucket of the key, or the bucket an insertion would take; found tells which.
+    uint32_t FindPosition(const Table* table, int32_t key, bool& found) const;
+    void GrowBeforeInsert(bool mayFreeOldTables);
+    void Rebuild(uint32_t bucketCount, bool mayFreeOldTables);
+    void SetThresholds(uint32_t bucketCount);
+
+    std::atomic<Table*> m_Table;
+    std::atomic<uint32_t> m_ElementCount{0};
+    std::atomic<uint32_t> m_DeletedCount{0};
+    uint32_t m_ShrinkThreshold = 0;
+    uint32_t m_EnlargeThreshold = 0;
+    bool m_ShrinkPending = false;
+    std::vector<Table*> m_Retired;
+};

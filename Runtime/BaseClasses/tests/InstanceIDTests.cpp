@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/tests/FakePersistentManager.h"
+#include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/tests/TestClasses.h"
+
+namespace
+{
+Object* Fake(uintptr_t value) { return reinterpret_cast<Object*>(value); }
+
+// Keys whose home bucket in a table of the given size is the same.
+std::vector<int32_t> KeysWithSameHomeBucket(uint32_t bucketCount, int count)
+{
+    std::vector<int32_t> keys;
+    const uint32_t home = InstanceIDMap::Hash(2) & (bucketCount - 1);
+    for (int32_t key = 2; static_cast<int>(keys.size()) < count; key += 2)
+    {
+        if ((InstanceIDMap::Hash(key) & (bucketCount - 1)) == home)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+// Shrinks a fresh map to its 32-bucket minimum (the first erase lets the next insert shrink it);
+// one live entry remains.
+void ShrinkToMinimum(InstanceIDMap& map)
+{
+    map.Insert(1000000, Fake(8), true);
+    map.Erase(1000000, true);
+    map.Insert(1000002, Fake(8), true);
+}
+}
+
+TEST(InstanceIDMap, StartsWithTheLargeTableAndThresholds)
+{
+    InstanceIDMap map;
+    EXPECT_EQ(131072u, map.GetBucketCount());
+    EXPECT_EQ(nullptr, map.Find(0));
+    EXPECT_EQ(nullptr, map.Find(-12));
+}
+
+TEST(InstanceIDMap, InsertFindEraseAndMarkers)
+{
+    InstanceIDMap map(32);
+    EXPECT_TRUE(map.Insert(-12, Fake(16), true));
+    EXPECT_FALSE(map.Insert(-12, Fake(32), true)) << "an existing key keeps its first object";
+    EXPECT_EQ(Fake(16), map.Find(-12));
+    EXPECT_FALSE(map.Insert(InstanceIDMap::kEmptyKey, Fake(16), true));
+    EXPECT_FALSE(map.Insert(InstanceIDMap::kDeletedKey, Fake(16), true));
+    EXPECT_EQ(nullptr, map.Find(InstanceIDMap::kEmptyKey));
+    EXPECT_TRUE(map.Erase(-12, true));
+    EXPECT_FALSE(map.Erase(-12, true));
+    EXPECT_EQ(nullptr, map.Find(-12));
+}
+
+TEST(InstanceIDMap, InsertionThroughADeletedBucketReusesIt)
+{
+    InstanceIDMap map;
+    ShrinkToMinimum(map);
+    ASSERT_EQ(32u, map.GetBucketCount());
+    std::vector<int32_t> keys = KeysWithSameHomeBucket(32, 3);
+    map.Insert(keys[0], Fake(16), true);
+    map.Insert(keys[1], Fake(32), true);
+    const int64_t bucketOfFirst = map.GetBucketIndex(keys[0]);
+    map.Erase(keys[0], true);
+    const uint32_t elements = map.GetElementCount();
+    ASSERT_EQ(1u, map.GetDeletedCount());
+
+    map.Insert(keys[2], Fake(48), true);
+    EXPECT_EQ(bucketOfFirst, map.GetBucketIndex(keys[2]));
+    EXPECT_EQ(0u, map.GetDeletedCount());
+    EXPECT_EQ(elements, map.GetElementCount());
+    EXPECT_EQ(Fake(32), map.Find(keys[1])) << "the probe path past the reused bucket still works";
+}
+
+TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterErase)
+{
+    InstanceIDMap map;
+    ShrinkToMinimum(map);
+    ASSERT_EQ(32u, map.GetBucketCount());
+    // Sixteen elements fit 32 buckets; the seventeenth doubles the table.
+    for (int i = 0; i < 15; ++i)
+        map.Insert(2 * (i + 1), Fake(16), true);
+    EXPECT_EQ(32u, map.GetBucketCount());
+    map.Insert(100, Fake(16), true);
+    EXPECT_EQ(64u, map.GetBucketCount());
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(Fake(16), map.Find(2 * (i + 1)));
+
+    InstanceIDMap big;
+    for (int i = 0; i < 10; ++i)
+        big.Insert(2 * (i + 1), Fake(16), true);
+    big.Erase(2, true);
+    EXPECT_EQ(131072u, big.GetBucketCount()) << "an erase only marks the shrink";
+    big.Insert(400, Fake(16), true);
+    EXPECT_EQ(32u, big.GetBucketCount());
+    EXPECT_EQ(10u, big.GetLiveCount());
+    EXPECT_EQ(0u, big.GetDeletedCount());
+}
+
+TEST(InstanceIDMap, RehashOffTheFreeingThreadRetiresTheOldTable)
+{
+    InstanceIDMap map;
+    ShrinkToMinimum(map);
+    for (int i = 0; i < 20; ++i)
+        map.Insert(2 * (i + 1), Fake(16), false);
+    EXPECT_EQ(1u, map.GetRetiredTableCount());
+    map.Insert(1000, Fake(16), true);
+    EXPECT_EQ(0u, map.GetRetiredTableCount());
+}
+
+class ObjectModel : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { EnsureObjectModelInitialized(); }
+};
+
+TEST_F(ObjectModel, RunTimeIDsAreNegativeEvenAndDescending)
+{
+    TestBase* a = NewTestObject<TestBase>();
+    TestBase* b = NewTestObject<TestBase>();
+    EXPECT_EQ(0, a->GetInstanceID() % 2);
+    EXPECT_LT(a->GetInstanceID(), 0);
+    EXPECT_EQ(a->GetInstanceID() - 2, b->GetInstanceID());
+    EXPECT_EQ(a, Object::IDToPointer(a->GetInstanceID()));
+    EXPECT_EQ(b, Object::IDToPointerLocked(b->GetInstanceID()));
+    const int idOfA = a->GetInstanceID();
+    DestroyOneObject(a);
+    EXPECT_EQ(nullptr, Object::IDToPointer(idOfA));
+    EXPECT_EQ(nullptr, Object::IDToPointer(0));
+    DestroyOneObject(b);
+}
+
+TEST_F(ObjectModel, LoadingNeverAsksForIDsOfZeroOrBelow)
+{
+    FakePersistentManager manager;
+    manager.loadable[-40] = ClassID_TestBase;
+    EXPECT_EQ(nullptr, LoadObjectByInstanceID(-40));
+    EXPECT_EQ(nullptr, LoadObjectByInstanceID(0));
+    EXPECT_TRUE(manager.readRequests.empty());
+
+    manager.loadable[40] = ClassID_TestBase;
+    Object* loaded = LoadObjectByInstanceID(40);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(40, loaded->GetInstanceID());
+    EXPECT_TRUE(IsObjectAvailable(40));
+    EXPECT_FALSE(IsObjectAvailable(42));
+
+    DestroyOneObject(loaded);
+    ASSERT_EQ(1u, manager.unpersisted.size());
+    EXPECT_EQ(40, manager.unpersisted[0].first);
+    EXPECT_EQ(kDestroyFromFile, manager.unpersisted[0].second);
+}
+
+TEST_F(ObjectModel, ProduceOnTheLoadingThreadLeavesTheObjectOutOfTheMap)
+{
+    Object* object = Object::Produce(ClassID_TestBase, 1234, kMemBaseObject, kCreateObjectFromNonMainThread);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(1234, object->GetInstanceID());
+    EXPECT_EQ(nullptr, Object::IDToPointer(1234));
+    int ids[3] = {1234, 0, 1236};
+    Object::ClearLoadedInstanceIDs(ids, 3);
+    EXPECT_EQ(1234, ids[0]);
+    Object::RegisterInstanceID(object);
+    EXPECT_EQ(object, Object::IDToPointer(1234));
+    Object::ClearLoadedInstanceIDs(ids, 3);
+    EXPECT_EQ(0, ids[0]);
+    EXPECT_EQ(1236, ids[2]);
+    DeleteObject(object);
+    EXPECT_EQ(nullptr, Object::IDToPointer(1234));
+}
+
+TEST_F(ObjectModel, FindObjectsOfTypeCountsOrListsSortedByID)
+{
+    std::vector<Object*> created;
+    created.push_back(Object::Produce(ClassID_TestDerived, 5000, kMemBaseObject, kCreateObjectDefault));
+    created.push_back(NewTestObject<TestBase>());
+    created.push_back(Object::Produce(ClassID_TestBase, 4000, kMemBaseObject, kCreateObjectDefault));
+    created.push_back(NewTestObject<TestDerived>());
+
+    EXPECT_EQ(4, Object::FindObjectsOfType(ClassID_TestBase, nullptr));
+    EXPECT_EQ(2, Object::FindObjectsOfType(ClassID_TestDerived, nullptr));
+
+    std::vector<int> ids = {77};
+    EXPECT_EQ(4, Object::FindInstanceIDsOfType(ClassID_TestBase, &ids, true));
+    ASSERT_EQ(5u, ids.size());
+    EXPECT_EQ(77, ids[0]) << "the list is appended to";
+    EXPECT_TRUE(std::is_sorted(ids.begin() + 1, ids.end()));
+    EXPECT_LT(ids[1], 0) << "run-time IDs come first";
+    EXPECT_EQ(5000, ids[4]);
+
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID_TestDerived, &objects, true);
+    ASSERT_EQ(2u, objects.size());
+    EXPECT_LT(objects[0]->GetInstanceID(), objects[1]->GetInstanceID());
+    for (Object* object : created)
+        DestroyOneObject(object);
+}
+
+TEST_F(ObjectModel, FlagsAndHideFlags)
+{
+    TestBase* object = NewTestObject<TestBase>();
+    EXPECT_FALSE(object->IsPersistent());
+    object->SetMarkingBits(0xAB);
+    object->SetHideFlags(0x1F);
+    EXPECT_EQ(0xF, object->GetHideFlags());
+    EXPECT_EQ(0xAB, object->GetMarkingBits());
+    object->ClearHideFlagsAndLinks();
+    EXPECT_EQ(0, object->GetHideFlags());
+    EXPECT_EQ(0xAB, object->GetMarkingBits());
+    object->SetIsPersistent(true);
+    EXPECT_TRUE(object->IsPersistent());
+    object->SetIsPersistent(false);
+    EXPECT_EQ(kMemBaseObject, object->GetMemoryLabel());
+    DestroyOneObject(object);
+}
+
+namespace
+{
+// Handles whose targets can be "collected" by the test.
+std::vector<ScriptingObjectPtr> gTargets;
+std::vector<ScriptingObjectPtr> gClearedWrappers;
+uint32_t NewHandle(ScriptingObjectPtr wrapper)
+{
+    gTargets.push_back(wrapper);
+    return static_cast<uint32_t>(gTargets.size());
+}
+ScriptingObjectPtr GetTarget(uint32_t handle) { return handle ? gTargets[handle - 1] : nullptr; }
+void FreeHandle(uint32_t handle)
+{
+    if (handle)
+        gTargets[handle - 1] = nullptr;
+}
+void ClearNative(ScriptingObjectPtr wrapper) { gClearedWrappers.push_back(wrapper); }
+const ScriptingHandleFunctions kTestHandles = {NewHandle, NewHandle, GetTarget, FreeHandle, ClearNative};
+ScriptingObjectPtr FakeWrapper(uintptr_t value) { return reinterpret_cast<ScriptingObjectPtr>(value); }
+}
+
+TEST_F(ObjectModel, ManagedWrapperLinkThroughStrongAndWeakHandles)
+{
+    SetScriptingHandleFunctions(&kTestHandles);
+    TestBase* object = NewTestObject<TestBase>();
+    object->SetCachedScriptingObject(nullptr);
+    EXPECT_EQ(0u, object->GetScriptingHandle()) << "null without a wrapper changes nothing";
+    EXPECT_TRUE(gClearedWrappers.empty());
+
+    object->SetCachedScriptingObject(FakeWrapper(0x100));
+    EXPECT_NE(0u, object->GetScriptingHandle());
+    object->MakeScriptingReferenceWeak();
+    EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
+    ASSERT_EQ(1u, gClearedWrappers.size());
+    EXPECT_TRUE(object->MakeScriptingReferenceStrong()) << "the wrapper is still alive";
+    EXPECT_EQ(FakeWrapper(0x100), object->GetCachedScriptingObject());
+
+    object->MakeScriptingReferenceWeak();
+    gTargets[object->GetScriptingHandle() - 1] = nullptr; // collected
+    EXPECT_FALSE(object->MakeScriptingReferenceStrong());
+    EXPECT_EQ(0u, object->GetScriptingHandle());
+
+    object->SetCachedScriptingObject(FakeWrapper(0x200));
+    gClearedWrappers.clear();
+    DestroyOneObject(object);
+    ASSERT_EQ(1u, gClearedWrappers.size()) << "destruction releases the wrapper";
+    EXPECT_EQ(FakeWrapper(0x200), gClearedWrappers[0]);
+    SetScriptingHandleFunctions(nullptr);
+}
+
+TEST_F(ObjectModel, MainThreadLookupsStayCorrectWhileAnotherThreadInsertsAndRehashes)
+{
+    std::vector<Object*> fixed;
+    for (int i = 0; i < 64; ++i)
+        fixed.push_back(NewTestObject<TestBase>());
+
+    std::atomic<bool> done{false};
+    std::vector<Object*> produced;
+    std::thread loader([&] {
+        // Enough objects to force several rehashes of the map.
+        for (int i = 0; i < 200000; ++i)
+            produced.push_back(Object::Produce(ClassID_TestBase, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
+        done = true;
+    });
+    int misses = 0;
+    while (!done)
+    {
+        for (Object* object : fixed)
+            misses += Object::IDToPointer(object->GetInstanceID()) != object;
+    }
+    loader.join();
+    EXPECT_EQ(0, misses);
+    for (Object* object : produced)
+        EXPECT_EQ(object, Object::IDToPointer(object->GetInstanceID()));
+    LockObjectCreation();
+    for (Object* object : produced)
+        DeleteObjectInternal(object);
+    UnlockObjectCreation();
+    for (Object* object : fixed)
+        DestroyOneObject(object);
+}
+
+TEST_F(ObjectModel, ImmediateDestructionGuard)
+{
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+    SetDisableImmediateDestruction(true);
+    EXPECT_TRUE(GetDisableImmediateDestruction());
+    SetDisableImmediateDestruction(false);
+}

@@ -1,0 +1,151 @@
+#pragma once
+// BinaryReadTransfer: takes each field's bytes from a block-cached input stream, optionally in the
+// other byte order. Counts from the stream are outside input: a count that cannot fit in the
+// bytes left reports the file as corrupted and yields an empty container.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+
+class BinaryReadTransfer : public TransferBase
+{
+public:
+    explicit BinaryReadTransfer(int flags = 0, bool swapEndian = false)
+        : TransferBase(flags), m_SwapEndian(swapEndian)
+    {
+    }
+    BinaryReadTransfer(CacheReaderBase& reader, size_t position, size_t size, int flags = 0, bool swapEndian = false)
+        : BinaryReadTransfer(flags, swapEndian)
+    {
+        SetCacheReader(reader, position, size);
+    }
+
+    void SetCacheReader(CacheReaderBase& reader, size_t position, size_t size)
+    {
+        m_Cache.InitRead(reader, position, size);
+    }
+    // Ends the read and returns the final position.
+    size_t EndReading() { return m_Cache.End(); }
+    size_t GetPosition() const { return m_Cache.GetPosition(); }
+    BlockCacheReader& GetCachedReader() { return m_Cache; }
+    bool IsSwapEndian() const { return m_SwapEndian; }
+    bool HasError() const { return m_Cache.HasError(); }
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsRemapPPtrTransfer() { return false; }
+    static constexpr bool IsTypeTreeTransfer() { return false; }
+    static constexpr bool IsReadingPPtr() { return true; }
+    static constexpr bool IsWritingPPtr() { return false; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template<class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, int metaFlags = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte = 0;
+            m_Cache.Read(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.Read(data);
+            if (m_SwapEndian)
+                SwapEndianBytes(data);
+        }
+    }
+
+    template<class Container>
+    void TransferSTLStyleArray(Container& data, int metaFlags = kNoTransferFlags)
+    {
+        typedef typename Container::value_type Element;
+        int32_t size = ReadElementCount(kIsBlockCopyable<Element> ? sizeof(Element) : 1);
+        data.clear();
+        data.resize(size);
+        if constexpr (kIsBlockCopyable<Element>)
+        {
+            if (size > 0)
+                m_Cache.Read(&data[0], size * sizeof(Element));
+            if (m_SwapEndian && sizeof(Element) > 1)
+            {
+                for (Element& element : data)
+                    SwapEndianBytes(element);
+            }
+        }
+        else
+        {
+            for (Element& element : data)
+                Transfer(element, "data");
+        }
+    }
+
+    template<class Map>
+    void TransferSTLStyleMap(Map& data, int metaFlags = kNoTransferFlags)
+    {
+        typedef typename Map::key_type Key;
+        typedef typename Map::mapped_type Value;
+        int32_t size = ReadElementCount(1);
+        data.clear();
+        for (int32_t i = 0; i < size && !HasError(); ++i)
+        {
+            std::pair<Key, Value> entry;
+            Transfer(entry.first, "first");
+            Transfer(entry.second, "second");
+            data.insert(std::move(entry));
+        }
+    }
+
+    template<class Set>
+    void TransferSTLStyleSet(Set& data, int metaFlags = kNoTransferFlags)
+    {
+        typedef typename Set::value_type Element;
+        int32_t size = ReadElementCount(1);
+        data.clear();
+        for (int32_t i = 0; i < size && !HasError(); ++i)
+        {
+            Element element{};
+            Transfer(element, "data");
+            data.insert(std::move(element));
+        }
+    }
+
+    void TransferPPtr(int32_t& instanceID);
+
+    void Align() { m_Cache.Align(); }
+
+    void TransferTypeless(unsigned* byteSize, const char* name, int metaFlags = kNoTransferFlags)
+    {
+        *byteSize = static_cast<unsigned>(ReadElementCount(1));
+    }
+    // Reads the bytes into data, or skips them when data is null; then aligns.
+    void TransferTypelessData(unsigned byteSize, void* data, int metaFlags = kNoTransferFlags)
+    {
+        if (data)
+            m_Cache.Read(data, byteSize);
+        else
+            m_Cache.Skip(byteSize);
+        Align();
+    }
+
+private:
+    // A count that is negative or needs more bytes than are left gives 0.
+    int32_t ReadElementCount(size_t minimumElementBytes);
+
+    BlockCacheReader m_Cache;
+    bool m_SwapEndian;
+};

@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+
+void RegisterTestClassCallbacks() {}
