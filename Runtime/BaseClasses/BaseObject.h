@@ -8,7 +8,7 @@
 #include "Runtime/Allocator/MemLabels.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ScriptingHandles.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 class BinaryWriteTransfer;
 class BinaryReadTransfer;
