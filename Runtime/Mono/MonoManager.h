@@ -1,0 +1,92 @@
+#pragma once
+// The embedded managed runtime: its start and shut-down, the script assemblies
+// loaded into it, the common class table and calls of managed methods.
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+
+bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std::string& configDirectory);
+void ShutdownManagedRuntime();
+void InstallRuntimeHooks();
+bool AssemblyLoadHook(const char* path);
+const std::vector<std::string>& GetMonoPaths();
+
+// Installed before InitializeMonoRuntime returns: the internal calls of the managed API.
+typedef void (*ExportBindingsRegistration)();
+void SetExportBindingsRegistration(ExportBindingsRegistration registration);
+
+// Raisers: they unwind into the managed caller and never return.
+[[noreturn]] void RaiseNullExceptionObject();
+[[noreturn]] void RaiseNullException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseSystemException(const char* className, const char* format, va_list args);
+[[noreturn]] void RaiseMonoException(const char* nameSpace, const char* className, const char* format, va_list args);
+[[noreturn]] void RaiseOrvexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+enum { kExceptionMessageBufferSize = 5120 };
+// Formats a raiser's message, cut to the buffer.
+void FormatExceptionMessage(char (&buffer)[kExceptionMessageBufferSize], const char* format, va_list args);
+
+class MonoManager
+{
+public:
+    enum { kEngineAssembly = 0, kEditorAssembly = 1, kFirstScriptAssembly = 2 };
+    enum ReloadResult { kReloadSucceeded = 0, kReloadSomeAssemblyFailed = 1, kReloadNoEngineAssembly = 2 };
+    typedef unsigned AssemblyMask;
+
+    MonoManager();
+    virtual ~MonoManager();
+
+    static int GetClassIDStatic() { return 116; }
+    virtual int GetClassID() const { return GetClassIDStatic(); }
+    int GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
+
+    // Loads the listed assemblies whose mask bit is set and fills the tables.
+    ReloadResult ReloadAssembly(AssemblyMask mask);
+    virtual void AwakeFromLoad(int awakeMode);
+
+    std::vector<std::string>& GetAssemblyNames() { return m_AssemblyNames; }
+    std::string GetAssemblyPath(int index) const;
+    AssemblyMask GetAvailableAssemblyMask() const;
+
+    MonoImage* GetEngineImage() const;
+    MonoImage* GetScriptImage(int index) const;
+    int GetScriptImageCount() const { return (int)m_ScriptImages.size(); }
+    int GetAssemblyIndexFromImage(MonoImage* image) const;
+
+    MonoClass* GetMonoClass(const char* className, const char* nameSpace, const char* assemblyName) const;
+    MonoClass* FindClassInLoadedAssemblies(const char* className, const char* nameSpace) const;
+    MonoMethod* GetEngineClassMethod(const char* className, const char* methodName) const;
+    MonoMethod* GetRequiredEngineMethod(const char* className, const char* methodName) const;
+    MonoClass* GetBuiltinEngineClass(const char* className, bool optional = false) const;
+    virtual MonoObject* CreateManagedObject(MonoClass* klass) const;
+
+    virtual void RebuildCoreManagedClassTable();
+    const CoreManagedClassTable& GetCommonClasses() const { return m_CommonClasses; }
+
+private:
+    void LoadAssemblies(AssemblyMask mask);
+    void ClearCommonClasses();
+
+    int m_InstanceID;
+    std::vector<std::string> m_AssemblyNames;
+    std::vector<MonoImage*> m_ScriptImages;
+    CoreManagedClassTable m_CommonClasses;
+};
+
+MonoManager& GetMonoManager();
+MonoManager* GetMonoManagerPtr();
+
+MonoMethod* FindEngineMethod(const char* className, const char* methodName);
+
+MonoObject* CallMonoMethod(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument, int contextInstanceID);
+MonoObject* CallMonoMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, int contextInstanceID);
+MonoObject* CallStaticMonoMethod(MonoMethod* method, void** arguments, MonoException** exceptionOut = nullptr);
+MonoObject* CallStaticMonoMethodByName(MonoClass* klass, const char* methodName, void** arguments, MonoException** exceptionOut = nullptr);
+MonoObject* CallStaticMonoMethodInEngineClass(const char* className, const char* methodName, void** arguments, MonoException** exceptionOut = nullptr);

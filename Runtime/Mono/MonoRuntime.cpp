@@ -1,0 +1,169 @@
+// Start and shut-down of the embedded runtime, its hooks and the exception raisers.
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+std::vector<std::string> gMonoPaths;
+ExportBindingsRegistration gExportBindingsRegistration = nullptr;
+MonoDomain* gRootDomain = nullptr;
+
+std::string JoinPaths(const std::vector<std::string>& paths)
+{
+    std::string joined;
+    for (size_t i = 0; i < paths.size(); i++)
+    {
+        if (i != 0)
+            joined += ':';
+        joined += paths[i];
+    }
+    return joined;
+}
+
+std::string DirectoryOf(const char* path)
+{
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+}
+
+void SetExportBindingsRegistration(ExportBindingsRegistration registration)
+{
+    gExportBindingsRegistration = registration;
+}
+
+const std::vector<std::string>& GetMonoPaths()
+{
+    return gMonoPaths;
+}
+
+bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std::string& configDirectory)
+{
+    for (size_t i = 0; i < monoPaths.size(); i++)
+        PrintToConsole("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
+
+    mono_set_dirs(monoPaths.empty() ? nullptr : monoPaths[0].c_str(), configDirectory.c_str());
+    std::string joined = JoinPaths(monoPaths);
+    mono_set_assemblies_path(joined.c_str());
+    gMonoPaths = monoPaths;
+
+    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+
+    // Only the 4.x profile ships here: the runtime warns and uses v4.0.30319.
+    gRootDomain = mono_jit_init_version("Orvex Root Domain", "v2.0.50727");
+    if (gRootDomain == nullptr)
+        return false;
+
+    mono_thread_set_main(mono_thread_current());
+    // The legacy unhandled-exception policy cannot be chosen on this runtime; an
+    // exception escaping a runtime thread is reported by the runtime itself.
+
+    if (gExportBindingsRegistration)
+        gExportBindingsRegistration();
+    return true;
+}
+
+void ShutdownManagedRuntime()
+{
+    SetLogMessagePreprocessor(nullptr);
+    if (gRootDomain == nullptr)
+        return;
+    // The thread-pool clean-up and the suspension of other managed threads are
+    // done by the runtime's own clean-up here; it exports no separate calls.
+    mono_runtime_set_shutting_down();
+    mono_jit_cleanup(gRootDomain);
+    gRootDomain = nullptr;
+}
+
+bool AssemblyLoadHook(const char* path)
+{
+    std::string directory = DirectoryOf(path);
+    bool platform = false;
+    for (const std::string& monoPath : gMonoPaths)
+        if (directory == monoPath)
+            platform = true;
+    if (platform)
+        PrintToConsole("Platform assembly: %s (this message is harmless)\n", path);
+    else
+        PrintToConsole("Non platform assembly: %s (this message is harmless)\n", path);
+    return platform;
+}
+
+void InstallRuntimeHooks()
+{
+    // The runtime of this host has neither the platform-assembly query nor the
+    // security checks that the hook and the switch were for; nothing to install.
+}
+
+void FormatExceptionMessage(char (&buffer)[kExceptionMessageBufferSize], const char* format, va_list args)
+{
+    vsnprintf(buffer, sizeof(buffer), format, args);
+}
+
+// Nothing with a destructor may live in a raiser's frame: the unwinding into the
+// managed caller does not run destructors.
+void RaiseMonoException(const char* nameSpace, const char* className, const char* format, va_list args)
+{
+    char message[kExceptionMessageBufferSize];
+    FormatExceptionMessage(message, format, args);
+    MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), nameSpace, className, message);
+    mono_raise_exception(exception);
+    __builtin_unreachable();
+}
+
+void RaiseSystemException(const char* className, const char* format, va_list args)
+{
+    RaiseMonoException("System", className, format, args);
+}
+
+void RaiseNullExceptionObject()
+{
+    MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", "");
+    mono_raise_exception(exception);
+    __builtin_unreachable();
+}
+
+#define ORVEX_RAISE_SYSTEM(className)            \
+    va_list args;                                \
+    va_start(args, format);                      \
+    RaiseSystemException(className, format, args)
+
+void RaiseNullException(const char* format, ...)
+{
+    ORVEX_RAISE_SYSTEM("NullReferenceException");
+}
+
+void RaiseOutOfRangeException(const char* format, ...)
+{
+    ORVEX_RAISE_SYSTEM("IndexOutOfRangeException");
+}
+
+void RaiseSecurityException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RaiseMonoException("System.Security", "SecurityException", format, args);
+}
+
+void RaiseOrvexException(const char* format, ...)
+{
+    char message[kExceptionMessageBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatExceptionMessage(message, format, args);
+    va_end(args);
+    MonoImage* image = GetMonoManagerPtr() ? GetMonoManagerPtr()->GetEngineImage() : nullptr;
+    MonoException* exception = image
+        ? mono_exception_from_name_msg(image, "OrvexEngine", "OrvexException", message)
+        : mono_exception_from_name_msg(mono_get_corlib(), "System", "Exception", message);
+    mono_raise_exception(exception);
+    __builtin_unreachable();
+}

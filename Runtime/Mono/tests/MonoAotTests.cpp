@@ -1,0 +1,55 @@
+// The runtime with code generation off: the script assemblies run from their
+// registered ahead-of-time modules and the class libraries from their AOT images.
+
+#include <gtest/gtest.h>
+
+#include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+void RegisterTestAotModules();
+
+namespace
+{
+std::string ManagedFolder() { return std::string(ORVEX_TEST_BUNDLE) + "/Data/Managed"; }
+}
+
+TEST(MonoAheadOfTimeOnly, RunsScriptsFromRegisteredModules)
+{
+    MonoManager manager;
+    manager.GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
+    ASSERT_EQ(MonoManager::kReloadSucceeded, manager.ReloadAssembly(manager.GetAvailableAssemblyMask()));
+
+    MonoClass* probe = mono_class_from_name(manager.GetScriptImage(MonoManager::kFirstScriptAssembly), "ScriptFixtures", "Probe");
+    ASSERT_NE(nullptr, probe);
+    int x = 21;
+    void* arguments[] = { &x };
+    MonoObject* result = CallStaticMonoMethodByName(probe, "Twice", arguments);
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(42, *static_cast<int*>(mono_object_unbox(result)));
+
+    // Reflection through the engine assembly's helper, and string conversion.
+    MonoClass* receiverClass = mono_class_from_name(manager.GetScriptImage(MonoManager::kFirstScriptAssembly), "ScriptFixtures", "Receiver");
+    MonoObject* receiver = manager.CreateManagedObject(receiverClass);
+    RunDefaultConstructorLogged(receiver);
+    int three = 3;
+    CallMonoMethodByName(receiver, "TakeFloat", mono_value_box(mono_domain_get(), mono_get_int32_class(), &three), 0);
+    float value = 0;
+    mono_field_get_value(receiver, mono_class_get_field_from_name(receiverClass, "received"), &value);
+    EXPECT_EQ(3.0f, value);
+
+    void* echoArguments[] = { MonoStringNew("gr\xC3\xBC\xC3\x9F" "e") };
+    EXPECT_EQ("gr\xC3\xBC\xC3\x9F" "e",
+              MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(probe, "Echo", echoArguments))));
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+    RegisterTestAotModules();
+    SetHostBundlePath(ORVEX_TEST_BUNDLE);
+    if (!InitializeMonoRuntime({ ManagedFolder() }, ManagedFolder()))
+        return 1;
+    return RUN_ALL_TESTS();
+}

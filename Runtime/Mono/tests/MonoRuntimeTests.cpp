@@ -1,0 +1,309 @@
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoThreadAttach.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/tests/MonoTestEnvironment.h"
+
+namespace
+{
+bool StartupConsoleContains(const std::string& text)
+{
+    for (const std::string& line : StartupConsole())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+MonoClass* ProbeClass()
+{
+    return mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Probe");
+}
+
+MonoObject* CallProbe(const char* name, void** arguments)
+{
+    MonoMethod* method = mono_class_get_method_from_name(ProbeClass(), name, -1);
+    return CallStaticMonoMethod(method, arguments);
+}
+
+class MonoRuntimeTest : public testing::Test
+{
+protected:
+    void SetUp() override { ClearCaptured(); }
+};
+}
+
+TEST_F(MonoRuntimeTest, StartsTheRootDomainWithTheMonoPaths)
+{
+    EXPECT_STREQ("Orvex Root Domain", mono_domain_get_friendly_name(mono_get_root_domain()));
+    EXPECT_TRUE(StartupConsoleContains("Mono path[0] = '" + TestManagedFolder() + "'\n"));
+    ASSERT_EQ(1u, GetMonoPaths().size());
+    EXPECT_EQ(TestManagedFolder(), GetMonoPaths()[0]);
+}
+
+TEST_F(MonoRuntimeTest, LoadsTheListedAssembliesFromDataManaged)
+{
+    EXPECT_TRUE(StartupConsoleContains("Loading " + TestManagedFolder() + "/OrvexEngine.dll into Orvex Child Domain\n"));
+    EXPECT_TRUE(StartupConsoleContains("Loading " + TestManagedFolder() + "/OrvexRuntimeScripts.dll into Orvex Child Domain\n"));
+    EXPECT_FALSE(StartupConsoleContains("OrvexEditorOnly"));
+    MonoManager& manager = GetMonoManager();
+    EXPECT_NE(nullptr, manager.GetEngineImage());
+    EXPECT_EQ(nullptr, manager.GetScriptImage(MonoManager::kEditorAssembly));
+    EXPECT_EQ(MonoManager::kFirstScriptAssembly, manager.GetAssemblyIndexFromImage(TestScriptImage()));
+    EXPECT_EQ(-1, manager.GetAssemblyIndexFromImage(mono_get_corlib()));
+}
+
+TEST_F(MonoRuntimeTest, AvailableMaskSkipsTheEditorEntryAndAbsentFiles)
+{
+    MonoManager& manager = GetMonoManager();
+    std::vector<std::string> saved = manager.GetAssemblyNames();
+    manager.GetAssemblyNames().push_back("OrvexAbsent.dll");
+    EXPECT_EQ(0x5u, manager.GetAvailableAssemblyMask());
+    manager.GetAssemblyNames() = saved;
+}
+
+TEST_F(MonoRuntimeTest, AFailedListedAssemblyIsReportedAndAMissingEngineGivesNoTables)
+{
+    const StartupReport& report = GetStartupReport();
+    EXPECT_EQ(MonoManager::kReloadSomeAssemblyFailed, report.absentScriptResult);
+    ASSERT_FALSE(report.absentScriptEntries.empty());
+    const CapturedLogEntry& entry = report.absentScriptEntries[0];
+    EXPECT_EQ(0u, entry.message.find("Loading script assembly \"Managed/OrvexAbsent.dll\" failed!\n"));
+    EXPECT_EQ(68, entry.mode);
+    EXPECT_EQ(report.absentScriptManagerID, entry.identifier);
+
+    EXPECT_EQ(MonoManager::kReloadNoEngineAssembly, report.absentEngineResult);
+    EXPECT_TRUE(report.absentEngineTableEmpty);
+}
+
+TEST_F(MonoRuntimeTest, CommonClassTableFindsTheEngineRowsAndReportsMissingOnes)
+{
+    const CoreManagedClassTable& table = GetMonoManager().GetCommonClasses();
+    EXPECT_EQ(table.monoBehaviour, GetMonoManager().GetBuiltinEngineClass("MonoBehaviour"));
+    EXPECT_NE(nullptr, table.scriptableObject);
+    EXPECT_NE(nullptr, table.engineObject);
+    EXPECT_NE(nullptr, table.invokeMember);
+    EXPECT_NE(nullptr, table.extractStringFromExceptionInternal);
+    EXPECT_EQ(mono_get_enum_class(), table.enumClass);
+    EXPECT_EQ(mono_array_class_get(mono_get_single_class(), 1), table.floatArray);
+    EXPECT_EQ(nullptr, table.unused36);
+    EXPECT_EQ(table.event, table.eventForGUI);
+
+    bool reported = false;
+    for (const CapturedLogEntry& entry : GetStartupReport().log)
+        if (entry.message.find("Mono Class GUIStyle couldn't be found! This might lead to random crashes later on!\n") == 0)
+            reported = true;
+    // Until the managed API has the class, its row is reported; afterwards it is filled.
+    EXPECT_TRUE(reported || table.guiStyle != nullptr);
+}
+
+TEST_F(MonoRuntimeTest, StringsConvertBothWaysOnTheFastAndTheSlowPath)
+{
+    const std::string cases[] = { "", "plain", std::string(256, 'a'), std::string(257, 'b'), "gr\xC3\xBC\xC3\x9F" "e",
+                                  std::string(300, 'x') + "\xE2\x82\xAC" };
+    for (const std::string& text : cases)
+    {
+        MonoString* managed = MonoStringNew(text.c_str());
+        ASSERT_NE(nullptr, managed);
+        EXPECT_EQ(text, MonoStringToCpp(managed));
+    }
+    EXPECT_EQ("", MonoStringToCpp(nullptr));
+    MonoString* invalid = MonoStringNew("\xFF\xFE broken");
+    ASSERT_NE(nullptr, invalid);
+    EXPECT_EQ(0, mono_string_length(invalid));
+}
+
+namespace
+{
+std::string gRaiseText;
+
+void NativeRaise(int kind, MonoString* text)
+{
+    gRaiseText = MonoStringToCpp(text);
+    va_list none {};
+    switch (kind)
+    {
+    case 0: RaiseNullExceptionObject();
+    case 1: RaiseNullException("%s", gRaiseText.c_str());
+    case 2: RaiseOutOfRangeException("%s", gRaiseText.c_str());
+    case 3: RaiseSecurityException("%s", gRaiseText.c_str());
+    case 4: RaiseOrvexException("%s", gRaiseText.c_str());
+    default: RaiseSystemException("InvalidOperationException", "fixed", none);
+    }
+}
+
+std::string CatchRaised(int kind, const std::string& text)
+{
+    static bool registered = false;
+    if (!registered)
+        mono_add_internal_call("ScriptFixtures.Natives::Raise", reinterpret_cast<const void*>(NativeRaise));
+    registered = true;
+    void* arguments[] = { &kind, MonoStringNew(text.c_str()) };
+    return MonoStringToCpp(reinterpret_cast<MonoString*>(CallProbe("CatchRaised", arguments)));
+}
+}
+
+TEST_F(MonoRuntimeTest, RaisersThrowTheirExceptionIntoTheManagedCaller)
+{
+    struct Case { int kind; const char* expected; };
+    const Case cases[] = {
+        { 0, "System.NullReferenceException|" },
+        { 1, "System.NullReferenceException|gone" },
+        { 2, "System.IndexOutOfRangeException|gone" },
+        { 3, "System.Security.SecurityException|gone" },
+        { 4, "OrvexEngine.OrvexException|gone" },
+        { 5, "System.InvalidOperationException|fixed" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CatchRaised(c.kind, "gone")) << c.kind;
+}
+
+TEST_F(MonoRuntimeTest, RaiserMessagesAreCutToTheirBuffer)
+{
+    std::string result = CatchRaised(1, std::string(6000, 'm'));
+    EXPECT_EQ("System.NullReferenceException|" + std::string(5119, 'm'), result);
+}
+
+TEST_F(MonoRuntimeTest, ManagedExceptionsReachTheLogWithTheirStackTrace)
+{
+    EXPECT_EQ(nullptr, CallProbe("Throw", nullptr));
+    ASSERT_EQ(1u, CapturedLog().size());
+    const CapturedLogEntry& entry = CapturedLog()[0];
+    EXPECT_EQ(0x20104, entry.mode);
+    EXPECT_EQ(0, entry.message.find("InvalidOperationException: broken on purpose"));
+    EXPECT_NE(std::string::npos, entry.message.find("ScriptFixtures.Probe.Nested ()\n"));
+    EXPECT_NE(std::string::npos, entry.message.find("ScriptFixtures.Probe.Throw ()\n"));
+    // Without debug information there is no file: the entry keeps the sink's own place.
+    EXPECT_EQ(-1, entry.line);
+}
+
+TEST(StacktraceFrames, FileAndLineComeFromTheFirstProjectFrame)
+{
+    const std::string base = TestBundlePath() + "/Data";
+    struct Case { std::string trace; std::string file; int line; };
+    const Case cases[] = {
+        { "A:B () (at /elsewhere/Lib.cs:10)\nC:D () (at /elsewhere/More.cs:11)\nE:F () (at Assets/Script:42)\n",
+          "Assets/Script", 42 },
+        { "A:B () (at " + base + "/Own.cs:10)\nE:F () (at Assets/Script:42)\n", base + "/Own.cs", 10 },
+        { "A:B () (at /elsewhere/Lib.cs:10)\nC:D () (at /elsewhere/More.cs:11)\n", "/elsewhere/Lib.cs", 10 },
+        { "A:B () (at C:\\win\\Path.cs:7)\n", "C", 0 },
+        { "A:B ()\nC:D ()\n", "", -1 },
+    };
+    for (const Case& c : cases)
+    {
+        std::string file;
+        int line = -1;
+        ExtractFileAndLineFromStacktrace(c.trace, line, file);
+        EXPECT_EQ(c.file, file) << c.trace;
+        EXPECT_EQ(c.line, line) << c.trace;
+    }
+}
+
+TEST_F(MonoRuntimeTest, CallsPassFittingArgumentsAndConvertTheRestByReflection)
+{
+    MonoClass* receiverClass = mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Receiver");
+    MonoObject* receiver = mono_object_new(mono_domain_get(), receiverClass);
+    mono_runtime_object_init(receiver);
+    MonoMethod* take = mono_class_get_method_from_name(receiverClass, "TakeFloat", 1);
+    MonoClassField* received = mono_class_get_field_from_name(receiverClass, "received");
+
+    float f = 2.5f;
+    CallMonoMethod(nullptr, receiver, take, mono_value_box(mono_domain_get(), mono_get_single_class(), &f), 0);
+    float value = 0;
+    mono_field_get_value(receiver, received, &value);
+    EXPECT_EQ(2.5f, value);
+
+    int three = 3;
+    CallMonoMethodByName(receiver, "TakeFloat", mono_value_box(mono_domain_get(), mono_get_int32_class(), &three), 0);
+    mono_field_get_value(receiver, received, &value);
+    EXPECT_EQ(3.0f, value);
+    EXPECT_TRUE(CapturedLog().empty());
+
+    EXPECT_EQ(nullptr, CallMonoMethod(nullptr, receiver, take, nullptr, 7));
+    ASSERT_EQ(1u, CapturedLog().size());
+    EXPECT_EQ("Failed to call function TakeFloat of class Receiver\n"
+              "Calling function TakeFloat with no parameters but the function requires 1.\n",
+              CapturedLog()[0].message);
+    EXPECT_EQ(7, CapturedLog()[0].instanceID);
+
+    ClearCaptured();
+    MonoMethod* twice = mono_class_get_method_from_name(ProbeClass(), "Twice", 1);
+    EXPECT_EQ(nullptr, CallMonoMethod(nullptr, nullptr, twice, nullptr, 0));
+    EXPECT_TRUE(CapturedLogContains("Failed to call function Twice because the class was null"));
+}
+
+TEST_F(MonoRuntimeTest, StaticCallsByNameReportMissingMethods)
+{
+    int x = 21;
+    void* arguments[] = { &x };
+    MonoObject* result = CallStaticMonoMethodByName(ProbeClass(), "Twice", arguments);
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(42, *static_cast<int*>(mono_object_unbox(result)));
+
+    EXPECT_EQ(nullptr, CallStaticMonoMethodByName(ProbeClass(), "Absent", arguments));
+    EXPECT_TRUE(CapturedLogContains("Couldn't call method Absent in class Probe because it wasn't found."));
+    EXPECT_EQ(nullptr, CallStaticMonoMethodInEngineClass("StackTraceUtility", "Absent", nullptr));
+    EXPECT_TRUE(CapturedLogContains("Couldn't call method Absent because the method Absent couldn't be found."));
+}
+
+TEST_F(MonoRuntimeTest, AssemblyQueryAcceptsOnlyTheMonoPaths)
+{
+    EXPECT_TRUE(AssemblyLoadHook((TestManagedFolder() + "/System.dll").c_str()));
+    EXPECT_FALSE(AssemblyLoadHook((TestManagedFolder() + "/sub/System.dll").c_str()));
+    EXPECT_NE(CapturedConsole().end(),
+              std::find(CapturedConsole().begin(), CapturedConsole().end(),
+                        "Platform assembly: " + TestManagedFolder() + "/System.dll (this message is harmless)\n"));
+}
+
+TEST(MonoThreadAttach, AttachNestsAndTheTableHoldsFourThreads)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int attached = 0;
+    bool release = false;
+    std::atomic<int> refused { 0 };
+
+    auto holder = [&] {
+        void* handle = AttachCurrentThreadToMono(mono_get_root_domain());
+        std::unique_lock<std::mutex> lock(mutex);
+        if (handle == nullptr)
+            refused++;
+        attached++;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        lock.unlock();
+        if (handle)
+            DetachCurrentThreadFromMono();
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; i++)
+        threads.emplace_back(holder);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return attached == 4; });
+    }
+    std::thread fifth([&] { EXPECT_EQ(nullptr, AttachCurrentThreadToMono(mono_get_root_domain())); });
+    fifth.join();
+    EXPECT_EQ(0, refused.load());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    std::thread nested([] {
+        EXPECT_NE(nullptr, AttachCurrentThreadToMono(mono_get_root_domain()));
+        EXPECT_NE(nullptr, AttachCurrentThreadToMono(mono_get_root_domain()));
+        EXPECT_TRUE(DetachCurrentThreadFromMono());
+        EXPECT_NE(nullptr, mono_thread_current());
+        EXPECT_TRUE(DetachCurrentThreadFromMono());
+        EXPECT_FALSE(DetachCurrentThreadFromMono());
+    });
+    nested.join();
+}

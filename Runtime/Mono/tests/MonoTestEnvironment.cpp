@@ -1,0 +1,110 @@
+#include "Runtime/Mono/tests/MonoTestEnvironment.h"
+
+#include <cstdarg>
+#include <gtest/gtest.h>
+
+#include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+std::vector<CapturedLogEntry> gLog;
+std::vector<std::string> gConsole;
+MonoManager* gManager = nullptr;
+StartupReport gReport;
+
+void CaptureEntry(const char* entry, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    gLog.push_back({ entry ? entry : "", file ? file : "", line, mode, instanceID, identifier });
+}
+
+void CaptureConsole(int kind, const char* format, va_list args)
+{
+    gConsole.push_back(VFormat(format, args));
+}
+
+class MonoEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetHostBundlePath(TestBundlePath());
+        StartCapturing();
+        ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
+        gReport.console = gConsole;
+        LoadWithoutEngine();
+        LoadWithAbsentScript();
+
+        gManager = new MonoManager();
+        gManager->SetInstanceID(-12);
+        gManager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
+        ClearCaptured();
+        ASSERT_EQ(MonoManager::kReloadSucceeded, gManager->ReloadAssembly(gManager->GetAvailableAssemblyMask()));
+        gReport.console.insert(gReport.console.end(), gConsole.begin(), gConsole.end());
+        gReport.log = gLog;
+    }
+
+    // Each manager loads once; these run before the one that the cases share.
+    void LoadWithoutEngine()
+    {
+        MonoManager manager;
+        manager.GetAssemblyNames() = { "OrvexNoEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
+        gReport.absentEngineResult = manager.ReloadAssembly(manager.GetAvailableAssemblyMask() | 1);
+        gReport.absentEngineTableEmpty = manager.GetCommonClasses().monoBehaviour == nullptr && manager.GetEngineImage() == nullptr;
+    }
+
+    void LoadWithAbsentScript()
+    {
+        MonoManager manager;
+        manager.SetInstanceID(-14);
+        manager.GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexAbsent.dll" };
+        ClearCaptured();
+        gReport.absentScriptResult = manager.ReloadAssembly(0x5);
+        gReport.absentScriptManagerID = manager.GetInstanceID();
+        for (const CapturedLogEntry& entry : gLog)
+            if (entry.message.find("Loading script assembly") == 0)
+                gReport.absentScriptEntries.push_back(entry);
+    }
+};
+}
+
+void StartCapturing()
+{
+    SetLogEntryHook(CaptureEntry);
+    SetConsolePrintCallback(CaptureConsole);
+}
+
+const std::vector<CapturedLogEntry>& CapturedLog() { return gLog; }
+const std::vector<std::string>& CapturedConsole() { return gConsole; }
+
+void ClearCaptured()
+{
+    gLog.clear();
+    gConsole.clear();
+}
+
+bool CapturedLogContains(const std::string& text)
+{
+    for (const CapturedLogEntry& entry : gLog)
+        if (entry.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+const StartupReport& GetStartupReport() { return gReport; }
+
+std::string TestBundlePath() { return ORVEX_TEST_BUNDLE; }
+std::string TestManagedFolder() { return TestBundlePath() + "/Data/Managed"; }
+
+MonoImage* TestScriptImage()
+{
+    return gManager ? gManager->GetScriptImage(MonoManager::kFirstScriptAssembly) : nullptr;
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new MonoEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,186 @@
+# C# assemblies: compilation with mcs, full ahead-of-time compilation and the
+# Data/Managed folder of a bundle.
+#
+#   orvex_csharp_assembly(<target> NAME <AssemblyName> SOURCES ... [REFERENCES <assembly targets>]
+#                         [SYSTEM_REFERENCES System System.Core ...] [UNSAFE])
+#       compiles <AssemblyName>.dll into ${ORVEX_MANAGED_DIR}.
+#   orvex_aot_module(<target> ASSEMBLY <assembly target>)
+#       static library holding the full-AOT code of the assembly; it defines the
+#       symbol named by the target property ORVEX_AOT_SYMBOL (mono_aot_module_<name>_info).
+#   orvex_aot_registration(<target> FUNCTION <C++ function name> MODULES <aot targets in order>)
+#       static library with `void <function>()` that registers the modules in that order.
+#   orvex_managed_data(<target> DIR <folder> ASSEMBLIES <assembly targets> [CLASSLIBS])
+#       fills a Data/Managed folder with the assemblies and, with CLASSLIBS, the class
+#       libraries and their AOT images (linked, not copied: they are built once per tree).
+#
+# The class libraries are copied from the system profile into ${ORVEX_CLASSLIB_DIR} and
+# AOT-compiled there once per build tree (target orvex_classlibs).
+
+# Included from every folder that builds C#: the settings below are per folder scope.
+
+find_program(ORVEX_MCS mcs REQUIRED)
+find_program(ORVEX_MONO mono REQUIRED)
+
+set(ORVEX_MONO_PROFILE_DIR /usr/lib/mono/4.5 CACHE PATH "Class libraries the assemblies are built against")
+set(ORVEX_MANAGED_DIR ${CMAKE_BINARY_DIR}/managed)
+set(ORVEX_CLASSLIB_DIR ${CMAKE_BINARY_DIR}/managed/classlibs)
+set(ORVEX_CLASSLIBS mscorlib System System.Core System.Xml System.Configuration System.EnterpriseServices)
+
+# Stamp listing the class libraries' AOT images; depend on it (and on the target).
+set(ORVEX_CLASSLIB_STAMP ${ORVEX_CLASSLIB_DIR}/classlibs.stamp)
+
+function(_orvex_define_classlibs)
+  if(TARGET orvex_classlibs)
+    return()
+  endif()
+  set(images "")
+  set(copied "")
+  foreach(lib IN LISTS ORVEX_CLASSLIBS)
+    list(APPEND copied ${ORVEX_CLASSLIB_DIR}/${lib}.dll)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${copied}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_CLASSLIB_DIR}
+    COMMAND ${CMAKE_COMMAND} -DSRC=${ORVEX_MONO_PROFILE_DIR} -DDST=${ORVEX_CLASSLIB_DIR}
+            "-DLIBS=${ORVEX_CLASSLIBS}" -P ${CMAKE_SOURCE_DIR}/cmake/ManagedCopyClassLibs.cmake
+    COMMENT "Copying class libraries"
+    VERBATIM)
+  foreach(lib IN LISTS ORVEX_CLASSLIBS)
+    set(so ${ORVEX_CLASSLIB_DIR}/${lib}.dll.so)
+    add_custom_command(
+      OUTPUT ${so}
+      COMMAND ${CMAKE_COMMAND} -DMONO=${ORVEX_MONO} -DMONO_PATH=${ORVEX_CLASSLIB_DIR} -DLOG=${so}.log
+              -DOPTIONS=--aot=full,outfile=${so} -DASSEMBLY=${ORVEX_CLASSLIB_DIR}/${lib}.dll
+              -P ${CMAKE_SOURCE_DIR}/cmake/ManagedAot.cmake
+      DEPENDS ${copied}
+      WORKING_DIRECTORY ${ORVEX_CLASSLIB_DIR}
+      COMMENT "AOT-compiling ${lib}"
+      VERBATIM)
+    list(APPEND images ${so})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${ORVEX_CLASSLIB_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ORVEX_CLASSLIB_STAMP}
+    DEPENDS ${images}
+    VERBATIM)
+  add_custom_target(orvex_classlibs DEPENDS ${ORVEX_CLASSLIB_STAMP})
+endfunction()
+
+function(orvex_csharp_assembly target)
+  cmake_parse_arguments(A "UNSAFE" "NAME" "SOURCES;REFERENCES;SYSTEM_REFERENCES" ${ARGN})
+  if(NOT A_NAME)
+    message(FATAL_ERROR "orvex_csharp_assembly(${target}): NAME is required")
+  endif()
+  set(out ${ORVEX_MANAGED_DIR}/${A_NAME}.dll)
+  set(refs -r:${ORVEX_MONO_PROFILE_DIR}/mscorlib.dll)
+  foreach(r IN LISTS A_SYSTEM_REFERENCES)
+    list(APPEND refs -r:${ORVEX_MONO_PROFILE_DIR}/${r}.dll)
+  endforeach()
+  set(deps "")
+  # Targets may be defined in folders configured later: read them at generate time.
+  foreach(r IN LISTS A_REFERENCES)
+    list(APPEND refs -r:$<TARGET_PROPERTY:${r},ORVEX_ASSEMBLY_FILE>)
+    list(APPEND deps ${r} $<TARGET_PROPERTY:${r},ORVEX_ASSEMBLY_FILE>)
+  endforeach()
+  set(srcs "")
+  foreach(s IN LISTS A_SOURCES)
+    get_filename_component(abs ${s} ABSOLUTE)
+    list(APPEND srcs ${abs})
+  endforeach()
+  # The padding class must be the last source: see ManagedAotPadding.cmake.
+  string(REGEX REPLACE "[^A-Za-z0-9_]" "_" mangled ${A_NAME})
+  set(source_list ${CMAKE_CURRENT_BINARY_DIR}/${target}.sources)
+  set(padding ${CMAKE_CURRENT_BINARY_DIR}/${target}_AotPadding.cs)
+  file(WRITE ${source_list} "${srcs}")
+  add_custom_command(
+    OUTPUT ${padding}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_LIST=${source_list} -DOUTPUT=${padding} -DNAME=${mangled}
+            -P ${CMAKE_SOURCE_DIR}/cmake/ManagedAotPadding.cmake
+    DEPENDS ${srcs} ${CMAKE_SOURCE_DIR}/cmake/ManagedAotPadding.cmake
+    VERBATIM)
+  list(APPEND srcs ${padding})
+  set(flags -noconfig -nostdlib -target:library -optimize+ -debug- -nowarn:169,414,649 -warnaserror-)
+  if(A_UNSAFE)
+    list(APPEND flags -unsafe)
+  endif()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}
+    COMMAND ${ORVEX_MCS} ${flags} ${refs} -out:${out} ${srcs}
+    DEPENDS ${srcs} ${deps}
+    COMMENT "Compiling C# assembly ${A_NAME}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+  set_target_properties(${target} PROPERTIES ORVEX_ASSEMBLY_FILE ${out} ORVEX_ASSEMBLY_NAME ${A_NAME}
+                        ORVEX_ASSEMBLY_REFERENCES "${A_REFERENCES}")
+endfunction()
+
+function(orvex_aot_module target)
+  cmake_parse_arguments(A "" "ASSEMBLY" "" ${ARGN})
+  get_target_property(dll ${A_ASSEMBLY} ORVEX_ASSEMBLY_FILE)
+  get_target_property(name ${A_ASSEMBLY} ORVEX_ASSEMBLY_NAME)
+  string(REGEX REPLACE "[^A-Za-z0-9_]" "_" mangled ${name})
+  set(asm ${ORVEX_MANAGED_DIR}/aot/${name}.s)
+  # The module is bound to the class libraries' AOT images it was compiled against:
+  # compile against the build tree's copies, the ones that run.
+  _orvex_define_classlibs()
+  add_custom_command(
+    OUTPUT ${asm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}/aot
+    COMMAND ${CMAKE_COMMAND} -DMONO=${ORVEX_MONO} "-DMONO_PATH=${ORVEX_CLASSLIB_DIR}:${ORVEX_MANAGED_DIR}"
+            -DLOG=${asm}.log -DOPTIONS=--aot=full,static,asmonly,outfile=${asm} -DASSEMBLY=${dll}
+            -P ${CMAKE_SOURCE_DIR}/cmake/ManagedAot.cmake
+    DEPENDS ${A_ASSEMBLY} ${dll} orvex_classlibs ${ORVEX_CLASSLIB_STAMP}
+    COMMENT "AOT-compiling ${name}"
+    VERBATIM)
+  set_source_files_properties(${asm} PROPERTIES GENERATED TRUE LANGUAGE ASM)
+  add_library(${target} STATIC ${asm})
+  add_dependencies(${target} ${A_ASSEMBLY})
+  set_target_properties(${target} PROPERTIES ORVEX_AOT_SYMBOL mono_aot_module_${mangled}_info LINKER_LANGUAGE C)
+endfunction()
+
+function(orvex_aot_registration target)
+  cmake_parse_arguments(A "" "FUNCTION" "MODULES" ${ARGN})
+  set(src ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  set(text "// Generated: registers the ahead-of-time compiled modules in link order.\n")
+  string(APPEND text "extern \"C\" void mono_aot_register_module(void** aot_info);\n")
+  set(calls "")
+  foreach(m IN LISTS A_MODULES)
+    set(sym $<TARGET_PROPERTY:${m},ORVEX_AOT_SYMBOL>)
+    string(APPEND text "extern \"C\" void* ${sym};\n")
+    string(APPEND calls "    mono_aot_register_module(static_cast<void**>(${sym}));\n")
+  endforeach()
+  string(APPEND text "void ${A_FUNCTION}()\n{\n${calls}}\n")
+  file(GENERATE OUTPUT ${src} CONTENT "${text}")
+  add_library(${target} STATIC ${src})
+  target_link_libraries(${target} PUBLIC ${A_MODULES})
+endfunction()
+
+function(orvex_managed_data target)
+  cmake_parse_arguments(A "CLASSLIBS" "DIR" "ASSEMBLIES" ${ARGN})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
+  set(cmds COMMAND ${CMAKE_COMMAND} -E make_directory ${A_DIR})
+  set(deps "")
+  foreach(a IN LISTS A_ASSEMBLIES)
+    set(f $<TARGET_PROPERTY:${a},ORVEX_ASSEMBLY_FILE>)
+    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${A_DIR}/)
+    list(APPEND deps ${a} ${f})
+  endforeach()
+  if(A_CLASSLIBS)
+    _orvex_define_classlibs()
+    foreach(lib IN LISTS ORVEX_CLASSLIBS)
+      foreach(f ${lib}.dll ${lib}.dll.so)
+        list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E create_symlink ${ORVEX_CLASSLIB_DIR}/${f} ${A_DIR}/${f})
+      endforeach()
+    endforeach()
+    list(APPEND deps orvex_classlibs ${ORVEX_CLASSLIB_STAMP})
+  endif()
+  add_custom_command(
+    OUTPUT ${stamp}
+    ${cmds}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${deps}
+    COMMENT "Filling ${A_DIR}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+endfunction()

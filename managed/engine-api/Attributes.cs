@@ -1,0 +1,64 @@
+using System;
+
+namespace OrvexEngine
+{
+    // Component types that a script class needs on its game object.
+    [AttributeUsage(AttributeTargets.Class, AllowMultiple = true)]
+    public sealed class ComponentRequirementAttribute : Attribute
+    {
+        public Type m_Type0;
+        public Type m_Type1;
+        public Type m_Type2;
+
+        public ComponentRequirementAttribute(Type requiredComponent)
+        {
+            m_Type0 = requiredComponent;
+        }
+
+        public ComponentRequirementAttribute(Type requiredComponent, Type requiredComponent2)
+        {
+            m_Type0 = requiredComponent;
+            m_Type1 = requiredComponent2;
+        }
+
+        public ComponentRequirementAttribute(Type requiredComponent, Type requiredComponent2, Type requiredComponent3)
+        {
+            m_Type0 = requiredComponent;
+            m_Type1 = requiredComponent2;
+            m_Type2 = requiredComponent3;
+        }
+    }
+
+    // Marks a script class whose scripts also run in edit mode.
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class EditModeExecutionAttribute : Attribute
+    {
+    }
+
+    public sealed class TypeTripleAttribute : Attribute
+    {
+        public Type m_Type0;
+        public Type m_Type1;
+        public Type m_Type2;
+
+        public TypeTripleAttribute(Type type)
+        {
+            m_Type0 = type;
+        }
+    }
+
+    [AttributeUsage(AttributeTargets.Field)]
+    public sealed class SerializeField : Attribute
+    {
+    }
+
+    [AttributeUsage(AttributeTargets.Field)]
+    public sealed class HideInInspector : Attribute
+    {
+    }
+
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class SerializePrivateVariables : Attribute
+    {
+    }
+}

@@ -1,0 +1,10 @@
+namespace OrvexEngine
+{
+    public class Component : Object
+    {
+    }
+
+    public class Behaviour : Component
+    {
+    }
+}

@@ -1,0 +1,33 @@
+using System;
+using System.Collections;
+using System.Runtime.CompilerServices;
+
+namespace OrvexEngine
+{
+    public class MonoBehaviour : Behaviour
+    {
+        public Coroutine StartCoroutine(IEnumerator routine)
+        {
+            return StartCoroutine_Auto(routine);
+        }
+
+        public Coroutine StartCoroutine(string methodName)
+        {
+            return StartCoroutine(methodName, null);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Coroutine StartCoroutine_Auto(IEnumerator routine);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Coroutine StartCoroutine(string methodName, object value);
+    }
+
+    // Handle of a running coroutine; the first field holds the native record.
+    public sealed class Coroutine
+    {
+        internal IntPtr m_Ptr;
+
+        private Coroutine() {}
+    }
+}

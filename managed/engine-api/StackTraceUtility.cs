@@ -1,0 +1,175 @@
+using System;
+using System.Diagnostics;
+using System.Text;
+
+namespace OrvexEngine
+{
+    // Turns managed frames and exceptions into the text that the engine appends to
+    // its log entries; the engine calls these methods by name.
+    public static class StackTraceUtility
+    {
+        static string projectRoot = "";
+
+        const string LineBreak = "\n";
+        const string LocationOpener = " (at ";
+        const string LocationCloser = ")";
+        const string ChainMarker = "Rethrow as ";
+
+        internal static void SetProjectFolder(string folder)
+        {
+            projectRoot = folder;
+        }
+
+        public static string ExtractStackTrace()
+        {
+            return FormatStackFrames(new StackTrace(1, true));
+        }
+
+        internal static void ExtractStringFromExceptionInternal(object exceptiono, out string message, out string stackTrace)
+        {
+            if (exceptiono == null)
+                throw new ArgumentException("ExtractStringFromExceptionInternal called with null exception");
+            Exception exception = exceptiono as Exception;
+            if (exception == null)
+                throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
+
+            StringBuilder builder = new StringBuilder(exception.StackTrace == null ? 512 : exception.StackTrace.Length * 2);
+            message = "";
+            string trace = "";
+            while (exception != null)
+            {
+                if (trace.Length == 0)
+                    trace = exception.StackTrace;
+                else
+                    trace = exception.StackTrace + LineBreak + trace;
+
+                string name = exception.GetType().Name;
+                string text = exception.Message;
+                if (text != null && text.Trim().Length != 0)
+                    name = name + ": " + text;
+                message = name;
+                if (exception.InnerException != null)
+                    trace = ChainMarker + name + LineBreak + trace;
+                exception = exception.InnerException;
+            }
+            builder.Append(trace + LineBreak);
+            builder.Append(FormatStackFrames(new StackTrace(1, true)));
+            stackTrace = builder.ToString();
+        }
+
+        public static string ExtractStringFromException(object exception)
+        {
+            string message = "";
+            string stackTrace = "";
+            ExtractStringFromExceptionInternal(exception, out message, out stackTrace);
+            return message + LineBreak + stackTrace;
+        }
+
+        // Cleans a raw runtime trace for display: drops empty and runtime-internal
+        // lines, and rewrites the runtime's "in file:line" locations as " (at file:line)".
+        internal static string PostprocessStacktrace(string oldString, bool stripEngineInternalInformation)
+        {
+            if (oldString == null)
+                return String.Empty;
+            string[] lines = oldString.Split('\n');
+            StringBuilder builder = new StringBuilder(oldString.Length);
+            for (int i = 0; i < lines.Length; i++)
+                lines[i] = lines[i].Trim();
+            for (int i = 0; i < lines.Length; i++)
+            {
+                string line = lines[i];
+                if (line.Length == 0)
+                    continue;
+                if (line.StartsWith("  at (wrapper "))
+                    continue;
+                if (stripEngineInternalInformation && line.StartsWith("OrvexEngine.StackTraceUtility:ExtractStackTrace ()"))
+                    break;
+                if (stripEngineInternalInformation && i < lines.Length - 1 && IsFilteredFrame(line))
+                {
+                    if (IsFilteredFrame(lines[i + 1]))
+                        continue;
+                    int cut = line.IndexOf(" (at");
+                    if (cut != -1)
+                        line = line.Substring(0, cut);
+                }
+                if (line.IndexOf("(wrapper managed-to-native)") != -1)
+                    continue;
+                if (line.IndexOf("(wrapper delegate-invoke)") != -1)
+                    continue;
+                if (line.IndexOf("at <0x00000> <unknown method>") != -1)
+                    continue;
+                if (stripEngineInternalInformation && line.StartsWith("[") && line.EndsWith("]"))
+                    continue;
+                if (line.StartsWith("at "))
+                    line = line.Remove(0, 3);
+                int span = line.IndexOf("[0x");
+                if (span != -1)
+                {
+                    int end = line.IndexOf("]", span);
+                    if (end > span)
+                        line = line.Remove(span, end - span + 1);
+                }
+                line = line.Replace("in <filename unknown>:0", "");
+                // Without debug information the runtime names the module instead of a file.
+                int unknownFile = line.IndexOf(" in <");
+                if (unknownFile != -1 && line.EndsWith(">:0"))
+                    line = line.Substring(0, unknownFile);
+                line = line.TrimEnd();
+                if (projectRoot.Length != 0)
+                    line = line.Replace(projectRoot, "");
+                line = line.Replace('\\', '/');
+                int location = line.LastIndexOf(" in ");
+                if (location != -1)
+                {
+                    line = line.Remove(location, 4);
+                    line = line.Insert(location, LocationOpener);
+                    line = line + LocationCloser;
+                }
+                builder.Append(line + LineBreak);
+            }
+            return builder.ToString();
+        }
+
+        internal static bool IsFilteredFrame(object name)
+        {
+            string text = (string)name;
+            return text.StartsWith("OrvexEngine.Debug:") || text.StartsWith("OrvexEngine.Logger:")
+                || text.StartsWith("OrvexEngine.StackTraceUtility:") || text.StartsWith("System.Reflection.");
+        }
+
+        internal static string FormatStackFrames(StackTrace stackTrace)
+        {
+            StringBuilder builder = new StringBuilder(255);
+            for (int i = 0; i < stackTrace.FrameCount; i++)
+            {
+                StackFrame frame = stackTrace.GetFrame(i);
+                System.Reflection.MethodBase method = frame.GetMethod();
+                if (method == null)
+                    continue;
+                Type type = method.DeclaringType;
+                if (type == null)
+                    continue;
+                if (type.Namespace != null && type.Namespace.Length != 0)
+                    builder.Append(type.Namespace + ".");
+                builder.Append(type.Name + ":" + method.Name + "(");
+                System.Reflection.ParameterInfo[] parameters = method.GetParameters();
+                for (int p = 0; p < parameters.Length; p++)
+                {
+                    if (p != 0)
+                        builder.Append(", ");
+                    builder.Append(parameters[p].ParameterType.Name);
+                }
+                builder.Append(")");
+                string file = frame.GetFileName();
+                if (file != null && !(type.Name == "Debug" && type.Namespace == "OrvexEngine"))
+                {
+                    if (projectRoot.Length != 0 && file.StartsWith(projectRoot))
+                        file = file.Substring(projectRoot.Length);
+                    builder.Append(LocationOpener + file + ":" + frame.GetFileLineNumber() + LocationCloser);
+                }
+                builder.Append(LineBreak);
+            }
+            return builder.ToString();
+        }
+    }
+}
