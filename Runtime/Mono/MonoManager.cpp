@@ -2,10 +2,9 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sys/stat.h>
 
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -17,33 +16,6 @@ MonoManager* gMonoManager = nullptr;
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string AbsoluteDataPath(const std::string& relative)
-{
-    if (!relative.empty() && relative[0] == '/')
-        return relative;
-    std::string base = GetScriptingBaseDirectory();
-    return base.empty() ? relative : base + "/" + relative;
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<char>& data)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    std::streamsize size = file.tellg();
-    if (size <= 0)
-        return false;
-    data.resize((size_t)size);
-    file.seekg(0);
-    return (bool)file.read(data.data(), size);
 }
 
 MonoClass* LookUpEngineClass(MonoImage* image, const char* name, bool reported)
@@ -109,7 +81,7 @@ MonoManager::AssemblyMask MonoManager::GetAvailableAssemblyMask() const
 {
     AssemblyMask mask = 1 << kEngineAssembly;
     for (int i = kFirstScriptAssembly; i < (int)m_AssemblyNames.size(); i++)
-        if (IsRegularFile(AbsoluteDataPath(GetAssemblyPath(i))))
+        if (IsFileCreated(PathToAbsolutePath(GetAssemblyPath(i))))
             mask |= 1u << i;
     return mask;
 }
@@ -193,13 +165,13 @@ void MonoManager::LoadAssemblies(AssemblyMask mask)
         m_ScriptImages[i] = nullptr;
 
         std::string relative = GetAssemblyPath(i);
-        std::string absolute = AbsoluteDataPath(relative);
-        std::vector<char> data;
-        if (!ReadWholeFile(absolute, data))
+        std::string absolute = PathToAbsolutePath(relative);
+        std::string data;
+        if (!ReadStringFromFile(&data, absolute) || data.empty())
             continue;
 
         MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_with_name(data.data(), (uint32_t)data.size(), true, &status,
+        MonoImage* image = mono_image_open_from_data_with_name(&data[0], (uint32_t)data.size(), true, &status,
                                                                false, absolute.c_str());
         if (image == nullptr)
         {

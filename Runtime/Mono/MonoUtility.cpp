@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -188,8 +188,7 @@ void* GetDirectCallAddress(MonoMethod* method)
 
 std::string GetScriptingBaseDirectory()
 {
-    std::string bundle = GetBundlePathForData();
-    return bundle.empty() ? bundle : bundle + "/Data";
+    return GetCurrentDirectory();
 }
 
 bool IsPathInsideProject(const std::string& path)

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterTestAotModules();
-    SetHostBundlePath(ORVEX_TEST_BUNDLE);
+    SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
     if (!InitializeMonoRuntime({ ManagedFolder() }, ManagedFolder()))
         return 1;
     return RUN_ALL_TESTS();

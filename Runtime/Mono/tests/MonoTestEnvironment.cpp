@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <gtest/gtest.h>
 
-#include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -29,7 +29,7 @@ class MonoEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        SetHostBundlePath(TestBundlePath());
+        SetCurrentDirectory(TestBundlePath() + "/Data");
         StartCapturing();
         ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
         gReport.console = gConsole;
