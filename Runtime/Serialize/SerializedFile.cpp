@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -367,4 +369,55 @@ void SerializedFile::MarkDestroyed(LocalIdentifierInFileType pathID)
     auto at = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                [](const ObjectInfo& entry, LocalIdentifierInFileType id) { return entry.pathID < id; });
     m_Objects.insert(at, info);
+}
+
+void SerializedFile::GetAllFileIDs(std::vector<LocalIdentifierInFileType>* out) const
+{
+    for (const ObjectInfo& info : m_Objects)
+    {
+        if (info.isDestroyed != 0)
+            continue;
+        const Object::RTTI* rtti = Object::ClassIDToRTTI(info.classID);
+        if (rtti != nullptr && rtti->factory != nullptr)
+            out->push_back(info.pathID);
+    }
+}
+
+void SerializedFile::ReadObject(LocalIdentifierInFileType pathID, int instanceID, int creationMode, bool persistent, Object*& object)
+{
+    const ObjectInfo* info = FindObject(pathID);
+    if (info == nullptr || info->isDestroyed != 0 || m_ReadFile == nullptr)
+        return;
+
+    if (object == nullptr)
+    {
+        object = Object::Produce(info->classID, instanceID, kMemBaseObject, static_cast<ObjectCreationMode>(creationMode));
+        if (object == nullptr)
+        {
+            ErrorString("Could not produce class with ID " + std::to_string(info->classID));
+            return;
+        }
+    }
+    object->SetIsPersistent(persistent);
+
+    int flags = int(m_Options) | kReadWriteFromSerializedFile;
+    if (creationMode == kCreateObjectFromNonMainThread)
+        flags |= kThreadedSerialization;
+    size_t start = m_BaseOffset + info->byteStart;
+    BinaryReadTransfer transfer(*m_ReadFile, start, info->byteSize, flags, m_BigEndian);
+    object->TransferVirtual(transfer);
+    size_t consumed = transfer.EndReading() - start;
+
+    if (consumed != info->byteSize)
+    {
+        std::string counts = "(Read " + std::to_string(consumed) + " bytes but expected " + std::to_string(info->byteSize) + " bytes)";
+        if (info->classID == ClassID(MonoBehaviour))
+            ErrorString("A script behaviour has a different serialization layout when loading. " + counts +
+                        "\nDid you #ifdef ORVEX_EDITOR a section of your serialized properties in any of your scripts?");
+        else
+            ErrorString("Mismatched serialization in the builtin class '" + Object::ClassIDToString(info->classID) + "'. " + counts);
+    }
+
+    if (m_Options & kSerializedFileIsDefaultResources)
+        object->SetHideFlags(kHideFlagsMask);
 }

@@ -1,5 +1,9 @@
 #include "tools/assetwriter/SerializedFileWriter.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -57,12 +61,49 @@ void SerializedFileWriter::AddExternal(const std::string& pathName)
     m_Externals.push_back(identifier);
 }
 
-void SerializedFileWriter::AddTypeTreeBytes(int classID, const std::vector<uint8_t>& nodeBytes)
+namespace
+{
+    // Node layout: type, name, byte size, index, is-array, version, meta flags,
+    // child count, then the children.
+    void FlattenTypeTree(const TypeTree& node, ByteSink& out)
+    {
+        out.String(node.m_Type);
+        out.String(node.m_Name);
+        out.U32(uint32_t(node.m_ByteSize));
+        out.U32(uint32_t(node.m_Index));
+        out.U32(uint32_t(node.m_IsArray));
+        out.U32(uint32_t(node.m_Version));
+        out.U32(uint32_t(node.m_MetaFlag));
+        out.U32(uint32_t(node.m_Children.size()));
+        for (const TypeTree& child : node.m_Children)
+            FlattenTypeTree(child, out);
+    }
+}
+
+void SerializedFileWriter::AddTypeTree(int classID, const TypeTree& tree)
 {
     for (PendingType& type : m_Types)
         if (type.classID == classID)
             return;
-    m_Types.push_back({classID, nodeBytes});
+    ByteSink nodes(m_BigEndian);
+    FlattenTypeTree(tree, nodes);
+    m_Types.push_back({classID, nodes.bytes});
+}
+
+void SerializedFileWriter::AddObject(LocalIdentifierInFileType pathID, Object& object)
+{
+    std::vector<uint8_t> data;
+    MemoryCacheWriter memory(data);
+    BinaryWriteTransfer transfer(memory, kReadWriteFromSerializedFile | kSerializedFileTransfer, m_BigEndian);
+    object.TransferVirtual(transfer);
+    transfer.CompleteWriting();
+    AddObjectData(pathID, object.GetClassID(), data);
+    if (m_WriteTypeTrees)
+    {
+        TypeTree tree;
+        BuildTypeTree(object, tree, 0);
+        AddTypeTree(object.GetClassID(), tree);
+    }
 }
 
 std::vector<uint8_t> SerializedFileWriter::BuildMetadata(const std::vector<uint32_t>& starts) const

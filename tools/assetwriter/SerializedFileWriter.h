@@ -9,6 +9,9 @@
 // Writes serialized asset files of format version 9 for tests and sample data:
 // header, metadata (optionally with type trees) and object data, in either byte
 // order. Object data is taken as given; it must already be in the file's order.
+class Object;
+class TypeTree;
+
 class SerializedFileWriter
 {
 public:
@@ -25,8 +28,13 @@ public:
     void AddExternal(const std::string& pathName);
     size_t GetObjectCount() const { return m_Objects.size(); }
 
-    // A type tree already flattened by SerializeTypeTree; written once per class.
-    void AddTypeTreeBytes(int classID, const std::vector<uint8_t>& nodeBytes);
+    // Writes the object's fields with the serialized-file write transfer (object
+    // references go through the persistent manager) in the file's byte order; with
+    // type trees on, the first object of each class also adds its class's tree.
+    void AddObject(LocalIdentifierInFileType pathID, Object& object);
+    void SetWriteTypeTrees(bool write) { m_WriteTypeTrees = write; }
+    // One tree per class; later ones for the same class are ignored.
+    void AddTypeTree(int classID, const TypeTree& tree);
 
     std::vector<uint8_t> Build() const;
     bool WriteToFile(const std::string& path) const;
@@ -53,5 +61,6 @@ private:
     std::string m_EngineVersion = "3.5.6f4";
     int32_t m_TargetPlatform = kSerializedFileBuildTarget;
     bool m_LongIdentifiers = false;
+    bool m_WriteTypeTrees = false;
     bool m_BigEndian;
 };

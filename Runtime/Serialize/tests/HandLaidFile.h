@@ -36,7 +36,7 @@ struct HandLaidFile
     std::vector<External> externals;
     std::string trailing;
     std::vector<uint8_t> data;
-    uint32_t dataOffsetPadding = 4; // v9: bytes between the metadata and the data
+    uint32_t dataAlignment = 16; // v9: the data offset is a multiple of this
 
     std::vector<uint8_t> Metadata() const
     {
@@ -72,7 +72,11 @@ struct HandLaidFile
         return m.bytes;
     }
 
-    uint32_t DataOffset() const { return uint32_t(20 + Metadata().size() + dataOffsetPadding); }
+    uint32_t DataOffset() const
+    {
+        size_t end = 20 + Metadata().size();
+        return uint32_t((end + dataAlignment) / dataAlignment * dataAlignment);
+    }
 
     std::vector<uint8_t> Build() const
     {
@@ -83,7 +87,7 @@ struct HandLaidFile
             uint32_t dataOffset = DataOffset();
             file.BE32(uint32_t(metadata.size())).BE32(uint32_t(dataOffset + data.size())).BE32(version).BE32(dataOffset);
             file.U8(bigEndian ? 1 : 0).Zeros(3);
-            file.Raw(metadata).Zeros(dataOffsetPadding).Raw(data);
+            file.Raw(metadata).Zeros(dataOffset - 20 - metadata.size()).Raw(data);
         }
         else
         {

@@ -1,0 +1,19 @@
+#include "Runtime/Serialize/tests/SerializeTestClasses.h"
+
+#include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+
+IMPLEMENT_CLASS(SerializeTestObject)
+IMPLEMENT_OBJECT_SERIALIZE(SerializeTestObject)
+IMPLEMENT_CLASS(TestScriptBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(TestScriptBehaviour)
+
+void RegisterSerializeTestClasses()
+{
+    RegisterClass<SerializeTestObject>();
+    RegisterClass<TestScriptBehaviour>();
+}
+
+void RegisterTestClassCallbacks()
+{
+    RegisterSerializeTestClasses();
+}
