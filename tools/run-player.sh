@@ -6,7 +6,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVEX_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja "$@"
 cmake --build "$build"
-if [ -x "$build/tools/player/orvex-player" ]; then
+if [ -x "$build/tools/player/orvex-player" ] && [ ! -d "$build/SampleBundle" ]; then
+  echo "The player launcher is built, but no sample bundle is written yet ($build/SampleBundle); the tests can be run with tools/test.sh."
+elif [ -x "$build/tools/player/orvex-player" ]; then
   out=${ORVEX_FRAMES_DIR:-$here/frames}
   "$build/tools/player/orvex-player" --bundle "$build/SampleBundle" --frames "$out" --frame-count 90
   echo "frames written to $out"

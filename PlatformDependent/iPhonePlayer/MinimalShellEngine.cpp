@@ -10,7 +10,12 @@ static ShellEngine* s_Engine = nullptr;
 ShellEngine* GetShellEngine() { return s_Engine; }
 void SetShellEngine(ShellEngine* engine) { s_Engine = engine; }
 
-MinimalShellEngine::MinimalShellEngine() {}
+// Without player settings from a main data file the stand-in lets the device
+// rotate freely, so that orientation changes are seen.
+MinimalShellEngine::MinimalShellEngine()
+{
+	settings.defaultScreenOrientation = 4;
+}
 
 bool MinimalShellEngine::InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
 {

@@ -1,0 +1,246 @@
+#include "tools/player/PlayerLauncher.h"
+#include "Classes/AppController.h"
+#include "Classes/iPhoneView.h"
+#include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
+#include "Runtime/Misc/ScreenshotPNG.h"
+#include "Platform/Foundation/HostClock.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/QuartzCore/CALayer.h"
+#include "Platform/SystemInfo/SystemInfo.h"
+#include "Platform/UIKit/UIAccelerometer.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+bool IsDirectory(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeDirectories(const std::string& path)
+{
+	for (size_t at = path.find('/', 1); ; at = path.find('/', at + 1))
+	{
+		std::string part = path.substr(0, at);
+		if (!part.empty() && !IsDirectory(part) && mkdir(part.c_str(), 0755) != 0)
+			return false;
+		if (at == std::string::npos)
+			return true;
+	}
+}
+
+// The device around the delegate: fingers, sensors and life cycle from the
+// timeline, delivered as run-loop sources before the frame they belong to.
+class LauncherAppController : public AppController
+{
+public:
+	explicit LauncherAppController(const LauncherOptions& options) : m_Options(options)
+	{
+		for (const TimelineEvent& e : options.timeline)
+			m_Events[e.frame].push_back(e);
+	}
+
+	void RepaintDisplayLink() override
+	{
+		++m_Frame;
+		for (const TimelineEvent& e : m_Events[m_Frame])
+			NSRunLoop::Current().SignalSource([this, e] { Deliver(e); });
+		AppController::RepaintDisplayLink();
+		if ((m_Frame >= m_Options.frameCount || m_TerminateRequested) && !NSRunLoop::Current().IsStopped())
+			UIApplication::SharedApplication().Terminate();
+	}
+
+private:
+	void Deliver(const TimelineEvent& e)
+	{
+		UIApplication& app = UIApplication::SharedApplication();
+		switch (e.kind)
+		{
+		case TimelineEvent::kTouch: DeliverTouch(e); break;
+		case TimelineEvent::kVanish: Forget(m_Touches[e.touchID].get()); break;
+		case TimelineEvent::kAccel:
+		{
+			UIAcceleration a;
+			a.x = e.values[0];
+			a.y = e.values[1];
+			a.z = e.values[2];
+			a.timestamp = GetHostClock().Now();
+			UIAccelerometer::SharedAccelerometer().Deliver(a);
+			break;
+		}
+		case TimelineEvent::kOrientation: UIDevice::CurrentDevice().SetOrientation(e.orientation); break;
+		case TimelineEvent::kResign: app.ResignActive(); break;
+		case TimelineEvent::kBecome: app.BecomeActive(); break;
+		case TimelineEvent::kBackground: app.EnterBackground(); break;
+		case TimelineEvent::kForeground: app.EnterForeground(); break;
+		case TimelineEvent::kMemory: app.ReceiveMemoryWarning(); break;
+		// The device ends the process right after the notice: deliver it once
+		// this frame is done, so that nothing runs after the clean-up.
+		case TimelineEvent::kTerminate: m_TerminateRequested = true; break;
+		}
+	}
+
+	void DeliverTouch(const TimelineEvent& e)
+	{
+		std::unique_ptr<UITouch>& slot = m_Touches[e.touchID];
+		if (e.phase == UITouchPhaseBegan || !slot)
+		{
+			// A new finger is a new touch object; the old one stays alive so
+			// that no later touch shares its identity.
+			if (slot)
+				m_Retired.push_back(std::move(slot));
+			slot = std::make_unique<UITouch>();
+			slot->location = CGPointMake(e.values[0], e.values[1]);
+		}
+		UITouch* t = slot.get();
+		t->previousLocation = t->location;
+		t->location = CGPointMake(e.values[0], e.values[1]);
+		t->phase = (UITouchPhase)e.phase;
+		t->tapCount = e.taps;
+		t->timestamp = GetHostClock().Now();
+		if (std::find(m_Live.begin(), m_Live.end(), t) == m_Live.end())
+			m_Live.push_back(t);
+
+		UIEvent event;
+		event.allTouches = m_Live;
+		UIApplication::SharedApplication().SendTouches(t->phase, UITouchSet(1, t), &event, GetGLView());
+		if (t->phase == UITouchPhaseEnded || t->phase == UITouchPhaseCancelled)
+			Forget(t);
+	}
+
+	void Forget(UITouch* t)
+	{
+		m_Live.erase(std::remove(m_Live.begin(), m_Live.end(), t), m_Live.end());
+	}
+
+	const LauncherOptions& m_Options;
+	int m_Frame = 0;
+	bool m_TerminateRequested = false;
+	std::map<int, std::vector<TimelineEvent>> m_Events;
+	std::map<int, std::unique_ptr<UITouch>> m_Touches;
+	std::vector<std::unique_ptr<UITouch>> m_Retired;
+	UITouchSet m_Live;
+};
+}
+
+bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error)
+{
+	std::string timelinePath;
+	for (int i = 1; i < argc; ++i)
+	{
+		std::string arg = argv[i];
+		if (i + 1 >= argc)
+		{
+			error = "missing value after " + arg;
+			return false;
+		}
+		std::string value = argv[++i];
+		if (arg == "--bundle")
+			options.bundle = value;
+		else if (arg == "--frames")
+			options.framesFolder = value;
+		else if (arg == "--user-folder")
+			options.userFolder = value;
+		else if (arg == "--timeline")
+			timelinePath = value;
+		else if (arg == "--frame-count")
+		{
+			char* end = nullptr;
+			long count = std::strtol(value.c_str(), &end, 10);
+			if (*end || count < 1 || count > 1000000)
+			{
+				error = "--frame-count takes a number from 1";
+				return false;
+			}
+			options.frameCount = (int)count;
+		}
+		else
+		{
+			error = "unknown option " + arg;
+			return false;
+		}
+	}
+	if (options.bundle.empty())
+	{
+		error = "--bundle <folder> is required";
+		return false;
+	}
+	while (options.bundle.size() > 1 && options.bundle.back() == '/')
+		options.bundle.pop_back();
+	if (!timelinePath.empty())
+	{
+		std::ifstream in(timelinePath);
+		if (!in)
+		{
+			error = "cannot read the timeline " + timelinePath;
+			return false;
+		}
+		std::stringstream text;
+		text << in.rdbuf();
+		if (!ParseTimeline(text.str(), options.timeline, error))
+			return false;
+	}
+	return true;
+}
+
+int RunPlayer(const LauncherOptions& options)
+{
+	if (!IsDirectory(options.bundle))
+	{
+		std::fprintf(stderr, "orvex-player: no bundle folder at %s\n", options.bundle.c_str());
+		return 2;
+	}
+	std::string userFolder = options.userFolder.empty() ? options.bundle + "-user" : options.userFolder;
+	if (!MakeDirectories(userFolder + "/Documents") || !MakeDirectories(userFolder + "/Library/Caches") ||
+		(!options.framesFolder.empty() && !MakeDirectories(options.framesFolder)))
+	{
+		std::fprintf(stderr, "orvex-player: cannot make the folders under %s\n", userFolder.c_str());
+		return 2;
+	}
+
+	SetHostBundlePath(options.bundle);
+	SetHostUserFolder(userFolder);
+	SetHostSystemVersion(UIDevice::CurrentDevice().systemVersion);
+	NSBundle::MainBundle().SetBundlePath(options.bundle);
+
+	ManualHostClock clock(GetTimeSinceStartup());
+	SetHostClock(&clock);
+
+	int written = 0;
+	bool writeFailed = false;
+	if (!options.framesFolder.empty())
+		CAEAGLLayer::SetPresentObserver([&](const CAPresentedImage& image) {
+			char name[32];
+			std::snprintf(name, sizeof(name), "/frame-%05d.png", ++written);
+			if (!SaveRGBAAsPNG(options.framesFolder + name, image.width, image.height, image.rgba.data()) && !writeFailed)
+			{
+				std::fprintf(stderr, "orvex-player: cannot write %s%s\n", options.framesFolder.c_str(), name);
+				writeFailed = true;
+			}
+		});
+
+	MinimalShellEngine engine;
+	SetShellEngine(&engine);
+	int status;
+	{
+		LauncherAppController controller(options);
+		status = UIApplicationMain(&controller);
+	}
+	CAEAGLLayer::SetPresentObserver(nullptr);
+	SetShellEngine(nullptr);
+	SetHostClock(nullptr);
+	std::fflush(stdout);
+	return writeFailed ? 1 : status;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include "tools/player/Timeline.h"
+#include <string>
+#include <vector>
+
+struct LauncherOptions
+{
+	std::string bundle;
+	std::string framesFolder;   // empty: no PNG files
+	std::string userFolder;     // empty: "<bundle>-user" beside the bundle
+	int frameCount = 90;
+	std::vector<TimelineEvent> timeline;
+};
+
+// Reads the command line; false with a message for a wrong one.
+bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error);
+
+// Plays the device around the application: runs the application loop with the
+// shell's delegate for the given number of display frames (or until the
+// timeline terminates it), delivering the timeline's events, and writes each
+// presented frame as "frame-%05d.png". Returns the process's exit status.
+int RunPlayer(const LauncherOptions& options);

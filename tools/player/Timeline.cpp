@@ -1,0 +1,106 @@
+#include "tools/player/Timeline.h"
+#include <map>
+#include <sstream>
+
+namespace
+{
+const std::map<std::string, TimelineEvent::Kind> kSimpleEvents = {
+	{ "resign", TimelineEvent::kResign }, { "become", TimelineEvent::kBecome },
+	{ "background", TimelineEvent::kBackground }, { "foreground", TimelineEvent::kForeground },
+	{ "memory", TimelineEvent::kMemory }, { "terminate", TimelineEvent::kTerminate } };
+
+const std::map<std::string, int> kPhases = {
+	{ "began", 0 }, { "moved", 1 }, { "stationary", 2 }, { "ended", 3 }, { "cancelled", 4 } };
+
+bool ParseLine(std::istringstream& in, TimelineEvent& e, std::string& why)
+{
+	std::string kind;
+	if (!(in >> e.frame >> kind) || e.frame < 1)
+	{
+		why = "expected a frame number from 1 and an event";
+		return false;
+	}
+	auto simple = kSimpleEvents.find(kind);
+	if (simple != kSimpleEvents.end())
+		e.kind = simple->second;
+	else if (kind == "touch")
+	{
+		e.kind = TimelineEvent::kTouch;
+		std::string phase;
+		if (!(in >> e.touchID >> phase >> e.values[0] >> e.values[1]) || !kPhases.count(phase))
+		{
+			why = "expected: touch <id> <phase> <x> <y> [taps]";
+			return false;
+		}
+		e.phase = kPhases.at(phase);
+		if (!(in >> e.taps))
+		{
+			in.clear();
+			e.taps = 1;
+		}
+	}
+	else if (kind == "vanish")
+	{
+		e.kind = TimelineEvent::kVanish;
+		if (!(in >> e.touchID))
+		{
+			why = "expected: vanish <id>";
+			return false;
+		}
+	}
+	else if (kind == "accel")
+	{
+		e.kind = TimelineEvent::kAccel;
+		if (!(in >> e.values[0] >> e.values[1] >> e.values[2]))
+		{
+			why = "expected: accel <x> <y> <z>";
+			return false;
+		}
+	}
+	else if (kind == "orientation")
+	{
+		e.kind = TimelineEvent::kOrientation;
+		if (!(in >> e.orientation) || e.orientation < 1 || e.orientation > 6)
+		{
+			why = "expected: orientation <1..6>";
+			return false;
+		}
+	}
+	else
+	{
+		why = "unknown event \"" + kind + "\"";
+		return false;
+	}
+	std::string rest;
+	if (in >> rest)
+	{
+		why = "unexpected \"" + rest + "\"";
+		return false;
+	}
+	return true;
+}
+}
+
+bool ParseTimeline(const std::string& text, std::vector<TimelineEvent>& events, std::string& error)
+{
+	std::istringstream lines(text);
+	std::string line;
+	for (int number = 1; std::getline(lines, line); ++number)
+	{
+		size_t comment = line.find('#');
+		if (comment != std::string::npos)
+			line.erase(comment);
+		if (line.find_first_not_of(" \t\r") == std::string::npos)
+			continue;
+		std::istringstream in(line);
+		TimelineEvent e;
+		std::string why;
+		if (!ParseLine(in, e, why))
+		{
+			error = "timeline line " + std::to_string(number) + ": " + why;
+			return false;
+		}
+		events.push_back(e);
+	}
+	return true;
+}

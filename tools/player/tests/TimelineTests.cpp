@@ -1,0 +1,79 @@
+#include "tools/player/Timeline.h"
+#include "tools/player/PlayerLauncher.h"
+#include <gtest/gtest.h>
+
+TEST(TimelineTests, ReadsEveryKindOfEvent)
+{
+	std::vector<TimelineEvent> events;
+	std::string error;
+	ASSERT_TRUE(ParseTimeline(
+		"# a tap and a turn\n"
+		"3 touch 0 began 10 20\n"
+		"3 touch 0 ended 11.5 20 2   # double tap\n"
+		"\n"
+		"4 vanish 1\n"
+		"5 accel 0.1 -0.9 0\n"
+		"6 orientation 3\n"
+		"7 resign\n8 background\n9 foreground\n10 become\n11 memory\n12 terminate\n",
+		events, error)) << error;
+	ASSERT_EQ(11u, events.size());
+	EXPECT_EQ(TimelineEvent::kTouch, events[0].kind);
+	EXPECT_EQ(3, events[0].frame);
+	EXPECT_EQ(0, events[0].phase);
+	EXPECT_EQ(1, events[0].taps);
+	EXPECT_EQ(3, events[1].phase);
+	EXPECT_FLOAT_EQ(11.5f, events[1].values[0]);
+	EXPECT_EQ(2, events[1].taps);
+	EXPECT_EQ(TimelineEvent::kVanish, events[2].kind);
+	EXPECT_EQ(1, events[2].touchID);
+	EXPECT_FLOAT_EQ(-0.9f, events[3].values[1]);
+	EXPECT_EQ(3, events[4].orientation);
+	const TimelineEvent::Kind lifeCycle[] = { TimelineEvent::kResign, TimelineEvent::kBackground, TimelineEvent::kForeground,
+		TimelineEvent::kBecome, TimelineEvent::kMemory, TimelineEvent::kTerminate };
+	for (int i = 0; i < 6; ++i)
+		EXPECT_EQ(lifeCycle[i], events[5 + i].kind);
+}
+
+TEST(TimelineTests, NamesTheLineOfAnError)
+{
+	struct Case { const char* text; const char* error; };
+	const Case cases[] = {
+		{ "1 touch 0 pressed 1 2\n", "timeline line 1: expected: touch <id> <phase> <x> <y> [taps]" },
+		{ "1 resign\n2 jump\n", "timeline line 2: unknown event \"jump\"" },
+		{ "0 resign\n", "timeline line 1: expected a frame number from 1 and an event" },
+		{ "1 orientation 9\n", "timeline line 1: expected: orientation <1..6>" },
+		{ "1 accel 1 2\n", "timeline line 1: expected: accel <x> <y> <z>" },
+		{ "1 become now\n", "timeline line 1: unexpected \"now\"" } };
+	for (const Case& c : cases)
+	{
+		std::vector<TimelineEvent> events;
+		std::string error;
+		EXPECT_FALSE(ParseTimeline(c.text, events, error)) << c.text;
+		EXPECT_EQ(c.error, error);
+	}
+}
+
+TEST(TimelineTests, CommandLine)
+{
+	struct Case { std::vector<const char*> args; bool ok; const char* error; };
+	const Case cases[] = {
+		{ { "p", "--bundle", "b/", "--frames", "f", "--frame-count", "12" }, true, "" },
+		{ { "p", "--frames", "f" }, false, "--bundle <folder> is required" },
+		{ { "p", "--bundle", "b", "--frame-count", "0" }, false, "--frame-count takes a number from 1" },
+		{ { "p", "--bundle", "b", "--fast", "1" }, false, "unknown option --fast" },
+		{ { "p", "--bundle" }, false, "missing value after --bundle" },
+		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" } };
+	for (const Case& c : cases)
+	{
+		LauncherOptions options;
+		std::string error;
+		EXPECT_EQ(c.ok, ParseLauncherArguments((int)c.args.size(), c.args.data(), options, error)) << error;
+		EXPECT_EQ(c.error, error);
+		if (c.ok)
+		{
+			EXPECT_EQ("b", options.bundle);
+			EXPECT_EQ("f", options.framesFolder);
+			EXPECT_EQ(12, options.frameCount);
+		}
+	}
+}
