@@ -34,8 +34,6 @@ public:
     ColorRGBAf& operator+=(const ColorRGBAf& c) { r += c.r; g += c.g; b += c.b; a += c.a; return *this; }
     ColorRGBAf& operator*=(const ColorRGBAf& c) { r *= c.r; g *= c.g; b *= c.b; a *= c.a; return *this; }
     ColorRGBAf& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
-
-    float GreyScaleValue() const { return r * 0.30F + g * 0.59F + b * 0.11F; }
 };
 
 inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a); }

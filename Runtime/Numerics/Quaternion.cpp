@@ -87,18 +87,6 @@ Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle)
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
 }
 
-void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle)
-{
-    *angle = 2.0F * std::acos(clamp(q.w, -1.0F, 1.0F));
-    if (*angle == 0.0F)
-    {
-        *axis = Vector3f::xAxis;
-        return;
-    }
-    float div = 1.0F / std::sqrt(1.0F - q.w * q.w);
-    *axis = Vector3f(q.x * div, q.y * div, q.z * div);
-}
-
 Quaternionf EulerToQuaternion(const Vector3f& euler)
 {
     float cx = std::cos(euler.x * 0.5F), sx = std::sin(euler.x * 0.5F);

@@ -93,7 +93,6 @@ void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q);
 void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& q);
 
 Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle);
-void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle);
 
 // Euler angles in radians, applied in the order Y, X, Z: qy(y) * qx(x) * qz(z).
 Quaternionf EulerToQuaternion(const Vector3f& euler);

@@ -33,4 +33,3 @@ public:
 };
 
 typedef RectT<float> Rectf;
-typedef RectT<int> RectInt;

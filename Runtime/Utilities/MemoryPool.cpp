@@ -3,6 +3,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
+
 namespace
 {
 // Free elements hold the link in their first bytes; elements need not be
@@ -24,9 +26,9 @@ const int kMinElementSize = (int)sizeof(void*);
 }
 
 MemoryPool::MemoryPool(bool, const char*, int elementSize, int blockSize, MemLabelId label)
-    : m_ElementSize(elementSize < kMinElementSize ? kMinElementSize : elementSize)
+    : m_ElementSize(std::max(elementSize, kMinElementSize))
     , m_BlockSize(blockSize)
-    , m_ElementsPerBlock(blockSize / (elementSize < kMinElementSize ? kMinElementSize : elementSize))
+    , m_ElementsPerBlock(blockSize / m_ElementSize)
     , m_Blocks(label)
     , m_FreeList(nullptr)
     , m_AllowGrowing(true)

@@ -39,14 +39,6 @@ std::string ToLower(const std::string& text)
     return result;
 }
 
-std::string ToUpper(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result)
-        c = ToUpperChar(c);
-    return result;
-}
-
 int StrICmp(const char* a, const char* b)
 {
     for (;; ++a, ++b)

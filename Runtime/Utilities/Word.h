@@ -2,19 +2,19 @@
 // Shared text helpers.
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // printf-style formatting into a new string; results are cut at 10239 characters.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string VFormat(const char* format, va_list args);
 
-#include <cstdint>
 
 // ASCII case folding; every other byte is unchanged.
 inline char ToLowerChar(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + ('a' - 'A')) : c; }
 inline char ToUpperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - ('a' - 'A')) : c; }
 std::string ToLower(const std::string& text);
-std::string ToUpper(const std::string& text);
 
 // The difference of the first differing lowered characters; 0 when equal.
 int StrICmp(const char* a, const char* b);

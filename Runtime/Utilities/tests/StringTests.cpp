@@ -12,7 +12,6 @@ TEST(StringUtilities, CaseFolding)
     EXPECT_EQ((char)0xC4, ToLowerChar((char)0xC4)) << "only ASCII folds";
     EXPECT_EQ('Q', ToUpperChar('q'));
     EXPECT_EQ("mixed 123 case", ToLower("MiXeD 123 CaSe"));
-    EXPECT_EQ("MIXED", ToUpper("mixed"));
 
     struct Case { const char* a; const char* b; int sign; };
     const Case cases[] = {
