@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/tests/TestClasses.h"
 
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 
 int TestBase::destroyedCount = 0;
@@ -31,4 +33,6 @@ void RegisterTestClassCallbacks()
     RegisterClass<TestNamed>();
     RegisterClass<TestLateDerived>();
     RegisterClassWithCallbacks<TestWithInit>();
+    RegisterClass<TagManager>();
+    RegisterClass<NotificationManager>();
 }
