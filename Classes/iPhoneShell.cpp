@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -113,7 +114,8 @@ void iPhonePlayerLoopStep()
 	ShellEngine& engine = *GetShellEngine();
 	if (engine.GetPlayerPause() == 0)
 		engine.PlayerLoop();
-	if (engine.IsQuitRequested())
+	InputManager* input = GetInputManagerPtr();
+	if (input && input->ShouldQuit())
 	{
 		iPhonePlayerQuit();
 		s_Exit(0);

@@ -17,6 +17,25 @@ MinimalShellEngine::MinimalShellEngine()
 	settings.defaultScreenOrientation = 4;
 }
 
+MinimalShellEngine::~MinimalShellEngine()
+{
+	if (m_Input && GetManagerByIndex(ManagerContext::kInputManager) == m_Input.get())
+		SetManagerByIndex(ManagerContext::kInputManager, nullptr);
+}
+
+void MinimalShellEngine::InstallInputManager()
+{
+	if (!m_Input)
+		m_Input = std::make_unique<InputManager>(kMemDefault, kCreateObjectDefault);
+	SetManagerByIndex(ManagerContext::kInputManager, m_Input.get());
+}
+
+InputManager& MinimalShellEngine::GetInput()
+{
+	InstallInputManager();
+	return *m_Input;
+}
+
 bool MinimalShellEngine::InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
 {
 	log += "mono ";
@@ -34,6 +53,7 @@ bool MinimalShellEngine::PlayerInitEngineNoGraphics(const std::string& dataFolde
 		return false;
 	}
 	InitScreenManager();
+	InstallInputManager();
 	return true;
 }
 
@@ -74,7 +94,7 @@ void MinimalShellEngine::PlayerLoop()
 	}
 	if (ScreenManager* screen = GetScreenManagerPtr())
 		screen->ApplyPendingResolution();
-	SetMouseDelta(0, 0, 0);
+	GetInput().NextFrame();
 }
 
 bool MinimalShellEngine::ShutdownPlayer(bool forceQuit)
@@ -92,14 +112,6 @@ bool MinimalShellEngine::ShutdownPlayer(bool forceQuit)
 	CleanupScreenManager();
 	m_ShutDown = true;
 	return true;
-}
-
-void MinimalShellEngine::SetKeyState(int key, bool down)
-{
-	if (down)
-		m_Keys.insert(key);
-	else
-		m_Keys.erase(key);
 }
 
 void MinimalShellEngine::GetWindowRect(float& x, float& y, float& width, float& height)

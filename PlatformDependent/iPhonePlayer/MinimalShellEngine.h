@@ -1,19 +1,21 @@
 #pragma once
 #include "PlatformDependent/iPhonePlayer/ShellEngine.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Screenshot.h"
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The least engine the shell can drive until the player is built: it keeps
-// what the shell hands it (settings, pause state, key and mouse state, GUI
-// events, the window rectangle, preferences) and its player loop presents the
-// previous frame and clears the next one to a known colour.
+// what the shell hands it (settings, pause state, GUI events, the window
+// rectangle, preferences), puts an input manager in its slot, and its player
+// loop presents the previous frame and clears the next one to a known colour.
 class MinimalShellEngine : public ShellEngine, public ScreenshotRenderer
 {
 public:
 	MinimalShellEngine();
+	~MinimalShellEngine() override;
 
 	bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder) override;
 	bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath) override;
@@ -23,7 +25,6 @@ public:
 	int GetPlayerPause() override { return m_Pause; }
 	void SetPlayerPause(int pause) override { m_Pause = pause; }
 	bool ShutdownPlayer(bool forceQuit) override;
-	bool IsQuitRequested() override { return m_QuitRequested; }
 
 	const ShellPlayerSettings& GetPlayerSettings() override { return settings; }
 	int GetTargetFrameRate() override { return targetFrameRate; }
@@ -31,13 +32,6 @@ public:
 
 	void SetPlayerPrefsInt(const std::string& key, int value) override { prefs[key] = value; }
 	void SyncPlayerPrefs() override { ++prefsSyncCount; }
-
-	void SetKeyState(int key, bool down) override;
-	bool GetKey(int key) override { return m_Keys.count(key) != 0; }
-	void GetMousePosition(float& x, float& y) override { x = m_MouseX; y = m_MouseY; }
-	void SetMousePosition(float x, float y) override { m_MouseX = x; m_MouseY = y; }
-	void GetMouseDelta(float& x, float& y, float& scroll) override { x = m_Delta[0]; y = m_Delta[1]; scroll = m_Delta[2]; }
-	void SetMouseDelta(float x, float y, float scroll) override { m_Delta[0] = x; m_Delta[1] = y; m_Delta[2] = scroll; }
 
 	void QueueGUIEvent(const ShellInputEvent& event) override { guiEvents.push_back(event); }
 
@@ -49,7 +43,10 @@ public:
 	void RenderSupersampledPass(int row, int column, int factor) override;
 	void EndSupersampledCapture() override {}
 
-	void RequestQuit() { m_QuitRequested = true; }
+	// The input manager in its slot (created with the engine, or by tests).
+	InputManager& GetInput();
+	void InstallInputManager();
+	void RequestQuit() { GetInput().QuitApplication(); }
 	int GetPlayerLoopCount() const { return m_LoopCount; }
 	bool IsShutDown() const { return m_ShutDown; }
 
@@ -66,12 +63,9 @@ private:
 	void RenderFrame();
 
 	int m_Pause = 0;
-	bool m_QuitRequested = false;
 	bool m_FrameRendered = false;
 	bool m_ShutDown = false;
 	int m_LoopCount = 0;
-	std::set<int> m_Keys;
-	float m_MouseX = 0, m_MouseY = 0;
-	float m_Delta[3] = { 0, 0, 0 };
+	std::unique_ptr<InputManager> m_Input;
 	ShellRect m_WindowRect;
 };

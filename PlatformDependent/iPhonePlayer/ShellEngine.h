@@ -3,9 +3,9 @@
 #include <vector>
 
 // What the platform shell needs of the engine above it: the player (start-up,
-// loop, pause, quit), a few of its settings and managers (input, GUI events,
-// the render window, preferences) and the camera passes of a supersampled
-// screenshot. The player installs its implementation at process start; until
+// loop, pause, quit), a few of its settings and managers (GUI events, the
+// render window, preferences). Key, mouse and quit state go to the input
+// manager itself. The player installs its implementation at process start; until
 // the full engine is there a minimal one stands in (MinimalShellEngine).
 
 struct ShellRect
@@ -52,7 +52,6 @@ public:
 	virtual int GetPlayerPause() = 0;           // 0 running, 1 pausing, 2 paused
 	virtual void SetPlayerPause(int pause) = 0;
 	virtual bool ShutdownPlayer(bool forceQuit) = 0;
-	virtual bool IsQuitRequested() = 0;         // the input manager's quit flag
 
 	virtual const ShellPlayerSettings& GetPlayerSettings() = 0;
 	virtual int GetTargetFrameRate() = 0;
@@ -62,23 +61,10 @@ public:
 	virtual void SetPlayerPrefsInt(const std::string& key, int value) = 0;
 	virtual void SyncPlayerPrefs() = 0;
 
-	virtual void SetKeyState(int key, bool down) = 0;
-	virtual bool GetKey(int key) = 0;
-	virtual void GetMousePosition(float& x, float& y) = 0;
-	virtual void SetMousePosition(float x, float y) = 0;
-	virtual void GetMouseDelta(float& x, float& y, float& scroll) = 0;
-	virtual void SetMouseDelta(float x, float y, float scroll) = 0;
-
 	virtual void QueueGUIEvent(const ShellInputEvent& event) = 0;
 
 	virtual ShellRect GetWindowRect() = 0;
 	virtual void SetWindowRect(const ShellRect& rect) = 0;
-
-	// A supersampled capture saves the cameras and textures, renders every
-	// pass with the pass's sub-pixel offset, then restores them.
-	virtual void BeginSupersampledCapture(int factor) = 0;
-	virtual void RenderSupersampledPass(int row, int column, int factor) = 0;
-	virtual void EndSupersampledCapture() = 0;
 };
 
 ShellEngine* GetShellEngine();

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneMouseEmulation.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Input/InputManager.h"
 #include <algorithm>
 
 namespace
@@ -19,10 +20,9 @@ void ResetMouseEmulation()
 
 void MakeMouseEventFromTouches(ShellInputEvent& event)
 {
-	ShellEngine& engine = *GetShellEngine();
+	const InputManager& input = GetInputManager();
 	event = ShellInputEvent();
-	float x, y;
-	engine.GetMousePosition(x, y);
+	float x = input.m_MousePosition[0], y = input.m_MousePosition[1];
 	float height = GetScreenManagerPtr() ? (float)GetScreenManager().GetHeight() : 0.0f;
 	event.mouseX = x;
 	event.mouseY = height - y;
@@ -48,28 +48,27 @@ void PostEmulatedMouseButtonEvent(int button, bool down)
 
 void PostEmulatedMouseMoveEvent()
 {
-	ShellEngine& engine = *GetShellEngine();
-	float dx, dy, scroll;
-	engine.GetMouseDelta(dx, dy, scroll);
-	if (dx * dx + dy * dy + scroll * scroll > 0.000001f)
+	const InputManager& input = GetInputManager();
+	const float* delta = input.m_MouseDelta;
+	if (delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2] > 0.000001f)
 	{
 		ShellInputEvent event;
 		MakeMouseEventFromTouches(event);
 		event.type = 2;
 		event.button = 0;
-		if (engine.GetKey(kMouseButton0KeyCode))
+		if (input.GetKey(kMouseButton0KeyCode))
 			event.type = 3;
-		if (engine.GetKey(kMouseButton0KeyCode + 1))
+		if (input.GetKey(kMouseButton0KeyCode + 1))
 		{
 			event.type = 3;
 			event.button |= 1;
 		}
-		engine.QueueGUIEvent(event);
+		GetShellEngine()->QueueGUIEvent(event);
 	}
 
 	for (int button = 0; button < 2; ++button)
 	{
-		bool held = engine.GetKey(kMouseButton0KeyCode + button);
+		bool held = input.GetKey(kMouseButton0KeyCode + button);
 		if (held != s_LastButtonState[button])
 		{
 			PostEmulatedMouseButtonEvent(button, held);
@@ -80,14 +79,17 @@ void PostEmulatedMouseMoveEvent()
 
 void EmulateMouseFromTouches()
 {
-	ShellEngine& engine = *GetShellEngine();
+	InputManager* inputPtr = GetInputManagerPtr();
+	if (!inputPtr)
+		return;
+	InputManager& input = *inputPtr;
 	unsigned active = GetActiveTouchCount();
 	for (unsigned n = 0; n < 3; ++n)
 	{
 		if (active > n)
-			engine.SetKeyState(kMouseButton0KeyCode + n, true);
+			input.SetKeyState(kMouseButton0KeyCode + n, true);
 		else if (s_PreviousActiveTouchCount > n)
-			engine.SetKeyState(kMouseButton0KeyCode + n, false);
+			input.SetKeyState(kMouseButton0KeyCode + n, false);
 	}
 	s_PreviousActiveTouchCount = active;
 
@@ -104,8 +106,11 @@ void EmulateMouseFromTouches()
 	{
 		float inverse = 1.0f / count;
 		float meanX = sumX * inverse, meanY = sumY * inverse;
-		engine.SetMousePosition(meanX, meanY);
-		engine.SetMouseDelta(meanX - s_LastMeanX, meanY - s_LastMeanY, 0);
+		input.m_MousePosition[0] = meanX;
+		input.m_MousePosition[1] = meanY;
+		input.m_MouseDelta[0] = meanX - s_LastMeanX;
+		input.m_MouseDelta[1] = meanY - s_LastMeanY;
+		input.m_MouseDelta[2] = 0;
 		s_LastMeanX = meanX;
 		s_LastMeanY = meanY;
 	}

@@ -20,6 +20,7 @@ protected:
 	void SetUp() override
 	{
 		SetShellEngine(&engine);
+		engine.InstallInputManager();
 		InitScreenManager();
 		GetScreenManagerIPhone().SetSurfaceSize(640, 960);
 		iPhoneSetContentScale(2.0f);

@@ -13,14 +13,14 @@ protected:
 		std::string out;
 		for (const ShellInputEvent& e : engine.guiEvents)
 			out += std::to_string(e.type) + "/" + std::to_string(e.button) + "/" + std::to_string(e.clickCount) + " ";
-		engine.SetMouseDelta(0, 0, 0);   // the input manager's next frame
+		GetInputManager().NextFrame();
 		return out;
 	}
 	std::string Buttons()
 	{
 		std::string out;
 		for (int key = 323; key <= 325; ++key)
-			out += engine.GetKey(key) ? "1" : "0";
+			out += GetInputManager().GetKey(key) ? "1" : "0";
 		return out;
 	}
 };
@@ -45,14 +45,13 @@ TEST_F(MouseEmulationTest, DraggingPostsOneDragPerMovedFrameAndLiftingReleases)
 	Frame();
 	Send(UITouchPhaseMoved, { f }, 110, 200, 1.1);
 	EXPECT_EQ("3/0/1 ", Frame());
-	float x, y;
-	engine.GetMousePosition(x, y);
+	float x = GetInputManager().m_MousePosition[0], y = GetInputManager().m_MousePosition[1];
 	EXPECT_FLOAT_EQ(220, x);
 	EXPECT_FLOAT_EQ(960 - 400, y);
 	EXPECT_EQ("", Frame());   // stationary: nothing moved
 	Send(UITouchPhaseEnded, { f }, 110, 200, 1.2);
 	EXPECT_EQ("1/0/1 ", Frame());
-	engine.GetMousePosition(x, y);
+	x = GetInputManager().m_MousePosition[0];
 	EXPECT_FLOAT_EQ(220, x);   // stays at the last mean
 }
 
@@ -65,8 +64,7 @@ TEST_F(MouseEmulationTest, TouchCountsPressButtonsAndTwoFingersDragWithTheSecond
 	Send(UITouchPhaseBegan, { b }, 100, 100, 1.0);
 	EXPECT_EQ("3/1/1 0/0/1 0/1/1 ", Frame());
 	EXPECT_EQ("110", Buttons());
-	float x, y;
-	engine.GetMousePosition(x, y);
+	float x = GetInputManager().m_MousePosition[0], y = GetInputManager().m_MousePosition[1];
 	EXPECT_FLOAT_EQ(100, x);
 	EXPECT_FLOAT_EQ(960 - 100, y);
 	// The GUI counts y from the top edge.
