@@ -1,25 +1,78 @@
 // libFuzzer entry: feeds arbitrary bytes to the serialized file reader, as a
-// memory-backed file and, at an offset, inside a larger area.
+// memory-backed file and, at an offset, inside a larger area, and reads every
+// object it lists through a class with strings, arrays, maps and references.
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <cstdarg>
+#include <map>
+#include <string>
 #include <vector>
+
+enum
+{
+    ClassID_FuzzObject = 210,
+};
+
+class FuzzObject : public EditorExtension
+{
+    REGISTER_DERIVED_CLASS(FuzzObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE(FuzzObject)
+public:
+    FuzzObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    int32_t m_Int = 0;
+    bool m_Flag = false;
+    std::string m_Text;
+    std::vector<float> m_Floats;
+    std::vector<std::string> m_Names;
+    std::map<int32_t, std::string> m_Table;
+    PPtr<Object> m_Reference;
+};
+
+template<class TransferFunction>
+void FuzzObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Int);
+    TRANSFER(m_Flag);
+    transfer.Align();
+    TRANSFER(m_Text);
+    TRANSFER(m_Floats);
+    TRANSFER(m_Names);
+    TRANSFER(m_Table);
+    TRANSFER(m_Reference);
+}
+
+IMPLEMENT_CLASS(FuzzObject)
+IMPLEMENT_OBJECT_SERIALIZE(FuzzObject)
 
 namespace
 {
-    void Quiet(int, const char*, va_list) {}
-
-    void ExerciseFile(SerializedFile& file)
+    void InitializeClasses()
     {
+        RegisterMaximumClassID(kPlayerMaximumClassID);
+        RegisterClass<FuzzObject>();
+        Object::InitializeAllClasses();
+    }
+
+    void ReadEveryObject(SerializedFile& file)
+    {
+        static int nextInstanceID = 2;
         std::vector<LocalIdentifierInFileType> ids;
-        for (const SerializedFile::ObjectInfo& info : file.GetObjects())
+        file.GetAllFileIDs(&ids);
+        for (LocalIdentifierInFileType id : ids)
         {
-            file.IsAvailable(info.pathID);
-            file.GetClassID(info.pathID);
+            if (!file.IsAvailable(id) || file.GetClassID(id) != ClassID_FuzzObject)
+                continue;
+            Object* object = nullptr;
+            nextInstanceID += 2;
+            file.ReadObject(id, nextInstanceID, kCreateObjectDefault, true, object);
+            if (object)
+                DestroyOneObject(object);
         }
-        for (size_t i = 0; i < file.GetExternalCount(); ++i)
-            (void)file.GetExternal(i).pathName.size();
     }
 
     void OpenOver(const uint8_t* data, size_t size, size_t baseOffset)
@@ -33,15 +86,15 @@ namespace
             blocks.push_back(storage.data() + at);
         SerializedFile file;
         if (file.InitializeMemoryBlocks("fuzz", blocks, total, 0, baseOffset))
-            ExerciseFile(file);
+            ReadEveryObject(file);
     }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = (SetConsolePrintCallback(Quiet), true);
-    (void)quiet;
+    static bool initialized = (InitializeClasses(), true);
+    (void)initialized;
     OpenOver(data, size, 0);
-    OpenOver(data, size, 3);
+    OpenOver(data, size, 8);
     return 0;
 }
