@@ -125,6 +125,9 @@ public:
             new (&m_Data[i]) T(value);
     }
 
+    // The container form the transfers use: new elements are value-initialised.
+    void resize(size_t count) { resize_initialized(count); }
+
     void push_back(const T& value)
     {
         if (capacity() < (size_t)m_Size + 1)

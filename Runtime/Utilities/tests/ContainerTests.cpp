@@ -230,6 +230,10 @@ TEST(DynamicArray, InsertEraseAndCopy)
     dynamic_array<int> filled;
     filled.resize_initialized(3, 6);
     EXPECT_EQ((std::vector<int>{ 6, 6, 6 }), std::vector<int>(filled.begin(), filled.end()));
+    filled.resize(5);
+    EXPECT_EQ((std::vector<int>{ 6, 6, 6, 0, 0 }), std::vector<int>(filled.begin(), filled.end()));
+    filled.resize(1);
+    EXPECT_EQ(1u, filled.size());
 }
 
 TEST(MemoryPool, ElementSizeAndBlockLayout)
