@@ -196,6 +196,12 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, int 
 void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemLabelId label, int options,
                                 const char* file, int line)
 {
+    // Resizing to nothing releases the block, in every build alike.
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
     if (!NormalizeAlignment(alignment))
     {
         if (!(options & kAllocateOptionReturnNullIfOutOfMemory))

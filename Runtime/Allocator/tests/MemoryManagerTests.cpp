@@ -124,6 +124,14 @@ TEST(MemoryManagerTest, ZeroSizes)
     ASSERT_NE(p, nullptr);
     memset(p, 1, 4);
     ::operator delete(p);
+
+    // Resizing to 0 releases the block without a report.
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemDefault);
+    const size_t before = heap->UsedBytes();
+    void* block = AllocateWithLabel(64, kMemDefault, __FILE__, __LINE__);
+    EXPECT_EQ(ReallocateAlignedWithLabel(block, 0, 16, kMemDefault, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(heap->UsedBytes(), before);
+    EXPECT_TRUE(console.writes().empty());
 }
 
 TEST(MemoryManagerTest, OutOfMemoryReport)
@@ -249,4 +257,20 @@ TEST(MemoryManagerTest, LabelledContainers)
         EXPECT_STREQ(OwnerName(values.data()), "ALLOC_DEFAULT");
     }
     EXPECT_EQ(heap->UsedBytes(), before);
+}
+
+namespace
+{
+// Allocated while the program's static initialisers run.
+int* const gAllocatedDuringStaticInitialisation = new int(42);
+} // namespace
+
+TEST(MemoryManagerTest, WorksFromStaticInitialisation)
+{
+    ASSERT_NE(gAllocatedDuringStaticInitialisation, nullptr);
+    EXPECT_EQ(*gAllocatedDuringStaticInitialisation, 42);
+    if (!ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+    {
+        EXPECT_STREQ(OwnerName(gAllocatedDuringStaticInitialisation), "IOS new_delete");
+    }
 }
