@@ -274,3 +274,54 @@ TEST(MemoryManagerTest, WorksFromStaticInitialisation)
         EXPECT_STREQ(OwnerName(gAllocatedDuringStaticInitialisation), "IOS new_delete");
     }
 }
+
+TEST(MemoryManagerTest, ConcurrentThreadsKeepTheCountsExact)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    const MemLabelId labels[] = {kMemDefault, kMemBaseObject, kMemNewDelete, kMemTempAlloc};
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemDefault);
+    BaseAllocator* objects = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const size_t heapBefore = heap->UsedBytes();
+    const size_t objectsBefore = objects->UsedBytes();
+
+    struct Work
+    {
+        const MemLabelId* labels;
+        std::vector<void*> handedOver; // freed by the main thread afterwards
+        bool ok = true;
+    } work[4];
+    Thread threads[4];
+    for (int t = 0; t < 4; ++t)
+    {
+        work[t].labels = labels;
+        threads[t].Run([](void* p) -> void* {
+            Work* w = static_cast<Work*>(p);
+            void* live[64] = {};
+            for (int i = 0; i < 4000; ++i)
+            {
+                const int slot = (i * 37) % 64;
+                const MemLabelId label = w->labels[i % 4];
+                if (live[slot])
+                    ReleaseWithLabel(live[slot], kMemDefault); // any label reaches the owner
+                live[slot] = AllocateWithLabel(16 + (i % 200), label, __FILE__, __LINE__);
+                w->ok = w->ok && live[slot] != nullptr;
+            }
+            for (void* p : live)
+                if (p && GetMemoryManager().GetAllocator(kMemTempAlloc)->Contains(p))
+                    ReleaseWithLabel(p, kMemTempAlloc); // temp blocks go on their own thread
+                else
+                    w->handedOver.push_back(p);
+            return nullptr;
+        }, &work[t]);
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    for (Work& w : work)
+    {
+        EXPECT_TRUE(w.ok);
+        for (void* p : w.handedOver)
+            ReleaseWithLabel(p, kMemNewDelete);
+    }
+    EXPECT_EQ(heap->UsedBytes(), heapBefore);
+    EXPECT_EQ(objects->UsedBytes(), objectsBefore);
+}

@@ -181,6 +181,9 @@ TEST(ThreadTest, FailedCreationLeavesThreadNotRunning)
 
 TEST(ThreadTest, DestroyingAnUnjoinedThreadIsReported)
 {
+#if ORVEX_TSAN
+    GTEST_SKIP() << "leaves a thread unjoined on purpose, which the thread sanitizer reports";
+#endif
     ConsoleCapture console;
     {
         Thread thread;
