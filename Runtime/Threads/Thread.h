@@ -33,6 +33,8 @@ public:
     bool Run(EntryFunction entry, void* userData, uint32_t stackSize = 0, int processor = -1);
     // Joins the thread; with requestQuit the entry function sees IsQuitSignaled() first.
     void WaitForExit(bool requestQuit = true);
+    // Maps the priority into the range of the thread's scheduling policy. Linux's default policy
+    // offers a single priority, so there the mapping changes nothing (and reports no error).
     void SetPriority(ThreadPriority priority);
     ThreadPriority GetPriority() const { return m_Priority; }
 
