@@ -1,0 +1,168 @@
+#include "Runtime/GameCode/CallDelayed.h"
+
+#include "Runtime/Input/TimeManager.h"
+
+IMPLEMENT_CLASS(DelayedCallManager)
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return *static_cast<DelayedCallManager*>(GetManagerByIndex(ManagerContext::kDelayedCallManager));
+}
+
+void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, void* userData, float repeatRate,
+                 CleanupUserData* cleanup, int mode)
+{
+    GetDelayedCallManager().CallDelayed(callback, objectInstanceID, delay, userData, repeatRate, cleanup, mode);
+}
+
+DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_TimeStamp(0)
+{
+    m_NextIterator = m_CallObjects.end();
+}
+
+DelayedCallManager::~DelayedCallManager()
+{
+    for (const Callback& call : m_CallObjects)
+    {
+        if (call.cleanup && call.userData)
+            call.cleanup(call.userData);
+    }
+    m_CallObjects.clear();
+}
+
+void DelayedCallManager::CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, void* userData,
+                                     float repeatRate, CleanupUserData* cleanup, int mode)
+{
+    TimeManager& time = GetTimeManager();
+    if (delay == 0.0f)
+        delay = -1.0f;
+
+    Callback call;
+    call.time = static_cast<float>(time.GetCurTime() + delay);
+    call.frame = (mode & kDelayedCallNextFrame) ? time.GetFrameCount() + 1 : -1;
+    call.repeatRate = repeatRate;
+    call.repeat = repeatRate != 0.0f;
+    call.userData = userData;
+    call.call = callback;
+    call.cleanup = cleanup;
+    call.objectInstanceID = objectInstanceID;
+    call.mode = mode;
+    call.timeStamp = m_TimeStamp;
+    m_CallObjects.insert(call);
+}
+
+void DelayedCallManager::RemoveCall(Container::iterator it)
+{
+    if (it == m_NextIterator)
+        ++m_NextIterator;
+    CleanupUserData* cleanup = it->cleanup;
+    void* userData = it->userData;
+    m_CallObjects.erase(it);
+    if (cleanup && userData)
+        cleanup(userData);
+}
+
+template<class Predicate>
+void DelayedCallManager::RemoveCallsIf(Predicate predicate)
+{
+    // A clean-up may cancel further calls itself, so restart from the first
+    // match each time instead of holding an iterator across it.
+    for (;;)
+    {
+        Container::iterator it = m_CallObjects.begin();
+        while (it != m_CallObjects.end() && !predicate(*it))
+            ++it;
+        if (it == m_CallObjects.end())
+            return;
+        RemoveCall(it);
+    }
+}
+
+void DelayedCallManager::CancelCallDelayed(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
+                                           void* userData)
+{
+    RemoveCallsIf([&](const Callback& call) {
+        return call.objectInstanceID == objectInstanceID && call.call == callback
+               && (compare == nullptr || compare(call.userData, userData));
+    });
+}
+
+void DelayedCallManager::CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA,
+                                                 DelayedCallback* callbackB)
+{
+    RemoveCallsIf([&](const Callback& call) {
+        return call.objectInstanceID == objectInstanceID && (call.call == callbackA || call.call == callbackB);
+    });
+}
+
+void DelayedCallManager::CancelAllCallDelayed(int objectInstanceID)
+{
+    RemoveCallsIf([&](const Callback& call) { return call.objectInstanceID == objectInstanceID; });
+}
+
+bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
+                                        void* userData) const
+{
+    for (const Callback& call : m_CallObjects)
+    {
+        if (call.objectInstanceID == objectInstanceID && call.call == callback
+            && (compare == nullptr || compare(call.userData, userData)))
+            return true;
+    }
+    return false;
+}
+
+void DelayedCallManager::Update(int modeMask)
+{
+    TimeManager& timeManager = GetTimeManager();
+    float now = static_cast<float>(timeManager.GetCurTime());
+    int frame = timeManager.GetFrameCount();
+    m_TimeStamp++;
+
+    Container::iterator it = m_CallObjects.begin();
+    while (it != m_CallObjects.end() && it->time <= now)
+    {
+        m_NextIterator = it;
+        ++m_NextIterator;
+
+        const Callback& call = *it;
+        if ((call.mode & modeMask) && call.timeStamp != m_TimeStamp && frame >= call.frame)
+        {
+            Object* object = Object::IDToPointer(call.objectInstanceID);
+            if (object == nullptr)
+            {
+                RemoveCall(it);
+            }
+            else if (!call.repeat)
+            {
+                DelayedCallback* callback = call.call;
+                CleanupUserData* cleanup = call.cleanup;
+                void* userData = call.userData;
+                m_CallObjects.erase(it);
+                callback(object, userData);
+                if (cleanup && userData)
+                    cleanup(userData);
+            }
+            else
+            {
+                Callback next = call;
+                next.time += next.repeatRate;
+                if (next.mode & kDelayedCallNextFrame)
+                    next.frame = frame + 1;
+                // A rate that does not move the due time forward would be
+                // visited again in this very update without end; it waits
+                // for the next update instead.
+                if (!(next.time > call.time))
+                    next.timeStamp = m_TimeStamp;
+                // The next iterator was taken before the insertion: a copy that
+                // lands in front of it is not visited again in this update.
+                m_CallObjects.insert(next);
+                m_CallObjects.erase(it);
+                next.call(object, next.userData);
+            }
+        }
+        it = m_NextIterator;
+    }
+    m_NextIterator = m_CallObjects.end();
+}

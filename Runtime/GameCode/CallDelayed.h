@@ -1,0 +1,79 @@
+#pragma once
+
+#include <set>
+
+#include "Runtime/BaseClasses/GameManager.h"
+
+class Object;
+
+enum DelayedCallMode
+{
+    kDelayedCallFixedStep = 1 << 0,
+    kDelayedCallFrameUpdate = 1 << 1,
+    kDelayedCallFrameStart = 1 << 2,
+    kDelayedCallNextFrame = 1 << 3,
+    kDelayedCallAfterLoad = 1 << 4,
+    kDelayedCallFrameEnd = 1 << 5,
+    kDelayedCallRunFixedFrameRate = kDelayedCallFixedStep,
+    kDelayedCallRunDynamicFrameRate = kDelayedCallFrameUpdate,
+    kDelayedCallWaitForNextFrame = kDelayedCallNextFrame
+};
+
+typedef void DelayedCallback(Object* object, void* userData);
+typedef void CleanupUserData(void* userData);
+typedef bool CompareUserData(void* lhs, void* rhs);
+
+class DelayedCallManager : public GlobalGameManager
+{
+public:
+    REGISTER_DERIVED_CLASS(DelayedCallManager, GlobalGameManager)
+
+    DelayedCallManager(MemLabelId label, ObjectCreationMode mode);
+    ~DelayedCallManager() override;
+
+    void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, void* userData,
+                     float repeatRate, CleanupUserData* cleanup, int mode);
+    void Update(int modeMask);
+
+    void CancelCallDelayed(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
+                           void* userData);
+    void CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA, DelayedCallback* callbackB);
+    void CancelAllCallDelayed(int objectInstanceID);
+
+    bool HasDelayedCall(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
+                        void* userData) const;
+    size_t GetCallCount() const { return m_CallObjects.size(); }
+
+private:
+    struct Callback
+    {
+        float time;
+        int frame;
+        float repeatRate;
+        bool repeat;
+        void* userData;
+        DelayedCallback* call;
+        CleanupUserData* cleanup;
+        int objectInstanceID;
+        int mode;
+        int timeStamp;
+
+        friend bool operator<(const Callback& lhs, const Callback& rhs) { return lhs.time < rhs.time; }
+    };
+
+    typedef std::multiset<Callback> Container;
+
+    Container m_CallObjects;
+    Container::iterator m_NextIterator;
+    int m_TimeStamp;
+
+    // Erase keeping the running update's traversal valid; then release the user data.
+    void RemoveCall(Container::iterator it);
+    template<class Predicate> void RemoveCallsIf(Predicate predicate);
+};
+
+DelayedCallManager& GetDelayedCallManager();
+
+void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay = -1.0f, void* userData = nullptr,
+                 float repeatRate = 0.0f, CleanupUserData* cleanup = nullptr,
+                 int mode = kDelayedCallFixedStep | kDelayedCallFrameUpdate);

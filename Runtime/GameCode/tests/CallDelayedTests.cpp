@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
+#include "Runtime/GameCode/CallDelayed.h"
+
+namespace
+{
+struct Record
+{
+    std::vector<std::string> calls;
+    std::vector<std::string> cleanups;
+};
+Record g_Record;
+
+// The user data of these calls is a heap string with the call's label.
+void Note(Object* object, void* userData)
+{
+    g_Record.calls.push_back(*static_cast<std::string*>(userData));
+}
+
+void Cleanup(void* userData)
+{
+    std::string* label = static_cast<std::string*>(userData);
+    g_Record.cleanups.push_back(*label);
+    delete label;
+}
+
+std::function<void(Object*)> g_Hook;
+void Hooked(Object* object, void* userData)
+{
+    Note(object, userData);
+    if (g_Hook)
+        g_Hook(object);
+}
+
+class DelayedCallTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        g_Record = Record();
+        g_Hook = nullptr;
+    }
+
+    void Schedule(Object& object, const char* label, float delay, int mode, float repeatRate = 0.0f,
+                  DelayedCallback* callback = &Note)
+    {
+        GetDelayedCallManager().CallDelayed(callback, object.GetInstanceID(), delay, new std::string(label),
+                                            repeatRate, &Cleanup, mode);
+    }
+    std::vector<std::string> Run(int mask)
+    {
+        g_Record.calls.clear();
+        GetDelayedCallManager().Update(mask);
+        return g_Record.calls;
+    }
+    // A new frame: the frame count rises and game time moves by dt.
+    void NextFrame(double dt) { AdvanceGameTime(dt); }
+    typedef std::vector<std::string> Calls;
+};
+
+TEST_F(DelayedCallTest, ModesAndDueTimes)
+{
+    Object& go = NewGameObject("Go");
+    Schedule(go, "fixed", 0, kDelayedCallFixedStep);
+    Schedule(go, "update", 0, kDelayedCallFrameUpdate);
+    Schedule(go, "start-or-update", -10, 7);
+    Schedule(go, "awake", -1000, 7);
+    Schedule(go, "end", 0, kDelayedCallFrameEnd);
+    Schedule(go, "later", 0.5f, kDelayedCallFrameUpdate);
+
+    // Mask 32 runs neither mode 3 nor mode 7 calls.
+    EXPECT_EQ(Calls{"end"}, Run(kDelayedCallFrameEnd));
+    // Negative delays come first: Awake (-1000) before Start (-10).
+    EXPECT_EQ((Calls{"awake", "start-or-update", "update"}), Run(kDelayedCallFrameUpdate));
+    EXPECT_EQ(Calls{"fixed"}, Run(kDelayedCallFixedStep));
+    EXPECT_EQ(Calls{}, Run(0xff));
+    NextFrame(0.6);
+    EXPECT_EQ(Calls{"later"}, Run(kDelayedCallFrameUpdate));
+    // Each call that ran without repeating released its user data.
+    EXPECT_EQ(6u, g_Record.cleanups.size());
+    EXPECT_EQ(0u, GetDelayedCallManager().GetCallCount());
+}
+
+TEST_F(DelayedCallTest, ScheduledDuringAnUpdateWaitsForTheNext)
+{
+    Object& go = NewGameObject("Go");
+    Schedule(go, "first", -2, kDelayedCallFrameUpdate, 0, &Hooked);
+    Schedule(go, "tail", -1, kDelayedCallFrameUpdate);
+    // Lands behind "tail", where this very update goes on.
+    g_Hook = [&](Object* object) {
+        g_Hook = nullptr;
+        Schedule(*object, "second", 0, kDelayedCallFrameUpdate);
+    };
+    EXPECT_EQ((Calls{"first", "tail"}), Run(kDelayedCallFrameUpdate));
+    EXPECT_EQ(Calls{"second"}, Run(kDelayedCallFrameUpdate));
+}
+
+TEST_F(DelayedCallTest, NextFrameModeWaitsOneFrame)
+{
+    Object& go = NewGameObject("Go");
+    Schedule(go, "coroutine", 0, 10);
+    EXPECT_EQ(Calls{}, Run(kDelayedCallFrameUpdate));
+    NextFrame(0.02);
+    EXPECT_EQ(Calls{"coroutine"}, Run(kDelayedCallFrameUpdate));
+}
+
+TEST_F(DelayedCallTest, CancelFromInsideACallback)
+{
+    Object& a = NewGameObject("A");
+    Object& b = NewGameObject("B");
+    Schedule(a, "a1", -3, kDelayedCallFrameUpdate, 0, &Hooked);
+    Schedule(b, "b1", -2, kDelayedCallFrameUpdate);
+    Schedule(a, "a2", -2, kDelayedCallFrameUpdate);
+    Schedule(a, "a3", -1, kDelayedCallFrameUpdate);
+    g_Hook = [&](Object* object) { GetDelayedCallManager().CancelAllCallDelayed(object->GetInstanceID()); };
+    EXPECT_EQ((Calls{"a1", "b1"}), Run(kDelayedCallFrameUpdate));
+    EXPECT_EQ((std::vector<std::string>{"a1", "a2", "a3", "b1"}), [] {
+        std::vector<std::string> sorted = g_Record.cleanups;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }());
+}
+
+TEST_F(DelayedCallTest, CallOfADestroyedObjectGoesAwayWithItsCleanup)
+{
+    Object& a = NewGameObject("A");
+    GameObject& b = NewGameObject("B");
+    Schedule(a, "a", -2, kDelayedCallFrameUpdate, 0, &Hooked);
+    Schedule(b, "b", -1, kDelayedCallFrameUpdate);
+    g_Hook = [&](Object*) { DestroyObjectWithComponents(&b); };
+    EXPECT_EQ(Calls{"a"}, Run(kDelayedCallFrameUpdate));
+    EXPECT_EQ((Calls{"a", "b"}), g_Record.cleanups);
+    EXPECT_EQ(0u, GetDelayedCallManager().GetCallCount());
+}
+
+TEST_F(DelayedCallTest, CancelByCallbackAndUserData)
+{
+    Object& go = NewGameObject("Go");
+    Object& other = NewGameObject("Other");
+    Schedule(go, "hooked", 1, kDelayedCallFrameUpdate, 0, &Hooked);
+    Schedule(go, "drop", 1, kDelayedCallFrameUpdate);
+    Schedule(go, "note", 1, kDelayedCallFrameUpdate);
+    Schedule(other, "other", 1, kDelayedCallFrameUpdate);
+    std::string key = "drop";
+    GetDelayedCallManager().CancelCallDelayed(go.GetInstanceID(), &Note,
+        [](void* lhs, void* rhs) { return *static_cast<std::string*>(lhs) == *static_cast<std::string*>(rhs); }, &key);
+    EXPECT_EQ(Calls{"drop"}, g_Record.cleanups);
+    GetDelayedCallManager().CancelCallDelayedEither(go.GetInstanceID(), &Note, &Hooked);
+    EXPECT_EQ((Calls{"drop", "hooked", "note"}), g_Record.cleanups);
+    EXPECT_EQ(1u, GetDelayedCallManager().GetCallCount());
+}
+
+TEST_F(DelayedCallTest, RepeatingCalls)
+{
+    Object& go = NewGameObject("Go");
+    Schedule(go, "every-second", 0.5f, kDelayedCallFrameUpdate, 1.0f);
+    NextFrame(2.6);  // due at 0.52, then 1.52 and 2.52
+    // The traversal had already passed the place of the advanced copy, so each
+    // update runs it once while it is overdue.
+    for (int update = 0; update < 3; update++)
+        EXPECT_EQ(Calls{"every-second"}, Run(kDelayedCallFrameUpdate)) << update;
+    EXPECT_EQ(Calls{}, Run(kDelayedCallFrameUpdate));
+    EXPECT_TRUE(g_Record.cleanups.empty());
+
+    // A rate of -1 (the web-request wait) with bit 8 runs once per frame until cancelled.
+    Schedule(go, "wait", 0, 10, -1.0f, &Hooked);
+    int runs = 0;
+    g_Hook = [&](Object* object) {
+        if (++runs == 3)
+            GetDelayedCallManager().CancelCallDelayed(object->GetInstanceID(), &Hooked, nullptr, nullptr);
+    };
+    for (int frame = 0; frame < 5; frame++)
+    {
+        NextFrame(0.02);
+        Run(kDelayedCallFrameUpdate);
+    }
+    EXPECT_EQ(3, runs);
+    EXPECT_EQ(Calls{"wait"}, g_Record.cleanups);
+
+    // A rate too small to move the due time runs once per update, not forever.
+    GetDelayedCallManager().CancelAllCallDelayed(go.GetInstanceID());
+    NextFrame(1000.0);
+    Schedule(go, "tiny", -1, kDelayedCallFrameUpdate, 1e-9f);
+    EXPECT_EQ(Calls{"tiny"}, Run(kDelayedCallFrameUpdate));
+    EXPECT_EQ(Calls{"tiny"}, Run(kDelayedCallFrameUpdate));
+}
+}

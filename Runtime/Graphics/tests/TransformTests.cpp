@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
+#include "Runtime/Graphics/Transform.h"
+
+namespace
+{
+const float kPi = 3.14159265f;
+
+::testing::AssertionResult Near(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-4f)
+{
+    if (std::fabs(expected.x - actual.x) <= tolerance && std::fabs(expected.y - actual.y) <= tolerance
+        && std::fabs(expected.z - actual.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected (" << expected.x << ", " << expected.y << ", " << expected.z
+                                         << ") got (" << actual.x << ", " << actual.y << ", " << actual.z << ")";
+}
+
+class TransformTest : public GameObjectTest
+{
+protected:
+    Transform& NewTransform(const char* name, Transform* parent = nullptr)
+    {
+        Transform& t = NewGameObject(name).GetTransform();
+        if (parent)
+            t.SetParent(parent, 0);
+        return t;
+    }
+};
+
+TEST_F(TransformTest, TransformTypeFromScale)
+{
+    struct Case
+    {
+        Vector3f scale;
+        int type;
+    };
+    const Case cases[] = {
+        {Vector3f(1.00005f, 1, 0.99995f), 1}, {Vector3f(1, 1, 1), 1}, {Vector3f(2, 2, 2), 2},
+        {Vector3f(-1, -1, -1), 12}, {Vector3f(1, 2, 1), 4}, {Vector3f(1, -2, 1), 12}, {Vector3f(1, 0, 1), 12},
+        {Vector3f(0.5f, 0.5f, 0.5f), 2}, {Vector3f(1.0002f, 1, 1), 4},
+    };
+    Transform& t = NewTransform("T");
+    for (const Case& c : cases)
+    {
+        t.SetLocalScale(c.scale);
+        EXPECT_EQ(c.type, t.GetInternalTransformType()) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+    }
+}
+
+TEST_F(TransformTest, WorldValuesThroughScaledHierarchy)
+{
+    Transform& root = NewTransform("Root");
+    Transform& child = NewTransform("Child", &root);
+    Transform& leaf = NewTransform("Leaf", &child);
+    root.SetLocalPosition(Vector3f(10, 0, 0));
+    root.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), kPi / 2));  // x -> y
+    root.SetLocalScale(Vector3f(2, 2, 2));
+    child.SetLocalPosition(Vector3f(1, 0, 0));
+    child.SetLocalScale(Vector3f(1, 3, 1));
+    leaf.SetLocalPosition(Vector3f(0, 1, 0));
+
+    // child: scale 2 and a quarter turn take (1,0,0) to (0,2,0), plus (10,0,0).
+    EXPECT_TRUE(Near(Vector3f(10, 2, 0), child.GetPosition()));
+    // leaf: (0,1,0) scaled by child -> (0,3,0), plus (1,0,0) -> (1,3,0); root: (2,6,0) turned -> (-6,2,0) + (10,0,0).
+    EXPECT_TRUE(Near(Vector3f(4, 2, 0), leaf.GetPosition()));
+    EXPECT_TRUE(Near(leaf.GetPosition(), leaf.GetLocalToWorldMatrix().GetPosition()));
+    EXPECT_TRUE(Near(Vector3f(2, 6, 2), leaf.GetLossyScale()));
+    EXPECT_TRUE(Near(Vector3f(0, 1, 0), leaf.TransformDirection(Vector3f(1, 0, 0))));
+    EXPECT_TRUE(Near(Vector3f(1, 0, 0), leaf.InverseTransformDirection(Vector3f(0, 1, 0))));
+
+    const Vector3f p(0.5f, -1, 2);
+    Vector3f world = leaf.TransformPoint(p);
+    EXPECT_TRUE(Near(world, leaf.GetLocalToWorldMatrix().MultiplyPoint3(p)));
+    EXPECT_TRUE(Near(p, leaf.InverseTransformPoint(world)));
+    EXPECT_TRUE(Near(p, leaf.GetWorldToLocalMatrix().MultiplyPoint3(world)));
+}
+
+TEST_F(TransformTest, DeepChainCachesAgreeWithTheWalk)
+{
+    // Longer than the 31 levels one cache fill collects.
+    std::vector<Transform*> chain;
+    chain.push_back(&NewTransform("0"));
+    for (int i = 1; i < 80; i++)
+    {
+        Transform& t = NewTransform("n", chain.back());
+        t.SetLocalPosition(Vector3f(0.1f * (i % 7), 1, 0));
+        t.SetLocalRotation(AxisAngleToQuaternion(Normalize(Vector3f(1, 2, 3)), 0.05f * i));
+        t.SetLocalScale(i % 10 == 0 ? Vector3f(1.1f, 1, 0.9f) : Vector3f(1, 1, 1));
+        chain.push_back(&t);
+    }
+    Transform& leaf = *chain.back();
+    Transform& sibling = NewTransform("sibling", chain[60]);
+    const Vector3f p(1, 2, 3);
+    Vector3f viaMatrix = leaf.GetLocalToWorldMatrix().MultiplyPoint3(p);
+    EXPECT_TRUE(Near(leaf.TransformPoint(p), viaMatrix, 1e-3f));
+    EXPECT_TRUE(leaf.HasCachedMatrix());
+    EXPECT_TRUE(chain[60]->HasCachedMatrix());
+    EXPECT_TRUE(Near(sibling.GetPosition(), sibling.GetLocalToWorldMatrix().GetPosition(), 1e-3f));
+
+    // A change high up invalidates every cache below it.
+    chain[10]->SetLocalPosition(Vector3f(5, 5, 5));
+    EXPECT_FALSE(leaf.HasCachedMatrix());
+    EXPECT_FALSE(sibling.HasCachedMatrix());
+    EXPECT_TRUE(Near(leaf.TransformPoint(p), leaf.GetLocalToWorldMatrix().MultiplyPoint3(p), 1e-3f));
+    EXPECT_EQ(79, leaf.GetDepth());
+    EXPECT_EQ(chain[0], &leaf.GetRoot());
+}
+
+TEST_F(TransformTest, MirroredChainKeepsOddNegativeBit)
+{
+    Transform& root = NewTransform("Root");
+    Transform& child = NewTransform("Child", &root);
+    root.SetLocalScale(Vector3f(-1, 1, 1));
+    Matrix4x4f m;
+    // The child's own "no scale" bit stays in the chain's bits.
+    EXPECT_EQ(kTransformNoScale | kTransformNonUniformScale | kTransformOddNegativeScale,
+              child.CalculateLocalToWorldMatrix(m));
+    child.SetLocalScale(Vector3f(1, -1, 1));  // two mirrors cancel
+    EXPECT_EQ(kTransformNonUniformScale, child.CalculateLocalToWorldMatrix(m));
+    // A uniform father under a non-uniform chain loses the uniform bit.
+    root.SetLocalScale(Vector3f(2, 1, 1));
+    child.SetLocalScale(Vector3f(3, 3, 3));
+    EXPECT_EQ(kTransformNonUniformScale, child.CalculateLocalToWorldMatrix(m));
+}
+
+TEST_F(TransformTest, SetParentWithAndWithoutWorldPose)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalPosition(Vector3f(10, 0, 0));
+    Transform& kept = NewTransform("Kept");
+    Transform& moved = NewTransform("Moved");
+
+    EXPECT_TRUE(kept.SetParent(&father, kWorldPositionStays));
+    EXPECT_TRUE(Near(Vector3f(0, 0, 0), kept.GetPosition()));
+    EXPECT_TRUE(Near(Vector3f(-10, 0, 0), kept.GetLocalPosition()));
+
+    EXPECT_TRUE(moved.SetParent(&father, 0));
+    EXPECT_TRUE(Near(Vector3f(0, 0, 0), moved.GetLocalPosition()));
+    EXPECT_TRUE(Near(Vector3f(10, 0, 0), moved.GetPosition()));
+    ASSERT_EQ(2, father.GetChildrenCount());
+    EXPECT_EQ(&kept, &father.GetChild(0));
+
+    // A scaled, rotated father: the world pose still stays.
+    father.SetLocalScale(Vector3f(2, 3, 4));
+    father.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.7f));
+    Transform& other = NewTransform("Other");
+    other.SetLocalPosition(Vector3f(1, 2, 3));
+    other.SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.3f));
+    Quaternionf rotation = other.GetRotation();
+    EXPECT_TRUE(other.SetParent(&father, kWorldPositionStays));
+    EXPECT_TRUE(Near(Vector3f(1, 2, 3), other.GetPosition()));
+    EXPECT_TRUE(CompareApproximately(rotation, other.GetRotation(), 1e-4f));
+
+    EXPECT_TRUE(kept.SetParent(nullptr, kWorldPositionStays));
+    EXPECT_EQ(nullptr, kept.GetParent());
+    EXPECT_EQ(2, father.GetChildrenCount());
+}
+
+TEST_F(TransformTest, SetParentRefusesCycles)
+{
+    Transform& a = NewTransform("A");
+    Transform& b = NewTransform("B", &a);
+    Transform& c = NewTransform("C", &b);
+    EXPECT_FALSE(a.SetParent(&a));
+    EXPECT_FALSE(a.SetParent(&c));
+    EXPECT_EQ(nullptr, a.GetParent());
+    EXPECT_EQ(&b, c.GetParent());
+    EXPECT_EQ(1, b.GetChildrenCount());
+}
+
+TEST_F(TransformTest, ChangeMasksReachTheSubtree)
+{
+    Transform& top = NewTransform("top");
+    Transform& left = NewTransform("left", &top);
+    Transform& right = NewTransform("right", &top);
+    AddRecorder(top.GetGameObject(), "top");
+    AddRecorder(left.GetGameObject(), "left");
+    AddRecorder(right.GetGameObject(), "right");
+    TakeEvents();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int mask;
+    };
+    const Case cases[] = {
+        {"local position", [&] { top.SetLocalPosition(Vector3f(1, 2, 3)); }, 1},
+        {"world position", [&] { top.SetPosition(Vector3f(1, 2, 4)); }, 1},
+        {"local rotation", [&] { top.SetLocalRotation(Quaternionf(0, 1, 0, 1)); }, 2},
+        {"euler angles", [&] { top.SetLocalEulerAngles(Vector3f(0, 90, 0)); }, 2},
+        {"rotate around local", [&] { top.RotateAroundLocal(Vector3f(0, 0, 1), 0.5f); }, 2},
+        {"physics pose", [&] { top.SetPositionAndRotationForPhysics(Vector3f(0, 0, 0), Quaternionf()); }, 3},
+        {"local scale", [&] { top.SetLocalScale(Vector3f(2, 2, 2)); }, 11},
+        {"trs", [&] { top.SetLocalTRS(Vector3f(), Quaternionf(), Vector3f(1, 1, 1)); }, 11},
+        {"reset", [&] { top.Reset(); }, 43},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::string own = std::to_string(c.mask);
+        const std::string children = std::to_string(c.mask | 1);
+        EXPECT_EQ((std::vector<std::string>{"top:Changed" + own, "left:Changed" + children, "right:Changed" + children}),
+                  TakeEvents());
+    }
+
+    top.SetPositionAndRotationSafe(Vector3f(5, 5, 5), Quaternionf());
+    EXPECT_TRUE(TakeEvents().empty());
+
+    Transform& other = NewTransform("other");
+    TakeEvents();
+    left.SetParent(&other, 0);
+    EXPECT_EQ(std::vector<std::string>{"left:Changed43"}, TakeEvents());
+    // Keeping the world pose: the setters' masks, then the parent bit alone.
+    right.SetParent(&other, kWorldPositionStays);
+    EXPECT_EQ((std::vector<std::string>{"right:Changed2", "right:Changed1", "right:Changed11", "right:Changed32"}),
+              TakeEvents());
+}
+
+TEST_F(TransformTest, NoMessageWithoutAHandler)
+{
+    Transform& t = NewTransform("quiet");
+    EXPECT_EQ(0, t.GetGameObject().GetSupportedMessages() & kTransformChangedMessage);
+    AddRecorder(t.GetGameObject(), "r");
+    EXPECT_NE(0, t.GetGameObject().GetSupportedMessages() & kTransformChangedMessage);
+}
+
+TEST_F(TransformTest, FindWithPathsAndParentSteps)
+{
+    Transform& root = NewTransform("Root");
+    Transform& arm = NewTransform("Arm", &root);
+    Transform& hand = NewTransform("Hand", &arm);
+    Transform& leg = NewTransform("Leg", &root);
+    NewTransform("Armor", &root);
+
+    EXPECT_EQ(&hand, root.Find("Arm/Hand"));
+    EXPECT_EQ(&leg, arm.Find("../Leg"));
+    EXPECT_EQ(&root, arm.Find(".."));
+    EXPECT_EQ(&hand, hand.Find("../../Arm/Hand"));
+    EXPECT_EQ(nullptr, root.Find("arm"));  // case-sensitive
+    EXPECT_EQ(nullptr, root.Find("Ar"));   // whole names only
+    EXPECT_EQ(nullptr, root.Find("Arm/Hand/Finger"));
+    EXPECT_EQ(nullptr, root.Find(".."));  // no father
+    EXPECT_EQ(nullptr, root.Find("../Arm"));
+
+    EXPECT_EQ(&hand, root.Find("/Root/Arm/Hand"));
+    EXPECT_EQ(&hand, FindActiveTransformWithPath("Root/Arm/Hand"));
+    EXPECT_EQ(&root, FindActiveTransformWithPath("/Root"));
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath("/Arm"));  // not a root
+    EXPECT_EQ(&arm, FindActiveTransformWithPath("Arm"));
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath(""));
+
+    hand.GetGameObject().Deactivate();
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath("Root/Arm/Hand"));
+}
+
+TEST_F(TransformTest, ActivePathMatchesWholeNamesOnly)
+{
+    // "Cube" is the front of "Cube2", and "Cube" has a child "2": taking "Cube" for the
+    // front of the path would find Cube/2 instead of Cube2.
+    Transform& cube = NewTransform("Cube");
+    Transform& two = NewTransform("2", &cube);
+    Transform& cube2 = NewTransform("Cube2");
+    EXPECT_EQ(&cube2, FindActiveTransformWithPath("Cube2"));
+    EXPECT_EQ(&two, FindActiveTransformWithPath("Cube/2"));
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath("Cub"));
+}
+
+TEST_F(TransformTest, DegenerateScaleAndTinyAxes)
+{
+    Transform& t = NewTransform("T");
+    t.SetLocalScale(Vector3f(0, 1, 1));
+    EXPECT_TRUE(Near(Vector3f(0, 5, 6), t.InverseTransformPoint(Vector3f(4, 5, 6))));
+
+    Quaternionf before = t.GetLocalRotation();
+    t.RotateAroundLocal(Vector3f(0.001f, 0, 0), 1.0f);
+    EXPECT_EQ(before, t.GetLocalRotation());
+    t.RotateAround(Vector3f(0.001f, 0, 0), 1.0f);
+    EXPECT_EQ(before, t.GetLocalRotation());
+
+    t.SetLocalScale(Vector3f(1, 1, 1));
+    t.SetLocalEulerAngles(Vector3f(0, 90, 0));
+    EXPECT_TRUE(Near(Vector3f(0, 90, 0), t.GetLocalEulerAngles(), 1e-3f));
+    EXPECT_TRUE(Near(Vector3f(0, 0, -1), t.TransformDirection(Vector3f(1, 0, 0))));
+}
+
+TEST_F(TransformTest, CheckConsistencyRepairsChildrenAndValues)
+{
+    Transform& a = NewTransform("A");
+    Transform& b = NewTransform("B");
+    Transform& child = NewTransform("Child", &b);
+    // a lists a child whose father is b, and a child that cannot be loaded.
+    a.GetChildrenInternal().push_back(ImmediateRef<Transform>(&child));
+    ImmediateRef<Transform> missing;
+    missing.SetUnresolvedInstanceID(-999998);
+    a.GetChildrenInternal().push_back(missing);
+    a.CheckConsistency();
+    EXPECT_EQ(0, a.GetChildrenCount());
+    EXPECT_TRUE(m_Log.Contains("CheckConsistency: Transform child has another parent"));
+    EXPECT_TRUE(m_Log.Contains("CheckConsistency: Transform child can't be loaded"));
+
+    // A father that does not list its child gets it back; NaN and infinite values become 0.
+    b.GetChildrenInternal().clear();
+    child.SetLocalPosition(Vector3f(std::nanf(""), 1, INFINITY));
+    child.CheckConsistency();
+    ASSERT_EQ(1, b.GetChildrenCount());
+    EXPECT_EQ(Vector3f(0, 1, 0), child.GetLocalPosition());
+}
+
+TEST_F(TransformTest, CheckConsistencyBreaksFatherCycles)
+{
+    // Father links as a file could hold them: a -> b -> c -> a.
+    Transform& a = NewTransform("A");
+    Transform& b = NewTransform("B");
+    Transform& c = NewTransform("C");
+    a.GetParentPtrInternal() = &b;
+    b.GetParentPtrInternal() = &c;
+    c.GetParentPtrInternal() = &a;
+    b.GetChildrenInternal().push_back(&a);
+    c.GetChildrenInternal().push_back(&b);
+    a.GetChildrenInternal().push_back(&c);
+    for (Transform* t : {&a, &b, &c})
+        t->CheckConsistency();
+    EXPECT_TRUE(m_Log.Contains("cycle"));
+    int roots = 0;
+    for (Transform* t : {&a, &b, &c})
+        roots += t->GetParent() == nullptr;
+    EXPECT_EQ(1, roots);
+    Transform& root = a.GetRoot();
+    ASSERT_EQ(1, root.GetChildrenCount());
+    EXPECT_EQ(1, root.GetChild(0).GetChildrenCount());
+    // Queries, notifications and destruction end.
+    root.SendTransformChanged(1);
+    EXPECT_EQ(2, root.GetChild(0).GetChild(0).GetDepth());
+    DestroyObjectWithComponents(root.GetGameObjectPtr());
+}
+
+TEST_F(TransformTest, CheckConsistencyCutsTooDeepChains)
+{
+    std::vector<Transform*> chain;
+    chain.push_back(&NewTransform("0"));
+    for (int i = 1; i <= kMaxTransformHierarchyDepth + 5; i++)
+    {
+        Transform& t = NewTransform("n");
+        t.GetParentPtrInternal() = chain.back();
+        chain.back()->GetChildrenInternal().push_back(&t);
+        chain.push_back(&t);
+    }
+    for (Transform* t : chain)
+        t->CheckConsistency();
+    EXPECT_TRUE(m_Log.Contains("too deep"));
+    for (Transform* t : chain)
+        EXPECT_LE(t->GetDepth(), kMaxTransformHierarchyDepth);
+
+    // Building such a depth at run time is refused.
+    Transform& deepest = *chain[kMaxTransformHierarchyDepth];
+    EXPECT_EQ(kMaxTransformHierarchyDepth, deepest.GetDepth());
+    Transform& extra = NewTransform("extra");
+    EXPECT_FALSE(extra.SetParent(&deepest));
+    EXPECT_TRUE(extra.SetParent(chain[0]));
+}
+
+TEST_F(TransformTest, SerializedFormAndCloningFlag)
+{
+    Transform& father = NewTransform("Father");
+    Transform& t = NewTransform("T", &father);
+    t.SetLocalPosition(Vector3f(1, 2, 3));
+    t.SetLocalScale(Vector3f(2, 2, 2));
+    // m_GameObject 8, rotation 16, position 12, scale 12, children count 4, father 8.
+    EXPECT_EQ(60u, WriteObject(t).size());
+    // Cloning leaves the links out: rotation, position and scale only.
+    std::vector<uint8_t> bytes = WriteObject(t, kIsCloningObject);
+    EXPECT_EQ(40u, bytes.size());
+
+    Transform& copy = NewTransform("Copy");
+    ReadObject(copy, bytes, kIsCloningObject);
+    EXPECT_EQ(Vector3f(1, 2, 3), copy.GetLocalPosition());
+    EXPECT_EQ(kTransformUniformScale, copy.GetInternalTransformType());
+    EXPECT_EQ(nullptr, copy.GetParent());
+}
+}
