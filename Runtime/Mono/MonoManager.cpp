@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -11,7 +12,6 @@
 namespace
 {
 const int kScriptAssemblyLoadFailedMode = 68;
-MonoManager* gMonoManager = nullptr;
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -34,32 +34,30 @@ MonoClass* LookUpEngineClass(MonoImage* image, const char* name, bool reported)
 
 MonoManager& GetMonoManager()
 {
-    return *gMonoManager;
+    return *GetMonoManagerPtr();
 }
 
 MonoManager* GetMonoManagerPtr()
 {
-    return gMonoManager;
+    return static_cast<MonoManager*>(GetManagerIfExists(ManagerContext::kMonoManager));
 }
 
 const CoreManagedClassTable* GetCoreManagedClasses()
 {
-    return gMonoManager ? &gMonoManager->GetCommonClasses() : nullptr;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
-MonoManager::MonoManager()
-    : m_InstanceID(0)
+MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode)
+    : ScriptingManager(label, mode)
 {
     ClearCommonClasses();
-    gMonoManager = this;
 }
 
 MonoManager::~MonoManager()
 {
     ClearCommonClasses();
     SetLogMessagePreprocessor(nullptr);
-    if (gMonoManager == this)
-        gMonoManager = nullptr;
 }
 
 void MonoManager::ClearCommonClasses()
@@ -69,7 +67,67 @@ void MonoManager::ClearCommonClasses()
 
 void MonoManager::AwakeFromLoad(int awakeMode)
 {
+    Super::AwakeFromLoad(awakeMode);
     ReloadAssembly(GetAvailableAssemblyMask());
+}
+
+void MonoManager::DropManagedWrappers()
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(Object), &objects, true);
+    for (Object* object : objects)
+        object->SetCachedScriptingObject(nullptr);
+}
+
+MonoVTable* MonoManager::GetVTableForClassID(int classID) const
+{
+    if (classID < 0 || classID >= (int)m_ClassIDToVTable.size())
+        return nullptr;
+    return m_ClassIDToVTable[classID];
+}
+
+void MonoManager::RebuildClassIDToScriptingClass()
+{
+    ScriptingManager::RebuildClassIDToScriptingClass();
+    m_ClassIDToVTable.assign(m_ClassIDToClass.size(), nullptr);
+    for (size_t i = 0; i < m_ClassIDToClass.size(); i++)
+        if (m_ClassIDToClass[i])
+            m_ClassIDToVTable[i] = mono_class_vtable(mono_domain_get(), m_ClassIDToClass[i]);
+}
+
+template<class Matches>
+MonoScript* MonoManager::FindScript(Matches matches)
+{
+    for (Scripts::iterator i = m_Scripts.begin(); i != m_Scripts.end();)
+    {
+        MonoScript* script = i->Dereference();
+        if (script == nullptr)
+        {
+            i = m_Scripts.erase(i);
+            continue;
+        }
+        if (matches(script))
+            return script;
+        ++i;
+    }
+    return nullptr;
+}
+
+MonoScript* MonoManager::FindScriptByClassName(const char* className)
+{
+    return FindScript([&](MonoScript* script) { return script->GetClassName() == className; });
+}
+
+MonoScript* MonoManager::FindScriptByClass(MonoClass* klass)
+{
+    return FindScript([&](MonoScript* script) { return klass && script->GetClass() == klass; });
+}
+
+MonoObject* InstantiateScriptingWrapperForClassID(int classID)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoVTable* vtable = manager ? manager->GetVTableForClassID(classID) : nullptr;
+    return vtable ? mono_object_new_specific(vtable) : nullptr;
 }
 
 std::string MonoManager::GetAssemblyPath(int index) const
@@ -120,6 +178,7 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(AssemblyMask mask)
         }
     }
 
+    DropManagedWrappers();
     ClearCommonClasses();
     InstallRuntimeHooks();
     LoadAssemblies(mask);
@@ -139,11 +198,19 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(AssemblyMask mask)
     if (GetEngineImage() == nullptr)
     {
         m_ScriptImages.clear();
+        ClearClassIDToScriptingClass();
+        m_ClassIDToVTable.clear();
         ClearCommonClasses();
         return kReloadNoEngineAssembly;
     }
 
+    RebuildClassIDToScriptingClass();
     RebuildCoreManagedClassTable();
+    std::vector<int> found;
+    if (Object::FindInstanceIDsOfType(ClassID(MonoBehaviour), &found) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+    if (Object::FindInstanceIDsOfType(ClassID(MonoScript), &found) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
 
     PrintToConsole("- Completed reload, in %6.3f seconds\n", SecondsSince(start));
     return failed ? kReloadSomeAssemblyFailed : kReloadSucceeded;
@@ -569,3 +636,6 @@ MonoObject* CallStaticMonoMethodInEngineClass(const char* className, const char*
     }
     return CallStaticMonoMethod(method, arguments, exceptionOut);
 }
+
+IMPLEMENT_CLASS(MonoManager)
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std::string& configDirectory);
 void ShutdownManagedRuntime();
@@ -32,24 +34,21 @@ enum { kExceptionMessageBufferSize = 5120 };
 // Formats a raiser's message, cut to the buffer.
 void FormatExceptionMessage(char (&buffer)[kExceptionMessageBufferSize], const char* format, va_list args);
 
-class MonoManager
+class MonoManager : public ScriptingManager
 {
+    REGISTER_DERIVED_CLASS(MonoManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE(MonoManager)
 public:
     enum { kEngineAssembly = 0, kEditorAssembly = 1, kFirstScriptAssembly = 2 };
     enum ReloadResult { kReloadSucceeded = 0, kReloadSomeAssemblyFailed = 1, kReloadNoEngineAssembly = 2 };
     typedef unsigned AssemblyMask;
 
-    MonoManager();
-    virtual ~MonoManager();
-
-    static int GetClassIDStatic() { return 116; }
-    virtual int GetClassID() const { return GetClassIDStatic(); }
-    int GetInstanceID() const { return m_InstanceID; }
-    void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
+    MonoManager(MemLabelId label, ObjectCreationMode mode);
+    ~MonoManager() override;
 
     // Loads the listed assemblies whose mask bit is set and fills the tables.
     ReloadResult ReloadAssembly(AssemblyMask mask);
-    virtual void AwakeFromLoad(int awakeMode);
+    void AwakeFromLoad(int awakeMode) override;
 
     std::vector<std::string>& GetAssemblyNames() { return m_AssemblyNames; }
     std::string GetAssemblyPath(int index) const;
@@ -67,18 +66,39 @@ public:
     MonoClass* GetBuiltinEngineClass(const char* className, bool optional = false) const;
     virtual MonoObject* CreateManagedObject(MonoClass* klass) const;
 
+    void RebuildClassIDToScriptingClass() override;
     virtual void RebuildCoreManagedClassTable();
     const CoreManagedClassTable& GetCommonClasses() const { return m_CommonClasses; }
+    MonoVTable* GetVTableForClassID(int classID) const;
+
+    MonoScript* FindScriptByClassName(const char* className);
+    MonoScript* FindScriptByClass(MonoClass* klass);
 
 private:
     void LoadAssemblies(AssemblyMask mask);
     void ClearCommonClasses();
+    void DropManagedWrappers();
+    template<class Matches>
+    MonoScript* FindScript(Matches matches);
 
-    int m_InstanceID;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoImage*> m_ScriptImages;
+    std::vector<MonoVTable*> m_ClassIDToVTable;
     CoreManagedClassTable m_CommonClasses;
 };
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Scripts, "m_Scripts");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+}
+
+// A new managed object of the class bound to the class ID, no constructor run; null
+// when no managed class is bound.
+MonoObject* InstantiateScriptingWrapperForClassID(int classID);
 
 MonoManager& GetMonoManager();
 MonoManager* GetMonoManagerPtr();

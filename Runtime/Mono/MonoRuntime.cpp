@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ScriptingHandles.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -11,6 +12,25 @@ namespace
 std::vector<std::string> gMonoPaths;
 ExportBindingsRegistration gExportBindingsRegistration = nullptr;
 MonoDomain* gRootDomain = nullptr;
+
+uint32_t NewPinnedHandle(ScriptingObjectPtr wrapper)
+{
+    return mono_gchandle_new(wrapper, true);
+}
+
+uint32_t NewWeakHandle(ScriptingObjectPtr wrapper)
+{
+    return mono_gchandle_new_weakref(wrapper, true);
+}
+
+void ClearNativeObject(ScriptingObjectPtr wrapper)
+{
+    AsWrapper(wrapper)->cachedPtr = nullptr;
+}
+
+const ScriptingHandleFunctions kMonoHandleFunctions = {
+    NewPinnedHandle, NewWeakHandle, mono_gchandle_get_target, mono_gchandle_free, ClearNativeObject,
+};
 
 std::string JoinPaths(const std::vector<std::string>& paths)
 {
@@ -63,6 +83,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
         return false;
 
     mono_thread_set_main(mono_thread_current());
+    SetScriptingHandleFunctions(&kMonoHandleFunctions);
     // The legacy unhandled-exception policy cannot be chosen on this runtime; an
     // exception escaping a runtime thread is reported by the runtime itself.
 
@@ -78,6 +99,7 @@ void ShutdownManagedRuntime()
         return;
     // The thread-pool clean-up and the suspension of other managed threads are
     // done by the runtime's own clean-up here; it exports no separate calls.
+    SetScriptingHandleFunctions(nullptr);
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(gRootDomain);
     gRootDomain = nullptr;

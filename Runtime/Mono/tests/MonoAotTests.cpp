@@ -16,7 +16,7 @@ std::string ManagedFolder() { return std::string(ORVEX_TEST_BUNDLE) + "/Data/Man
 
 TEST(MonoAheadOfTimeOnly, RunsScriptsFromRegisteredModules)
 {
-    MonoManager manager;
+    MonoManager& manager = *static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
     manager.GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
     ASSERT_EQ(MonoManager::kReloadSucceeded, manager.ReloadAssembly(manager.GetAvailableAssemblyMask()));
 
@@ -46,6 +46,9 @@ TEST(MonoAheadOfTimeOnly, RunsScriptsFromRegisteredModules)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    RegisterMaximumClassID(kPlayerMaximumClassID);
+    RegisterClass<MonoManager>();
+    Object::InitializeAllClasses();
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterTestAotModules();
     SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");

@@ -5,6 +5,7 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -24,6 +25,22 @@ void CaptureConsole(int kind, const char* format, va_list args)
     gConsole.push_back(VFormat(format, args));
 }
 
+MonoBoolean NativeCompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
+{
+    return CompareBaseObjects(lhs, rhs);
+}
+
+// The one binding these tests need; the managed API's full registration lives with the bindings.
+void RegisterTestBindings()
+{
+    mono_add_internal_call("OrvexEngine.Object::CompareBaseObjects", reinterpret_cast<const void*>(NativeCompareBaseObjects));
+}
+
+MonoManager* NewManager()
+{
+    return static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
 class MonoEnvironment : public testing::Environment
 {
 public:
@@ -31,13 +48,18 @@ public:
     {
         SetCurrentDirectory(TestBundlePath() + "/Data");
         StartCapturing();
+        RegisterMaximumClassID(kPlayerMaximumClassID);
+        RegisterClass<MonoManager>();
+        RegisterClass<MonoScript>();
+        RegisterClass<TextAsset>();
+        Object::InitializeAllClasses();
+        SetExportBindingsRegistration(RegisterTestBindings);
         ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
         gReport.console = gConsole;
         LoadWithoutEngine();
         LoadWithAbsentScript();
 
-        gManager = new MonoManager();
-        gManager->SetInstanceID(-12);
+        gManager = NewManager();
         gManager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
         ClearCaptured();
         ASSERT_EQ(MonoManager::kReloadSucceeded, gManager->ReloadAssembly(gManager->GetAvailableAssemblyMask()));
@@ -48,20 +70,22 @@ public:
     // Each manager loads once; these run before the one that the cases share.
     void LoadWithoutEngine()
     {
-        MonoManager manager;
+        MonoManager& manager = *NewManager();
         manager.GetAssemblyNames() = { "OrvexNoEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
         gReport.absentEngineResult = manager.ReloadAssembly(manager.GetAvailableAssemblyMask() | 1);
-        gReport.absentEngineTableEmpty = manager.GetCommonClasses().monoBehaviour == nullptr && manager.GetEngineImage() == nullptr;
+        gReport.absentEngineTableEmpty = manager.GetCommonClasses().monoBehaviour == nullptr && manager.GetEngineImage() == nullptr
+            && manager.GetClassForClassID(ClassID(Object)) == nullptr;
+        DestroyOneObject(&manager);
     }
 
     void LoadWithAbsentScript()
     {
-        MonoManager manager;
-        manager.SetInstanceID(-14);
+        MonoManager& manager = *NewManager();
         manager.GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexAbsent.dll" };
         ClearCaptured();
         gReport.absentScriptResult = manager.ReloadAssembly(0x5);
         gReport.absentScriptManagerID = manager.GetInstanceID();
+        DestroyOneObject(&manager);
         for (const CapturedLogEntry& entry : gLog)
             if (entry.message.find("Loading script assembly") == 0)
                 gReport.absentScriptEntries.push_back(entry);
