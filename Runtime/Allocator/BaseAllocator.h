@@ -17,6 +17,14 @@ public:
     virtual void* Reallocate(void* p, size_t size, int alignment) { return nullptr; }
     virtual void Deallocate(void* p) = 0;
     virtual bool Contains(const void* p) = 0;
+    // Frees the block when it is one of this allocator's; false (and nothing done) otherwise.
+    virtual bool TryDeallocate(void* p)
+    {
+        if (!Contains(p))
+            return false;
+        Deallocate(p);
+        return true;
+    }
     virtual bool IsActive() { return true; }
 
     virtual size_t UsedBytes() const { return m_UsedBytes; }

@@ -103,15 +103,25 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 template <class LLAllocator>
 void OrvexDefaultAllocator<LLAllocator>::Deallocate(void* p)
 {
-    if (!p)
-        return;
-    const Header h = ReadHeader(p);
+    if (p)
+        TryDeallocate(p);
+}
+
+template <class LLAllocator>
+bool OrvexDefaultAllocator<LLAllocator>::TryDeallocate(void* p)
+{
+    Header h;
     {
+        // One lock for the ownership test and the removal: the hot path of every free.
         Lock lock(m_Mutex);
+        if (!m_Table.Contains(p))
+            return false;
+        h = ReadHeader(p);
         m_Table.Remove(p);
         RegisterDeallocation(h.size, h.alignment + 7);
     }
     LLAllocator::Free(static_cast<char*>(p) - h.leadGap - kHeaderSize);
+    return true;
 }
 
 template <class LLAllocator>

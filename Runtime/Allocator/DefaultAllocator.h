@@ -27,6 +27,7 @@ public:
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* p, size_t size, int alignment) override;
     void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
     bool Contains(const void* p) override;
     size_t BlockSize(const void* p) override;
     void* ResolvePointer(void* p) override { return p; }

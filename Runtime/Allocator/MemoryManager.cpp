@@ -236,9 +236,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     free(ptr);
 #else
     BaseAllocator* allocator = GetAllocator(label);
-    if (allocator && allocator->Contains(ptr))
-        allocator->Deallocate(ptr);
-    else
+    if (!(allocator && allocator->TryDeallocate(ptr)))
         DeallocateUnknown(ptr);
 #endif
 }

@@ -83,13 +83,20 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
 
 void IphoneNewLabelAllocator::Deallocate(void* p)
 {
-    if (!p)
-        return;
+    if (p)
+        TryDeallocate(p);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* p)
+{
     {
         Lock lock(m_Mutex);
+        if (!m_Table.Contains(p))
+            return false;
         m_Table.Remove(p);
     }
     free(p);
+    return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* p)
