@@ -61,11 +61,20 @@ InstanceIDMap& IDMap()
     return *gIDMap;
 }
 
+// Cached per thread: every main-thread lookup asks.
+bool OnMainThread()
+{
+    thread_local signed char cached = -1;
+    if (cached < 0)
+        cached = Thread::CurrentThreadIsMainThread() ? 1 : 0;
+    return cached != 0;
+}
+
 // Only the main thread reads the map without the lock, so only a writer on the main thread can
 // know that no lock-free reader is inside an old bucket array.
 bool WriterMayFreeOldTables()
 {
-    return Thread::CurrentThreadIsMainThread();
+    return OnMainThread();
 }
 
 void InsertNoLock(Object* object)
@@ -144,7 +153,7 @@ Object* Object::IDToPointer(int instanceID)
 {
     if (!gIDMap)
         return nullptr;
-    if (!Thread::CurrentThreadIsMainThread())
+    if (!OnMainThread())
         return IDToPointerLocked(instanceID);
     return gIDMap->Find(instanceID);
 }
@@ -229,7 +238,7 @@ Object* InstanceIDToObjectThreadSafe(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    if (Thread::CurrentThreadIsMainThread())
+    if (OnMainThread())
     {
         Object* object = Object::IDToPointer(instanceID);
         return object ? object : LoadObjectByInstanceID(instanceID);
