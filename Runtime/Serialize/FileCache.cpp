@@ -4,47 +4,16 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-    const int kOpenTries = 5;
-    const useconds_t kOpenRetryDelayMicroseconds = 200000;
-
     uint8_t* AllocateCacheBlock(size_t size)
     {
         return static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemFile, size == 0 ? 16 : size, 16));
     }
 
     void FreeCacheBlock(uint8_t* block) { ORVEX_FREE(kMemFile, block); }
-
-    std::string MakeAbsolute(const std::string& path)
-    {
-        if (!path.empty() && path[0] == '/')
-            return path;
-        char cwd[4096];
-        if (getcwd(cwd, sizeof(cwd)) == nullptr)
-            return path;
-        return std::string(cwd) + "/" + path;
-    }
-
-    int OpenForReadWithRetries(const std::string& path)
-    {
-        for (int attempt = 0; attempt < kOpenTries; ++attempt)
-        {
-            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0)
-                return fd;
-            if (attempt + 1 < kOpenTries)
-                usleep(kOpenRetryDelayMicroseconds);
-        }
-        return -1;
-    }
 }
 
 void* CacheReaderBase::GetAddressOfMemory()
@@ -62,13 +31,10 @@ void* CacheWriterBase::GetAddressOfMemory()
 // ---------------------------------------------------------------------------
 
 FileCacherRead::FileCacherRead(const std::string& path, size_t cacheSize, size_t maxBlocks)
-    : m_Path(MakeAbsolute(path)), m_CacheSize(cacheSize), m_MaxBlocks(maxBlocks)
+    : m_Path(PathToAbsolutePath(path)), m_CacheSize(cacheSize), m_MaxBlocks(maxBlocks)
 {
-    struct stat st;
-    if (::stat(m_Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        m_FileSize = static_cast<size_t>(st.st_size);
-    m_File = OpenForReadWithRetries(m_Path);
-    if (m_File < 0)
+    m_FileSize = static_cast<size_t>(::GetFileLength(m_Path));
+    if (!m_File.Open(m_Path, kReadPermission, kFileFlagRetry | kFileFlagSilent))
     {
         m_FileSize = 0;
         ErrorString(std::string("Could not open file ") + m_Path + " for read");
@@ -79,8 +45,7 @@ FileCacherRead::~FileCacherRead()
 {
     for (auto& entry : m_Blocks)
         FreeCacheBlock(entry.second.data);
-    if (m_File >= 0)
-        ::close(m_File);
+    m_File.Close();
 }
 
 size_t FileCacherRead::ValidBytesOfBlock(size_t block) const
@@ -94,15 +59,8 @@ size_t FileCacherRead::ValidBytesOfBlock(size_t block) const
 size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
 {
     size_t done = 0;
-    while (m_File >= 0 && done < size)
-    {
-        ssize_t got = ::pread(m_File, buffer + done, size - done, static_cast<off_t>(position + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
+    if (m_File.IsOpen() && size > 0)
+        done = static_cast<size_t>(std::max(0, m_File.Read(static_cast<int>(position), buffer, static_cast<int>(size))));
     // A file that shrank after opening reads as zeros rather than stale memory.
     if (done < size)
         std::memset(buffer + done, 0, size - done);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/File.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -53,7 +55,7 @@ public:
     std::string GetPathName() const override { return m_Path; }
     size_t GetFileLength() const override { return m_FileSize; }
 
-    bool IsOpen() const { return m_File >= 0; }
+    bool IsOpen() const { return m_File.IsOpen(); }
     size_t GetCachedBlockCount() const { return m_Blocks.size(); }
     bool IsBlockCached(size_t block) const { return m_Blocks.count(block) != 0; }
 
@@ -75,7 +77,7 @@ private:
     size_t m_CacheSize;
     size_t m_MaxBlocks;
     size_t m_FileSize = 0;
-    int m_File = -1;
+    File m_File;
 };
 
 // Memory owned by someone else, given as a list of equally sized blocks.

@@ -1,30 +1,29 @@
 #include "Runtime/Serialize/ResourceImage.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 ResourceImage::ResourceImage(const std::string& path, bool streamed) : m_Path(path), m_Streamed(streamed)
 {
     if (streamed)
         return;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!IsFileCreated(path))
     {
         ErrorString("Resource image couldn't be loaded completely");
         return;
     }
-    m_Size = static_cast<size_t>(st.st_size);
+    m_Size = static_cast<size_t>(GetFileLength(path));
     m_Data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemFile, m_Size + 16, 16));
     size_t got = 0;
-    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    File file;
+    if (m_Size > 0 && file.Open(path, kReadPermission, kFileFlagSilent))
     {
-        got = m_Size ? std::fread(m_Data, 1, m_Size, file) : 0;
-        std::fclose(file);
+        got = static_cast<size_t>(std::max(0, file.Read(0, m_Data, static_cast<int>(m_Size))));
+        file.Close();
     }
     if (got < m_Size)
         std::memset(m_Data + got, 0, m_Size - got);

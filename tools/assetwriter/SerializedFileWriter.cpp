@@ -4,10 +4,10 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace
 {
@@ -180,15 +180,9 @@ std::vector<uint8_t> SerializedFileWriter::Build() const
 bool SerializedFileWriter::WriteToFile(const std::string& path) const
 {
     std::vector<uint8_t> bytes = Build();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        ErrorString("Failed to open file at path: " + path);
+    File file;
+    if (!file.Open(path, kWritePermission))
         return false;
-    }
-    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written)
-        ErrorString("Failed to write file at path: " + path);
-    return written;
+    bool written = file.Write(0, bytes.data(), int(bytes.size()));
+    return file.Close() && written;
 }
