@@ -17,3 +17,8 @@ void RegisterTestClassCallbacks()
 {
     RegisterSerializeTestClasses();
 }
+
+void SerializeObjectTest::SetUp()
+{
+    EnsureObjectModelInitialized();
+}

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -87,3 +89,23 @@ T* NewObject()
 {
     return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
+
+// Registers the test classes once and destroys the objects a test made.
+class SerializeObjectTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroyOneObject(object);
+    }
+    template<class T>
+    T* Make()
+    {
+        T* object = NewObject<T>();
+        m_Objects.push_back(object);
+        return object;
+    }
+    std::vector<Object*> m_Objects;
+};

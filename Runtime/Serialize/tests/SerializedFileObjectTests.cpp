@@ -11,16 +11,9 @@
 
 namespace
 {
-    class SerializedFileObjects : public testing::Test
+    class SerializedFileObjects : public SerializeObjectTest
     {
     protected:
-        void SetUp() override { EnsureObjectModelInitialized(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Objects)
-                DestroyOneObject(object);
-        }
-
         template<class T>
         T* Read(SerializedFile& file, LocalIdentifierInFileType pathID, int creationMode = kCreateObjectDefault)
         {
@@ -50,19 +43,18 @@ namespace
             return b.bytes;
         }
 
-        std::vector<Object*> m_Objects;
+        SerializeTestObject* MakeSample()
+        {
+            SerializeTestObject* object = Make<SerializeTestObject>();
+            object->m_Int = -5;
+            object->m_Float = 2.25f;
+            object->m_Flag = true;
+            object->m_Text = "a longer text value";
+            object->m_Values = {1, -2, 3, 0x7FFFFFFF};
+            return object;
+        }
     };
 
-    SerializeTestObject* MakeSample()
-    {
-        SerializeTestObject* object = NewObject<SerializeTestObject>();
-        object->m_Int = -5;
-        object->m_Float = 2.25f;
-        object->m_Flag = true;
-        object->m_Text = "a longer text value";
-        object->m_Values = {1, -2, 3, 0x7FFFFFFF};
-        return object;
-    }
 }
 
 TEST_F(SerializedFileObjects, ReadsAnObjectLaidOutByHand)
@@ -90,7 +82,6 @@ TEST_F(SerializedFileObjects, ReadsAnObjectLaidOutByHand)
 TEST_F(SerializedFileObjects, ReadsWhatTheWriterWroteInBothByteOrders)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     for (bool bigEndian : {false, true})
     {
         SerializedFileWriter writer(bigEndian);
@@ -114,7 +105,6 @@ TEST_F(SerializedFileObjects, ReadsWhatTheWriterWroteInBothByteOrders)
 TEST_F(SerializedFileObjects, BigEndianDataIsByteSwappedOnRead)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     SerializedFileWriter writer(true);
     writer.AddObject(1, *source);
     std::vector<uint8_t> bytes = writer.Build();
@@ -129,10 +119,8 @@ TEST_F(SerializedFileObjects, BigEndianDataIsByteSwappedOnRead)
 TEST_F(SerializedFileObjects, SizeMismatchIsReportedAndTheObjectKept)
 {
     SerializeTestObject* source = MakeSample();
-    TestScriptBehaviour* script = NewObject<TestScriptBehaviour>();
+    TestScriptBehaviour* script = Make<TestScriptBehaviour>();
     script->m_Value = 99;
-    m_Objects.push_back(source);
-    m_Objects.push_back(script);
 
     std::vector<uint8_t> objectBytes, scriptBytes;
     {
@@ -200,14 +188,12 @@ TEST_F(SerializedFileObjects, UnknownClassIsNotProduced)
 TEST_F(SerializedFileObjects, AbsentOrDestroyedEntriesLeaveTheObjectUnchanged)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     SerializedFileWriter writer;
     writer.AddObject(1, *source);
     auto file = OpenInMemory(writer.Build());
     file->MarkDestroyed(1);
 
-    SerializeTestObject* target = NewObject<SerializeTestObject>();
-    m_Objects.push_back(target);
+    SerializeTestObject* target = Make<SerializeTestObject>();
     Object* object = target;
     file->ReadObject(1, 0, kCreateObjectDefault, true, object);
     file->ReadObject(9, 0, kCreateObjectDefault, true, object);
@@ -221,12 +207,10 @@ TEST_F(SerializedFileObjects, AbsentOrDestroyedEntriesLeaveTheObjectUnchanged)
 TEST_F(SerializedFileObjects, ReadsIntoAnExistingObject)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     SerializedFileWriter writer;
     writer.AddObject(1, *source);
     auto file = OpenInMemory(writer.Build());
-    SerializeTestObject* target = NewObject<SerializeTestObject>();
-    m_Objects.push_back(target);
+    SerializeTestObject* target = Make<SerializeTestObject>();
     Object* object = target;
     file->ReadObject(1, 0, kCreateObjectDefault, false, object);
     EXPECT_EQ(object, target);
@@ -237,7 +221,6 @@ TEST_F(SerializedFileObjects, ReadsIntoAnExistingObject)
 TEST_F(SerializedFileObjects, LoadingThreadReadsAreMarkedAndStayOutOfTheMap)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     SerializedFileWriter writer;
     writer.AddObject(1, *source);
     auto file = OpenInMemory(writer.Build());
@@ -255,7 +238,6 @@ TEST_F(SerializedFileObjects, LoadingThreadReadsAreMarkedAndStayOutOfTheMap)
 TEST_F(SerializedFileObjects, DefaultResourcesObjectsAreHiddenAndPassTheirFlags)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     SerializedFileWriter writer;
     writer.SetEngineVersion("not checked");
     writer.AddObject(1, *source);
@@ -270,7 +252,6 @@ TEST_F(SerializedFileObjects, DefaultResourcesObjectsAreHiddenAndPassTheirFlags)
 TEST_F(SerializedFileObjects, FilesWithTypeTreesStillReadTheirObjects)
 {
     SerializeTestObject* source = MakeSample();
-    m_Objects.push_back(source);
     for (bool bigEndian : {false, true})
     {
         SerializedFileWriter writer(bigEndian);
@@ -297,7 +278,6 @@ TEST_F(SerializedFileObjects, ReadsObjectsFromDiskThroughSmallBlocks)
         SerializeTestObject* source = MakeSample();
         source->m_Int = i;
         source->m_Values.assign(i * 3, i);
-        m_Objects.push_back(source);
         writer.AddObject(i + 1, *source);
     }
     TemporaryFile disk({});

@@ -7,23 +7,8 @@
 
 namespace
 {
-    class TransferUtility : public testing::Test
+    class TransferUtility : public SerializeObjectTest
     {
-    protected:
-        void SetUp() override { EnsureObjectModelInitialized(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Objects)
-                DestroyOneObject(object);
-        }
-        template<class T>
-        T* Make()
-        {
-            T* object = NewObject<T>();
-            m_Objects.push_back(object);
-            return object;
-        }
-        std::vector<Object*> m_Objects;
     };
 }
 
