@@ -7,7 +7,7 @@ TypeTree& TypeTree::operator=(const TypeTree& other)
     if (this == &other)
         return *this;
     // Copy the children first: other may be one of this node's descendants.
-    std::list<TypeTree> children = other.m_Children;
+    TypeTreeList children = other.m_Children;
     m_Children.swap(children);
     for (TypeTree& child : m_Children)
         child.m_Father = this;

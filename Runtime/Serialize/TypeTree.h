@@ -6,6 +6,8 @@
 #include <list>
 #include <string>
 
+#include "Runtime/Allocator/STLAllocator.h"
+
 class TypeTree
 {
 public:
@@ -22,7 +24,9 @@ public:
     // Appends a child whose father is this node.
     TypeTree& AddChild();
 
-    std::list<TypeTree> m_Children;
+    typedef std::list<TypeTree, stl_allocator<TypeTree, kMemTypeTree>> TypeTreeList;
+
+    TypeTreeList m_Children;
     TypeTree* m_Father = nullptr;
     std::string m_Type;
     std::string m_Name;
