@@ -48,6 +48,12 @@ std::vector<std::string>& Recorder::Events()
     return events;
 }
 
+std::function<void(Recorder&)>& Recorder::LayersHook()
+{
+    static std::function<void(Recorder&)> hook;
+    return hook;
+}
+
 void Recorder::Note(const std::string& event)
 {
     Events().push_back(m_Label + ":" + event);
@@ -67,6 +73,11 @@ void Recorder::AwakeFromLoad(int mode)
 void Recorder::Deactivate(DeactivateOperation operation)
 {
     Note("Deactivate" + std::to_string(static_cast<int>(operation)));
+    if (m_DestroyOnDeactivate)
+    {
+        m_DestroyOnDeactivate = false;
+        DestroyObjectWithComponents(this);
+    }
 }
 
 void Recorder::WillDestroyComponent()
@@ -95,7 +106,11 @@ void OnDidAddComponent(Object* receiver, int messageID, MessageData& data)
 
 void OnLayersChanged(Object* receiver, int messageID, MessageData& data)
 {
-    static_cast<Recorder*>(receiver)->Note("Layers");
+    Recorder* recorder = static_cast<Recorder*>(receiver);
+    recorder->Note("Layers");
+    std::function<void(Recorder&)> hook = Recorder::LayersHook();
+    if (hook)
+        hook(*recorder);
 }
 }
 
@@ -168,6 +183,7 @@ void GameObjectTest::SetUp()
 
 void GameObjectTest::TearDown()
 {
+    Recorder::LayersHook() = nullptr;
     DestroyEverything();
     Recorder::Events().clear();
     DestroyOneObject(GetManagerByIndex(ManagerContext::kDelayedCallManager));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,13 @@ public:
     void Note(const std::string& event);
 
     static std::vector<std::string>& Events();
+    // Runs when a recorder hears "OnLayersChanged"; lets a test change the world mid-dispatch.
+    static std::function<void(Recorder&)>& LayersHook();
 
     std::string m_Label;
     int m_SupportedMessages = 0;
+    // Destroys itself (once) from inside Deactivate, as a script's OnDisable may.
+    bool m_DestroyOnDeactivate = false;
 };
 
 // A clock that only the test moves.
