@@ -34,3 +34,39 @@ void BinaryReadTransfer::TransferPPtr(int32_t& instanceID)
     PersistentManager* manager = GetPersistentManagerPtr();
     instanceID = manager ? manager->FileAndPathIDToInstanceID(fileID, pathID) : 0;
 }
+
+void BinaryReadTransfer::SetResourceImages(ResourceImage* const images[kResourceImageCount])
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = images ? images[i] : nullptr;
+}
+
+ResourceImage* BinaryReadTransfer::GetResourceImage(int index) const
+{
+    return index >= 0 && index < kResourceImageCount ? m_ResourceImages[index] : nullptr;
+}
+
+void BinaryReadTransfer::SetActiveResourceImage(int index)
+{
+    m_ActiveResourceImage = GetResourceImage(index);
+    m_HasResourceImageReference = false;
+}
+
+void BinaryReadTransfer::ReadResourceImageReference()
+{
+    TransferBasicData(m_ReferenceSize);
+    TransferBasicData(m_ReferenceOffset);
+    m_ReferencedImage = m_ActiveResourceImage;
+    m_ActiveResourceImage = nullptr;
+    m_HasResourceImageReference = true;
+}
+
+bool BinaryReadTransfer::GetResourceImageReference(uint32_t& offset, uint32_t& size, std::string& path) const
+{
+    if (!m_HasResourceImageReference || !m_ReferencedImage)
+        return false;
+    offset = m_ReferenceOffset;
+    size = m_ReferenceSize;
+    path = m_ReferencedImage->GetPath();
+    return true;
+}

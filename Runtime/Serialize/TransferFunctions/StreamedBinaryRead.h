@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
@@ -34,6 +35,17 @@ public:
     BlockCacheReader& GetCachedReader() { return m_Cache; }
     bool IsSwapEndian() const { return m_SwapEndian; }
     bool HasError() const { return m_Cache.HasError(); }
+
+    // The resource images of the file being read (not owned; null where absent).
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    ResourceImage* GetResourceImage(int index) const;
+    // Set by a class just before a data field that may stay in a streamed image. With an active
+    // image the next array or raw block reads "ri_size" and "ri_offset" in place of its data;
+    // without one (also when the file has no such image) it reads the data inline.
+    void SetActiveResourceImage(int index);
+    ResourceImage* GetActiveResourceImage() const { return m_ActiveResourceImage; }
+    // The place of the data that stayed in the image: false when the last field was read inline.
+    bool GetResourceImageReference(uint32_t& offset, uint32_t& size, std::string& path) const;
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
@@ -74,6 +86,12 @@ public:
     void TransferSTLStyleArray(Container& data, int metaFlags = kNoTransferFlags)
     {
         typedef typename Container::value_type Element;
+        if (m_ActiveResourceImage)
+        {
+            ReadResourceImageReference();
+            data.clear();
+            return;
+        }
         int32_t size = ReadElementCount(kIsBlockCopyable<Element> ? sizeof(Element) : 1);
         data.clear();
         data.resize(size);
@@ -128,13 +146,26 @@ public:
 
     void Align() { m_Cache.Align(); }
 
+    // With an active streamed image the block's place is read instead and the size is 0.
     void TransferTypeless(unsigned* byteSize, const char* name, int metaFlags = kNoTransferFlags)
     {
+        if (m_ActiveResourceImage)
+        {
+            ReadResourceImageReference();
+            m_SkipTypelessData = true;
+            *byteSize = 0;
+            return;
+        }
         *byteSize = static_cast<unsigned>(ReadElementCount(1));
     }
     // Reads the bytes into data, or skips them when data is null; then aligns.
     void TransferTypelessData(unsigned byteSize, void* data, int metaFlags = kNoTransferFlags)
     {
+        if (m_SkipTypelessData)
+        {
+            m_SkipTypelessData = false;
+            return;
+        }
         if (data)
             m_Cache.Read(data, byteSize);
         else
@@ -145,7 +176,15 @@ public:
 private:
     // A count that is negative or needs more bytes than are left gives 0.
     int32_t ReadElementCount(size_t minimumElementBytes);
+    void ReadResourceImageReference();
 
     BlockCacheReader m_Cache;
     bool m_SwapEndian;
+    bool m_SkipTypelessData = false;
+    bool m_HasResourceImageReference = false;
+    ResourceImage* m_ResourceImages[kResourceImageCount] = {};
+    ResourceImage* m_ActiveResourceImage = nullptr;
+    ResourceImage* m_ReferencedImage = nullptr;
+    uint32_t m_ReferenceOffset = 0;
+    uint32_t m_ReferenceSize = 0;
 };

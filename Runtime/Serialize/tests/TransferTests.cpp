@@ -311,3 +311,58 @@ TEST_F(Transfers, ImmediateRefsReadMarkedAndRemapBackToMarked)
     EXPECT_EQ(target->GetInstanceID() + 100, link.GetInstanceID());
     DestroyOneObject(target);
 }
+
+TEST_F(Transfers, DataInTheStreamedImageIsReadAsItsPlace)
+{
+    ResourceImage streamed("sample.resS", true);
+    ResourceImage* images[kResourceImageCount] = {nullptr, nullptr, &streamed};
+    ResourceImage* none[kResourceImageCount] = {};
+    const std::vector<uint8_t> reference = ByteLayout().U32(100).U32(16).U32(7).bytes;
+    const std::vector<uint8_t> inlineData = ByteLayout().U32(2).Raw({9, 8}).Zeros(2).U32(7).bytes;
+
+    struct Case
+    {
+        ResourceImage* const* images;
+        const std::vector<uint8_t>* bytes;
+        bool typeless;
+    };
+    for (const Case& c : {Case{images, &reference, false}, Case{images, &reference, true}, Case{none, &inlineData, false},
+                          Case{none, &inlineData, true}})
+    {
+        MemoryCacheReader reader(*c.bytes);
+        BinaryReadTransfer transfer(reader, 0, c.bytes->size(), kReadWriteFromSerializedFile);
+        transfer.SetResourceImages(c.images);
+        transfer.SetActiveResourceImage(kStreamedResourceImage);
+        std::vector<uint8_t> data;
+        if (c.typeless)
+        {
+            unsigned size = 0;
+            transfer.TransferTypeless(&size, "m_Data");
+            data.resize(size);
+            transfer.TransferTypelessData(size, data.data());
+        }
+        else
+        {
+            transfer.Transfer(data, "m_Data");
+            transfer.Align();
+        }
+        int32_t after = 0;
+        transfer.Transfer(after, "after");
+        EXPECT_EQ(7, after) << "the stream stays in step";
+        uint32_t offset = 0, size = 0;
+        std::string path;
+        const bool inImage = c.images == images;
+        EXPECT_EQ(inImage, transfer.GetResourceImageReference(offset, size, path));
+        if (inImage)
+        {
+            EXPECT_TRUE(data.empty());
+            EXPECT_EQ(16u, offset);
+            EXPECT_EQ(100u, size);
+            EXPECT_EQ("sample.resS", path);
+        }
+        else
+            EXPECT_EQ((std::vector<uint8_t>{9, 8}), data);
+        EXPECT_EQ(nullptr, transfer.GetActiveResourceImage()) << "the mark is used up";
+        transfer.EndReading();
+    }
+}
