@@ -167,6 +167,21 @@ void BlockCacheReader::ReadBulk(uint8_t* data, size_t size)
     }
 }
 
+void BlockCacheReader::SetResourceImages(ResourceImage* const images[kResourceImageCount])
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = images ? images[i] : nullptr;
+}
+
+const uint8_t* BlockCacheReader::FetchResourceImageData(size_t offset, size_t size)
+{
+    ResourceImage* image = m_ResourceImages[kResourceImageGPU] ? m_ResourceImages[kResourceImageGPU] : m_ResourceImages[kResourceImage];
+    const uint8_t* data = image ? image->FetchData(offset, size) : nullptr;
+    if (data == nullptr)
+        ErrorString("Resource image for '" + (m_Cacher ? m_Cacher->GetPathName() : std::string()) + "' couldn't be loaded!");
+    return data;
+}
+
 void BlockCacheReader::Skip(size_t size)
 {
     if (m_Cursor + size <= m_CacheEnd)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 #include <cstring>
 
@@ -57,6 +58,13 @@ public:
     size_t GetRemainingBytes() const;
     CacheReaderBase* GetCacheReader() const { return m_Cacher; }
 
+    // The side files of the serialized file being read (entries may be null).
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    ResourceImage* GetResourceImage(int index) const { return m_ResourceImages[index]; }
+    // The address of [offset, offset + size) in the file's in-memory resource
+    // image (".resG", else ".res"); logs and returns null when it is not there.
+    const uint8_t* FetchResourceImageData(size_t offset, size_t size);
+
 private:
     static const size_t kNoBlock = ~size_t(0);
 
@@ -76,6 +84,7 @@ private:
     size_t m_CacheSize = 0;
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
+    ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     bool m_OutOfBoundsRead = false;
 };
 

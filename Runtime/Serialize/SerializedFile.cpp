@@ -405,6 +405,8 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType pathID, int instanceID
         flags |= kThreadedSerialization;
     size_t start = m_BaseOffset + info->byteStart;
     BinaryReadTransfer transfer(*m_ReadFile, start, info->byteSize, flags, m_BigEndian);
+    ResourceImage* images[kResourceImageCount] = {m_ResourceImages[0].get(), m_ResourceImages[1].get(), m_ResourceImages[2].get()};
+    transfer.GetCachedReader().SetResourceImages(images);
     object->TransferVirtual(transfer);
     size_t consumed = transfer.EndReading() - start;
 

@@ -15,6 +15,7 @@ enum
     ClassID_SerializeTestObject = 210,
     ClassID_UnproducibleTestObject = 211, // in files only, never registered
     ClassID_TestScriptBehaviour = 114,    // stands in for script components
+    ClassID_ResourceImageUser = 212,
 };
 
 class SerializeTestObject : public EditorExtension
@@ -79,6 +80,37 @@ void TestScriptBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     TRANSFER(m_Value);
+}
+
+// Keeps its bytes in the file's resource image: the stream holds (offset, size).
+class ResourceImageUser : public EditorExtension
+{
+    REGISTER_DERIVED_CLASS(ResourceImageUser, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE(ResourceImageUser)
+public:
+    ResourceImageUser(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    uint32_t m_Offset = 0;
+    uint32_t m_Size = 0;
+    std::vector<uint8_t> fetched;
+    bool fetchFailed = false;
+    std::string streamedPath;
+};
+
+template<class TransferFunction>
+void ResourceImageUser::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Offset);
+    TRANSFER(m_Size);
+    if constexpr (TransferFunction::IsReading())
+    {
+        BlockCacheReader& reader = transfer.GetCachedReader();
+        const uint8_t* data = reader.FetchResourceImageData(m_Offset, m_Size);
+        fetchFailed = data == nullptr;
+        fetched.assign(data, data ? data + m_Size : data);
+        ResourceImage* streamed = reader.GetResourceImage(kStreamedResourceImage);
+        streamedPath = streamed ? streamed->GetPath() : "";
+    }
 }
 
 void RegisterSerializeTestClasses();

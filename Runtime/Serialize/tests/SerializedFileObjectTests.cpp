@@ -296,3 +296,35 @@ TEST_F(SerializedFileObjects, ReadsObjectsFromDiskThroughSmallBlocks)
     EXPECT_TRUE(log.Empty()) << log.All();
     EXPECT_LE(static_cast<FileCacherRead*>(file.GetCacheReader())->GetCachedBlockCount(), 2u);
 }
+
+TEST_F(SerializedFileObjects, ObjectsFetchTheirDataFromTheResourceImage)
+{
+    ResourceImageUser* source = Make<ResourceImageUser>();
+    source->m_Offset = 3;
+    source->m_Size = 4;
+    ResourceImageUser* outside = Make<ResourceImageUser>();
+    outside->m_Offset = 5;
+    outside->m_Size = 4;
+    SerializedFileWriter writer;
+    writer.AddObject(1, *source);
+    writer.AddObject(2, *outside);
+    TemporaryFile disk(writer.Build());
+    disk.AddSideFile(".res", {0, 1, 2, 3, 4, 5, 6, 7});
+    disk.AddSideFile(".resS", {9});
+
+    ResourceImage* images[kResourceImageCount] = {nullptr, new ResourceImage(disk.path + ".res", false),
+                                                  new ResourceImage(disk.path + ".resS", true)};
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(disk.path, images, 7168, 4, 0));
+    LogCapture log;
+    ResourceImageUser* inside = Read<ResourceImageUser>(file, 1);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->fetched, (std::vector<uint8_t>{3, 4, 5, 6}));
+    EXPECT_EQ(inside->streamedPath, disk.path + ".resS");
+    EXPECT_TRUE(log.Empty()) << log.All();
+
+    ResourceImageUser* beyond = Read<ResourceImageUser>(file, 2);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_TRUE(beyond->fetchFailed);
+    EXPECT_TRUE(log.Contains("Resource image for '" + disk.path + "' couldn't be loaded!")) << log.All();
+}
