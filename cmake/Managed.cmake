@@ -10,8 +10,9 @@
 #   orvex_aot_registration(<target> FUNCTION <C++ function name> MODULES <aot targets in order>)
 #       static library with `void <function>()` that registers the modules in that order.
 #   orvex_managed_data(<target> DIR <folder> ASSEMBLIES <assembly targets> [CLASSLIBS])
-#       fills a Data/Managed folder with the assemblies and, with CLASSLIBS, the class
-#       libraries and their AOT images (linked, not copied: they are built once per tree).
+#       fills a Data/Managed folder with the assemblies, the runtime's configuration file and,
+#       with CLASSLIBS, the class libraries and their AOT images (linked, not copied: they
+#       are built once per tree).
 #
 # The class libraries are copied from the system profile into ${ORVEX_CLASSLIB_DIR} and
 # AOT-compiled there once per build tree (target orvex_classlibs).
@@ -159,7 +160,10 @@ endfunction()
 function(orvex_managed_data target)
   cmake_parse_arguments(A "CLASSLIBS" "DIR" "ASSEMBLIES" ${ARGN})
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
-  set(cmds COMMAND ${CMAKE_COMMAND} -E make_directory ${A_DIR})
+  # The runtime reads its configuration from the same folder: the class libraries'
+  # native helpers are mapped to the system's library there.
+  set(cmds COMMAND ${CMAKE_COMMAND} -E make_directory ${A_DIR}/mono
+           COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/cmake/ManagedRuntimeConfig.xml ${A_DIR}/mono/config)
   set(deps "")
   foreach(a IN LISTS A_ASSEMBLIES)
     set(f $<TARGET_PROPERTY:${a},ORVEX_ASSEMBLY_FILE>)
@@ -179,7 +183,7 @@ function(orvex_managed_data target)
     OUTPUT ${stamp}
     ${cmds}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${deps}
+    DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/cmake/ManagedRuntimeConfig.xml
     COMMENT "Filling ${A_DIR}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${stamp})

@@ -71,6 +71,8 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
         PrintToConsole("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
 
     mono_set_dirs(monoPaths.empty() ? nullptr : monoPaths[0].c_str(), configDirectory.c_str());
+    // The configuration folder maps the class libraries' native helpers.
+    mono_config_parse(nullptr);
     std::string joined = JoinPaths(monoPaths);
     mono_set_assemblies_path(joined.c_str());
     gMonoPaths = monoPaths;

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -11,10 +13,28 @@ namespace
 {
 const int kScriptErrorMode = 2052;
 
+bool gScriptMessagesSet = false;
+
 std::vector<ScriptMessageInfo>& ScriptMessages()
 {
     static std::vector<ScriptMessageInfo>* messages = new std::vector<ScriptMessageInfo>();
     return *messages;
+}
+
+// The engine's messages in message-number order, as the message handler numbered them.
+void TakeMessagesFromHandler()
+{
+    MessageHandler& handler = GetMessageHandler();
+    if (gScriptMessagesSet || handler.GetMessageCount() == 0)
+        return;
+    std::vector<ScriptMessageInfo> messages;
+    for (int id = 0; id < handler.GetMessageCount(); id++)
+    {
+        MessageIdentifier message = handler.MessageIDToMessageIdentifier(id);
+        messages.push_back({ message.messageName, message.parameterClassID, message.scriptParameterName, message.options });
+    }
+    ScriptMessages() = messages;
+    gScriptMessagesSet = true;
 }
 
 MonoScript::RPCRegistration gRPCRegistration = nullptr;
@@ -50,10 +70,12 @@ bool DerivesFrom(MonoClass* klass, MonoClass* base)
 void SetScriptMessages(const std::vector<ScriptMessageInfo>& messages)
 {
     ScriptMessages() = messages;
+    gScriptMessagesSet = !messages.empty();
 }
 
 const std::vector<ScriptMessageInfo>& GetScriptMessages()
 {
+    TakeMessagesFromHandler();
     return ScriptMessages();
 }
 
@@ -75,6 +97,7 @@ MonoScript::MonoScript(MemLabelId label, ObjectCreationMode mode)
 MonoScript::~MonoScript()
 {
     ClearMethodMap();
+    ReleaseScriptComponentsOf(*this);
 }
 
 void MonoScript::ClearMethodMap()

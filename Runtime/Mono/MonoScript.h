@@ -72,7 +72,8 @@ enum
     kMessageDontSendToDisabled = 1 << 2,
 };
 
-// The engine's messages, in message-number order. Installed by the message registry.
+// The engine's messages in message-number order: the message handler's unless a
+// non-empty list is set.
 void SetScriptMessages(const std::vector<ScriptMessageInfo>& messages);
 const std::vector<ScriptMessageInfo>& GetScriptMessages();
 

@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -125,4 +129,58 @@ int ScriptingClassToClassID(MonoClass* klass)
             return classID;
     }
     return -1;
+}
+
+bool SendMessageToScripts(GameObject& go, const char* name, MonoObject* argument)
+{
+    if (!go.IsActive())
+        return false;
+    bool received = false;
+    for (int i = 0; i < go.GetComponentCount(); i++)
+    {
+        if (go.GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(go.GetComponentAtIndex(i));
+        if (behaviour.GetInstance() == nullptr)
+            continue;
+        if (MonoMethod* method = behaviour.FindMethod(name))
+        {
+            behaviour.InvokeMethodOrStartCoroutine(method, argument);
+            received = true;
+        }
+    }
+    return received;
+}
+
+bool SendMessageUpwardsToScripts(GameObject& go, const char* name, MonoObject* argument)
+{
+    bool received = SendMessageToScripts(go, name, argument);
+    Transform* transform = go.QueryTransform();
+    for (Transform* parent = transform ? transform->GetParent() : nullptr; parent; parent = parent->GetParent())
+        received |= SendMessageToScripts(parent->GetGameObject(), name, argument);
+    return received;
+}
+
+bool BroadcastMessageToScripts(GameObject& go, const char* name, MonoObject* argument)
+{
+    bool received = SendMessageToScripts(go, name, argument);
+    if (Transform* transform = go.QueryTransform())
+        for (int i = 0; i < transform->GetChildrenCount(); i++)
+            received |= BroadcastMessageToScripts(transform->GetChild(i).GetGameObject(), name, argument);
+    return received;
+}
+
+bool SendMessageToScripts(GameObject& go, MonoString* name, MonoObject* argument)
+{
+    return SendMessageToScripts(go, MonoStringToCpp(name).c_str(), argument);
+}
+
+bool SendMessageUpwardsToScripts(GameObject& go, MonoString* name, MonoObject* argument)
+{
+    return SendMessageUpwardsToScripts(go, MonoStringToCpp(name).c_str(), argument);
+}
+
+bool BroadcastMessageToScripts(GameObject& go, MonoString* name, MonoObject* argument)
+{
+    return BroadcastMessageToScripts(go, MonoStringToCpp(name).c_str(), argument);
 }

@@ -23,3 +23,16 @@ bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 MonoObject* GetOrCreatePlainWrapper(void* record, MonoClass* klass);
 
 int ScriptingClassToClassID(MonoClass* klass);
+
+class GameObject;
+
+// Calls the named method of every script component of an active game object (enabled
+// or not); true when any of them has the method.
+bool SendMessageToScripts(GameObject& go, const char* name, MonoObject* argument);
+// The game object, then each ancestor's.
+bool SendMessageUpwardsToScripts(GameObject& go, const char* name, MonoObject* argument);
+// The game object, then its children depth first.
+bool BroadcastMessageToScripts(GameObject& go, const char* name, MonoObject* argument);
+bool SendMessageToScripts(GameObject& go, MonoString* name, MonoObject* argument);
+bool SendMessageUpwardsToScripts(GameObject& go, MonoString* name, MonoObject* argument);
+bool BroadcastMessageToScripts(GameObject& go, MonoString* name, MonoObject* argument);

@@ -51,6 +51,7 @@ protected:
     {
         for (MonoScript* script : created)
             DestroyOneObject(script);
+        SetScriptMessages({});
     }
 
     std::vector<MonoScript*> created;

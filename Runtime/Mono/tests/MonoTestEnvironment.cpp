@@ -5,6 +5,11 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -52,7 +57,17 @@ public:
         RegisterClass<MonoManager>();
         RegisterClass<MonoScript>();
         RegisterClass<TextAsset>();
+        RegisterClass<GameObject>();
+        RegisterClass<Component>();
+        RegisterClass<Transform>();
+        RegisterClassWithCallbacks<Behaviour>();
+        RegisterClassWithCallbacks<MonoBehaviour>();
+        RegisterClass<TimeManager>();
+        RegisterClass<DelayedCallManager>();
         Object::InitializeAllClasses();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        Object::CallInitializeClasses();
+        InitializeMessageHandlers();
         SetExportBindingsRegistration(RegisterTestBindings);
         ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
         gReport.console = gConsole;

@@ -1,0 +1,757 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <strings.h>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const int kCannotRunMode = 512;
+// Awake waits for the first delayed-call pass, ahead of everything scheduled later.
+const float kDelayedAwakeTime = -1000.0f;
+const float kDelayedStartTime = -10.0f;
+const int kDelayedLifecycleMode = kDelayedCallFixedStep | kDelayedCallFrameUpdate | kDelayedCallFrameStart;
+
+MonoBehaviour::ReturnValueHandler gReturnValueHandler = nullptr;
+
+void DelayedAwake(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallAwake();
+}
+
+void DelayedStart(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallStartIfNeeded();
+}
+
+void ReportCannotRun(const std::string& message, int instanceID)
+{
+    WriteLogEntry(message.c_str(), 0, __FILE__, __LINE__, kCannotRunMode, instanceID, 0);
+}
+
+int MessageOptions(int messageID)
+{
+    return GetMessageHandler().MessageIDToMessageIdentifier(messageID).options;
+}
+}
+
+void MonoBehaviour::SetReturnValueHandler(ReturnValueHandler handler)
+{
+    gReturnValueHandler = handler;
+}
+
+MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode)
+    , m_Class(nullptr)
+    , m_Methods(nullptr)
+    , m_DirectCalls(nullptr)
+    , m_MethodMap(nullptr)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_ScriptType(kScriptTypeNotInitialized)
+    , m_DidAwake(false)
+    , m_DidStart(false)
+    , m_UseGUILayout(true)
+    , m_IsDestroying(false)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    LockObjectCreation();
+    ReleaseMonoInstance();
+    UnlockObjectCreation();
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go ? go->GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetName(name);
+    else
+        m_Name = name ? name : "";
+}
+
+bool MonoBehaviour::IsInstanceAlive() const
+{
+    MonoObject* instance = GetInstance();
+    return instance && AsWrapper(instance)->cachedPtr != nullptr;
+}
+
+MonoMethod* MonoBehaviour::GetMethod(int slot) const
+{
+    if (m_Methods == nullptr || slot < 0 || slot >= (int)m_Methods->size())
+        return nullptr;
+    return (*m_Methods)[slot];
+}
+
+MonoMethod* MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr || m_MethodMap == nullptr)
+        return nullptr;
+    auto found = m_MethodMap->find(name);
+    return found == m_MethodMap->end() ? nullptr : found->second;
+}
+
+std::string MonoBehaviour::GetScriptClassName() const
+{
+    return m_Class ? mono_class_get_name(m_Class) : std::string();
+}
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    if (m_Class == nullptr)
+        return std::string();
+    std::string nameSpace = mono_class_get_namespace(m_Class);
+    return nameSpace.empty() ? GetScriptClassName() : nameSpace + "." + GetScriptClassName();
+}
+
+void MonoBehaviour::ReleaseMonoInstance()
+{
+    if (MonoObject* instance = GetInstance())
+    {
+        AsWrapper(instance)->instanceID = 0;
+        AsWrapper(instance)->cachedPtr = nullptr;
+        SetCachedScriptingObject(nullptr);
+    }
+    m_Class = nullptr;
+    m_Methods = nullptr;
+    m_DirectCalls = nullptr;
+    m_MethodMap = nullptr;
+    m_ScriptType = kScriptTypeNotInitialized;
+}
+
+void MonoBehaviour::RebuildMonoInstance(MonoObject* wrapper)
+{
+    ReleaseMonoInstance();
+    MonoScript* script = m_Script.Dereference();
+    if (script)
+    {
+        m_Class = script->GetClass();
+        m_ScriptType = script->GetScriptType();
+    }
+
+    if (IsGamePlaying())
+    {
+        if (script == nullptr)
+            ReportCannotRun("The referenced script on this Behaviour is missing!", GetInstanceID());
+        else if (m_ScriptType == kScriptTypeClassNotFound)
+            ReportCannotRun(Format("The class defined in script file named '%s' does not match the file name!", script->GetName()), GetInstanceID());
+        else if (m_ScriptType == kScriptTypeEditorScriptableObjectDerived)
+            ReportCannotRun(Format("The class defined in the script file named '%s' is not derived from MonoBehaviour or ScriptableObject!", script->GetName()), GetInstanceID());
+        else if (m_ScriptType == kScriptTypeClassIsAbstract)
+            ReportCannotRun(Format("The class in script file named '%s' is abstract. Change script to be not abstract!", script->GetClassName().c_str()), GetInstanceID());
+        else if (m_ScriptType == kScriptTypeNotInitialized)
+            ReportCannotRun(Format("The class in script file named '%s' is not yet initialized!", script->GetClassName().c_str()), GetInstanceID());
+    }
+    if (script == nullptr || (m_ScriptType != kScriptTypeMonoBehaviourDerived && m_ScriptType != kScriptTypeScriptableObjectDerived))
+        return;
+
+    if (wrapper)
+    {
+        ConnectScriptingWrapperToObject(wrapper, this);
+    }
+    else
+    {
+        MonoObject* instance = mono_object_new(mono_domain_get(), m_Class);
+        if (instance == nullptr)
+        {
+            ReportCannotRun(Format("The script behaviour '%s' could not be instantiated!", script->GetClassName().c_str()), GetInstanceID());
+            return;
+        }
+        ConnectScriptingWrapperToObject(instance, this);
+        MonoException* exception = nullptr;
+        RunDefaultConstructor(instance, &exception);
+        if (exception)
+            LogMonoException(exception, GetInstanceID());
+    }
+    m_Methods = &script->GetMethodCache();
+    m_DirectCalls = &script->GetDirectCallCache();
+    m_MethodMap = &script->GetMethodMap();
+}
+
+void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* wrapper)
+{
+    if (script == m_Script)
+    {
+        if (IsGamePlaying() && script.IsNull())
+            ReportCannotRun("The referenced script on this Behaviour is missing!", GetInstanceID());
+        return;
+    }
+    m_Script = script;
+    bool added = IsAddedToManager();
+    if (added)
+        RemoveFromManager();
+    RebuildMonoInstance(wrapper);
+    if (added)
+        AddToManager();
+}
+
+void MonoBehaviour::AwakeFromLoad(int awakeMode)
+{
+    Behaviour::AwakeFromLoad(awakeMode);
+    if (IsInstanceAlive() && !m_DidAwake)
+    {
+        if (IsActive())
+        {
+            if (awakeMode & (4 | 8))
+                CallAwake();
+            else
+                CallDelayed(DelayedAwake, GetInstanceID(), kDelayedAwakeTime, nullptr, 0.0f, nullptr, kDelayedLifecycleMode);
+        }
+        else if (m_ScriptType == kScriptTypeScriptableObjectDerived)
+        {
+            m_DidAwake = true;
+            CallMethodInactive(GetMethod(kAddToManager));
+            CallMethodInactive(GetMethod(kAwake));
+        }
+    }
+    if ((awakeMode & 1) == 0 && IsInstanceAlive() && GetMethod(kValidateProperties)
+        && (m_ScriptType != kScriptTypeMonoBehaviourDerived || GetGameObjectPtr()))
+        CallMethodInactive(GetMethod(kValidateProperties));
+}
+
+void MonoBehaviour::CallAwake()
+{
+    if (m_DidAwake || GetInstance() == nullptr || !IsActive())
+        return;
+    m_DidAwake = true;
+    CallMethodByIndex(kAwake);
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    if (MonoMethod* main = GetMethod(kCoroutineMain))
+        InvokeMethodOrStartCoroutine(main, nullptr);
+    if (MonoMethod* start = GetMethod(kCoroutineStart))
+        InvokeMethodOrStartCoroutine(start, nullptr);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr)
+        return;
+    MonoScript* script = m_Script.Dereference();
+    int order = script ? script->GetExecutionOrder() : 0;
+    if (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain))
+        CallDelayed(DelayedStart, GetInstanceID(), kDelayedStartTime, nullptr, 0.0f, nullptr, kDelayedLifecycleMode);
+    if (!IsInstanceAlive())
+        return;
+    if (GetMethod(kUpdate))
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kFixedUpdate))
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kLateUpdate))
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kAddToManager))
+    {
+        CallAwake();
+        if (IsInstanceAlive() && GetEnabled())
+            CallMethodByIndex(kAddToManager);
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (GetInstance() == nullptr)
+        return;
+    if (m_DidAwake)
+    {
+        if (IsInstanceAlive())
+            CallMethodInactive(GetMethod(kRemoveFromManager));
+        if (IsInstanceAlive())
+            CallMethodInactive(GetMethod(kRemoveFromManagerInternal));
+    }
+    if (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain))
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), DelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::Update()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethodByIndex(kUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethodByIndex(kFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethodByIndex(kLateUpdate);
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringInstanceID("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", GetInstanceID());
+        return;
+    }
+    m_IsDestroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    if (m_ScriptType == kScriptTypeScriptableObjectDerived)
+    {
+        if (IsInstanceAlive())
+            CallMethodInactive(GetMethod(kRemoveFromManager));
+        if (IsInstanceAlive())
+            CallMethodInactive(GetMethod(kRemoveFromManagerInternal));
+    }
+    if (IsInstanceAlive())
+        CallMethodInactive(GetMethod(kOnDestroy));
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation operation)
+{
+    Behaviour::Deactivate(operation);
+}
+
+bool MonoBehaviour::CallDisableMessages()
+{
+    if (m_Script.IsNull() || GetInstance() == nullptr)
+        return true;
+    if (m_ScriptType == kScriptTypeScriptableObjectDerived)
+    {
+        CallMethodInactive(GetMethod(kRemoveFromManager));
+        CallMethodInactive(GetMethod(kRemoveFromManagerInternal));
+    }
+    return IsInstanceAlive();
+}
+
+void MonoBehaviour::LogInstanceException(MonoObject* exception)
+{
+    MonoObject* instance = GetInstance();
+    LogMonoException(reinterpret_cast<MonoException*>(exception), instance ? AsWrapper(instance)->instanceID : GetInstanceID());
+}
+
+void MonoBehaviour::CallMethod(MonoMethod* method, void* directCall)
+{
+    // Direct calls of compiled code are not available from this runtime; invoke instead.
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
+    if (exception)
+        LogInstanceException(exception);
+}
+
+void MonoBehaviour::CallMethodByIndex(int slot)
+{
+    MonoMethod* method = GetMethod(slot);
+    if (method == nullptr || !IsActive())
+        return;
+    CallMethod(method, m_DirectCalls ? (*m_DirectCalls)[slot] : nullptr);
+}
+
+void MonoBehaviour::CallMethodInactive(MonoMethod* method)
+{
+    if (method == nullptr || GetInstance() == nullptr)
+        return;
+    CallMethod(method, nullptr);
+}
+
+MonoObject* MonoBehaviour::ConvertArgument(MonoType* parameter, MonoObject* argument, void*& passed)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    MonoClass* argumentClass = mono_object_get_class(argument);
+    int parameterKind = mono_type_get_type(parameter);
+    int argumentKind = mono_type_get_type(mono_class_get_type(argumentClass));
+    MonoClass* parameterClass = mono_class_from_mono_type(parameter);
+    MonoDomain* domain = mono_domain_get();
+
+    auto number = [&]() -> double {
+        void* value = mono_object_unbox(argument);
+        switch (argumentKind)
+        {
+        case MONO_TYPE_I4: return *static_cast<int32_t*>(value);
+        case MONO_TYPE_R4: return *static_cast<float*>(value);
+        default: return *static_cast<double*>(value);
+        }
+    };
+    bool numeric = argumentKind == MONO_TYPE_I4 || argumentKind == MONO_TYPE_R4 || argumentKind == MONO_TYPE_R8;
+    if (numeric && argumentKind != parameterKind && table)
+    {
+        if (parameterKind == MONO_TYPE_I4 && argumentKind != MONO_TYPE_I4)
+        {
+            int32_t value = (int32_t)number();
+            argument = mono_value_box(domain, table->int32, &value);
+        }
+        else if (parameterKind == MONO_TYPE_R4)
+        {
+            float value = (float)number();
+            argument = mono_value_box(domain, table->floatSingle, &value);
+        }
+        else if (parameterKind == MONO_TYPE_R8)
+        {
+            double value = number();
+            argument = mono_value_box(domain, table->floatDouble, &value);
+        }
+        argumentClass = mono_object_get_class(argument);
+        argumentKind = mono_type_get_type(mono_class_get_type(argumentClass));
+    }
+
+    if (parameterKind >= MONO_TYPE_BOOLEAN && parameterKind <= MONO_TYPE_R8)
+    {
+        passed = argumentKind == parameterKind ? mono_object_unbox(argument) : nullptr;
+        return argument;
+    }
+    if (mono_class_is_valuetype(parameterClass))
+    {
+        passed = argumentClass == parameterClass ? mono_object_unbox(argument) : nullptr;
+        return argument;
+    }
+    if (parameterKind == MONO_TYPE_OBJECT || mono_class_is_subclass_of(argumentClass, parameterClass, true))
+        passed = argument;
+    else
+        passed = nullptr;
+    return argument;
+}
+
+MonoObject* MonoBehaviour::InvokeMethodWithArgument(MonoMethod* method, void* directCall, MonoObject* argument, MonoObject** exception)
+{
+    *exception = nullptr;
+    int count = (int)mono_signature_get_param_count(mono_method_signature(method));
+    if (count == 0)
+        return mono_runtime_invoke(method, GetInstance(), nullptr, exception);
+    const char* name = mono_method_get_name(method);
+    if (count == 1 && argument)
+    {
+        void* iterator = nullptr;
+        MonoType* parameter = mono_signature_get_params(mono_method_signature(method), &iterator);
+        void* passed = nullptr;
+        argument = ConvertArgument(parameter, argument, passed);
+        if (passed)
+        {
+            void* arguments[] = { passed };
+            return mono_runtime_invoke(method, GetInstance(), arguments, exception);
+        }
+        const CoreManagedClassTable* table = GetCoreManagedClasses();
+        if (table == nullptr || table->invokeMember == nullptr)
+            return nullptr;
+        void* arguments[] = { GetInstance(), MonoStringNew(name), argument };
+        return mono_runtime_invoke(table->invokeMember, nullptr, arguments, exception);
+    }
+    std::string message = Format("Failed to call function %s of class %s\n", name, GetScriptClassName().c_str());
+    if (argument)
+        message += Format("Calling function %s with 1 parameter but the function requires %d.", name, count);
+    else
+        message += Format("Calling function %s with no parameters but the function requires %d.", name, count);
+    ErrorStringInstanceID(message, GetInstanceID());
+    return nullptr;
+}
+
+MonoObject* MonoBehaviour::InvokeMethodOrStartCoroutine(MonoMethod* method, MonoObject* argument)
+{
+    if (method == nullptr || GetInstance() == nullptr)
+        return nullptr;
+    MonoObject* exception = nullptr;
+    MonoObject* result = InvokeMethodWithArgument(method, nullptr, argument, &exception);
+    if (exception)
+    {
+        LogInstanceException(exception);
+        return nullptr;
+    }
+    if (result && gReturnValueHandler)
+        gReturnValueHandler(*this, method, result);
+    return result;
+}
+
+int MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    MessageHandler& handler = GetMessageHandler();
+    auto has = [&](const char* name) {
+        int id = handler.MessageNameToID(name);
+        return id >= 0 && GetMethod(kFirstMessageSlot + id) != nullptr;
+    };
+    int mask = 0;
+    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+        mask |= kHasCollisionEnterExit;
+    if (has("OnCollisionStay"))
+        mask |= kHasCollisionStay;
+    if (has("OnWillRenderObject"))
+        mask |= kHasOnWillRenderObject;
+    return mask;
+}
+
+void MonoBehaviour::HandleNotification(Object* receiver, int messageID, MessageData& data)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(receiver);
+    MonoMethod* method = self.GetMethod(kFirstMessageSlot + messageID);
+    if (self.GetInstance() == nullptr || method == nullptr)
+        return;
+    if (!self.GetEnabled() && (MessageOptions(messageID) & kMessageDontSendToDisabled))
+        return;
+
+    int32_t word = static_cast<int32_t>(data.data);
+    void* argument = nullptr;
+    switch (data.type)
+    {
+    case 0:
+        break;
+    case kMessageParameterInt:
+    case kMessageParameterBool:
+    case kMessageParameterFloat:
+        argument = &word;
+        break;
+    case kMessageParameterCollision:
+        // Collisions come with the physics components, which build their managed record.
+        return;
+    case kMessageParameterManagedObject:
+    {
+        MonoObject* object = reinterpret_cast<MonoObject*>(data.data);
+        void* iterator = nullptr;
+        MonoClass* parameter = mono_class_from_mono_type(mono_signature_get_params(mono_method_signature(method), &iterator));
+        if (object && !mono_class_is_subclass_of(mono_object_get_class(object), parameter, true))
+        {
+            ErrorStringInstanceID(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                         mono_method_get_name(method), mono_class_get_name(mono_object_get_class(object)),
+                                         mono_class_get_name(parameter)),
+                                  self.GetInstanceID());
+            return;
+        }
+        argument = object;
+        break;
+    }
+    default:
+        argument = ObjectToManagedWrapper(data.GetObject());
+        break;
+    }
+    int count = (int)mono_signature_get_param_count(mono_method_signature(method));
+    void* arguments[] = { argument };
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, self.GetInstance(), count ? arguments : nullptr, &exception);
+    if (exception)
+        self.LogInstanceException(exception);
+    else if (result && gReturnValueHandler)
+        gReturnValueHandler(self, method, result);
+}
+
+bool MonoBehaviour::CanHandleNotification(Object* receiver, int messageID, MessageData& data)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(receiver);
+    return self.GetInstance() != nullptr && self.GetMethod(kFirstMessageSlot + messageID) != nullptr;
+}
+
+void ReleaseScriptComponentsOf(MonoScript& script)
+{
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours, true);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetScript().GetInstanceID() != script.GetInstanceID())
+            continue;
+        if (GetManagerIfExists(ManagerContext::kDelayedCallManager))
+            GetDelayedCallManager().CancelAllCallDelayed(behaviour->GetInstanceID());
+        behaviour->ReleaseMonoInstance();
+    }
+}
+
+namespace
+{
+MonoBehaviour* AsScriptComponent(Component& component)
+{
+    return component.GetClassID() == ClassID(MonoBehaviour) ? static_cast<MonoBehaviour*>(&component) : nullptr;
+}
+
+// The engine component or script component that a required managed type names.
+bool ComponentMatchesManagedType(Component& component, MonoClass* type)
+{
+    if (MonoBehaviour* behaviour = AsScriptComponent(component))
+        return behaviour->GetClass() && mono_class_is_subclass_of(behaviour->GetClass(), type, false);
+    int classID = ScriptingClassToClassID(type);
+    return IsEngineClassOutsideMonoBehaviour(type) && classID != -1 && component.IsDerivedFrom(classID);
+}
+
+MonoArray* RequiredComponentTypes(MonoClass* klass)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    if (klass == nullptr || table == nullptr || table->getRequiredComponents == nullptr)
+        return nullptr;
+    void* arguments[] = { mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)) };
+    return reinterpret_cast<MonoArray*>(CallStaticMonoMethod(table->getRequiredComponents, arguments));
+}
+
+class MonoScriptComponentBridge : public ScriptComponentBridge
+{
+public:
+    std::string CheckScriptCanBeAdded(MonoScript& script) override
+    {
+        const char* name = script.GetName();
+        int type = script.GetScriptType();
+        if (type == kScriptTypeClassNotFound)
+            return Format("Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!", name);
+        if (type != kScriptTypeMonoBehaviourDerived)
+        {
+            if (script.IsEditorScript())
+                return Format("Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.", name);
+            if (type == kScriptTypeNotInitialized)
+                return Format("Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.", name);
+            if (type == kScriptTypeClassIsAbstract)
+            {
+                bool isInterface = script.GetClass() && (mono_class_get_flags(script.GetClass()) & MONO_TYPE_ATTR_INTERFACE);
+                return isInterface ? Format("Can't add script behaviour %s. The script can't be an interface!", name)
+                                   : Format("Can't add script behaviour %s. The script class can't be abstract!", name);
+            }
+            return Format("Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
+        }
+        if (script.GetClass() == nullptr)
+            return Format("Can't add script behaviour '%s'. The script needs to derive from MonoBehaviour!", name);
+        if (IsGenericOrInflatedClass(script.GetClass()))
+            return Format("Can't add script behaviour '%s'. Generic MonoBehaviours are not supported.", name);
+        return std::string();
+    }
+
+    void AddScriptRequirements(GameObject& go, MonoScript& script) override
+    {
+        MonoArray* types = RequiredComponentTypes(script.GetClass());
+        if (types == nullptr)
+            return;
+        for (uintptr_t i = 0; i < mono_array_length(types); i++)
+        {
+            MonoClass* type = MonoClassFromReflectionType(mono_array_get(types, MonoReflectionType*, i));
+            if (type == nullptr || HasMatchingComponent(go, type))
+                continue;
+            std::string error;
+            Component* added = nullptr;
+            int classID = Object::StringToClassID(mono_class_get_name(type));
+            if (strcasecmp(mono_class_get_namespace(type), "OrvexEngine") == 0 && classID != -1
+                && Object::IsDerivedFromClassID(classID, ClassID(Component)))
+            {
+                if (!CheckRequiredComponent(go, classID, &error))
+                {
+                    ErrorString(error);
+                    continue;
+                }
+                added = AddComponent(go, classID, nullptr, &error);
+            }
+            else if (MonoScript* required = GetMonoManagerPtr() ? GetMonoManager().FindScriptByClass(type) : nullptr)
+            {
+                added = AddComponent(go, ClassID(MonoBehaviour), required, &error);
+            }
+            else
+            {
+                continue;
+            }
+            if (added == nullptr)
+                ErrorString(error);
+        }
+    }
+
+    void SetScript(Component& component, MonoScript* script) override
+    {
+        if (MonoBehaviour* behaviour = AsScriptComponent(component))
+            behaviour->SetScript(PPtr<MonoScript>(script));
+    }
+
+    MonoScript* GetScript(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsScriptComponent(component);
+        return behaviour ? behaviour->GetScript().Dereference() : nullptr;
+    }
+
+    MonoScript* FindScriptByClassName(const std::string& className) override
+    {
+        return GetMonoManagerPtr() ? GetMonoManager().FindScriptByClassName(className.c_str()) : nullptr;
+    }
+
+    bool ScriptRequiresComponent(Component& scriptComponent, Component& component) override
+    {
+        MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+        MonoArray* types = behaviour ? RequiredComponentTypes(behaviour->GetClass()) : nullptr;
+        if (types == nullptr)
+            return false;
+        for (uintptr_t i = 0; i < mono_array_length(types); i++)
+        {
+            MonoClass* type = MonoClassFromReflectionType(mono_array_get(types, MonoReflectionType*, i));
+            if (type && ComponentMatchesManagedType(component, type))
+                return true;
+        }
+        return false;
+    }
+
+    bool HasSameScriptClass(Component& lhs, Component& rhs) override
+    {
+        MonoBehaviour* a = AsScriptComponent(lhs);
+        MonoBehaviour* b = AsScriptComponent(rhs);
+        return a && b && a->GetClass() == b->GetClass();
+    }
+
+    std::string GetScriptFullClassName(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsScriptComponent(component);
+        return behaviour ? behaviour->GetScriptFullClassName() : std::string();
+    }
+
+    std::string GetScriptName(Component& component) override
+    {
+        MonoScript* script = GetScript(component);
+        return script ? script->GetName() : std::string();
+    }
+
+    bool IsBeingDestroyed(Component& component) override
+    {
+        MonoBehaviour* behaviour = AsScriptComponent(component);
+        return behaviour && behaviour->IsDestroying();
+    }
+
+private:
+    static bool HasMatchingComponent(GameObject& go, MonoClass* type)
+    {
+        for (int i = 0; i < go.GetComponentCount(); i++)
+            if (ComponentMatchesManagedType(go.GetComponentAtIndex(i), type))
+                return true;
+        return false;
+    }
+};
+
+MonoScriptComponentBridge gScriptComponentBridge;
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterAllMessagesHandler(ClassID(MonoBehaviour), HandleNotification, CanHandleNotification);
+    SetScriptComponentBridge(&gScriptComponentBridge);
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    if (GetScriptComponentBridge() == &gScriptComponentBridge)
+        SetScriptComponentBridge(nullptr);
+}
+
+IMPLEMENT_CLASS(MonoBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

@@ -1,0 +1,102 @@
+#pragma once
+// The engine side of a script component (and of a scriptable object, which has no
+// game object): its script asset, its managed instance, and the calls of the
+// script's methods that follow the engine's life cycle.
+
+#include <string>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoScript.h"
+
+class MonoBehaviour : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE(MonoBehaviour)
+public:
+    MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AwakeFromLoad(int awakeMode) override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptComponent() const override { return true; }
+    int GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    void SetScript(const PPtr<MonoScript>& script, MonoObject* wrapper = nullptr);
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+    void RebuildMonoInstance(MonoObject* wrapper);
+    void ReleaseMonoInstance();
+
+    MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
+    bool IsInstanceAlive() const;
+    MonoClass* GetClass() const { return m_Class; }
+    int GetScriptType() const { return m_ScriptType; }
+    MonoMethod* FindMethod(const char* name) const;
+    MonoMethod* GetMethod(int slot) const;
+
+    void CallMethodByIndex(int slot);
+    void CallMethodInactive(MonoMethod* method);
+    void CallAwake();
+    void CallStartIfNeeded();
+    // Whether the managed instance still lives afterwards.
+    bool CallDisableMessages();
+    MonoObject* InvokeMethodWithArgument(MonoMethod* method, void* directCall, MonoObject* argument, MonoObject** exception);
+    MonoObject* InvokeMethodOrStartCoroutine(MonoMethod* method, MonoObject* argument);
+
+    static void HandleNotification(Object* receiver, int messageID, MessageData& data);
+    static bool CanHandleNotification(Object* receiver, int messageID, MessageData& data);
+
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    // Coroutines take the object a script method returned (an enumerator starts one).
+    typedef void (*ReturnValueHandler)(MonoBehaviour& behaviour, MonoMethod* method, MonoObject* returned);
+    static void SetReturnValueHandler(ReturnValueHandler handler);
+
+private:
+    void CallMethod(MonoMethod* method, void* directCall);
+    void LogInstanceException(MonoObject* exception);
+    MonoObject* ConvertArgument(MonoType* parameter, MonoObject* argument, void*& passed);
+
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    MonoClass* m_Class;
+    const std::vector<MonoMethod*>* m_Methods;
+    const std::vector<void*>* m_DirectCalls;
+    const MonoScript::MethodMap* m_MethodMap;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    int m_ScriptType;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
+};
+
+template<class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
+}
+
+// Releases the managed instance of every script component that runs the script.
+void ReleaseScriptComponentsOf(MonoScript& script);
