@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -94,7 +95,9 @@ TEST_F(LifeCycleTest, ResignActivePausesAndStopsRepaintingBecomeActiveResumes)
 	app.events[5].push_back([&] { ui.EnterForeground(); });
 	app.events[6].push_back([&] { ui.BecomeActive(); });
 	int pausedAtFrame4 = -1, pausedAtFrame7 = -1;
-	app.events[4].push_back([&] { pausedAtFrame4 = engine.GetPlayerPause(); });
+	unsigned inputFrameAt4 = 0, inputFrameAt6 = 0;
+	app.events[4].push_back([&] { pausedAtFrame4 = engine.GetPlayerPause(); inputFrameAt4 = GetInputFrame(); });
+	app.events[6].push_back([&] { inputFrameAt6 = GetInputFrame(); });
 	app.events[7].push_back([&] { pausedAtFrame7 = engine.GetPlayerPause(); });
 	std::string out = Run(app);
 	std::vector<std::string> expected = {
@@ -114,6 +117,7 @@ TEST_F(LifeCycleTest, ResignActivePausesAndStopsRepaintingBecomeActiveResumes)
 	EXPECT_EQ(app.loopCountAtFrame[1], app.loopCountAtFrame[4]);
 	EXPECT_EQ(app.loopCountAtFrame[4] + 1, app.loopCountAtFrame[5]);
 	EXPECT_EQ(2, pausedAtFrame4);
+	EXPECT_EQ(inputFrameAt4, inputFrameAt6);   // the touch frame stands still while paused
 	EXPECT_EQ(0, pausedAtFrame7);
 	EXPECT_GE(engine.prefsSyncCount, 2);
 }
