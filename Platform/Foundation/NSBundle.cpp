@@ -4,8 +4,9 @@
 
 NSBundle& NSBundle::MainBundle()
 {
-	static NSBundle s_Main;
-	return s_Main;
+	// Never destroyed: objects torn down at exit still reach it.
+	static NSBundle* s_Instance = new NSBundle();
+	return *s_Instance;
 }
 
 void NSBundle::SetBundlePath(const std::string& path)

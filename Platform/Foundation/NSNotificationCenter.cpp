@@ -3,8 +3,9 @@
 
 NSNotificationCenter& NSNotificationCenter::DefaultCenter()
 {
-	static NSNotificationCenter s_Center;
-	return s_Center;
+	// Never destroyed: objects torn down at exit still reach it.
+	static NSNotificationCenter* s_Instance = new NSNotificationCenter();
+	return *s_Instance;
 }
 
 void NSNotificationCenter::AddObserver(const void* owner, const std::string& name, Observer observer)

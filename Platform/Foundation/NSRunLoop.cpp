@@ -4,8 +4,9 @@
 
 NSRunLoop& NSRunLoop::Current()
 {
-	static NSRunLoop s_MainLoop;
-	return s_MainLoop;
+	// Never destroyed: objects torn down at exit still reach it.
+	static NSRunLoop* s_Instance = new NSRunLoop();
+	return *s_Instance;
 }
 
 NSRunLoop::TimerID NSRunLoop::AddTimer(double fireTime, double interval, Callback callback)

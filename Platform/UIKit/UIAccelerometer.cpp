@@ -2,8 +2,9 @@
 
 UIAccelerometer& UIAccelerometer::SharedAccelerometer()
 {
-	static UIAccelerometer s_Accelerometer;
-	return s_Accelerometer;
+	// Never destroyed: objects torn down at exit still reach it.
+	static UIAccelerometer* s_Instance = new UIAccelerometer();
+	return *s_Instance;
 }
 
 void UIAccelerometer::Deliver(const UIAcceleration& acceleration)

@@ -4,8 +4,9 @@
 
 UIApplication& UIApplication::SharedApplication()
 {
-	static UIApplication s_App;
-	return s_App;
+	// Never destroyed: objects torn down at exit still reach it.
+	static UIApplication* s_Instance = new UIApplication();
+	return *s_Instance;
 }
 
 void UIApplication::BecomeActive()

@@ -6,8 +6,9 @@ const char* const UIDeviceOrientationDidChangeNotification = "UIDeviceOrientatio
 
 UIDevice& UIDevice::CurrentDevice()
 {
-	static UIDevice s_Device;
-	return s_Device;
+	// Never destroyed: objects torn down at exit still reach it.
+	static UIDevice* s_Instance = new UIDevice();
+	return *s_Instance;
 }
 
 void UIDevice::SetOrientation(int orientation)

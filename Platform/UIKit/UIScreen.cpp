@@ -2,8 +2,9 @@
 
 UIScreen& UIScreen::MainScreen()
 {
-	static UIScreen s_Main;
-	return s_Main;
+	// Never destroyed: objects torn down at exit still reach it.
+	static UIScreen* s_Instance = new UIScreen();
+	return *s_Instance;
 }
 
 void UIScreen::Configure(float widthPoints, float heightPoints, float scale)
