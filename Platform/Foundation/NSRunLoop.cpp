@@ -123,7 +123,7 @@ NSRunLoop::RunResult NSRunLoop::RunInMode(double timeout, bool returnAfterSource
 		if (now >= deadline)
 			return kRunTimedOut;
 		double next = deadline;
-		double timerTime;
+		double timerTime = 0.0;
 		if (NextTimerTime(timerTime) && timerTime < next)
 			next = timerTime;
 		clock.WaitUntil(next);
@@ -137,7 +137,7 @@ void NSRunLoop::Run()
 	{
 		if (RunOneSource() || FireOneDueTimer(clock.Now()))
 			continue;
-		double next;
+		double next = 0.0;
 		if (!NextTimerTime(next))
 			return;
 		clock.WaitUntil(next);
