@@ -104,9 +104,12 @@ Object::~Object()
 {
     if (m_InstanceID != 0 && gIDMap)
     {
-        // A writer on another thread may be inserting, so the erase is serialised with it.
+        // A writer on another thread may be inserting, so the erase is serialised with it. An
+        // object that was never registered (read on a loading thread) must not take out another
+        // object's entry under the same ID.
         Mutex::AutoLock lock(ObjectCreationMutex());
-        gIDMap->Erase(m_InstanceID, WriterMayFreeOldTables());
+        if (gIDMap->Find(m_InstanceID) == this)
+            gIDMap->Erase(m_InstanceID, WriterMayFreeOldTables());
     }
     if (m_CachedScriptingObject)
         SetCachedScriptingObject(nullptr);

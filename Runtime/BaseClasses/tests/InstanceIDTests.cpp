@@ -171,6 +171,9 @@ TEST_F(ObjectModel, ProduceOnTheLoadingThreadLeavesTheObjectOutOfTheMap)
     Object::ClearLoadedInstanceIDs(ids, 3);
     EXPECT_EQ(0, ids[0]);
     EXPECT_EQ(1236, ids[2]);
+    Object* unregistered = Object::Produce(ClassID_TestBase, 1234, kMemBaseObject, kCreateObjectFromNonMainThread);
+    DeleteObject(unregistered);
+    EXPECT_EQ(object, Object::IDToPointer(1234)) << "an unregistered twin leaves the entry alone";
     DeleteObject(object);
     EXPECT_EQ(nullptr, Object::IDToPointer(1234));
 }

@@ -98,22 +98,6 @@ protected:
     void SetUp() override { RegisterDefaultTagsAndLayers(); }
     void TearDown() override { RegisterDefaultTagsAndLayers(); }
 
-    static std::vector<uint8_t> Write(Object& object)
-    {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter writer(bytes);
-        BinaryWriteTransfer transfer(writer);
-        object.TransferVirtual(transfer);
-        transfer.CompleteWriting();
-        return bytes;
-    }
-    static void Read(Object& object, const std::vector<uint8_t>& bytes)
-    {
-        MemoryCacheReader reader(bytes);
-        BinaryReadTransfer transfer(reader, 0, bytes.size());
-        object.TransferVirtual(transfer);
-        transfer.EndReading();
-    }
     // A tag manager's stream: the tags, then 32 layer names.
     static std::vector<uint8_t> Stream(const std::vector<std::string>& tags, const std::map<int, std::string>& layers)
     {
@@ -166,7 +150,7 @@ TEST_F(TagsAndLayers, ReadingTheManagerRegistersUserTagsAndLayers)
     TagManager* manager = NewTestObject<TagManager>();
     SetManagerByIndex(ManagerContext::kTagManager, manager);
     LogEntryCapture log;
-    Read(*manager, Stream({"Enemy", "Player", ""}, {{4, "Lava"}, {8, "Water"}, {9, "UI"}}));
+    ReadObjectBytes(*manager, Stream({"Enemy", "Player", ""}, {{4, "Lava"}, {8, "Water"}, {9, "UI"}}));
     EXPECT_EQ(20000, StringToTag("Enemy"));
     EXPECT_EQ(6, StringToTag("Player")) << "the built-in number stays";
     EXPECT_EQ("Player", TagToString(20001));
@@ -187,16 +171,16 @@ TEST_F(TagsAndLayers, ReadingTheManagerRegistersUserTagsAndLayers)
 TEST_F(TagsAndLayers, WrittenTagListsEndWithOneEmptyName)
 {
     TagManager* manager = NewTestObject<TagManager>();
-    Read(*manager, Stream({"Enemy"}, {}));
-    std::vector<uint8_t> once = Write(*manager);
+    ReadObjectBytes(*manager, Stream({"Enemy"}, {}));
+    std::vector<uint8_t> once = WriteObjectBytes(*manager);
     EXPECT_EQ(Stream({"Enemy", ""}, {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}}), once);
-    Read(*manager, once);
+    ReadObjectBytes(*manager, once);
     EXPECT_EQ(20001, StringToTag(""));
-    EXPECT_EQ(once, Write(*manager)) << "a second write adds no further empty name";
+    EXPECT_EQ(once, WriteObjectBytes(*manager)) << "a second write adds no further empty name";
 
     RegisterDefaultTagsAndLayers();
-    std::vector<uint8_t> empty = Write(*manager);
-    Read(*manager, empty);
+    std::vector<uint8_t> empty = WriteObjectBytes(*manager);
+    ReadObjectBytes(*manager, empty);
     EXPECT_EQ("", TagToString(20000));
     EXPECT_EQ(20000, StringToTag(""));
     DestroyOneObject(manager);
@@ -229,23 +213,9 @@ TEST(NamedObjects, NamesAreWrittenWithPaddingAndOnlyAssignedWhenTheyDiffer)
     object->SetName("abcde");
     EXPECT_EQ(storage, object->GetName()) << "the same name leaves the string untouched";
 
-    std::vector<uint8_t> bytes;
-    {
-        MemoryCacheWriter writer(bytes);
-        BinaryWriteTransfer transfer(writer);
-        object->TransferVirtual(transfer);
-        transfer.CompleteWriting();
-    }
-    EXPECT_EQ((std::vector<uint8_t>{5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0}), bytes);
+    EXPECT_EQ((std::vector<uint8_t>{5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0}), WriteObjectBytes(*object));
     object->SetName("");
-    bytes.clear();
-    {
-        MemoryCacheWriter writer(bytes);
-        BinaryWriteTransfer transfer(writer);
-        object->TransferVirtual(transfer);
-        transfer.CompleteWriting();
-    }
-    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), bytes);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), WriteObjectBytes(*object));
 
     TypeTree tree;
     BuildTypeTree(*object, tree, 0);

@@ -2,6 +2,8 @@
 // Shared by the object-model and transfer tests: one registry per test program, and a capture
 // of log entries.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,3 +40,8 @@ T* NewTestObject()
 {
     return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
+
+// The object's fields through the binary write kind, and back through the read kind (which
+// returns the position it ended at).
+std::vector<uint8_t> WriteObjectBytes(Object& object, int flags = 0, bool swapEndian = false);
+size_t ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, int flags = 0, bool swapEndian = false);

@@ -27,25 +27,6 @@ protected:
     TransferSample* copy = nullptr;
 };
 
-std::vector<uint8_t> Write(Object& object, int flags = 0, bool swap = false)
-{
-    std::vector<uint8_t> bytes;
-    MemoryCacheWriter writer(bytes);
-    BinaryWriteTransfer transfer(writer, flags, swap);
-    object.TransferVirtual(transfer);
-    EXPECT_TRUE(transfer.CompleteWriting());
-    return bytes;
-}
-
-// Returns the position the read ended at.
-size_t Read(Object& object, const std::vector<uint8_t>& bytes, int flags = 0, bool swap = false)
-{
-    MemoryCacheReader reader(bytes);
-    BinaryReadTransfer transfer(reader, 0, bytes.size(), flags, swap);
-    object.TransferVirtual(transfer);
-    return transfer.EndReading();
-}
-
 template<class T>
 std::vector<uint8_t> WriteValue(T& value, int flags = 0)
 {
@@ -124,8 +105,8 @@ public:
 TEST_F(Transfers, WriteGivesTheByteLayoutOfStringsArraysAlignmentAndReferences)
 {
     Fill(*sample);
-    EXPECT_EQ(ExpectedSampleBytes(false).bytes, Write(*sample));
-    EXPECT_EQ(ExpectedSampleBytes(true).bytes, Write(*sample, 0, true));
+    EXPECT_EQ(ExpectedSampleBytes(false).bytes, WriteObjectBytes(*sample));
+    EXPECT_EQ(ExpectedSampleBytes(true).bytes, WriteObjectBytes(*sample, 0, true));
 }
 
 TEST_F(Transfers, ReadRestoresWhatWasWrittenInEitherByteOrder)
@@ -133,9 +114,9 @@ TEST_F(Transfers, ReadRestoresWhatWasWrittenInEitherByteOrder)
     Fill(*sample);
     for (bool swap : {false, true})
     {
-        std::vector<uint8_t> bytes = Write(*sample, 0, swap);
+        std::vector<uint8_t> bytes = WriteObjectBytes(*sample, 0, swap);
         TransferSample* target = NewTestObject<TransferSample>();
-        EXPECT_EQ(bytes.size(), Read(*target, bytes, 0, swap));
+        EXPECT_EQ(bytes.size(), ReadObjectBytes(*target, bytes, 0, swap));
         EXPECT_STREQ("hello", target->GetName());
         EXPECT_TRUE(target->m_Flag);
         EXPECT_EQ(-3, target->m_Count);
