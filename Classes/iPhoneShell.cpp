@@ -99,8 +99,6 @@ void iPhoneStartPlayer()
 	s_PlayerStarted = true;
 }
 
-bool iPhoneIsPlayerStarted() { return s_PlayerStarted; }
-
 void iPhoneUpdateInput()
 {
 	if (GetShellEngine()->GetPlayerPause() != 0)

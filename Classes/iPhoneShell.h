@@ -15,7 +15,6 @@ void iPhonePlayerLoopStep();
 void iPhoneFinishRendering();
 void iPhonePlayerPause(bool pause);
 void iPhonePlayerQuit();
-bool iPhoneIsPlayerStarted();
 
 // Graphics device and present
 GfxDevice* iPhoneCreateGfxDevice();

@@ -10,7 +10,8 @@ if [ -x "$build/tools/player/orvex-player" ] && [ ! -d "$build/SampleBundle" ]; 
   echo "The player launcher is built, but no sample bundle is written yet ($build/SampleBundle); the tests can be run with tools/test.sh."
 elif [ -x "$build/tools/player/orvex-player" ]; then
   out=${ORVEX_FRAMES_DIR:-$here/frames}
-  "$build/tools/player/orvex-player" --bundle "$build/SampleBundle" --frames "$out" --frame-count 90
+  "$build/tools/player/orvex-player" --bundle "$build/SampleBundle" --frames "$out" --frame-count 90 \
+    --timeline "$here/tools/player/demo-timeline.txt"
   echo "frames written to $out"
 else
   echo "The player launcher is not built yet; running the benchmark programs instead."
