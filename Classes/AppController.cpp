@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/QuartzCore/CADisplayLink.h"
+#include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <cstdio>
@@ -22,10 +23,10 @@ void ComputeOSVersionFlags()
 {
 	ShellState& shell = GetShellState();
 	const std::string& version = UIDevice::CurrentDevice().systemVersion;
-	shell.osAtLeast30 = CompareVersionStrings(version, "3.0") >= 0;
-	shell.osAtLeast31 = CompareVersionStrings(version, "3.1") >= 0;
-	shell.osAtLeast50 = CompareVersionStrings(version, "5.0") >= 0;
-	shell.osAtLeast60 = CompareVersionStrings(version, "6.0") >= 0;
+	shell.osAtLeast30 = CompareVersionNumbers(version, "3.0") >= 0;
+	shell.osAtLeast31 = CompareVersionNumbers(version, "3.1") >= 0;
+	shell.osAtLeast50 = CompareVersionNumbers(version, "5.0") >= 0;
+	shell.osAtLeast60 = CompareVersionNumbers(version, "6.0") >= 0;
 }
 
 AppController::AppController() {}

@@ -41,6 +41,3 @@ private:
 	int m_Orientation = 1;
 	int m_Generating = 0;
 };
-
-// Compares two dotted version strings numerically: <0, 0 or >0.
-int CompareVersionStrings(const std::string& l, const std::string& r);

@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -35,7 +36,7 @@ bool UIWindow::IsKeyWindow() const
 bool UIWindow::ShouldRotateTo(int orientation)
 {
 	UIApplication& app = UIApplication::SharedApplication();
-	if (CompareVersionStrings(UIDevice::CurrentDevice().systemVersion, "6.0") < 0)
+	if (CompareVersionNumbers(UIDevice::CurrentDevice().systemVersion, "6.0") < 0)
 		return rootViewController->ShouldAutorotateToInterfaceOrientation(orientation);
 	unsigned mask = rootViewController->SupportedInterfaceOrientations();
 	if (app.delegate)

@@ -68,12 +68,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, UIWindowRotationTest, ::testing::Values(
 	RotationCase{ "6.0", 2 | 16, false, 4, "" },
 	RotationCase{ "6.0", 2 | 16, true, 5, "" }));
 }
-
-TEST(VersionCompareTests, ComparesNumerically)
-{
-	EXPECT_LT(CompareVersionStrings("3.1", "3.10"), 0);
-	EXPECT_EQ(0, CompareVersionStrings("6.0", "6"));
-	EXPECT_GT(CompareVersionStrings("10.0", "6.0"), 0);
-	EXPECT_LT(CompareVersionStrings("4.3.2", "5.0"), 0);
-	EXPECT_EQ(0, CompareVersionStrings("5.0.0", "5.0"));
-}
