@@ -8,6 +8,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Platform/UIKit/UIApplication.h"
 #include <algorithm>
 #include <cstdio>
@@ -29,13 +30,6 @@ void DefaultExit(int status)
 	std::exit(status);
 }
 ShellExitFunction s_Exit = DefaultExit;
-
-std::string AppendPath(const std::string& base, const char* name)
-{
-	if (base.empty())
-		return name;
-	return base.back() == '/' ? base + name : base + "/" + name;
-}
 
 bool FailStartup(const char* line)
 {
@@ -61,8 +55,8 @@ void ResetShellInterface()
 bool iPhoneStartEngine(const char* bundlePath)
 {
 	ShellEngine& engine = *GetShellEngine();
-	std::string dataFolder = AppendPath(bundlePath, "Data");
-	std::string managedFolder = AppendPath(dataFolder, "Managed");
+	std::string dataFolder = AppendPathName(bundlePath, "Data");
+	std::string managedFolder = AppendPathName(dataFolder, "Managed");
 
 	if (!engine.InitializeMonoRuntime(std::vector<std::string>(1, managedFolder), managedFolder))
 		return FailStartup("   mono intialization failed\n");

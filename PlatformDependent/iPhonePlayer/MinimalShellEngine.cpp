@@ -3,7 +3,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include <sys/stat.h>
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 static ShellEngine* s_Engine = nullptr;
 
@@ -45,9 +46,7 @@ bool MinimalShellEngine::InitializeMonoRuntime(const std::vector<std::string>& a
 bool MinimalShellEngine::PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
 {
 	log += "engine ";
-	struct stat info;
-	std::string mainData = dataFolder + "/mainData";
-	if (stat(mainData.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+	if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
 	{
 		PrintToConsole("No mainData file was found, quitting player!\n");
 		return false;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include <algorithm>
 #include <cstdint>
@@ -27,16 +28,6 @@ bool s_Pending = false;
 std::string s_PendingPath;
 int s_PendingFactor = 0;
 Thread s_Writer;
-
-std::string JoinDocumentsPath(const std::string& fileName)
-{
-	std::string folder = GetDocumentsFolder();
-	size_t start = fileName.find_first_not_of('/');
-	std::string name = start == std::string::npos ? std::string() : fileName.substr(start);
-	if (folder.empty())
-		return name;
-	return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 void* WriteScreenshot(void* userData)
 {
@@ -82,7 +73,7 @@ void SetScreenshotRenderer(ScreenshotRenderer* renderer) { s_Renderer = renderer
 
 void RequestScreenshot(const std::string& fileName, int sizeFactor)
 {
-	s_PendingPath = JoinDocumentsPath(fileName);
+	s_PendingPath = AppendPathName(GetDocumentsFolder(), fileName);
 	s_PendingFactor = std::clamp(sizeFactor, 0, 16);
 	s_Pending = true;
 }

@@ -11,7 +11,7 @@
 #include "Platform/UIKit/UIAccelerometer.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
-#include <sys/stat.h>
+#include "Runtime/Utilities/File.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,24 +23,6 @@
 
 namespace
 {
-bool IsDirectory(const std::string& path)
-{
-	struct stat info;
-	return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool MakeDirectories(const std::string& path)
-{
-	for (size_t at = path.find('/', 1); ; at = path.find('/', at + 1))
-	{
-		std::string part = path.substr(0, at);
-		if (!part.empty() && !IsDirectory(part) && mkdir(part.c_str(), 0755) != 0)
-			return false;
-		if (at == std::string::npos)
-			return true;
-	}
-}
-
 // The device around the delegate: fingers, sensors and life cycle from the
 // timeline, delivered as run-loop sources before the frame they belong to.
 class LauncherAppController : public AppController
@@ -197,14 +179,14 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 
 int RunPlayer(const LauncherOptions& options)
 {
-	if (!IsDirectory(options.bundle))
+	if (!IsDirectoryCreated(options.bundle))
 	{
 		std::fprintf(stderr, "orvex-player: no bundle folder at %s\n", options.bundle.c_str());
 		return 2;
 	}
 	std::string userFolder = options.userFolder.empty() ? options.bundle + "-user" : options.userFolder;
-	if (!MakeDirectories(userFolder + "/Documents") || !MakeDirectories(userFolder + "/Library/Caches") ||
-		(!options.framesFolder.empty() && !MakeDirectories(options.framesFolder)))
+	if (!CreateFolderRecursive(userFolder + "/Documents") || !CreateFolderRecursive(userFolder + "/Library/Caches") ||
+		(!options.framesFolder.empty() && !CreateFolderRecursive(options.framesFolder)))
 	{
 		std::fprintf(stderr, "orvex-player: cannot make the folders under %s\n", userFolder.c_str());
 		return 2;
