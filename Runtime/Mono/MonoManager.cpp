@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/File.h"
@@ -73,6 +74,10 @@ void MonoManager::AwakeFromLoad(int awakeMode)
 
 void MonoManager::DropManagedWrappers()
 {
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours, true);
+    for (Object* behaviour : behaviours)
+        static_cast<MonoBehaviour*>(behaviour)->ReleaseMonoInstance();
     std::vector<Object*> objects;
     Object::FindObjectsOfType(ClassID(Object), &objects, true);
     for (Object* object : objects)

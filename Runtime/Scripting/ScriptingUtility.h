@@ -1,6 +1,8 @@
 #pragma once
 // Engine objects and their managed wrappers: creation, connection and identity.
 
+#include <vector>
+
 #include "Runtime/Mono/MonoIncludes.h"
 
 class Object;
@@ -36,3 +38,31 @@ bool BroadcastMessageToScripts(GameObject& go, const char* name, MonoObject* arg
 bool SendMessageToScripts(GameObject& go, MonoString* name, MonoObject* argument);
 bool SendMessageUpwardsToScripts(GameObject& go, MonoString* name, MonoObject* argument);
 bool BroadcastMessageToScripts(GameObject& go, MonoString* name, MonoObject* argument);
+
+class MonoScript;
+class Component;
+
+// Components of a game object by engine class ID or, with a managed class, script
+// components of that class or a subclass.
+void GetComponentsImplementation(GameObject& go, int classID, MonoClass* klass, std::vector<Component*>& result,
+                                 bool firstOnly, bool recursive, bool includeInactive);
+MonoObject* GetComponentOfManagedType(GameObject& go, MonoReflectionType* type);
+MonoArray* GetComponentsOfManagedType(GameObject& go, MonoReflectionType* type, bool typed, bool recursive,
+                                      bool includeInactive);
+MonoObject* GetComponentByName(GameObject& go, const char* name);
+
+// Destroy from scripts: behaviours stop at once, the destruction waits for its delay.
+void DestroyObjectFromScripting(int instanceID, float delay);
+void DisableAllBehaviours(GameObject& go);
+
+// Wrappers of the live objects of a managed type, in instance-ID order. Mode 1 takes
+// scene objects only, mode 2 also objects that are not saved.
+MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int mode);
+
+MonoScript* GetScriptForCreateInstance(MonoClass* klass);
+MonoObject* CreateScriptableObjectInstance(MonoReflectionType* type);
+void CreateScriptableObjectFromManaged(MonoObject* object);
+
+// Raises OrvexException for a name that no tag has.
+int StringToTagOrRaise(MonoString* name);
+void ResetAndAwake(Component& component);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -282,4 +283,137 @@ TEST_F(MonoBehaviourTest, EngineMessagesReachScriptsByMessageNumber)
     receiver->SetEnabled(false);
     go.SendMessageAny(kOnApplicationPause, paused);
     EXPECT_EQ("Pause True", Journal()) << "pause reaches disabled scripts";
+}
+
+namespace
+{
+MonoReflectionType* TypeOf(MonoClass* klass)
+{
+    return mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+}
+
+MonoReflectionType* FixtureType(const char* name, const char* nameSpace = "ScriptFixtures")
+{
+    return TypeOf(mono_class_from_name(TestScriptImage(), nameSpace, name));
+}
+}
+
+TEST_F(MonoBehaviourTest, ComponentsAreFoundByNameAndManagedType)
+{
+    GameObject& go = NewGameObject("finder");
+    MonoBehaviour* receiver = AddReceiver(go);
+    EXPECT_EQ(ObjectToManagedWrapper(go.QueryTransform()), GetComponentByName(go, "Transform"));
+    EXPECT_EQ(receiver->GetInstance(), GetComponentByName(go, "MessageReceiver"));
+    EXPECT_EQ(nullptr, GetComponentByName(go, "LifecycleRecorder"));
+
+    EXPECT_EQ(receiver->GetInstance(), GetComponentOfManagedType(go, FixtureType("MessageReceiver")));
+    EXPECT_EQ(ObjectToManagedWrapper(go.QueryTransform()),
+              GetComponentOfManagedType(go, TypeOf(GetMonoManager().GetBuiltinEngineClass("Component"))));
+    EXPECT_EQ(receiver->GetInstance(),
+              GetComponentOfManagedType(go, TypeOf(GetMonoManager().GetBuiltinEngineClass("MonoBehaviour"))));
+
+    GameObject& child = NewGameObject("child");
+    child.GetTransform().SetParent(&go.GetTransform());
+    MonoBehaviour* childReceiver = AddReceiver(child);
+    MonoArray* all = GetComponentsOfManagedType(go, FixtureType("MessageReceiver"), true, true, false);
+    ASSERT_EQ(2u, mono_array_length(all));
+    EXPECT_EQ(receiver->GetInstance(), mono_array_get(all, MonoObject*, 0));
+    EXPECT_EQ(childReceiver->GetInstance(), mono_array_get(all, MonoObject*, 1));
+}
+
+TEST_F(MonoBehaviourTest, DestroyFromScriptsStopsAtOnceAndDestroysLater)
+{
+    GameObject& go = NewGameObject("doomed");
+    MonoBehaviour* behaviour = AddScript(go, "LifecycleRecorder");
+    RunFrame();
+    Journal();
+    int id = behaviour->GetInstanceID();
+    DestroyObjectFromScripting(id, 0.0f);
+    EXPECT_EQ("OnDisable", Journal());
+    EXPECT_NE(nullptr, Object::IDToPointer(id));
+    RunFrame();
+    EXPECT_EQ("OnDestroy", Journal());
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+
+    MonoBehaviour* later = AddScript(go, "AwakeAndUpdate");
+    Journal();
+    DestroyObjectFromScripting(later->GetInstanceID(), 1.0f);
+    RunFrame();
+    EXPECT_EQ("Start,Update", Journal()) << "a delayed destruction keeps it running";
+}
+
+TEST_F(MonoBehaviourTest, FindAllObjectsOfTypeTakesActiveSceneObjectsInIDOrder)
+{
+    GameObject& first = NewGameObject("first");
+    GameObject& hidden = NewGameObject("hidden", false);
+    GameObject& second = NewGameObject("second");
+    MonoBehaviour* a = AddReceiver(first);
+    AddReceiver(hidden);
+    MonoBehaviour* b = AddReceiver(second);
+    MonoArray* found = FindAllObjectsOfType(FixtureType("MessageReceiver"), 1);
+    ASSERT_EQ(2u, mono_array_length(found));
+    EXPECT_EQ(b->GetInstance(), mono_array_get(found, MonoObject*, 0)) << "run-time IDs fall";
+    EXPECT_EQ(a->GetInstance(), mono_array_get(found, MonoObject*, 1));
+
+    ClearCaptured();
+    EXPECT_EQ(nullptr, FindAllObjectsOfType(nullptr, 1));
+    EXPECT_TRUE(CapturedLogContains("FindAllObjectsOfType: Invalid Type"));
+    EXPECT_EQ(nullptr, FindAllObjectsOfType(FixtureType("Plain"), 1));
+    EXPECT_TRUE(CapturedLogContains("FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. Type is Plain."));
+}
+
+TEST_F(MonoBehaviourTest, ScriptableObjectsAreCreatedFromTheirScripts)
+{
+    Script("Settings");
+    MonoObject* instance = CreateScriptableObjectInstance(FixtureType("Settings"));
+    ASSERT_NE(nullptr, instance);
+    MonoBehaviour* native = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingWrapper(instance));
+    ASSERT_NE(nullptr, native);
+    EXPECT_EQ(nullptr, native->GetGameObjectPtr());
+    EXPECT_TRUE(native->DidAwake());
+    DestroyOneObject(native);
+
+    ClearCaptured();
+    EXPECT_EQ(nullptr, CreateScriptableObjectInstance(FixtureType("Plain")));
+    EXPECT_TRUE(CapturedLogContains("Instance of Plain couldn't be created because there is no script with that name."));
+    Script("AwakeAndUpdate");
+    EXPECT_EQ(nullptr, CreateScriptableObjectInstance(FixtureType("AwakeAndUpdate")));
+    EXPECT_TRUE(CapturedLogContains("Instance of AwakeAndUpdate couldn't be created. The the script class needs to derive from ScriptableObject."));
+    EXPECT_EQ(nullptr, CreateScriptableObjectInstance(nullptr));
+    EXPECT_TRUE(CapturedLogContains("Instance couldn't be created because type was null."));
+}
+
+TEST_F(MonoBehaviourTest, RequirementAndEditModeAttributesAreReadUpToMonoBehaviour)
+{
+    const CoreManagedClassTable& table = GetMonoManager().GetCommonClasses();
+    ASSERT_NE(nullptr, table.getRequiredComponents);
+    auto required = [&](const char* name) -> std::vector<std::string> {
+        void* arguments[] = { FixtureType(name, "ScriptFixtures.Requirements") };
+        MonoArray* types = reinterpret_cast<MonoArray*>(CallStaticMonoMethod(table.getRequiredComponents, arguments));
+        std::vector<std::string> names;
+        if (types == nullptr)
+            return { "null" };
+        for (uintptr_t i = 0; i < mono_array_length(types); i++)
+        {
+            MonoReflectionType* type = mono_array_get(types, MonoReflectionType*, i);
+            names.push_back(type ? mono_class_get_name(MonoClassFromReflectionType(type)) : "-");
+        }
+        return names;
+    };
+    EXPECT_EQ(std::vector<std::string>({ "Component", "-", "-" }), required("NeedsOne"));
+    EXPECT_EQ(std::vector<std::string>({ "Behaviour" }), required("DerivedNeeds"));
+    EXPECT_EQ(std::vector<std::string>({ "null" }), required("NeedsNothing"));
+    std::vector<std::string> many = required("NeedsMany");
+    std::sort(many.begin(), many.end());
+    EXPECT_EQ(std::vector<std::string>({ "Behaviour", "Component", "MonoBehaviour" }), many);
+
+    auto editor = [&](MonoReflectionType* type) {
+        void* arguments[] = { type };
+        MonoObject* result = CallStaticMonoMethod(table.checkIsEditorScript, arguments);
+        return result && *static_cast<MonoBoolean*>(mono_object_unbox(result));
+    };
+    EXPECT_TRUE(editor(FixtureType("EditLeaf", "ScriptFixtures.Requirements")));
+    EXPECT_FALSE(editor(FixtureType("NeedsOne", "ScriptFixtures.Requirements")));
+    EXPECT_FALSE(editor(TypeOf(table.monoBehaviour)));
+    EXPECT_FALSE(editor(nullptr));
 }
