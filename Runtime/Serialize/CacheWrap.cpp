@@ -184,10 +184,15 @@ const uint8_t* BlockCacheReader::FetchResourceImageData(size_t offset, size_t si
 
 void BlockCacheReader::Skip(size_t size)
 {
-    if (m_Cursor + size <= m_CacheEnd)
+    if (FitsInBlock(size))
+    {
         m_Cursor += size;
-    else
-        SetPosition(GetPosition() + size);
+        return;
+    }
+    // Checked as a range so that a huge size cannot wrap the target position.
+    size_t position = GetPosition();
+    if (CheckReadRange(position, size))
+        MoveTo(position + size);
 }
 
 void BlockCacheReader::Align()

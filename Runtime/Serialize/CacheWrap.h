@@ -33,7 +33,7 @@ public:
 
     void Read(void* data, size_t size)
     {
-        if (m_Cursor + size <= m_CacheEnd)
+        if (FitsInBlock(size))
         {
             std::memcpy(data, m_Cursor, size);
             m_Cursor += size;
@@ -68,6 +68,8 @@ public:
 private:
     static const size_t kNoBlock = ~size_t(0);
 
+    // Compared as a distance so that no size, however large, can wrap the pointer.
+    bool FitsInBlock(size_t size) const { return m_Cursor <= m_CacheEnd && size <= size_t(m_CacheEnd - m_Cursor); }
     bool CheckReadRange(size_t position, size_t size);
     void ReportOutOfBounds();
     void LockBlock(size_t block);

@@ -281,6 +281,24 @@ TEST(BlockCacheReader, SkipAlignAndSetPositionMoveAcrossBlocks)
     EXPECT_EQ(reader.End(), 4u);
 }
 
+TEST(BlockCacheReader, HugeSizesAreRefusedWithoutWrapping)
+{
+    SpyReader source(CountingBytes(64), 16);
+    for (size_t huge : {~size_t(0), ~size_t(0) - 8, size_t(1) << 63})
+    {
+        LogCapture log;
+        BlockCacheReader reader;
+        reader.InitRead(source, 8, 32);
+        reader.Skip(huge);
+        EXPECT_TRUE(reader.HasError());
+        EXPECT_EQ(reader.GetPosition(), 8u);
+        uint8_t byte = 0xFF;
+        reader.Read(&byte, 1); // reads after the error give zeros
+        EXPECT_EQ(byte, 0);
+        reader.End();
+    }
+}
+
 TEST(BlockCacheReader, ReadsAFileThroughTheFileCache)
 {
     std::vector<uint8_t> bytes = CountingBytes(200);
