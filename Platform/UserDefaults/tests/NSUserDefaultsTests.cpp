@@ -1,0 +1,141 @@
+#include "Platform/UserDefaults/NSUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+std::vector<std::string> gLogged;
+
+void RecordLog(const std::string& message, const std::string&, LogType)
+{
+    gLogged.push_back(message);
+}
+
+class NSUserDefaultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvex-defaults-XXXXXX";
+        m_Folder = mkdtemp(pattern);
+        m_Path = m_Folder + "/Library/Preferences/orvex.userdefaults";
+        gLogged.clear();
+        SetLogCallback(RecordLog, true);
+    }
+    void TearDown() override
+    {
+        SetLogCallback(nullptr);
+        DeleteFileOrDirectoryRecursive(m_Folder);
+    }
+    void WriteRaw(const std::string& contents)
+    {
+        CreateFolderRecursive(m_Folder + "/Library/Preferences");
+        ASSERT_TRUE(WriteBytesToFile(contents.data(), static_cast<int>(contents.size()), m_Path));
+    }
+
+    std::string m_Folder;
+    std::string m_Path;
+};
+
+TEST_F(NSUserDefaultsTest, ValuesSurviveInAnotherStoreWithTheirTypeCodes)
+{
+    {
+        NSUserDefaults defaults(m_Path);
+        defaults.SetInteger("level", -42);
+        defaults.SetFloat("volume", 0.1f);
+        defaults.SetDouble("ratio", 1.0 / 3.0);
+        defaults.SetObject("name\twith\nbreaks\\", "line one\nline\ttwo\\");
+        defaults.SetObject("empty", "");
+        ASSERT_TRUE(defaults.Synchronize());
+    }
+    NSUserDefaults reread(m_Path);
+    NSUserDefaultsValue value;
+    ASSERT_TRUE(reread.ValueForKey("level", value));
+    EXPECT_EQ("q", value.objCType);
+    EXPECT_EQ(-42, value.IntValue());
+    ASSERT_TRUE(reread.ValueForKey("volume", value));
+    EXPECT_EQ("f", value.objCType);
+    EXPECT_EQ(0.1f, value.FloatValue());
+    ASSERT_TRUE(reread.ValueForKey("ratio", value));
+    EXPECT_EQ("d", value.objCType);
+    EXPECT_EQ(1.0 / 3.0, value.realValue);
+    ASSERT_TRUE(reread.ValueForKey("name\twith\nbreaks\\", value));
+    EXPECT_TRUE(value.IsString());
+    EXPECT_EQ("line one\nline\ttwo\\", value.stringValue);
+    ASSERT_TRUE(reread.ValueForKey("empty", value));
+    EXPECT_EQ("", value.stringValue);
+    EXPECT_FALSE(IsFileCreated(m_Path + ".tmp"));
+    EXPECT_TRUE(gLogged.empty());
+}
+
+TEST_F(NSUserDefaultsTest, NothingIsWrittenBeforeSynchronize)
+{
+    NSUserDefaults defaults(m_Path);
+    defaults.SetInteger("a", 1);
+    EXPECT_FALSE(IsFileCreated(m_Path));
+    defaults.RemoveObject("a");
+    ASSERT_TRUE(defaults.Synchronize());
+    NSUserDefaults reread(m_Path);
+    EXPECT_TRUE(reread.DictionaryRepresentationKeys().empty());
+}
+
+TEST_F(NSUserDefaultsTest, CorruptStoresAreReportedAndReplacedByEmptyOnes)
+{
+    const char* kCorrupt[] = {
+        "garbage",
+        "orvex-user-defaults 1\nq level\t12",          // last line cut off
+        "orvex-user-defaults 1\nq level\tnot-a-number\n",
+        "orvex-user-defaults 1\nz level\t1\n",         // unknown type code
+        "orvex-user-defaults 1\ns key-without-value\n",
+        "orvex-user-defaults 1\ns bad\\escape\tx\n",
+        "",
+    };
+    for (const char* contents : kCorrupt)
+    {
+        gLogged.clear();
+        WriteRaw(contents);
+        NSUserDefaults defaults(m_Path);
+        EXPECT_TRUE(defaults.DictionaryRepresentationKeys().empty()) << contents;
+        ASSERT_EQ(1u, gLogged.size()) << contents;
+        EXPECT_NE(std::string::npos, gLogged[0].find("corrupt")) << contents;
+
+        // The replacement is an empty store that reads back cleanly.
+        gLogged.clear();
+        NSUserDefaults reread(m_Path);
+        EXPECT_TRUE(reread.DictionaryRepresentationKeys().empty());
+        EXPECT_TRUE(gLogged.empty()) << contents;
+    }
+}
+
+TEST_F(NSUserDefaultsTest, AFailedWriteKeepsThePreviousStore)
+{
+    {
+        NSUserDefaults defaults(m_Path);
+        defaults.SetInteger("kept", 7);
+        ASSERT_TRUE(defaults.Synchronize());
+    }
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    std::string folder = m_Folder + "/Library/Preferences";
+    chmod(folder.c_str(), 0555);
+    NSUserDefaults defaults(m_Path);
+    defaults.SetInteger("kept", 8);
+    EXPECT_FALSE(defaults.Synchronize());
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(1u, gLogged.size());
+
+    NSUserDefaults reread(m_Path);
+    NSUserDefaultsValue value;
+    ASSERT_TRUE(reread.ValueForKey("kept", value));
+    EXPECT_EQ(7, value.IntValue());
+}
+}

@@ -1,0 +1,525 @@
+#include "Runtime/Misc/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
+#include "Runtime/Misc/PluginMessageQueue.h"
+
+namespace
+{
+std::vector<std::string> gCalls;
+
+void Note(const std::string& call)
+{
+    gCalls.push_back(call);
+}
+
+enum
+{
+    ClassID_HookManager = 212,
+    ClassID_StepBehaviour = 213,
+    ClassID_PauseListener = 214,
+};
+}
+
+// Stands in for every manager reached through the manager table.
+class HookManager : public GlobalGameManager
+{
+    REGISTER_DERIVED_CLASS(HookManager, GlobalGameManager)
+public:
+    HookManager(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+    void UpdateCharacterControllers() override { Note(m_Label + ".UpdateCharacterControllers"); }
+    void BeforeFixedSteps() override { Note(m_Label + ".BeforeFixedSteps"); }
+    void BeforeRendering() override { Note(m_Label + ".BeforeRendering"); }
+    void FixedUpdate() override { Note(m_Label + ".FixedUpdate"); }
+    void AfterFixedSteps() override { Note(m_Label + ".AfterFixedSteps"); }
+    void ZeroTimeScaleUpdate() override { Note(m_Label + ".ZeroTimeScaleUpdate"); }
+    void Disconnect() override { Note(m_Label + ".Disconnect"); }
+    void Update() override { Note(m_Label + ".Update"); }
+
+    std::string m_Label;
+};
+IMPLEMENT_CLASS(HookManager)
+ORVEX_REGISTER_TEST_CLASS(HookManager)
+ORVEX_REGISTER_TEST_CLASS(InputManager)
+
+// A script stand-in in all three update lists.
+class StepBehaviour : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(StepBehaviour, Behaviour)
+public:
+    StepBehaviour(MemLabelId label, ObjectCreationMode mode)
+        : Super(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)
+    {
+    }
+    void Update() override
+    {
+        Note("script.Update");
+        if (m_Reenter)
+            PlayerLoop();
+        if (m_StartTextField)
+            GetInputManager().SetTextFieldInput(true);
+    }
+    void FixedUpdate() override { Note("script.FixedUpdate"); }
+    void LateUpdate() override { Note("script.LateUpdate"); }
+    void AddToManager() override
+    {
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, 0);
+        GetFixedBehaviourManager().AddBehaviour(m_FixedNode, 0);
+        GetLateBehaviourManager().AddBehaviour(m_LateNode, 0);
+    }
+    void RemoveFromManager() override
+    {
+        GetBehaviourManager().RemoveBehaviour(m_UpdateNode);
+        GetFixedBehaviourManager().RemoveBehaviour(m_FixedNode);
+        GetLateBehaviourManager().RemoveBehaviour(m_LateNode);
+    }
+
+    bool m_Reenter = false;
+    bool m_StartTextField = false;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedNode;
+    BehaviourListNode m_LateNode;
+};
+IMPLEMENT_CLASS(StepBehaviour)
+ORVEX_REGISTER_TEST_CLASS(StepBehaviour)
+
+namespace
+{
+class RecordingDevice : public GfxDevice
+{
+public:
+    GfxDeviceRenderer GetRenderer() const override { return GfxDeviceRenderer(); }
+    void BeginFrame() override { Note("device.BeginFrame"); }
+    void EndFrame() override { Note("device.EndFrame"); }
+    void ResetFrameStats() override { Note("device.ResetFrameStats"); }
+    bool IsValidState() override { return valid; }
+    bool HandleInvalidState() override
+    {
+        Note("device.HandleInvalidState");
+        return true;
+    }
+    void Clear(unsigned, const float*, float, int) override {}
+    void FinishRendering() override {}
+    void PresentFrame() override { Note("device.PresentFrame"); }
+    bool ReadPixelsRGBA(int, int, int, int, uint8_t*) override { return true; }
+
+    bool valid = true;
+};
+
+class RecordingServices : public PlayerLoopServices
+{
+public:
+    void UpdateAllWebStreams() override { Note("UpdateAllWebStreams"); }
+    void UpdatePreloading() override { Note("UpdatePreloading"); }
+    void CleanupRemovedRenderers() override { Note("CleanupRemovedRenderers"); }
+    void RenderOffscreenCameras() override { Note("RenderOffscreenCameras"); }
+    void RenderCameras() override { Note("RenderCameras"); }
+    void ClearIntermediateRenderers() override { Note("ClearIntermediateRenderers"); }
+    void GarbageCollectRenderBuffers() override { Note("GarbageCollectRenderBuffers"); }
+    void UpdateAllVideoTextures() override { Note("UpdateAllVideoTextures"); }
+    void UpdateAllRenderers() override { Note("UpdateAllRenderers"); }
+    void UpdateAllSkinnedMeshes(int flag) override { Note("UpdateAllSkinnedMeshes" + std::to_string(flag)); }
+    void ProcessQueuedGUIEvents() override { Note("ProcessQueuedGUIEvents"); }
+    void RepaintGUI() override { Note("RepaintGUI"); }
+    void GarbageCollectTextMeshes() override { Note("GarbageCollectTextMeshes"); }
+    void UpdateAllParticleSystems() override { Note("UpdateAllParticleSystems"); }
+    void UpdateAllParticleEmitters() override { Note("UpdateAllParticleEmitters"); }
+    void UpdateNavMesh() override { Note("UpdateNavMesh"); }
+    bool SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument) override
+    {
+        Note(std::string("SendMessageToScripts:") + go.GetName() + "." + method + "(" + argument.text.c_str() + ")");
+        return true;
+    }
+    void DeliverGameCenterCallbacks() override { Note("DeliverGameCenterCallbacks"); }
+    int GetQualityVSyncCount() override { return vSyncCount; }
+
+    int vSyncCount = 0;
+};
+
+// Schedules itself again each time it runs, so it reports every pass of its mode.
+void RecordDelayedCall(Object* object, void* userData)
+{
+    int mode = static_cast<int>(reinterpret_cast<intptr_t>(userData));
+    Note("DelayedCalls" + std::to_string(mode));
+    CallDelayed(&RecordDelayedCall, object->GetInstanceID(), 0.0f, userData, 0.0f, nullptr, mode);
+}
+
+const float kFixedStep = 0.03125f;
+
+class PlayerLoopTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        ResetPlayerState();
+        SetGfxDevice(&m_Device);
+        SetPlayerLoopServices(&m_Services);
+        m_Input = NewTestObject<InputManager>();
+        SetManagerByIndex(ManagerContext::kInputManager, m_Input);
+        GetTimeManager().SetFixedDeltaTime(kFixedStep);
+    }
+    void TearDown() override
+    {
+        for (int slot : m_HookSlots)
+            DestroyOneObject(GetManagerByIndex(slot));
+        DestroyOneObject(m_Input);
+        SetManagerByIndex(ManagerContext::kInputManager, nullptr);
+        SetPlayerLoopServices(nullptr);
+        SetGfxDevice(nullptr);
+        ResetPlayerState();
+        GameObjectTest::TearDown();
+    }
+    void AddHookManager(int slot, const char* label)
+    {
+        HookManager* manager = NewTestObject<HookManager>();
+        manager->m_Label = label;
+        SetManagerByIndex(slot, manager);
+        m_HookSlots.push_back(slot);
+    }
+    void AddAllHookManagers()
+    {
+        AddHookManager(ManagerContext::kAudioManager, "AudioManager");
+        AddHookManager(ManagerContext::kAnimationManager, "AnimationManager");
+        AddHookManager(ManagerContext::kPhysicsManager, "PhysicsManager");
+        AddHookManager(ManagerContext::kNetworkManager, "NetworkManager");
+        AddHookManager(ManagerContext::kMasterServerInterface, "MasterServerInterface");
+    }
+    StepBehaviour& AddScript(GameObject& go)
+    {
+        StepBehaviour* script = NewTestObject<StepBehaviour>();
+        go.AddComponentInternal(script);
+        return *script;
+    }
+    void ScheduleDelayedCallsOfEveryMode(GameObject& go)
+    {
+        for (int mode : { 1, 2, 4, 32 })
+            CallDelayed(&RecordDelayedCall, go.GetInstanceID(), 0.0f, reinterpret_cast<void*>(intptr_t(mode)), 0.0f,
+                        nullptr, mode);
+    }
+    // One frame a fixed step after the last.
+    std::vector<std::string> Frame()
+    {
+        gCalls.clear();
+        m_Clock.now += kFixedStep;
+        PlayerLoop();
+        std::vector<std::string> calls;
+        calls.swap(gCalls);
+        return calls;
+    }
+
+    RecordingDevice m_Device;
+    RecordingServices m_Services;
+    InputManager* m_Input = nullptr;
+    std::vector<int> m_HookSlots;
+};
+
+TEST_F(PlayerLoopTest, AFrameRunsEveryStepInItsOrder)
+{
+    AddAllHookManagers();
+    GameObject& go = NewGameObject("Target");
+    AddScript(go);
+    ScheduleDelayedCallsOfEveryMode(go);
+    Frame();   // the first frame presents itself at its end
+
+    QueuePluginMessage("Target", "OnNativeEvent", "payload");
+    const std::vector<std::string> expected = {
+        "device.PresentFrame", "device.ResetFrameStats",          // the previous frame
+        "device.BeginFrame",
+        "UpdateAllWebStreams", "UpdatePreloading",
+        "CleanupRemovedRenderers", "GarbageCollectRenderBuffers", "GarbageCollectTextMeshes",
+        "DelayedCalls4",
+        "PhysicsManager.BeforeFixedSteps",
+        "AudioManager.FixedUpdate", "script.FixedUpdate", "AnimationManager.Update",
+        "PhysicsManager.FixedUpdate", "DelayedCalls1",
+        "PhysicsManager.AfterFixedSteps",
+        "ProcessQueuedGUIEvents", "UpdateNavMesh",
+        "script.Update", "DelayedCalls2",
+        "AnimationManager.Update", "PhysicsManager.UpdateCharacterControllers",
+        "NetworkManager.Update", "MasterServerInterface.Update",
+        "UpdateAllParticleSystems",
+        "script.LateUpdate", "DelayedCalls2",
+        "AudioManager.Update", "UpdateAllParticleEmitters",
+        "PhysicsManager.BeforeRendering", "UpdateAllRenderers", "UpdateAllSkinnedMeshes1",
+        "SendMessageToScripts:Target.OnNativeEvent(payload)",
+        "UpdateAllVideoTextures",
+        "RenderOffscreenCameras", "RenderCameras", "RepaintGUI", "DelayedCalls32", "ClearIntermediateRenderers",
+        "device.EndFrame",
+        "DeliverGameCenterCallbacks",
+    };
+    EXPECT_EQ(expected, Frame());
+    EXPECT_TRUE(GetPluginMessageQueue().messages.empty());
+}
+
+TEST_F(PlayerLoopTest, TheFirstFramePresentsItselfAndRendersTheNextAtOnce)
+{
+    const std::vector<std::string> tail = {
+        "device.EndFrame", "device.PresentFrame",
+        "device.BeginFrame", "RenderOffscreenCameras", "RenderCameras", "RepaintGUI", "device.EndFrame",
+        "DeliverGameCenterCallbacks",
+    };
+    std::vector<std::string> first = Frame();
+    EXPECT_EQ("device.BeginFrame", first.front());
+    ASSERT_GE(first.size(), tail.size());
+    EXPECT_EQ(tail, std::vector<std::string>(first.end() - tail.size(), first.end()));
+
+    std::vector<std::string> second = Frame();
+    EXPECT_EQ("device.PresentFrame", second.front());
+    EXPECT_EQ(1, std::count(second.begin(), second.end(), "device.PresentFrame"));
+    EXPECT_EQ(2, GetPlayerFrameCount());
+}
+
+TEST_F(PlayerLoopTest, ALostDeviceSkipsRenderingAndWarnsOnce)
+{
+    AddAllHookManagers();
+    GameObject& go = NewGameObject("Target");
+    ScheduleDelayedCallsOfEveryMode(go);
+    Frame();
+    m_Device.valid = false;
+    m_Log.Clear();
+    std::vector<std::string> calls = Frame();
+    for (const char* skipped : { "PhysicsManager.BeforeRendering", "UpdateAllSkinnedMeshes1", "UpdateAllVideoTextures",
+                                 "RenderCameras", "RepaintGUI", "DelayedCalls32" })
+        EXPECT_EQ(0, std::count(calls.begin(), calls.end(), skipped)) << skipped;
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "device.HandleInvalidState"));
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "UpdateAllRenderers"));
+    EXPECT_EQ(1, m_Log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
+}
+
+TEST_F(PlayerLoopTest, ANestedLoopIsRefused)
+{
+    GameObject& go = NewGameObject("Target");
+    AddScript(go).m_Reenter = true;
+    Frame();
+    std::vector<std::string> calls = Frame();
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "script.Update"));
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "device.BeginFrame"));
+    EXPECT_EQ(2, m_Log.Count("PlayerLoop called recursively!"));
+}
+
+TEST_F(PlayerLoopTest, AZeroTimeScaleStopsFixedStepsAndRunsItsHook)
+{
+    AddAllHookManagers();
+    GameObject& go = NewGameObject("Target");
+    AddScript(go);
+    Frame();
+    GetTimeManager().SetTimeScale(0.0f);
+    Frame();
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<std::string> calls = Frame();
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "PhysicsManager.ZeroTimeScaleUpdate"));
+        EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "script.FixedUpdate"));
+    }
+}
+
+TEST_F(PlayerLoopTest, TheLimiterRateFollowsTargetAndVSync)
+{
+    struct Case
+    {
+        int target;
+        int vSyncCount;
+        int expected;
+    };
+    // No screen manager here: its refresh rate counts as 60.
+    const Case cases[] = {
+        { -1, 0, 1000 }, { 0, 0, 1000 }, { 30, 0, 30 }, { 5000, 0, 1000 }, { 30, 2, 30 }, { 15, 1, 60 },
+    };
+    for (const Case& c : cases)
+    {
+        SetTargetFrameRate(c.target);
+        m_Services.vSyncCount = c.vSyncCount;
+        EXPECT_EQ(c.expected, GetTimeManagerTargetFrameRate()) << c.target << " " << c.vSyncCount;
+    }
+}
+
+TEST_F(PlayerLoopTest, ATextFieldTakingInputResetsInputAtTheEndOfThatFrameOnly)
+{
+    GameObject& go = NewGameObject("Field");
+    StepBehaviour& script = AddScript(go);
+    Frame();
+    m_Input->SetKeyState(97, true);
+    script.m_StartTextField = true;
+    Frame();
+    EXPECT_FALSE(m_Input->GetKey(97));
+
+    // Already taking input when the frame began: nothing is reset.
+    m_Input->SetKeyState(97, true);
+    Frame();
+    EXPECT_TRUE(m_Input->GetKey(97));
+}
+}
+
+// Hears the player's broadcasts; may cancel a quit from its handler.
+class PauseListener : public Component
+{
+    REGISTER_DERIVED_CLASS(PauseListener, Component)
+public:
+    PauseListener(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+    static void InitializeClass();
+    static void CleanupClass() {}
+
+    static bool& CancelQuit()
+    {
+        static bool cancel = false;
+        return cancel;
+    }
+};
+IMPLEMENT_CLASS(PauseListener)
+
+namespace
+{
+void OnPause(Object*, int, MessageData& data)
+{
+    Note(std::string("OnApplicationPause:") + (data.GetBool() ? "true" : "false"));
+}
+
+void OnQuit(Object*, int, MessageData&)
+{
+    Note("OnApplicationQuit");
+    if (PauseListener::CancelQuit())
+        GetInputManager().CancelQuitApplication();
+}
+
+[[maybe_unused]] const int s_PauseListenerRegistration =
+    AddTestClassRegistration(&RegisterClassWithCallbacks<PauseListener>);
+}
+
+void PauseListener::InitializeClass()
+{
+    RegisterMessageHandler(ClassID(PauseListener), kOnApplicationPause, &OnPause, ClassID(bool));
+    RegisterMessageHandler(ClassID(PauseListener), kOnApplicationQuit, &OnQuit, 0);
+}
+
+namespace
+{
+class PlayerPauseTest : public PlayerLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerLoopTest::SetUp();
+        GameObject& go = NewGameObject("Listener");
+        go.AddComponentInternal(NewTestObject<PauseListener>());
+        PauseListener::CancelQuit() = false;
+        gCalls.clear();
+    }
+    void TearDown() override
+    {
+        PauseListener::CancelQuit() = false;
+        SetPlayerShutdownHooks(PlayerShutdownHooks());
+        PlayerLoopTest::TearDown();
+    }
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> calls;
+        calls.swap(gCalls);
+        return calls;
+    }
+};
+
+TEST_F(PlayerPauseTest, PauseTransitionsBroadcastOnlyOnRealChanges)
+{
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_TRUE(Calls().empty()) << "ignored before the global managers exist";
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+
+    AddHookManager(ManagerContext::kBuildSettings, "BuildSettings");
+    struct Step
+    {
+        int request;
+        int state;
+        std::vector<std::string> calls;
+    };
+    const Step steps[] = {
+        { kPlayerPaused, kPlayerPaused, { "OnApplicationPause:true" } },
+        { kPlayerPaused, kPlayerPaused, {} },
+        { kPlayerPausing, kPlayerPaused, {} },   // refused from paused
+        { kPlayerRunning, kPlayerRunning, { "OnApplicationPause:false" } },
+        { kPlayerPausing, kPlayerPausing, {} },
+        { kPlayerRunning, kPlayerRunning, { "OnApplicationPause:false" } },
+    };
+    for (const Step& step : steps)
+    {
+        SetPlayerPause(step.request);
+        EXPECT_EQ(step.state, GetPlayerPause()) << step.request;
+        EXPECT_EQ(step.calls, Calls()) << step.request;
+    }
+}
+
+TEST_F(PlayerPauseTest, RunInBackgroundResumesWhenTurnedOn)
+{
+    AddHookManager(ManagerContext::kBuildSettings, "BuildSettings");
+    SetPlayerPause(kPlayerPaused);
+    Calls();
+    SetRunInBackground(true);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_EQ(std::vector<std::string>{ "OnApplicationPause:false" }, Calls());
+    SetPlayerPause(kPlayerPaused);
+    Calls();
+    SetRunInBackground(true);   // unchanged: no resume
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+}
+
+PlayerShutdownHooks RecordingShutdownHooks()
+{
+    PlayerShutdownHooks hooks;
+    hooks.stopPreloadManager = [] { Note("StopPreloadManager"); };
+    hooks.deletePreloadManager = [] { Note("DeletePreloadManager"); };
+    hooks.shutdownEngine = [] { Note("ShutdownEngine"); };
+    hooks.shutdownManagedRuntime = [] { Note("ShutdownManagedRuntime"); };
+    hooks.shutdownInput = [] { Note("ShutdownInput"); };
+    hooks.deletePersistentManager = [] { Note("DeletePersistentManager"); };
+    return hooks;
+}
+
+TEST_F(PlayerPauseTest, AQuitRunsTheShutDownInOrder)
+{
+    AddHookManager(ManagerContext::kPlayerSettings, "PlayerSettings");
+    AddHookManager(ManagerContext::kNetworkManager, "NetworkManager");
+    AddHookManager(ManagerContext::kMasterServerInterface, "MasterServerInterface");
+    SetPlayerShutdownHooks(RecordingShutdownHooks());
+    EXPECT_TRUE(ShutdownPlayer(true, false));
+    const std::vector<std::string> expected = {
+        "OnApplicationQuit", "NetworkManager.Disconnect", "MasterServerInterface.Disconnect", "StopPreloadManager",
+        "DeletePreloadManager", "ShutdownEngine", "ShutdownManagedRuntime", "ShutdownInput", "DeletePersistentManager",
+    };
+    EXPECT_EQ(expected, Calls());
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+}
+
+TEST_F(PlayerPauseTest, ACancelledQuitKeepsThePlayerRunningUnlessForced)
+{
+    AddHookManager(ManagerContext::kPlayerSettings, "PlayerSettings");
+    SetPlayerShutdownHooks(RecordingShutdownHooks());
+    PauseListener::CancelQuit() = true;
+
+    EXPECT_FALSE(ShutdownPlayer(true, false));
+    EXPECT_EQ(std::vector<std::string>{ "OnApplicationQuit" }, Calls());
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_FALSE(m_Input->ShouldQuit());
+
+    EXPECT_TRUE(ShutdownPlayer(false, true));
+    const std::vector<std::string> forced = {
+        "OnApplicationQuit", "StopPreloadManager", "DeletePreloadManager", "ShutdownInput", "DeletePersistentManager",
+    };
+    EXPECT_EQ(forced, Calls());
+}
+
+TEST_F(PlayerPauseTest, AQuitBeforeTheEngineStartedHasNothingToStop)
+{
+    SetPlayerShutdownHooks(RecordingShutdownHooks());
+    EXPECT_TRUE(RequestPlayerQuit(false));
+    EXPECT_TRUE(Calls().empty());
+}
+}
