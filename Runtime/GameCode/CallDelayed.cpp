@@ -9,6 +9,12 @@ DelayedCallManager& GetDelayedCallManager()
     return *static_cast<DelayedCallManager*>(GetManagerByIndex(ManagerContext::kDelayedCallManager));
 }
 
+void CallDelayed(DelayedCallback* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
+                 CleanupUserData* cleanup, int mode)
+{
+    GetDelayedCallManager().CallDelayed(callback, object.GetInstanceID(), delay, userData, repeatRate, cleanup, mode);
+}
+
 void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, void* userData, float repeatRate,
                  CleanupUserData* cleanup, int mode)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 class Object;
 
@@ -17,6 +20,43 @@ enum DelayedCallMode
     kDelayedCallRunFixedFrameRate = kDelayedCallFixedStep,
     kDelayedCallRunDynamicFrameRate = kDelayedCallFrameUpdate,
     kDelayedCallWaitForNextFrame = kDelayedCallNextFrame
+};
+
+// The call set's tree nodes come from one pool per node type, alive until process exit.
+template<class T>
+class DelayedCallNodeAllocator
+{
+public:
+    typedef T value_type;
+
+    DelayedCallNodeAllocator() = default;
+    template<class U>
+    DelayedCallNodeAllocator(const DelayedCallNodeAllocator<U>&) {}
+
+    T* allocate(size_t count)
+    {
+        if (count != 1)
+            return static_cast<T*>(::operator new(count * sizeof(T)));
+        return static_cast<T*>(Pool().Allocate(sizeof(T)));
+    }
+    void deallocate(T* element, size_t count)
+    {
+        if (count != 1)
+            ::operator delete(element);
+        else
+            Pool().Deallocate(element);
+    }
+    template<class U>
+    bool operator==(const DelayedCallNodeAllocator<U>&) const { return true; }
+    template<class U>
+    bool operator!=(const DelayedCallNodeAllocator<U>&) const { return false; }
+
+private:
+    static MemoryPool& Pool()
+    {
+        static MemoryPool pool(false, "mempoolalloc", sizeof(T), 0x8000, kMemPoolAlloc);
+        return pool;
+    }
 };
 
 typedef void DelayedCallback(Object* object, void* userData);
@@ -61,7 +101,7 @@ private:
         friend bool operator<(const Callback& lhs, const Callback& rhs) { return lhs.time < rhs.time; }
     };
 
-    typedef std::multiset<Callback> Container;
+    typedef std::multiset<Callback, std::less<Callback>, DelayedCallNodeAllocator<Callback>> Container;
 
     Container m_CallObjects;
     Container::iterator m_NextIterator;
@@ -74,6 +114,11 @@ private:
 
 DelayedCallManager& GetDelayedCallManager();
 
+// Schedules on the manager of slot 9. The call is bound to the object's instance ID
+// and dropped, with its clean-up, once the object is gone.
+void CallDelayed(DelayedCallback* callback, PPtr<Object> object, float delay = -1.0f, void* userData = nullptr,
+                 float repeatRate = 0.0f, CleanupUserData* cleanup = nullptr,
+                 int mode = kDelayedCallFixedStep | kDelayedCallFrameUpdate);
 void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay = -1.0f, void* userData = nullptr,
                  float repeatRate = 0.0f, CleanupUserData* cleanup = nullptr,
                  int mode = kDelayedCallFixedStep | kDelayedCallFrameUpdate);

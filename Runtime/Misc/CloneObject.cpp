@@ -287,6 +287,6 @@ void DelayedDestroyCallback(Object* object, void*)
 
 void DestroyObjectDelayed(Object* object, float delaySeconds)
 {
-    CallDelayed(&DelayedDestroyCallback, object ? object->GetInstanceID() : 0, delaySeconds, nullptr, 0.0f, nullptr,
+    CallDelayed(&DelayedDestroyCallback, PPtr<Object>(object), delaySeconds, nullptr, 0.0f, nullptr,
                 kDelayedCallFixedStep | kDelayedCallFrameUpdate);
 }
