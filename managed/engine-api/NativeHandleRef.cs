@@ -5,7 +5,7 @@ namespace OrvexEngine
     // Base of wrappers of engine records that are not engine objects.
     public class NativeHandleRef
     {
-        internal IntPtr m_Handle;
+        protected internal IntPtr m_Handle;
 
         public NativeHandleRef() {}
 

@@ -38,6 +38,11 @@ TEST(MonoAheadOfTimeOnly, RunsScriptsFromRegisteredModules)
     mono_field_get_value(receiver, mono_class_get_field_from_name(receiverClass, "received"), &value);
     EXPECT_EQ(3.0f, value);
 
+    // Number formatting reaches the class libraries' native helpers through the configuration.
+    float f = 2.5f;
+    void* floatArguments[] = { &f };
+    EXPECT_EQ("2.50", MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(probe, "FormatFloat", floatArguments))));
+
     void* echoArguments[] = { MonoStringNew("gr\xC3\xBC\xC3\x9F" "e") };
     EXPECT_EQ("gr\xC3\xBC\xC3\x9F" "e",
               MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(probe, "Echo", echoArguments))));

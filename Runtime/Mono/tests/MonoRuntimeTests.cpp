@@ -307,3 +307,12 @@ TEST(MonoThreadAttach, AttachNestsAndTheTableHoldsFourThreads)
     });
     nested.join();
 }
+
+TEST_F(MonoRuntimeTest, ManagedObjectModelRulesHoldWithoutTheEngine)
+{
+    auto text = [](const char* method) { return MonoStringToCpp(reinterpret_cast<MonoString*>(CallProbe(method, nullptr))); };
+    EXPECT_EQ("ArgumentException", text("CloneNull"));
+    // null==null, null==handle 0, handle 0==null, null!=handle 1, equal handles, different handles,
+    // Equals of equal handles, Equals of a string with a live and with a zero handle, hash.
+    EXPECT_EQ("TTTFTFTFTT", text("HandleEquality"));
+}

@@ -6,6 +6,9 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeTransfer.h"
 
 namespace
 {
@@ -268,4 +271,86 @@ TEST(ManagedWrappers, ScriptClassesMapToEngineClassIDs)
     EXPECT_EQ(ClassID(Object), ScriptingClassToClassID(GetMonoManager().GetBuiltinEngineClass("Object")));
     EXPECT_EQ(-1, ScriptingClassToClassID(FixtureClass("Plain")));
     EXPECT_EQ(-1, ScriptingClassToClassID(nullptr));
+}
+
+namespace
+{
+std::vector<uint8_t> Write(Object& object)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter writer(bytes);
+    BinaryWriteTransfer transfer(writer, 0);
+    object.TransferVirtual(transfer);
+    transfer.CompleteWriting();
+    return bytes;
+}
+
+void Read(Object& object, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader reader(bytes);
+    BinaryReadTransfer transfer(reader, 0, bytes.size(), 0);
+    object.TransferVirtual(transfer);
+    transfer.EndReading();
+}
+
+std::vector<std::string> FieldNames(Object& object, int& version)
+{
+    TypeTree root;
+    BuildTypeTree(object, root, 0);
+    version = root.m_Version;
+    std::vector<std::string> names;
+    for (const TypeTree& child : root.m_Children)
+        names.push_back(child.m_Type + " " + child.m_Name);
+    return names;
+}
+}
+
+TEST(ScriptSerialization, MonoScriptFieldsRoundTrip)
+{
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetName("Mover");
+    script->SetClassName("Mover");
+    script->SetNameSpace("Game");
+    script->SetAssemblyName("Assembly.dll");
+    script->SetExecutionOrder(-5);
+    std::vector<uint8_t> bytes = Write(*script);
+
+    MonoScript* copy = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
+    Read(*copy, bytes);
+    EXPECT_STREQ("Mover", copy->GetName());
+    EXPECT_EQ("Mover", copy->GetClassName());
+    EXPECT_EQ("Game", copy->GetNameSpace());
+    EXPECT_EQ("Assembly.dll", copy->GetAssemblyName());
+    EXPECT_EQ(-5, copy->GetExecutionOrder());
+    EXPECT_EQ(kScriptTypeNotInitialized, copy->GetScriptType()) << "reading alone does not resolve the class";
+
+    int version = 0;
+    EXPECT_EQ(std::vector<std::string>({ "string m_Name", "string m_Script", "string m_PathName", "SInt32 m_ExecutionOrder",
+                                         "UInt32 m_PropertiesHash", "string m_ClassName", "string m_Namespace",
+                                         "string m_AssemblyName", "bool m_IsEditorScript" }),
+              FieldNames(*copy, version));
+    EXPECT_EQ(4, version);
+    DestroyOneObject(script);
+    DestroyOneObject(copy);
+}
+
+TEST(ScriptSerialization, MonoManagerListsScriptsAndAssemblies)
+{
+    MonoManager& live = GetMonoManager();
+    MonoScript* script = CreateMonoScriptFromClass(mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Settings"));
+    std::vector<uint8_t> bytes = Write(live);
+    int version = 0;
+    EXPECT_EQ(std::vector<std::string>({ "set m_Scripts", "vector m_AssemblyNames" }), FieldNames(live, version));
+    EXPECT_EQ(2, version);
+
+    // A second manager would take the slot; read into one and give the slot back.
+    MonoManager* copy = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
+    copy->GetScripts().insert(PPtr<MonoScript>::FromInstanceID(12345));
+    Read(*copy, bytes);
+    EXPECT_EQ(live.GetAssemblyNames(), copy->GetAssemblyNames());
+    EXPECT_EQ(live.GetScripts(), copy->GetScripts()) << "reading empties the set first";
+    EXPECT_EQ(1u, copy->GetScripts().count(PPtr<MonoScript>(script)));
+    DestroyOneObject(copy);
+    SetManagerByIndex(ManagerContext::kMonoManager, &live);
+    DestroyOneObject(script);
 }
