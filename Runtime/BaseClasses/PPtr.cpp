@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/PPtr.h"
 
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -19,4 +20,21 @@ Object* DereferencePPtr(int instanceID, int expectedClassID)
         return nullptr;
     }
     return object;
+}
+
+void PathIDToInstanceID(const LocalSerializedObjectIdentifier& local, int& instanceID)
+{
+    if (local.localIdentifierInFile == 0)
+    {
+        instanceID = 0;
+        return;
+    }
+    PersistentManager* manager = GetPersistentManagerPtr();
+    instanceID = manager ? manager->FileAndPathIDToInstanceID(local.localSerializedFileIndex, local.localIdentifierInFile) : 0;
+}
+
+void InstanceIDToPathID(int instanceID, LocalSerializedObjectIdentifier& local)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    local = manager ? manager->InstanceIDToFileAndPathID(instanceID) : LocalSerializedObjectIdentifier();
 }

@@ -7,6 +7,14 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 
+struct LocalSerializedObjectIdentifier;
+
+// The persistent manager's mappings between instance IDs and (file ID, path ID) pairs: relative to
+// the file being read (file ID 0 is that file, path ID 0 gives 0) and to the file being written
+// (an object of no file gives (0, 0)).
+void PathIDToInstanceID(const LocalSerializedObjectIdentifier& local, int& instanceID);
+void InstanceIDToPathID(int instanceID, LocalSerializedObjectIdentifier& local);
+
 // Finds or loads the object of the ID. An object that is not of the expected class is refused
 // with a logged error: IDs come from files, and typed code must never see the wrong class.
 Object* DereferencePPtr(int instanceID, int expectedClassID);

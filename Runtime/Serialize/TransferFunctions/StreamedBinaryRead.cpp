@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 int32_t BinaryReadTransfer::ReadElementCount(size_t minimumElementBytes)
@@ -26,13 +27,10 @@ void BinaryReadTransfer::TransferPPtr(int32_t& instanceID)
         instanceID = fileID;
         return;
     }
-    if (pathID == 0)
-    {
-        instanceID = 0;
-        return;
-    }
-    PersistentManager* manager = GetPersistentManagerPtr();
-    instanceID = manager ? manager->FileAndPathIDToInstanceID(fileID, pathID) : 0;
+    LocalSerializedObjectIdentifier local;
+    local.localSerializedFileIndex = fileID;
+    local.localIdentifierInFile = pathID;
+    PathIDToInstanceID(local, instanceID);
 }
 
 void BinaryReadTransfer::SetResourceImages(ResourceImage* const images[kResourceImageCount])

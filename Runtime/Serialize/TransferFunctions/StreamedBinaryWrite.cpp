@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 void BinaryWriteTransfer::TransferPPtr(int32_t& instanceID)
@@ -9,8 +10,7 @@ void BinaryWriteTransfer::TransferPPtr(int32_t& instanceID)
     if (NeedsInstanceIDRemapping())
     {
         LocalSerializedObjectIdentifier local;
-        if (PersistentManager* manager = GetPersistentManagerPtr())
-            local = manager->InstanceIDToFileAndPathID(instanceID);
+        InstanceIDToPathID(instanceID, local);
         fileID = local.localSerializedFileIndex;
         pathID = local.localIdentifierInFile;
     }
