@@ -384,3 +384,48 @@ TEST_F(TransformTest, SerializedFormAndCloningFlag)
     EXPECT_EQ(nullptr, copy.GetParent());
 }
 }
+
+namespace
+{
+TEST_F(TransformTest, RendererMatrixSplitsOffNonUniformScale)
+{
+    Transform& root = NewTransform("Root");
+    Transform& child = NewTransform("Child", &root);
+    root.SetLocalPosition(Vector3f(1, 2, 3));
+    root.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.4f));
+    root.SetLocalScale(Vector3f(2, 2, 2));
+    child.SetLocalScale(Vector3f(3, 3, 3));
+
+    Matrix4x4f matrix, scale;
+    float uniform = 0;
+    // Uniform scales: one matrix with the scale in it, the product of the scales beside it.
+    int bits = child.CalculateTransformMatrix(matrix, scale, uniform);
+    EXPECT_EQ(kTransformUniformScale, bits);
+    EXPECT_FLOAT_EQ(6.0f, uniform);
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f::identity, scale));
+    const Vector3f p(1, -1, 0.5f);
+    EXPECT_TRUE(Near(child.TransformPoint(p), matrix.MultiplyPoint3(p)));
+
+    // Non-uniform: the matrix carries position and rotation only, the scale matrix the rest.
+    child.SetLocalScale(Vector3f(1, 2, 3));
+    bits = child.CalculateTransformMatrix(matrix, scale, uniform);
+    EXPECT_EQ(kTransformNonUniformScale, bits);  // the uniform bit of the root is cleared
+    EXPECT_EQ(1.0f, uniform);
+    EXPECT_EQ(0.0f, scale[12]);
+    EXPECT_TRUE(Near(child.TransformPoint(p), matrix.MultiplyPoint3(scale.MultiplyPoint3(p))));
+    EXPECT_TRUE(Near(child.GetPosition(), matrix.GetPosition()));
+}
+
+TEST_F(TransformTest, WorldRotationAndScaleRoundTrip)
+{
+    Transform& root = NewTransform("Root");
+    Transform& child = NewTransform("Child", &root);
+    root.SetLocalScale(Vector3f(2, 1, 1));
+    child.SetLocalScale(Vector3f(1, 3, 5));
+    Matrix3x3f world = child.GetWorldRotationAndScale();
+    child.SetLocalScale(Vector3f(1, 1, 1));
+    child.SetWorldRotationAndScale(world);
+    EXPECT_TRUE(Near(Vector3f(1, 3, 5), child.GetLocalScale()));
+    EXPECT_TRUE(Near(Vector3f(2, 3, 5), child.GetLossyScale()));
+}
+}
