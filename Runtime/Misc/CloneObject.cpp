@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 // ---------------------------------------------------------- TempRemapTable
@@ -168,22 +169,6 @@ void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer
     copy.TransferVirtual(remap);
 }
 
-// The wake-up order of loaded objects: other objects, rigid bodies, game objects and
-// components, class 156, script components.
-int AwakeGroup(Object& object)
-{
-    int classID = object.GetClassID();
-    if (classID == ClassID(Rigidbody))
-        return 1;
-    if (classID == kScriptComponentClassID)
-        return 4;
-    if (classID == 156)
-        return 3;
-    if (classID == ClassID(GameObject) || object.IsDerivedFrom(ClassID(Component)))
-        return 2;
-    return 0;
-}
-
 void RenameClone(Object& copy)
 {
     copy.SetName((std::string(copy.GetName()) + "(Clone)").c_str());
@@ -240,23 +225,17 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
 
 void AwakeClonedObjects(const TempRemapTable& table)
 {
-    std::vector<int> groups[5];
+    LoadAwakeQueue queue;
+    queue.Reserve(table.size());
     for (const TempRemapTable::Entry& entry : table)
     {
         Object* copy = ResolveLiveOrLoaded(entry.second);
         if (copy == nullptr)
             continue;
         copy->SetHideFlags(0);
-        groups[AwakeGroup(*copy)].push_back(entry.second);
+        queue.Add(*copy);
     }
-    for (const std::vector<int>& group : groups)
-    {
-        for (int id : group)
-        {
-            if (Object* copy = ResolveLiveOrLoaded(id))
-                copy->AwakeFromLoad(kCloneAwakeMode);
-        }
-    }
+    queue.AwakeAll(kCloneAwakeMode);
 }
 
 Object* Instantiate(Object& source, const Vector3f& position, const Quaternionf& rotation)
