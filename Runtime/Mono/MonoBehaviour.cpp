@@ -334,11 +334,6 @@ void MonoBehaviour::WillDestroyComponent()
         CallMethodInactive(GetMethod(kOnDestroy));
 }
 
-void MonoBehaviour::Deactivate(DeactivateOperation operation)
-{
-    Behaviour::Deactivate(operation);
-}
-
 bool MonoBehaviour::CallDisableMessages()
 {
     if (m_Script.IsNull() || GetInstance() == nullptr)
@@ -383,58 +378,35 @@ void MonoBehaviour::CallMethodInactive(MonoMethod* method)
 
 MonoObject* MonoBehaviour::ConvertArgument(MonoType* parameter, MonoObject* argument, void*& passed)
 {
+    // Numbers convert between int, float and double; everything else must fit as it is.
     const CoreManagedClassTable* table = GetCoreManagedClasses();
-    MonoClass* argumentClass = mono_object_get_class(argument);
     int parameterKind = mono_type_get_type(parameter);
-    int argumentKind = mono_type_get_type(mono_class_get_type(argumentClass));
-    MonoClass* parameterClass = mono_class_from_mono_type(parameter);
-    MonoDomain* domain = mono_domain_get();
-
-    auto number = [&]() -> double {
-        void* value = mono_object_unbox(argument);
-        switch (argumentKind)
-        {
-        case MONO_TYPE_I4: return *static_cast<int32_t*>(value);
-        case MONO_TYPE_R4: return *static_cast<float*>(value);
-        default: return *static_cast<double*>(value);
-        }
-    };
+    int argumentKind = mono_type_get_type(mono_class_get_type(mono_object_get_class(argument)));
     bool numeric = argumentKind == MONO_TYPE_I4 || argumentKind == MONO_TYPE_R4 || argumentKind == MONO_TYPE_R8;
-    if (numeric && argumentKind != parameterKind && table)
+    bool numericParameter = parameterKind == MONO_TYPE_I4 || parameterKind == MONO_TYPE_R4 || parameterKind == MONO_TYPE_R8;
+    if (numeric && numericParameter && argumentKind != parameterKind && table)
     {
-        if (parameterKind == MONO_TYPE_I4 && argumentKind != MONO_TYPE_I4)
+        void* value = mono_object_unbox(argument);
+        double number = argumentKind == MONO_TYPE_I4 ? *static_cast<int32_t*>(value)
+                      : argumentKind == MONO_TYPE_R4 ? *static_cast<float*>(value)
+                                                     : *static_cast<double*>(value);
+        MonoDomain* domain = mono_domain_get();
+        if (parameterKind == MONO_TYPE_I4)
         {
-            int32_t value = (int32_t)number();
-            argument = mono_value_box(domain, table->int32, &value);
+            int32_t converted = (int32_t)number;
+            argument = mono_value_box(domain, table->int32, &converted);
         }
         else if (parameterKind == MONO_TYPE_R4)
         {
-            float value = (float)number();
-            argument = mono_value_box(domain, table->floatSingle, &value);
+            float converted = (float)number;
+            argument = mono_value_box(domain, table->floatSingle, &converted);
         }
-        else if (parameterKind == MONO_TYPE_R8)
+        else
         {
-            double value = number();
-            argument = mono_value_box(domain, table->floatDouble, &value);
+            argument = mono_value_box(domain, table->floatDouble, &number);
         }
-        argumentClass = mono_object_get_class(argument);
-        argumentKind = mono_type_get_type(mono_class_get_type(argumentClass));
     }
-
-    if (parameterKind >= MONO_TYPE_BOOLEAN && parameterKind <= MONO_TYPE_R8)
-    {
-        passed = argumentKind == parameterKind ? mono_object_unbox(argument) : nullptr;
-        return argument;
-    }
-    if (mono_class_is_valuetype(parameterClass))
-    {
-        passed = argumentClass == parameterClass ? mono_object_unbox(argument) : nullptr;
-        return argument;
-    }
-    if (parameterKind == MONO_TYPE_OBJECT || mono_class_is_subclass_of(argumentClass, parameterClass, true))
-        passed = argument;
-    else
-        passed = nullptr;
+    ArgumentFitsParameter(parameter, argument, passed);
     return argument;
 }
 

@@ -26,7 +26,6 @@ public:
     bool IsScriptComponent() const override { return true; }
     int GetSupportedMessages() override;
     void WillDestroyComponent() override;
-    void Deactivate(DeactivateOperation operation) override;
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;

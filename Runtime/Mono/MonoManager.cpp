@@ -481,33 +481,6 @@ int WrapperInstanceID(MonoObject* instance)
     return instance ? AsWrapper(instance)->instanceID : 0;
 }
 
-// Whether a boxed argument can be handed to the parameter as it is.
-bool ArgumentFitsParameter(MonoType* parameter, MonoObject* argument, void*& passed)
-{
-    MonoClass* argumentClass = mono_object_get_class(argument);
-    int kind = mono_type_get_type(parameter);
-    MonoClass* parameterClass = mono_class_from_mono_type(parameter);
-    if (kind >= MONO_TYPE_BOOLEAN && kind <= MONO_TYPE_R8)
-    {
-        if (mono_type_get_type(mono_class_get_type(argumentClass)) != kind)
-            return false;
-        passed = mono_object_unbox(argument);
-        return true;
-    }
-    if (mono_class_is_valuetype(parameterClass))
-    {
-        if (argumentClass != parameterClass)
-            return false;
-        passed = mono_object_unbox(argument);
-        return true;
-    }
-    if (kind == MONO_TYPE_OBJECT || mono_class_is_subclass_of(argumentClass, parameterClass, true))
-    {
-        passed = argument;
-        return true;
-    }
-    return false;
-}
 }
 
 MonoObject* CallMonoMethod(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument, int contextInstanceID)

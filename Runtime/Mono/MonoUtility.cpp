@@ -148,6 +148,34 @@ bool IsBoxedTrue(MonoObject* object)
     return *static_cast<bool*>(mono_object_unbox(object));
 }
 
+bool ArgumentFitsParameter(MonoType* parameter, MonoObject* argument, void*& passed)
+{
+    MonoClass* argumentClass = mono_object_get_class(argument);
+    int kind = mono_type_get_type(parameter);
+    MonoClass* parameterClass = mono_class_from_mono_type(parameter);
+    passed = nullptr;
+    if (kind >= MONO_TYPE_BOOLEAN && kind <= MONO_TYPE_R8)
+    {
+        if (mono_type_get_type(mono_class_get_type(argumentClass)) != kind)
+            return false;
+        passed = mono_object_unbox(argument);
+        return true;
+    }
+    if (mono_class_is_valuetype(parameterClass))
+    {
+        if (argumentClass != parameterClass)
+            return false;
+        passed = mono_object_unbox(argument);
+        return true;
+    }
+    if (kind == MONO_TYPE_OBJECT || mono_class_is_subclass_of(argumentClass, parameterClass, true))
+    {
+        passed = argument;
+        return true;
+    }
+    return false;
+}
+
 bool IsGenericOrInflatedClass(MonoClass* klass)
 {
     if (klass == nullptr)

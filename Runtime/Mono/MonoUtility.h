@@ -25,6 +25,10 @@ bool MonoMethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);
 MonoClassField* GetListItemsField(int typeKind, MonoClass* klass);
 bool IsBoxedTrue(MonoObject* object);
 
+// Whether a boxed argument can be handed to the parameter as it is (primitives and value
+// types of exactly that type, unboxed; objects of the class or a subclass); no conversion.
+bool ArgumentFitsParameter(MonoType* parameter, MonoObject* argument, void*& passed);
+
 // The runtime of this host has no query for generic classes; a generic type
 // definition carries the arity in its name, an instance has the generic-instance kind.
 bool IsGenericOrInflatedClass(MonoClass* klass);

@@ -417,3 +417,22 @@ TEST_F(MonoBehaviourTest, RequirementAndEditModeAttributesAreReadUpToMonoBehavio
     EXPECT_FALSE(editor(TypeOf(table.monoBehaviour)));
     EXPECT_FALSE(editor(nullptr));
 }
+
+TEST_F(MonoBehaviourTest, LoadedScriptsWakeInTheFirstDelayedPassUnlessTheyHaveOnEnable)
+{
+    GameObject& go = NewGameObject("loaded");
+    auto load = [&](const char* className) {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+        go.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(Script(className)));
+        behaviour->AwakeFromLoad(1);
+        return behaviour;
+    };
+    load("AwakeAndUpdate");
+    EXPECT_EQ("", Journal());
+    RunFrame();
+    EXPECT_EQ("Awake,Start,Update", Journal());
+
+    load("LifecycleRecorder");
+    EXPECT_EQ("Awake,OnEnable", Journal());
+}
