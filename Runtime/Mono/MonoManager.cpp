@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -172,6 +173,9 @@ int MonoManager::GetAssemblyIndexFromImage(MonoImage* image) const
 MonoManager::ReloadResult MonoManager::ReloadAssembly(AssemblyMask mask)
 {
     PrintToConsole("Begin MonoManager ReloadAssembly\n");
+    // No object may be read while wrappers are dropped and classes rebound.
+    GetPreloadManager().WaitForAllOperations();
+    StopPreloadManager();
     auto start = std::chrono::steady_clock::now();
 
     for (MonoImage* image : m_ScriptImages)
