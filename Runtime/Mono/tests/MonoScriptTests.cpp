@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -163,6 +164,22 @@ TEST_F(MonoScriptTest, MessageMethodsAreAcceptedOrRefusedByTheirParameters)
     EXPECT_EQ("Script error: OnBecameVisible\nThe message may not have any parameters.\nThe message will be ignored.", errors[1]);
     EXPECT_EQ(0u, errors[2].find("Script error: OnLevelWasLoaded\nThis message parameter has to be of type: "));
     EXPECT_NE(std::string::npos, errors[2].find("\nThe message will be ignored."));
+}
+
+TEST_F(MonoScriptTest, EngineClassParametersAcceptTheMessageClassAndItsBases)
+{
+    // The message carries a Transform: its bases and System.Object are accepted.
+    SetScriptMessages({ { "OnTriggerEnter", ClassID(Transform), nullptr, kMessageSendToScripts } });
+    struct Case { const char* script; bool accepted; };
+    const Case cases[] = {
+        { "TriggerByComponent", true }, { "TriggerByObject", true }, { "TriggerBySystemObject", true },
+        { "TriggerByBehaviour", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.accepted, Script(c.script)->GetMethodCache()[kFirstMessageSlot] != nullptr) << c.script;
+    EXPECT_EQ(std::vector<std::string>({ "Script error: OnTriggerEnter\nThis message parameter has to be of type: Transform\n"
+                                         "The message will be ignored." }),
+              ScriptErrors());
 }
 
 TEST_F(MonoScriptTest, DerivedMethodsHideTheirBases)
