@@ -107,18 +107,6 @@ void DelayedCallManager::CancelAllCallDelayed(int objectInstanceID)
     RemoveCallsIf([&](const Callback& call) { return call.objectInstanceID == objectInstanceID; });
 }
 
-bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
-                                        void* userData) const
-{
-    for (const Callback& call : m_CallObjects)
-    {
-        if (call.objectInstanceID == objectInstanceID && call.call == callback
-            && (compare == nullptr || compare(call.userData, userData)))
-            return true;
-    }
-    return false;
-}
-
 void DelayedCallManager::Update(int modeMask)
 {
     TimeManager& timeManager = GetTimeManager();

@@ -16,10 +16,7 @@ enum DelayedCallMode
     kDelayedCallFrameStart = 1 << 2,
     kDelayedCallNextFrame = 1 << 3,
     kDelayedCallAfterLoad = 1 << 4,
-    kDelayedCallFrameEnd = 1 << 5,
-    kDelayedCallRunFixedFrameRate = kDelayedCallFixedStep,
-    kDelayedCallRunDynamicFrameRate = kDelayedCallFrameUpdate,
-    kDelayedCallWaitForNextFrame = kDelayedCallNextFrame
+    kDelayedCallFrameEnd = 1 << 5
 };
 
 // The call set's tree nodes come from one pool per node type, alive until process exit.
@@ -80,8 +77,6 @@ public:
     void CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA, DelayedCallback* callbackB);
     void CancelAllCallDelayed(int objectInstanceID);
 
-    bool HasDelayedCall(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
-                        void* userData) const;
     size_t GetCallCount() const { return m_CallObjects.size(); }
 
 private:
