@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -74,6 +75,7 @@ bool iPhoneStartEngine(const char* bundlePath)
 	screen.SetRequestedOrientation(setting >= 0 && setting <= 4 ? kRequestedFromSetting[setting] : 0);
 
 	SetGfxDevicePlatformFunctions(iPhoneCreateGfxDevice, iPhonePresentFrame);
+	SetDisplayLinkFrameRateCallback(SetDisplayLinkFrameRate);
 	if (!InitializeGfxDevice())
 		return FailStartup("   gfx device intialization failed\n");
 	if (!engine.PlayerInitEngineGraphics())

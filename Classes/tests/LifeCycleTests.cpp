@@ -83,6 +83,20 @@ TEST_F(LifeCycleTest, LaunchRunsTheFramesAndTerminationCleansUp)
 	EXPECT_GT(GetGLView()->GetEAGLLayer()->GetPresentCount(), 4);
 }
 
+TEST_F(LifeCycleTest, ANewTargetFrameRateRetimesTheDisplayLink)
+{
+	engine.settings.accelerometerFrequency = 0;
+	DrivenAppController app;
+	app.frameCount = 6;
+	app.events[2].push_back([] { SetTargetFrameRate(60); });
+	app.events[4].push_back([] { SetTargetFrameRate(20); });
+	Run(app);
+	EXPECT_EQ(3, GetShellState().displayLink->GetFrameInterval());
+	// A new rate counts from the frame in which it was set: frames 1 and 2 at
+	// interval 2, frames 3 and 4 at 1, frames 5 and 6 at 3.
+	EXPECT_NEAR(1000.1 + (2 + 2 + 1 + 1 + 3 + 3) / 60.0, clock.Now(), 0.005);
+}
+
 TEST_F(LifeCycleTest, ResignActivePausesAndStopsRepaintingBecomeActiveResumes)
 {
 	engine.settings.accelerometerFrequency = 0;

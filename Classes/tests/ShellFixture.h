@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -88,6 +89,8 @@ protected:
 		ResetShellInterface();
 		ResetGlesHelper();
 		DefaultFramebuffer = -1;
+		SetTargetFrameRate(-1);
+		SetDisplayLinkFrameRateCallback(nullptr);
 	}
 
 	static int& s_ExitStatus()

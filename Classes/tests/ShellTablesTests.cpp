@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include <cmath>
 
 namespace
@@ -11,7 +12,7 @@ TEST_F(ShellTablesTest, DisplayTargetFrameRateAndFrameIntervals)
 	const Case cases[] = { { -1, 30, 2 }, { 0, 30, 2 }, { 30, 30, 2 }, { 45, 45, 1 }, { 60, 60, 1 }, { 120, 60, 1 } };
 	for (const Case& c : cases)
 	{
-		engine.targetFrameRate = c.target;
+		SetTargetFrameRate(c.target);
 		EXPECT_EQ(c.display, GetDisplayTargetFrameRate()) << c.target;
 		EXPECT_EQ(c.linkInterval, (int)(60.0 / GetDisplayTargetFrameRate())) << c.target;
 	}

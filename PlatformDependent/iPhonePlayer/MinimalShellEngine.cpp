@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -111,6 +112,12 @@ bool MinimalShellEngine::ShutdownPlayer(bool forceQuit)
 	CleanupScreenManager();
 	m_ShutDown = true;
 	return true;
+}
+
+// The target rate the scripts set lives with the player.
+int MinimalShellEngine::GetTargetFrameRate()
+{
+	return ::GetTargetFrameRate();
 }
 
 void MinimalShellEngine::GetWindowRect(float& x, float& y, float& width, float& height)

@@ -27,7 +27,7 @@ public:
 	bool ShutdownPlayer(bool forceQuit) override;
 
 	const ShellPlayerSettings& GetPlayerSettings() override { return settings; }
-	int GetTargetFrameRate() override { return targetFrameRate; }
+	int GetTargetFrameRate() override;
 	int GetQualityAntiAliasing() override { return antiAliasing; }
 
 	void SetPlayerPrefsInt(const std::string& key, int value) override { prefs[key] = value; }
@@ -51,7 +51,6 @@ public:
 	bool IsShutDown() const { return m_ShutDown; }
 
 	ShellPlayerSettings settings;
-	int targetFrameRate = -1;
 	int antiAliasing = 0;
 	float clearColor[4] = { 0.19f, 0.30f, 0.47f, 1.0f };
 	std::map<std::string, int> prefs;
