@@ -113,6 +113,8 @@ Object::~Object()
     }
     if (m_CachedScriptingObject)
         SetCachedScriptingObject(nullptr);
+    else if (m_ScriptingHandle != 0)
+        ReleaseWeakScriptingReference();
     m_InstanceID = 0;
 }
 
@@ -316,8 +318,20 @@ void Object::MakeScriptingReferenceWeak()
     const ScriptingHandleFunctions& handles = GetScriptingHandleFunctions();
     ScriptingObjectPtr target = handles.getTarget(m_ScriptingHandle);
     uint32_t weak = handles.newWeakHandle(target);
-    SetCachedScriptingObject(nullptr);
+    // The wrapper keeps its native pointer: the object still lives, only the wrapper may now be
+    // collected.
+    handles.freeHandle(m_ScriptingHandle);
     m_ScriptingHandle = weak;
+    m_CachedScriptingObject = nullptr;
+}
+
+void Object::ReleaseWeakScriptingReference()
+{
+    const ScriptingHandleFunctions& handles = GetScriptingHandleFunctions();
+    if (ScriptingObjectPtr target = handles.getTarget(m_ScriptingHandle))
+        handles.clearNativeObject(target);
+    handles.freeHandle(m_ScriptingHandle);
+    m_ScriptingHandle = 0;
 }
 
 bool Object::MakeScriptingReferenceStrong()

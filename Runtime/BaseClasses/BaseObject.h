@@ -145,6 +145,9 @@ public:
     bool MakeScriptingReferenceStrong();
 
 private:
+    // A destroyed object disconnects a wrapper it only holds weakly.
+    void ReleaseWeakScriptingReference();
+
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 

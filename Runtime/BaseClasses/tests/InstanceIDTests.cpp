@@ -256,7 +256,7 @@ TEST_F(ObjectModel, ManagedWrapperLinkThroughStrongAndWeakHandles)
     EXPECT_NE(0u, object->GetScriptingHandle());
     object->MakeScriptingReferenceWeak();
     EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
-    ASSERT_EQ(1u, gClearedWrappers.size());
+    EXPECT_TRUE(gClearedWrappers.empty()) << "a weakly held wrapper still reaches its live object";
     EXPECT_TRUE(object->MakeScriptingReferenceStrong()) << "the wrapper is still alive";
     EXPECT_EQ(FakeWrapper(0x100), object->GetCachedScriptingObject());
 
@@ -266,10 +266,16 @@ TEST_F(ObjectModel, ManagedWrapperLinkThroughStrongAndWeakHandles)
     EXPECT_EQ(0u, object->GetScriptingHandle());
 
     object->SetCachedScriptingObject(FakeWrapper(0x200));
-    gClearedWrappers.clear();
     DestroyOneObject(object);
     ASSERT_EQ(1u, gClearedWrappers.size()) << "destruction releases the wrapper";
     EXPECT_EQ(FakeWrapper(0x200), gClearedWrappers[0]);
+
+    TestBase* weaklyHeld = NewTestObject<TestBase>();
+    weaklyHeld->SetCachedScriptingObject(FakeWrapper(0x300));
+    weaklyHeld->MakeScriptingReferenceWeak();
+    DestroyOneObject(weaklyHeld);
+    ASSERT_EQ(2u, gClearedWrappers.size()) << "a weakly held wrapper is disconnected too";
+    EXPECT_EQ(FakeWrapper(0x300), gClearedWrappers[1]);
     SetScriptingHandleFunctions(nullptr);
 }
 
