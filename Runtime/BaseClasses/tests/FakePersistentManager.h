@@ -21,6 +21,11 @@ public:
             object->SetIsPersistent(true);
         return object;
     }
+    Object* ReadObjectThreaded(int instanceID) override
+    {
+        threadedRequests.push_back(instanceID);
+        return nullptr;
+    }
     bool IsObjectAvailable(int instanceID) override { return loadable.count(instanceID) != 0; }
     void MakeObjectUnpersistent(int instanceID, MakeUnpersistentMode mode) override
     {
@@ -29,5 +34,6 @@ public:
 
     std::map<int, int> loadable; // instance ID -> class ID
     std::vector<int> readRequests;
+    std::vector<int> threadedRequests;
     std::vector<std::pair<int, int>> unpersisted;
 };

@@ -157,6 +157,27 @@ TEST_F(ObjectModel, LoadingNeverAsksForIDsOfZeroOrBelow)
     EXPECT_EQ(kDestroyFromFile, manager.unpersisted[0].second);
 }
 
+TEST_F(ObjectModel, ThreadSafeLookupReadsOnTheCallingThreadWhenTheObjectIsMissing)
+{
+    FakePersistentManager manager;
+    TestBase* live = NewTestObject<TestBase>();
+    Object* foundOffMain = nullptr;
+    Object* missingOffMain = live;
+    std::thread loader([&] {
+        foundOffMain = InstanceIDToObjectThreadSafe(live->GetInstanceID());
+        missingOffMain = InstanceIDToObjectThreadSafe(5000);
+    });
+    loader.join();
+    EXPECT_EQ(live, foundOffMain);
+    EXPECT_EQ(nullptr, missingOffMain);
+    EXPECT_EQ(std::vector<int>{5000}, manager.threadedRequests);
+    EXPECT_TRUE(manager.readRequests.empty());
+
+    EXPECT_EQ(nullptr, InstanceIDToObjectThreadSafe(5002)) << "on the main thread it is the reference dereference";
+    EXPECT_EQ(std::vector<int>{5002}, manager.readRequests);
+    DestroyOneObject(live);
+}
+
 TEST_F(ObjectModel, ProduceOnTheLoadingThreadLeavesTheObjectOutOfTheMap)
 {
     Object* object = Object::Produce(ClassID_TestBase, 1234, kMemBaseObject, kCreateObjectFromNonMainThread);
