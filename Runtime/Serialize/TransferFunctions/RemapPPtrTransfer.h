@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 class GenerateIDFunctor
@@ -116,7 +117,7 @@ public:
 
 private:
     GenerateIDFunctor* m_Functor;
-    std::vector<int> m_MetaFlagStack;
+    std::vector<int, stl_allocator<int, kMemSerializationTemp>> m_MetaFlagStack;
     int m_CurrentMetaFlags;
     bool m_WriteBack;
 };
