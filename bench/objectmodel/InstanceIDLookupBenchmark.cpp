@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -101,10 +103,38 @@ void BM_ObjectIDToPointerLocked(benchmark::State& state)
         i = i + 1 == f.lookupOrder.size() ? 0 : i + 1;
     }
 }
+
+// Main-thread lookups while a loading-style thread keeps producing objects (with rehashes as the
+// map grows) and destroying them again.
+void BM_ObjectIDToPointerWhileInserting(benchmark::State& state)
+{
+    Fixture& f = GetFixture(static_cast<int>(state.range(0)));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::vector<Object*> batch;
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            for (int i = 0; i < 4096; ++i)
+                batch.push_back(Object::Produce(ClassID(EditorExtension), 0, kMemBaseObject, kCreateObjectFromNonMainThread));
+            for (Object* object : batch)
+                DeleteObject(object);
+            batch.clear();
+        }
+    });
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Object::IDToPointer(f.lookupOrder[i]));
+        i = i + 1 == f.lookupOrder.size() ? 0 : i + 1;
+    }
+    stop = true;
+    writer.join();
+}
 }
 
 BENCHMARK(BM_EngineMapFind)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_PlainHashMapFind)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_ObjectIDToPointer)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_ObjectIDToPointerLocked)->Arg(20000)->Arg(200000);
+BENCHMARK(BM_ObjectIDToPointerWhileInserting)->Arg(20000)->Arg(200000);
 BENCHMARK_MAIN();
