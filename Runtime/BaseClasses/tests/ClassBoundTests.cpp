@@ -19,3 +19,18 @@ TEST(ClassRegistryBound, ATooLowPredefinedMaximumIsReportedAndKept)
     EXPECT_FALSE(Object::IsDerivedFromClassID(ClassID_TestLateDerived, ClassID_TestLateBase)) << "at or above the bound";
     EXPECT_TRUE(Object::IsClassRegistered(ClassID_TestLateDerived));
 }
+
+TEST(ClassRegistryBound, CleanupRunsTheCleanupCallbacksAndDropsTheMap)
+{
+    Object* object = NewTestObject<TestBase>();
+    const int instanceID = object->GetInstanceID();
+    ASSERT_EQ(object, Object::IDToPointer(instanceID));
+    DestroyOneObject(object);
+    TestWithInit::cleanupCount = 0;
+    Object::CallCleanupClasses();
+    EXPECT_EQ(1, TestWithInit::cleanupCount);
+    EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
+    Object::CallCleanupClasses();
+    EXPECT_EQ(1, TestWithInit::cleanupCount) << "the callback table is gone";
+    EXPECT_EQ("TestBase", Object::ClassIDToString(ClassID_TestBase)) << "the class records stay";
+}
