@@ -406,6 +406,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType pathID, int instanceID
     size_t start = m_BaseOffset + info->byteStart;
     BinaryReadTransfer transfer(*m_ReadFile, start, info->byteSize, flags, m_BigEndian);
     ResourceImage* images[kResourceImageCount] = {m_ResourceImages[0].get(), m_ResourceImages[1].get(), m_ResourceImages[2].get()};
+    transfer.SetResourceImages(images);
     transfer.GetCachedReader().SetResourceImages(images);
     object->TransferVirtual(transfer);
     size_t consumed = transfer.EndReading() - start;

@@ -108,7 +108,7 @@ void ResourceImageUser::Transfer(TransferFunction& transfer)
         const uint8_t* data = reader.FetchResourceImageData(m_Offset, m_Size);
         fetchFailed = data == nullptr;
         fetched.assign(data, data ? data + m_Size : data);
-        ResourceImage* streamed = reader.GetResourceImage(kStreamedResourceImage);
+        ResourceImage* streamed = transfer.GetResourceImage(kStreamedResourceImage);
         streamedPath = streamed ? streamed->GetPath() : "";
     }
 }
