@@ -1,7 +1,9 @@
 #include "Runtime/Misc/AssetBundle.h"
 
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include <algorithm>
+
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -47,7 +49,7 @@ void AssetBundle::Transfer(TransferFunction& transfer)
 
 AssetBundle::Range AssetBundle::GetPathRange(const std::string& path)
 {
-    return m_Container.equal_range(LowerCaseResourcePath(path));
+    return m_Container.equal_range(ToLower(path));
 }
 
 void AssetBundle::LoadPreloadRange(const AssetInfo& info)

@@ -1,9 +1,10 @@
 #include "Runtime/Misc/ResourceManager.h"
 
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -23,17 +24,6 @@ bool ResourceLess(const BuiltinResourceTable::Resource& a, const BuiltinResource
 }
 }
 
-std::string LowerCaseResourcePath(const std::string& path)
-{
-    std::string lower(path);
-    for (char& c : lower)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 Object* ResolveObjectReference(int instanceID)
 {
     if (instanceID == 0)
@@ -47,6 +37,8 @@ Object* MatchAssetOfClass(Object& asset, int classID)
 {
     if (asset.IsDerivedFrom(classID))
         return &asset;
+    if (GameObject* gameObject = ObjectCast<GameObject>(&asset))
+        return gameObject->QueryComponentByClassID(classID);
     return nullptr;
 }
 
@@ -268,7 +260,7 @@ void ResourceManager::SortDependentAssets()
 
 ResourceManager::Range ResourceManager::GetPathRange(const std::string& path)
 {
-    return m_Container.equal_range(LowerCaseResourcePath(path));
+    return m_Container.equal_range(ToLower(path));
 }
 
 void ResourceManager::PreloadDependencies(int instanceID)

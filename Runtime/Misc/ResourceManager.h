@@ -90,9 +90,6 @@ private:
 ResourceManager& GetResourceManager();
 ResourceManager* GetResourceManagerPtr();
 
-// Resource and bundle paths are stored lower case.
-std::string LowerCaseResourcePath(const std::string& path);
-
 // The object of a persistent reference, loaded when needed; 0 gives null.
 Object* ResolveObjectReference(int instanceID);
 // The asset itself when it derives from the class, else a game object's

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -28,42 +27,9 @@ const double kWaitForIntegrationSeconds = 0.1;
 
 PersistentManager* gPersistentManager = nullptr;
 
-std::string LowerCaseASCII(const std::string& text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-int CompareIgnoringCase(const std::string& a, const std::string& b)
-{
-    return LowerCaseASCII(a).compare(LowerCaseASCII(b));
-}
-
 bool IsDefaultResourcesPath(const std::string& path)
 {
-    return CompareIgnoringCase(path, kDefaultResourcesPath) == 0;
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Relative paths are taken from the working folder, the player's data folder.
-std::string MakeAbsolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char buffer[4096];
-    if (getcwd(buffer, sizeof(buffer)) == nullptr)
-        return path;
-    return std::string(buffer) + "/" + path;
+    return StrICmp(path, kDefaultResourcesPath) == 0;
 }
 }
 
@@ -217,8 +183,8 @@ void PersistentManager::AddFileEntry()
 void PersistentManager::SetPathRemap(const std::string& path, const std::string& replacement)
 {
     std::vector<std::pair<std::string, std::string>>::iterator it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path,
-        [](const std::pair<std::string, std::string>& entry, const std::string& key) { return CompareIgnoringCase(entry.first, key) < 0; });
-    bool present = it != m_PathRemap.end() && CompareIgnoringCase(it->first, path) == 0;
+        [](const std::pair<std::string, std::string>& entry, const std::string& key) { return StrICmp(entry.first, key) < 0; });
+    bool present = it != m_PathRemap.end() && StrICmp(it->first, path) == 0;
     if (replacement.empty())
     {
         if (present)
@@ -232,10 +198,10 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
 std::string PersistentManager::RemapToAbsolutePath(const std::string& path) const
 {
     std::vector<std::pair<std::string, std::string>>::const_iterator it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path,
-        [](const std::pair<std::string, std::string>& entry, const std::string& key) { return CompareIgnoringCase(entry.first, key) < 0; });
-    if (it != m_PathRemap.end() && CompareIgnoringCase(it->first, path) == 0)
+        [](const std::pair<std::string, std::string>& entry, const std::string& key) { return StrICmp(entry.first, key) < 0; });
+    if (it != m_PathRemap.end() && StrICmp(it->first, path) == 0)
         return it->second;
-    return MakeAbsolutePath(path);
+    return PathToAbsolutePath(path);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +242,7 @@ bool PersistentManager::OpenFile(int fileIndex)
     if (pathName.empty())
         return false;
     std::string resolved = RemapToAbsolutePath(pathName);
-    if (!IsRegularFile(resolved))
+    if (!IsFileCreated(resolved))
         return false;
 
     unsigned options = IsDefaultResourcesPath(pathName) ? kDefaultResourcesOption : 0;
@@ -285,7 +251,7 @@ bool PersistentManager::OpenFile(int fileIndex)
     for (int i = 0; i < kResourceImageCount; i++)
     {
         std::string imagePath = resolved + "." + kImageExtensions[i];
-        if (IsRegularFile(imagePath))
+        if (IsFileCreated(imagePath))
             images[i] = new ResourceImage(imagePath, i == kStreamedResourceImage);
     }
 
@@ -883,7 +849,7 @@ PathNamePersistentManager::~PathNamePersistentManager()
 
 int PathNamePersistentManager::InsertPathNameInternal(const std::string& path, bool create)
 {
-    std::string lower = LowerCaseASCII(path);
+    std::string lower = ToLower(path);
     std::map<std::string, int>::iterator found = m_PathToIndex.find(lower);
     if (found != m_PathToIndex.end())
         return found->second;

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/tests/MiscTestObjects.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -19,6 +21,8 @@ void MiscTestEnvironment::Ensure()
         return;
     ready = true;
     RegisterPersistentTestClasses();
+    RegisterClass<GameObject>();
+    RegisterClass<Transform>();
     RegisterClass<BuildSettings>();
     RegisterClass<PlayerSettings>();
     RegisterClass<QualitySettings>();

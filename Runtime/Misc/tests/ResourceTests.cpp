@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/tests/MiscTestObjects.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -281,4 +284,29 @@ TEST_F(ResourceTest, StoredBundleReadsItsFieldsInOrder)
     ASSERT_NE(nullptr, asset);
     EXPECT_EQ(lamp, asset->GetInstanceID());
     EXPECT_NE(nullptr, Object::IDToPointer(lampTexture));
+}
+
+TEST_F(ResourceTest, ComponentTypeFindsTheComponentOfAGameObjectAsset)
+{
+    std::vector<int> preload = WriteAssets("hero.assets", 1);
+    GameObject& hero = CreateGameObjectWithComponents("hero", "Transform", nullptr);
+    Transform* transform = hero.QueryComponent<Transform>();
+    ASSERT_NE(nullptr, transform);
+
+    AssetBundle* bundle = Make<AssetBundle>("bundle");
+    bundle->m_PreloadTable = { Ref(preload[0]) };
+    AssetInfo info;
+    info.asset = Ref(hero.GetInstanceID());
+    info.preloadIndex = 0;
+    info.preloadSize = 1;
+    bundle->m_Container.insert(std::make_pair("characters/hero", info));
+    EXPECT_EQ(transform, bundle->LoadNamedAsset("Characters/Hero", ClassID_Transform));
+    EXPECT_EQ((std::vector<std::string>{ "asset1" }), AwakeLog::TakeNames());
+    EXPECT_EQ(&hero, bundle->LoadNamedAsset("characters/hero", ClassID_GameObject));
+
+    ResourceManager* manager = Make<ResourceManager>("resources");
+    manager->m_Container.insert(std::make_pair("characters/hero", Ref(hero.GetInstanceID())));
+    EXPECT_EQ(transform, manager->LoadResource("Characters/Hero", ClassID_Transform));
+    EXPECT_EQ(nullptr, manager->LoadResource("Characters/Hero", ClassID_Material));
+    DestroyObjectWithComponents(&hero);
 }

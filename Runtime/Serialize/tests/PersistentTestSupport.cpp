@@ -185,9 +185,6 @@ void RegisterPersistentTestClasses()
     RegisterClass<TestAsset>();
     RegisterClass<TestRigidbody>();
     RegisterClass<TestScript>();
-    RegisterClass<TestGameObject>();
-    RegisterClass<TestComponent>();
-    RegisterClass<TestTransform>();
 }
 
 void EnsureTestClassesRegistered()
@@ -197,5 +194,8 @@ void EnsureTestClassesRegistered()
         return;
     ready = true;
     RegisterPersistentTestClasses();
+    RegisterClass<TestGameObject>();
+    RegisterClass<TestComponent>();
+    RegisterClass<TestTransform>();
     Object::InitializeAllClasses();
 }

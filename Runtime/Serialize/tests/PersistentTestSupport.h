@@ -104,9 +104,9 @@ public:
     TestTransform(MemLabelId label, ObjectCreationMode mode) : TestComponent(label, mode) {}
 };
 
-// The registration callbacks of the test classes.
+// The registration callbacks of the test asset classes.
 void RegisterPersistentTestClasses();
-// Registers the test classes and initialises the registry, once per process.
+// Registers them with the game-object stand-ins and initialises the registry, once per process.
 void EnsureTestClassesRegistered();
 
 // Little-endian object data.
