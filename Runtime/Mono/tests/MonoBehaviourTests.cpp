@@ -42,8 +42,8 @@ protected:
 
     void TearDown() override
     {
-        for (GameObject* go : m_GameObjects)
-            if (Object::IDToPointer(go->GetInstanceID()))
+        for (int id : m_GameObjects)
+            if (Object* go = Object::IDToPointer(id))
                 DestroyObjectWithComponents(go, true);
         for (MonoScript* script : m_Scripts)
             DestroyOneObject(script);
@@ -64,7 +64,7 @@ protected:
         GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
         if (!active)
             go.Deactivate();
-        m_GameObjects.push_back(&go);
+        m_GameObjects.push_back(go.GetInstanceID());
         return go;
     }
 
@@ -100,7 +100,7 @@ protected:
     }
 
     TestClock m_Clock;
-    std::vector<GameObject*> m_GameObjects;
+    std::vector<int> m_GameObjects;
     std::vector<MonoScript*> m_Scripts;
 };
 }

@@ -149,6 +149,9 @@ std::string CatchRaised(int kind, const std::string& text)
 
 TEST_F(MonoRuntimeTest, RaisersThrowTheirExceptionIntoTheManagedCaller)
 {
+#if ORVEX_SANITIZE
+    GTEST_SKIP() << "the runtime's unwinding through native frames trips the address sanitizer";
+#endif
     struct Case { int kind; const char* expected; };
     const Case cases[] = {
         { 0, "System.NullReferenceException|" },
@@ -164,6 +167,9 @@ TEST_F(MonoRuntimeTest, RaisersThrowTheirExceptionIntoTheManagedCaller)
 
 TEST_F(MonoRuntimeTest, RaiserMessagesAreCutToTheirBuffer)
 {
+#if ORVEX_SANITIZE
+    GTEST_SKIP() << "the runtime's unwinding through native frames trips the address sanitizer";
+#endif
     std::string result = CatchRaised(1, std::string(6000, 'm'));
     EXPECT_EQ("System.NullReferenceException|" + std::string(5119, 'm'), result);
 }
