@@ -33,15 +33,21 @@ public:
         if (hook)
             hook();
     }
+    void FixedUpdate() override { g_Calls.push_back("fixed:" + m_Label); }
+    void LateUpdate() override { g_Calls.push_back("late:" + m_Label); }
     void AddToManager() override
     {
         m_AddCount++;
         GetBehaviourManager().AddBehaviour(m_Node, m_ExecutionOrder);
+        GetFixedBehaviourManager().AddBehaviour(m_FixedNode, m_ExecutionOrder);
+        GetLateBehaviourManager().AddBehaviour(m_LateNode, m_ExecutionOrder);
     }
     void RemoveFromManager() override
     {
         m_RemoveCount++;
         GetBehaviourManager().RemoveBehaviour(m_Node);
+        GetFixedBehaviourManager().RemoveBehaviour(m_FixedNode);
+        GetLateBehaviourManager().RemoveBehaviour(m_LateNode);
     }
 
     std::string m_Label;
@@ -50,6 +56,8 @@ public:
     int m_RemoveCount = 0;
     std::function<void()> m_OnUpdate;
     BehaviourListNode m_Node;
+    BehaviourListNode m_FixedNode{this};
+    BehaviourListNode m_LateNode{this};
 };
 
 IMPLEMENT_CLASS(ListedBehaviour)
@@ -102,6 +110,32 @@ TEST_F(BehaviourListTest, EnabledStateFollowsActivationAndEnabledFlag)
     // Removing a behaviour that is in no list does nothing.
     GetBehaviourManager().RemoveBehaviour(b.m_Node);
     EXPECT_EQ(Calls{}, Pass());
+}
+
+TEST_F(BehaviourListTest, EachListCallsItsOwnOperation)
+{
+    GameObject& go = NewGameObject("Go");
+    Add(go, "b");
+    struct Case
+    {
+        BaseBehaviourManager& manager;
+        const char* call;
+    };
+    const Case cases[] = {
+        {GetBehaviourManager(), "b"},
+        {GetFixedBehaviourManager(), "fixed:b"},
+        {GetLateBehaviourManager(), "late:b"},
+    };
+    for (const Case& c : cases)
+    {
+        g_Calls.clear();
+        c.manager.Update();
+        EXPECT_EQ(Calls{c.call}, g_Calls);
+    }
+    // Nothing joins the update manager; it still runs.
+    g_Calls.clear();
+    GetUpdateManager().Update();
+    EXPECT_TRUE(g_Calls.empty());
 }
 
 TEST_F(BehaviourListTest, OrderByKeyThenByAdding)
