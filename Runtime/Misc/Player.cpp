@@ -13,6 +13,21 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Numerics/RandomGenerator.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/Word.h"
+#include <set>
+#include "Runtime/Mono/MonoManager.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -271,7 +286,19 @@ namespace
 {
 int gPlayerPause = kPlayerRunning;
 bool gRunInBackground = false;
-PlayerShutdownHooks gShutdownHooks;
+PlayerShutdownHooks DefaultShutdownHooks()
+{
+    PlayerShutdownHooks hooks;
+    hooks.stopPreloadManager = &StopPreloadManager;
+    hooks.deletePreloadManager = &DeletePreloadManager;
+    hooks.shutdownEngine = &ShutdownEngine;
+    hooks.shutdownManagedRuntime = &ShutdownManagedRuntime;
+    hooks.shutdownInput = &iPhoneShutdownInput;
+    hooks.deletePersistentManager = &DeletePersistentManager;
+    return hooks;
+}
+
+PlayerShutdownHooks gShutdownHooks = DefaultShutdownHooks();
 
 void CallHook(void (*hook)())
 {
@@ -383,8 +410,267 @@ bool ShutdownPlayer(bool engineCleanup, bool forceQuit)
     return true;
 }
 
+// Levels.
+
+namespace
+{
+int gLoadedLevelIndex = -1;
+std::set<int> gDontDestroyOnLoad;
+
+BuildSettings* GetBuildSettingsIfLoaded()
+{
+    return static_cast<BuildSettings*>(GetManagerIfExists(ManagerContext::kBuildSettings));
+}
+
+std::vector<int> CollectWorldGameObjects()
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(GameObject), &objects);
+    std::vector<int> ids;
+    for (Object* object : objects)
+    {
+        if (!object->IsPersistent() && !(object->GetHideFlags() & kDontSave))
+            ids.push_back(object->GetInstanceID());
+    }
+    return ids;
+}
+
+std::vector<int> CollectLevelManagerIDs()
+{
+    std::vector<int> ids;
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        Object* manager = GetManagerIfExists(slot);
+        if (manager && manager->IsDerivedFrom(ClassID(LevelGameManager)))
+            ids.push_back(manager->GetInstanceID());
+    }
+    return ids;
+}
+
+void AwakeLoadedLevelObjects(const std::string& levelPath)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    LoadAwakeQueue queue;
+    persistent.CopyToAwakeQueue(queue);
+    if (!persistent.IsStreamLoaded(levelPath))
+        persistent.CloseFile(levelPath);
+    persistent.AwakeQueueAndUnlock(queue);
+}
+
+void ReawakePhysicsManager()
+{
+    if (Object* physics = GetManagerIfExists(ManagerContext::kPhysicsManager))
+        physics->AwakeFromLoad(0);
+}
+
+void CompleteLevelLoad(const std::string& levelPath, const std::vector<int>& levelManagerIDs)
+{
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    CollectLevelGameManagers(levelManagerIDs);
+    AwakeLoadedLevelObjects(levelPath);
+    services.GarbageCollectSharedAssets(true);
+    services.FlushTextMeshes();
+    services.ReleaseAllRenderTextures();
+    if (GfxDevice* device = Device())
+        device->InvalidateState();
+    services.CollectManagedGarbage();
+    services.UpdateAllParticleSystems();
+    services.UpdateAllParticleEmitters();
+    services.UpdateAllRenderers();
+    ReawakePhysicsManager();
+    GetDelayedCallManager().Update(kDelayedCallAfterLoad);
+    services.ApplyQualitySettings();
+}
+}
+
+int GetLoadedLevelIndex()
+{
+    return gLoadedLevelIndex;
+}
+
+std::string GetLoadedLevelName()
+{
+    BuildSettings* build = GetBuildSettingsIfLoaded();
+    return build ? build->GetLevelName(gLoadedLevelIndex) : std::string();
+}
+
+int GetLevelCount()
+{
+    BuildSettings* build = GetBuildSettingsIfLoaded();
+    return build ? build->GetLevelCount() : 0;
+}
+
+bool IsLoadingLevel()
+{
+    return GetPreloadManager().IsLoading();
+}
+
+void DontDestroyOnLoad(Object* object)
+{
+    gDontDestroyOnLoad.insert(object ? object->GetInstanceID() : 0);
+}
+
+void ClearDontDestroyOnLoadSet(int levelIndex)
+{
+    gDontDestroyOnLoad.clear();
+    gLoadedLevelIndex = levelIndex;
+}
+
+bool IsStreamedLevelAvailable(const std::string& levelName)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    return persistent && persistent->IsStreamLoaded(Format("BuildPlayer-%s", levelName.c_str()));
+}
+
+bool GetLevelFileNames(const std::string& levelName, int levelIndex, std::string& levelPath,
+                       std::string& sharedAssetsPath, int& outLevelIndex)
+{
+    levelPath.clear();
+    sharedAssetsPath.clear();
+    outLevelIndex = -1;
+    BuildSettings* build = GetBuildSettingsIfLoaded();
+    if (levelIndex == -1)
+    {
+        if (IsStreamedLevelAvailable(levelName))
+        {
+            levelPath = Format("BuildPlayer-%s", levelName.c_str());
+            sharedAssetsPath = Format("BuildPlayer-%s.sharedAssets", levelName.c_str());
+            return true;
+        }
+        levelIndex = build ? build->GetLevelIndexByName(levelName) : -1;
+    }
+    std::string path = build ? build->GetLevelPathName(levelIndex) : std::string();
+    if (!path.empty() && IsFileCreated(path))
+    {
+        levelPath = path;
+        outLevelIndex = levelIndex;
+        sharedAssetsPath = Format("sharedassets%d.assets", levelIndex);
+        return true;
+    }
+    ErrorString(Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
+                       "To add a level to the build settings use the menu File->Build Settings...",
+                       levelName.c_str(), levelIndex));
+    return false;
+}
+
+void LoadFirstLevel()
+{
+    ClearDontDestroyOnLoadSet(0);
+    CollectLevelGameManagers(std::vector<int>());
+    AsyncOperation* operation = LoadLevelAsyncOperation("mainData", "sharedassets0.assets", 0,
+                                                        PreloadLevelOperation::kLoadMainData, true);
+    GetPreloadManager().WaitForAllOperations();
+    if (operation)
+        operation->Release();
+    GetTimeManager().ResetTime();
+}
+
+void DestroyWorld()
+{
+    GetPlayerLoopServices().FlushCulling();
+    std::vector<int> ids = CollectWorldGameObjects();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int id : ids)
+        {
+            Object* object = Object::IDToPointer(id);
+            if (object && object->IsDerivedFrom(ClassID(GameObject)))
+                DestroyObjectWithComponents(object);
+        }
+    }
+    for (int id : CollectLevelManagerIDs())
+    {
+        if (Object* manager = Object::IDToPointer(id))
+            DestroyOneObject(manager);
+    }
+    if (GameManager* physics = ManagerHook(ManagerContext::kPhysicsManager))
+        physics->AfterWorldDestroyed();
+}
+
+void PlayerLoadLevel(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs)
+{
+    // What survivors reference survives with them.
+    std::set<int> survivors = gDontDestroyOnLoad;
+    for (int id : gDontDestroyOnLoad)
+    {
+        if (Object* object = Object::IDToPointer(id))
+            CollectReferencedInstanceIDs(*object, survivors);
+    }
+    std::vector<int> marked;
+    std::vector<int> deactivated;
+    for (int id : survivors)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (!object)
+            continue;
+        if (!(object->GetHideFlags() & kDontSave))
+        {
+            marked.push_back(id);
+            object->SetHideFlags(object->GetHideFlags() | kDontSave);
+        }
+        GameObject* go = ObjectCast<GameObject>(object);
+        if (go && go->IsActive())
+        {
+            deactivated.push_back(id);
+            go->Deactivate(kDeprecatedDeactivateToggleForLevelLoad);
+        }
+    }
+    GetPlayerLoopServices().PauseAllVideoTextures();
+    DestroyWorld();
+    for (int id : marked)
+    {
+        if (Object* object = Object::IDToPointer(id))
+            object->SetHideFlags(object->GetHideFlags() & ~kDontSave);
+    }
+    gLoadedLevelIndex = levelIndex;
+    CompleteLevelLoad(levelPath, levelManagerIDs);
+    for (int id : deactivated)
+    {
+        GameObject* go = ObjectCast<GameObject>(Object::IDToPointer(id));
+        if (go && !go->IsActive())
+            go->Activate();
+    }
+    SendMessageToEveryone(kOnLevelWasLoaded, MessageData::FromInt(levelIndex));
+    ResetGlobalRandomGenerators();
+    GetPlayerLoopServices().ReseedParticleGenerators();
+    GetTimeManager().MarkLevelLoaded();
+}
+
+void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& loadedIDs)
+{
+    AwakeLoadedLevelObjects(levelPath);
+}
+
+void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
+{
+    for (int id : CollectLevelManagerIDs())
+    {
+        if (Object* manager = Object::IDToPointer(id))
+            DestroyOneObject(manager);
+    }
+    CollectLevelGameManagers(levelManagerIDs);
+    PersistentManager& persistent = GetPersistentManager();
+    persistent.IntegrateAllThreadedObjects();
+    if (!persistent.IsStreamLoaded("mainData"))
+        persistent.CloseFile("mainData");
+    ReawakePhysicsManager();
+    GetDelayedCallManager().Update(kDelayedCallAfterLoad);
+    GetPlayerLoopServices().ApplyQualitySettings();
+}
+
+void InstallPlayerLevelLoadHooks()
+{
+    PreloadManagerHooks hooks = GetPreloadManagerHooks();
+    hooks.playerLoadLevel = &PlayerLoadLevel;
+    hooks.completeAdditiveLevelLoad = &CompleteAdditiveLevelLoad;
+    hooks.completeMainDataLoad = &CompleteMainDataLoad;
+    SetPreloadManagerHooks(hooks);
+}
+
 void ResetPlayerState()
 {
+    gLoadedLevelIndex = -1;
+    gDontDestroyOnLoad.clear();
     ResetPlayerLoopState();
     gPlayerPause = kPlayerRunning;
     gRunInBackground = false;

@@ -38,5 +38,25 @@ struct PlayerShutdownHooks
 };
 void SetPlayerShutdownHooks(const PlayerShutdownHooks& hooks);
 
+// Levels.
+int GetLoadedLevelIndex();
+std::string GetLoadedLevelName();
+int GetLevelCount();
+bool IsLoadingLevel();
+void DontDestroyOnLoad(Object* object);
+void ClearDontDestroyOnLoadSet(int levelIndex);
+bool IsStreamedLevelAvailable(const std::string& levelName);
+bool GetLevelFileNames(const std::string& levelName, int levelIndex, std::string& levelPath,
+                       std::string& sharedAssetsPath, int& outLevelIndex);
+void LoadFirstLevel();
+
+// Main-thread completions of a level operation.
+void PlayerLoadLevel(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs);
+void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& loadedIDs);
+void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs);
+void DestroyWorld();
+// Gives the background loader the completions above.
+void InstallPlayerLevelLoadHooks();
+
 // Back to the state of a fresh process (pause, levels, loop flags).
 void ResetPlayerState();

@@ -1,0 +1,256 @@
+#include "Runtime/Misc/PlayerStartup.h"
+
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerClassList.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const char kEngineVersion[] = "3.5.6f4";
+const int kPreloadedSlots[] = { ManagerContext::kPlayerSettings, ManagerContext::kInputManager,
+                                ManagerContext::kBuildSettings, ManagerContext::kRenderManager,
+                                ManagerContext::kQualitySettings };
+bool gGraphicsInitialized = false;
+
+// The object at path ID slot + 1 of the file, read when it is not loaded.
+Object* LoadManagerOfSlot(const std::string& path, int slot)
+{
+    int instanceID = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, slot + 1);
+    return PPtr<EditorExtension>::FromInstanceID(instanceID).Dereference();
+}
+
+int SlotClassID(int slot)
+{
+    return GetManagerTable().m_ManagerClassIDs[slot];
+}
+
+// Every loaded object that passes the filter, by instance ID.
+template<class Filter>
+std::vector<int> CollectLoadedIDs(Filter filter)
+{
+    std::vector<int> ids;
+    Object::FindInstanceIDsOfType(ClassID(Object), &ids);
+    std::vector<int> kept;
+    for (int id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object && filter(*object))
+            kept.push_back(id);
+    }
+    return kept;
+}
+
+template<class Filter, class Destroy>
+void DestroyLoaded(Filter filter, Destroy destroy)
+{
+    for (int id : CollectLoadedIDs(filter))
+    {
+        if (Object* object = Object::IDToPointer(id))
+            destroy(object);
+    }
+}
+
+bool IsSceneGameObject(const Object& object)
+{
+    return object.IsDerivedFrom(ClassID(GameObject)) && !object.IsPersistent();
+}
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+{
+    if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
+    {
+        PrintToConsole("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    new PathNamePersistentManager(0, 2);
+    InstallPlayerLevelLoadHooks();
+    SetCurrentDirectory(dataFolder);
+    GetPersistentManager().SetPathRemap("library/orvex default resources",
+                                        AppendPathName(applicationFolder, "Data/orvex default resources"));
+    if (!InitializeEngineNoGraphics())
+    {
+        PrintToConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    std::string error = PreloadGlobalManagersNoGraphics("mainData");
+    if (!error.empty())
+    {
+        PrintToConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    // The main thread's identity is taken by the thread layer at process start.
+    GetMemoryManager().ThreadInitialize(262144);
+    RegisterAllClassesList();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeManagerClassIDsGlobal();
+    RegisterDefaultTagsAndLayers();
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.InitRenderBufferManager();
+    InitScreenManager();
+    services.CreateGUIManager();
+    services.CreateGUIClipState();
+    return true;
+}
+
+std::string PreloadGlobalManagersNoGraphics(const std::string& mainDataPath)
+{
+    for (int slot : kPreloadedSlots)
+    {
+        Object* manager = LoadManagerOfSlot(mainDataPath, slot);
+        SetManagerByIndex(slot, manager);
+        if (!manager || !manager->IsDerivedFrom(SlotClassID(slot)))
+            return Format("Could not preload global game manager #%i", slot);
+    }
+    return std::string();
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    std::string error = PlayerLoadGlobalManagers("mainData");
+    if (!error.empty())
+    {
+        PrintToConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    GetPlayerLoopServices().InitIdentityTransform();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gGraphicsInitialized)
+        return true;
+    PrintToConsole("Initialize engine version: %s\n", kEngineVersion);
+    CreateJobScheduler();
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.InitializeShaderLibrary();
+    Object::CallInitializeClasses();
+    InitializeMessageHandlers();
+    InitializeBuiltinResources();
+    services.LoadDefaultShader();
+    gGraphicsInitialized = true;
+    return true;
+}
+
+std::string PlayerLoadGlobalManagers(const std::string& mainDataPath)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        int classID = SlotClassID(slot);
+        if (classID == -1)
+        {
+            SetManagerByIndex(slot, nullptr);
+            continue;
+        }
+        int storedClassID = persistent.GetSerializedClassID(mainDataPath, slot + 1);
+        if (storedClassID == -1 || !Object::IsDerivedFromClassID(storedClassID, ClassID(GlobalGameManager)))
+        {
+            SetManagerByIndex(slot, CreateDefaultGlobalManager(classID));
+            continue;
+        }
+        Object* manager = LoadManagerOfSlot(mainDataPath, slot);
+        if (!manager || !manager->IsDerivedFrom(classID))
+            return Format("Could not load global game manager #%i\n", slot);
+        SetManagerByIndex(slot, manager->IsDerivedFrom(ClassID(GameManager)) ? manager : nullptr);
+    }
+    std::string problems = FindAndSetGlobalManagers();
+    if (!problems.empty())
+        return Format("PlayerLoadGlobalManagers: %s\n", problems.c_str());
+    persistent.SkipLowInstanceIDs();
+    return std::string();
+}
+
+void DestroyAllObjects()
+{
+    // Game objects first, so that their components go with them.
+    DestroyLoaded([](const Object& o) { return IsSceneGameObject(o) && !(o.GetHideFlags() & kDontSave); },
+                  [](Object* o) { DestroyObjectWithComponents(o); });
+    DestroyLoaded([](const Object& o) { return IsSceneGameObject(o); },
+                  [](Object* o) { DestroyObjectWithComponents(o); });
+
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.CleanupIdentityTransform();
+    LockObjectCreation();
+    services.FlushTextMeshes();
+    services.CleanupRenderBuffers();
+    services.CleanupGrabPass();
+
+    auto isNotManager = [](const Object& o) { return !o.IsDerivedFrom(ClassID(GameManager)); };
+    DestroyLoaded([&](const Object& o) { return isNotManager(o) && !(o.GetHideFlags() & kDontSave); },
+                  [](Object* o) { DeleteObjectInternal(o); });
+    DestroyLoaded(isNotManager, [](Object* o) { DeleteObjectInternal(o); });
+
+    // Slot 0, the player settings, goes last with whatever else is left.
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerByIndex(slot);
+        if (!manager)
+            continue;
+        if (PersistentManager* persistent = GetPersistentManagerPtr())
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), kKeepInObjectTable);
+        DeleteObjectInternal(manager);
+        SetManagerByIndex(slot, nullptr);
+    }
+    SetManagerByIndex(ManagerContext::kPlayerSettings, nullptr);
+    DestroyLoaded([](const Object&) { return true; }, [](Object* o) { DeleteObjectInternal(o); });
+
+    WaitForScreenshotWriter();
+    UnlockObjectCreation();
+    GetMemoryManager().ThreadCleanup();
+}
+
+void ShutdownEngine()
+{
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->FinishRendering();
+    services.FlushTextMeshes();
+    DestroyAllObjects();
+    CleanupMessageIdentifiers();
+    Object::CallCleanupClasses();
+    services.CleanupEmptyShaderData();
+    services.CleanupRenderBufferManager();
+    services.DestroyGUIManager();
+    DestroyJobScheduler();
+    services.DestroyGUIClipState();
+    CleanupScreenManager();
+    ClearLogListeners();
+}
+
+void DeletePersistentManager()
+{
+    delete GetPersistentManagerPtr();
+}
