@@ -77,6 +77,12 @@ function(orvex_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(ORVEX_SANITIZE)
+    # Outside libraries' own findings stay out of the report (see the files for why).
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/asan.supp"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  endif()
 endfunction()
 
 # orvex_benchmark(<target> SOURCES ... [DEPS ...]): built, never run by CTest.
