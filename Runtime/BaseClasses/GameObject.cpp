@@ -10,7 +10,7 @@
 
 namespace
 {
-const int kActivateAwakeMode = static_cast<int>(8);
+const int kActivateAwakeMode = 8;
 }
 
 // ---------------------------------------------------------------- Component

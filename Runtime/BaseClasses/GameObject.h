@@ -32,6 +32,7 @@ enum DeactivateOperation
 {
     kNormalDeactivate = 0,
     kDeprecatedDeactivateToggleForLevelLoad = 1,
+    kComponentDestroyDeactivate = 2,
     kWillDestroyGameObjectDeactivate = 3
 };
 

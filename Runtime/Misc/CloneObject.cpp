@@ -90,7 +90,6 @@ void BlockMemoryCacheWriter::LockCacheBlock(size_t block, uint8_t** begin, uint8
 
 namespace
 {
-const int kScriptComponentClassID = 114;
 const int kCloneAwakeMode = 4;
 
 Object* ResolveLiveOrLoaded(int instanceID)
@@ -102,7 +101,7 @@ Object* ResolveLiveOrLoaded(int instanceID)
 Object* ProduceCloneOf(Object& object)
 {
     Object* copy = Object::Produce(object.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (copy && object.GetClassID() == kScriptComponentClassID)
+    if (copy && object.GetClassID() == ClassID(MonoBehaviour))
     {
         if (ScriptComponentBridge* bridge = GetScriptComponentBridge())
             bridge->SetScript(*static_cast<Component*>(copy), bridge->GetScript(*static_cast<Component*>(&object)));

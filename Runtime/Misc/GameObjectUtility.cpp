@@ -12,13 +12,9 @@
 namespace
 {
 const char* const kSourceFile = "Runtime/Misc/GameObjectUtility.cpp";
-const int kScriptComponentClassID = 114;
-const int kCameraClassID = 20;
-const int kAssetBundleClassID = 142;
 const unsigned kMainCameraTag = 5;
 const int kGeneratedPrefabHideFlag = 8;
-const int kCreatedAwakeMode = static_cast<int>(4);
-const DeactivateOperation kComponentDestroyDeactivate = static_cast<DeactivateOperation>(2);
+const int kCreatedAwakeMode = 4;
 
 ScriptComponentBridge* g_ScriptBridge = nullptr;
 
@@ -36,7 +32,7 @@ Component* Refuse(std::string* error, const std::string& message)
 
 bool IsScriptComponent(const Component& component)
 {
-    return component.GetClassID() == kScriptComponentClassID;
+    return component.GetClassID() == ClassID(MonoBehaviour);
 }
 
 bool HasComponentDerivedFrom(const GameObject& go, int classID)
@@ -74,7 +70,7 @@ Component* ProduceAndAttach(GameObject& go, int classID, MonoScript* script, std
     }
     component->Reset();
     go.AddComponentInternal(component);
-    if (classID == kScriptComponentClassID && g_ScriptBridge)
+    if (classID == ClassID(MonoBehaviour) && g_ScriptBridge)
         g_ScriptBridge->SetScript(*component, script);
     component->Reset();
     component->ResetAfterAttach();
@@ -121,7 +117,7 @@ Component* AddComponent(GameObject& go, int classID, MonoScript* script, std::st
     if (!AddRequiredComponents(go, classID))
         return nullptr;
 
-    if (classID == kScriptComponentClassID)
+    if (classID == ClassID(MonoBehaviour))
     {
         if (script == nullptr || g_ScriptBridge == nullptr)
             return Refuse(error, "Can't add script behaviour because the script couldn't be found.");
@@ -152,7 +148,7 @@ Component* AddComponent(GameObject& go, const char* className, std::string* erro
 
     MonoScript* script = g_ScriptBridge ? g_ScriptBridge->FindScriptByClassName(name) : nullptr;
     if (script)
-        return AddComponent(go, kScriptComponentClassID, script, error);
+        return AddComponent(go, ClassID(MonoBehaviour), script, error);
 
     if (classID == -1)
         return Refuse(error, Format("Can't add component because class '%s' doesn't exist!", name.c_str()));
@@ -401,7 +397,7 @@ void DestroyObjectWithComponents(Object* object, bool forceDestroy)
             DestroyGameObjectHierarchy(*go);
         return;
     }
-    if (object->GetClassID() == kAssetBundleClassID)
+    if (object->GetClassID() == ClassID(AssetBundle))
     {
         LogError("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an asset bundle.",
                  1041, object->GetInstanceID());
@@ -441,7 +437,7 @@ Component* FindMainCamera()
         GameObject& go = **it;
         if (go.GetTag() != kMainCameraTag)
             continue;
-        Behaviour* camera = static_cast<Behaviour*>(go.QueryComponentByClassID(kCameraClassID));
+        Behaviour* camera = static_cast<Behaviour*>(go.QueryComponentByClassID(ClassID(Camera)));
         if (camera && camera->GetEnabled())
             return camera;
     }
