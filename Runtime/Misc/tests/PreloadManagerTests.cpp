@@ -245,3 +245,34 @@ TEST(PreloadManager, SynchronousOperationMakesTheFrameWaitForIt)
     operation->Release();
     manager.Stop();
 }
+
+TEST(PreloadManager, UnloadingUnusedAssetsIsDoneOnlyAfterItsMainThreadPart)
+{
+    static int collections = 0;
+    static bool withManagedReferences = false;
+    collections = 0;
+    PreloadManagerHooks hooks;
+    hooks.garbageCollectSharedAssets = [](bool includeManaged) {
+        collections++;
+        withManagedReferences = includeManaged;
+    };
+    SetPreloadManagerHooks(hooks);
+
+    PreloadManager manager;
+    UnloadUnusedAssetsOperation* operation = new UnloadUnusedAssetsOperation();
+    manager.AddToQueue(operation);
+    EXPECT_FLOAT_EQ(0.0f, operation->GetProgress());
+    while (!operation->IsDone())
+    {
+        EXPECT_EQ(0, collections);
+        EXPECT_FLOAT_EQ(0.0f, operation->GetProgress());
+        manager.UpdatePreloadingSingleStep();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_EQ(1, collections);
+    EXPECT_TRUE(withManagedReferences);
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    operation->Release();
+    manager.Stop();
+    SetPreloadManagerHooks(PreloadManagerHooks());
+}
