@@ -131,13 +131,10 @@ void PreloadManager::StartThreadIfNeeded()
         if (m_Queue.empty())
             return;
     }
-    // Joins a thread that ended after an earlier Stop before starting anew.
-    if (m_ThreadStarted.load())
-        m_Thread.WaitForExit();
     m_PriorityValue.store(kStartPriorityValue, std::memory_order_relaxed);
     m_Thread.SetPriority(kBelowNormalPriority);
     m_Thread.SetName("OrvexPreload");
-    m_ThreadStarted.store(true);
+    m_ThreadStarted = true;
     m_Thread.Run(&PreloadManager::ThreadMainEntry, this, kLoadingThreadStackSize, -1);
 }
 
@@ -215,7 +212,7 @@ void PreloadManager::WaitForAllOperations()
 
 void PreloadManager::Stop()
 {
-    if (m_ThreadStarted.load())
+    if (m_ThreadStarted)
     {
         m_Thread.SignalQuit();
         // A parked operation gets its main-thread part, so the thread can end.
@@ -225,7 +222,7 @@ void PreloadManager::Stop()
             Thread::Sleep(kStopPollSeconds);
         }
         m_Thread.WaitForExit();
-        m_ThreadStarted.store(false);
+        m_ThreadStarted = false;
     }
 
     ProcessFinishedOperations();

@@ -96,7 +96,8 @@ private:
     PreloadManagerOperation* m_RunningOperation;
     std::atomic<PreloadManagerOperation*> m_ParkedOperation;
     std::atomic<int> m_PriorityValue;
-    std::atomic<bool> m_ThreadStarted;
+    // Main thread only: set from the start until Stop has joined the thread.
+    bool m_ThreadStarted;
 };
 
 PreloadManager& GetPreloadManager();
