@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -716,6 +717,7 @@ MonoScriptComponentBridge gScriptComponentBridge;
 void MonoBehaviour::InitializeClass()
 {
     RegisterAllMessagesHandler(ClassID(MonoBehaviour), HandleNotification, CanHandleNotification);
+    RegisterAllowedNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     SetScriptComponentBridge(&gScriptComponentBridge);
 }
 
