@@ -7,18 +7,25 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+
 void RegisterTestAotModules();
 
 namespace
 {
 std::string ManagedFolder() { return std::string(ORVEX_TEST_BUNDLE) + "/Data/Managed"; }
+int gReloadResult = -1;
 }
 
 TEST(MonoAheadOfTimeOnly, RunsScriptsFromRegisteredModules)
 {
-    MonoManager& manager = *static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
-    manager.GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
-    ASSERT_EQ(MonoManager::kReloadSucceeded, manager.ReloadAssembly(manager.GetAvailableAssemblyMask()));
+    ASSERT_EQ(MonoManager::kReloadSucceeded, gReloadResult);
+    MonoManager& manager = GetMonoManager();
 
     MonoClass* probe = mono_class_from_name(manager.GetScriptImage(MonoManager::kFirstScriptAssembly), "ScriptFixtures", "Probe");
     ASSERT_NE(nullptr, probe);
@@ -48,16 +55,51 @@ TEST(MonoAheadOfTimeOnly, RunsScriptsFromRegisteredModules)
               MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(probe, "Echo", echoArguments))));
 }
 
+TEST(MonoAheadOfTimeOnly, ScriptComponentsRunTheirLifeCycle)
+{
+    MonoManager& manager = GetMonoManager();
+    MonoImage* scripts = manager.GetScriptImage(MonoManager::kFirstScriptAssembly);
+    ASSERT_NE(nullptr, scripts);
+    TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));
+    SetManagerByIndex(ManagerContext::kTimeManager, time);
+    SetManagerByIndex(ManagerContext::kDelayedCallManager,
+                      Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
+
+    MonoClass* journal = mono_class_from_name(scripts, "ScriptFixtures", "Journal");
+    auto take = [&] { return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(journal, "Take", nullptr))); };
+    MonoScript* script = CreateMonoScriptFromClass(mono_class_from_name(scripts, "ScriptFixtures", "LifecycleRecorder"));
+    GameObject& go = CreateGameObjectWithComponents("aot", "Transform", nullptr);
+    ASSERT_NE(nullptr, AddComponent(go, ClassID(MonoBehaviour), script));
+    EXPECT_EQ("Awake,OnEnable", take());
+    GetBehaviourManager().Update();
+    EXPECT_EQ("Start,Update", take());
+    DestroyObjectWithComponents(&go, true);
+    EXPECT_EQ("OnDisable,OnDestroy", take());
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     RegisterMaximumClassID(kPlayerMaximumClassID);
     RegisterClass<MonoManager>();
+    RegisterClass<MonoScript>();
+    RegisterClass<GameObject>();
+    RegisterClass<Transform>();
+    RegisterClassWithCallbacks<Behaviour>();
+    RegisterClassWithCallbacks<MonoBehaviour>();
+    RegisterClass<TimeManager>();
+    RegisterClass<DelayedCallManager>();
     Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    Object::CallInitializeClasses();
+    InitializeMessageHandlers();
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterTestAotModules();
     SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
     if (!InitializeMonoRuntime({ ManagedFolder() }, ManagedFolder()))
         return 1;
+    MonoManager& manager = *static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager.GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
+    gReloadResult = manager.ReloadAssembly(manager.GetAvailableAssemblyMask());
     return RUN_ALL_TESTS();
 }
