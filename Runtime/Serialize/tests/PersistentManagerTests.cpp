@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -430,4 +431,48 @@ TEST_F(PersistentManagerTest, LevelEndClosesItsFileWhileTheQueueAwakes)
     ASSERT_NE(nullptr, sharedAsset);
     Track(sharedAsset);
     EXPECT_FALSE(m_Manager->IsStreamFileLoaded(level));
+}
+
+TEST_F(PersistentManagerTest, MainThreadReadsWhileTheLoadingThreadLoadsAndWaits)
+{
+    const int kCount = 40;
+    std::vector<TestObject> aObjects, bObjects;
+    for (int i = 1; i <= kCount; i++)
+    {
+        // Every object of a refers to the object of b with its path ID.
+        aObjects.push_back({ i, ClassID_TestAsset, "a" + std::to_string(i), 1, i, i });
+        bObjects.push_back({ i, ClassID_TestAsset, "b" + std::to_string(i), 0, 0, i });
+    }
+    std::string a = WriteFile("a.assets", aObjects, { "b.assets" });
+    std::string b = WriteFile("b.assets", bObjects);
+
+    std::atomic<bool> loaded(false);
+    std::thread loader([&] {
+        m_Manager->LoadFileCompletely(a, nullptr, nullptr, -1, false, nullptr);
+        m_Manager->WaitUntilIntegrated();
+        loaded.store(true);
+    });
+    for (int i = 1; i <= kCount || !loaded.load(); i++)
+    {
+        if (i <= kCount)
+            Read(m_Manager->GetInstanceIDFromPathAndFileID(b, i));
+        m_Manager->IntegrateThreadedObjects(0.001f);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    loader.join();
+
+    std::set<Object*> distinct;
+    for (int i = 1; i <= kCount; i++)
+    {
+        TestAsset* fromA = static_cast<TestAsset*>(Object::IDToPointer(m_Manager->GetInstanceIDFromPathAndFileID(a, i)));
+        TestAsset* fromB = static_cast<TestAsset*>(Object::IDToPointer(m_Manager->GetInstanceIDFromPathAndFileID(b, i)));
+        ASSERT_NE(nullptr, fromA);
+        ASSERT_NE(nullptr, fromB);
+        Track(fromA);
+        EXPECT_EQ(fromB, fromA->m_Reference.Dereference());
+        distinct.insert(fromA);
+        distinct.insert(fromB);
+    }
+    EXPECT_EQ((size_t)(2 * kCount), distinct.size());
+    EXPECT_FALSE(m_Manager->HasObjectsToIntegrate());
 }
