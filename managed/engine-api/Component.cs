@@ -1,10 +1,10 @@
 namespace OrvexEngine
 {
-    public class Component : Object
+    public partial class Component : Object
     {
     }
 
-    public class Behaviour : Component
+    public partial class Behaviour : Component
     {
     }
 }

@@ -5,7 +5,7 @@ namespace OrvexEngine
 {
     // Stands for an engine object by instance ID; holds none of its state. The
     // engine fills both fields, and the native side reads them at fixed offsets.
-    public class Object
+    public partial class Object
     {
         private int m_InstanceID;
         private IntPtr m_CachedPtr;

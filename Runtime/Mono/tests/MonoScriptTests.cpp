@@ -227,7 +227,7 @@ TEST(ManagedWrappers, ClassIDsBindToTheNearestManagedClass)
 {
     MonoClass* object = GetMonoManager().GetBuiltinEngineClass("Object");
     EXPECT_EQ(object, GetMonoManager().GetClassForClassID(ClassID(Object)));
-    EXPECT_EQ(object, GetMonoManager().GetClassForClassID(ClassID(TextAsset)));
+    EXPECT_EQ(object, GetMonoManager().GetClassForClassID(ClassID(MonoManager)));
     EXPECT_EQ(nullptr, GetMonoManager().GetClassForClassID(5000));
 }
 

@@ -1,0 +1,59 @@
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+
+namespace
+{
+std::vector<std::string>& RegisteredNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+}
+
+void RegisterBinding(const char* name, const void* function)
+{
+    mono_add_internal_call(name, function);
+    RegisteredNames().push_back(name);
+}
+
+const std::vector<std::string>& GetRegisteredBindingNames()
+{
+    return RegisteredNames();
+}
+
+// Classes in the order of the managed API's type table.
+void RegisterUsedBindings()
+{
+    RegisterOrvexEngineComponentBindings();
+    RegisterOrvexEngineDebugBindings();
+    RegisterOrvexEngineGameObjectBindings();
+    RegisterOrvexEngineInputBindings();
+    RegisterMathBindings();
+    RegisterOrvexEngineObjectBindings();
+    RegisterOrvexEnginePlayerPrefsBindings();
+    RegisterOrvexEngineRandomBindings();
+    RegisterOrvexEngineScriptableObjectBindings();
+    RegisterOrvexEngineTextAssetBindings();
+    RegisterOrvexEngineTimeBindings();
+    RegisterOrvexEngineTransformBindings();
+}
+
+Object* ManagedWrapperToObject(MonoObject* wrapper, int classID)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    ScriptingObjectOfType* fields = AsWrapper(wrapper);
+    if (fields->cachedPtr != nullptr)
+        return static_cast<Object*>(fields->cachedPtr);
+    Object* object = fields->instanceID == 0 ? nullptr : DereferencePPtr(fields->instanceID, ClassID(EditorExtension));
+    if (object == nullptr || !object->IsDerivedFrom(classID))
+        return nullptr;
+    return object;
+}
+
+MonoClass* ManagedClassForClassID(int classID)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager ? manager->GetClassForClassID(classID) : nullptr;
+}

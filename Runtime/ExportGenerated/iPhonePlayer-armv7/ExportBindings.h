@@ -1,0 +1,79 @@
+#pragma once
+// Registration of the managed API's internal calls and the conversions they share.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+// Registers every binding with the runtime; runs before any assembly loads.
+void RegisterUsedBindings();
+
+// Names registered so far, in registration order.
+const std::vector<std::string>& GetRegisteredBindingNames();
+
+// The one step of every registration function.
+void RegisterBinding(const char* name, const void* function);
+
+template<class F>
+inline void RegisterBindingFunction(const char* name, F* function)
+{
+    RegisterBinding(name, reinterpret_cast<const void*>(function));
+}
+
+// The engine object behind a wrapper when it derives from classID: the cached pointer as
+// it is, else the instance ID dereferenced and its class tested. Null otherwise.
+Object* ManagedWrapperToObject(MonoObject* wrapper, int classID);
+
+template<class T>
+inline T* ManagedWrapperToObject(MonoObject* wrapper)
+{
+    return static_cast<T*>(ManagedWrapperToObject(wrapper, T::GetClassIDStatic()));
+}
+
+// The same for `this` and required arguments: a missing object raises NullReferenceException.
+template<class T>
+inline T& ManagedWrapperToObjectOrRaise(MonoObject* wrapper)
+{
+    T* object = ManagedWrapperToObject<T>(wrapper);
+    if (object == nullptr)
+        RaiseNullExceptionObject();
+    return *object;
+}
+
+inline MonoBoolean ToMonoBool(bool value) { return value ? 1 : 0; }
+
+// A managed array of wrappers of the given managed class, one element per object.
+template<class T>
+MonoArray* ObjectsToManagedArray(const std::vector<T*>& objects, MonoClass* elementClass)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, objects.size());
+    for (size_t i = 0; i < objects.size(); i++)
+        mono_array_setref(array, i, ObjectToManagedWrapper(objects[i]));
+    return array;
+}
+
+// The managed class bound to an engine class ID (null before the assemblies load).
+MonoClass* ManagedClassForClassID(int classID);
+
+// Registration functions, one per managed class or group of classes.
+void RegisterOrvexEngineObjectBindings();
+void RegisterOrvexEngineComponentBindings();
+void RegisterOrvexEngineGameObjectBindings();
+void RegisterOrvexEngineTransformBindings();
+void RegisterOrvexEngineDebugBindings();
+void RegisterOrvexEngineInputBindings();
+void RegisterOrvexEngineTimeBindings();
+void RegisterOrvexEngineRandomBindings();
+void RegisterMathBindings();
+void RegisterOrvexEnginePlayerPrefsBindings();
+void RegisterOrvexEngineTextAssetBindings();
+void RegisterOrvexEngineScriptableObjectBindings();
+
+class RandomGenerator;
+// The one generator behind the scripts' random numbers.
+RandomGenerator& GetScriptingRandomGenerator();

@@ -1,0 +1,82 @@
+// Bindings of OrvexEngine.Quaternion and OrvexEngine.Matrix4x4.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+
+#include <algorithm>
+
+#include "Runtime/Numerics/Matrix4x4.h"
+#include "Runtime/Numerics/Quaternion.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const float kDegToRad = 0.0174532924F;
+const float kMinimumAxisLength = 0.000001F;
+
+void Quaternion_INTERNAL_CALL_AngleAxis(float degrees, const Vector3f* axis, Quaternionf* value)
+{
+    float length = Magnitude(*axis);
+    if (length > kMinimumAxisLength)
+        *value = AxisAngleToQuaternion(*axis / length, degrees * kDegToRad);
+    else
+        *value = Quaternionf::identity();
+}
+
+void Quaternion_INTERNAL_CALL_FromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* value)
+{
+    *value = FromToRotation(*from, *to);
+}
+
+void Quaternion_INTERNAL_CALL_LookRotation(const Vector3f* forward, const Vector3f* up, Quaternionf* value)
+{
+    Quaternionf rotation = Quaternionf::identity();
+    if (SqrMagnitude(*forward) == 0.0F)
+        ErrorString("Look rotation viewing vector is zero");
+    else
+        LookRotation(*forward, *up, &rotation);
+    *value = rotation;
+}
+
+void Quaternion_INTERNAL_CALL_Slerp(const Quaternionf* from, const Quaternionf* to, float t, Quaternionf* value)
+{
+    *value = Slerp(*from, *to, std::clamp(t, 0.0F, 1.0F));
+}
+
+void Quaternion_INTERNAL_CALL_Inverse(const Quaternionf* rotation, Quaternionf* value)
+{
+    *value = Inverse(*rotation);
+}
+
+void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* rotation, Vector3f* value)
+{
+    *value = QuaternionToEuler(NormalizeSafe(*rotation));
+}
+
+void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(const Vector3f* euler, Quaternionf* value)
+{
+    *value = EulerToQuaternion(*euler);
+}
+
+void Matrix4x4_INTERNAL_CALL_TRS(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale, Matrix4x4f* value)
+{
+    value->SetTRS(*position, *rotation, *scale);
+}
+
+void Matrix4x4_INTERNAL_CALL_Inverse(const Matrix4x4f* matrix, Matrix4x4f* value)
+{
+    *value = *matrix;
+    value->Invert_Full();
+}
+}
+
+void RegisterMathBindings()
+{
+    RegisterBindingFunction("OrvexEngine.Matrix4x4::INTERNAL_CALL_TRS", Matrix4x4_INTERNAL_CALL_TRS);
+    RegisterBindingFunction("OrvexEngine.Matrix4x4::INTERNAL_CALL_Inverse", Matrix4x4_INTERNAL_CALL_Inverse);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_AngleAxis", Quaternion_INTERNAL_CALL_AngleAxis);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_FromToRotation", Quaternion_INTERNAL_CALL_FromToRotation);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_LookRotation", Quaternion_INTERNAL_CALL_LookRotation);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_Slerp", Quaternion_INTERNAL_CALL_Slerp);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_Inverse", Quaternion_INTERNAL_CALL_Inverse);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", Quaternion_INTERNAL_CALL_Internal_ToEulerRad);
+    RegisterBindingFunction("OrvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", Quaternion_INTERNAL_CALL_Internal_FromEulerRad);
+}

@@ -1,0 +1,167 @@
+// Bindings of OrvexEngine.Transform.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Numerics/Matrix3x3.h"
+
+namespace
+{
+Transform& Self(MonoObject* self)
+{
+    return ManagedWrapperToObjectOrRaise<Transform>(self);
+}
+
+void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* value) { *value = Self(self).GetPosition(); }
+void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* value) { Self(self).SetPosition(*value); }
+void Transform_INTERNAL_get_localPosition(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalPosition(); }
+void Transform_INTERNAL_set_localPosition(MonoObject* self, const Vector3f* value) { Self(self).SetLocalPosition(*value); }
+void Transform_INTERNAL_get_localEulerAngles(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalEulerAngles(); }
+void Transform_INTERNAL_set_localEulerAngles(MonoObject* self, const Vector3f* value) { Self(self).SetLocalEulerAngles(*value); }
+void Transform_INTERNAL_get_rotation(MonoObject* self, Quaternionf* value) { *value = Self(self).GetRotation(); }
+void Transform_INTERNAL_set_rotation(MonoObject* self, const Quaternionf* value) { Self(self).SetRotation(*value); }
+void Transform_INTERNAL_get_localRotation(MonoObject* self, Quaternionf* value) { *value = Self(self).GetLocalRotation(); }
+void Transform_INTERNAL_set_localRotation(MonoObject* self, const Quaternionf* value) { Self(self).SetLocalRotation(*value); }
+void Transform_INTERNAL_get_localScale(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalScale(); }
+void Transform_INTERNAL_set_localScale(MonoObject* self, const Vector3f* value) { Self(self).SetLocalScale(*value); }
+
+MonoObject* Transform_get_parent(MonoObject* self)
+{
+    return ObjectToManagedWrapper(Self(self).GetParent());
+}
+
+void Transform_set_parent(MonoObject* self, MonoObject* parent)
+{
+    Transform& transform = Self(self);
+    transform.SetParent(ManagedWrapperToObject<Transform>(parent));
+}
+
+void Transform_INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f* value) { *value = Self(self).GetWorldToLocalMatrix(); }
+void Transform_INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value) { *value = Self(self).GetLocalToWorldMatrix(); }
+
+const float kLookAtMinimumDistance = 0.00001F;
+
+void Transform_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, const Vector3f* up)
+{
+    Vector3f direction = *target - Self(self).GetPosition();
+    Quaternionf rotation(0.0F, 0.0F, 0.0F, 1.0F);
+    if (!LookRotation(direction, *up, &rotation))
+    {
+        float length = Magnitude(direction);
+        if (length <= kLookAtMinimumDistance)
+            return;
+        Matrix3x3f matrix;
+        matrix.SetFromToRotation(Vector3f(0.0F, 0.0F, 1.0F), direction / length);
+        MatrixToQuaternion(matrix, rotation);
+    }
+    Self(self).SetRotation(rotation);
+}
+
+void Transform_INTERNAL_CALL_TransformDirection(MonoObject* self, const Vector3f* direction, Vector3f* value)
+{
+    *value = Self(self).TransformDirection(*direction);
+}
+
+void Transform_INTERNAL_CALL_InverseTransformDirection(MonoObject* self, const Vector3f* direction, Vector3f* value)
+{
+    *value = Self(self).InverseTransformDirection(*direction);
+}
+
+void Transform_INTERNAL_CALL_TransformPoint(MonoObject* self, const Vector3f* point, Vector3f* value)
+{
+    *value = Self(self).TransformPoint(*point);
+}
+
+void Transform_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, const Vector3f* point, Vector3f* value)
+{
+    *value = Self(self).InverseTransformPoint(*point);
+}
+
+MonoObject* Transform_get_root(MonoObject* self)
+{
+    return ObjectToManagedWrapper(&Self(self).GetRoot());
+}
+
+int Transform_get_childCount(MonoObject* self)
+{
+    return Self(self).GetChildrenCount();
+}
+
+// A child that refuses to leave (being destroyed, or in a prefab) ends the loop.
+void Transform_DetachChildren(MonoObject* self)
+{
+    Transform& transform = Self(self);
+    while (transform.GetChildrenCount() > 0)
+    {
+        if (!transform.GetChild(0).SetParent(nullptr))
+            return;
+    }
+}
+
+MonoObject* Transform_Find(MonoObject* self, MonoString* path)
+{
+    Transform& transform = Self(self);
+    return ObjectToManagedWrapper(transform.Find(ScriptingStringToCpp(path).c_str()));
+}
+
+void Transform_INTERNAL_get_lossyScale(MonoObject* self, Vector3f* value) { *value = Self(self).GetLossyScale(); }
+
+MonoBoolean Transform_IsChildOf(MonoObject* self, MonoObject* parent)
+{
+    Transform& transform = Self(self);
+    Transform& other = ManagedWrapperToObjectOrRaise<Transform>(parent);
+    return ToMonoBool(transform.IsChildOrSameTransform(other));
+}
+
+void Transform_INTERNAL_CALL_RotateAround(MonoObject* self, const Vector3f* axis, float angle)
+{
+    Self(self).RotateAround(*axis, angle);
+}
+
+void Transform_INTERNAL_CALL_RotateAroundLocal(MonoObject* self, const Vector3f* axis, float angle)
+{
+    Self(self).RotateAroundLocal(*axis, angle);
+}
+
+MonoObject* Transform_GetChild(MonoObject* self, int index)
+{
+    Transform& transform = Self(self);
+    if (index < 0 || index >= transform.GetChildrenCount())
+        RaiseOrvexException("Transform child out of bounds");
+    return ObjectToManagedWrapper(transform.GetChildPtr(index));
+}
+}
+
+void RegisterOrvexEngineTransformBindings()
+{
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_position", Transform_INTERNAL_get_position);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_position", Transform_INTERNAL_set_position);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localPosition", Transform_INTERNAL_get_localPosition);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localPosition", Transform_INTERNAL_set_localPosition);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localEulerAngles", Transform_INTERNAL_get_localEulerAngles);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localEulerAngles", Transform_INTERNAL_set_localEulerAngles);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_rotation", Transform_INTERNAL_get_rotation);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_rotation", Transform_INTERNAL_set_rotation);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localRotation", Transform_INTERNAL_get_localRotation);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localRotation", Transform_INTERNAL_set_localRotation);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localScale", Transform_INTERNAL_get_localScale);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localScale", Transform_INTERNAL_set_localScale);
+    RegisterBindingFunction("OrvexEngine.Transform::get_parent", Transform_get_parent);
+    RegisterBindingFunction("OrvexEngine.Transform::set_parent", Transform_set_parent);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localToWorldMatrix", Transform_INTERNAL_get_localToWorldMatrix);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LookAt", Transform_INTERNAL_CALL_LookAt);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformDirection", Transform_INTERNAL_CALL_TransformDirection);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint", Transform_INTERNAL_CALL_TransformPoint);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint);
+    RegisterBindingFunction("OrvexEngine.Transform::get_root", Transform_get_root);
+    RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount);
+    RegisterBindingFunction("OrvexEngine.Transform::DetachChildren", Transform_DetachChildren);
+    RegisterBindingFunction("OrvexEngine.Transform::Find", Transform_Find);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_lossyScale", Transform_INTERNAL_get_lossyScale);
+    RegisterBindingFunction("OrvexEngine.Transform::IsChildOf", Transform_IsChildOf);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAround", Transform_INTERNAL_CALL_RotateAround);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAroundLocal", Transform_INTERNAL_CALL_RotateAroundLocal);
+    RegisterBindingFunction("OrvexEngine.Transform::GetChild", Transform_GetChild);
+    RegisterBindingFunction("OrvexEngine.Transform::GetChildCount", Transform_get_childCount);
+}

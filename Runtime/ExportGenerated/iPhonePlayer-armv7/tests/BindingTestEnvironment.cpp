@@ -1,0 +1,147 @@
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+
+#include <cstdarg>
+#include <gtest/gtest.h>
+#include <mono/metadata/mono-debug.h>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+class ManualTimeClock : public TimeManagerClock
+{
+public:
+    double GetTimeSinceStartup() override { return now; }
+    void Sleep(double seconds) override { now += seconds; }
+    double now = 0.0;
+};
+
+namespace
+{
+std::vector<LoggedEntry> gEntries;
+std::vector<std::string> gConsole;
+MonoManager* gManager = nullptr;
+ManualTimeClock gClock;
+
+void CaptureEntry(const char* entry, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    gEntries.push_back({ entry ? entry : "", file ? file : "", line, mode, instanceID });
+}
+
+void CaptureConsole(int kind, const char* format, va_list args)
+{
+    gConsole.push_back(VFormat(format, args));
+}
+
+template<class T>
+T* NewObject()
+{
+    return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+class BindingEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
+        SetLogEntryHook(CaptureEntry);
+        SetConsolePrintCallback(CaptureConsole);
+        RegisterMaximumClassID(kPlayerMaximumClassID);
+        RegisterClass<MonoManager>();
+        RegisterClass<MonoScript>();
+        RegisterClass<TextAsset>();
+        RegisterClass<GameObject>();
+        RegisterClass<Component>();
+        RegisterClass<Transform>();
+        RegisterClassWithCallbacks<Behaviour>();
+        RegisterClassWithCallbacks<MonoBehaviour>();
+        RegisterClass<TimeManager>();
+        RegisterClass<InputManager>();
+        RegisterClass<DelayedCallManager>();
+        Object::InitializeAllClasses();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        Object::CallInitializeClasses();
+        InitializeMessageHandlers();
+        RegisterDefaultTagsAndLayers();
+
+        TimeManager* time = NewObject<TimeManager>();
+        time->SetClock(&gClock);
+        time->ResetTime();
+        SetManagerByIndex(ManagerContext::kTimeManager, time);
+        SetManagerByIndex(ManagerContext::kInputManager, NewObject<InputManager>());
+        SetManagerByIndex(ManagerContext::kDelayedCallManager, NewObject<DelayedCallManager>());
+
+        // File and line of script frames come from the assemblies' debug information.
+        mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+        SetExportBindingsRegistration(InitializeExportBindings);
+        std::string managed = std::string(ORVEX_TEST_BUNDLE) + "/Data/Managed";
+        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+
+        gManager = NewObject<MonoManager>();
+        gManager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexBindingScripts.dll" };
+        ASSERT_EQ(MonoManager::kReloadSucceeded, gManager->ReloadAssembly(gManager->GetAvailableAssemblyMask()));
+        gEntries.clear();
+        gConsole.clear();
+    }
+};
+}
+
+std::vector<LoggedEntry>& LoggedEntries() { return gEntries; }
+std::vector<std::string>& ConsoleLines() { return gConsole; }
+
+MonoImage* BindingScriptImage()
+{
+    return gManager->GetScriptImage(MonoManager::kFirstScriptAssembly);
+}
+
+MonoObject* CallFixture(const char* className, const char* method, void** arguments, MonoException** exception)
+{
+    MonoClass* klass = mono_class_from_name(BindingScriptImage(), "BindingFixtures", className);
+    EXPECT_NE(nullptr, klass) << className;
+    MonoMethod* found = klass ? mono_class_get_method_from_name(klass, method, -1) : nullptr;
+    EXPECT_NE(nullptr, found) << method;
+    if (found == nullptr)
+        return nullptr;
+    MonoObject* raised = nullptr;
+    MonoObject* result = mono_runtime_invoke(found, nullptr, arguments, &raised);
+    if (exception)
+        *exception = reinterpret_cast<MonoException*>(raised);
+    else if (raised)
+        ADD_FAILURE() << method << " raised " << mono_class_get_name(mono_object_get_class(raised));
+    return result;
+}
+
+std::string CallFixtureForString(const char* className, const char* method, void** arguments)
+{
+    MonoException* exception = nullptr;
+    MonoObject* result = CallFixture(className, method, arguments, &exception);
+    if (exception)
+    {
+        MonoObject* inner = nullptr;
+        MonoString* text = mono_object_to_string(reinterpret_cast<MonoObject*>(exception), &inner);
+        return "exception: " + MonoStringToCpp(text);
+    }
+    return MonoStringToCpp(reinterpret_cast<MonoString*>(result));
+}
+
+ManualTimeClock& TestClock() { return gClock; }
+
+void AdvanceTestClock(double seconds) { gClock.now += seconds; }
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new BindingEnvironment);
+    return RUN_ALL_TESTS();
+}

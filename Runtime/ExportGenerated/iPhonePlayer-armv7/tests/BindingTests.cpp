@@ -1,0 +1,320 @@
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/tokentype.h>
+
+#include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
+#include "PlatformDependent/iPhonePlayer/ShellEngine.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Numerics/RandomGenerator.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+// Declared by the managed API, implemented with the subsystems they belong to.
+const std::set<std::string> kBindingsOfOtherSubsystems = {
+    "OrvexEngine.MonoBehaviour::StartCoroutine_Auto",
+    "OrvexEngine.MonoBehaviour::StartCoroutine",
+    "OrvexEngine.Resources::Load",
+};
+
+std::string ClassFullName(MonoClass* klass)
+{
+    std::string name = mono_class_get_name(klass);
+    for (MonoClass* outer = mono_class_get_nesting_type(klass); outer; outer = mono_class_get_nesting_type(outer))
+    {
+        name = std::string(mono_class_get_name(outer)) + "/" + name;
+        klass = outer;
+    }
+    std::string nameSpace = mono_class_get_namespace(klass);
+    return nameSpace.empty() ? name : nameSpace + "." + name;
+}
+
+// Every internal-call method of the engine assembly, as binding names.
+std::set<std::string> DeclaredInternalCalls()
+{
+    std::set<std::string> names;
+    MonoImage* image = GetMonoManager().GetEngineImage();
+    int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 2; row <= rows; row++)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row);
+        if (klass == nullptr)
+            continue;
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            uint32_t implementationFlags = 0;
+            mono_method_get_flags(method, &implementationFlags);
+            if (implementationFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL)
+                names.insert(ClassFullName(klass) + "::" + mono_method_get_name(method));
+        }
+    }
+    return names;
+}
+
+std::string Case(const char* name)
+{
+    return CallFixtureForString("Cases", name);
+}
+
+class BindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoggedEntries().clear();
+        ConsoleLines().clear();
+    }
+
+    bool Logged(const std::string& text, int mode)
+    {
+        for (const LoggedEntry& entry : LoggedEntries())
+            if (entry.message.find(text) == 0 && entry.mode == mode)
+                return true;
+        return false;
+    }
+};
+}
+
+TEST_F(BindingTest, EveryDeclaredInternalCallIsRegisteredByItsName)
+{
+    std::set<std::string> registered(GetRegisteredBindingNames().begin(), GetRegisteredBindingNames().end());
+    std::set<std::string> declared = DeclaredInternalCalls();
+    ASSERT_FALSE(declared.empty());
+    for (const std::string& name : declared)
+        if (!kBindingsOfOtherSubsystems.count(name))
+            EXPECT_TRUE(registered.count(name)) << "no binding for " << name;
+    for (const std::string& name : registered)
+        EXPECT_TRUE(declared.count(name)) << "registered but not declared: " << name;
+    for (const std::string& name : kBindingsOfOtherSubsystems)
+    {
+        EXPECT_TRUE(declared.count(name)) << name;
+        EXPECT_FALSE(registered.count(name)) << name;
+    }
+    EXPECT_EQ(registered.size(), GetRegisteredBindingNames().size()) << "a name registered twice";
+}
+
+TEST_F(BindingTest, ObjectsAreCreatedFoundNamedClonedAndDestroyed)
+{
+    EXPECT_EQ("", Case("CreateFindNameDestroy"));
+}
+
+TEST_F(BindingTest, ComponentsByTypeByNameAndMessages)
+{
+    EXPECT_EQ("", Case("ComponentsByTypeAndName"));
+    // Refused adds return null and log their reason once, as plain lines naming the game object.
+    int refusals = 0;
+    for (const LoggedEntry& entry : LoggedEntries())
+        if (entry.mode == 4 && entry.instanceID != 0
+            && (entry.message.find("Can't add component because class 'Nothing' doesn't exist!") == 0
+                || entry.message.find("Transform") != std::string::npos))
+            refusals++;
+    EXPECT_EQ(2, refusals);
+}
+
+TEST_F(BindingTest, TagsAndLayers)
+{
+    EXPECT_EQ("", Case("TagsAndLayers"));
+
+    GameObject& go = CreateGameObjectWithComponents("Odd", "Transform", nullptr);
+    go.SetTag(12345);
+    void* arguments[] = { ObjectToManagedWrapper(&go) };
+    EXPECT_EQ("", CallFixtureForString("Cases", "UndefinedTag", arguments));
+    DestroyObjectWithComponents(&go);
+}
+
+TEST_F(BindingTest, TransformPosesParentingAndMatrices)
+{
+    EXPECT_EQ("", Case("TransformPosesAndParenting"));
+}
+
+TEST_F(BindingTest, TransformRotationsAndLookAt)
+{
+    EXPECT_EQ("", Case("TransformRotations"));
+}
+
+TEST_F(BindingTest, TransformChildren)
+{
+    EXPECT_EQ("", Case("TransformChildren"));
+}
+
+int FixtureLineOf(const std::string& marker)
+{
+    std::ifstream source(ORVEX_FIXTURE_SOURCE);
+    std::string text;
+    for (int line = 1; std::getline(source, text); line++)
+        if (text.find(marker) != std::string::npos)
+            return line;
+    return -1;
+}
+
+TEST_F(BindingTest, DebugLogReachesTheSinkWithTheScriptsStackTraceFileAndLine)
+{
+    GameObject& context = CreateGameObjectWithComponents("Context", "Transform", nullptr);
+    void* arguments[] = { ObjectToManagedWrapper(&context) };
+    CallFixture("Cases", "LogFromScript", arguments);
+    ASSERT_EQ(1u, LoggedEntries().size());
+    const LoggedEntry& entry = LoggedEntries()[0];
+    EXPECT_EQ(0x4400, entry.mode);
+    EXPECT_EQ(context.GetInstanceID(), entry.instanceID);
+    EXPECT_EQ(0u, entry.message.find("hello from script\n")) << entry.message;
+    EXPECT_NE(std::string::npos, entry.message.find("BindingFixtures.Cases:LogFromScript(Object)")) << entry.message;
+    EXPECT_NE(std::string::npos, entry.file.find("BindingScripts.cs")) << entry.file;
+    EXPECT_EQ(FixtureLineOf("// log-line"), entry.line);
+
+    // A context destroyed in the meantime still names its instance ID.
+    int contextID = context.GetInstanceID();
+    DestroyObjectWithComponents(&context);
+    LoggedEntries().clear();
+    CallFixture("Cases", "LogFromScript", arguments);
+    ASSERT_EQ(1u, LoggedEntries().size());
+    EXPECT_EQ(contextID, LoggedEntries()[0].instanceID);
+}
+
+TEST_F(BindingTest, DebugLogLevelsChooseTheirModes)
+{
+    CallFixture("Cases", "LogLevels");
+    ASSERT_EQ(4u, LoggedEntries().size());
+    const struct { const char* message; int mode; } expected[] = {
+        { "careful", 0x4200 }, { "broken", 0x4100 }, { "level five", 0x4100 }, { "Null", 0x4400 },
+    };
+    for (size_t i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(0u, LoggedEntries()[i].message.find(expected[i].message)) << i;
+        EXPECT_EQ(expected[i].mode, LoggedEntries()[i].mode) << i;
+    }
+}
+
+TEST_F(BindingTest, KeysRefuseCodesOutsideTheTable)
+{
+    EXPECT_EQ("", Case("Keys"));
+}
+
+TEST_F(BindingTest, KeysAxesAndMouseComeFromTheInputManager)
+{
+    InputManager& input = GetInputManager();
+    EXPECT_EQ("key=False down=False up=False mouse=False mouseDown=False axis=0 button=False pos=0,0 text=", Case("InputState"));
+
+    input.SetKeyState(' ', true);
+    input.SetKeyState(kMouseButtonKeyCode, true);
+    input.m_MousePosition[0] = 12;
+    input.m_MousePosition[1] = 34;
+    input.m_InputString = "ab";
+    EXPECT_EQ("key=True down=True up=False mouse=True mouseDown=True axis=0 button=True pos=12,34 text=ab", Case("InputState"));
+
+    input.NextFrame();
+    input.SetKeyState(' ', false);
+    EXPECT_EQ("key=False down=False up=True mouse=True mouseDown=False axis=0 button=False pos=12,34 text=", Case("InputState"));
+    input.SetKeyState(kMouseButtonKeyCode, false);
+    input.ResetInput();
+}
+
+TEST_F(BindingTest, TouchesComeFromTheTouchTable)
+{
+    // Closing the touch frame emulates the mouse into the shell's event queue.
+    MinimalShellEngine shell;
+    SetShellEngine(&shell);
+    ResetTouchTable();
+    EXPECT_EQ("0:Index out of bounds.|Index out of bounds.", Case("Touches"));
+
+    UITouch first;
+    UITouch second;
+    first.location = CGPointMake(10, 20);
+    first.previousLocation = first.location;
+    first.phase = UITouchPhaseBegan;
+    first.tapCount = 2;
+    second.location = CGPointMake(30, 40);
+    second.previousLocation = second.location;
+    second.phase = UITouchPhaseBegan;
+    second.tapCount = 1;
+    UIEvent event;
+    event.allTouches = { &first, &second };
+    UpdateTouchTableFromEvent(UITouchSet({ &first, &second }), event.allTouches);
+    EndTouchFrame();
+    std::string touches = Case("Touches");
+    EXPECT_NE(std::string::npos, touches.find("2:")) << touches;
+    EXPECT_NE(std::string::npos, touches.find("@10,")) << touches;
+    EXPECT_NE(std::string::npos, touches.find("/Began/2 ")) << touches;
+    EXPECT_NE(std::string::npos, touches.find("@30,")) << touches;
+    EXPECT_NE(std::string::npos, touches.find("|Index out of bounds.")) << touches;
+    ResetTouchTable();
+    SetShellEngine(nullptr);
+}
+
+std::vector<std::string> SplitFields(const std::string& text, char separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        fields.push_back(text.substr(start, end - start));
+    fields.push_back(text.substr(start));
+    return fields;
+}
+
+TEST_F(BindingTest, TimeValuesComeFromTheTimeManager)
+{
+    TimeManager& time = GetTimeManager();
+    time.SetTimeScale(0.5f);
+    time.SetTime(2.25);
+    std::vector<std::string> fields = SplitFields(Case("Times"), '|');
+    ASSERT_EQ(5u, fields.size());
+    EXPECT_EQ(2.25F, std::stof(fields[0]));
+    EXPECT_EQ(time.GetDeltaTime(), std::stof(fields[1]));
+    EXPECT_EQ(0.5F, std::stof(fields[2]));
+    EXPECT_EQ(std::to_string(time.GetFrameCount()), fields[3]);
+    EXPECT_EQ("True", fields[4]);
+    time.SetTimeScale(1.0f);
+}
+
+TEST_F(BindingTest, RandomNumbersFollowTheGeneratorFromItsSeed)
+{
+    GetScriptingRandomGenerator().SetSeed(1234);
+    RandomGenerator reference(1234);
+    std::vector<std::string> fields = SplitFields(Case("RandomSequence"), ' ');
+    ASSERT_EQ(6u, fields.size());
+    EXPECT_EQ(reference.GetUnitFraction(), std::stof(fields[0]));
+    EXPECT_EQ(reference.GetFloat(0.0F, 10.0F), std::stof(fields[1]));
+    EXPECT_EQ(std::to_string(reference.RangeInt(0, 100)), fields[2]);
+    EXPECT_EQ(std::to_string(reference.RangeInt(100, 0)), fields[3]);
+    EXPECT_EQ("5", fields[4]);
+    EXPECT_EQ("2", fields[5]);
+    reference.GetFloat(2.0F, 2.0F);
+
+    // Equal integer bounds draw nothing, equal float bounds draw one value.
+    EXPECT_EQ(reference.Get(), GetScriptingRandomGenerator().Get());
+    EXPECT_EQ("", Case("RandomRanges"));
+}
+
+TEST_F(BindingTest, RandomValueReachesOneAtTheLargestFraction)
+{
+    RandomGenerator& generator = GetScriptingRandomGenerator();
+    // The state whose next output has all 23 low bits set: w ^ (w >> 19) = 0x7FFFFF.
+    generator.x = 0;
+    generator.y = 0;
+    generator.z = 0;
+    generator.w = 0x007FFFF0;
+    MonoClass* random = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", "Random");
+    MonoMethod* getValue = mono_class_get_method_from_name(random, "get_value", 0);
+    MonoObject* result = mono_runtime_invoke(getValue, nullptr, nullptr, nullptr);
+    EXPECT_EQ(1.0F, *static_cast<float*>(mono_object_unbox(result)));
+}
+
+TEST_F(BindingTest, PlayerPreferences)
+{
+    EXPECT_EQ("", Case("Preferences"));
+}
+
+TEST_F(BindingTest, ValueTypeTables)
+{
+    for (const char* name : { "Scalars", "Vectors", "Rotations", "RectsRaysPlanes", "BoundsAndColors" })
+        EXPECT_EQ("", CallFixtureForString("MathCases", name)) << name;
+}

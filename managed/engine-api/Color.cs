@@ -1,0 +1,94 @@
+namespace OrvexEngine
+{
+    public struct Color
+    {
+        public float r;
+        public float g;
+        public float b;
+        public float a;
+
+        public Color(float r, float g, float b, float a)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = a;
+        }
+
+        public Color(float r, float g, float b)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = 1.0f;
+        }
+
+        public override string ToString()
+        {
+            return string.Format("RGBA({0:F3}, {1:F3}, {2:F3}, {3:F3})", new object[] { r, g, b, a });
+        }
+
+        public override int GetHashCode() { return ((Vector4)this).GetHashCode(); }
+
+        public override bool Equals(object other)
+        {
+            if (!(other is Color))
+                return false;
+            Color c = (Color)other;
+            return r.Equals(c.r) && g.Equals(c.g) && b.Equals(c.b) && a.Equals(c.a);
+        }
+
+        public static Color Lerp(Color a, Color b, float t)
+        {
+            t = Mathf.Clamp01(t);
+            return new Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
+        }
+
+        public static Color red { get { return new Color(1, 0, 0, 1); } }
+        public static Color green { get { return new Color(0, 1, 0, 1); } }
+        public static Color blue { get { return new Color(0, 0, 1, 1); } }
+        public static Color white { get { return new Color(1, 1, 1, 1); } }
+        public static Color black { get { return new Color(0, 0, 0, 1); } }
+        public static Color yellow { get { return new Color(1, 0.921568632f, 0.0156862754f, 1); } }
+        public static Color gray { get { return new Color(0.5f, 0.5f, 0.5f, 1); } }
+
+        public static Color operator*(Color a, Color b) { return new Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
+        public static Color operator*(Color a, float b) { return new Color(a.r * b, a.g * b, a.b * b, a.a * b); }
+
+        // The language pairs the two operators; both use the vectors' tolerance.
+        public static bool operator==(Color lhs, Color rhs) { return (Vector4)lhs == (Vector4)rhs; }
+        public static bool operator!=(Color lhs, Color rhs) { return (Vector4)lhs != (Vector4)rhs; }
+
+        public static implicit operator Vector4(Color c) { return new Vector4(c.r, c.g, c.b, c.a); }
+    }
+
+    public struct Color32
+    {
+        public byte r;
+        public byte g;
+        public byte b;
+        public byte a;
+
+        public Color32(byte r, byte g, byte b, byte a)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = a;
+        }
+
+        static byte ToByte(float component) { return (byte)(int)(Mathf.Clamp01(component) * 255.0f); }
+
+        public static implicit operator Color32(Color c)
+        {
+            return new Color32(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+        }
+
+        public static implicit operator Color(Color32 c)
+        {
+            return new Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+        }
+
+        public override string ToString() { return string.Format("RGBA({0}, {1}, {2}, {3})", new object[] { r, g, b, a }); }
+    }
+}

@@ -1,0 +1,284 @@
+using System.Collections;
+using System.Runtime.CompilerServices;
+
+namespace OrvexEngine
+{
+    public enum RelativeSpace
+    {
+        World = 0,
+        Local = 1
+    }
+
+    public class Transform : Component, IEnumerable
+    {
+        protected Transform() {}
+
+        public Vector3 position
+        {
+            get { Vector3 value; INTERNAL_get_position(out value); return value; }
+            set { INTERNAL_set_position(ref value); }
+        }
+
+        public Vector3 localPosition
+        {
+            get { Vector3 value; INTERNAL_get_localPosition(out value); return value; }
+            set { INTERNAL_set_localPosition(ref value); }
+        }
+
+        public Vector3 eulerAngles
+        {
+            get { return rotation.eulerAngles; }
+            set { rotation = Quaternion.FromEulerDegrees(value); }
+        }
+
+        public Vector3 localEulerAngles
+        {
+            get { Vector3 value; INTERNAL_get_localEulerAngles(out value); return value; }
+            set { INTERNAL_set_localEulerAngles(ref value); }
+        }
+
+        public Vector3 right
+        {
+            get { return rotation * Vector3.right; }
+            set { rotation = Quaternion.FromToRotation(Vector3.right, value); }
+        }
+
+        public Vector3 up
+        {
+            get { return rotation * Vector3.up; }
+            set { rotation = Quaternion.FromToRotation(Vector3.up, value); }
+        }
+
+        public Vector3 forward
+        {
+            get { return rotation * Vector3.forward; }
+            set { rotation = Quaternion.LookRotation(value); }
+        }
+
+        public Quaternion rotation
+        {
+            get { Quaternion value; INTERNAL_get_rotation(out value); return value; }
+            set { INTERNAL_set_rotation(ref value); }
+        }
+
+        public Quaternion localRotation
+        {
+            get { Quaternion value; INTERNAL_get_localRotation(out value); return value; }
+            set { INTERNAL_set_localRotation(ref value); }
+        }
+
+        public Vector3 localScale
+        {
+            get { Vector3 value; INTERNAL_get_localScale(out value); return value; }
+            set { INTERNAL_set_localScale(ref value); }
+        }
+
+        public extern Transform parent
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public Matrix4x4 worldToLocalMatrix
+        {
+            get { Matrix4x4 value; INTERNAL_get_worldToLocalMatrix(out value); return value; }
+        }
+
+        public Matrix4x4 localToWorldMatrix
+        {
+            get { Matrix4x4 value; INTERNAL_get_localToWorldMatrix(out value); return value; }
+        }
+
+        public void Translate(Vector3 translation) { Translate(translation, RelativeSpace.Local); }
+
+        public void Translate(Vector3 translation, RelativeSpace relativeTo)
+        {
+            if (relativeTo == RelativeSpace.World)
+                position = position + translation;
+            else
+                position = position + TransformDirection(translation);
+        }
+
+        public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z), RelativeSpace.Local); }
+
+        public void Translate(float x, float y, float z, RelativeSpace relativeTo) { Translate(new Vector3(x, y, z), relativeTo); }
+
+        public void Translate(Vector3 translation, Transform relativeTo)
+        {
+            if (relativeTo)
+                position = position + relativeTo.TransformDirection(translation);
+            else
+                position = position + translation;
+        }
+
+        public void Translate(float x, float y, float z, Transform relativeTo) { Translate(new Vector3(x, y, z), relativeTo); }
+
+        public void Rotate(Vector3 eulerAngles) { Rotate(eulerAngles, RelativeSpace.Local); }
+
+        public void Rotate(Vector3 eulerAngles, RelativeSpace relativeTo)
+        {
+            Quaternion q = Quaternion.FromEulerDegrees(eulerAngles);
+            if (relativeTo == RelativeSpace.Local)
+                localRotation = localRotation * q;
+            else
+                rotation = rotation * (Quaternion.Inverse(rotation) * q * rotation);
+        }
+
+        public void Rotate(float xAngle, float yAngle, float zAngle) { Rotate(new Vector3(xAngle, yAngle, zAngle), RelativeSpace.Local); }
+
+        public void Rotate(float xAngle, float yAngle, float zAngle, RelativeSpace relativeTo)
+        {
+            Rotate(new Vector3(xAngle, yAngle, zAngle), relativeTo);
+        }
+
+        public void Rotate(Vector3 axis, float angle) { Rotate(axis, angle, RelativeSpace.Local); }
+
+        public void Rotate(Vector3 axis, float angle, RelativeSpace relativeTo)
+        {
+            if (relativeTo == RelativeSpace.Local)
+                RotateAroundInternal(TransformDirection(axis), angle * Quaternion.kDegToRad);
+            else
+                RotateAroundInternal(axis, angle * Quaternion.kDegToRad);
+        }
+
+        public void RotateAround(Vector3 point, Vector3 axis, float angle)
+        {
+            Vector3 p = position;
+            Quaternion q = Quaternion.AngleAxis(angle, axis);
+            Vector3 d = q * (p - point);
+            position = point + d;
+            RotateAroundInternal(axis, angle * Quaternion.kDegToRad);
+        }
+
+        internal void RotateAroundInternal(Vector3 axis, float angle) { INTERNAL_CALL_RotateAround(this, ref axis, angle); }
+
+        public void RotateAroundLocal(Vector3 axis, float angle) { INTERNAL_CALL_RotateAroundLocal(this, ref axis, angle); }
+
+        public void LookAt(Transform target) { LookAt(target, Vector3.up); }
+
+        public void LookAt(Transform target, Vector3 worldUp)
+        {
+            if (target)
+                LookAt(target.position, worldUp);
+        }
+
+        public void LookAt(Vector3 worldPosition, Vector3 worldUp) { INTERNAL_CALL_LookAt(this, ref worldPosition, ref worldUp); }
+
+        public void LookAt(Vector3 worldPosition) { LookAt(worldPosition, Vector3.up); }
+
+        public Vector3 TransformDirection(Vector3 direction)
+        {
+            Vector3 value;
+            INTERNAL_CALL_TransformDirection(this, ref direction, out value);
+            return value;
+        }
+
+        public Vector3 TransformDirection(float x, float y, float z) { return TransformDirection(new Vector3(x, y, z)); }
+
+        public Vector3 InverseTransformDirection(Vector3 direction)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformDirection(this, ref direction, out value);
+            return value;
+        }
+
+        public Vector3 InverseTransformDirection(float x, float y, float z) { return InverseTransformDirection(new Vector3(x, y, z)); }
+
+        public Vector3 TransformPoint(Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_TransformPoint(this, ref position, out value);
+            return value;
+        }
+
+        public Vector3 TransformPoint(float x, float y, float z) { return TransformPoint(new Vector3(x, y, z)); }
+
+        public Vector3 InverseTransformPoint(Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformPoint(this, ref position, out value);
+            return value;
+        }
+
+        public Vector3 InverseTransformPoint(float x, float y, float z) { return InverseTransformPoint(new Vector3(x, y, z)); }
+
+        public extern Transform root
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern int childCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void DetachChildren();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Transform Find(string name);
+
+        public Vector3 lossyScale
+        {
+            get { Vector3 value; INTERNAL_get_lossyScale(out value); return value; }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsChildOf(Transform parent);
+
+        public Transform FindChild(string name) { return Find(name); }
+
+        public IEnumerator GetEnumerator() { return new ChildEnumerator(this); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Transform GetChild(int index);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetChildCount();
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_position(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_position(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localPosition(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localPosition(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localEulerAngles(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localEulerAngles(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_rotation(out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_rotation(ref Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localRotation(out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localRotation(ref Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localScale(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localScale(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_worldToLocalMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LookAt(Transform self, ref Vector3 worldPosition, ref Vector3 worldUp);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_lossyScale(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle);
+
+        // Reads the child count anew on every step and keeps no copy of the list.
+        sealed class ChildEnumerator : IEnumerator
+        {
+            Transform outer;
+            int currentIndex = -1;
+
+            internal ChildEnumerator(Transform outer)
+            {
+                this.outer = outer;
+            }
+
+            public object Current { get { return outer.GetChild(currentIndex); } }
+
+            public bool MoveNext()
+            {
+                int childCount = outer.childCount;
+                return ++currentIndex < childCount;
+            }
+
+            public void Reset() { currentIndex = -1; }
+        }
+    }
+}
