@@ -27,6 +27,7 @@
 #include "Runtime/Utilities/Word.h"
 #include <set>
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoThreadAttach.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
@@ -251,7 +252,7 @@ bool PlayerLoop()
         UpdateEndOfFrameCalls();
         services.ClearIntermediateRenderers();
     }
-    else
+    else if (Device())
     {
         WarningString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
         if (GfxDevice* device = Device())
@@ -658,9 +659,25 @@ void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
     GetPlayerLoopServices().ApplyQualitySettings();
 }
 
+namespace
+{
+// The loading thread reads script components, so it runs attached.
+void AttachLoadingThreadToRuntime()
+{
+    AttachCurrentThreadToMono(mono_get_root_domain());
+}
+
+void DetachLoadingThreadFromRuntime()
+{
+    DetachCurrentThreadFromMono();
+}
+}
+
 void InstallPlayerLevelLoadHooks()
 {
     PreloadManagerHooks hooks = GetPreloadManagerHooks();
+    hooks.attachThreadToRuntime = &AttachLoadingThreadToRuntime;
+    hooks.detachThreadFromRuntime = &DetachLoadingThreadFromRuntime;
     hooks.playerLoadLevel = &PlayerLoadLevel;
     hooks.completeAdditiveLevelLoad = &CompleteAdditiveLevelLoad;
     hooks.completeMainDataLoad = &CompleteMainDataLoad;

@@ -1,5 +1,8 @@
 #include "Runtime/Misc/PlayerLoopServices.h"
 
+#include "Runtime/Misc/PluginMessageQueue.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
 namespace
 {
 PlayerLoopServices gDefaultServices;
@@ -14,4 +17,9 @@ PlayerLoopServices& GetPlayerLoopServices()
 void SetPlayerLoopServices(PlayerLoopServices* services)
 {
     gServices = services ? services : &gDefaultServices;
+}
+
+bool PlayerLoopServices::SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument)
+{
+    return ::SendMessageToScripts(go, method, BoxPluginMessageArgument(argument));
 }

@@ -76,10 +76,7 @@ public:
 
     // Calls the method on every script of the game object that has it, with
     // the argument as a managed object; false when none had it.
-    virtual bool SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument)
-    {
-        return false;
-    }
+    virtual bool SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument);
 
     // One queued game-centre result per frame.
     virtual void DeliverGameCenterCallbacks() {}

@@ -36,7 +36,7 @@ bool gGraphicsInitialized = false;
 Object* LoadManagerOfSlot(const std::string& path, int slot)
 {
     int instanceID = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, slot + 1);
-    return PPtr<EditorExtension>::FromInstanceID(instanceID).Dereference();
+    return PPtr<Object>::FromInstanceID(instanceID).Dereference();
 }
 
 int SlotClassID(int slot)
@@ -123,6 +123,10 @@ std::string PreloadGlobalManagersNoGraphics(const std::string& mainDataPath)
 {
     for (int slot : kPreloadedSlots)
     {
+        // A manager whose class this build lacks cannot be loaded; the full
+        // load leaves its slot empty too.
+        if (SlotClassID(slot) == -1)
+            continue;
         Object* manager = LoadManagerOfSlot(mainDataPath, slot);
         SetManagerByIndex(slot, manager);
         if (!manager || !manager->IsDerivedFrom(SlotClassID(slot)))

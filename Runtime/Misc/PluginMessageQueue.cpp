@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -119,6 +121,50 @@ void QueuePluginMessage(const char* objectName, const char* methodName, const ch
 void DestroyPluginMessage(PluginMessage* record)
 {
     delete record;
+}
+
+namespace
+{
+// Main thread only.
+int gBoxingDepth = 0;
+
+struct BoxingDepth
+{
+    BoxingDepth() { ++gBoxingDepth; }
+    ~BoxingDepth() { --gBoxingDepth; }
+};
+}
+
+MonoObject* BoxPluginMessageArgument(const PluginArgument& argument)
+{
+    BoxingDepth depth;
+    if (gBoxingDepth > 10)
+        return nullptr;
+    MonoDomain* domain = mono_domain_get();
+    switch (argument.type)
+    {
+        case PluginArgument::kInteger:
+        {
+            int32_t value = argument.integer;
+            return mono_value_box(domain, mono_get_int32_class(), &value);
+        }
+        case PluginArgument::kFloat:
+        {
+            float value = argument.floatValue;
+            return mono_value_box(domain, mono_get_single_class(), &value);
+        }
+        case PluginArgument::kString:
+            return reinterpret_cast<MonoObject*>(MonoStringNew(argument.text.c_str()));
+        case PluginArgument::kArray:
+        {
+            MonoArray* array = mono_array_new(domain, mono_get_object_class(), argument.arrayCount);
+            for (int32_t i = 0; i < argument.arrayCount; ++i)
+                mono_array_setref(array, i, BoxPluginMessageArgument(argument.array[i]));
+            return reinterpret_cast<MonoObject*>(array);
+        }
+        default:
+            return nullptr;
+    }
 }
 
 void DeliverPluginMessages(PluginMessageQueue& queue)

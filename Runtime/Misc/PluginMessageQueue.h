@@ -69,6 +69,10 @@ void QueuePluginMessage(const char* objectName, const char* methodName, const ch
 void AppendPluginMessages(PluginMessageQueue& queue, int count, const PluginMessage* records);
 PluginMessageQueue& GetPluginMessageQueue();
 
+typedef struct _MonoObject MonoObject;
+// The argument as a managed object (null for none and past ten nested levels).
+MonoObject* BoxPluginMessageArgument(const PluginArgument& argument);
+
 // Main thread: sends every queued message, the ones queued meanwhile too.
 void DeliverPluginMessages(PluginMessageQueue& queue);
 void DestroyPluginMessage(PluginMessage* record);

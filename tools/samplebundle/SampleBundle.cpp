@@ -1,0 +1,169 @@
+#include "tools/samplebundle/SampleBundle.h"
+
+#include <map>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerClassList.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "tools/assetwriter/SerializedFileWriter.h"
+#include "tools/defaultresources/DefaultResourcesFixture.h"
+
+const char* const kSampleLevelOneObject = "Level1Object";
+
+namespace
+{
+// Maps the live objects to the places they take in the file being written.
+class SampleWritingManager : public PersistentManager
+{
+public:
+    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override
+    {
+        auto found = places.find(instanceID);
+        return found == places.end() ? LocalSerializedObjectIdentifier() : found->second;
+    }
+    std::map<int, LocalSerializedObjectIdentifier> places;
+};
+
+struct FileContents
+{
+    std::vector<std::pair<int, Object*>> objects;   // path ID, object
+    std::vector<std::string> externals;
+    // Where each object that the file's objects reference lies, seen from the file.
+    std::map<int, LocalSerializedObjectIdentifier> places;
+};
+
+void PlaceObject(FileContents& file, int pathID, Object& object)
+{
+    file.objects.push_back({ pathID, &object });
+    file.places[object.GetInstanceID()] = { 0, pathID };
+}
+
+// An object of the file's first external file.
+void PlaceOutside(FileContents& file, int pathID, Object& object)
+{
+    file.places[object.GetInstanceID()] = { 1, pathID };
+}
+
+bool WriteFile(SampleWritingManager& manager, const FileContents& file, const std::string& path)
+{
+    manager.places = file.places;
+    SerializedFileWriter writer;
+    for (const std::string& external : file.externals)
+        writer.AddExternal(external);
+    for (const auto& entry : file.objects)
+        writer.AddObject(entry.first, *entry.second);
+    return writer.WriteToFile(path);
+}
+
+void InitializeObjectModel()
+{
+    RegisterAllClassesList();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeManagerClassIDsGlobal();
+    RegisterDefaultTagsAndLayers();
+    Object::CallInitializeClasses();
+    InitializeMessageHandlers();
+}
+
+MonoScript& NewScript()
+{
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetName("SampleScript");
+    script->SetClassName("SampleScript");
+    script->SetNameSpace("");
+    script->SetAssemblyName("OrvexSampleScripts.dll");
+    return *script;
+}
+
+// A game object with a transform, placed in the file from its path ID on.
+GameObject& AddGameObject(FileContents& file, const char* name, int pathID)
+{
+    GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+    PlaceObject(file, pathID, go);
+    PlaceObject(file, pathID + 1, *go.QueryComponent<Transform>());
+    return go;
+}
+
+void AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathID)
+{
+    MonoBehaviour* behaviour =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    go.AddComponentInternal(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(&script));
+    PlaceObject(file, pathID, *behaviour);
+}
+
+void AddGlobalManagers(FileContents& file)
+{
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        int classID = GetManagerTable().m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        // Not awoken: the Mono manager would load its assemblies.
+        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (!object)
+            continue;
+        object->Reset();
+        object->SetName(Object::ClassIDToString(classID).c_str());
+        if (BuildSettings* build = ObjectCast<BuildSettings>(object))
+            build->levels = { "mainData", "level1" };
+        if (MonoManager* mono = ObjectCast<MonoManager>(object))
+            // Engine, editor (absent from a player), then the scripts.
+            mono->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditor.dll", "OrvexSampleScripts.dll" };
+        PlaceObject(file, slot + 1, *object);
+    }
+}
+}
+
+bool WriteSampleBundleData(const std::string& dataFolder)
+{
+    if (!CreateFolderRecursive(dataFolder))
+        return false;
+    InitializeObjectModel();
+    SampleWritingManager manager;
+
+    // Each level's script lives in the level's shared-assets file.
+    MonoScript& scriptZero = NewScript();
+    MonoScript& scriptOne = NewScript();
+    FileContents sharedZero, sharedOne;
+    PlaceObject(sharedZero, 1, scriptZero);
+    PlaceObject(sharedOne, 1, scriptOne);
+
+    FileContents mainData;
+    mainData.externals = { "sharedassets0.assets" };
+    PlaceOutside(mainData, 1, scriptZero);
+    AddGlobalManagers(mainData);
+    GameObject& player = AddGameObject(mainData, "Player", 100);
+    AddScript(mainData, player, scriptZero, 102);
+    GameObject& child = AddGameObject(mainData, "Child", 103);
+    child.QueryComponent<Transform>()->SetParent(player.QueryComponent<Transform>());
+    AddGameObject(mainData, "Ground", 105);
+
+    FileContents levelOne;
+    levelOne.externals = { "sharedassets1.assets" };
+    PlaceOutside(levelOne, 1, scriptOne);
+    GameObject& levelObject = AddGameObject(levelOne, kSampleLevelOneObject, 1);
+    AddScript(levelOne, levelObject, scriptOne, 3);
+
+    bool ok = WriteFile(manager, sharedZero, AppendPathName(dataFolder, "sharedassets0.assets"));
+    ok = WriteFile(manager, mainData, AppendPathName(dataFolder, "mainData")) && ok;
+    ok = WriteFile(manager, sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
+    ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level1")) && ok;
+    ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
+                                   SmallDefaultResourceEntries()) && ok;
+    return ok;
+}

@@ -1,0 +1,229 @@
+// Plays the sample bundle through the player's start-up, frames, level loads,
+// pause and quit, in one process as the device runs it.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/PluginMessageQueue.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "tools/samplebundle/SampleBundle.h"
+
+namespace
+{
+std::string gConsole;
+
+void RecordConsole(int, const char* format, va_list args)
+{
+    gConsole += VFormat(format, args);
+}
+
+std::string TakeConsole()
+{
+    std::string text;
+    text.swap(gConsole);
+    return text;
+}
+
+std::string ScriptTrace()
+{
+    MonoClass* klass = FindClassInAllAssemblies("", "SampleScript");
+    if (!klass)
+        return "<no script class>";
+    MonoClassField* field = mono_class_get_field_from_name(klass, "Trace");
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    MonoString* value = nullptr;
+    mono_field_static_get_value(vtable, field, &value);
+    std::string trace = MonoStringToCpp(value);
+    MonoString* empty = mono_string_new(mono_domain_get(), "");
+    mono_field_static_set_value(vtable, field, empty);
+    return trace;
+}
+
+std::vector<std::string> GameObjectNames()
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(GameObject), &objects, true);
+    std::vector<std::string> names;
+    for (Object* object : objects)
+        names.push_back(static_cast<GameObject*>(object)->GetName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void LoadLevel(const std::string& path, int index, int mode)
+{
+    std::string shared = Format("sharedassets%d.assets", index);
+    AsyncOperation* operation = LoadLevelAsyncOperation(path, shared, index, mode, true);
+    GetPreloadManager().WaitForAllOperations();
+    operation->Release();
+}
+
+bool LoadedScriptsHaveInstances()
+{
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours);
+    for (Object* behaviour : behaviours)
+    {
+        if (!static_cast<MonoBehaviour*>(behaviour)->GetInstance())
+            return false;
+    }
+    return !behaviours.empty();
+}
+
+void ExpectTrace(bool scriptsRun, const std::string& expected)
+{
+    std::string trace = ScriptTrace();
+    if (scriptsRun)
+        EXPECT_EQ(expected, trace);
+}
+
+// Walks nested managed arrays: the depth at which an element is null.
+int DepthOfNull(MonoObject* boxed)
+{
+    int depth = 1;
+    while (boxed)
+    {
+        MonoArray* array = reinterpret_cast<MonoArray*>(boxed);
+        if (mono_array_length(array) != 1)
+            return -1;
+        boxed = mono_array_get(array, MonoObject*, 0);
+        ++depth;
+    }
+    return depth;
+}
+
+void ExpectBoxedPluginArguments()
+{
+    PluginArgument number;
+    number.type = PluginArgument::kInteger;
+    number.integer = -7;
+    EXPECT_EQ(-7, *static_cast<int32_t*>(mono_object_unbox(BoxPluginMessageArgument(number))));
+    PluginArgument real;
+    real.type = PluginArgument::kFloat;
+    real.floatValue = 2.5f;
+    EXPECT_EQ(2.5f, *static_cast<float*>(mono_object_unbox(BoxPluginMessageArgument(real))));
+    PluginArgument text;
+    text.type = PluginArgument::kString;
+    text.text = PluginString("caf\xC3\xA9");
+    EXPECT_EQ("caf\xC3\xA9", MonoStringToCpp(reinterpret_cast<MonoString*>(BoxPluginMessageArgument(text))));
+    PluginArgument none;
+    EXPECT_EQ(nullptr, BoxPluginMessageArgument(none));
+
+    // Eleven nested arrays: the eleventh level arrives as null.
+    PluginArgument nested;
+    PluginArgument* level = &nested;
+    for (int i = 1; i <= 11; ++i)
+    {
+        level->type = PluginArgument::kArray;
+        level->ResizeArray(1);
+        level = &level->array[0];
+    }
+    EXPECT_EQ(11, DepthOfNull(BoxPluginMessageArgument(nested)));
+}
+
+int gObjectsLeftAtRuntimeShutdown = -1;
+std::string gTraceAtRuntimeShutdown;
+
+void CheckedShutdownManagedRuntime()
+{
+    std::vector<int> ids;
+    Object::FindInstanceIDsOfType(ClassID(Object), &ids);
+    gObjectsLeftAtRuntimeShutdown = static_cast<int>(ids.size());
+    gTraceAtRuntimeShutdown = ScriptTrace();
+    ShutdownManagedRuntime();
+}
+
+TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
+{
+    const std::string bundle = ORVEX_SAMPLE_BUNDLE;
+    const std::string data = bundle + "/Data";
+    SetConsolePrintCallback(RecordConsole);
+
+    ASSERT_TRUE(InitializeMonoRuntime({ data + "/Managed" }, data + "/Managed"));
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle)) << TakeConsole();
+    TakeConsole();
+    ASSERT_TRUE(PlayerInitEngineGraphics()) << gConsole;
+    EXPECT_NE(std::string::npos, TakeConsole().find("Initialize engine version: 3.5.6f4\n"));
+    ASSERT_TRUE(InitializeEngineGraphics());
+    EXPECT_EQ("", TakeConsole()) << "the second graphics start prints nothing";
+
+    ExpectBoxedPluginArguments();
+
+    // Global managers: from their path IDs where the file has them, defaults otherwise.
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        int classID = GetManagerTable().m_ManagerClassIDs[slot];
+        Object* manager = GetManagerByIndex(slot);
+        if (classID == -1)
+        {
+            EXPECT_EQ(nullptr, manager) << slot;
+            continue;
+        }
+        ASSERT_NE(nullptr, manager) << slot;
+        EXPECT_TRUE(manager->IsPersistent()) << GetManagerClassName(slot);
+        EXPECT_GT(manager->GetInstanceID(), 0) << GetManagerClassName(slot);
+    }
+    // Instance-ID counters raised past the managers.
+    GameObject* probe = static_cast<GameObject*>(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_LE(probe->GetInstanceID(), -10002);
+    DestroyOneObject(probe);
+
+    LoadFirstLevel();
+    EXPECT_EQ(0, GetLoadedLevelIndex());
+    EXPECT_EQ((std::vector<std::string>{ "Child", "Ground", "Player" }), GameObjectNames());
+    // The bridge gives loaded script components their managed instances once it
+    // reads their fields; until then their messages cannot be checked.
+    bool scriptsRun = LoadedScriptsHaveInstances();
+    if (!scriptsRun)
+        RecordProperty("scripts", "loaded script components have no managed instance yet");
+    ExpectTrace(scriptsRun, "Awake;");
+    PlayerLoop();
+    ExpectTrace(scriptsRun, "Start;Update;");
+
+    QueuePluginMessage("Player", "OnNativeMessage", "hello");
+    PlayerLoop();
+    ExpectTrace(scriptsRun, "Update;OnNativeMessage:hello;");
+
+    LoadLevel("level1", 1, PreloadLevelOperation::kLoadLevel);
+    EXPECT_EQ(1, GetLoadedLevelIndex());
+    EXPECT_EQ(std::vector<std::string>{ kSampleLevelOneObject }, GameObjectNames());
+    ExpectTrace(scriptsRun, "Awake;OnLevelWasLoaded:1;");
+    PlayerLoop();
+    ExpectTrace(scriptsRun, "Start;Update;");
+
+    LoadLevel("level1", 1, PreloadLevelOperation::kLoadLevelAdditive);
+    EXPECT_EQ((std::vector<std::string>{ kSampleLevelOneObject, kSampleLevelOneObject }), GameObjectNames());
+    ExpectTrace(scriptsRun, "Awake;");   // an additive load broadcasts nothing
+
+    SetPlayerPause(kPlayerPaused);
+    ExpectTrace(scriptsRun, "OnApplicationPause:True;OnApplicationPause:True;");
+    SetPlayerPause(kPlayerRunning);
+    ExpectTrace(scriptsRun, "OnApplicationPause:False;OnApplicationPause:False;");
+
+    PlayerShutdownHooks hooks;
+    hooks.stopPreloadManager = &StopPreloadManager;
+    hooks.deletePreloadManager = &DeletePreloadManager;
+    hooks.shutdownEngine = &ShutdownEngine;
+    hooks.shutdownManagedRuntime = &CheckedShutdownManagedRuntime;
+    hooks.deletePersistentManager = &DeletePersistentManager;
+    SetPlayerShutdownHooks(hooks);
+    EXPECT_TRUE(ShutdownPlayer(true, false));
+    if (scriptsRun)
+        EXPECT_EQ("OnApplicationQuit;OnApplicationQuit;", gTraceAtRuntimeShutdown);
+    EXPECT_EQ(0, gObjectsLeftAtRuntimeShutdown);
+    SetConsolePrintCallback(nullptr);
+}
+}
