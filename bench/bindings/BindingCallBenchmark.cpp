@@ -1,0 +1,124 @@
+// One internal call from a script (Transform.position read and written in a loop)
+// against the same loop on a plain managed field.
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/File.h"
+
+namespace
+{
+const int kStepsPerCall = 1000;
+
+struct Loops
+{
+    MonoMethod* transformPosition = nullptr;
+    MonoMethod* fieldPosition = nullptr;
+    MonoObject* transform = nullptr;
+    MonoObject* holder = nullptr;
+};
+
+Loops& SharedLoops()
+{
+    static Loops loops;
+    return loops;
+}
+
+bool StartRuntime()
+{
+    std::string managed = std::string(ORVEX_BENCH_BUNDLE) + "/Data/Managed";
+    SetCurrentDirectory(std::string(ORVEX_BENCH_BUNDLE) + "/Data");
+    RegisterMaximumClassID(kPlayerMaximumClassID);
+    RegisterClass<MonoManager>();
+    RegisterClass<MonoScript>();
+    RegisterClass<GameObject>();
+    RegisterClass<Component>();
+    RegisterClass<Transform>();
+    RegisterClassWithCallbacks<Behaviour>();
+    RegisterClassWithCallbacks<MonoBehaviour>();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    Object::CallInitializeClasses();
+    InitializeMessageHandlers();
+    SetExportBindingsRegistration(InitializeExportBindings);
+    if (!InitializeMonoRuntime({ managed }, managed))
+        return false;
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexBindingBench.dll" };
+    if (manager->ReloadAssembly(manager->GetAvailableAssemblyMask()) != MonoManager::kReloadSucceeded)
+        return false;
+
+    MonoImage* image = manager->GetScriptImage(MonoManager::kFirstScriptAssembly);
+    MonoClass* loopsClass = mono_class_from_name(image, "BindingBench", "Loops");
+    MonoClass* holderClass = mono_class_from_name(image, "BindingBench", "Holder");
+    Loops& loops = SharedLoops();
+    loops.transformPosition = mono_class_get_method_from_name(loopsClass, "TransformPosition", 2);
+    loops.fieldPosition = mono_class_get_method_from_name(loopsClass, "FieldPosition", 2);
+    GameObject& go = CreateGameObjectWithComponents("Moving", "Transform", nullptr);
+    loops.transform = ObjectToManagedWrapper(go.QueryComponentExactClassID(ClassID(Transform)));
+    loops.holder = mono_object_new(mono_domain_get(), holderClass);
+    mono_gchandle_new(loops.holder, true);
+    return loops.transformPosition && loops.fieldPosition && loops.transform;
+}
+
+void RunLoop(MonoMethod* method, MonoObject* target)
+{
+    int count = kStepsPerCall;
+    void* arguments[] = { target, &count };
+    mono_runtime_invoke(method, nullptr, arguments, nullptr);
+}
+
+void BM_TransformPositionInternalCalls(benchmark::State& state)
+{
+    Loops& loops = SharedLoops();
+    for (auto _ : state)
+        RunLoop(loops.transformPosition, loops.transform);
+    state.SetItemsProcessed(state.iterations() * kStepsPerCall);
+}
+BENCHMARK(BM_TransformPositionInternalCalls);
+
+void BM_PlainManagedField(benchmark::State& state)
+{
+    Loops& loops = SharedLoops();
+    for (auto _ : state)
+        RunLoop(loops.fieldPosition, loops.holder);
+    state.SetItemsProcessed(state.iterations() * kStepsPerCall);
+}
+BENCHMARK(BM_PlainManagedField);
+
+// Both loops in one run; the counter "ratio" is the internal-call loop's time over the field loop's.
+void BM_InternalCallOverFieldRatio(benchmark::State& state)
+{
+    Loops& loops = SharedLoops();
+    std::chrono::steady_clock::duration calls{};
+    std::chrono::steady_clock::duration fields{};
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        RunLoop(loops.transformPosition, loops.transform);
+        auto middle = std::chrono::steady_clock::now();
+        RunLoop(loops.fieldPosition, loops.holder);
+        auto end = std::chrono::steady_clock::now();
+        calls += middle - start;
+        fields += end - middle;
+    }
+    state.counters["ratio"] = fields.count() > 0 ? (double)calls.count() / (double)fields.count() : 0.0;
+}
+BENCHMARK(BM_InternalCallOverFieldRatio);
+}
+
+int main(int argc, char** argv)
+{
+    if (!StartRuntime())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
