@@ -13,7 +13,10 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Numerics/RandomGenerator.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -317,4 +320,62 @@ TEST_F(BindingTest, ValueTypeTables)
 {
     for (const char* name : { "Scalars", "Vectors", "Rotations", "RectsRaysPlanes", "BoundsAndColors" })
         EXPECT_EQ("", CallFixtureForString("MathCases", name)) << name;
+}
+
+TEST_F(BindingTest, DestroyStopsBehavioursAndDestroysInTheDelayedCalls)
+{
+    MonoObject* wrapper = CallFixture("Cases", "MakeMarked");
+    ASSERT_NE(nullptr, wrapper);
+    int id = AsWrapper(wrapper)->instanceID;
+    void* arguments[] = { wrapper };
+    EXPECT_EQ("", CallFixtureForString("Cases", "DestroyStopsBehavioursAtOnce", arguments));
+    EXPECT_NE(nullptr, Object::IDToPointer(id));
+    GetDelayedCallManager().Update(0xFF);
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+}
+
+TEST_F(BindingTest, SearchesActivationAndFlags)
+{
+    EXPECT_EQ("", Case("SearchesActivationAndFlags"));
+}
+
+TEST_F(BindingTest, AComponentWithoutGameObjectHasNoneAndRaisesForItsSiblings)
+{
+    Transform* detached = static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
+    detached->Reset();
+    void* arguments[] = { ObjectToManagedWrapper(detached) };
+    EXPECT_EQ("", CallFixtureForString("Cases", "DetachedComponent", arguments));
+    DestroyObjectWithComponents(detached);
+}
+
+// Wrappers made by hand: only the instance ID is set, the cached pointer is not.
+TEST_F(BindingTest, AWrapperWithoutPointerIsResolvedByInstanceIDAndClass)
+{
+    GameObject& go = CreateGameObjectWithComponents("Resolved", "Transform", nullptr);
+    go.GetTransform().SetPosition(Vector3f(7, 8, 9));
+    MonoClass* transformClass = ManagedClassForClassID(ClassID(Transform));
+    MonoObject* byID = mono_object_new(mono_domain_get(), transformClass);
+    AsWrapper(byID)->instanceID = go.GetTransform().GetInstanceID();
+    MonoObject* foreign = mono_object_new(mono_domain_get(), transformClass);
+    AsWrapper(foreign)->instanceID = go.GetInstanceID();
+    void* arguments[] = { byID, foreign };
+    EXPECT_EQ("", CallFixtureForString("Cases", "WrapperWithoutPointer", arguments));
+    DestroyObjectWithComponents(&go);
+}
+
+TEST_F(BindingTest, TextAssetTextEndsAtTheFirstZeroByteWhileItsBytesKeepEverything)
+{
+    TextAsset* asset = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault));
+    asset->SetScriptText(std::string("ab\0cd", 5), true);
+    void* arguments[] = { ObjectToManagedWrapper(asset) };
+    EXPECT_EQ("ab|5|ab", CallFixtureForString("Cases", "TextOfAsset", arguments));
+    DestroyObjectWithComponents(asset);
+}
+
+TEST_F(BindingTest, TheLogWriterPrintsEachFragmentToTheConsole)
+{
+    CallFixture("Cases", "WriteThroughTheLogWriter");
+    ASSERT_EQ(2u, ConsoleLines().size());
+    EXPECT_EQ("written ", ConsoleLines()[0]);
+    EXPECT_EQ("!", ConsoleLines()[1]);
 }
