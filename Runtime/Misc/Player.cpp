@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -345,14 +346,18 @@ void SetPlayerPause(int pause)
 
 bool GetRunInBackground()
 {
-    return gRunInBackground;
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings ? settings->runInBackground : gRunInBackground;
 }
 
 void SetRunInBackground(bool run)
 {
-    if (run == gRunInBackground)
+    if (run == GetRunInBackground())
         return;
-    gRunInBackground = run;
+    if (PlayerSettings* settings = GetPlayerSettingsIfExists())
+        settings->runInBackground = run;
+    else
+        gRunInBackground = run;
     if (run)
         SetPlayerPause(kPlayerRunning);
 }

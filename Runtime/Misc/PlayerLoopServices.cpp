@@ -1,6 +1,8 @@
 #include "Runtime/Misc/PlayerLoopServices.h"
 
 #include "Runtime/Misc/PluginMessageQueue.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
@@ -22,4 +24,21 @@ void SetPlayerLoopServices(PlayerLoopServices* services)
 bool PlayerLoopServices::SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument)
 {
     return ::SendMessageToScripts(go, method, BoxPluginMessageArgument(argument));
+}
+
+void PlayerLoopServices::UpdatePreloading()
+{
+    GetPreloadManager().UpdatePreloading();
+}
+
+int PlayerLoopServices::GetQualityVSyncCount()
+{
+    QualitySettings* quality = GetQualitySettingsIfExists();
+    return quality ? quality->GetCurrent().vSyncCount : 0;
+}
+
+void PlayerLoopServices::ApplyQualitySettings()
+{
+    if (QualitySettings* quality = GetQualitySettingsIfExists())
+        quality->ApplySettings(-1, false);
 }

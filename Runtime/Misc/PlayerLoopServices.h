@@ -2,7 +2,9 @@
 // The calls that the player makes into subsystems that sit above it:
 // rendering, text and GUI, particles, navigation, video textures, web
 // streams, the game-centre results. Each operation does the least its
-// subsystem promises until that subsystem installs its own implementation.
+// subsystem promises until that subsystem installs its own implementation;
+// those whose subsystem is there (background loading, quality settings,
+// the scripts' message send) call it.
 // Managers reached through the manager table (physics, audio, animation,
 // networking) are called through their GameManager hooks instead.
 
@@ -16,7 +18,7 @@ public:
 
     // Serialized files and web streams.
     virtual void UpdateAllWebStreams() {}
-    virtual void UpdatePreloading() {}
+    virtual void UpdatePreloading();
 
     // Cameras and the scene.
     virtual void CleanupRemovedRenderers() {}
@@ -67,8 +69,8 @@ public:
     virtual void SetAudioPause(bool pause) {}
 
     // Quality level of the current settings: its vertical-sync count (0 none).
-    virtual int GetQualityVSyncCount() { return 0; }
-    virtual void ApplyQualitySettings() {}
+    virtual int GetQualityVSyncCount();
+    virtual void ApplyQualitySettings();
 
     // Managed heap and unused assets after a level load.
     virtual void CollectManagedGarbage() {}

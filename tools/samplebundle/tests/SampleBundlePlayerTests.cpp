@@ -9,7 +9,10 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -176,6 +179,18 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
         EXPECT_TRUE(manager->IsPersistent()) << GetManagerClassName(slot);
         EXPECT_GT(manager->GetInstanceID(), 0) << GetManagerClassName(slot);
     }
+    // The shell reads the loaded settings through the player's engine.
+    PlayerShellEngine shellEngine;
+    PlayerSettings& settings = GetPlayerSettings();
+    settings.defaultScreenOrientation = 3;
+    settings.allowedAutorotateToPortraitUpsideDown = false;
+    settings.accelerometerFrequency = 30;
+    const ShellPlayerSettings& shellSettings = shellEngine.GetPlayerSettings();
+    EXPECT_EQ(3, shellSettings.defaultScreenOrientation);
+    EXPECT_FALSE(shellSettings.allowedAutorotateToPortraitUpsideDown);
+    EXPECT_EQ(30, shellSettings.accelerometerFrequency);
+    EXPECT_EQ(GetQualitySettings().GetCurrent().antiAliasing, shellEngine.GetQualityAntiAliasing());
+
     // Instance-ID counters raised past the managers.
     GameObject* probe = static_cast<GameObject*>(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
     EXPECT_LE(probe->GetInstanceID(), -10002);

@@ -1,0 +1,39 @@
+#pragma once
+// The engine behind the platform shell: the player's start-up, loop, pause and
+// quit, with the settings and services the shell reads.
+
+#include <vector>
+
+#include "PlatformDependent/iPhonePlayer/ShellEngine.h"
+
+class PlayerShellEngine : public ShellEngine
+{
+public:
+    bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder) override;
+    bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath) override;
+    bool PlayerInitEngineGraphics() override;
+    void LoadFirstLevel() override;
+    void PlayerLoop() override;
+    int GetPlayerPause() override;
+    void SetPlayerPause(int pause) override;
+    bool ShutdownPlayer(bool forceQuit) override;
+
+    // Read from the loaded player settings; the defaults before they exist.
+    const ShellPlayerSettings& GetPlayerSettings() override;
+    int GetTargetFrameRate() override;
+    int GetQualityAntiAliasing() override;
+
+    void SetPlayerPrefsInt(const std::string& key, int value) override;
+    void SyncPlayerPrefs() override;
+
+    // Kept until the immediate-mode GUI takes them.
+    void QueueGUIEvent(const ShellInputEvent& event) override { m_GUIEvents.push_back(event); }
+
+    ShellRect GetWindowRect() override { return m_WindowRect; }
+    void SetWindowRect(const ShellRect& rect) override { m_WindowRect = rect; }
+
+private:
+    ShellPlayerSettings m_Settings;
+    std::vector<ShellInputEvent> m_GUIEvents;
+    ShellRect m_WindowRect;
+};
