@@ -1,5 +1,6 @@
 #include "tools/samplebundle/SampleBundle.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -106,12 +107,17 @@ void AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathI
     PlaceObject(file, pathID, *behaviour);
 }
 
-void AddGlobalManagers(FileContents& file)
+void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
 {
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
         int classID = GetManagerTable().m_ManagerClassIDs[slot];
-        if (classID == -1)
+        int pathID = slot + 1;
+        if (pathID == options.replacedPathID)
+            classID = options.replacementClassID;
+        bool omitted = std::find(options.omittedPathIDs.begin(), options.omittedPathIDs.end(), pathID) !=
+                       options.omittedPathIDs.end();
+        if (classID == -1 || omitted)
             continue;
         // Not awoken: the Mono manager would load its assemblies.
         Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
@@ -120,16 +126,16 @@ void AddGlobalManagers(FileContents& file)
         object->Reset();
         object->SetName(Object::ClassIDToString(classID).c_str());
         if (BuildSettings* build = ObjectCast<BuildSettings>(object))
-            build->levels = { "mainData", "level1" };
+            build->levels = { "Assets/First.scene", "Assets/Second.scene" };
         if (MonoManager* mono = ObjectCast<MonoManager>(object))
             // Engine, editor (absent from a player), then the scripts.
             mono->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditor.dll", "OrvexSampleScripts.dll" };
-        PlaceObject(file, slot + 1, *object);
+        PlaceObject(file, pathID, *object);
     }
 }
 }
 
-bool WriteSampleBundleData(const std::string& dataFolder)
+bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options)
 {
     if (!CreateFolderRecursive(dataFolder))
         return false;
@@ -146,7 +152,7 @@ bool WriteSampleBundleData(const std::string& dataFolder)
     FileContents mainData;
     mainData.externals = { "sharedassets0.assets" };
     PlaceOutside(mainData, 1, scriptZero);
-    AddGlobalManagers(mainData);
+    AddGlobalManagers(mainData, options);
     GameObject& player = AddGameObject(mainData, "Player", 100);
     AddScript(mainData, player, scriptZero, 102);
     GameObject& child = AddGameObject(mainData, "Child", 103);
@@ -162,7 +168,7 @@ bool WriteSampleBundleData(const std::string& dataFolder)
     bool ok = WriteFile(manager, sharedZero, AppendPathName(dataFolder, "sharedassets0.assets"));
     ok = WriteFile(manager, mainData, AppendPathName(dataFolder, "mainData")) && ok;
     ok = WriteFile(manager, sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
-    ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level1")) && ok;
+    ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level0")) && ok;
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
                                    SmallDefaultResourceEntries()) && ok;
     return ok;

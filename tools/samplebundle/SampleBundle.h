@@ -4,8 +4,18 @@
 // the built-in resources. The managed assemblies come from the build.
 
 #include <string>
+#include <vector>
 
-// Level 1's objects carry this name, the first level's the others below.
+// The second level's object carries this name.
 extern const char* const kSampleLevelOneObject;
 
-bool WriteSampleBundleData(const std::string& dataFolder);
+// Variants for the start-up tests: objects left out of the main data file,
+// or a manager of another class in a slot's place.
+struct SampleBundleOptions
+{
+    std::vector<int> omittedPathIDs;
+    int replacedPathID = 0;
+    int replacementClassID = 0;
+};
+
+bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options = SampleBundleOptions());

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/PlayerStartup.h"
@@ -38,6 +39,25 @@ std::string TakeConsole()
     std::string text;
     text.swap(gConsole);
     return text;
+}
+
+std::vector<std::string> gLog;
+
+void RecordLog(const std::string& message, const std::string&, LogType)
+{
+    gLog.push_back(message);
+}
+
+GameObject* FindGameObject(const std::string& name)
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(GameObject), &objects);
+    for (Object* object : objects)
+    {
+        if (name == static_cast<GameObject*>(object)->GetName())
+            return static_cast<GameObject*>(object);
+    }
+    return nullptr;
 }
 
 std::string ScriptTrace()
@@ -156,10 +176,17 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     SetConsolePrintCallback(RecordConsole);
 
     ASSERT_TRUE(InitializeMonoRuntime({ data + "/Managed" }, data + "/Managed"));
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle)) << TakeConsole();
-    TakeConsole();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle)) << gConsole;
     ASSERT_TRUE(PlayerInitEngineGraphics()) << gConsole;
-    EXPECT_NE(std::string::npos, TakeConsole().find("Initialize engine version: 3.5.6f4\n"));
+    // The runtime first, then the engine, then the scripts that the Mono manager lists.
+    std::string startup = TakeConsole();
+    size_t runtime = startup.find("Mono path[0] = '" + data + "/Managed'\n");
+    size_t engine = startup.find("Initialize engine version: 3.5.6f4\n");
+    size_t scripts = startup.find("OrvexSampleScripts.dll");
+    EXPECT_NE(std::string::npos, runtime) << startup;
+    EXPECT_NE(std::string::npos, scripts) << startup;
+    EXPECT_LT(runtime, engine);
+    EXPECT_LT(engine, scripts);
     ASSERT_TRUE(InitializeEngineGraphics());
     EXPECT_EQ("", TakeConsole()) << "the second graphics start prints nothing";
 
@@ -212,15 +239,43 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     PlayerLoop();
     ExpectTrace(scriptsRun, "Update;OnNativeMessage:hello;");
 
-    LoadLevel("level1", 1, PreloadLevelOperation::kLoadLevel);
+    // Level files by name and by index; a name the build lacks is refused.
+    std::string levelPath, sharedPath;
+    int levelIndex = 0;
+    EXPECT_TRUE(GetLevelFileNames("Second", -1, levelPath, sharedPath, levelIndex));
+    EXPECT_EQ("level0", levelPath);
+    EXPECT_EQ("sharedassets1.assets", sharedPath);
+    EXPECT_EQ(1, levelIndex);
+    EXPECT_TRUE(GetLevelFileNames("", 0, levelPath, sharedPath, levelIndex));
+    EXPECT_EQ("mainData", levelPath);
+    EXPECT_EQ("sharedassets0.assets", sharedPath);
+    SetLogCallback(RecordLog, true);
+    EXPECT_FALSE(GetLevelFileNames("nowhere", -1, levelPath, sharedPath, levelIndex));
+    SetLogCallback(nullptr);
+    EXPECT_EQ("", levelPath);
+    EXPECT_EQ(-1, levelIndex);
+    ASSERT_EQ(1u, gLog.size());
+    EXPECT_EQ("Level 'nowhere' (-1) couldn't be loaded because it has not been added to the build settings.\n"
+              "To add a level to the build settings use the menu File->Build Settings...",
+              gLog[0]);
+
+    // A replacing load: the old world goes, survivors stay and wake up again.
+    GameObject* ground = FindGameObject("Ground");
+    ASSERT_NE(nullptr, ground);
+    DontDestroyOnLoad(ground);
+    LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevel);
     EXPECT_EQ(1, GetLoadedLevelIndex());
-    EXPECT_EQ(std::vector<std::string>{ kSampleLevelOneObject }, GameObjectNames());
+    EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject }), GameObjectNames());
+    ASSERT_EQ(ground, FindGameObject("Ground"));
+    EXPECT_TRUE(ground->IsActive());
+    EXPECT_NE(nullptr, ground->QueryComponent<Transform>());
+    EXPECT_FALSE(ground->GetHideFlags() & kDontSave);
     ExpectTrace(scriptsRun, "Awake;OnLevelWasLoaded:1;");
     PlayerLoop();
     ExpectTrace(scriptsRun, "Start;Update;");
 
-    LoadLevel("level1", 1, PreloadLevelOperation::kLoadLevelAdditive);
-    EXPECT_EQ((std::vector<std::string>{ kSampleLevelOneObject, kSampleLevelOneObject }), GameObjectNames());
+    LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
+    EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject, kSampleLevelOneObject }), GameObjectNames());
     ExpectTrace(scriptsRun, "Awake;");   // an additive load broadcasts nothing
 
     SetPlayerPause(kPlayerPaused);

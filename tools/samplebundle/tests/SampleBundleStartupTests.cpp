@@ -1,0 +1,154 @@
+// Start-up failures and defaults on variants of the sample bundle, each in a
+// process of its own as the device starts one player per process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Classes/iPhoneShell.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/PlayerShellEngine.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/File.h"
+#include "tools/samplebundle/SampleBundle.h"
+
+namespace
+{
+struct ChildResult
+{
+    int status = -1;
+    std::string output;
+};
+
+ChildResult RunInChild(const std::function<int()>& body)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return ChildResult();
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        int status = body();
+        std::fflush(stdout);
+        _exit(status);
+    }
+    close(ends[1]);
+    ChildResult result;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof(buffer))) > 0)
+        result.output.append(buffer, got);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class SampleBundleStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvex-bundle-XXXXXX";
+        m_Bundle = mkdtemp(pattern);
+        m_Data = m_Bundle + "/Data";
+    }
+    void TearDown() override { DeleteFileOrDirectoryRecursive(m_Bundle); }
+
+    // A variant bundle with the build's assemblies; written in a child so
+    // that this process's object model stays untouched.
+    void WriteBundle(const SampleBundleOptions& options)
+    {
+        ChildResult written = RunInChild([&] { return WriteSampleBundleData(m_Data, options) ? 0 : 1; });
+        ASSERT_EQ(0, written.status) << written.output;
+        LinkAssemblies();
+    }
+    void LinkAssemblies()
+    {
+        CreateFolderRecursive(m_Data);
+        std::string managed = std::string(ORVEX_SAMPLE_BUNDLE) + "/Data/Managed";
+        ASSERT_EQ(0, symlink(managed.c_str(), (m_Data + "/Managed").c_str()));
+    }
+    // Starts through the shell, which prints its own line and exits 1 on a failure.
+    ChildResult StartThroughShell()
+    {
+        return RunInChild([&] {
+            PlayerShellEngine engine;
+            SetShellEngine(&engine);
+            return iPhoneStartEngine(m_Bundle.c_str()) ? 0 : 3;
+        });
+    }
+
+    std::string m_Bundle;
+    std::string m_Data;
+};
+
+TEST_F(SampleBundleStartupTest, AMissingMainDataEndsTheProcessWithStatusOne)
+{
+    LinkAssemblies();
+    ChildResult result = StartThroughShell();
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos,
+              result.output.find("No mainData file was found, quitting player!\n   engine intialization failed\n"))
+        << result.output;
+}
+
+TEST_F(SampleBundleStartupTest, AMissingPreloadedManagerEndsTheProcessWithStatusOne)
+{
+    SampleBundleOptions options;
+    options.omittedPathIDs = { 2 };   // the input manager, slot 1
+    WriteBundle(options);
+    ChildResult result = StartThroughShell();
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.output.find("PlayerInitEngineNoGraphics settings: Could not preload global "
+                                                    "game manager #1\n   engine intialization failed\n"))
+        << result.output;
+}
+
+TEST_F(SampleBundleStartupTest, AManagerOfAnotherClassInASlotFailsTheGraphicsStep)
+{
+    SampleBundleOptions options;
+    options.replacedPathID = 13;   // the notification manager's place holds a time manager
+    options.replacementClassID = ClassID(TimeManager);
+    WriteBundle(options);
+    ChildResult result = RunInChild([&] {
+        if (!InitializeMonoRuntime({ m_Data + "/Managed" }, m_Data + "/Managed") ||
+            !PlayerInitEngineNoGraphics(m_Data, m_Bundle))
+            return 2;
+        return PlayerInitEngineGraphics() ? 0 : 1;
+    });
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.output.find("PlayerInitEngineGraphics: Could not load global game manager #12\n\n"))
+        << result.output;
+}
+
+TEST_F(SampleBundleStartupTest, AManagerTheMainDataLacksIsCreatedWithDefaults)
+{
+    SampleBundleOptions options;
+    options.omittedPathIDs = { 3 };   // the tag manager, slot 2
+    WriteBundle(options);
+    ChildResult result = RunInChild([&] {
+        if (!InitializeMonoRuntime({ m_Data + "/Managed" }, m_Data + "/Managed") ||
+            !PlayerInitEngineNoGraphics(m_Data, m_Bundle) || !PlayerInitEngineGraphics())
+            return 2;
+        Object* tags = GetManagerByIndex(ManagerContext::kTagManager);
+        if (!tags || tags->GetClassID() != ClassID(TagManager))
+            return 3;
+        if (tags->IsPersistent() || std::string(tags->GetName()) != "TagManager")
+            return 4;
+        Object* time = GetManagerByIndex(ManagerContext::kTimeManager);
+        return time && time->IsPersistent() ? 0 : 5;
+    });
+    EXPECT_EQ(0, result.status) << result.output;
+}
+}
