@@ -70,6 +70,7 @@ MonoBehaviour::~MonoBehaviour()
 {
     LockObjectCreation();
     ReleaseMonoInstance();
+    StopAllCoroutines();
     UnlockObjectCreation();
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
@@ -288,6 +289,13 @@ void MonoBehaviour::RemoveFromManager()
     }
     if (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain))
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), DelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation operation)
+{
+    if (operation != kDeprecatedDeactivateToggleForLevelLoad)
+        StopAllCoroutines();
+    Behaviour::Deactivate(operation);
 }
 
 void MonoBehaviour::Update()
@@ -719,6 +727,7 @@ void MonoBehaviour::InitializeClass()
     RegisterAllMessagesHandler(ClassID(MonoBehaviour), HandleNotification, CanHandleNotification);
     RegisterAllowedNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     SetScriptComponentBridge(&gScriptComponentBridge);
+    SetReturnValueHandler(StartCoroutineFromReturnValue);
 }
 
 void MonoBehaviour::CleanupClass()

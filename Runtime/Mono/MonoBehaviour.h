@@ -7,6 +7,8 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoScript.h"
 
 class MonoBehaviour : public Behaviour
@@ -31,6 +33,7 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    void Deactivate(DeactivateOperation operation) override;
 
     void SetScript(const PPtr<MonoScript>& script, MonoObject* wrapper = nullptr);
     PPtr<MonoScript> GetScript() const { return m_Script; }
@@ -68,6 +71,16 @@ public:
     typedef void (*ReturnValueHandler)(MonoBehaviour& behaviour, MonoMethod* method, MonoObject* returned);
     static void SetReturnValueHandler(ReturnValueHandler handler);
 
+    // Coroutines (Coroutine.cpp).
+    Coroutine* CreateCoroutine(MonoObject* enumerator, MonoMethod* method);
+    Coroutine* HandleCoroutineReturnValue(MonoMethod* method, MonoObject* returned);
+    Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
+    void StopCoroutine(const char* name);
+    void StopAllCoroutines();
+    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
 private:
     void CallMethod(MonoMethod* method, void* directCall);
     void LogInstanceException(MonoObject* exception);
@@ -82,6 +95,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    CoroutineList m_ActiveCoroutines;
     int m_ScriptType;
     bool m_DidAwake;
     bool m_DidStart;
@@ -93,8 +107,16 @@ template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
+    // A read (or a remap that writes back) may change the script and so the managed instance.
+    if constexpr (!TransferFunction::IsTypeTreeTransfer() && !TransferFunction::IsWriting())
+    {
+        if (transfer.IsReadingPPtr())
+            SetScript(script);
+    }
+    TransferScriptInstance(transfer, GetInstance(), m_Class);
 }
 
 // Releases the managed instance of every script component that runs the script.

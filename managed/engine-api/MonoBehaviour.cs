@@ -22,12 +22,4 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Coroutine StartCoroutine(string methodName, object value);
     }
-
-    // Handle of a running coroutine; the first field holds the native record.
-    public sealed class Coroutine
-    {
-        internal IntPtr m_Ptr;
-
-        private Coroutine() {}
-    }
 }

@@ -1,0 +1,451 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const int kScriptWarningMode = 4;
+const int kNextFrameMode = kDelayedCallFrameUpdate | kDelayedCallNextFrame;
+
+// The managed Coroutine object's finalizer lets go of records on the finalizer thread;
+// this lock keeps that apart from the main thread's last release.
+Mutex& RecordLifetimeMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
+
+std::atomic<int> gLiveRecords{ 0 };
+
+void WriteScriptWarning(const std::string& message, int instanceID)
+{
+    WriteLogEntry(message.c_str(), 0, __FILE__, __LINE__, kScriptWarningMode, instanceID, 0);
+}
+
+template<class T>
+T& FirstField(MonoObject* object)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(object) + sizeof(MonoObject));
+}
+
+bool IsInstanceOfRow(MonoClass* klass, MonoClass* row)
+{
+    return row != nullptr && mono_class_is_subclass_of(klass, row, true);
+}
+
+// The first instance method that matches, searched in the class, then its bases.
+template<class Matches>
+MonoMethod* FindInstanceMethod(MonoClass* klass, Matches matches)
+{
+    for (; klass; klass = mono_class_get_parent(klass))
+    {
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            if ((mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) == 0 && matches(mono_method_get_name(method)))
+                return method;
+        }
+    }
+    return nullptr;
+}
+
+bool EndsWith(const char* text, const char* suffix)
+{
+    size_t length = std::strlen(text);
+    size_t suffixLength = std::strlen(suffix);
+    return length >= suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+int ManagedInstanceID(Coroutine& coroutine)
+{
+    MonoObject* instance = coroutine.m_Behaviour ? coroutine.m_Behaviour->GetInstance() : nullptr;
+    return instance ? AsWrapper(instance)->instanceID : 0;
+}
+
+MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, MonoObject** exception)
+{
+    // No direct-call addresses on this runtime: every step goes through the invoke.
+    *exception = nullptr;
+    return mono_runtime_invoke(method, coroutine.m_CoroutineEnumerator, nullptr, exception);
+}
+
+void Schedule(Coroutine& coroutine, float delay, int mode)
+{
+    coroutine.m_RefCount++;
+    CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), delay, &coroutine, 0.0f,
+                Coroutine::ReleaseCallback, mode);
+}
+
+void WaitForCoroutine(Coroutine& coroutine, MonoObject* yielded)
+{
+    Coroutine* other = GetCoroutineOfManagedObject(yielded);
+    if (other == nullptr)
+    {
+        Schedule(coroutine, 0.0f, kNextFrameMode);
+        return;
+    }
+    if (other->m_DoneRunning)
+    {
+        Coroutine::ContinueCoroutineCallback(coroutine.m_Behaviour, &coroutine);
+        return;
+    }
+    if (other->m_ContinueWhenFinished)
+    {
+        WriteScriptWarning("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!",
+                           coroutine.m_Behaviour->GetInstanceID());
+        return;
+    }
+    other->m_ContinueWhenFinished = &coroutine;
+    coroutine.m_WaitingFor = other;
+    coroutine.m_RefCount++;
+}
+
+void WaitForAsyncOperation(Coroutine& coroutine, MonoObject* yielded)
+{
+    AsyncOperation* operation = FirstField<AsyncOperation*>(yielded);
+    if (operation == nullptr)
+    {
+        Schedule(coroutine, 0.0f, kNextFrameMode);
+        return;
+    }
+    coroutine.m_RefCount++;
+    if (operation->IsDone())
+    {
+        CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), 0.0f, &coroutine, 0.0f,
+                    Coroutine::ReleaseCallback, kNextFrameMode);
+    }
+    else if (!operation->HasCompletionCallback())
+    {
+        operation->SetCallbacks(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour, &coroutine, Coroutine::ReleaseCallback);
+        coroutine.m_AsyncOperation = operation;
+        operation->Retain();
+    }
+    else
+    {
+        ErrorString("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.");
+        CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), 0.0f, &coroutine, 0.0f,
+                    Coroutine::ReleaseCallback, kNextFrameMode);
+    }
+}
+
+void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    if (yielded == nullptr || table == nullptr)
+    {
+        Schedule(coroutine, 0.0f, kNextFrameMode);
+        return;
+    }
+    MonoClass* klass = mono_object_get_class(yielded);
+    if (IsInstanceOfRow(klass, table->waitForSeconds))
+        Schedule(coroutine, FirstField<float>(yielded), kNextFrameMode);
+    else if (IsInstanceOfRow(klass, table->waitForFixedUpdate))
+        Schedule(coroutine, 0.0f, kDelayedCallFixedStep);
+    else if (IsInstanceOfRow(klass, table->waitForEndOfFrame))
+        Schedule(coroutine, 0.0f, kDelayedCallFrameEnd);
+    else if (IsInstanceOfRow(klass, table->coroutine))
+        WaitForCoroutine(coroutine, yielded);
+    else if (IsInstanceOfRow(klass, table->asyncOperation))
+        WaitForAsyncOperation(coroutine, yielded);
+    else
+        Schedule(coroutine, 0.0f, kNextFrameMode);
+}
+
+bool CoroutineHasMethodName(void* callUserData, void* name)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(callUserData);
+    return coroutine->m_CoroutineMethod != nullptr
+           && std::strcmp(mono_method_get_name(coroutine->m_CoroutineMethod), static_cast<const char*>(name)) == 0;
+}
+
+bool HasDelayedCallManager()
+{
+    return GetManagerIfExists(ManagerContext::kDelayedCallManager) != nullptr;
+}
+}
+
+Coroutine::Coroutine()
+    : m_CoroutineEnumerator(nullptr)
+    , m_CoroutineEnumeratorGCHandle(0)
+    , m_CoroutineMethod(nullptr)
+    , m_MoveNext(nullptr)
+    , m_MoveNextDirectCall(nullptr)
+    , m_Current(nullptr)
+    , m_CurrentDirectCall(nullptr)
+    , m_Behaviour(nullptr)
+    , m_RefCount(1)
+    , m_IsReferencedByMono(false)
+    , m_DoneRunning(false)
+    , m_ContinueWhenFinished(nullptr)
+    , m_WaitingFor(nullptr)
+    , m_AsyncOperation(nullptr)
+    , m_Node(this)
+{
+    gLiveRecords++;
+}
+
+int Coroutine::CountLiveRecords()
+{
+    return gLiveRecords.load();
+}
+
+void ContinueCoroutine(Coroutine& coroutine)
+{
+    coroutine.m_RefCount++;
+    MonoObject* exception = nullptr;
+    MonoObject* moved = InvokeEnumerator(coroutine, coroutine.m_MoveNext, &exception);
+    int count = coroutine.m_RefCount;
+    Coroutine::Release(coroutine);
+    if (count == 1)
+        return;
+
+    if (exception)
+    {
+        LogMonoException(reinterpret_cast<MonoException*>(exception), ManagedInstanceID(coroutine));
+        return;
+    }
+    bool didMove = moved && *static_cast<uint8_t*>(mono_object_unbox(moved)) != 0;
+    if (!didMove)
+    {
+        if (Coroutine* waiter = coroutine.m_ContinueWhenFinished)
+        {
+            waiter->m_WaitingFor = nullptr;
+            coroutine.m_ContinueWhenFinished = nullptr;
+            if (waiter->m_Behaviour)
+                ContinueCoroutine(*waiter);
+            Coroutine::Release(*waiter);
+        }
+        return;
+    }
+    if (coroutine.m_Behaviour == nullptr)
+        return;
+
+    MonoObject* yielded = InvokeEnumerator(coroutine, coroutine.m_Current, &exception);
+    if (exception)
+    {
+        LogMonoException(reinterpret_cast<MonoException*>(exception), ManagedInstanceID(coroutine));
+        return;
+    }
+    ScheduleByYieldedObject(coroutine, yielded);
+}
+
+void Coroutine::ContinueCoroutineCallback(Object* object, void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (coroutine->m_Behaviour == nullptr || static_cast<Object*>(coroutine->m_Behaviour) != object)
+    {
+        ErrorString("Coroutine continue failure");
+        return;
+    }
+    ContinueCoroutine(*coroutine);
+}
+
+void Coroutine::ReleaseCallback(void* userData)
+{
+    Release(*static_cast<Coroutine*>(userData));
+}
+
+void Coroutine::Release(Coroutine& coroutine)
+{
+    Mutex::AutoLock lock(RecordLifetimeMutex());
+    if (--coroutine.m_RefCount > 0)
+        return;
+    coroutine.m_DoneRunning = true;
+    if (Coroutine* waiter = coroutine.m_ContinueWhenFinished)
+    {
+        coroutine.m_ContinueWhenFinished = nullptr;
+        waiter->m_WaitingFor = nullptr;
+        Release(*waiter);
+    }
+    if (Coroutine* other = coroutine.m_WaitingFor)
+    {
+        other->m_ContinueWhenFinished = nullptr;
+        coroutine.m_WaitingFor = nullptr;
+    }
+    coroutine.m_Node.RemoveFromList();
+    if (AsyncOperation* operation = coroutine.m_AsyncOperation)
+    {
+        coroutine.m_AsyncOperation = nullptr;
+        operation->SetCallbacks(nullptr, nullptr, nullptr, nullptr);
+        operation->Release();
+    }
+    if (coroutine.m_CoroutineEnumeratorGCHandle)
+    {
+        mono_gchandle_free(coroutine.m_CoroutineEnumeratorGCHandle);
+        coroutine.m_CoroutineEnumeratorGCHandle = 0;
+        coroutine.m_CoroutineEnumerator = nullptr;
+    }
+    if (!coroutine.m_IsReferencedByMono)
+    {
+        coroutine.m_Node.RemoveFromList();
+        delete &coroutine;
+        gLiveRecords--;
+    }
+}
+
+void Coroutine::CleanupCoroutineFromManaged(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    Mutex::AutoLock lock(RecordLifetimeMutex());
+    if (!coroutine->m_IsReferencedByMono)
+        return;
+    if (coroutine->m_RefCount > 0)
+    {
+        coroutine->m_IsReferencedByMono = false;
+        return;
+    }
+    AssertMsg(!coroutine->m_Node.IsInList(), "coroutine->m_Node.is_attached()");
+    coroutine->m_Node.RemoveFromList();
+    delete coroutine;
+    gLiveRecords--;
+}
+
+MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    if (coroutine == nullptr || table == nullptr || table->coroutine == nullptr)
+        return nullptr;
+    coroutine->m_IsReferencedByMono = true;
+    MonoObject* managed = mono_object_new(mono_domain_get(), table->coroutine);
+    FirstField<Coroutine*>(managed) = coroutine;
+    return managed;
+}
+
+Coroutine* GetCoroutineOfManagedObject(MonoObject* managed)
+{
+    return managed ? FirstField<Coroutine*>(managed) : nullptr;
+}
+
+void StartCoroutineFromReturnValue(MonoBehaviour& behaviour, MonoMethod* method, MonoObject* returned)
+{
+    behaviour.HandleCoroutineReturnValue(method, returned);
+}
+
+Coroutine* MonoBehaviour::HandleCoroutineReturnValue(MonoMethod* method, MonoObject* returned)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    if (returned == nullptr || method == nullptr || table == nullptr || table->iEnumerator == nullptr)
+        return nullptr;
+    MonoType* returnType = mono_signature_get_return_type(mono_method_signature(method));
+    if (returnType == nullptr || mono_class_from_mono_type(returnType) != table->iEnumerator)
+        return nullptr;
+    return CreateCoroutine(returned, method);
+}
+
+Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* method)
+{
+    MonoClass* klass = mono_object_get_class(enumerator);
+    MonoMethod* moveNext = FindInstanceMethod(klass, [](const char* name) { return std::strcmp(name, "MoveNext") == 0; });
+    MonoMethod* current = FindInstanceMethod(klass, [](const char* name) { return EndsWith(name, "get_Current"); });
+    if (moveNext == nullptr || current == nullptr)
+    {
+        if (method)
+            WriteScriptWarning(Format("Coroutine '%s' couldn't be started!", mono_method_get_name(method)), GetInstanceID());
+        else
+            WriteScriptWarning("Coroutine couldn't be started!", GetInstanceID());
+        return nullptr;
+    }
+
+    Coroutine* coroutine = new Coroutine();
+    coroutine->m_CoroutineEnumerator = enumerator;
+    coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
+    coroutine->m_CoroutineMethod = method;
+    coroutine->m_MoveNext = moveNext;
+    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(moveNext);
+    coroutine->m_Current = current;
+    coroutine->m_CurrentDirectCall = GetDirectCallAddress(current);
+    coroutine->m_Behaviour = this;
+    m_ActiveCoroutines.push_back(coroutine->m_Node);
+
+    ContinueCoroutine(*coroutine);
+    if (coroutine->m_RefCount > 1)
+    {
+        Coroutine::Release(*coroutine);
+        return coroutine;
+    }
+    Coroutine::Release(*coroutine);
+    return nullptr;
+}
+
+Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* argument)
+{
+    if (!IsActive())
+    {
+        ErrorStringInstanceID(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName()),
+                              GetInstanceID());
+        return nullptr;
+    }
+    MonoMethod* method = FindMethod(name);
+    if (method == nullptr)
+    {
+        ErrorStringInstanceID(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* returned = InvokeMethodWithArgument(method, nullptr, argument, &exception);
+    if (exception)
+    {
+        LogMonoException(reinterpret_cast<MonoException*>(exception), GetInstanceID());
+        return nullptr;
+    }
+    return HandleCoroutineReturnValue(method, returned);
+}
+
+MonoObject* MonoBehaviour::StartCoroutineManaged(const char* name, MonoObject* argument)
+{
+    return CreateManagedCoroutine(StartCoroutineByName(name, argument));
+}
+
+MonoObject* MonoBehaviour::StartCoroutineFromEnumerator(MonoObject* enumerator)
+{
+    if (!IsActive())
+    {
+        ErrorStringInstanceID(Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
+                              GetInstanceID());
+        return nullptr;
+    }
+    return CreateManagedCoroutine(CreateCoroutine(enumerator, nullptr));
+}
+
+void MonoBehaviour::StopCoroutine(const char* name)
+{
+    if (name == nullptr || !HasDelayedCallManager())
+        return;
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
+                                              const_cast<char*>(name));
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (m_ActiveCoroutines.empty())
+        return;
+    if (HasDelayedCallManager())
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), Coroutine::ContinueCoroutineCallback, nullptr, nullptr);
+    while (!m_ActiveCoroutines.empty())
+    {
+        Coroutine& coroutine = **m_ActiveCoroutines.begin();
+        coroutine.m_Node.RemoveFromList();
+        coroutine.m_Behaviour = nullptr;
+        if (Coroutine* other = coroutine.m_WaitingFor)
+        {
+            other->m_ContinueWhenFinished = nullptr;
+            coroutine.m_WaitingFor = nullptr;
+            Coroutine::Release(coroutine);
+        }
+        else if (coroutine.m_AsyncOperation)
+        {
+            Coroutine::Release(coroutine);
+        }
+    }
+}

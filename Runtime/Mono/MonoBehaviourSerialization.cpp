@@ -1,0 +1,385 @@
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourSerializationTypes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Numerics/AABB.h"
+#include "Runtime/Numerics/Color.h"
+#include "Runtime/Numerics/Matrix4x4.h"
+#include "Runtime/Numerics/Quaternion.h"
+#include "Runtime/Numerics/Rect.h"
+#include "Runtime/Numerics/Vector2.h"
+#include "Runtime/Numerics/Vector3.h"
+#include "Runtime/Numerics/Vector4.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const uint32_t kFieldStatic = 0x10;
+const uint32_t kFieldInitOnly = 0x20;
+const uint32_t kFieldNotSerialized = 0x80;
+const uint32_t kTypeSerializable = 0x2000;
+
+bool HasAttributeOfClass(MonoCustomAttrInfo* attributes, MonoClass* attributeClass)
+{
+    if (attributes == nullptr)
+        return false;
+    bool has = attributeClass != nullptr && mono_custom_attrs_has_attr(attributes, attributeClass);
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+bool IsFieldSelected(const ScriptFieldContext& context, MonoClassField* field)
+{
+    uint32_t flags = mono_field_get_flags(field);
+    if (flags & (kFieldStatic | kFieldInitOnly | kFieldNotSerialized))
+        return false;
+    uint32_t access = flags & 7;
+    bool needsAttribute = (access & 1) != 0 || access == 4;
+    if (!needsAttribute || context.serializePrivate)
+        return true;
+    return HasAttributeOfClass(mono_custom_attrs_from_field(context.klass, field), context.classTable->serializeField);
+}
+
+template<class TransferFunction>
+void TransferOneByte(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name, int metaFlags)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    uint8_t local = 0;
+    uint8_t* value = TransferFunction::IsTypeTreeTransfer() ? &local : ScriptFieldAddress<uint8_t>(context.instance, field);
+    transfer.Transfer(*value, name, metaFlags);
+    transfer.Align();
+}
+
+// Value fields whose managed layout is the engine type's: their bytes go to its transfer.
+template<class Engine, class TransferFunction>
+void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    Engine local{};
+    Engine* value = TransferFunction::IsTypeTreeTransfer() ? &local : ScriptFieldAddress<Engine>(context.instance, field);
+    transfer.Transfer(*value, name, kScriptFieldMetaFlags);
+}
+
+template<class TransferFunction>
+void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    std::string text;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        MonoString* managed = nullptr;
+        mono_field_get_value(context.instance, field, &managed);
+        text = managed ? MonoStringToCpp(managed) : std::string();
+    }
+    transfer.Transfer(text, name, kScriptFieldMetaFlags);
+    if constexpr (TransferFunction::IsReading())
+        mono_field_set_value(context.instance, field, CppStringToMonoString(text));
+}
+
+int ManagedInstanceIDOf(MonoObject* wrapper)
+{
+    return wrapper ? AsWrapper(wrapper)->instanceID : 0;
+}
+
+template<class TransferFunction>
+void TransferScriptObjectReference(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field,
+                                   const char* name, MonoClass* klass)
+{
+    std::string typeName = BuildScriptPPtrTypeName(klass);
+    PPtr<Object> reference;
+    if constexpr (!TransferFunction::IsTypeTreeTransfer())
+    {
+        if (!TransferFunction::IsReading())
+        {
+            MonoObject* wrapper = nullptr;
+            mono_field_get_value(context.instance, field, &wrapper);
+            reference.SetInstanceID(ManagedInstanceIDOf(wrapper));
+        }
+    }
+    transfer.TransferWithTypeString(reference, name, typeName.c_str(), kScriptFieldMetaFlags);
+    if constexpr (!TransferFunction::IsTypeTreeTransfer())
+    {
+        if (transfer.IsReadingPPtr())
+        {
+            MonoObject* wrapper = InstanceIDToManagedWrapper(reference.GetInstanceID(), transfer.IsThreadedSerialization());
+            mono_field_set_value(context.instance, field, wrapper);
+        }
+    }
+}
+
+template<class TransferFunction>
+void TransferNestedObject(TransferFunction& transfer, const ScriptFieldContext& child, const char* name)
+{
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+    {
+        transfer.BeginTransfer(name, ScriptClassNameWithoutNamespace(child.klass).c_str(), nullptr, kScriptFieldMetaFlags);
+        TransferScriptFields(child, transfer);
+        transfer.EndTransfer();
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.PushMetaFlag(kScriptFieldMetaFlags);
+        TransferScriptFields(child, transfer);
+        transfer.PopMetaFlag();
+    }
+    else
+    {
+        TransferScriptFields(child, transfer);
+    }
+}
+
+template<class TransferFunction>
+bool TransferValueTypeField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name,
+                            MonoClass* klass)
+{
+    const CoreManagedClassTable& t = *context.classTable;
+    if (klass == t.vector3 && klass)
+        TransferEngineValue<Vector3f>(transfer, context, field, name);
+    else if (klass == t.vector2 && klass)
+        TransferEngineValue<Vector2f>(transfer, context, field, name);
+    else if (klass == t.vector4 && klass)
+        TransferEngineValue<Vector4f>(transfer, context, field, name);
+    else if (klass == t.rect && klass)
+        TransferEngineValue<Rectf>(transfer, context, field, name);
+    else if (klass == t.quaternion && klass)
+        TransferEngineValue<Quaternionf>(transfer, context, field, name);
+    else if (klass == t.matrix4x4 && klass)
+        TransferEngineValue<Matrix4x4f>(transfer, context, field, name);
+    else if (klass == t.bounds && klass)
+        TransferEngineValue<AABB>(transfer, context, field, name);
+    else if (klass == t.color && klass)
+        TransferEngineValue<ColorRGBAf>(transfer, context, field, name);
+    else if (klass == t.color32 && klass)
+        TransferEngineValue<ColorRGBA32>(transfer, context, field, name);
+    else if (klass == t.layerMask && klass)
+        TransferEngineValue<ScriptBitField>(transfer, context, field, name);
+    else
+        return false;
+    return true;
+}
+
+template<class TransferFunction>
+void TransferEnumField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name,
+                       MonoClass* klass)
+{
+    int underlying = mono_type_get_type(mono_class_enum_basetype(klass));
+    if (underlying == MONO_TYPE_U1)
+        TransferOneByte(transfer, context, field, name, kScriptFieldMetaFlags);
+    else if (underlying == MONO_TYPE_I4)
+        TransferEngineValue<ScriptInt32>(transfer, context, field, name);
+    else
+        LogUnsupportedEnum(name, __FILE__, __LINE__);
+}
+
+enum FieldOutcome
+{
+    kFieldDone,
+    kEndLevel
+};
+
+template<class TransferFunction>
+FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name,
+                                MonoClass* klass)
+{
+    if (ScriptFieldClassID(klass) != -1)
+    {
+        TransferScriptObjectReference(transfer, context, field, name, klass);
+        return kFieldDone;
+    }
+    // Curves need the engine's curve type, which this player does not have; such fields are
+    // left out of every transfer kind alike.
+    if (klass == context.classTable->animationCurve)
+        return kFieldDone;
+    if (klass == context.klass)
+        return kFieldDone;
+    if (context.depth > kMaximumScriptFieldDepth)
+        return kEndLevel;
+    ScriptFieldContext child;
+    if (PrepareNestedScriptObject(field, klass, context.instance, child, context))
+        TransferNestedObject(transfer, child, name);
+    return kFieldDone;
+}
+
+template<class TransferFunction>
+FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field)
+{
+    const char* name = mono_field_get_name(field);
+    MonoType* type = mono_field_get_type(field);
+    int code = mono_type_get_type(type);
+    switch (code)
+    {
+    case MONO_TYPE_BOOLEAN:
+    case MONO_TYPE_U1:
+        TransferOneByte(transfer, context, field, name, kScriptBoolMetaFlags);
+        break;
+    case MONO_TYPE_I4:
+        TransferEngineValue<ScriptInt32>(transfer, context, field, name);
+        break;
+    case MONO_TYPE_R4:
+        TransferEngineValue<float>(transfer, context, field, name);
+        break;
+    case MONO_TYPE_R8:
+        TransferEngineValue<double>(transfer, context, field, name);
+        break;
+    case MONO_TYPE_STRING:
+        TransferStringField(transfer, context, field, name);
+        break;
+    case MONO_TYPE_VALUETYPE:
+    {
+        MonoClass* klass = mono_class_from_mono_type(type);
+        if (!TransferValueTypeField(transfer, context, field, name, klass) && mono_class_is_enum(klass))
+            TransferEnumField(transfer, context, field, name, klass);
+        break;
+    }
+    case MONO_TYPE_CLASS:
+        return TransferClassField(transfer, context, field, name, mono_class_from_mono_type(type));
+    case MONO_TYPE_GENERICINST:
+    case MONO_TYPE_SZARRAY:
+        TransferScriptArray(context.instance, field, name, context, transfer, type, code, kScriptFieldMetaFlags);
+        break;
+    default:
+        break;
+    }
+    return kFieldDone;
+}
+}
+
+void LogUnsupportedEnum(const char* fieldName, const char* file, int line)
+{
+    WriteLogEntry(Format("Unsupported enum type: %s", fieldName).c_str(), 0, file, line, 1, 0, 0);
+}
+
+bool HasSerializePrivateVariables(MonoClass* klass, const CoreManagedClassTable& table)
+{
+    return HasAttributeOfClass(mono_custom_attrs_from_class(klass), table.serializePrivateVariables);
+}
+
+int ScriptFieldClassID(MonoClass* klass)
+{
+    return ScriptingClassToClassID(klass);
+}
+
+std::string ScriptClassNameWithoutNamespace(MonoClass* klass)
+{
+    return mono_class_get_name(klass);
+}
+
+std::string BuildScriptPPtrTypeName(MonoClass* klass)
+{
+    // The name grows with the class name instead of being cut at a fixed buffer.
+    return std::string("PPtr<$") + mono_class_get_name(klass) + ">";
+}
+
+bool IsNestedScriptClass(MonoClass* klass)
+{
+    if (klass == nullptr || (mono_class_get_flags(klass) & kTypeSerializable) == 0)
+        return false;
+    MonoImage* image = mono_class_get_image(klass);
+    if (image == mono_get_corlib())
+        return false;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr && manager->GetAssemblyIndexFromImage(image) != -1;
+}
+
+MonoObject* CreateConstructedScriptObject(MonoClass* klass)
+{
+    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    if (object)
+        RunDefaultConstructorLogged(object);
+    return object;
+}
+
+bool PrepareNestedScriptObject(MonoClassField* field, MonoClass* klass, MonoObject* instance, ScriptFieldContext& child,
+                               const ScriptFieldContext& parent)
+{
+    if (!IsNestedScriptClass(klass))
+        return false;
+    MonoObject* nested = nullptr;
+    if (instance)
+    {
+        mono_field_get_value(instance, field, &nested);
+        if (nested == nullptr)
+        {
+            nested = CreateConstructedScriptObject(klass);
+            mono_field_set_value(instance, field, nested);
+        }
+    }
+    else
+    {
+        nested = mono_object_new(mono_domain_get(), klass);
+    }
+    if (nested == nullptr)
+        return false;
+    child = { nested, klass, HasSerializePrivateVariables(klass, *parent.classTable), parent.classTable, parent.depth + 1 };
+    return true;
+}
+
+void ApplyGUIStyleAfterTransfer(const ScriptFieldContext& context)
+{
+    if (context.instance == nullptr || context.classTable->guiStyle == nullptr || context.klass != context.classTable->guiStyle)
+        return;
+    CallMonoMethodByName(context.instance, "Apply", nullptr, 0);
+}
+
+template<class TransferFunction>
+void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& transfer)
+{
+    const CoreManagedClassTable& table = *context.classTable;
+    MonoClass* parent = mono_class_get_parent(context.klass);
+    if (parent && parent != table.monoBehaviour && parent != table.scriptableObject)
+    {
+        ScriptFieldContext base = context;
+        base.klass = parent;
+        base.serializePrivate = HasSerializePrivateVariables(parent, table);
+        TransferScriptFields(base, transfer);
+    }
+
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+    {
+        if (!IsFieldSelected(context, field))
+            continue;
+        if (TransferField(transfer, context, field) == kEndLevel)
+            return;
+    }
+
+    if constexpr (TransferFunction::IsReading())
+        ApplyGUIStyleAfterTransfer(context);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (transfer.IsReadingPPtr())
+            ApplyGUIStyleAfterTransfer(context);
+    }
+}
+
+template<class TransferFunction>
+void TransferScriptInstance(TransferFunction& transfer, MonoObject* instance, MonoClass* klass)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    if (instance == nullptr || klass == nullptr || table == nullptr)
+        return;
+    ScriptFieldContext context = { instance, klass, HasSerializePrivateVariables(klass, *table), table, 0 };
+    TransferScriptFields(context, transfer);
+}
+
+#define INSTANTIATE_SCRIPT_TRANSFER(KIND)                                                  \
+    template void TransferScriptFields<KIND>(const ScriptFieldContext&, KIND&);            \
+    template void TransferScriptInstance<KIND>(KIND&, MonoObject*, MonoClass*);
+
+INSTANTIATE_SCRIPT_TRANSFER(BinaryWriteTransfer)
+INSTANTIATE_SCRIPT_TRANSFER(BinaryReadTransfer)
+INSTANTIATE_SCRIPT_TRANSFER(ReferenceRemapTransfer)
+INSTANTIATE_SCRIPT_TRANSFER(TypeTreeTransfer)

@@ -1,0 +1,393 @@
+// Script fields holding sequences: one-dimensional arrays and the core library's generic
+// list. A list goes through its backing array and its count, so an array field and a list
+// field of the same elements have the same bytes and the same type tree.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
+#include "Runtime/Mono/MonoBehaviourSerializationTypes.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Numerics/Color.h"
+#include "Runtime/Numerics/Matrix4x4.h"
+#include "Runtime/Numerics/Quaternion.h"
+#include "Runtime/Numerics/Rect.h"
+#include "Runtime/Numerics/Vector2.h"
+#include "Runtime/Numerics/Vector3.h"
+#include "Runtime/Numerics/Vector4.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+namespace
+{
+// The field being transferred, after a list has been resolved to its backing array.
+struct ScriptArrayField
+{
+    MonoObject* holder = nullptr;
+    MonoClassField* field = nullptr;
+    MonoClass* arrayClass = nullptr;
+    MonoClass* elementClass = nullptr;
+    int elementKind = 0;
+    // Lists only: the list's count, and where the list itself is stored.
+    int32_t* count = nullptr;
+    MonoObject* list = nullptr;
+    MonoObject* listHolder = nullptr;
+    MonoClassField* listField = nullptr;
+
+    MonoArray* ReadArray() const
+    {
+        MonoArray* array = nullptr;
+        if (holder)
+            mono_field_get_value(holder, field, &array);
+        return array;
+    }
+
+    int CountOf(MonoArray* array) const
+    {
+        int length = array ? (int)mono_array_length(array) : 0;
+        return count ? std::clamp(*count, 0, length) : length;
+    }
+
+    void Store(MonoArray* array, int elements) const
+    {
+        if (holder == nullptr)
+            return;
+        mono_field_set_value(holder, field, array);
+        if (count)
+            *count = elements;
+    }
+};
+
+// The 32-bit count declared right after the backing array. The runtime may lay fields out in
+// another order than declared, so its place comes from the field, not from the array's place.
+MonoClassField* ListCountField(MonoClass* listClass, MonoClassField* items)
+{
+    void* iterator = nullptr;
+    bool afterItems = false;
+    while (MonoClassField* field = mono_class_get_fields(listClass, &iterator))
+    {
+        if (afterItems)
+        {
+            bool isInstance = (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0;
+            return isInstance && mono_type_get_type(mono_field_get_type(field)) == MONO_TYPE_I4 ? field : nullptr;
+        }
+        afterItems = field == items;
+    }
+    return nullptr;
+}
+
+bool ResolveScriptArrayElementType(int typeCode, MonoType* fieldType, MonoClassField* field, MonoObject* holder, ScriptArrayField& out)
+{
+    out.holder = holder;
+    out.field = field;
+    MonoType* arrayType = fieldType;
+    if (typeCode == MONO_TYPE_GENERICINST)
+    {
+        MonoClass* listClass = mono_class_from_mono_type(fieldType);
+        MonoClassField* items = GetListItemsField(typeCode, listClass);
+        if (items == nullptr)
+            return false;
+        out.listHolder = holder;
+        out.listField = field;
+        out.holder = nullptr;
+        if (holder)
+        {
+            mono_field_get_value(holder, field, &out.list);
+            if (out.list == nullptr)
+                out.list = CreateConstructedScriptObject(listClass);
+            if (out.list == nullptr)
+                return false;
+            out.holder = out.list;
+            MonoClassField* count = ListCountField(listClass, items);
+            if (count == nullptr)
+                return false;
+            out.count = ScriptFieldAddress<int32_t>(out.list, count);
+        }
+        out.field = items;
+        arrayType = mono_field_get_type(items);
+    }
+    out.arrayClass = mono_class_from_mono_type(arrayType);
+    out.elementClass = mono_class_get_element_class(out.arrayClass);
+    if (out.elementClass == nullptr)
+        return false;
+    out.elementKind = mono_type_get_type(mono_class_get_type(out.elementClass));
+    return true;
+}
+
+template<class Engine, class TransferFunction>
+void TransferScriptValueArray(const ScriptArrayField& a, const char* name, TransferFunction& transfer, int metaFlags, bool alignAfter)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    std::vector<Engine> values;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        MonoArray* array = a.ReadArray();
+        int count = a.CountOf(array);
+        values.resize(count);
+        int stride = mono_array_element_size(a.arrayClass);
+        for (int i = 0; i < count; i++)
+            std::memcpy(&values[i], mono_array_addr_with_size(array, stride, i), sizeof(Engine));
+    }
+    transfer.Transfer(values, name, metaFlags);
+    if (alignAfter)
+        transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+    {
+        MonoArray* array = mono_array_new(mono_domain_get(), a.elementClass, values.size());
+        int stride = mono_array_element_size(a.arrayClass);
+        for (size_t i = 0; i < values.size(); i++)
+            std::memcpy(mono_array_addr_with_size(array, stride, i), &values[i], sizeof(Engine));
+        a.Store(array, (int)values.size());
+    }
+}
+
+template<class TransferFunction>
+void TransferScriptStringArray(const ScriptArrayField& a, const char* name, TransferFunction& transfer, int metaFlags)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    std::vector<std::string> values;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        MonoArray* array = a.ReadArray();
+        int count = a.CountOf(array);
+        values.resize(count);
+        for (int i = 0; i < count; i++)
+        {
+            MonoString* element = mono_array_get(array, MonoString*, i);
+            if (element)
+                values[i] = MonoStringToCpp(element);
+        }
+    }
+    transfer.Transfer(values, name, metaFlags);
+    if constexpr (TransferFunction::IsReading())
+    {
+        MonoArray* array = mono_array_new(mono_domain_get(), a.elementClass, values.size());
+        for (size_t i = 0; i < values.size(); i++)
+            mono_array_setref(array, i, CppStringToMonoString(values[i]));
+        a.Store(array, (int)values.size());
+    }
+}
+
+template<class TransferFunction>
+void TransferScriptReferenceArray(const ScriptArrayField& a, const char* name, TransferFunction& transfer, int metaFlags)
+{
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+    {
+        std::string typeName = BuildScriptPPtrTypeName(a.elementClass);
+        PPtr<Object> element;
+        transfer.BeginTransfer(name, "vector", nullptr, metaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferFlags);
+        transfer.TransferWithTypeString(element, "data", typeName.c_str());
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else
+    {
+        std::vector<PPtr<Object>> references;
+        MonoArray* array = nullptr;
+        if constexpr (!TransferFunction::IsReading())
+        {
+            array = a.ReadArray();
+            int count = a.CountOf(array);
+            references.resize(count);
+            for (int i = 0; i < count; i++)
+            {
+                MonoObject* wrapper = mono_array_get(array, MonoObject*, i);
+                references[i].SetInstanceID(wrapper ? AsWrapper(wrapper)->instanceID : 0);
+            }
+        }
+        transfer.Transfer(references, name, metaFlags);
+        if (transfer.IsReadingPPtr())
+        {
+            bool threaded = transfer.IsThreadedSerialization();
+            if (TransferFunction::IsReading() || array == nullptr || (int)mono_array_length(array) < (int)references.size())
+                array = mono_array_new(mono_domain_get(), a.elementClass, references.size());
+            for (size_t i = 0; i < references.size(); i++)
+                mono_array_setref(array, i, InstanceIDToManagedWrapper(references[i].GetInstanceID(), threaded));
+            a.Store(array, (int)references.size());
+        }
+    }
+}
+
+MonoObject* GetOrCreateScriptArrayElement(MonoArray* array, MonoClass* elementClass, int index)
+{
+    MonoObject* element = mono_array_get(array, MonoObject*, index);
+    if (element == nullptr)
+    {
+        element = CreateConstructedScriptObject(elementClass);
+        mono_array_setref(array, index, element);
+    }
+    return element;
+}
+
+// A count read from the data is outside input: it must fit in what is left before anything
+// is allocated. Each element is taken to need at least one byte.
+int32_t ReadNestedArraySize(BinaryReadTransfer& transfer)
+{
+    int32_t size = 0;
+    transfer.Transfer(size, "size");
+    BlockCacheReader& reader = transfer.GetCachedReader();
+    if (size < 0 || static_cast<size_t>(size) > reader.GetRemainingBytes())
+    {
+        if (size != 0)
+            reader.SetCorrupted();
+        return 0;
+    }
+    return size;
+}
+
+template<class TransferFunction>
+void TransferNestedScriptArray(const ScriptArrayField& a, const char* name, const ScriptFieldContext& parent, TransferFunction& transfer)
+{
+    const CoreManagedClassTable& table = *parent.classTable;
+    ScriptFieldContext element = { nullptr, a.elementClass, HasSerializePrivateVariables(a.elementClass, table), &table, parent.depth + 1 };
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+    {
+        transfer.BeginTransfer(name, ScriptClassNameWithoutNamespace(a.elementClass).c_str(), nullptr, kScriptFieldMetaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferFlags);
+        transfer.BeginTransfer("data", "Generic Mono", nullptr, kNoTransferFlags);
+        TransferScriptFields(element, transfer);
+        transfer.EndTransfer();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else
+    {
+        if (a.holder == nullptr)
+            return;
+        MonoArray* array = a.ReadArray();
+        int count = a.CountOf(array);
+        if constexpr (TransferFunction::IsReading())
+        {
+            count = ReadNestedArraySize(transfer);
+            if (array == nullptr || (int)mono_array_length(array) != count)
+                array = mono_array_new(mono_domain_get(), a.elementClass, count);
+            a.Store(array, count);
+        }
+        else if constexpr (TransferFunction::IsWriting())
+        {
+            int32_t size = count;
+            transfer.Transfer(size, "size");
+        }
+        for (int i = 0; i < count; i++)
+        {
+            element.instance = GetOrCreateScriptArrayElement(array, a.elementClass, i);
+            if constexpr (TransferFunction::IsRemapPPtrTransfer())
+                transfer.PushMetaFlag(kScriptFieldMetaFlags);
+            TransferScriptFields(element, transfer);
+            if constexpr (TransferFunction::IsRemapPPtrTransfer())
+                transfer.PopMetaFlag();
+        }
+    }
+}
+
+// Value rows in the order the dispatch tests them.
+template<class TransferFunction>
+bool TransferValueRowArray(const ScriptArrayField& a, const char* name, const CoreManagedClassTable& t, TransferFunction& transfer, int metaFlags)
+{
+    MonoClass* k = a.elementClass;
+    if (k == t.vector3 && k)
+        TransferScriptValueArray<Vector3f>(a, name, transfer, metaFlags, false);
+    else if (k == t.vector2 && k)
+        TransferScriptValueArray<Vector2f>(a, name, transfer, metaFlags, false);
+    else if (k == t.vector4 && k)
+        TransferScriptValueArray<Vector4f>(a, name, transfer, metaFlags, false);
+    else if (k == t.quaternion && k)
+        TransferScriptValueArray<Quaternionf>(a, name, transfer, metaFlags, false);
+    else if (k == t.matrix4x4 && k)
+        TransferScriptValueArray<Matrix4x4f>(a, name, transfer, metaFlags, false);
+    else if (k == t.color && k)
+        TransferScriptValueArray<ColorRGBAf>(a, name, transfer, metaFlags, false);
+    else if (k == t.color32 && k)
+        TransferScriptValueArray<ColorRGBA32>(a, name, transfer, metaFlags, false);
+    else if (k == t.rect && k)
+        TransferScriptValueArray<Rectf>(a, name, transfer, metaFlags, false);
+    else if (k == t.layerMask && k)
+        TransferScriptValueArray<ScriptBitField>(a, name, transfer, metaFlags, false);
+    else
+        return false;
+    return true;
+}
+
+// Whether a case ran (a list is then stored back into its field).
+template<class TransferFunction>
+bool DispatchScriptArray(const ScriptArrayField& a, const char* name, const ScriptFieldContext& context, TransferFunction& transfer, int metaFlags)
+{
+    const CoreManagedClassTable& table = *context.classTable;
+    switch (a.elementKind)
+    {
+    case MONO_TYPE_I4:
+        TransferScriptValueArray<ScriptInt32>(a, name, transfer, metaFlags, false);
+        return true;
+    case MONO_TYPE_R4:
+        TransferScriptValueArray<float>(a, name, transfer, metaFlags, false);
+        return true;
+    case MONO_TYPE_U1:
+        TransferScriptValueArray<uint8_t>(a, name, transfer, metaFlags, true);
+        return true;
+    case MONO_TYPE_STRING:
+        TransferScriptStringArray(a, name, transfer, metaFlags);
+        return true;
+    default:
+        break;
+    }
+    if (TransferValueRowArray(a, name, table, transfer, metaFlags))
+        return true;
+    if (a.elementKind == MONO_TYPE_BOOLEAN)
+    {
+        TransferScriptValueArray<uint8_t>(a, name, transfer, metaFlags | 0x100, true);
+        return true;
+    }
+    if (mono_class_is_enum(a.elementClass))
+    {
+        int underlying = mono_type_get_type(mono_class_enum_basetype(a.elementClass));
+        if (underlying == MONO_TYPE_U1)
+            TransferScriptValueArray<uint8_t>(a, name, transfer, metaFlags, true);
+        else if (underlying == MONO_TYPE_I4)
+            TransferScriptValueArray<ScriptInt32>(a, name, transfer, metaFlags, false);
+        else
+        {
+            LogUnsupportedEnum(name, __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+    if (ScriptFieldClassID(a.elementClass) != -1)
+    {
+        TransferScriptReferenceArray(a, name, transfer, metaFlags);
+        return true;
+    }
+    if (a.elementKind == MONO_TYPE_CLASS && context.depth <= kMaximumScriptFieldDepth && IsNestedScriptClass(a.elementClass))
+    {
+        TransferNestedScriptArray(a, name, context, transfer);
+        return true;
+    }
+    return false;
+}
+}
+
+template<class TransferFunction>
+void TransferScriptArray(MonoObject* holder, MonoClassField* field, const char* name, const ScriptFieldContext& context,
+                         TransferFunction& transfer, MonoType* fieldType, int typeCode, int metaFlags)
+{
+    ScriptArrayField array;
+    if (!ResolveScriptArrayElementType(typeCode, fieldType, field, holder, array))
+        return;
+    if (DispatchScriptArray(array, name, context, transfer, metaFlags) && array.list && array.listHolder)
+        mono_field_set_value(array.listHolder, array.listField, array.list);
+}
+
+#define INSTANTIATE_SCRIPT_ARRAY_TRANSFER(KIND)                                                                      \
+    template void TransferScriptArray<KIND>(MonoObject*, MonoClassField*, const char*, const ScriptFieldContext&, KIND&, \
+                                            MonoType*, int, int);
+
+INSTANTIATE_SCRIPT_ARRAY_TRANSFER(BinaryWriteTransfer)
+INSTANTIATE_SCRIPT_ARRAY_TRANSFER(BinaryReadTransfer)
+INSTANTIATE_SCRIPT_ARRAY_TRANSFER(ReferenceRemapTransfer)
+INSTANTIATE_SCRIPT_ARRAY_TRANSFER(TypeTreeTransfer)

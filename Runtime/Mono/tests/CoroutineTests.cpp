@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/tests/MonoTestEnvironment.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+class TestClock : public TimeManagerClock
+{
+public:
+    double now = 0.0;
+    double GetTimeSinceStartup() override { return now; }
+    void Sleep(double seconds) override { now += seconds; }
+};
+
+class TestOperation : public AsyncOperation
+{
+public:
+    bool done = false;
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+};
+
+MonoBehaviour* BehaviourOf(MonoObject* wrapper)
+{
+    return static_cast<MonoBehaviour*>(AsWrapper(wrapper)->cachedPtr);
+}
+
+template<class T>
+T& FirstField(MonoObject* object)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(object) + sizeof(MonoObject));
+}
+
+// The bindings the scripts here call; the managed API's own registration lives with the bindings.
+MonoObject* StartCoroutineBinding(MonoObject* self, MonoString* name, MonoObject* value)
+{
+    return BehaviourOf(self)->StartCoroutineManaged(MonoStringToCpp(name).c_str(), value);
+}
+
+MonoObject* StartCoroutineAutoBinding(MonoObject* self, MonoObject* routine)
+{
+    return BehaviourOf(self)->StartCoroutineFromEnumerator(routine);
+}
+
+void ReleaseCoroutineBinding(MonoObject* self)
+{
+    Coroutine::CleanupCoroutineFromManaged(GetCoroutineOfManagedObject(self));
+}
+
+void AsyncOperationDestroyBinding(MonoObject* self)
+{
+    if (AsyncOperation* operation = FirstField<AsyncOperation*>(self))
+        operation->Release();
+}
+
+MonoBoolean AsyncOperationIsDoneBinding(MonoObject* self)
+{
+    AsyncOperation* operation = FirstField<AsyncOperation*>(self);
+    return operation && operation->IsDone();
+}
+
+class CoroutineTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        mono_add_internal_call("OrvexEngine.MonoBehaviour::StartCoroutine", reinterpret_cast<const void*>(StartCoroutineBinding));
+        mono_add_internal_call("OrvexEngine.MonoBehaviour::StartCoroutine_Auto", reinterpret_cast<const void*>(StartCoroutineAutoBinding));
+        mono_add_internal_call("OrvexEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(ReleaseCoroutineBinding));
+        mono_add_internal_call("OrvexEngine.AsyncOperation::InternalDestroy", reinterpret_cast<const void*>(AsyncOperationDestroyBinding));
+        mono_add_internal_call("OrvexEngine.AsyncOperation::get_isDone", reinterpret_cast<const void*>(AsyncOperationIsDoneBinding));
+    }
+
+    void SetUp() override
+    {
+        ClearCaptured();
+        TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));
+        time->SetClock(&m_Clock);
+        time->SetMaximumTimestep(1.0e6f);
+        time->ResetTime();
+        SetManagerByIndex(ManagerContext::kTimeManager, time);
+        time->UpdateClocks();
+        time->UpdateClocks();
+        SetManagerByIndex(ManagerContext::kDelayedCallManager,
+                          Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
+        m_LiveRecordsBefore = Coroutine::CountLiveRecords();
+        GameObject& go = CreateGameObjectWithComponents("runner", "Transform", nullptr);
+        m_GameObject = &go;
+        m_Runner = AddScript(go, "CoroutineRunner");
+        ASSERT_NE(nullptr, m_Runner);
+        RunFrame();
+        Journal();
+    }
+
+    void TearDown() override
+    {
+        if (Object::IDToPointer(m_GameObject->GetInstanceID()))
+            DestroyObjectWithComponents(m_GameObject, true);
+        EXPECT_EQ(m_LiveRecordsBefore, LiveRecordsWithoutManagedHandles()) << "records left behind";
+        for (MonoScript* script : m_Scripts)
+            DestroyOneObject(script);
+        DestroyOneObject(GetManagerByIndex(ManagerContext::kDelayedCallManager));
+        DestroyOneObject(GetManagerByIndex(ManagerContext::kTimeManager));
+    }
+
+    // Managed Coroutine objects keep finished records until their finalizers run.
+    int LiveRecordsWithoutManagedHandles()
+    {
+        for (int i = 0; i < 100 && Coroutine::CountLiveRecords() != m_LiveRecordsBefore; i++)
+        {
+            mono_gc_collect(mono_gc_max_generation());
+            Thread::Sleep(0.01);
+        }
+        return Coroutine::CountLiveRecords();
+    }
+
+    MonoBehaviour* AddScript(GameObject& go, const char* className)
+    {
+        MonoScript* script = CreateMonoScriptFromClass(mono_class_from_name(TestScriptImage(), "ScriptFixtures", className));
+        script->SetName(className);
+        m_Scripts.push_back(script);
+        return static_cast<MonoBehaviour*>(AddComponent(go, ClassID(MonoBehaviour), script, nullptr));
+    }
+
+    // The script part of one player-loop frame, with the delayed-call passes where the loop has them.
+    void RunFrame()
+    {
+        m_Clock.now += 0.5;
+        GetTimeManager().UpdateClocks();
+        GetFixedBehaviourManager().Update();
+        GetDelayedCallManager().Update(kDelayedCallFixedStep);
+        GetBehaviourManager().Update();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+        GetLateBehaviourManager().Update();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+        GetDelayedCallManager().Update(kDelayedCallFrameEnd);
+    }
+
+    std::string Frames(int count)
+    {
+        std::string seen;
+        for (int i = 0; i < count; i++)
+        {
+            RunFrame();
+            seen += (i ? " | " : "") + Journal();
+        }
+        return seen;
+    }
+
+    static std::string Journal()
+    {
+        MonoClass* journal = mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Journal");
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(journal, "Take", nullptr)));
+    }
+
+    MonoObject* Box(float value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
+    }
+
+    MonoObject* BoxString(const char* text) { return reinterpret_cast<MonoObject*>(MonoStringNew(text)); }
+
+    void SetField(const char* name, MonoObject* value)
+    {
+        mono_field_set_value(m_Runner->GetInstance(), mono_class_get_field_from_name(m_Runner->GetClass(), name), value);
+    }
+
+    MonoObject* NewManagedOperation(TestOperation* operation)
+    {
+        MonoObject* managed = mono_object_new(mono_domain_get(), GetCoreManagedClasses()->asyncOperation);
+        operation->Retain();
+        FirstField<AsyncOperation*>(managed) = operation;
+        return managed;
+    }
+
+    TestClock m_Clock;
+    GameObject* m_GameObject = nullptr;
+    MonoBehaviour* m_Runner = nullptr;
+    std::vector<MonoScript*> m_Scripts;
+    int m_LiveRecordsBefore = 0;
+};
+}
+
+TEST_F(CoroutineTest, TheFirstStepRunsInsideTheStartCallAndNullResumesAfterUpdateOfTheNextFrame)
+{
+    Coroutine* record = m_Runner->StartCoroutineByName("YieldNullTwice", nullptr);
+    EXPECT_NE(nullptr, record);
+    EXPECT_EQ("step1", Journal());
+    EXPECT_EQ("F,U,step2,L | F,U,step3,L | F,U,L", Frames(3));
+    EXPECT_TRUE(m_Runner->GetActiveCoroutines().empty());
+}
+
+TEST_F(CoroutineTest, ACoroutineThatNeverYieldsLeavesNoRecord)
+{
+    EXPECT_EQ(nullptr, m_Runner->StartCoroutineByName("NoYield", nullptr));
+    EXPECT_EQ("ran", Journal());
+    EXPECT_TRUE(m_Runner->GetActiveCoroutines().empty());
+    EXPECT_EQ(m_LiveRecordsBefore, Coroutine::CountLiveRecords());
+
+    EXPECT_EQ(nullptr, m_Runner->StartCoroutineByName("NotACoroutine", nullptr));
+    EXPECT_EQ("plain", Journal());
+}
+
+TEST_F(CoroutineTest, AStartMethodThatIsACoroutineRunsAsOne)
+{
+    AddScript(*m_GameObject, "CoroutineStart");
+    EXPECT_EQ("F,start1,U,L | F,U,start2,L", Frames(2)) << "Start runs in the first delayed pass after being added";
+}
+
+TEST_F(CoroutineTest, YieldInstructionsResumeWhereTheyBelong)
+{
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* frames;
+    };
+    const Case cases[] = {
+        { "WaitSeconds", Box(1.0f), "F,U,L | F,U,after,L | F,U,L" },
+        { "WaitSeconds", Box(0.0f), "F,U,after,L | F,U,L | F,U,L" },
+        { "WaitFixed", nullptr, "F,fixed,U,L | F,U,L | F,U,L" },
+        { "WaitEnd", nullptr, "F,U,L,end | F,U,L | F,U,L" },
+    };
+    for (const Case& c : cases)
+    {
+        m_Runner->StartCoroutineByName(c.method, c.argument);
+        EXPECT_EQ("before", Journal()) << c.method;
+        EXPECT_EQ(c.frames, Frames(3)) << c.method;
+    }
+}
+
+TEST_F(CoroutineTest, WaitingForAnotherCoroutineResumesInItsLastStep)
+{
+    m_Runner->StartCoroutineByName("Outer", nullptr);
+    EXPECT_EQ("outer1,inner1", Journal());
+    EXPECT_EQ("F,U,inner2,outer2,L | F,U,L", Frames(2));
+
+    m_Runner->StartCoroutineByName("WaitFinished", nullptr);
+    EXPECT_EQ("quick,null handle,inner1", Journal()) << "a coroutine done in its first step gives no handle";
+    EXPECT_EQ("F,U,inner2,went on,L", Frames(1));
+}
+
+TEST_F(CoroutineTest, ASecondWaiterIsWarnedAndNeverResumes)
+{
+    m_Runner->StartCoroutineByName("StartShared", nullptr);
+    m_Runner->StartCoroutineByName("WaitShared", BoxString("A"));
+    ClearCaptured();
+    m_Runner->StartCoroutineByName("WaitShared", BoxString("B"));
+    EXPECT_EQ("inner1,A waits,B waits", Journal());
+    ASSERT_EQ(1u, CapturedLog().size());
+    EXPECT_EQ(0u, CapturedLog()[0].message.find("Another coroutine is already waiting for this coroutine!\n"
+                                                 "Currently only one coroutine can wait for another coroutine!"));
+    EXPECT_EQ(4, CapturedLog()[0].mode);
+    EXPECT_EQ(m_Runner->GetInstanceID(), CapturedLog()[0].instanceID);
+    EXPECT_EQ("F,U,inner2,A resumed,L | F,U,L", Frames(2));
+
+    m_Runner->StartCoroutineByName("WaitShared", BoxString("C"));
+    EXPECT_EQ("C waits,C resumed", Journal()) << "a finished coroutine lets its waiter go on at once";
+    SetField("shared", nullptr);
+}
+
+TEST_F(CoroutineTest, AnAsynchronousOperationResumesOnCompletionAndOnlyOneCoroutineMayYieldIt)
+{
+    TestOperation* operation = new TestOperation();
+    SetField("operation", NewManagedOperation(operation));
+    m_Runner->StartCoroutineByName("WaitOperation", BoxString("A"));
+    EXPECT_TRUE(operation->HasCompletionCallback());
+
+    ClearCaptured();
+    m_Runner->StartCoroutineByName("WaitOperation", BoxString("B"));
+    EXPECT_TRUE(CapturedLogContains("This asynchronous operation is already being yielded from another coroutine. "
+                                    "An asynchronous operation can only be yielded once."));
+    EXPECT_EQ("A waits,B waits", Journal());
+    EXPECT_EQ("F,U,B done,L | F,U,L", Frames(2)) << "the second one goes on in the next frame";
+
+    operation->done = true;
+    operation->InvokeCompletion();
+    EXPECT_EQ("A done", Journal());
+    EXPECT_FALSE(operation->HasCompletionCallback());
+
+    // A finished operation resumes a coroutine in the next frame.
+    m_Runner->StartCoroutineByName("WaitOperation", BoxString("C"));
+    EXPECT_EQ("C waits", Journal());
+    EXPECT_EQ("F,U,C done,L", Frames(1));
+    operation->Release();
+    SetField("operation", nullptr);
+}
+
+TEST_F(CoroutineTest, StoppingByNameCancelsDelayedStepsButNotCoroutineWaits)
+{
+    m_Runner->StartCoroutineByName("WaitSeconds", Box(1.0f));
+    m_Runner->StartCoroutineByName("Outer", nullptr);
+    Journal();
+    m_Runner->StopCoroutine("WaitSeconds");
+    m_Runner->StopCoroutine("Outer");
+    EXPECT_EQ("F,U,inner2,outer2,L | F,U,L", Frames(2));
+
+    m_Runner->StartCoroutineByName("YieldNullTwice", nullptr);
+    m_Runner->StartCoroutineByName("Outer", nullptr);
+    Journal();
+    m_Runner->StopAllCoroutines();
+    EXPECT_TRUE(m_Runner->GetActiveCoroutines().empty());
+    EXPECT_EQ("F,U,L | F,U,L", Frames(2));
+}
+
+TEST_F(CoroutineTest, DeactivatingStopsCoroutinesForGood)
+{
+    m_Runner->StartCoroutineByName("YieldNullTwice", nullptr);
+    Journal();
+    m_GameObject->Deactivate();
+    m_GameObject->Activate();
+    EXPECT_EQ("F,U,L", Frames(1));
+    Journal();
+
+    m_GameObject->Deactivate();
+    ClearCaptured();
+    EXPECT_EQ(nullptr, m_Runner->StartCoroutineByName("YieldNullTwice", nullptr));
+    EXPECT_TRUE(CapturedLogContains("Coroutine 'YieldNullTwice' couldn't be started because the the game object 'runner' is inactive!"));
+    m_GameObject->Activate();
+}
+
+TEST_F(CoroutineTest, FailuresAreReported)
+{
+    ClearCaptured();
+    EXPECT_EQ(nullptr, m_Runner->StartCoroutineByName("Missing", nullptr));
+    EXPECT_TRUE(CapturedLogContains("Coroutine 'Missing' couldn't be started!"));
+
+    MonoClass* notSteppable = mono_class_from_name(TestScriptImage(), "ScriptFixtures", "NotSteppable");
+    ClearCaptured();
+    EXPECT_EQ(nullptr, m_Runner->CreateCoroutine(mono_object_new(mono_domain_get(), notSteppable), nullptr));
+    ASSERT_EQ(1u, CapturedLog().size());
+    EXPECT_EQ(0u, CapturedLog()[0].message.find("Coroutine couldn't be started!"));
+    EXPECT_EQ(4, CapturedLog()[0].mode);
+
+    m_Runner->StartCoroutineByName("Throws", nullptr);
+    Journal();
+    ClearCaptured();
+    EXPECT_EQ("F,U,L | F,U,L", Frames(2));
+    EXPECT_TRUE(CapturedLogContains("InvalidOperationException: step failed"));
+    EXPECT_TRUE(m_Runner->GetActiveCoroutines().empty());
+}
+
+TEST_F(CoroutineTest, ADestroyedComponentTakesItsCoroutinesWithIt)
+{
+    m_Runner->StartCoroutineByName("WaitSeconds", Box(5.0f));
+    m_Runner->StartCoroutineByName("Outer", nullptr);
+    Journal();
+    DestroyObjectWithComponents(m_GameObject, true);
+    ClearCaptured();
+    Frames(2);
+    EXPECT_TRUE(CapturedLog().empty());
+}

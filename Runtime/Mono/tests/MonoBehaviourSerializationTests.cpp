@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+#include <map>
+
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/tests/MonoTestEnvironment.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+namespace
+{
+const char* kNamespace = "ScriptFixtures.Serialization";
+// Component links stay out, so one component's data can be read into another.
+const int kFlags = kIsCloningObject;
+
+std::string DumpTree(const TypeTree& node, int indent = 0)
+{
+    std::string text = std::string(indent, ' ') + node.m_Type + " " + node.m_Name + " " + std::to_string(node.m_MetaFlag) + "\n";
+    for (const TypeTree& child : node.m_Children)
+        text += DumpTree(child, indent + 1);
+    return text;
+}
+
+class RecordingFunctor : public GenerateIDFunctor
+{
+public:
+    std::vector<std::pair<int, int>> seen;
+    int from = -1;
+    int to = -1;
+    int GenerateInstanceID(int instanceID, int metaFlags) override
+    {
+        seen.push_back({ instanceID, metaFlags });
+        return instanceID == from ? to : instanceID;
+    }
+};
+
+class ScriptSerializationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearCaptured();
+        SetManagerByIndex(ManagerContext::kDelayedCallManager,
+                          Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* go : m_GameObjects)
+            if (Object::IDToPointer(go->GetInstanceID()))
+                DestroyObjectWithComponents(go, true);
+        for (MonoScript* script : m_Scripts)
+            DestroyOneObject(script);
+        DestroyOneObject(GetManagerByIndex(ManagerContext::kDelayedCallManager));
+    }
+
+    MonoBehaviour* NewComponent(const char* className, const char* nameSpace = kNamespace)
+    {
+        // One script per class, as in a project: data names its script.
+        MonoScript*& script = m_ScriptsByClass[std::string(nameSpace) + "." + className];
+        if (script == nullptr)
+        {
+            script = CreateMonoScriptFromClass(mono_class_from_name(TestScriptImage(), nameSpace, className));
+            script->SetName(className);
+            m_Scripts.push_back(script);
+        }
+        GameObject& go = CreateGameObjectWithComponents(className, "Transform", nullptr);
+        m_GameObjects.push_back(&go);
+        return static_cast<MonoBehaviour*>(AddComponent(go, ClassID(MonoBehaviour), script, nullptr));
+    }
+
+    static std::string Call(MonoBehaviour* behaviour, const char* method)
+    {
+        MonoObject* result = CallMonoMethodByName(behaviour->GetInstance(), method, nullptr, 0);
+        return result ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
+    }
+
+    static void SetField(MonoBehaviour* behaviour, const char* name, void* value)
+    {
+        mono_field_set_value(behaviour->GetInstance(), mono_class_get_field_from_name(behaviour->GetClass(), name), value);
+    }
+
+    static MonoObject* GetField(MonoBehaviour* behaviour, const char* name)
+    {
+        MonoObject* value = nullptr;
+        mono_field_get_value(behaviour->GetInstance(), mono_class_get_field_from_name(behaviour->GetClass(), name), &value);
+        return value;
+    }
+
+    static std::vector<uint8_t> Write(Object& object, bool swap = false)
+    {
+        std::vector<uint8_t> data;
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer transfer(writer, kFlags, swap);
+        object.TransferVirtual(transfer);
+        transfer.CompleteWriting();
+        return data;
+    }
+
+    // Whether the read went through without running off its data.
+    static bool Read(Object& object, const std::vector<uint8_t>& data, bool swap = false)
+    {
+        MemoryCacheReader reader(data);
+        BinaryReadTransfer transfer(reader, 0, data.size(), kFlags, swap);
+        object.TransferVirtual(transfer);
+        bool clean = !transfer.HasError();
+        transfer.EndReading();
+        return clean;
+    }
+
+    static std::vector<std::string> ScriptFieldNames(Object& object)
+    {
+        TypeTree tree;
+        BuildTypeTree(object, tree, 0);
+        std::vector<std::string> names;
+        bool afterName = false;
+        for (const TypeTree& child : tree.m_Children)
+        {
+            if (afterName)
+                names.push_back(child.m_Name);
+            afterName = afterName || child.m_Name == "m_Name";
+        }
+        return names;
+    }
+
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<MonoScript*> m_Scripts;
+    std::map<std::string, MonoScript*> m_ScriptsByClass;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+}
+
+TEST_F(ScriptSerializationTest, EveryFieldKindIsWrittenAndReadBackInBothByteOrders)
+{
+    for (bool swap : { false, true })
+    {
+        MonoBehaviour* source = NewComponent("AllFields");
+        MonoBehaviour* buddy = NewComponent("PrivateScript");
+        SetField(source, "buddy", buddy->GetInstance());
+        SetField(source, "anything", source->GetInstance());
+        MonoArray* buddies = mono_array_new(mono_domain_get(), GetCoreManagedClasses()->monoBehaviour, 2);
+        mono_array_setref(buddies, 0, buddy->GetInstance());
+        SetField(source, "buddies", buddies);
+
+        ClearCaptured();
+        std::vector<uint8_t> data = Write(*source, swap);
+        EXPECT_TRUE(CapturedLogContains("Unsupported enum type: wide"));
+        EXPECT_TRUE(CapturedLogContains("Unsupported enum type: wides"));
+        std::string written = Call(source, "Describe");
+        for (const char* filled : { "nested=5:inner", "wordList=[]", "innerList=0", "inners=[5:inner 5:inner]" })
+            EXPECT_NE(std::string::npos, written.find(filled)) << filled << " in " << written;
+
+        MonoBehaviour* target = NewComponent("AllFields");
+        Call(target, "Scramble");
+        EXPECT_TRUE(Read(*target, data, swap));
+        std::string expected = Replace(Replace(Replace(Replace(written, "nothing=null", "nothing=''"), "base=1/2/3", "base=1/0/3"), "internal=9", "internal=0"), "letter=x", "letter=y");
+        expected = Replace(expected, "words=[a null ccc]", "words=[a  ccc]");
+        EXPECT_EQ(expected, Call(target, "Describe")) << (swap ? "swapped" : "native");
+        EXPECT_NE(std::string::npos, expected.find("buddies=[" + std::to_string(buddy->GetInstanceID()) + " none]"));
+        EXPECT_NE(std::string::npos, expected.find("text=hello nothing=''")) << "a null string reads back empty";
+    }
+}
+
+TEST_F(ScriptSerializationTest, TheTypeTreeListsTheSelectedFieldsInWalkOrder)
+{
+    MonoBehaviour* behaviour = NewComponent("AllFields");
+    std::vector<std::string> expected = { "baseValue", "shown", "flag", "small", "number", "ratio", "precise", "text", "nothing",
+                                          "mood", "rank", "nested", "buddy", "anything", "numbers", "numberList", "flags",
+                                          "words", "wordList", "inners", "innerList", "buddies", "moods" };
+    EXPECT_EQ(expected, ScriptFieldNames(*behaviour));
+
+    TypeTree tree;
+    BuildTypeTree(*behaviour, tree, 0);
+    EXPECT_EQ("MonoBehaviour", tree.m_Type);
+    struct Node
+    {
+        const char* path;
+        const char* type;
+        int metaFlags;
+    };
+    const Node nodes[] = {
+        { "flag", "UInt8", 0x900 | kAlignBytesFlag },
+        { "small", "UInt8", 0x900 | kAlignBytesFlag },
+        { "number", "int", 0x800 },
+        { "precise", "double", 0x800 },
+        { "text", "string", 0x800 },
+        { "mood", "UInt8", 0x800 | kAlignBytesFlag },
+        { "rank", "int", 0x800 },
+        { "nested", "Inner", 0x800 },
+        { "nested.label", "string", 0x800 },
+        { "buddy", "PPtr<$MonoBehaviour>", 0x800 },
+        { "anything", "PPtr<$Object>", 0x800 },
+        { "numbers", "vector", 0x800 },
+        { "numbers.Array.data", "int", 0x800 },
+        { "numberList.Array.data", "int", 0x800 },
+        { "flags.Array.data", "UInt8", 0x900 },
+        { "words.Array.data", "string", 0x800 },
+        { "inners", "Inner", 0x800 },
+        { "inners.Array.data", "Generic Mono", 0x800 },
+        { "inners.Array.data.value", "int", 0x800 },
+        { "innerList.Array.data.label", "string", 0x800 },
+        { "buddies.Array.data", "PPtr<$MonoBehaviour>", 0x800 },
+        { "moods.Array.data", "UInt8", 0x800 },
+    };
+    for (const Node& node : nodes)
+    {
+        const TypeTree* found = tree.FindChild(node.path);
+        ASSERT_NE(nullptr, found) << node.path;
+        EXPECT_EQ(node.type, found->m_Type) << node.path;
+        EXPECT_EQ(node.metaFlags, found->m_MetaFlag & ~kAnyChildUsesAlignBytesFlag) << node.path;
+    }
+    EXPECT_EQ(8, tree.FindChild("precise")->m_ByteSize);
+    EXPECT_TRUE(tree.FindChild("flags")->m_MetaFlag & kAlignBytesFlag);
+}
+
+TEST_F(ScriptSerializationTest, ArraysAndListsOfTheSameElementsAgreeByteForByte)
+{
+    MonoBehaviour* empty = NewComponent("NoFields");
+    MonoBehaviour* array = NewComponent("ArrayOfInts");
+    MonoBehaviour* list = NewComponent("ListOfInts");
+    size_t prefix = Write(*empty).size();
+    std::vector<uint8_t> arrayData = Write(*array);
+    std::vector<uint8_t> listData = Write(*list);
+
+    ASSERT_EQ(prefix + 16 + 12, arrayData.size()) << "3 ints, then 5 bools padded to 8 bytes";
+    ASSERT_EQ(arrayData.size(), listData.size());
+    EXPECT_TRUE(std::equal(arrayData.begin() + prefix, arrayData.end(), listData.begin() + prefix));
+    const uint8_t expectedBits[] = { 5, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0 };
+    EXPECT_TRUE(std::equal(std::begin(expectedBits), std::end(expectedBits), arrayData.end() - 12));
+
+    TypeTree arrayTree, listTree;
+    BuildTypeTree(*array, arrayTree, 0);
+    BuildTypeTree(*list, listTree, 0);
+    EXPECT_EQ(DumpTree(arrayTree), DumpTree(listTree));
+
+    // A list reads back with a backing array of exactly its count (it was written from a larger one).
+    MonoBehaviour* copy = NewComponent("ListOfInts");
+    EXPECT_TRUE(Read(*copy, listData));
+    MonoObject* values = GetField(copy, "values");
+    MonoClassField* items = GetListItemsField(MONO_TYPE_GENERICINST, mono_object_get_class(values));
+    MonoArray* backing = nullptr;
+    mono_field_get_value(values, items, &backing);
+    EXPECT_EQ(3u, mono_array_length(backing));
+}
+
+TEST_F(ScriptSerializationTest, AccessAndAttributeRulesApplyPerClassLevel)
+{
+    EXPECT_EQ((std::vector<std::string>{ "secret", "inside" }), ScriptFieldNames(*NewComponent("PrivateScript")));
+    EXPECT_EQ((std::vector<std::string>{ "secret", "inside", "open" }), ScriptFieldNames(*NewComponent("DerivedFromPrivate")));
+}
+
+TEST_F(ScriptSerializationTest, NestingStopsAtItsOwnClassAndAtTheDepthLimit)
+{
+    MonoBehaviour* chain = NewComponent("Chain");
+    TypeTree tree;
+    BuildTypeTree(*chain, tree, 0);
+    const TypeTree* first = tree.FindChild("start");
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(nullptr, first->FindChild("next")) << "a field of the walked class itself is skipped";
+    const TypeTree* seventh = tree.FindChild("start.other.back.other.back.other.back");
+    ASSERT_NE(nullptr, seventh);
+    EXPECT_EQ(3u, seventh->m_Children.size());
+    const TypeTree* eighth = seventh->FindChild("other");
+    ASSERT_NE(nullptr, eighth);
+    EXPECT_TRUE(eighth->m_Children.empty()) << "the level past the limit ends at its first class field";
+    EXPECT_NE(nullptr, tree.FindChild("last"));
+
+    std::vector<uint8_t> data = Write(*chain);
+    EXPECT_TRUE(Read(*NewComponent("Chain"), data));
+}
+
+TEST_F(ScriptSerializationTest, ReferenceRemappingVisitsAndRewritesScriptReferences)
+{
+    MonoBehaviour* source = NewComponent("AllFields");
+    MonoBehaviour* first = NewComponent("PrivateScript");
+    MonoBehaviour* second = NewComponent("PrivateScript");
+    SetField(source, "buddy", first->GetInstance());
+    MonoArray* buddies = mono_array_new(mono_domain_get(), GetCoreManagedClasses()->monoBehaviour, 1);
+    mono_array_setref(buddies, 0, first->GetInstance());
+    SetField(source, "buddies", buddies);
+
+    RecordingFunctor functor;
+    functor.from = first->GetInstanceID();
+    functor.to = second->GetInstanceID();
+    ReferenceRemapTransfer transfer(kFlags, true, &functor);
+    source->TransferVirtual(transfer);
+
+    int visitsOfFirst = 0;
+    for (const auto& visit : functor.seen)
+    {
+        if (visit.first != first->GetInstanceID())
+            continue;
+        visitsOfFirst++;
+        EXPECT_TRUE(visit.second & 0x800);
+    }
+    EXPECT_EQ(2, visitsOfFirst);
+    std::string after = Call(source, "Describe");
+    std::string id = std::to_string(second->GetInstanceID());
+    EXPECT_NE(std::string::npos, after.find("buddy=" + id)) << after;
+    EXPECT_NE(std::string::npos, after.find("buddies=[" + id + "]")) << after;
+}
+
+TEST_F(ScriptSerializationTest, DataThatLiesAboutACountOrEndsEarlyIsRefused)
+{
+    MonoBehaviour* counted = NewComponent("Counted");
+    const std::vector<uint8_t> data = Write(*counted);
+    size_t size = data.size();
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        int32_t count;
+        size_t keep;
+    };
+    const Case cases[] = {
+        { "nested array count past the data", size - 8, 1000000, size },
+        { "negative nested array count", size - 8, -5, size },
+        { "int array count past the data", size - 4, 0x7fffffff, size },
+        { "cut inside the last count", 0, 0, size - 2 },
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bad(data.begin(), data.begin() + c.keep);
+        if (c.offset)
+            std::memcpy(&bad[c.offset], &c.count, 4);
+        MonoBehaviour* target = NewComponent("Counted");
+        ClearCaptured();
+        EXPECT_FALSE(Read(*target, bad)) << c.what;
+        EXPECT_FALSE(CapturedLog().empty()) << c.what;
+        for (const char* field : { "items", "values" })
+        {
+            MonoArray* array = reinterpret_cast<MonoArray*>(GetField(target, field));
+            ASSERT_NE(nullptr, array) << c.what;
+            EXPECT_EQ(0u, mono_array_length(array)) << c.what;
+        }
+    }
+
+    MonoBehaviour* full = NewComponent("AllFields");
+    std::vector<uint8_t> long_data = Write(*full);
+    long_data.resize(long_data.size() / 2);
+    EXPECT_FALSE(Read(*NewComponent("AllFields"), long_data));
+}

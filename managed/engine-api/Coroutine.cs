@@ -1,0 +1,48 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OrvexEngine
+{
+    // Base of the objects a coroutine yields to say when it goes on.
+    public class CoroutineWaitBase
+    {
+        public CoroutineWaitBase() {}
+    }
+
+    // The engine reads the seconds from the first field.
+    public sealed class WaitForSeconds : CoroutineWaitBase
+    {
+        internal float m_Seconds;
+
+        public WaitForSeconds(float seconds)
+        {
+            m_Seconds = seconds;
+        }
+    }
+
+    public sealed class WaitForFixedUpdate : CoroutineWaitBase
+    {
+    }
+
+    public sealed class WaitForEndOfFrame : CoroutineWaitBase
+    {
+        public WaitForEndOfFrame() {}
+    }
+
+    // Handle of a running coroutine; the first field holds the native record. The
+    // engine creates it without running a constructor.
+    public sealed class Coroutine : CoroutineWaitBase
+    {
+        internal IntPtr m_Ptr;
+
+        private Coroutine() {}
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void ReleaseCoroutine();
+    }
+}
