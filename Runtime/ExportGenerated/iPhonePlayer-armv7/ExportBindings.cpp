@@ -26,6 +26,7 @@ const std::vector<std::string>& GetRegisteredBindingNames()
 void RegisterUsedBindings()
 {
     RegisterOrvexEngineComponentBindings();
+    RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineGameObjectBindings();
     RegisterOrvexEngineInputBindings();

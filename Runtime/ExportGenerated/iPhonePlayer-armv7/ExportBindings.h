@@ -63,6 +63,7 @@ MonoClass* ManagedClassForClassID(int classID);
 // Registration functions, one per managed class or group of classes.
 void RegisterOrvexEngineObjectBindings();
 void RegisterOrvexEngineComponentBindings();
+void RegisterOrvexEngineCoroutineBindings();
 void RegisterOrvexEngineGameObjectBindings();
 void RegisterOrvexEngineTransformBindings();
 void RegisterOrvexEngineDebugBindings();

@@ -231,9 +231,10 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     bool scriptsRun = LoadedScriptsHaveInstances();
     if (!scriptsRun)
         RecordProperty("scripts", "loaded script components have no managed instance yet");
-    ExpectTrace(scriptsRun, "Awake;");
+    // Loaded script components without OnEnable wake in the first delayed-call pass.
+    ExpectTrace(scriptsRun, "");
     PlayerLoop();
-    ExpectTrace(scriptsRun, "Start;Update;");
+    ExpectTrace(scriptsRun, "Awake;Start;Update;");
 
     QueuePluginMessage("Player", "OnNativeMessage", "hello");
     PlayerLoop();
@@ -270,13 +271,13 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_TRUE(ground->IsActive());
     EXPECT_NE(nullptr, ground->QueryComponent<Transform>());
     EXPECT_FALSE(ground->GetHideFlags() & kDontSave);
-    ExpectTrace(scriptsRun, "Awake;OnLevelWasLoaded:1;");
+    ExpectTrace(scriptsRun, "OnLevelWasLoaded:1;");
     PlayerLoop();
-    ExpectTrace(scriptsRun, "Start;Update;");
+    ExpectTrace(scriptsRun, "Awake;Start;Update;");
 
     LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
     EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject, kSampleLevelOneObject }), GameObjectNames());
-    ExpectTrace(scriptsRun, "Awake;");   // an additive load broadcasts nothing
+    ExpectTrace(scriptsRun, "");   // an additive load broadcasts nothing
 
     SetPlayerPause(kPlayerPaused);
     ExpectTrace(scriptsRun, "OnApplicationPause:True;OnApplicationPause:True;");

@@ -24,8 +24,6 @@ namespace
 {
 // Declared by the managed API, implemented with the subsystems they belong to.
 const std::set<std::string> kBindingsOfOtherSubsystems = {
-    "OrvexEngine.MonoBehaviour::StartCoroutine_Auto",
-    "OrvexEngine.MonoBehaviour::StartCoroutine",
     "OrvexEngine.Resources::Load",
 };
 
