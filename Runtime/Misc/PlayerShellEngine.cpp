@@ -5,11 +5,14 @@
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Mono/MonoManager.h"
 
 bool PlayerShellEngine::InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders,
                                               const std::string& configFolder)
 {
+    // The managed API's internal calls are bound while the runtime starts.
+    SetExportBindingsRegistration(&InitializeExportBindings);
     return ::InitializeMonoRuntime(assemblyFolders, configFolder);
 }
 

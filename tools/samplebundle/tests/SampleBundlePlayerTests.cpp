@@ -175,7 +175,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     const std::string data = bundle + "/Data";
     SetConsolePrintCallback(RecordConsole);
 
-    ASSERT_TRUE(InitializeMonoRuntime({ data + "/Managed" }, data + "/Managed"));
+    PlayerShellEngine shellEngine;
+    ASSERT_TRUE(shellEngine.InitializeMonoRuntime({ data + "/Managed" }, data + "/Managed"));
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle)) << gConsole;
     ASSERT_TRUE(PlayerInitEngineGraphics()) << gConsole;
     // The runtime first, then the engine, then the scripts that the Mono manager lists.
@@ -207,7 +208,6 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
         EXPECT_GT(manager->GetInstanceID(), 0) << GetManagerClassName(slot);
     }
     // The shell reads the loaded settings through the player's engine.
-    PlayerShellEngine shellEngine;
     PlayerSettings& settings = GetPlayerSettings();
     settings.defaultScreenOrientation = 3;
     settings.allowedAutorotateToPortraitUpsideDown = false;
