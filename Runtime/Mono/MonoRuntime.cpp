@@ -7,6 +7,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#if ORVEX_SANITIZE
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace
 {
 std::vector<std::string> gMonoPaths;
@@ -132,6 +136,16 @@ void FormatExceptionMessage(char (&buffer)[kExceptionMessageBufferSize], const c
     vsnprintf(buffer, sizeof(buffer), format, args);
 }
 
+// The runtime unwinds into the managed caller without returning through the native
+// frames: the address sanitizer must forget their stack shadow first, as for longjmp.
+static void RaiseIntoManagedCaller(MonoException* exception)
+{
+#if ORVEX_SANITIZE
+    __asan_handle_no_return();
+#endif
+    mono_raise_exception(exception);
+}
+
 // Nothing with a destructor may live in a raiser's frame: the unwinding into the
 // managed caller does not run destructors.
 void RaiseMonoException(const char* nameSpace, const char* className, const char* format, va_list args)
@@ -139,7 +153,7 @@ void RaiseMonoException(const char* nameSpace, const char* className, const char
     char message[kExceptionMessageBufferSize];
     FormatExceptionMessage(message, format, args);
     MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), nameSpace, className, message);
-    mono_raise_exception(exception);
+    RaiseIntoManagedCaller(exception);
     __builtin_unreachable();
 }
 
@@ -151,7 +165,7 @@ void RaiseSystemException(const char* className, const char* format, va_list arg
 void RaiseNullExceptionObject()
 {
     MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", "");
-    mono_raise_exception(exception);
+    RaiseIntoManagedCaller(exception);
     __builtin_unreachable();
 }
 
@@ -188,6 +202,6 @@ void RaiseOrvexException(const char* format, ...)
     MonoException* exception = image
         ? mono_exception_from_name_msg(image, "OrvexEngine", "OrvexException", message)
         : mono_exception_from_name_msg(mono_get_corlib(), "System", "Exception", message);
-    mono_raise_exception(exception);
+    RaiseIntoManagedCaller(exception);
     __builtin_unreachable();
 }
