@@ -31,7 +31,6 @@ enum MemLabelIdentifier : MemLabelId
 #undef ORVEX_DECLARE_TEMP_LABEL
     kMemLabelCount,
 
-    kMemFirstTempLabel = kMemLabelSeperator + 1,
     // The usual label for short-lived blocks.
     kMemTempAlloc = kMemDefaultTemp,
 };
@@ -39,8 +38,6 @@ enum MemLabelIdentifier : MemLabelId
 static_assert(kMemLabelSeperator == 73, "label layout");
 static_assert(kMemDefaultTemp == 74 && kMemPS3RSXBuffersTemp == 146, "label layout");
 static_assert(kMemLabelCount == 147, "label layout");
-
-inline bool IsTempLabel(MemLabelId label) { return label > kMemLabelSeperator && label < kMemLabelCount; }
 
 // Display name of a label ("Custom" for custom labels).
 const char* GetMemLabelName(MemLabelId label);

@@ -176,8 +176,6 @@ void Thread::Sleep(double seconds)
 
 ThreadID Thread::GetCurrentThreadID() { return pthread_self(); }
 
-bool Thread::EqualsCurrentThreadID(ThreadID id) { return pthread_equal(id, pthread_self()) != 0; }
-
 bool Thread::CurrentThreadIsMainThread() { return pthread_equal(MainThreadSlot(), pthread_self()) != 0; }
 
 uint64_t TicksToNanoseconds(uint64_t ticks, uint32_t numerator, uint32_t denominator)

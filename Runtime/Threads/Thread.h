@@ -51,7 +51,6 @@ public:
     static timespec SleepDuration(double seconds);
     static ThreadID GetCurrentThreadID();
     static bool CurrentThreadIsMainThread();
-    static bool EqualsCurrentThreadID(ThreadID id);
 
     // The scheduling priority for an engine priority, given the policy's range and the
     // thread's priority at creation.

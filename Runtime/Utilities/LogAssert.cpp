@@ -156,8 +156,6 @@ void SetLogCallback(LogEntryHandler callback, bool allowedFromAnyThread)
     gLogCallbackFromAnyThread = allowedFromAnyThread;
 }
 
-LogEntryHandler GetLogCallback() { return gLogCallback; }
-
 void SetLogMessagePreprocessor(LogMessagePreprocessor preprocessor) { gPreprocessor = preprocessor; }
 
 void AddLogListener(LogListener listener)

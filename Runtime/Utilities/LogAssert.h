@@ -65,7 +65,6 @@ int LogModeToConsolePrintKind(int mode);
 
 // allowedFromAnyThread: when false the callback only sees entries logged on the main thread.
 void SetLogCallback(LogEntryHandler callback, bool allowedFromAnyThread = false);
-LogEntryHandler GetLogCallback();
 void SetLogMessagePreprocessor(LogMessagePreprocessor preprocessor);
 void AddLogListener(LogListener listener);
 void ClearLogListeners();
