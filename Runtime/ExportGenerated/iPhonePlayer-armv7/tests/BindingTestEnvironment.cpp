@@ -26,6 +26,10 @@ public:
     double now = 0.0;
 };
 
+#if ORVEX_BINDINGS_FULL_AOT
+void RegisterBindingTestAotModules();
+#endif
+
 namespace
 {
 std::vector<LoggedEntry> gEntries;
@@ -84,6 +88,11 @@ public:
 
         // File and line of script frames come from the assemblies' debug information.
         mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+#if ORVEX_BINDINGS_FULL_AOT
+        // As on the device: no code generation, every method from a registered module.
+        mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+        RegisterBindingTestAotModules();
+#endif
         SetExportBindingsRegistration(InitializeExportBindings);
         std::string managed = std::string(ORVEX_TEST_BUNDLE) + "/Data/Managed";
         ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));

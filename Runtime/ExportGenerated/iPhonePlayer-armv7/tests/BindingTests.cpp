@@ -169,8 +169,14 @@ TEST_F(BindingTest, DebugLogReachesTheSinkWithTheScriptsStackTraceFileAndLine)
     EXPECT_EQ(context.GetInstanceID(), entry.instanceID);
     EXPECT_EQ(0u, entry.message.find("hello from script\n")) << entry.message;
     EXPECT_NE(std::string::npos, entry.message.find("BindingFixtures.Cases:LogFromScript(Object)")) << entry.message;
+#if ORVEX_BINDINGS_FULL_AOT
+    // Compiled code carries no line information: the entry keeps the binding's file and line.
+    EXPECT_EQ("OrvexEngineDebug", entry.file);
+    EXPECT_EQ(43, entry.line);
+#else
     EXPECT_NE(std::string::npos, entry.file.find("BindingScripts.cs")) << entry.file;
     EXPECT_EQ(FixtureLineOf("// log-line"), entry.line);
+#endif
 
     // A context destroyed in the meantime still names its instance ID.
     int contextID = context.GetInstanceID();
