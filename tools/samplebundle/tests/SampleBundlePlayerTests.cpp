@@ -226,6 +226,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
     EXPECT_EQ((std::vector<std::string>{ "Child", "Ground", "Player" }), GameObjectNames());
+    ASSERT_NE(nullptr, FindGameObject("Player"));
+    EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
     // The bridge gives loaded script components their managed instances once it
     // reads their fields; until then their messages cannot be checked.
     bool scriptsRun = LoadedScriptsHaveInstances();
