@@ -12,6 +12,10 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 
+#if ORVEX_BENCH_FULL_AOT
+void RegisterBindingBenchAotModules();
+#endif
+
 namespace
 {
 const int kStepsPerCall = 1000;
@@ -47,6 +51,10 @@ bool StartRuntime()
     Object::CallInitializeClasses();
     InitializeMessageHandlers();
     SetExportBindingsRegistration(InitializeExportBindings);
+#if ORVEX_BENCH_FULL_AOT
+    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+    RegisterBindingBenchAotModules();
+#endif
     if (!InitializeMonoRuntime({ managed }, managed))
         return false;
     MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
