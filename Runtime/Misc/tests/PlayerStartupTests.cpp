@@ -2,52 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Runtime/Utilities/File.h"
+#include "tests/fixtures/ChildProcess.h"
 
 namespace
 {
-struct ChildResult
-{
-    int status = -1;
-    std::string output;
-};
-
-// Start-up touches process-wide state once; each case runs in a child of its own.
-ChildResult RunInChild(const std::function<int()>& body)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return ChildResult();
-    fflush(stdout);
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        int status = body();
-        fflush(stdout);
-        _exit(status);
-    }
-    close(pipeEnds[1]);
-    ChildResult result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-        result.output.append(buffer, got);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 class PlayerStartupTest : public ::testing::Test
 {
 protected:

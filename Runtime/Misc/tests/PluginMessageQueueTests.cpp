@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,18 +9,10 @@
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace
 {
-std::vector<std::string> gConsole;
-
-void RecordConsole(int, const char* format, va_list args)
-{
-    char line[512];
-    vsnprintf(line, sizeof(line), format, args);
-    gConsole.push_back(line);
-}
-
 // Receivers by game-object name: "Echo" answers every method, "Deaf" none.
 class ScriptServices : public PlayerLoopServices
 {
@@ -50,19 +41,25 @@ protected:
     {
         GameObjectTest::SetUp();
         SetPlayerLoopServices(&m_Services);
-        SetConsolePrintCallback(RecordConsole);
-        gConsole.clear();
         NewGameObject("Echo");
         NewGameObject("Deaf");
         NewGameObject("Sleeping", false);
     }
     void TearDown() override
     {
-        SetConsolePrintCallback(nullptr);
         SetPlayerLoopServices(nullptr);
         GameObjectTest::TearDown();
     }
+    std::vector<std::string> ConsoleLines() const
+    {
+        std::vector<std::string> lines;
+        for (const ConsoleCapture::Write& write : m_Console.writes())
+            lines.push_back(write.text);
+        return lines;
+    }
+
     ScriptServices m_Services;
+    ConsoleCapture m_Console;
 };
 
 TEST_F(PluginMessageQueueTest, MessagesReachTheirObjectsInOrderOrAreReported)
@@ -84,7 +81,7 @@ TEST_F(PluginMessageQueueTest, MessagesReachTheirObjectsInOrderOrAreReported)
         "SendMessage: object  not found!\n",
         "SendMessage: object Deaf does not have receiver for function !\n",
     };
-    EXPECT_EQ(console, gConsole);
+    EXPECT_EQ(console, ConsoleLines());
     EXPECT_TRUE(GetPluginMessageQueue().messages.empty());
 
     DeliverPluginMessages(GetPluginMessageQueue());

@@ -2,12 +2,8 @@
 // process of its own as the device starts one player per process.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Classes/iPhoneShell.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -16,44 +12,11 @@
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tools/samplebundle/SampleBundle.h"
 
 namespace
 {
-struct ChildResult
-{
-    int status = -1;
-    std::string output;
-};
-
-ChildResult RunInChild(const std::function<int()>& body)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return ChildResult();
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        int status = body();
-        std::fflush(stdout);
-        _exit(status);
-    }
-    close(ends[1]);
-    ChildResult result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(ends[0], buffer, sizeof(buffer))) > 0)
-        result.output.append(buffer, got);
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 class SampleBundleStartupTest : public ::testing::Test
 {
 protected:
