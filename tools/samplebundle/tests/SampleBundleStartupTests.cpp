@@ -8,6 +8,7 @@
 #include "Classes/iPhoneShell.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -55,6 +56,25 @@ protected:
     std::string m_Bundle;
     std::string m_Data;
 };
+
+TEST_F(SampleBundleStartupTest, TheShellStartsThePlayerWithItsDeviceAndRunsFrames)
+{
+    ChildResult result = RunInChild([&] {
+        PlayerShellEngine engine;
+        SetShellEngine(&engine);
+        if (!iPhoneStartEngine(ORVEX_SAMPLE_BUNDLE))
+            return 2;
+        iPhoneStartPlayer();
+        for (int frame = 0; frame < 3; ++frame)
+            engine.PlayerLoop();
+        if (GetPlayerFrameCount() != 3)
+            return 3;
+        return engine.ShutdownPlayer(true) ? 0 : 4;
+    });
+    EXPECT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("Initialize engine version: 3.5.6f4\n")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("intialization failed")) << result.output;
+}
 
 TEST_F(SampleBundleStartupTest, AMissingMainDataEndsTheProcessWithStatusOne)
 {
