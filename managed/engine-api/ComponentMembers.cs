@@ -34,9 +34,24 @@ namespace OrvexEngine
             return gameObject.GetComponent(type);
         }
 
-        public Component[] GetComponents(Type type)
+        public Component GetComponentInChildren(Type type)
         {
-            return gameObject.GetComponents(type);
+            return gameObject.GetComponentInChildren(type);
+        }
+
+        public T GetComponentInChildren<T>() where T : Component
+        {
+            return GetComponentInChildren(typeof(T)) as T;
+        }
+
+        public Component[] GetComponentsInChildren(Type type, bool includeInactive)
+        {
+            return gameObject.GetComponentsInChildren(type, includeInactive);
+        }
+
+        public T[] GetComponentsInChildren<T>() where T : Component
+        {
+            return gameObject.GetComponentsInChildren<T>(false);
         }
 
         public T[] GetComponents<T>() where T : Component
@@ -52,11 +67,6 @@ namespace OrvexEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
-        public bool CompareTag(string tag)
-        {
-            return gameObject.CompareTag(tag);
-        }
-
         public void SendMessage(string methodName)
         {
             SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
@@ -65,6 +75,11 @@ namespace OrvexEngine
         public void SendMessage(string methodName, object value)
         {
             SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, null, options);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -78,6 +93,11 @@ namespace OrvexEngine
         public void BroadcastMessage(string methodName, object parameter)
         {
             BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
+
+        public void BroadcastMessage(string methodName, SendMessageOptions options)
+        {
+            BroadcastMessage(methodName, null, options);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

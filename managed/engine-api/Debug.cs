@@ -22,19 +22,16 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DebugBreak();
 
-        static string MessageText(object message) { return message != null ? message.ToString() : "Null"; }
+        // Only Log has a placeholder: a null warning or error fails on its ToString.
+        public static void Log(object message) { Internal_Log(0, message != null ? message.ToString() : "Null", null); }
 
-        public static void Log(object message) { Internal_Log(0, MessageText(message), null); }
+        public static void Log(object message, Object context) { Internal_Log(0, message != null ? message.ToString() : "Null", context); }
 
-        public static void Log(object message, Object context) { Internal_Log(0, MessageText(message), context); }
+        public static void LogWarning(object message) { Internal_Log(1, message.ToString(), null); }
 
-        public static void LogWarning(object message) { Internal_Log(1, MessageText(message), null); }
+        public static void LogWarning(object message, Object context) { Internal_Log(1, message.ToString(), context); }
 
-        public static void LogWarning(object message, Object context) { Internal_Log(1, MessageText(message), context); }
-
-        public static void LogError(object message) { Internal_Log(2, MessageText(message), null); }
-
-        public static void LogError(object message, Object context) { Internal_Log(2, MessageText(message), context); }
+        public static void LogError(object message) { Internal_Log(2, message.ToString(), null); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void Internal_Log(int level, string msg, Object obj);

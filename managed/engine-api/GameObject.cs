@@ -41,10 +41,31 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern Component GetComponentByName(string type);
 
+        // Inactive descendants are searched too, but their own components are skipped.
         public Component GetComponentInChildren(Type type)
         {
-            Component[] found = GetComponentsInChildren(type, false);
-            return found.Length > 0 ? found[0] : null;
+            if (active)
+            {
+                Component found = GetComponent(type);
+                if (found != null)
+                    return found;
+            }
+            Transform own = transform;
+            if (own != null)
+            {
+                foreach (Transform child in own)
+                {
+                    Component found = child.gameObject.GetComponentInChildren(type);
+                    if (found != null)
+                        return found;
+                }
+            }
+            return null;
+        }
+
+        public T GetComponentInChildren<T>() where T : Component
+        {
+            return GetComponentInChildren(typeof(T)) as T;
         }
 
         public Component[] GetComponents(Type type)
@@ -62,9 +83,19 @@ namespace OrvexEngine
             return (Component[])GetComponentsInternal(type, false, true, includeInactive);
         }
 
+        public Component[] GetComponentsInChildren(Type type)
+        {
+            return GetComponentsInChildren(type, false);
+        }
+
         public T[] GetComponentsInChildren<T>(bool includeInactive) where T : Component
         {
             return (T[])GetComponentsInternal(typeof(T), true, true, includeInactive);
+        }
+
+        public T[] GetComponentsInChildren<T>() where T : Component
+        {
+            return GetComponentsInChildren<T>(false);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -131,6 +162,11 @@ namespace OrvexEngine
             SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver);
         }
 
+        public void SendMessageUpwards(string methodName, SendMessageOptions options)
+        {
+            SendMessageUpwards(methodName, null, options);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
 
@@ -144,6 +180,11 @@ namespace OrvexEngine
             SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
         }
 
+        public void SendMessage(string methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, null, options);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SendMessage(string methodName, object value, SendMessageOptions options);
 
@@ -155,6 +196,11 @@ namespace OrvexEngine
         public void BroadcastMessage(string methodName, object parameter)
         {
             BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
+
+        public void BroadcastMessage(string methodName, SendMessageOptions options)
+        {
+            BroadcastMessage(methodName, null, options);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -184,7 +230,5 @@ namespace OrvexEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject Find(string name);
-
-        public GameObject gameObject { get { return this; } }
     }
 }

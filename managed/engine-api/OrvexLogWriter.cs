@@ -5,6 +5,11 @@ using System.Text;
 
 namespace OrvexEngine
 {
+    public static class LogWriterSetup
+    {
+        public static void Install() { OrvexLogWriter.Install(); }
+    }
+
     // Passes what scripts write to the console on to the engine log, fragment by fragment.
     internal sealed class OrvexLogWriter : TextWriter
     {

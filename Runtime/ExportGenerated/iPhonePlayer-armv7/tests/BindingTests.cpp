@@ -201,6 +201,12 @@ TEST_F(BindingTest, DebugLogLevelsChooseTheirModes)
     }
 }
 
+TEST_F(BindingTest, AnErrorWithoutMessageRaisesBeforeAnythingIsLogged)
+{
+    EXPECT_EQ("System.NullReferenceException", Case("NullErrorRaisesBeforeLogging"));
+    EXPECT_TRUE(LoggedEntries().empty());
+}
+
 TEST_F(BindingTest, KeysRefuseCodesOutsideTheTable)
 {
     EXPECT_EQ("", Case("Keys"));
