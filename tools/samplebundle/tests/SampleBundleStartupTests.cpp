@@ -9,12 +9,15 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerRegistration.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tools/samplebundle/SampleBundle.h"
+
+void RegisterSampleAotModules();
 
 namespace
 {
@@ -74,6 +77,36 @@ TEST_F(SampleBundleStartupTest, TheShellStartsThePlayerWithItsDeviceAndRunsFrame
     EXPECT_EQ(0, result.status) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("Initialize engine version: 3.5.6f4\n")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("intialization failed")) << result.output;
+}
+
+// The player's scripts and the managed API come from the registered modules.
+TEST_F(SampleBundleStartupTest, ThePlayerRunsWithAheadOfTimeCodeOnly)
+{
+    ChildResult result = RunInChild([&] {
+        RegisterManagedModules(&RegisterSampleAotModules, nullptr, 0);
+        PlayerShellEngine engine;
+        SetShellEngine(&engine);
+        if (!iPhoneStartEngine(ORVEX_SAMPLE_BUNDLE))
+            return 2;
+        iPhoneStartPlayer();
+        engine.PlayerLoop();
+        return engine.ShutdownPlayer(true) ? 0 : 4;
+    });
+    EXPECT_EQ(0, result.status) << result.output;
+}
+
+TEST(PlayerRegistration, AnEntryPointTheExecutableDoesNotExportIsReported)
+{
+    ChildResult result = RunInChild([] {
+        static int notExported = 0;
+        const NativeEntryPoint entries[] = { { "orvexSampleMissingEntryPoint", &notExported } };
+        RegisterManagedModules(nullptr, entries, 1);
+        return 0;
+    });
+    EXPECT_EQ(0, result.status);
+    EXPECT_NE(std::string::npos,
+              result.output.find("The native entry point orvexSampleMissingEntryPoint is not exported by the executable."))
+        << result.output;
 }
 
 TEST_F(SampleBundleStartupTest, AMissingMainDataEndsTheProcessWithStatusOne)
