@@ -10,7 +10,7 @@ namespace
 {
 const int kHighestKeyCode = 569;
 
-// Key code 0 is no key; codes beyond the table are refused.
+// Key code 0 is no key; codes beyond the table are refused. True when the key can be read.
 bool CheckKeyCode(int key)
 {
     if (key == 0)
@@ -22,10 +22,8 @@ bool CheckKeyCode(int key)
 
 MonoBoolean Input_GetKeyInt(int key)
 {
-    if (!CheckKeyCode(key))
-        return 0;
-    InputManager& input = GetInputManager();
-    return ToMonoBool(input.GetKey(key) || input.GetKeyDown(key));
+    // Held, or went down this frame.
+    return ToMonoBool(CheckKeyCode(key) && GetInputManager().GetKey(key));
 }
 
 MonoBoolean Input_GetKeyUpInt(int key)
@@ -60,7 +58,7 @@ int MouseKeyCode(int button)
 MonoBoolean Input_GetMouseButton(int button)
 {
     int code = MouseKeyCode(button);
-    return ToMonoBool(code != -1 && (GetInputManager().GetKey(code) || GetInputManager().GetKeyDown(code)));
+    return ToMonoBool(code != -1 && GetInputManager().GetKey(code));
 }
 
 MonoBoolean Input_GetMouseButtonDown(int button)
