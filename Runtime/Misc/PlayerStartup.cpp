@@ -1,5 +1,7 @@
 #include "Runtime/Misc/PlayerStartup.h"
 
+#include <unistd.h>
+
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -70,14 +72,26 @@ void DestroyLoaded(Filter filter, Destroy destroy)
     }
 }
 
+std::string FromProcessFolder(const std::string& path)
+{
+    if (path.empty() || IsAbsoluteFilePath(path))
+        return path;
+    char folder[4096];
+    return getcwd(folder, sizeof(folder)) ? AppendPathName(folder, path) : path;
+}
+
 bool IsSceneGameObject(const Object& object)
 {
     return object.IsDerivedFrom(ClassID(GameObject)) && !object.IsPersistent();
 }
 }
 
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+bool PlayerInitEngineNoGraphics(const std::string& givenDataFolder, const std::string& givenApplicationFolder)
 {
+    // Relative paths are taken from the process's folder once, before the data
+    // folder becomes the base of every relative path.
+    std::string dataFolder = FromProcessFolder(givenDataFolder);
+    std::string applicationFolder = FromProcessFolder(givenApplicationFolder);
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
         PrintToConsole("No mainData file was found, quitting player!\n");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "Classes/iPhoneShell.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -107,6 +108,20 @@ TEST(PlayerRegistration, AnEntryPointTheExecutableDoesNotExportIsReported)
     EXPECT_NE(std::string::npos,
               result.output.find("The native entry point orvexSampleMissingEntryPoint is not exported by the executable."))
         << result.output;
+}
+
+TEST_F(SampleBundleStartupTest, ABundleGivenByARelativePathStarts)
+{
+    ChildResult result = RunInChild([&] {
+        std::string bundle = ORVEX_SAMPLE_BUNDLE;
+        size_t slash = bundle.find_last_of('/');
+        if (chdir(bundle.substr(0, slash).c_str()) != 0)
+            return 5;
+        PlayerShellEngine engine;
+        SetShellEngine(&engine);
+        return iPhoneStartEngine(bundle.substr(slash + 1).c_str()) ? 0 : 2;
+    });
+    EXPECT_EQ(0, result.status) << result.output;
 }
 
 TEST_F(SampleBundleStartupTest, AMissingMainDataEndsTheProcessWithStatusOne)
