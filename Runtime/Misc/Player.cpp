@@ -11,6 +11,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
@@ -686,6 +687,7 @@ void InstallPlayerLevelLoadHooks()
     hooks.playerLoadLevel = &PlayerLoadLevel;
     hooks.completeAdditiveLevelLoad = &CompleteAdditiveLevelLoad;
     hooks.completeMainDataLoad = &CompleteMainDataLoad;
+    hooks.garbageCollectSharedAssets = &GarbageCollectSharedAssets;
     SetPreloadManagerHooks(hooks);
 }
 

@@ -159,7 +159,7 @@ TEST_F(ScriptSerializationTest, EveryFieldKindIsWrittenAndReadBackInBothByteOrde
         EXPECT_TRUE(CapturedLogContains("Unsupported enum type: wide"));
         EXPECT_TRUE(CapturedLogContains("Unsupported enum type: wides"));
         std::string written = Call(source, "Describe");
-        for (const char* filled : { "nested=5:inner", "wordList=[]", "innerList=0", "inners=[5:inner 5:inner]" })
+        for (const char* filled : { "position=(1.0, 2.0, 3.0)", "points=[(4.0, 5.0, 6.0)]", "nested=5:inner", "wordList=[]", "innerList=0", "inners=[5:inner 5:inner]" })
             EXPECT_NE(std::string::npos, written.find(filled)) << filled << " in " << written;
 
         MonoBehaviour* target = NewComponent("AllFields");
@@ -178,7 +178,8 @@ TEST_F(ScriptSerializationTest, TheTypeTreeListsTheSelectedFieldsInWalkOrder)
     MonoBehaviour* behaviour = NewComponent("AllFields");
     std::vector<std::string> expected = { "baseValue", "shown", "flag", "small", "number", "ratio", "precise", "text", "nothing",
                                           "mood", "rank", "nested", "buddy", "anything", "numbers", "numberList", "flags",
-                                          "words", "wordList", "inners", "innerList", "buddies", "moods" };
+                                          "words", "wordList", "inners", "innerList", "buddies", "moods",
+                                          "position", "turn", "tint", "area", "box", "points", "colors" };
     EXPECT_EQ(expected, ScriptFieldNames(*behaviour));
 
     TypeTree tree;
@@ -213,6 +214,14 @@ TEST_F(ScriptSerializationTest, TheTypeTreeListsTheSelectedFieldsInWalkOrder)
         { "innerList.Array.data.label", "string", 0x800 },
         { "buddies.Array.data", "PPtr<$MonoBehaviour>", 0x800 },
         { "moods.Array.data", "UInt8", 0x800 },
+        { "position", "Vector3f", 0x800 },
+        { "turn", "Quaternionf", 0x800 },
+        { "tint", "ColorRGBA", 0x800 },
+        { "area", "Rectf", 0x800 },
+        { "box", "AABB", 0x800 },
+        { "box.m_Extent", "Vector3f", 0x800 },
+        { "points.Array.data", "Vector3f", 0x800 },
+        { "colors.Array.data.a", "float", 0x800 },
     };
     for (const Node& node : nodes)
     {
