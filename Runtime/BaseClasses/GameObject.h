@@ -11,8 +11,16 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+// The instance ID of an error's context object, 0 for none. A function rather than a test in the
+// macro, so that passing `this` does not compare a non-null pointer to null.
+template<class T>
+inline int ErrorContextInstanceID(const T* object)
+{
+    return object ? object->GetInstanceID() : 0;
+}
+
 // An error whose context is an engine object (or none).
-#define ErrorStringObject(msg, object) ErrorStringInstanceID(msg, (object) ? (object)->GetInstanceID() : 0)
+#define ErrorStringObject(msg, object) ErrorStringInstanceID(msg, ErrorContextInstanceID(object))
 
 class Component;
 class GameObject;

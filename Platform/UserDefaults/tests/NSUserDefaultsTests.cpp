@@ -10,16 +10,10 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/fixtures/LogCapture.h"
 
 namespace
 {
-std::vector<std::string> gLogged;
-
-void RecordLog(const std::string& message, const std::string&, LogType)
-{
-    gLogged.push_back(message);
-}
-
 class NSUserDefaultsTest : public ::testing::Test
 {
 protected:
@@ -28,12 +22,9 @@ protected:
         char pattern[] = "/tmp/orvex-defaults-XXXXXX";
         m_Folder = mkdtemp(pattern);
         m_Path = m_Folder + "/Library/Preferences/orvex.userdefaults";
-        gLogged.clear();
-        SetLogCallback(RecordLog, true);
     }
     void TearDown() override
     {
-        SetLogCallback(nullptr);
         DeleteFileOrDirectoryRecursive(m_Folder);
     }
     void WriteRaw(const std::string& contents)
@@ -44,6 +35,7 @@ protected:
 
     std::string m_Folder;
     std::string m_Path;
+    LogCapture m_Log;
 };
 
 TEST_F(NSUserDefaultsTest, ValuesSurviveInAnotherStoreWithTheirTypeCodes)
@@ -74,7 +66,7 @@ TEST_F(NSUserDefaultsTest, ValuesSurviveInAnotherStoreWithTheirTypeCodes)
     ASSERT_TRUE(reread.ValueForKey("empty", value));
     EXPECT_EQ("", value.stringValue);
     EXPECT_FALSE(IsFileCreated(m_Path + ".tmp"));
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_TRUE(m_Log.Empty());
 }
 
 TEST_F(NSUserDefaultsTest, NothingIsWrittenBeforeSynchronize)
@@ -101,18 +93,18 @@ TEST_F(NSUserDefaultsTest, CorruptStoresAreReportedAndReplacedByEmptyOnes)
     };
     for (const char* contents : kCorrupt)
     {
-        gLogged.clear();
+        m_Log.Clear();
         WriteRaw(contents);
         NSUserDefaults defaults(m_Path);
         EXPECT_TRUE(defaults.DictionaryRepresentationKeys().empty()) << contents;
-        ASSERT_EQ(1u, gLogged.size()) << contents;
-        EXPECT_NE(std::string::npos, gLogged[0].find("corrupt")) << contents;
+        ASSERT_EQ(1u, m_Log.Entries().size()) << contents;
+        EXPECT_NE(std::string::npos, m_Log.Messages()[0].find("corrupt")) << contents;
 
         // The replacement is an empty store that reads back cleanly.
-        gLogged.clear();
+        m_Log.Clear();
         NSUserDefaults reread(m_Path);
         EXPECT_TRUE(reread.DictionaryRepresentationKeys().empty());
-        EXPECT_TRUE(gLogged.empty()) << contents;
+        EXPECT_TRUE(m_Log.Empty()) << contents;
     }
 }
 
@@ -131,7 +123,7 @@ TEST_F(NSUserDefaultsTest, AFailedWriteKeepsThePreviousStore)
     defaults.SetInteger("kept", 8);
     EXPECT_FALSE(defaults.Synchronize());
     chmod(folder.c_str(), 0755);
-    EXPECT_EQ(1u, gLogged.size());
+    EXPECT_EQ(1u, m_Log.Entries().size());
 
     NSUserDefaults reread(m_Path);
     NSUserDefaultsValue value;

@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneMouseEmulation.h"
 #include "Classes/iPhoneShell.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/fixtures/LogCapture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <initializer_list>
@@ -26,12 +27,10 @@ protected:
 		iPhoneSetContentScale(2.0f);
 		iPhoneInitTouchInput();
 		ResetMouseEmulation();
-		s_Errors().clear();
-		SetLogEntryHook(&RecordError);
+		m_Log.Clear();
 	}
 	void TearDown() override
 	{
-		SetLogEntryHook(nullptr);
 		CleanupScreenManager();
 		iPhoneSetContentScale(1.0f);
 		SetShellEngine(nullptr);
@@ -74,17 +73,17 @@ protected:
 		return t;
 	}
 
-	static std::vector<std::string>& s_Errors()
+	// The error entries logged since the last Clear of m_Log.
+	std::vector<std::string> Errors() const
 	{
-		static std::vector<std::string> errors;
+		std::vector<std::string> errors;
+		for (const LogCapture::Entry& entry : m_Log.Entries())
+			if (entry.mode & kError)
+				errors.push_back(entry.message);
 		return errors;
 	}
-	static void RecordError(const char* entry, int, const char*, int, int mode, int, int)
-	{
-		if (mode & kError)
-			s_Errors().push_back(entry);
-	}
 
+	LogCapture m_Log;
 	MinimalShellEngine engine;
 	std::vector<std::unique_ptr<UITouch>> fingers;
 	UITouchSet live;

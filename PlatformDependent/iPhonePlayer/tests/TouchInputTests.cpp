@@ -92,7 +92,7 @@ TEST_F(TouchInputTest, AVanishedTouchIsCancelledAsStale)
 	for (Case c : { Case{ true, 1u }, Case{ false, 0u } })
 	{
 		iPhoneInitTouchInput();
-		s_Errors().clear();
+		m_Log.Clear();
 		live.clear();
 		UITouch* lost = Finger();
 		UITouch* other = Finger();
@@ -102,8 +102,8 @@ TEST_F(TouchInputTest, AVanishedTouchIsCancelledAsStale)
 			Send(UITouchPhaseMoved, { lost }, 6, 5, 1.01);
 		Forget(lost);
 		Send(UITouchPhaseBegan, { other }, 50, 50, 1.02);
-		ASSERT_EQ(1u, s_Errors().size());
-		EXPECT_NE(std::string::npos, s_Errors()[0].find("Stale touch detected!"));
+		ASSERT_EQ(1u, Errors().size());
+		EXPECT_NE(std::string::npos, Errors()[0].find("Stale touch detected!"));
 		EndTouchFrame();
 		unsigned cancelled = 0;
 		Touch t;

@@ -7,7 +7,7 @@
 
 TEST(ClassRegistryBound, ATooLowPredefinedMaximumIsReportedAndKept)
 {
-    LogEntryCapture log;
+    LogCapture log;
     RegisterMaximumClassID(ClassID_TestNamed);
     RegisterTestClassCallbacks();
     Object::InitializeAllClasses();

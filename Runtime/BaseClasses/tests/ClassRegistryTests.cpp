@@ -127,7 +127,7 @@ TEST_F(ClassRegistry, InitializationCallbacksRunAndDuplicatesAreReportedButWin)
 
     static int firstCalls = 0;
     static int secondCalls = 0;
-    LogEntryCapture log;
+    LogCapture log;
     Object::RegisterClassCallbacks(5, nullptr, [] { ++firstCalls; }, nullptr);
     EXPECT_EQ(0, log.Count("already registered"));
     Object::RegisterClassCallbacks(5, nullptr, [] { ++secondCalls; }, nullptr);

@@ -89,5 +89,5 @@ protected:
     std::vector<std::string> TakeEvents();
 
     ScriptedTimeClock m_Clock;
-    LogEntryCapture m_Log;
+    LogCapture m_Log;
 };

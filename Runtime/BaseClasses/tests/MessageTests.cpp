@@ -45,14 +45,14 @@ protected:
         // Parameter 0 means no check; 2 differs from the trigger's 56.
         RegisterMessageHandler(ClassID_TestNamed, kOnTriggerEnter, BaseHandler, 0);
         RegisterMessageHandler(ClassID_TestAbstract, kOnTriggerEnter, BaseHandler, ClassID(Component));
-        LogEntryCapture log;
+        LogCapture log;
         InitializeMessageHandlers();
         buildLog = log.Entries();
     }
-    static std::vector<CapturedLogEntry> buildLog;
+    static std::vector<LogCapture::Entry> buildLog;
     void SetUp() override { gDeliveries.clear(); }
 };
-std::vector<CapturedLogEntry> Messages::buildLog;
+std::vector<LogCapture::Entry> Messages::buildLog;
 }
 
 TEST_F(Messages, NumberingByName)
@@ -124,7 +124,7 @@ TEST_F(Messages, AHandlerWithTheWrongParameterTypeIsRefusedAtBuild)
     EXPECT_TRUE(handler.HasMessageCallback(ClassID_TestNamed, kOnTriggerEnter.messageID));
     EXPECT_FALSE(handler.HasMessageCallback(ClassID_TestAbstract, kOnTriggerEnter.messageID));
     int refusals = 0;
-    for (const CapturedLogEntry& entry : buildLog)
+    for (const LogCapture::Entry& entry : buildLog)
     {
         refusals += entry.message.find("The message: OnTriggerEnter in the class with classID: 202 uses a parameter "
                                        "type that is different from the message's parameter type: 2 != 56.") !=
@@ -147,7 +147,7 @@ TEST_F(Messages, SwitchingOneClassOffLeavesTheOthers)
 TEST_F(Messages, ConflictingDefinitionsAreReportedAndTheFirstStays)
 {
     static MessageIdentifier conflicting("OnTriggerEnter", MessageIdentifier::kNoOptions, ClassID(int));
-    LogEntryCapture log;
+    LogCapture log;
     std::map<std::string, MessageIdentifier> sorted = MessageIdentifier::GetSortedMessages(false);
     EXPECT_EQ(1, log.Count("There are conflicting definitions of the message: OnTriggerEnter. The parameter of one "
                            "message has to be the same across all definitions of that message."));

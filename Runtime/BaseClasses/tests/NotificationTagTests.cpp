@@ -68,7 +68,7 @@ TEST_F(Notifications, RemovingByUserDataTakesEveryEntry)
     ASSERT_EQ(1u, gCalls.size());
     EXPECT_EQ(&b, gCalls[0].second);
 
-    LogEntryCapture log;
+    LogCapture log;
     manager->AddObserver(kOnTransformChanged, Observe, &a, first);
     EXPECT_EQ(1, log.Count("is not a notification"));
     DestroyOneObject(first);
@@ -139,7 +139,7 @@ TEST_F(TagsAndLayers, BuiltInNames)
     EXPECT_EQ(4, StringToLayer("Water"));
     EXPECT_EQ(-1, StringToLayer(""));
 
-    LogEntryCapture log;
+    LogCapture log;
     EXPECT_EQ("", LayerToString(32));
     EXPECT_EQ(1, log.Count("Layer index out of bounds"));
     EXPECT_EQ(kError, log.Entries()[0].mode);
@@ -149,7 +149,7 @@ TEST_F(TagsAndLayers, ReadingTheManagerRegistersUserTagsAndLayers)
 {
     TagManager* manager = NewTestObject<TagManager>();
     SetManagerByIndex(ManagerContext::kTagManager, manager);
-    LogEntryCapture log;
+    LogCapture log;
     ReadObjectBytes(*manager, Stream({"Enemy", "Player", ""}, {{4, "Lava"}, {8, "Water"}, {9, "UI"}}));
     EXPECT_EQ(20000, StringToTag("Enemy"));
     EXPECT_EQ(6, StringToTag("Player")) << "the built-in number stays";
@@ -160,7 +160,7 @@ TEST_F(TagsAndLayers, ReadingTheManagerRegistersUserTagsAndLayers)
     EXPECT_EQ("UI", LayerToString(9));
     EXPECT_EQ(1, log.Count("Default GameObject Tag: Player already registered"));
     EXPECT_EQ(1, log.Count("Default GameObject BitMask: Water already registered"));
-    for (const CapturedLogEntry& entry : log.Entries())
+    for (const LogCapture::Entry& entry : log.Entries())
     {
         EXPECT_EQ(kLog, entry.mode);
         EXPECT_EQ(manager->GetInstanceID(), entry.instanceID);

@@ -1,6 +1,5 @@
 #pragma once
-// Shared by the object-model and transfer tests: one registry per test program, and a capture
-// of log entries.
+// Shared by the object-model and transfer tests: one registry per test program.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "tests/fixtures/LogCapture.h"
 
 // Each test program defines this: it registers the callbacks of the classes it uses.
 void RegisterTestClassCallbacks();
@@ -15,24 +15,9 @@ void RegisterTestClassCallbacks();
 // Registers the test program's classes and builds the registry once (maximum class ID 221).
 void EnsureObjectModelInitialized();
 
-struct CapturedLogEntry
-{
-    std::string message;
-    int mode;
-    int instanceID;
-};
-
-// Records every log entry while it lives.
-class LogEntryCapture
-{
-public:
-    LogEntryCapture();
-    ~LogEntryCapture();
-    const std::vector<CapturedLogEntry>& Entries() const;
-    bool Contains(const std::string& text) const;
-    int Count(const std::string& text) const;
-    void Clear();
-};
+// Older names of the shared log capture, still used by other areas' tests.
+using LogEntryCapture = LogCapture;
+using CapturedLogEntry = LogCapture::Entry;
 
 // Produces an object of class T with a run-time instance ID.
 template<class T>

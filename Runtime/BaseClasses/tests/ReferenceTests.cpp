@@ -47,7 +47,7 @@ TEST_F(References, PositiveIDsAreLoadedAgainFromTheirFile)
 TEST_F(References, AReferenceToAnObjectOfTheWrongClassIsRefused)
 {
     TestBase* object = NewTestObject<TestBase>();
-    LogEntryCapture log;
+    LogCapture log;
     PPtr<TestDerived> wrong = PPtr<TestDerived>::FromInstanceID(object->GetInstanceID());
     EXPECT_EQ(nullptr, wrong.Dereference());
     EXPECT_EQ(1, log.Count("A reference to a TestDerived names the TestBase"));

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/FileCache.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/SerializedFileTestUtils.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,8 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/PersistentTestSupport.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
@@ -28,14 +29,6 @@ struct TestObject
     int refPathID;
     int value;
 };
-
-std::string gConsole;
-void CaptureConsole(int kind, const char* format, va_list args)
-{
-    char buffer[512];
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    gConsole += buffer;
-}
 
 class PersistentManagerTest : public ::testing::Test
 {
@@ -337,12 +330,13 @@ TEST_F(PersistentManagerTest, UnloadUnusedSerializedFilesKeepsMemoryBackedFiles)
     ASSERT_NE(nullptr, m_Manager->GetSerializedFile(b));
     EXPECT_TRUE(m_Manager->IsStreamFileLoaded(a));
 
-    gConsole.clear();
-    SetConsolePrintCallback(&CaptureConsole);
-    m_Manager->UnloadUnusedSerializedFiles();
-    SetConsolePrintCallback(nullptr);
-
-    EXPECT_EQ("Unloading 2 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized files: 0)\n", gConsole);
+    std::string console;
+    {
+        ConsoleCapture capture;
+        m_Manager->UnloadUnusedSerializedFiles();
+        console = capture.All();
+    }
+    EXPECT_EQ("Unloading 2 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized files: 0)\n", console);
     EXPECT_FALSE(m_Manager->IsStreamFileLoaded(a));
     EXPECT_TRUE(m_Manager->IsStreamFileLoaded("BuildPlayer-Stream"));
     // Loaded objects stay; their file opens again when asked for.

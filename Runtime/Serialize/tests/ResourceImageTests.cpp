@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/tests/HandLaidFile.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/SerializedFileTestUtils.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/tests/ByteLayout.h"
 #include "Runtime/Serialize/tests/HandLaidFile.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/SerializeTestClasses.h"
 #include "Runtime/Serialize/tests/SerializedFileTestUtils.h"
 #include "tools/assetwriter/SerializedFileWriter.h"

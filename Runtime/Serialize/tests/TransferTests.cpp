@@ -182,7 +182,7 @@ TEST_F(Transfers, ReferencesAreConvertedThroughTheFileWithTheSerializedFileFlag)
 
 TEST_F(Transfers, CountsThatCannotFitAreRefusedWithoutAllocating)
 {
-    LogEntryCapture log;
+    LogCapture log;
     std::vector<int32_t> values = {9};
     ReadValue(values, ByteLayout().U32(0x7FFFFFFF).U32(1).bytes);
     EXPECT_TRUE(values.empty());

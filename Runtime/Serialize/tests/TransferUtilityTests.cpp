@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/SerializeTestClasses.h"
 
 #include <gtest/gtest.h>

@@ -24,6 +24,13 @@ const TypeTree& Child(const TypeTree& node, const char* path)
     return child ? *child : empty;
 }
 
+// Where a field lies in its object; offsetof does not cover these classes (they have virtuals).
+template<class T, class F>
+int FieldOffset(const T& object, const F& field)
+{
+    return static_cast<int>(reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&object));
+}
+
 void ExpectIndexesInVisitOrder(const TypeTree& node, int& next)
 {
     EXPECT_EQ(next, node.m_Index) << node.m_Name;
@@ -55,7 +62,7 @@ TEST_F(TypeTrees, AByteFollowedByAlignment)
     EXPECT_EQ("m_Enabled", flag.m_Name);
     EXPECT_EQ(1, flag.m_ByteSize);
     EXPECT_EQ(static_cast<int>(kAlignBytesFlag), flag.m_MetaFlag);
-    EXPECT_EQ(static_cast<int>(offsetof(BoolOnly, m_Enabled)), flag.m_ByteOffset);
+    EXPECT_EQ(FieldOffset(*object, object->m_Enabled), flag.m_ByteOffset);
     EXPECT_EQ(&object->m_Enabled, flag.m_DirectPtr);
     EXPECT_EQ(&tree, flag.m_Father);
     DestroyOneObject(object);
@@ -103,7 +110,7 @@ TEST_F(TypeTrees, TheTreeOfASmallClass)
         << "children inherit their parent's meta flags";
 
     const TypeTree& count = Child(tree, "m_Count");
-    EXPECT_EQ(static_cast<int>(offsetof(TransferSample, m_Count)), count.m_ByteOffset);
+    EXPECT_EQ(FieldOffset(*object, object->m_Count), count.m_ByteOffset);
     EXPECT_EQ(4, count.m_ByteSize);
     EXPECT_TRUE(Child(tree, "m_Flag").m_MetaFlag & kAlignBytesFlag);
     EXPECT_TRUE(Child(tree, "m_Small").m_MetaFlag & kAlignBytesFlag);

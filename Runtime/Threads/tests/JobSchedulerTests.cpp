@@ -1,5 +1,5 @@
 #include "Runtime/Threads/JobScheduler.h"
-#include "Runtime/Utilities/tests/LogRecorder.h"
+#include "tests/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +187,7 @@ TEST(JobScheduler, WithoutWorkersJobsRunInsideSubmit)
 
 TEST(JobScheduler, FifthGroupAndInvalidGroupIDsAreRefused)
 {
-    LogRecorder log;
+    LogCapture log;
     JobScheduler scheduler(1, 4);
     std::vector<JobScheduler::JobGroupID> groups;
     for (int i = 0; i < 4; ++i)

@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/dynamic_array.h"
-#include "Runtime/Utilities/tests/LogRecorder.h"
+#include "tests/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +293,7 @@ TEST(MemoryPool, GrowsByBlocksAndReusesTheLastFreedElement)
 
 TEST(MemoryPool, RefusesRequestsLargerThanTheElement)
 {
-    LogRecorder log;
+    LogCapture log;
     MemoryPool pool(false, "test", 16, 64);
     EXPECT_EQ(nullptr, pool.Allocate(17));
     EXPECT_TRUE(log.Has("requested larger amount than block size! requested: 17, blocksize: 16", kError));

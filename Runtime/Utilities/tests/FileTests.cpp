@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Utilities/tests/LogRecorder.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ TEST_F(FileTest, OpenModes)
     file.Close();
     EXPECT_EQ(0, GetFileLength("data.bin"));
 
-    LogRecorder log;
+    LogCapture log;
     EXPECT_FALSE(file.Open("missing.bin", kReadWritePermission));
     EXPECT_TRUE(log.Has("Failed to open file at path: missing.bin", kError));
 }
@@ -99,7 +99,7 @@ TEST_F(FileTest, ReadTracksThePositionAndStopsAtTheEnd)
 
 TEST_F(FileTest, ClosedFileAndFailedSeekAreReported)
 {
-    LogRecorder log;
+    LogCapture log;
     File file;
     char buffer[4];
     EXPECT_EQ(0, file.Read(0, buffer, 4));
@@ -121,10 +121,10 @@ TEST_F(FileTest, ClosedFileAndFailedSeekAreReported)
 
 TEST_F(FileTest, SilentAndRetryFlags)
 {
-    LogRecorder log;
+    LogCapture log;
     File file;
     EXPECT_FALSE(file.Open("absent", kReadPermission, kFileFlagSilent));
-    EXPECT_EQ(0u, log.entries().size());
+    EXPECT_EQ(0u, log.Entries().size());
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open("absent", kReadPermission, kFileFlagRetry));
@@ -150,7 +150,7 @@ TEST_F(FileTest, WholeFileHelpers)
     EXPECT_EQ("", content);
     EXPECT_EQ(0, GetFileLength("nothing.txt"));
 
-    LogRecorder log;
+    LogCapture log;
     EXPECT_FALSE(WriteBytesToFile("x", 1, Path("no/such/dir/file")));
     EXPECT_EQ(1, log.Count("Failed to open file at path: "));
 }

@@ -1,5 +1,5 @@
 #include "Runtime/Utilities/VertexWelding.h"
-#include "Runtime/Utilities/tests/LogRecorder.h"
+#include "tests/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST(VertexWelding, LargeGridKeepsEveryIndexOnItsPosition)
 
 TEST(VertexWelding, RefusesWhatSixteenBitIndicesCannotAddress)
 {
-    LogRecorder log;
+    LogCapture log;
     {
         dynamic_array<Vector3f> positions;
         positions.resize_initialized(65537, Vector3f(1, 1, 1));

@@ -1,7 +1,7 @@
 #include "tools/assetwriter/SerializedFileWriter.h"
 
 #include "Runtime/Serialize/tests/ByteLayout.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/SerializedFileTestUtils.h"
 
 #include <gtest/gtest.h>
