@@ -289,6 +289,8 @@ namespace
 {
 int gPlayerPause = kPlayerRunning;
 bool gRunInBackground = false;
+// The engine's clean-up runs at most once, however many quit paths reach it.
+bool gPlayerShutDown = false;
 PlayerShutdownHooks DefaultShutdownHooks()
 {
     PlayerShutdownHooks hooks;
@@ -399,12 +401,15 @@ bool RequestPlayerQuit(bool forceQuit)
 
 bool ShutdownPlayer(bool engineCleanup, bool forceQuit)
 {
+    if (gPlayerShutDown)
+        return true;
     gPlayerPause = kPlayerPaused;
     if (!RequestPlayerQuit(forceQuit))
     {
         gPlayerPause = kPlayerRunning;
         return false;
     }
+    gPlayerShutDown = true;
     CallHook(gShutdownHooks.deletePreloadManager);
     PlayerPrefs::Sync();
     if (engineCleanup)
@@ -698,4 +703,5 @@ void ResetPlayerState()
     ResetPlayerLoopState();
     gPlayerPause = kPlayerRunning;
     gRunInBackground = false;
+    gPlayerShutDown = false;
 }

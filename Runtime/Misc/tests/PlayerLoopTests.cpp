@@ -496,6 +496,10 @@ TEST_F(PlayerPauseTest, AQuitRunsTheShutDownInOrder)
     };
     EXPECT_EQ(expected, Calls());
     EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+
+    // The termination notice after a scripted quit finds nothing left to do.
+    EXPECT_TRUE(ShutdownPlayer(true, true));
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(PlayerPauseTest, ACancelledQuitKeepsThePlayerRunningUnlessForced)
