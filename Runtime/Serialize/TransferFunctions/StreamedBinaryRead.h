@@ -10,13 +10,13 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
-#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryTransfer.h"
 
-class BinaryReadTransfer : public TransferBase
+class BinaryReadTransfer : public StreamedBinaryTransfer<BinaryReadTransfer, BlockCacheReader>
 {
 public:
     explicit BinaryReadTransfer(int flags = 0, bool swapEndian = false)
-        : TransferBase(flags), m_SwapEndian(swapEndian)
+        : StreamedBinaryTransfer(flags, swapEndian)
     {
     }
     BinaryReadTransfer(CacheReaderBase& reader, size_t position, size_t size, int flags = 0, bool swapEndian = false)
@@ -31,9 +31,7 @@ public:
     }
     // Ends the read and returns the final position.
     size_t EndReading() { return m_Cache.End(); }
-    size_t GetPosition() const { return m_Cache.GetPosition(); }
     BlockCacheReader& GetCachedReader() { return m_Cache; }
-    bool IsSwapEndian() const { return m_SwapEndian; }
     bool HasError() const { return m_Cache.HasError(); }
 
     // The resource images of the file being read (not owned; null where absent).
@@ -49,21 +47,8 @@ public:
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
-    static constexpr bool IsRemapPPtrTransfer() { return false; }
-    static constexpr bool IsTypeTreeTransfer() { return false; }
     static constexpr bool IsReadingPPtr() { return true; }
     static constexpr bool IsWritingPPtr() { return false; }
-
-    template<class T>
-    void Transfer(T& data, const char* name, int metaFlags = kNoTransferFlags)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
-    template<class T>
-    void TransferWithTypeString(T& data, const char* name, const char* typeName, int metaFlags = kNoTransferFlags)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
 
     template<class T>
     void TransferBasicData(T& data)
@@ -144,8 +129,6 @@ public:
 
     void TransferPPtr(int32_t& instanceID);
 
-    void Align() { m_Cache.Align(); }
-
     // With an active streamed image the block's place is read instead and the size is 0.
     void TransferTypeless(unsigned* byteSize, const char* name, int metaFlags = kNoTransferFlags)
     {
@@ -178,8 +161,6 @@ private:
     int32_t ReadElementCount(size_t minimumElementBytes);
     void ReadResourceImageReference();
 
-    BlockCacheReader m_Cache;
-    bool m_SwapEndian;
     bool m_SkipTypelessData = false;
     bool m_HasResourceImageReference = false;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {};

@@ -7,13 +7,13 @@
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
-#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryTransfer.h"
 
-class BinaryWriteTransfer : public TransferBase
+class BinaryWriteTransfer : public StreamedBinaryTransfer<BinaryWriteTransfer, BlockCacheWriter>
 {
 public:
     explicit BinaryWriteTransfer(int flags = 0, bool swapEndian = false)
-        : TransferBase(flags), m_SwapEndian(swapEndian)
+        : StreamedBinaryTransfer(flags, swapEndian)
     {
     }
     BinaryWriteTransfer(CacheWriterBase& writer, int flags = 0, bool swapEndian = false)
@@ -25,29 +25,14 @@ public:
     void SetCacheWriter(CacheWriterBase& writer) { m_Cache.InitWrite(writer); }
     // Hands the written length to the writer; returns whether it took it.
     bool CompleteWriting() { return m_Cache.CompleteWriting(); }
-    size_t GetPosition() const { return m_Cache.GetPosition(); }
     BlockCacheWriter& GetCachedWriter() { return m_Cache; }
-    bool IsSwapEndian() const { return m_SwapEndian; }
     int GetUserData() const { return m_UserData; }
     void SetUserData(int userData) { m_UserData = userData; }
 
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return true; }
-    static constexpr bool IsRemapPPtrTransfer() { return false; }
-    static constexpr bool IsTypeTreeTransfer() { return false; }
     static constexpr bool IsReadingPPtr() { return false; }
     static constexpr bool IsWritingPPtr() { return true; }
-
-    template<class T>
-    void Transfer(T& data, const char* name, int metaFlags = kNoTransferFlags)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
-    template<class T>
-    void TransferWithTypeString(T& data, const char* name, const char* typeName, int metaFlags = kNoTransferFlags)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
 
     template<class T>
     void TransferBasicData(T& data)
@@ -111,8 +96,6 @@ public:
 
     void TransferPPtr(int32_t& instanceID);
 
-    void Align() { m_Cache.Align(); }
-
     // A raw byte block: the count ("size"), then the bytes, then alignment.
     void TransferTypeless(unsigned* byteSize, const char* name, int metaFlags = kNoTransferFlags)
     {
@@ -127,7 +110,5 @@ public:
     }
 
 private:
-    BlockCacheWriter m_Cache;
-    bool m_SwapEndian;
     int m_UserData = 0;
 };
