@@ -91,6 +91,12 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
         return nullptr;
     void* user = WriteHeader(base, size, alignment);
     Lock lock(m_Mutex);
+    return AdoptLocked(base, user, size, alignment);
+}
+
+template <class LLAllocator>
+void* OrvexDefaultAllocator<LLAllocator>::AdoptLocked(char* base, void* user, size_t size, int alignment)
+{
     if (!m_Table.Insert(user))
     {
         LLAllocator::Free(base);
@@ -154,13 +160,7 @@ void* OrvexDefaultAllocator<LLAllocator>::Reallocate(void* p, size_t size, int a
 
     Lock lock(m_Mutex);
     RegisterDeallocation(old.size, old.alignment + 7);
-    if (!m_Table.Insert(user))
-    {
-        LLAllocator::Free(base);
-        return nullptr;
-    }
-    RegisterAllocation(size, alignment + 7);
-    return user;
+    return AdoptLocked(base, user, size, alignment);
 }
 
 template <class LLAllocator>

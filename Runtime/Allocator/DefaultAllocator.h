@@ -48,6 +48,9 @@ private:
     static size_t UnderlyingSize(size_t size, int alignment) { return size + alignment + 7; }
     static size_t LeadGapFor(const char* base, int alignment);
     void* WriteHeader(char* base, size_t size, int alignment);
+    // Enters a fresh block into the table and the statistics (the mutex is held); frees it and
+    // gives null when the table cannot take it.
+    void* AdoptLocked(char* base, void* user, size_t size, int alignment);
 
     AllocationBlockTable<LLAllocator> m_Table;
     pthread_mutex_t m_Mutex;
