@@ -4,7 +4,7 @@ using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
-    public class MonoBehaviour : Behaviour
+    public partial class MonoBehaviour : Behaviour
     {
         public Coroutine StartCoroutine(IEnumerator routine)
         {

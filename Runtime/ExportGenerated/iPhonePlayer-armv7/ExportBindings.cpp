@@ -31,6 +31,7 @@ void RegisterUsedBindings()
     RegisterOrvexEngineGameObjectBindings();
     RegisterOrvexEngineInputBindings();
     RegisterMathBindings();
+    RegisterOrvexEngineMonoBehaviourBindings();
     RegisterOrvexEngineObjectBindings();
     RegisterOrvexEnginePlayerPrefsBindings();
     RegisterOrvexEngineRandomBindings();

@@ -16,6 +16,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Numerics/RandomGenerator.h"
 #include "Runtime/Utilities/Word.h"
@@ -388,4 +389,26 @@ TEST_F(BindingTest, TheLogWriterPrintsEachFragmentToTheConsole)
     ASSERT_EQ(2u, ConsoleLines().size());
     EXPECT_EQ("written ", ConsoleLines()[0]);
     EXPECT_EQ("!", ConsoleLines()[1]);
+}
+
+TEST_F(BindingTest, ACoroutineStoppedByNameRunsNoFurtherStep)
+{
+    MonoObject* ticker = CallFixture("Cases", "StartTicking");
+    ASSERT_NE(nullptr, ticker);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(ScriptingWrapperToObject(ticker));
+    EXPECT_FALSE(behaviour->GetUseGUILayout());
+    void* arguments[] = { ticker };
+    auto ticks = [&] { return *static_cast<int*>(mono_object_unbox(CallFixture("Cases", "Ticks", arguments))); };
+    auto nextFrame = [] {
+        AdvanceTestClock(0.5);
+        GetTimeManager().UpdateClocks();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+    };
+    EXPECT_EQ(1, ticks());
+    nextFrame();
+    EXPECT_EQ(2, ticks());
+    CallFixture("Cases", "StopTicking", arguments);
+    nextFrame();
+    EXPECT_EQ(2, ticks());
+    DestroyObjectWithComponents(behaviour->GetGameObjectPtr());
 }

@@ -1,0 +1,24 @@
+// Bindings of OrvexEngine.MonoBehaviour besides the coroutine start.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+
+#include "Runtime/Mono/MonoBehaviour.h"
+
+namespace
+{
+void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
+{
+    MonoBehaviour& behaviour = ManagedWrapperToObjectOrRaise<MonoBehaviour>(self);
+    behaviour.StopCoroutine(ScriptingStringToCpp(methodName).c_str());
+}
+
+void MonoBehaviour_set_useGUILayout(MonoObject* self, MonoBoolean value)
+{
+    ManagedWrapperToObjectOrRaise<MonoBehaviour>(self).SetUseGUILayout(value != 0);
+}
+}
+
+void RegisterOrvexEngineMonoBehaviourBindings()
+{
+    RegisterBindingFunction("OrvexEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
+    RegisterBindingFunction("OrvexEngine.MonoBehaviour::set_useGUILayout", MonoBehaviour_set_useGUILayout);
+}
