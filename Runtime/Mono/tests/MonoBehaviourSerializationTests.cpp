@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "Runtime/GameCode/CallDelayed.h"
@@ -9,8 +12,10 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
 #include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "tools/assetwriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -360,4 +365,68 @@ TEST_F(ScriptSerializationTest, DataThatLiesAboutACountOrEndsEarlyIsRefused)
     std::vector<uint8_t> long_data = Write(*full);
     long_data.resize(long_data.size() / 2);
     EXPECT_FALSE(Read(*NewComponent("AllFields"), long_data));
+}
+
+namespace
+{
+// Places the objects being written at fixed path IDs of the file.
+class WritingManager : public PathNamePersistentManager
+{
+public:
+    WritingManager() : PathNamePersistentManager(0, 2) {}
+    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override
+    {
+        auto found = places.find(instanceID);
+        return found == places.end() ? LocalSerializedObjectIdentifier() : found->second;
+    }
+    std::map<int, LocalSerializedObjectIdentifier> places;
+};
+}
+
+TEST_F(ScriptSerializationTest, AnAssetFileWhoseScriptDataLiesAboutACountLoadsWithEmptyFields)
+{
+    MonoBehaviour* counted = NewComponent("Counted");
+    MonoScript* script = counted->GetScript();
+    std::vector<uint8_t> bytes;
+    {
+        WritingManager manager;
+        manager.places[script->GetInstanceID()] = { 0, 1 };
+        manager.places[counted->GetInstanceID()] = { 0, 2 };
+        SerializedFileWriter writer;
+        writer.AddObject(1, *script);
+        writer.AddObject(2, *counted);
+        bytes = writer.Build();
+    }
+    // The component's data ends the file: the counts of items and values are its last 8 bytes.
+    ASSERT_GT(bytes.size(), 8u);
+    ASSERT_TRUE(std::all_of(bytes.end() - 8, bytes.end(), [](uint8_t b) { return b == 0; }));
+    const int32_t lie = 1 << 30;
+    std::memcpy(&bytes[bytes.size() - 8], &lie, 4);
+    const std::string path = TestBundlePath() + "/Data/lying-script-count.assets";
+    {
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+
+    PathNamePersistentManager reader(0, 2);
+    int scriptID = reader.GetInstanceIDFromPathAndFileID(path, 1);
+    int componentID = reader.GetInstanceIDFromPathAndFileID(path, 2);
+    ClearCaptured();
+    MonoScript* loadedScript = PPtr<MonoScript>::FromInstanceID(scriptID).Dereference();
+    ASSERT_NE(nullptr, loadedScript);
+    EXPECT_TRUE(CapturedLog().empty()) << CapturedLog()[0].message;
+    ClearCaptured();
+    MonoBehaviour* loaded = PPtr<MonoBehaviour>::FromInstanceID(componentID).Dereference();
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_TRUE(CapturedLogContains("[Position out of bounds!]"));
+    ASSERT_NE(nullptr, loaded->GetInstance()) << "the script was found";
+    MonoArray* items = reinterpret_cast<MonoArray*>(GetField(loaded, "items"));
+    ASSERT_NE(nullptr, items);
+    EXPECT_EQ(0u, mono_array_length(items));
+
+    DestroyOneObject(loaded);
+    DestroyOneObject(PPtr<MonoScript>::FromInstanceID(scriptID).Dereference());
+    remove(path.c_str());
 }
