@@ -83,6 +83,10 @@ function(orvex_test name)
       "ASAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/asan.supp"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   endif()
+  if(ORVEX_TSAN)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:print_suppressions=0")
+  endif()
 endfunction()
 
 # orvex_benchmark(<target> SOURCES ... [DEPS ...]): built, never run by CTest.

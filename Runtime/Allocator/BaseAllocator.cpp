@@ -1,9 +1,12 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 
+#include <atomic>
+
 namespace
 {
-// Allocators are numbered in construction order; they are all built on one thread at start-up.
-uint32_t gNextAllocatorNumber = 0;
+// Allocators are numbered in construction order. Each engine thread builds its own temporary
+// allocator when it starts, so threads may take numbers at the same time.
+std::atomic<uint32_t> gNextAllocatorNumber{0};
 }
 
 int HighestBit(uint32_t mask)
