@@ -20,12 +20,11 @@ std::vector<DefaultResourceEntry> SmallDefaultResourceEntries()
 
 std::vector<uint8_t> NamedObjectBytes(const std::string& name)
 {
-    std::vector<uint8_t> bytes(4);
-    uint32_t length = (uint32_t)name.size();
+    // The length, the characters, then zeros up to a multiple of four.
+    const uint32_t length = (uint32_t)name.size();
+    std::vector<uint8_t> bytes((4 + name.size() + 3) & ~size_t(3), 0);
     std::memcpy(bytes.data(), &length, 4);
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
+    std::memcpy(bytes.data() + 4, name.data(), name.size());
     return bytes;
 }
 
