@@ -31,6 +31,17 @@ struct Gate
         while (!started)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+
+    // Submits the gate and waits until a worker holds it; gives the gate's group, -1 when the
+    // scheduler refused it.
+    JobScheduler::JobGroupID Hold(JobScheduler& scheduler)
+    {
+        JobScheduler::JobGroupID group = scheduler.BeginGroup(0);
+        if (group < 0 || !scheduler.SubmitJob(group, &Gate::Run, this, nullptr))
+            return -1;
+        WaitStarted();
+        return group;
+    }
 };
 
 // Records which job ran, in order, and on which thread.
@@ -80,9 +91,8 @@ TEST(JobScheduler, HigherGroupPriorityFirstThenSubmissionOrder)
 {
     JobScheduler scheduler(1, 4);
     Gate gate;
-    JobScheduler::JobGroupID gateGroup = scheduler.BeginGroup(0);
-    ASSERT_TRUE(scheduler.SubmitJob(gateGroup, &Gate::Run, &gate, nullptr));
-    gate.WaitStarted();
+    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
+    ASSERT_GE(gateGroup, 0);
 
     Recorder recorder;
     JobScheduler::JobGroupID low = scheduler.BeginGroup(1);
@@ -115,9 +125,8 @@ TEST(JobScheduler, WaitingThreadRunsTheGroupsPendingJobs)
 {
     JobScheduler scheduler(1, 4);
     Gate gate;
-    JobScheduler::JobGroupID gateGroup = scheduler.BeginGroup(0);
-    scheduler.SubmitJob(gateGroup, &Gate::Run, &gate, nullptr);
-    gate.WaitStarted();
+    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
+    ASSERT_GE(gateGroup, 0);
 
     Recorder recorder;
     std::vector<TaggedJob> jobs = { { &recorder, 1 }, { &recorder, 2 }, { &recorder, 3 } };
@@ -235,9 +244,8 @@ TEST(JobScheduler, ShutdownJoinsSleepingWorkersAndRunsQueuedJobs)
 
     JobScheduler scheduler(1, 4);
     Gate gate;
-    JobScheduler::JobGroupID gateGroup = scheduler.BeginGroup(0);
-    scheduler.SubmitJob(gateGroup, &Gate::Run, &gate, nullptr);
-    gate.WaitStarted();
+    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
+    ASSERT_GE(gateGroup, 0);
 
     Recorder recorder;
     std::vector<TaggedJob> jobs = { { &recorder, 1 }, { &recorder, 2 }, { &recorder, 3 }, { &recorder, 4 } };
