@@ -49,28 +49,17 @@ public:
     template<class Container>
     void TransferSTLStyleArray(Container&, int metaFlags = kNoTransferFlags)
     {
-        typename Container::value_type element{};
-        BeginArrayTransfer("Array", "Array", nullptr, metaFlags);
-        TransferDetached(element, "data");
-        EndArrayTransfer();
+        TransferArrayOf<typename Container::value_type>(metaFlags);
     }
-
     template<class Map>
     void TransferSTLStyleMap(Map&, int metaFlags = kNoTransferFlags)
     {
-        std::pair<typename Map::key_type, typename Map::mapped_type> element{};
-        BeginArrayTransfer("Array", "Array", nullptr, metaFlags);
-        TransferDetached(element, "data");
-        EndArrayTransfer();
+        TransferArrayOf<std::pair<typename Map::key_type, typename Map::mapped_type>>(metaFlags);
     }
-
     template<class Set>
     void TransferSTLStyleSet(Set&, int metaFlags = kNoTransferFlags)
     {
-        typename Set::value_type element{};
-        BeginArrayTransfer("Array", "Array", nullptr, metaFlags);
-        TransferDetached(element, "data");
-        EndArrayTransfer();
+        TransferArrayOf<typename Set::value_type>(metaFlags);
     }
 
     // A node "PPtr<C>" (opened by the caller) with m_FileID and m_PathID.
@@ -90,6 +79,15 @@ private:
         ++m_DetachedDepth;
         Transfer(data, name);
         --m_DetachedDepth;
+    }
+    // An "Array" node described by one default element.
+    template<class Element>
+    void TransferArrayOf(int metaFlags)
+    {
+        Element element{};
+        BeginArrayTransfer("Array", "Array", nullptr, metaFlags);
+        TransferDetached(element, "data");
+        EndArrayTransfer();
     }
 
     TypeTree& m_Root;
