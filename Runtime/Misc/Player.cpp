@@ -522,6 +522,12 @@ void DontDestroyOnLoad(Object* object)
     gDontDestroyOnLoad.insert(object ? object->GetInstanceID() : 0);
 }
 
+void DontDestroyOnLoadIfPlaying(Object* object)
+{
+    if (IsGamePlaying() && object)
+        DontDestroyOnLoad(object);
+}
+
 void ClearDontDestroyOnLoadSet(int levelIndex)
 {
     gDontDestroyOnLoad.clear();

@@ -44,6 +44,8 @@ std::string GetLoadedLevelName();
 int GetLevelCount();
 bool IsLoadingLevel();
 void DontDestroyOnLoad(Object* object);
+// For objects that scripts create at run time (materials, audio clips).
+void DontDestroyOnLoadIfPlaying(Object* object);
 void ClearDontDestroyOnLoadSet(int levelIndex);
 bool IsStreamedLevelAvailable(const std::string& levelName);
 bool GetLevelFileNames(const std::string& levelName, int levelIndex, std::string& levelPath,

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/InputManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
 
@@ -321,6 +322,29 @@ TEST_F(PlayerLoopTest, AZeroTimeScaleStopsFixedStepsAndRunsItsHook)
         EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "PhysicsManager.ZeroTimeScaleUpdate"));
         EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "script.FixedUpdate"));
     }
+}
+
+TEST_F(PlayerLoopTest, TheCursorIsInsideWhileTheMouseLiesOnTheScreenBoundsIncluded)
+{
+    InitScreenManager();
+    GetScreenManagerIPhone().SetSurfaceSize(320, 480);
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        { 0, 0, true }, { 320, 480, true }, { 160, 240, true }, { -0.5f, 10, false }, { 320.5f, 10, false },
+        { 10, -1, false }, { 10, 481, false },
+    };
+    for (const Case& c : cases)
+    {
+        m_Input->m_MousePosition[0] = c.x;
+        m_Input->m_MousePosition[1] = c.y;
+        UpdateCursorInsideWindow();
+        EXPECT_EQ(c.inside, GetScreenManager().IsCursorInsideWindow()) << c.x << "," << c.y;
+    }
+    CleanupScreenManager();
 }
 
 TEST_F(PlayerLoopTest, TheLimiterRateFollowsTargetAndVSync)
