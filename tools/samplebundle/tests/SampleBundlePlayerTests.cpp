@@ -106,13 +106,6 @@ bool LoadedScriptsHaveInstances()
     return !behaviours.empty();
 }
 
-void ExpectTrace(bool scriptsRun, const std::string& expected)
-{
-    std::string trace = ScriptTrace();
-    if (scriptsRun)
-        EXPECT_EQ(expected, trace);
-}
-
 // Walks nested managed arrays: the depth at which an element is null.
 int DepthOfNull(MonoObject* boxed)
 {
@@ -228,19 +221,15 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_EQ((std::vector<std::string>{ "Child", "Ground", "Player" }), GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
-    // The bridge gives loaded script components their managed instances once it
-    // reads their fields; until then their messages cannot be checked.
-    bool scriptsRun = LoadedScriptsHaveInstances();
-    if (!scriptsRun)
-        RecordProperty("scripts", "loaded script components have no managed instance yet");
+    EXPECT_TRUE(LoadedScriptsHaveInstances());
     // Loaded script components without OnEnable wake in the first delayed-call pass.
-    ExpectTrace(scriptsRun, "");
+    EXPECT_EQ("", ScriptTrace());
     PlayerLoop();
-    ExpectTrace(scriptsRun, "Awake;Start;Update;");
+    EXPECT_EQ("Awake;Start;Update;", ScriptTrace());
 
     QueuePluginMessage("Player", "OnNativeMessage", "hello");
     PlayerLoop();
-    ExpectTrace(scriptsRun, "Update;OnNativeMessage:hello;");
+    EXPECT_EQ("Update;OnNativeMessage:hello;", ScriptTrace());
 
     // Level files by name and by index; a name the build lacks is refused.
     std::string levelPath, sharedPath;
@@ -273,18 +262,18 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_TRUE(ground->IsActive());
     EXPECT_NE(nullptr, ground->QueryComponent<Transform>());
     EXPECT_FALSE(ground->GetHideFlags() & kDontSave);
-    ExpectTrace(scriptsRun, "OnLevelWasLoaded:1;");
+    EXPECT_EQ("OnLevelWasLoaded:1;", ScriptTrace());
     PlayerLoop();
-    ExpectTrace(scriptsRun, "Awake;Start;Update;");
+    EXPECT_EQ("Awake;Start;Update;", ScriptTrace());
 
     LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
     EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject, kSampleLevelOneObject }), GameObjectNames());
-    ExpectTrace(scriptsRun, "");   // an additive load broadcasts nothing
+    EXPECT_EQ("", ScriptTrace());   // an additive load broadcasts nothing
 
     SetPlayerPause(kPlayerPaused);
-    ExpectTrace(scriptsRun, "OnApplicationPause:True;OnApplicationPause:True;");
+    EXPECT_EQ("OnApplicationPause:True;OnApplicationPause:True;", ScriptTrace());
     SetPlayerPause(kPlayerRunning);
-    ExpectTrace(scriptsRun, "OnApplicationPause:False;OnApplicationPause:False;");
+    EXPECT_EQ("OnApplicationPause:False;OnApplicationPause:False;", ScriptTrace());
 
     PlayerShutdownHooks hooks;
     hooks.stopPreloadManager = &StopPreloadManager;
@@ -294,8 +283,7 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     hooks.deletePersistentManager = &DeletePersistentManager;
     SetPlayerShutdownHooks(hooks);
     EXPECT_TRUE(ShutdownPlayer(true, false));
-    if (scriptsRun)
-        EXPECT_EQ("OnApplicationQuit;OnApplicationQuit;", gTraceAtRuntimeShutdown);
+    EXPECT_EQ("OnApplicationQuit;OnApplicationQuit;", gTraceAtRuntimeShutdown);
     EXPECT_EQ(0, gObjectsLeftAtRuntimeShutdown);
     SetConsolePrintCallback(nullptr);
 }
