@@ -22,9 +22,9 @@ MonoObject* MonoBehaviour_StartCoroutine_Auto(MonoObject* self, MonoObject* rout
 
 MonoObject* MonoBehaviour_StartCoroutine(MonoObject* self, MonoString* methodName, MonoObject* value)
 {
-    std::string name = ScriptingStringToCpp(methodName);
+    // The name cannot fail to convert, so `this` goes first: a raise must find no string to leak.
     MonoBehaviour& behaviour = ManagedWrapperToObjectOrRaise<MonoBehaviour>(self);
-    return behaviour.StartCoroutineManaged(name.c_str(), value);
+    return behaviour.StartCoroutineManaged(ScriptingStringToCpp(methodName).c_str(), value);
 }
 
 void Coroutine_ReleaseCoroutine(MonoObject* self)
