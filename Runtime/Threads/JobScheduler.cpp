@@ -1,6 +1,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 
 #include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Threads/MemoryBarrier.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -127,7 +128,7 @@ void JobScheduler::ProcessJob(JobInfo* job)
     if (job->result)
     {
         // The result must be visible before the job leaves the active list.
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
+        FullMemoryBarrier();
         *job->result = value;
     }
 
@@ -194,7 +195,7 @@ void JobScheduler::Shutdown()
     if (m_WorkerCount > 0)
     {
         __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
+        FullMemoryBarrier();
         for (int i = 0; i < m_WorkerCount; ++i)
             gWorkSemaphore.Signal();
         for (int i = 0; i < m_WorkerCount; ++i)

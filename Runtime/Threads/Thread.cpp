@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/MemoryBarrier.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -44,7 +45,7 @@ void* Thread::ThreadEntry(void* selfPtr)
     GetMemoryManager().ThreadInitialize(kTempAllocatorSize);
     void* result = self->m_EntryFunction(self->m_UserData);
     __atomic_store_n(&self->m_Running, false, __ATOMIC_SEQ_CST);
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    FullMemoryBarrier();
     GetMemoryManager().ThreadCleanup();
     return result;
 }
