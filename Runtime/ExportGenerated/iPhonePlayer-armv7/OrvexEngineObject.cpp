@@ -3,6 +3,7 @@
 
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
 
 namespace
 {
@@ -52,10 +53,11 @@ void Object_set_name(MonoObject* self, MonoString* name)
     object.SetName(ScriptingStringToCpp(name).c_str());
 }
 
-// Level loads do not keep objects yet: the conversion is all there is to do.
+// A null or destroyed object is ignored.
 void Object_DontDestroyOnLoad(MonoObject* target)
 {
-    ManagedWrapperToObject<Object>(target);
+    if (Object* object = ManagedWrapperToObject<Object>(target))
+        DontDestroyOnLoad(object);
 }
 
 void Object_set_hideFlags(MonoObject* self, int flags)
