@@ -146,25 +146,25 @@ bool TransferValueTypeField(TransferFunction& transfer, const ScriptFieldContext
                             MonoClass* klass)
 {
     const CoreManagedClassTable& t = *context.classTable;
-    if (klass == t.vector3 && klass)
+    if (klass == t.vector3)
         TransferEngineValue<Vector3f>(transfer, context, field, name);
-    else if (klass == t.vector2 && klass)
+    else if (klass == t.vector2)
         TransferEngineValue<Vector2f>(transfer, context, field, name);
-    else if (klass == t.vector4 && klass)
+    else if (klass == t.vector4)
         TransferEngineValue<Vector4f>(transfer, context, field, name);
-    else if (klass == t.rect && klass)
+    else if (klass == t.rect)
         TransferEngineValue<Rectf>(transfer, context, field, name);
-    else if (klass == t.quaternion && klass)
+    else if (klass == t.quaternion)
         TransferEngineValue<Quaternionf>(transfer, context, field, name);
-    else if (klass == t.matrix4x4 && klass)
+    else if (klass == t.matrix4x4)
         TransferEngineValue<Matrix4x4f>(transfer, context, field, name);
-    else if (klass == t.bounds && klass)
+    else if (klass == t.bounds)
         TransferEngineValue<AABB>(transfer, context, field, name);
-    else if (klass == t.color && klass)
+    else if (klass == t.color)
         TransferEngineValue<ColorRGBAf>(transfer, context, field, name);
-    else if (klass == t.color32 && klass)
+    else if (klass == t.color32)
         TransferEngineValue<ColorRGBA32>(transfer, context, field, name);
-    else if (klass == t.layerMask && klass)
+    else if (klass == t.layerMask)
         TransferEngineValue<ScriptBitField>(transfer, context, field, name);
     else
         return false;

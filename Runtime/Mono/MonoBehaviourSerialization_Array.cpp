@@ -292,23 +292,23 @@ template<class TransferFunction>
 bool TransferValueRowArray(const ScriptArrayField& a, const char* name, const CoreManagedClassTable& t, TransferFunction& transfer, int metaFlags)
 {
     MonoClass* k = a.elementClass;
-    if (k == t.vector3 && k)
+    if (k == t.vector3)
         TransferScriptValueArray<Vector3f>(a, name, transfer, metaFlags, false);
-    else if (k == t.vector2 && k)
+    else if (k == t.vector2)
         TransferScriptValueArray<Vector2f>(a, name, transfer, metaFlags, false);
-    else if (k == t.vector4 && k)
+    else if (k == t.vector4)
         TransferScriptValueArray<Vector4f>(a, name, transfer, metaFlags, false);
-    else if (k == t.quaternion && k)
+    else if (k == t.quaternion)
         TransferScriptValueArray<Quaternionf>(a, name, transfer, metaFlags, false);
-    else if (k == t.matrix4x4 && k)
+    else if (k == t.matrix4x4)
         TransferScriptValueArray<Matrix4x4f>(a, name, transfer, metaFlags, false);
-    else if (k == t.color && k)
+    else if (k == t.color)
         TransferScriptValueArray<ColorRGBAf>(a, name, transfer, metaFlags, false);
-    else if (k == t.color32 && k)
+    else if (k == t.color32)
         TransferScriptValueArray<ColorRGBA32>(a, name, transfer, metaFlags, false);
-    else if (k == t.rect && k)
+    else if (k == t.rect)
         TransferScriptValueArray<Rectf>(a, name, transfer, metaFlags, false);
-    else if (k == t.layerMask && k)
+    else if (k == t.layerMask)
         TransferScriptValueArray<ScriptBitField>(a, name, transfer, metaFlags, false);
     else
         return false;
