@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ScriptingHandles.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #if ORVEX_SANITIZE
@@ -48,6 +49,16 @@ std::string JoinPaths(const std::vector<std::string>& paths)
     return joined;
 }
 
+// The runtime ends the process when it cannot find its core library, instead
+// of failing the root domain's creation: look for it first.
+bool HasCoreLibrary(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (IsFileCreated(path + "/mscorlib.dll"))
+            return true;
+    return paths.empty();   // no folders given: the runtime's installed libraries
+}
+
 std::string DirectoryOf(const char* path)
 {
     std::string p(path);
@@ -73,6 +84,8 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
 {
     for (size_t i = 0; i < monoPaths.size(); i++)
         PrintToConsole("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
+    if (!HasCoreLibrary(monoPaths))
+        return false;
 
     mono_set_dirs(monoPaths.empty() ? nullptr : monoPaths[0].c_str(), configDirectory.c_str());
     // The configuration folder maps the class libraries' native helpers.

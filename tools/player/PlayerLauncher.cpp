@@ -1,7 +1,7 @@
 #include "tools/player/PlayerLauncher.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhoneView.h"
-#include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
+#include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/NSBundle.h"
@@ -213,7 +213,7 @@ int RunPlayer(const LauncherOptions& options)
 			}
 		});
 
-	MinimalShellEngine engine;
+	PlayerShellEngine engine;
 	SetShellEngine(&engine);
 	int status;
 	{

@@ -134,6 +134,18 @@ TEST_F(SampleBundleStartupTest, AMissingMainDataEndsTheProcessWithStatusOne)
         << result.output;
 }
 
+// Without its core library the runtime would end the process itself, before
+// the shell could say which step failed.
+TEST_F(SampleBundleStartupTest, AMissingManagedFolderEndsTheProcessWithStatusOne)
+{
+    ChildResult written = RunInChild([&] { return WriteSampleBundleData(m_Data, SampleBundleOptions()) ? 0 : 1; });
+    ASSERT_EQ(0, written.status) << written.output;
+    ChildResult result = StartThroughShell();
+    EXPECT_EQ(1, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("   mono intialization failed\n")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("engine intialization failed")) << result.output;
+}
+
 TEST_F(SampleBundleStartupTest, AMissingPreloadedManagerEndsTheProcessWithStatusOne)
 {
     SampleBundleOptions options;
