@@ -9,19 +9,12 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
 {
-class TestClock : public TimeManagerClock
-{
-public:
-    double now = 0.0;
-    double GetTimeSinceStartup() override { return now; }
-    void Sleep(double seconds) override { now += seconds; }
-};
-
 class TestOperation : public AsyncOperation
 {
 public:
@@ -84,15 +77,7 @@ protected:
     void SetUp() override
     {
         ClearCaptured();
-        TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));
-        time->SetClock(&m_Clock);
-        time->SetMaximumTimestep(1.0e6f);
-        time->ResetTime();
-        SetManagerByIndex(ManagerContext::kTimeManager, time);
-        time->UpdateClocks();
-        time->UpdateClocks();
-        SetManagerByIndex(ManagerContext::kDelayedCallManager,
-                          Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
+        InstallManualTimeManagers(m_Clock);
         m_LiveRecordsBefore = Coroutine::CountLiveRecords();
         GameObject& go = CreateGameObjectWithComponents("runner", "Transform", nullptr);
         m_GameObject = &go;
@@ -183,7 +168,7 @@ protected:
         return managed;
     }
 
-    TestClock m_Clock;
+    ManualTimeClock m_Clock;
     GameObject* m_GameObject = nullptr;
     MonoBehaviour* m_Runner = nullptr;
     std::vector<MonoScript*> m_Scripts;

@@ -7,12 +7,12 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 
 void RegisterTestAotModules();
 
@@ -80,19 +80,7 @@ TEST(MonoAheadOfTimeOnly, ScriptComponentsRunTheirLifeCycle)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    RegisterMaximumClassID(kPlayerMaximumClassID);
-    RegisterClass<MonoManager>();
-    RegisterClass<MonoScript>();
-    RegisterClass<GameObject>();
-    RegisterClass<Transform>();
-    RegisterClassWithCallbacks<Behaviour>();
-    RegisterClassWithCallbacks<MonoBehaviour>();
-    RegisterClass<TimeManager>();
-    RegisterClass<DelayedCallManager>();
-    Object::InitializeAllClasses();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    Object::CallInitializeClasses();
-    InitializeMessageHandlers();
+    RegisterScriptTestClasses();
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterTestAotModules();
     SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");

@@ -10,33 +10,18 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
 {
-class TestClock : public TimeManagerClock
-{
-public:
-    double now = 0.0;
-    double GetTimeSinceStartup() override { return now; }
-    void Sleep(double seconds) override { now += seconds; }
-};
-
 class MonoBehaviourTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ClearCaptured();
-        TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));
-        time->SetClock(&m_Clock);
-        time->SetMaximumTimestep(1.0e6f);
-        time->ResetTime();
-        SetManagerByIndex(ManagerContext::kTimeManager, time);
-        time->UpdateClocks();
-        time->UpdateClocks();
-        SetManagerByIndex(ManagerContext::kDelayedCallManager,
-                          Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
+        InstallManualTimeManagers(m_Clock);
         Journal();
     }
 
@@ -99,7 +84,7 @@ protected:
         return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(journal, "Take", nullptr)));
     }
 
-    TestClock m_Clock;
+    ManualTimeClock m_Clock;
     std::vector<int> m_GameObjects;
     std::vector<MonoScript*> m_Scripts;
 };

@@ -1,14 +1,11 @@
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -53,21 +50,7 @@ public:
     {
         SetCurrentDirectory(TestBundlePath() + "/Data");
         StartCapturing();
-        RegisterMaximumClassID(kPlayerMaximumClassID);
-        RegisterClass<MonoManager>();
-        RegisterClass<MonoScript>();
-        RegisterClass<TextAsset>();
-        RegisterClass<GameObject>();
-        RegisterClass<Component>();
-        RegisterClass<Transform>();
-        RegisterClassWithCallbacks<Behaviour>();
-        RegisterClassWithCallbacks<MonoBehaviour>();
-        RegisterClass<TimeManager>();
-        RegisterClass<DelayedCallManager>();
-        Object::InitializeAllClasses();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClasses();
-        InitializeMessageHandlers();
+        RegisterScriptTestClasses();
         SetExportBindingsRegistration(RegisterTestBindings);
         ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
         gReport.console = gConsole;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/mono-debug.h>
 
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -13,18 +12,10 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
-
-class ManualTimeClock : public TimeManagerClock
-{
-public:
-    double GetTimeSinceStartup() override { return now; }
-    void Sleep(double seconds) override { now += seconds; }
-    double now = 0.0;
-};
 
 #if ORVEX_BINDINGS_FULL_AOT
 void RegisterBindingTestAotModules();
@@ -61,22 +52,7 @@ public:
         SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
         SetLogEntryHook(CaptureEntry);
         SetConsolePrintCallback(CaptureConsole);
-        RegisterMaximumClassID(kPlayerMaximumClassID);
-        RegisterClass<MonoManager>();
-        RegisterClass<MonoScript>();
-        RegisterClass<TextAsset>();
-        RegisterClass<GameObject>();
-        RegisterClass<Component>();
-        RegisterClass<Transform>();
-        RegisterClassWithCallbacks<Behaviour>();
-        RegisterClassWithCallbacks<MonoBehaviour>();
-        RegisterClass<TimeManager>();
-        RegisterClass<InputManager>();
-        RegisterClass<DelayedCallManager>();
-        Object::InitializeAllClasses();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClasses();
-        InitializeMessageHandlers();
+        RegisterScriptTestClasses([] { RegisterClass<InputManager>(); });
         RegisterDefaultTagsAndLayers();
 
         TimeManager* time = NewObject<TimeManager>();
