@@ -75,7 +75,9 @@ TEST_F(PlayerClassListTest, OnlyListedClassesAndTheirBasesAreRegistered)
     for (int id = 0; id < int(kPlayerMaximumClassID); ++id)
     {
         if (Object::IsClassRegistered(id))
+        {
             EXPECT_TRUE(listed.count(id)) << Object::ClassIDToString(id);
+        }
     }
     EXPECT_TRUE(Object::IsClassRegistered(ClassID(GlobalGameManager)));
 }

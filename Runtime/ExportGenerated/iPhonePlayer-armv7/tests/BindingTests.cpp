@@ -93,8 +93,12 @@ TEST_F(BindingTest, EveryDeclaredInternalCallIsRegisteredByItsName)
     std::set<std::string> declared = DeclaredInternalCalls();
     ASSERT_FALSE(declared.empty());
     for (const std::string& name : declared)
+    {
         if (!kBindingsOfOtherSubsystems.count(name))
+        {
             EXPECT_TRUE(registered.count(name)) << "no binding for " << name;
+        }
+    }
     for (const std::string& name : registered)
         EXPECT_TRUE(declared.count(name)) << "registered but not declared: " << name;
     for (const std::string& name : kBindingsOfOtherSubsystems)
