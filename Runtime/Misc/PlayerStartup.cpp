@@ -221,6 +221,11 @@ void DestroyAllObjects()
 
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.CleanupIdentityTransform();
+    // The persistent manager's file lock comes before the object-creation lock, as when loading:
+    // making the managers unpersistent below takes it.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent)
+        persistent->Lock();
     LockObjectCreation();
     services.FlushTextMeshes();
     services.CleanupRenderBuffers();
@@ -237,7 +242,7 @@ void DestroyAllObjects()
         Object* manager = GetManagerByIndex(slot);
         if (!manager)
             continue;
-        if (PersistentManager* persistent = GetPersistentManagerPtr())
+        if (persistent)
             persistent->MakeObjectUnpersistent(manager->GetInstanceID(), kKeepInObjectTable);
         DeleteObjectInternal(manager);
         SetManagerByIndex(slot, nullptr);
@@ -247,6 +252,8 @@ void DestroyAllObjects()
 
     WaitForScreenshotWriter();
     UnlockObjectCreation();
+    if (persistent)
+        persistent->Unlock();
     GetMemoryManager().ThreadCleanup();
 }
 
