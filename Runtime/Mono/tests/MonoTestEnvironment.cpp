@@ -1,7 +1,6 @@
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 
-#include <cstdarg>
 #include <gtest/gtest.h>
 
 #include "Runtime/Utilities/File.h"
@@ -12,20 +11,8 @@
 
 namespace
 {
-std::vector<CapturedLogEntry> gLog;
-std::vector<std::string> gConsole;
 MonoManager* gManager = nullptr;
 StartupReport gReport;
-
-void CaptureEntry(const char* entry, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
-{
-    gLog.push_back({ entry ? entry : "", file ? file : "", line, mode, instanceID, identifier });
-}
-
-void CaptureConsole(int kind, const char* format, va_list args)
-{
-    gConsole.push_back(VFormat(format, args));
-}
 
 MonoBoolean NativeCompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
 {
@@ -53,7 +40,7 @@ public:
         RegisterScriptTestClasses();
         SetExportBindingsRegistration(RegisterTestBindings);
         ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
-        gReport.console = gConsole;
+        gReport.console = CapturedConsole();
         LoadWithoutEngine();
         LoadWithAbsentScript();
 
@@ -61,8 +48,8 @@ public:
         gManager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexRuntimeScripts.dll" };
         ClearCaptured();
         ASSERT_EQ(MonoManager::kReloadSucceeded, gManager->ReloadAssembly(gManager->GetAvailableAssemblyMask()));
-        gReport.console.insert(gReport.console.end(), gConsole.begin(), gConsole.end());
-        gReport.log = gLog;
+        gReport.console.insert(gReport.console.end(), CapturedConsole().begin(), CapturedConsole().end());
+        gReport.log = CapturedLog();
     }
 
     // Each manager loads once; these run before the one that the cases share.
@@ -84,34 +71,11 @@ public:
         gReport.absentScriptResult = manager.ReloadAssembly(0x5);
         gReport.absentScriptManagerID = manager.GetInstanceID();
         DestroyOneObject(&manager);
-        for (const CapturedLogEntry& entry : gLog)
+        for (const CapturedLogEntry& entry : CapturedLog())
             if (entry.message.find("Loading script assembly") == 0)
                 gReport.absentScriptEntries.push_back(entry);
     }
 };
-}
-
-void StartCapturing()
-{
-    SetLogEntryHook(CaptureEntry);
-    SetConsolePrintCallback(CaptureConsole);
-}
-
-const std::vector<CapturedLogEntry>& CapturedLog() { return gLog; }
-const std::vector<std::string>& CapturedConsole() { return gConsole; }
-
-void ClearCaptured()
-{
-    gLog.clear();
-    gConsole.clear();
-}
-
-bool CapturedLogContains(const std::string& text)
-{
-    for (const CapturedLogEntry& entry : gLog)
-        if (entry.message.find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 const StartupReport& GetStartupReport() { return gReport; }

@@ -6,23 +6,7 @@
 #include <vector>
 
 #include "Runtime/Mono/MonoManager.h"
-
-struct CapturedLogEntry
-{
-    std::string message;
-    std::string file;
-    int line;
-    int mode;
-    int instanceID;
-    int identifier;
-};
-
-// Log entries and console lines written since the last call of ClearCaptured.
-const std::vector<CapturedLogEntry>& CapturedLog();
-const std::vector<std::string>& CapturedConsole();
-void ClearCaptured();
-void StartCapturing();
-bool CapturedLogContains(const std::string& text);
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 
 // What the environment saw while starting the runtime and loading the assemblies.
 struct StartupReport

@@ -1,11 +1,54 @@
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 
+#include <cstdarg>
+
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+std::vector<CapturedLogEntry> gLog;
+std::vector<std::string> gConsole;
+
+void CaptureEntry(const char* entry, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    gLog.push_back({ entry ? entry : "", file ? file : "", line, mode, instanceID, identifier });
+}
+
+void CaptureConsole(int kind, const char* format, va_list args)
+{
+    gConsole.push_back(VFormat(format, args));
+}
+}
+
+void StartCapturing()
+{
+    SetLogEntryHook(CaptureEntry);
+    SetConsolePrintCallback(CaptureConsole);
+}
+
+const std::vector<CapturedLogEntry>& CapturedLog() { return gLog; }
+const std::vector<std::string>& CapturedConsole() { return gConsole; }
+
+void ClearCaptured()
+{
+    gLog.clear();
+    gConsole.clear();
+}
+
+bool CapturedLogContains(const std::string& text)
+{
+    for (const CapturedLogEntry& entry : gLog)
+        if (entry.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
 
 void RegisterScriptTestClasses(void (*registerMore)())
 {

@@ -1,8 +1,28 @@
 #pragma once
 // What every script test process sets up around the runtime: the registered classes,
-// and time that the cases move by hand.
+// the captured log and console, and time that the cases move by hand.
+
+#include <string>
+#include <vector>
 
 #include "Runtime/Input/TimeManager.h"
+
+struct CapturedLogEntry
+{
+    std::string message;
+    std::string file;
+    int line;
+    int mode;
+    int instanceID;
+    int identifier;
+};
+
+// Log entries and console lines written since the last call of ClearCaptured.
+const std::vector<CapturedLogEntry>& CapturedLog();
+const std::vector<std::string>& CapturedConsole();
+void ClearCaptured();
+void StartCapturing();
+bool CapturedLogContains(const std::string& text);
 
 class ManualTimeClock : public TimeManagerClock
 {

@@ -1,6 +1,5 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 
-#include <cstdarg>
 #include <gtest/gtest.h>
 #include <mono/metadata/mono-debug.h>
 
@@ -23,20 +22,8 @@ void RegisterBindingTestAotModules();
 
 namespace
 {
-std::vector<LoggedEntry> gEntries;
-std::vector<std::string> gConsole;
 MonoManager* gManager = nullptr;
 ManualTimeClock gClock;
-
-void CaptureEntry(const char* entry, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
-{
-    gEntries.push_back({ entry ? entry : "", file ? file : "", line, mode, instanceID });
-}
-
-void CaptureConsole(int kind, const char* format, va_list args)
-{
-    gConsole.push_back(VFormat(format, args));
-}
 
 template<class T>
 T* NewObject()
@@ -50,8 +37,7 @@ public:
     void SetUp() override
     {
         SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
-        SetLogEntryHook(CaptureEntry);
-        SetConsolePrintCallback(CaptureConsole);
+        StartCapturing();
         RegisterScriptTestClasses([] { RegisterClass<InputManager>(); });
         RegisterDefaultTagsAndLayers();
 
@@ -76,14 +62,10 @@ public:
         gManager = NewObject<MonoManager>();
         gManager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexBindingScripts.dll" };
         ASSERT_EQ(MonoManager::kReloadSucceeded, gManager->ReloadAssembly(gManager->GetAvailableAssemblyMask()));
-        gEntries.clear();
-        gConsole.clear();
+        ClearCaptured();
     }
 };
 }
-
-std::vector<LoggedEntry>& LoggedEntries() { return gEntries; }
-std::vector<std::string>& ConsoleLines() { return gConsole; }
 
 MonoImage* BindingScriptImage()
 {

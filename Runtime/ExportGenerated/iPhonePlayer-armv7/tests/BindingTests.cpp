@@ -73,13 +73,12 @@ class BindingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        LoggedEntries().clear();
-        ConsoleLines().clear();
+        ClearCaptured();
     }
 
     bool Logged(const std::string& text, int mode)
     {
-        for (const LoggedEntry& entry : LoggedEntries())
+        for (const CapturedLogEntry& entry : CapturedLog())
             if (entry.message.find(text) == 0 && entry.mode == mode)
                 return true;
         return false;
@@ -119,7 +118,7 @@ TEST_F(BindingTest, ComponentsByTypeByNameAndMessages)
     EXPECT_EQ("", Case("ComponentsByTypeAndName"));
     // Refused adds return null and log their reason once, as plain lines naming the game object.
     int refusals = 0;
-    for (const LoggedEntry& entry : LoggedEntries())
+    for (const CapturedLogEntry& entry : CapturedLog())
         if (entry.mode == 4 && entry.instanceID != 0
             && (entry.message.find("Can't add component because class 'Nothing' doesn't exist!") == 0
                 || entry.message.find("Transform") != std::string::npos))
@@ -168,8 +167,8 @@ TEST_F(BindingTest, DebugLogReachesTheSinkWithTheScriptsStackTraceFileAndLine)
     GameObject& context = CreateGameObjectWithComponents("Context", "Transform", nullptr);
     void* arguments[] = { ObjectToManagedWrapper(&context) };
     CallFixture("Cases", "LogFromScript", arguments);
-    ASSERT_EQ(1u, LoggedEntries().size());
-    const LoggedEntry& entry = LoggedEntries()[0];
+    ASSERT_EQ(1u, CapturedLog().size());
+    const CapturedLogEntry& entry = CapturedLog()[0];
     EXPECT_EQ(0x4400, entry.mode);
     EXPECT_EQ(context.GetInstanceID(), entry.instanceID);
     EXPECT_EQ(0u, entry.message.find("hello from script\n")) << entry.message;
@@ -186,30 +185,30 @@ TEST_F(BindingTest, DebugLogReachesTheSinkWithTheScriptsStackTraceFileAndLine)
     // A context destroyed in the meantime still names its instance ID.
     int contextID = context.GetInstanceID();
     DestroyObjectWithComponents(&context);
-    LoggedEntries().clear();
+    ClearCaptured();
     CallFixture("Cases", "LogFromScript", arguments);
-    ASSERT_EQ(1u, LoggedEntries().size());
-    EXPECT_EQ(contextID, LoggedEntries()[0].instanceID);
+    ASSERT_EQ(1u, CapturedLog().size());
+    EXPECT_EQ(contextID, CapturedLog()[0].instanceID);
 }
 
 TEST_F(BindingTest, DebugLogLevelsChooseTheirModes)
 {
     CallFixture("Cases", "LogLevels");
-    ASSERT_EQ(4u, LoggedEntries().size());
+    ASSERT_EQ(4u, CapturedLog().size());
     const struct { const char* message; int mode; } expected[] = {
         { "careful", 0x4200 }, { "broken", 0x4100 }, { "level five", 0x4100 }, { "Null", 0x4400 },
     };
     for (size_t i = 0; i < 4; i++)
     {
-        EXPECT_EQ(0u, LoggedEntries()[i].message.find(expected[i].message)) << i;
-        EXPECT_EQ(expected[i].mode, LoggedEntries()[i].mode) << i;
+        EXPECT_EQ(0u, CapturedLog()[i].message.find(expected[i].message)) << i;
+        EXPECT_EQ(expected[i].mode, CapturedLog()[i].mode) << i;
     }
 }
 
 TEST_F(BindingTest, AnErrorWithoutMessageRaisesBeforeAnythingIsLogged)
 {
     EXPECT_EQ("System.NullReferenceException", Case("NullErrorRaisesBeforeLogging"));
-    EXPECT_TRUE(LoggedEntries().empty());
+    EXPECT_TRUE(CapturedLog().empty());
 }
 
 TEST_F(BindingTest, KeysRefuseCodesOutsideTheTable)
@@ -390,9 +389,9 @@ TEST_F(BindingTest, TextAssetTextEndsAtTheFirstZeroByteWhileItsBytesKeepEverythi
 TEST_F(BindingTest, TheLogWriterPrintsEachFragmentToTheConsole)
 {
     CallFixture("Cases", "WriteThroughTheLogWriter");
-    ASSERT_EQ(2u, ConsoleLines().size());
-    EXPECT_EQ("written ", ConsoleLines()[0]);
-    EXPECT_EQ("!", ConsoleLines()[1]);
+    ASSERT_EQ(2u, CapturedConsole().size());
+    EXPECT_EQ("written ", CapturedConsole()[0]);
+    EXPECT_EQ("!", CapturedConsole()[1]);
 }
 
 TEST_F(BindingTest, ACoroutineStoppedByNameRunsNoFurtherStep)
