@@ -81,6 +81,7 @@ protected:
         m_LiveRecordsBefore = Coroutine::CountLiveRecords();
         GameObject& go = CreateGameObjectWithComponents("runner", "Transform", nullptr);
         m_GameObject = &go;
+        m_GameObjectID = go.GetInstanceID();
         m_Runner = AddScript(go, "CoroutineRunner");
         ASSERT_NE(nullptr, m_Runner);
         RunFrame();
@@ -89,8 +90,9 @@ protected:
 
     void TearDown() override
     {
-        if (Object::IDToPointer(m_GameObject->GetInstanceID()))
-            DestroyObjectWithComponents(m_GameObject, true);
+        // A test may have destroyed the game object already; only its ID is safe to look at.
+        if (Object* go = Object::IDToPointer(m_GameObjectID))
+            DestroyObjectWithComponents(go, true);
         EXPECT_EQ(m_LiveRecordsBefore, LiveRecordsWithoutManagedHandles()) << "records left behind";
         for (MonoScript* script : m_Scripts)
             DestroyOneObject(script);
@@ -170,6 +172,7 @@ protected:
 
     ManualTimeClock m_Clock;
     GameObject* m_GameObject = nullptr;
+    int m_GameObjectID = 0;
     MonoBehaviour* m_Runner = nullptr;
     std::vector<MonoScript*> m_Scripts;
     int m_LiveRecordsBefore = 0;
