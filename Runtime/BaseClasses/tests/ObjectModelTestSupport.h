@@ -15,10 +15,6 @@ void RegisterTestClassCallbacks();
 // Registers the test program's classes and builds the registry once (maximum class ID 221).
 void EnsureObjectModelInitialized();
 
-// Older names of the shared log capture, still used by other areas' tests.
-using LogEntryCapture = LogCapture;
-using CapturedLogEntry = LogCapture::Entry;
-
 // Produces an object of class T with a run-time instance ID.
 template<class T>
 T* NewTestObject()

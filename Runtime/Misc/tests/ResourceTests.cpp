@@ -7,7 +7,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/tests/MiscTestObjects.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 

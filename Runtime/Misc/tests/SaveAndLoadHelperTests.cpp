@@ -69,7 +69,7 @@ TEST_F(ManagerTableTest, GlobalSlotsReportMissingAndDuplicatedManagers)
 
 TEST_F(ManagerTableTest, AfterALevelLoadEverySlotIsFilled)
 {
-    LogEntryCapture log;
+    LogCapture log;
     // Present already: the Mono manager would load assemblies when made anew.
     MonoManager* mono = New<MonoManager>();
     TimeManager* first = New<TimeManager>();

@@ -8,7 +8,7 @@
 #include "Runtime/Misc/tests/MiscTestObjects.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Serialize/tests/LogCapture.h"
+#include "tests/fixtures/LogCapture.h"
 
 namespace
 {
