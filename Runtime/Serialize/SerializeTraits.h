@@ -76,6 +76,23 @@ struct SerializeTraits<std::vector<T, A>>
     }
 };
 
+template<class T>
+class dynamic_array;
+
+// The engine's own array serializes as a "vector" like the standard one.
+template<class T>
+struct SerializeTraits<dynamic_array<T>>
+{
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
+    template<class TransferFunction>
+    static void Transfer(dynamic_array<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kNoTransferFlags);
+    }
+};
+
 template<class First, class Second>
 struct SerializeTraits<std::pair<First, Second>>
 {
