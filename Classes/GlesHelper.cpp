@@ -2,7 +2,7 @@
 #include "Classes/ShellState.h"
 #include "Classes/iPhoneShell.h"
 #include "Classes/iPhoneView.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/UIKit/UIScreen.h"

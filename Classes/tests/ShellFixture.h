@@ -6,7 +6,7 @@
 #include "Classes/iPhoneView.h"
 #include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/NSBundle.h"

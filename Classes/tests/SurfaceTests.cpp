@@ -41,7 +41,7 @@ TEST_F(SurfaceTest, IsCreatedAtThePixelSizeOfTheScreenAndPresentsItsFrame)
 	EXPECT_EQ(0u, surface.msaaFramebuffer);
 	EXPECT_EQ((int)surface.framebuffer, DefaultFramebuffer);
 	EXPECT_FLOAT_EQ(2.0f, iPhoneGetContentScale());
-	EXPECT_EQ(kGfxRendererOpenGLES20Mobile, GetGfxDevice().GetRenderer());
+	EXPECT_EQ(kGfxRendererOpenGLES20, GetGfxDevice().GetRenderer());
 	EXPECT_EQ(640, GetScreenManager().GetWidth());
 	EXPECT_FLOAT_EQ(960, engine.GetWindowRect().height);
 	EXPECT_TRUE(layer->opaque);

@@ -1,11 +1,205 @@
 #pragma once
+// What both OpenGL ES devices share: the GL translation tables, the
+// render-state object caches, the cached depth, raster, front-face, scissor
+// and viewport state, the matrices and the fixed-function values they keep.
+// Each back end adds what its API does differently (blend and stencil,
+// programs or fixed function, buffers, textures, surfaces).
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include <map>
+#include <memory>
 
-// What both OpenGL ES devices share in their least form.
+// The framebuffer that rendering targets when it returns to the back buffer:
+// -1 until read from the GL binding or set by the platform.
+extern int DefaultFramebuffer;
+int GetDefaultFramebufferGLES();
+
+// Engine enumerations to GL, indexed by the engine value.
+extern const unsigned kBlendModeGL[kBlendCount];
+extern const unsigned kBlendOpGL[kBlendOpCount];
+extern const unsigned kCompareFuncGL[kFuncCount];
+extern const unsigned kStencilOpGL[kStencilOpCount];
+extern const unsigned kWrapModeGL[kTexWrapCount];
+extern const unsigned kMinFilterGL[kTexFilterCount];
+// GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP; -1 for dimensions without a target.
+int TextureDimensionTargetGL(int dimension);
+
+// Byte-wise ordering of render-state descriptions.
+template<class T>
+struct MemoryLess
+{
+	bool operator()(const T& a, const T& b) const { return std::memcmp(&a, &b, sizeof(T)) < 0; }
+};
+
+struct MatrixStateGLES
+{
+	enum { kWorldDirty = 1, kViewDirty = 2, kProjDirty = 4 };
+
+	Matrix4x4f world, view, projection;
+	Matrix4x4f worldView;
+	unsigned dirty;
+
+	void Invalidate();
+	// Recomputes world x view (view times world) when world or view changed.
+	void UpdateWorldView();
+};
+
 class GfxDeviceGLESCommon : public GfxDevice
 {
 public:
+	GfxDeviceGLESCommon();
+	~GfxDeviceGLESCommon() override;
+
+	void InvalidateState() override;
+	void InvalidateCombinerCache() override {}
 	void Clear(unsigned clearFlags, const float color[4], float depth, int stencil) override;
+	void SetInvertProjectionMatrix(bool enable) override {}
+	bool GetInvertProjectionMatrix() const override { return false; }
+
+	const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+	const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+	const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+	const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+	void SetRasterState(const DeviceRasterState* state) override;
+	void SetDepthState(const DeviceDepthState* state) override;
+	void SetSRGBWrite(bool enable) override {}
+	bool GetSRGBWrite() override { return false; }
+	void SetUserBackfaceMode(bool enable) override;
+
+	void SetWorldMatrix(const float matrix[16]) override;
+	void SetViewMatrix(const float matrix[16]) override;
+	void SetProjectionMatrix(const float matrix[16]) override;
+	void GetWorldViewMatrix(float outMatrix[16]) override;
+	const float* GetWorldMatrix() const override { return m_Matrices.world.GetPtr(); }
+	const float* GetViewMatrix() const override { return m_Matrices.view.GetPtr(); }
+	const float* GetProjectionMatrix() const override { return m_Matrices.projection.GetPtr(); }
+	const float* GetDeviceProjectionMatrix() const override { return GetProjectionMatrix(); }
+	void SetNormalizationBackface(int mode, bool backface) override;
+	void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+	void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+		const float emissive[4], float shininess) override;
+	void SetColor(const float color[4]) override;
+
+	void SetViewport(int x, int y, int width, int height) override;
+	void GetViewport(int outValues[4]) const override;
+	void SetScissorRect(int x, int y, int width, int height) override;
+	void DisableScissor() override;
+	bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
+	void GetScissorRect(int outValues[4]) const override;
+
+	void SetAmbient(const float color[4]) override;
+	void EnableFog(const GfxFogParams& fog) override;
+	void DisableFog() override;
+
+	void DeleteVBO(VBO* vbo) override;
+
+	void UploadTexture3D() override;
+
+	void BeginFrame() override {}
+	void EndFrame() override {}
+	void PresentFrame() override;
+	bool IsValidState() override { return true; }
 	void FinishRendering() override;
-	bool ReadPixelsRGBA(int x, int y, int width, int height, uint8_t* rgbaDest) override;
+	bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* rgba32) override;
+
+	// Least bodies of what the back ends do not draw with yet: textures,
+	// surfaces, combiners, programs, lights, buffers and immediate mode do
+	// nothing until each back end implements them.
+	TextureCombinersHandle CreateTextureCombiners(int count, const Tintscape::TexStage* stages,
+		const PropertySheet* properties, bool hasVertexColorOrLighting, bool usesAddSpecular) override { return nullptr; }
+	void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override { textureCombiners = nullptr; }
+	void SetTextureCombiners(TextureCombinersHandle textureCombiners, const PropertySheet* properties) override {}
+	void SetTexture(int unit, int textureID, int dimension) override {}
+	void SetTextureParams(int textureID, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMaps) override {}
+	void SetTextureBias(int unit, float bias) override {}
+	void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) override {}
+	void SetMaterialProperties(const MaterialPropertyBlock& block) override {}
+	void SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProgram* fragment, const PropertySheet* properties) override {}
+	bool IsShaderActive() const override { return false; }
+	void DestroyGpuProgram(Tintscape::SubProgram* program) override {}
+	void DisableLights(int firstLight) override {}
+	void SetLight(int index, const GfxVertexLight& light) override {}
+	VBO* CreateVBO() override { return nullptr; }
+	DynamicVBO& GetDynamicVBO() override;
+	RenderSurfaceHandle CreateRenderColorSurface(int textureID, int width, int height, int format, unsigned flags) override { return nullptr; }
+	RenderSurfaceHandle CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags) override { return nullptr; }
+	void DestroyRenderSurface(RenderSurfaceHandle& surface) override { surface = nullptr; }
+	bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel) override { return false; }
+	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override { return nullptr; }
+	RenderSurfaceHandle GetActiveRenderDepthSurface() override { return nullptr; }
+	void UploadTexture2D(int textureID, int dimension, const uint8_t* data, int dataSize, int width, int height,
+		int format, int mipCount, bool firstUpload, int masterTextureLimit, int usage) override {}
+	void UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+		int width, int height, int format) override {}
+	void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
+		int format, int mipCount, bool firstUpload, int colorSpace) override {}
+	void DeleteTexture(int textureID) override {}
+	void ImmediateVertex(float x, float y, float z) override {}
+	void ImmediateNormal(float x, float y, float z) override {}
+	void ImmediateColor(float r, float g, float b, float a) override {}
+	void ImmediateTexCoordAll(float x, float y, float z) override {}
+	void ImmediateTexCoord(int unit, float x, float y, float z) override {}
+	void ImmediateBegin(int primitiveType) override {}
+	void ImmediateEnd() override {}
+	bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override { return false; }
+	void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override {}
+	void BeforeDrawCall(bool immediateMode) override { m_Matrices.UpdateWorldView(); }
+	bool IsPositionRequiredForTexGen(int unit) const override { return false; }
+	bool IsNormalRequiredForTexGen(int unit) const override { return false; }
+	bool IsPositionRequiredForTexGenAny() const override { return false; }
+	bool IsNormalRequiredForTexGenAny() const override { return false; }
+	void ReloadResources() override { InvalidateState(); }
+
+	// Cached state, for the back ends and tests.
+	const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlendState; }
+	const DeviceDepthState* GetCurrentDepthState() const { return m_CurrentDepthState; }
+	unsigned GetFrontFaceGL() const;
+	int GetNormalizationMode() const { return m_NormalizationMode; }
+	const MatrixStateGLES& GetMatrixState() const { return m_Matrices; }
+
+protected:
+	// Whether the active colour surface has a depth format (then colour is
+	// neither cleared nor written).
+	virtual bool IsDepthColorSurfaceActive() const { return false; }
+	void ApplyColorMask(int mask);
+	void ApplyFrontFace();
+	void ForgetBlendState() { m_CurrentBlendState = nullptr; }
+
+	std::map<GfxBlendState, DeviceBlendState, MemoryLess<GfxBlendState>> m_CachedBlendStates;
+	std::map<GfxDepthState, DeviceDepthState, MemoryLess<GfxDepthState>> m_CachedDepthStates;
+	std::map<GfxStencilState, DeviceStencilState, MemoryLess<GfxStencilState>> m_CachedStencilStates;
+	std::map<GfxRasterState, DeviceRasterState, MemoryLess<GfxRasterState>> m_CachedRasterStates;
+
+	const DeviceBlendState* m_CurrentBlendState;
+	const DeviceDepthState* m_CurrentDepthState;
+	const DeviceStencilState* m_CurrentStencilState;
+	const DeviceRasterState* m_CurrentRasterState;
+	int m_StencilRef;
+
+	int m_DepthFunc;
+	int m_DepthWrite;
+	int m_BlendEnabled;
+	int m_BlendFactors[4];
+	int m_BlendEquations[2];
+	int m_AlphaFunc;
+	float m_AlphaRef;
+	int m_CullMode;
+	float m_OffsetFactor, m_OffsetUnits;
+	int m_ColorMask;
+	bool m_TransformBackface;
+	bool m_UserBackface;
+	int m_NormalizationMode;
+	int m_ScissorEnabled;
+	int m_Viewport[4];
+	int m_ScissorRect[4];
+
+	bool m_LightingOn, m_SeparateSpecular;
+	int m_ColorMaterial;
+	float m_MatAmbient[4], m_MatDiffuse[4], m_MatSpecular[4], m_MatEmissive[4];
+	float m_MatShininess;
+	float m_AmbientLight[4];
+	float m_ConstantColor[4];
+
+	MatrixStateGLES m_Matrices;
+	DynamicVBO* m_DynamicVBO;
 };

@@ -41,7 +41,7 @@ void* WriteScreenshot(void* userData)
 bool CaptureSingle(int x, int y, CapturedImage& image)
 {
 	image.rgba.resize((size_t)image.width * image.height * 4);
-	return GetGfxDevice().ReadPixelsRGBA(x, y, image.width, image.height, image.rgba.data());
+	return GetGfxDevice().ReadScreenPixels(x, y, image.width, image.height, image.rgba.data());
 }
 
 void CaptureSupersampled(int x, int y, int width, int height, int n, CapturedImage& result)
@@ -56,7 +56,7 @@ void CaptureSupersampled(int x, int y, int width, int height, int n, CapturedIma
 		for (int j = 0; j < n; ++j)
 		{
 			s_Renderer->RenderSupersampledPass(i, j, n);
-			GetGfxDevice().ReadPixelsRGBA(x, y, width, height, pass.data());
+			GetGfxDevice().ReadScreenPixels(x, y, width, height, pass.data());
 			for (int py = 0; py < height; ++py)
 				for (int px = 0; px < width; ++px)
 				{

@@ -1,4 +1,5 @@
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -58,7 +59,7 @@ TEST_P(GfxDeviceTest, ClearsAndReadsBackThroughTheGlobalDevice)
 	device.Clear(kGfxClearAll, color, 1.0f, 0);
 	device.FinishRendering();
 	std::vector<uint8_t> pixels(3 * 2 * 4, 7);
-	ASSERT_TRUE(device.ReadPixelsRGBA(1, 1, 3, 2, pixels.data()));
+	ASSERT_TRUE(device.ReadScreenPixels(1, 1, 3, 2, pixels.data()));
 	for (size_t i = 0; i < pixels.size(); i += 4)
 	{
 		EXPECT_EQ(0, pixels[i]);
@@ -78,7 +79,7 @@ TEST_P(GfxDeviceTest, ClearsAndReadsBackThroughTheGlobalDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GfxDeviceTest, ::testing::Values(
-	DeviceCase{ kEAGLRenderingAPIOpenGLES2, CreateGfxDeviceGLES20, kGfxRendererOpenGLES20Mobile },
+	DeviceCase{ kEAGLRenderingAPIOpenGLES2, CreateGfxDeviceGLES20, kGfxRendererOpenGLES20 },
 	DeviceCase{ kEAGLRenderingAPIOpenGLES1, CreateGfxDeviceGLES, kGfxRendererOpenGLES }));
 
 TEST(GfxDeviceInitTests, FailsWithoutAPlatformDevice)

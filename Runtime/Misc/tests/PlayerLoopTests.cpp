@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/InputManager.h"
@@ -96,10 +96,11 @@ ORVEX_REGISTER_TEST_CLASS(StepBehaviour)
 
 namespace
 {
-class RecordingDevice : public GfxDevice
+// No GL context here: the device's GL calls go nowhere, and the frame and
+// state operations the loop makes are recorded.
+class RecordingDevice : public GfxDeviceGLESCommon
 {
 public:
-    GfxDeviceRenderer GetRenderer() const override { return GfxDeviceRenderer(); }
     void BeginFrame() override { Note("device.BeginFrame"); }
     void EndFrame() override { Note("device.EndFrame"); }
     void ResetFrameStats() override { Note("device.ResetFrameStats"); }
@@ -112,7 +113,10 @@ public:
     void Clear(unsigned, const float*, float, int) override {}
     void FinishRendering() override {}
     void PresentFrame() override { Note("device.PresentFrame"); }
-    bool ReadPixelsRGBA(int, int, int, int, uint8_t*) override { return true; }
+    bool ReadScreenPixels(int, int, int, int, uint8_t*) override { return true; }
+    bool IsProgrammablePipeline() const override { return true; }
+    void SetBlendState(const DeviceBlendState*, float) override {}
+    void SetStencilState(const DeviceStencilState*, int) override {}
 
     bool valid = true;
 };

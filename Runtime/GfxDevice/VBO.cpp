@@ -1,0 +1,197 @@
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+static const int kVertexChannelSizes[kShaderChannelCount] = { 12, 12, 4, 8, 8, 16 };
+
+int GetVertexChannelSize(int channel)
+{
+	return kVertexChannelSizes[channel];
+}
+
+int GetChannelMaskStride(uint32_t channelMask)
+{
+	int stride = 0;
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		if (channelMask & (1u << channel))
+			stride += kVertexChannelSizes[channel];
+	return stride;
+}
+
+void StreamInfo::Reset(uint32_t mask, uint32_t alignment)
+{
+	channelMask = mask;
+	offset = 0;
+	stride = GetChannelMaskStride(mask);
+	align = alignment;
+}
+
+void InitVertexStreams(VertexBufferData& data)
+{
+	for (StreamInfo& stream : data.streams)
+		stream.Reset(0, kVertexStreamAlignment);
+}
+
+// --- VBO helpers ---
+
+int VBO::GetVertexStreamsSize(const VertexBufferData& buffer)
+{
+	int size = 0;
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		if (buffer.channelData[channel])
+			size += kVertexChannelSizes[channel];
+	return size;
+}
+
+int VBO::GetVertexDataSize(const VertexBufferData& buffer)
+{
+	return GetVertexStreamsSize(buffer) * buffer.vertexCount;
+}
+
+int VBO::GetIndexDataSize(const IndexBufferData& buffer)
+{
+	return buffer.indices ? buffer.count * buffer.elementSize : 0;
+}
+
+int VBO::CopyVertexStreams(const VertexBufferData& source, void* destination)
+{
+	const uint8_t* channelSource[kShaderChannelCount];
+	int channelStep[kShaderChannelCount];
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+	{
+		channelSource[channel] = (const uint8_t*)source.channelData[channel];
+		channelStep[channel] = source.sourceStride ? source.sourceStride : kVertexChannelSizes[channel];
+	}
+	uint8_t* out = (uint8_t*)destination;
+	for (int vertex = 0; vertex < source.vertexCount; ++vertex)
+	{
+		for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		{
+			if (!channelSource[channel])
+				continue;
+			std::memcpy(out, channelSource[channel], kVertexChannelSizes[channel]);
+			out += kVertexChannelSizes[channel];
+			channelSource[channel] += channelStep[channel];
+		}
+	}
+	return GetVertexStreamsSize(source);
+}
+
+// --- Dynamic VBO ---
+
+static const size_t kChunkGranularity = 1024;
+
+static size_t RoundUpToChunk(size_t bytes)
+{
+	return (bytes + kChunkGranularity - 1) / kChunkGranularity * kChunkGranularity;
+}
+
+size_t DynamicVBO::GetChunkVertexBytes(uint32_t stride, uint32_t maxVertices)
+{
+	return RoundUpToChunk((size_t)(maxVertices ? maxVertices : 8) * stride);
+}
+
+size_t DynamicVBO::GetChunkIndexBytes(uint32_t maxIndices)
+{
+	return RoundUpToChunk((size_t)maxIndices * 2);
+}
+
+ClientMemoryDynamicVBO::~ClientMemoryDynamicVBO()
+{
+	std::free(m_VertexMemory);
+	std::free(m_IndexMemory);
+}
+
+uint8_t* ClientMemoryDynamicVBO::Grow(uint8_t*& memory, size_t& capacity, size_t bytes)
+{
+	if (bytes <= capacity && memory)
+		return memory;
+	size_t size = RoundUpToChunk(bytes);
+	// The old contents need not survive: a chunk is written whole after GetChunk.
+	uint8_t* grown = (uint8_t*)std::malloc(size);
+	if (!grown)
+		return nullptr;
+	std::free(memory);
+	memory = grown;
+	capacity = size;
+	return memory;
+}
+
+void* ClientMemoryDynamicVBO::GetVertexMemory(size_t bytes)
+{
+	return Grow(m_VertexMemory, m_VertexCapacity, bytes);
+}
+
+void* ClientMemoryDynamicVBO::GetIndexMemory(size_t bytes)
+{
+	return Grow(m_IndexMemory, m_IndexCapacity, bytes);
+}
+
+bool ClientMemoryDynamicVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
+	void** outVertices, void** outIndices)
+{
+	if (m_IsLocked)
+	{
+		ErrorString("DynamicVBO chunk requested while the previous one is still open");
+		return false;
+	}
+	if (renderMode == kDrawQuads && maxVertices > kMaxQuadVertices)
+	{
+		ErrorString("DynamicVBO quad chunk exceeds the quad index list");
+		return false;
+	}
+	uint32_t stride = (uint32_t)GetChannelMaskStride(channelMask);
+	size_t vertexBytes = GetChunkVertexBytes(stride, maxVertices);
+	bool indexed = UsesIndices(renderMode) && maxIndices > 0;
+	if (indexed && maxIndices > std::numeric_limits<uint32_t>::max() / 2)
+		return false;
+	void* vertices = GetVertexMemory(vertexBytes);
+	void* indices = indexed ? GetIndexMemory(GetChunkIndexBytes(maxIndices)) : nullptr;
+	if (!vertices || (indexed && !indices))
+		return false;
+	m_IsLocked = true;
+	m_LastRenderMode = renderMode;
+	m_LastChunkChannels = channelMask;
+	m_LastChunkStride = stride;
+	m_MaxVertices = maxVertices ? maxVertices : 8;
+	m_MaxIndices = indexed ? maxIndices : 0;
+	*outVertices = vertices;
+	if (indexed)
+		*outIndices = indices;
+	return true;
+}
+
+void ClientMemoryDynamicVBO::ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices)
+{
+	if (!m_IsLocked)
+	{
+		ErrorString("DynamicVBO chunk released without being requested");
+		return;
+	}
+	m_IsLocked = false;
+	if (actualVertices > m_MaxVertices || actualIndices > m_MaxIndices)
+	{
+		ErrorString("DynamicVBO chunk released with more data than it reserved");
+		actualVertices = std::min(actualVertices, m_MaxVertices);
+		actualIndices = std::min(actualIndices, m_MaxIndices);
+	}
+	m_LastChunkVertices = actualVertices;
+	m_LastChunkIndices = actualIndices;
+	std::memset(m_ChannelOffsets, 0, sizeof(m_ChannelOffsets));
+	if (actualVertices == 0 || (UsesIndices(m_LastRenderMode) && actualIndices == 0))
+	{
+		m_LastChunkChannels = 0;
+		return;
+	}
+	uint32_t offset = 0;
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+	{
+		if (!(m_LastChunkChannels & (1u << channel)))
+			continue;
+		m_ChannelOffsets[channel] = offset;
+		offset += kVertexChannelSizes[channel];
+	}
+}
