@@ -62,6 +62,11 @@ public:
     void SetLocalEulerAngles(const Vector3f& degrees);
     void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     int GetInternalTransformType() const { return m_InternalTransformType; }
+    // The local fields themselves: animation writes them directly and notifies once per
+    // sample (SendTransformChanged); a written scale needs RecalculateTransformType.
+    Quaternionf& GetLocalRotationField() { return m_LocalRotation; }
+    Vector3f& GetLocalPositionField() { return m_LocalPosition; }
+    Vector3f& GetLocalScaleField() { return m_LocalScale; }
 
     // World values
     Vector3f GetPosition() const;
