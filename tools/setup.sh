@@ -10,6 +10,7 @@ packages=(
   mono-devel libmono-2.0-dev mono-mcs
   libpng-dev libjpeg62-turbo-dev zlib1g-dev lzma-dev
   librecast-dev libbullet-dev libenet-dev libsqlite3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   attr
 )
 
