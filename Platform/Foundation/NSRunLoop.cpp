@@ -45,17 +45,33 @@ void NSRunLoop::SignalSource(Callback callback)
 	m_Sources.push_back(std::move(callback));
 }
 
+void NSRunLoop::PerformOnMainThread(Callback callback)
+{
+	std::lock_guard<std::mutex> lock(m_PostedMutex);
+	m_Posted.push_back(std::move(callback));
+}
+
 void NSRunLoop::Reset()
 {
 	m_Timers.clear();
 	m_Sources.clear();
+	{
+		std::lock_guard<std::mutex> lock(m_PostedMutex);
+		m_Posted.clear();
+	}
 	m_Stopped = false;
 }
 
 bool NSRunLoop::RunOneSource()
 {
 	if (m_Sources.empty())
-		return false;
+	{
+		std::lock_guard<std::mutex> lock(m_PostedMutex);
+		if (m_Posted.empty())
+			return false;
+		m_Sources.push_back(std::move(m_Posted.front()));
+		m_Posted.pop_front();
+	}
 	Callback callback = std::move(m_Sources.front());
 	m_Sources.pop_front();
 	callback();

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // The main thread's run loop: timers (delayed performs, the display link) and
@@ -30,6 +31,8 @@ public:
 	// Queues work that counts as a handled source when it runs.
 	void SignalSource(Callback callback);
 	size_t GetPendingSourceCount() const { return m_Sources.size(); }
+	// The same from any thread: the main thread runs it as a source of its loop.
+	void PerformOnMainThread(Callback callback);
 
 	RunResult RunInMode(double timeout, bool returnAfterSourceHandled);
 	// Runs until Stop or until nothing is left to run.
@@ -57,6 +60,8 @@ private:
 
 	std::vector<Timer> m_Timers;
 	std::deque<Callback> m_Sources;
+	std::mutex m_PostedMutex;
+	std::deque<Callback> m_Posted;
 	TimerID m_NextTimerID = 1;
 	bool m_Stopped = false;
 };
