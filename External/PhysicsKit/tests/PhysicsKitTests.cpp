@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "External/PhysicsKit/PhysicsKit.h"
+
+using namespace pk;
+
+namespace
+{
+class CountingAllocator : public UserAllocator
+{
+public:
+    void* mallocDebug(size_t size, const char*, int) override { return malloc(size); }
+    void* malloc(size_t size) override
+    {
+        live++;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void* realloc(void* memory, size_t size) override { return std::realloc(memory, size); }
+    void free(void* memory) override
+    {
+        live--;
+        std::free(memory);
+    }
+    int live = 0;
+};
+
+class RecordingStream : public OutputStream
+{
+public:
+    void reportError(int code, const char* message, const char*, int) override { errors.push_back(message); }
+    AssertResponse reportAssertViolation(const char* message, const char*, int) override { return kAssertContinue; }
+    void print(const char*) override {}
+    std::vector<std::string> errors;
+};
+
+struct Events : TriggerReport, ContactReport, UserNotify
+{
+    void onTrigger(Shape& trigger, Shape& other, TriggerState state) override { triggers.push_back(state); }
+    void onContactNotify(ContactPair& pair, uint32_t events) override
+    {
+        contacts.push_back(events);
+        ContactStreamIterator it(pair.stream);
+        int points = 0;
+        while (it.goNextPair())
+            while (it.goNextPatch())
+                while (it.goNextPoint())
+                    points++;
+        lastPoints = points;
+    }
+    bool onJointBreak(float force, Joint&) override
+    {
+        breaks.push_back(force);
+        return true;
+    }
+    void onWake(Actor**, uint32_t) override {}
+    void onSleep(Actor**, uint32_t) override {}
+    std::vector<int> triggers;
+    std::vector<uint32_t> contacts;
+    std::vector<float> breaks;
+    int lastPoints = 0;
+};
+
+class KitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sdk = Sdk::create(kSdkVersion, &allocator, &stream, SdkDesc());
+        ASSERT_NE(nullptr, sdk);
+        SceneDesc desc;
+        desc.gravity = { 0, -9.81f, 0 };
+        desc.timeStepMethod = 1;
+        desc.maxTimestep = 1.0f;
+        scene = sdk->createScene(desc);
+        scene->setUserTriggerReport(&events);
+        scene->setUserContactReport(&events);
+        scene->setUserNotify(&events);
+    }
+    void TearDown() override
+    {
+        sdk->release();
+        EXPECT_EQ(0, allocator.live) << "every block the kit took went back";
+    }
+
+    Actor* Box(Vec3 position, Vec3 half, bool dynamic, uint16_t group = 0, uint32_t flags = kShapeDefaultFlags)
+    {
+        ShapeDesc shape(kShapeBox);
+        shape.dimensions = half;
+        shape.group = group;
+        shape.shapeFlags = flags;
+        BodyDesc body;
+        body.mass = 1.0f;
+        ActorDesc actor;
+        actor.shapes.push_back(&shape);
+        actor.body = dynamic ? &body : nullptr;
+        actor.globalPose.p = position;
+        return scene->createActor(actor);
+    }
+    void Step(int count = 1, float dt = 0.02f)
+    {
+        for (int i = 0; i < count; i++)
+        {
+            scene->simulate(dt);
+            scene->fetchResults(true);
+        }
+    }
+
+    CountingAllocator allocator;
+    RecordingStream stream;
+    Sdk* sdk = nullptr;
+    Scene* scene = nullptr;
+    Events events;
+};
+}
+
+TEST_F(KitTest, OnlyOneSdkOfTheRightVersion)
+{
+    EXPECT_EQ(nullptr, Sdk::create(kSdkVersion, &allocator, &stream, SdkDesc())) << "a second SDK";
+    EXPECT_EQ(nullptr, Sdk::create(0x02070000, &allocator, &stream, SdkDesc()));
+    EXPECT_EQ(2u, stream.errors.size());
+    EXPECT_GT(allocator.live, 0) << "Bullet allocates through the user allocator";
+}
+
+TEST_F(KitTest, DescriptorsAreValidatedBeforeCreation)
+{
+    ShapeDesc box(kShapeBox);
+    box.dimensions = { 1, -1, 1 };
+    EXPECT_FALSE(box.isValid());
+    box.dimensions = { 1, 1, 1 };
+    box.group = 32;
+    EXPECT_FALSE(box.isValid());
+    box.group = 31;
+    box.skinWidth = -0.5f;
+    EXPECT_FALSE(box.isValid());
+    box.skinWidth = -1.0f;
+    box.localPose.p.x = std::nanf("");
+    EXPECT_FALSE(box.isValid());
+    box.localPose.p.x = 0;
+    EXPECT_TRUE(box.isValid());
+    ActorDesc actor;
+    EXPECT_EQ(nullptr, scene->createActor(actor)) << "a static actor needs a shape";
+    EXPECT_EQ(0u, scene->getNbActors());
+}
+
+// Damping scales velocity by (1 - d dt) per step, also for drags above 1, which Bullet
+// would clamp to a full stop.
+TEST_F(KitTest, DampingFollowsTheKitsLinearRule)
+{
+    scene->setGravity({ 0, 0, 0 });
+    Actor* body = Box({ 0, 0, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    body->setLinearDamping(5.0f);
+    body->setLinearVelocity({ 10, 0, 0 });
+    Step(10);
+    EXPECT_NEAR(10.0f * std::pow(0.9f, 10), body->getLinearVelocity().x, 1e-3f);
+}
+
+TEST_F(KitTest, AFallingBoxComesToRestOnTheGroundAndSleeps)
+{
+    Box({ 0, -0.5f, 0 }, { 50, 0.5f, 50 }, false);
+    Actor* body = Box({ 0, 3, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    Step(25);
+    EXPECT_LT(body->getGlobalPosition().y, 3.0f - 1.0f) << "fell under gravity";
+    Step(150);
+    EXPECT_NEAR(0.5f, body->getGlobalPosition().y, 0.05f);
+    EXPECT_TRUE(body->isSleeping());
+    body->wakeUp();
+    EXPECT_FALSE(body->isSleeping());
+}
+
+TEST_F(KitTest, ContactEventsStartTouchAndEndByThePairFlags)
+{
+    scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch | kNotifyEndTouch | kNotifyTouch);
+    Actor* ground = Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false);
+    Actor* body = Box({ 0, 0.6f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    ground->setGroup(1);
+    body->setGroup(1);
+    Step(20);
+    ASSERT_FALSE(events.contacts.empty());
+    EXPECT_EQ(uint32_t(kNotifyStartTouch | kNotifyTouch), events.contacts.front());
+    EXPECT_EQ(uint32_t(kNotifyTouch), events.contacts.back());
+    EXPECT_GT(events.lastPoints, 0);
+    events.contacts.clear();
+    body->setGlobalPosition({ 0, 10, 0 });
+    Step(1);
+    ASSERT_EQ(1u, events.contacts.size());
+    EXPECT_EQ(uint32_t(kNotifyEndTouch), events.contacts[0]);
+
+    events.contacts.clear();
+    body->setGroup(0);
+    body->setGlobalPosition({ 0, 0.6f, 0 });
+    Step(10);
+    EXPECT_TRUE(events.contacts.empty()) << "groups 0 and 1 report nothing";
+}
+
+TEST_F(KitTest, TriggersEnterStayAndLeave)
+{
+    Box({ 0, 0, 0 }, { 1, 1, 1 }, false, 0, kShapeDefaultFlags | kShapeTriggerEnable);
+    scene->setGravity({ 0, 0, 0 });
+    Actor* body = Box({ 5, 0, 0 }, { 0.25f, 0.25f, 0.25f }, true);
+    Step(1);
+    EXPECT_TRUE(events.triggers.empty());
+    body->setGlobalPosition({ 0, 0, 0 });
+    Step(3);
+    EXPECT_EQ((std::vector<int>{ kTriggerEnter, kTriggerStay, kTriggerStay }), events.triggers);
+    events.triggers.clear();
+    body->setGlobalPosition({ 5, 0, 0 });
+    Step(2);
+    EXPECT_EQ((std::vector<int>{ kTriggerLeave }), events.triggers);
+}
+
+TEST_F(KitTest, LayerSwitchesStopCollisions)
+{
+    Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false, 3);
+    Actor* body = Box({ 0, 1, 0 }, { 0.5f, 0.5f, 0.5f }, true, 5);
+    scene->setGroupCollisionFlag(3, 5, false);
+    Step(50);
+    EXPECT_LT(body->getGlobalPosition().y, -1.0f) << "fell through the ground";
+}
+
+TEST_F(KitTest, RayQueriesRespectGroupsRayFlagsAndDistance)
+{
+    Box({ 0, 0, 5 }, { 1, 1, 1 }, false, 2);
+    Box({ 0, 0, 10 }, { 1, 1, 1 }, false, 4, kShapeDefaultFlags | kShapeDisableRaycasting);
+    Box({ 0, 0, 20 }, { 1, 1, 1 }, false, 4);
+    Ray ray{ { 0, 0, 0 }, { 0, 0, 1 } };
+    RaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape(ray, kAllShapes, hit));
+    EXPECT_FLOAT_EQ(4.0f, hit.distance);
+    EXPECT_FLOAT_EQ(-1.0f, hit.worldNormal.z);
+    ASSERT_NE(nullptr, scene->raycastClosestShape(ray, kAllShapes, hit, ~(1u << 2)));
+    EXPECT_FLOAT_EQ(19.0f, hit.distance) << "the second box hides from rays";
+    EXPECT_EQ(nullptr, scene->raycastClosestShape(ray, kAllShapes, hit, ~(1u << 2), 18.0f));
+    EXPECT_TRUE(scene->raycastAnyShape(ray, kAllShapes, 0xFFFFFFFF, kMaxFloat));
+    EXPECT_FALSE(scene->raycastAnyShape(ray, kDynamicShapes));
+    EXPECT_FALSE(scene->raycastAnyShape({ { 0, 0, 0 }, { 0, 0, 0 } }, kAllShapes));
+
+    struct Collect : RaycastReport
+    {
+        bool onHit(const RaycastHit& h) override
+        {
+            distances.push_back(h.distance);
+            return true;
+        }
+        std::vector<float> distances;
+    } all;
+    EXPECT_EQ(2u, scene->raycastAllShapes(ray, all, kAllShapes));
+}
+
+TEST_F(KitTest, CookedMeshesLoadBackAndRaysReportTheirFaces)
+{
+    struct Memory : Stream
+    {
+        uint8_t readByte() const override { uint8_t v = 0; readBuffer(&v, 1); return v; }
+        uint16_t readWord() const override { uint16_t v = 0; readBuffer(&v, 2); return v; }
+        uint32_t readDword() const override { uint32_t v = 0; readBuffer(&v, 4); return v; }
+        float readFloat() const override { float v = 0; readBuffer(&v, 4); return v; }
+        double readDouble() const override { double v = 0; readBuffer(&v, 8); return v; }
+        void readBuffer(void* b, uint32_t n) const override
+        {
+            if (at + n <= bytes.size())
+            {
+                std::memcpy(b, bytes.data() + at, n);
+                at += n;
+            }
+        }
+        Stream& storeByte(uint8_t v) override { return storeBuffer(&v, 1); }
+        Stream& storeWord(uint16_t v) override { return storeBuffer(&v, 2); }
+        Stream& storeDword(uint32_t v) override { return storeBuffer(&v, 4); }
+        Stream& storeFloat(float v) override { return storeBuffer(&v, 4); }
+        Stream& storeDouble(double v) override { return storeBuffer(&v, 8); }
+        Stream& storeBuffer(const void* b, uint32_t n) override
+        {
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(b) + n);
+            return *this;
+        }
+        std::vector<uint8_t> bytes;
+        mutable size_t at = 0;
+    };
+    // A floor of two triangles at y = 0.
+    const float points[] = { -5, 0, -5, 5, 0, -5, 5, 0, 5, -5, 0, 5 };
+    const uint32_t triangles[] = { 0, 2, 1, 0, 3, 2 };
+    TriangleMeshDesc desc;
+    desc.numVertices = 4;
+    desc.numTriangles = 2;
+    desc.points = points;
+    desc.triangles = triangles;
+    Memory cooked;
+    ASSERT_TRUE(CookTriangleMesh(desc, cooked));
+    MeshData* mesh = sdk->createTriangleMesh(cooked);
+    ASSERT_NE(nullptr, mesh);
+    ShapeDesc shape(kShapeMesh);
+    shape.meshData = mesh;
+    ActorDesc actor;
+    actor.shapes.push_back(&shape);
+    ASSERT_NE(nullptr, scene->createActor(actor));
+    RaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape({ { 2, 3, -1 }, { 0, -1, 0 } }, kAllShapes, hit));
+    EXPECT_NEAR(3.0f, hit.distance, 1e-4f);
+    EXPECT_EQ(0u, hit.faceID);
+    ASSERT_NE(nullptr, scene->raycastClosestShape({ { -2, 3, 1 }, { 0, -1, 0 } }, kAllShapes, hit));
+    EXPECT_EQ(1u, hit.faceID);
+
+    Memory truncated;
+    truncated.bytes.assign(cooked.bytes.begin(), cooked.bytes.begin() + 24);
+    EXPECT_EQ(nullptr, sdk->createTriangleMesh(truncated)) << "a stream that ends early";
+    Memory convexBytes = cooked;
+    convexBytes.at = 0;
+    EXPECT_EQ(nullptr, sdk->createConvexMesh(convexBytes)) << "a triangle mesh is not a convex mesh";
+    const uint32_t outOfRange[] = { 0, 1, 9 };
+    desc.numTriangles = 1;
+    desc.triangles = outOfRange;
+    Memory refused;
+    EXPECT_FALSE(CookTriangleMesh(desc, refused));
+}
+
+TEST_F(KitTest, AJointBreaksAboveItsForceAndIsReleased)
+{
+    Actor* anchor = Box({ 0, 5, 0 }, { 0.5f, 0.5f, 0.5f }, false);
+    Actor* weight = Box({ 0, 3, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    weight->setMass(10.0f);
+    RevoluteJointDesc desc;
+    desc.actor[0] = weight;
+    desc.actor[1] = anchor;
+    desc.localAnchor[0] = { 0, 2, 0 };
+    desc.localAnchor[1] = { 0, 0, 0 };
+    desc.maxForce = 50.0f;
+    Joint* joint = scene->createJoint(desc);
+    ASSERT_NE(nullptr, joint);
+    EXPECT_EQ(kJointSimulating, joint->getState());
+    Step(5);
+    ASSERT_EQ(1u, events.breaks.size()) << "about 98 N pull against 50 N";
+    EXPECT_GT(events.breaks[0], 50.0f);
+    EXPECT_EQ(0u, scene->getNbJoints());
+}
+
+TEST_F(KitTest, HingeLimitsHoldTheAngle)
+{
+    scene->setGravity({ 0, 0, 0 });
+    Actor* door = Box({ 1, 0, 0 }, { 1, 1, 0.1f }, true);
+    RevoluteJointDesc desc;
+    desc.actor[0] = nullptr;
+    desc.actor[1] = door;
+    desc.localAxis[0] = desc.localAxis[1] = { 0, 1, 0 };
+    desc.localNormal[0] = desc.localNormal[1] = { 1, 0, 0 };
+    desc.localAnchor[0] = { 0, 0, 0 };
+    desc.localAnchor[1] = { -1, 0, 0 };
+    desc.flags = kRevoluteLimitEnabled;
+    desc.limit.low.value = -0.5f;
+    desc.limit.high.value = 0.5f;
+    Joint* joint = scene->createJoint(desc);
+    ASSERT_NE(nullptr, joint);
+    door->setAngularVelocity({ 0, 3, 0 });
+    Step(50);
+    EXPECT_NEAR(0.5f, joint->getAngle(), 0.08f);
+    door->setAngularVelocity({ 0, -3, 0 });
+    Step(150);
+    EXPECT_NEAR(-0.5f, joint->getAngle(), 0.08f);
+}
+
+TEST_F(KitTest, KinematicActorsFollowTheirTargetsAndPushBodies)
+{
+    Actor* pusher = Box({ 0, 0, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    pusher->raiseBodyFlag(kBodyKinematic);
+    scene->setGravity({ 0, 0, 0 });
+    pusher->moveGlobalPosition({ 1, 0, 0 });
+    Step(1);
+    EXPECT_FLOAT_EQ(1.0f, pusher->getGlobalPosition().x);
+    pusher->addForce({ 100, 0, 0 });
+    Step(1);
+    EXPECT_FLOAT_EQ(1.0f, pusher->getGlobalPosition().x) << "forces do not move a kinematic actor";
+}
+
+TEST_F(KitTest, MassFromShapesAndCentreOfMass)
+{
+    ShapeDesc a(kShapeBox), b(kShapeBox);
+    a.dimensions = b.dimensions = { 0.5f, 0.5f, 0.5f };
+    a.localPose.p = { -1, 0, 0 };
+    b.localPose.p = { 3, 0, 0 };
+    BodyDesc body;
+    ActorDesc desc;
+    desc.body = &body;
+    desc.shapes = { &a, &b };
+    Actor* actor = scene->createActor(desc);
+    ASSERT_NE(nullptr, actor);
+    actor->updateMassFromShapes(0.0f, 4.0f);
+    EXPECT_FLOAT_EQ(4.0f, actor->getMass());
+    EXPECT_NEAR(1.0f, actor->getCMassLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(0.0f, actor->getGlobalPosition().x, 1e-5f) << "the actor's pose stays where it was";
+    RaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape({ { 3, 5, 0 }, { 0, -1, 0 } }, kAllShapes, hit));
+    EXPECT_NEAR(4.5f, hit.distance, 1e-5f) << "the second box stays at its local place";
+}
+
+TEST_F(KitTest, ControllersCarryAKinematicCapsule)
+{
+    ControllerManager* manager = CreateControllerManager(&allocator);
+    CapsuleControllerDesc desc;
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    desc.position = { 0, 2, 0 };
+    Controller* controller = manager->createController(scene, desc);
+    ASSERT_NE(nullptr, controller);
+    ASSERT_NE(nullptr, controller->getActor());
+    EXPECT_TRUE(controller->getActor()->readBodyFlag(kBodyKinematic));
+    controller->setPosition({ 3, 2, 0 });
+    manager->updateControllers();
+    Step(1);
+    EXPECT_FLOAT_EQ(3.0f, controller->getActor()->getGlobalPosition().x);
+    RaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape({ { 3, 10, 0 }, { 0, -1, 0 } }, kAllShapes, hit));
+    EXPECT_NEAR(10.0f - 2.0f - 1.0f, hit.distance, 1e-3f) << "the cap's top at half the height plus the radius";
+    desc.radius = 0.0f;
+    EXPECT_EQ(nullptr, manager->createController(scene, desc));
+    ReleaseControllerManager(*manager);
+    EXPECT_EQ(0u, scene->getNbActors()) << "the controller took its actor along";
+}
