@@ -54,8 +54,9 @@ void Joint::Build()
     m_Hinge = std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA, frameB, false);
     // The kit's angle turns the second side about +axis against the first: Bullet measures it negated.
     if (m_Desc.flags & kRevoluteLimitEnabled)
+        // Bullet's relaxation factor is the limit's bounce.
         m_Hinge->setLimit(-m_Desc.limit.high.value, -m_Desc.limit.low.value, 0.9f, 0.3f,
-                          1.0f - 0.5f * std::max(m_Desc.limit.low.restitution, m_Desc.limit.high.restitution));
+                          std::clamp(std::max(m_Desc.limit.low.restitution, m_Desc.limit.high.restitution), 0.0f, 1.0f));
     m_Hinge->setJointFeedback(&m_Feedback);
     m_Hinge->enableFeedback(true);
     m_Feedback = btJointFeedback();
