@@ -96,12 +96,29 @@ bool IsMarkedScript(const Object& object)
     return IsScriptComponent(object) && HasBits(object, kUnloadMarked);
 }
 
-// Wrappers that only managed code still holds keep their objects; the rest may be collected.
-void MarkWhatManagedCodeHolds(GarbageCollector& collector, const std::vector<Object*>& withWrappers, bool includeManaged, int debugMode)
+// The managed collector scans native stacks conservatively. Weakening passes
+// every wrapper's address through registers and stack slots: it runs in frames
+// of its own, and the slots those frames used are cleared before the collection,
+// so that no stale address keeps a wrapper alive.
+__attribute__((noinline)) void MakeScriptingReferencesWeak(const std::vector<Object*>& withWrappers)
 {
     for (Object* object : withWrappers)
         if (!IsMarkedScript(*object))
             object->MakeScriptingReferenceWeak();
+}
+
+__attribute__((noinline)) void ClearDeadStackSlots()
+{
+    volatile char slots[32 * 1024];
+    for (size_t i = 0; i < sizeof(slots); i++)
+        slots[i] = 0;
+}
+
+// Wrappers that only managed code still holds keep their objects; the rest may be collected.
+void MarkWhatManagedCodeHolds(GarbageCollector& collector, const std::vector<Object*>& withWrappers, bool includeManaged, int debugMode)
+{
+    MakeScriptingReferencesWeak(withWrappers);
+    ClearDeadStackSlots();
     CollectManagedHeap();
     for (Object* object : withWrappers)
     {

@@ -1,10 +1,12 @@
 // Start and shut-down of the embedded runtime, its hooks and the exception raisers.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/BaseClasses/ScriptingHandles.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoThreadAttach.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -59,6 +61,16 @@ bool HasCoreLibrary(const std::vector<std::string>& paths)
     return paths.empty();   // no folders given: the runtime's installed libraries
 }
 
+// The runtime stops the world for a collection by the policy that it reads from
+// the environment as it initialises. Its default (and "coop") wait for every
+// attached thread to reach a safe point, which a thread running or blocked in
+// engine code never does; signalling the threads stops them wherever they are.
+// The user's environment must not choose otherwise.
+void ChooseThreadSuspendPolicy()
+{
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+}
+
 std::string DirectoryOf(const char* path)
 {
     std::string p(path);
@@ -87,6 +99,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
     if (!HasCoreLibrary(monoPaths))
         return false;
 
+    ChooseThreadSuspendPolicy();
     mono_set_dirs(monoPaths.empty() ? nullptr : monoPaths[0].c_str(), configDirectory.c_str());
     // The configuration folder maps the class libraries' native helpers.
     mono_config_parse(nullptr);
@@ -102,6 +115,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
         return false;
 
     mono_thread_set_main(mono_thread_current());
+    InstallCollectorSafeWaits();
     SetScriptingHandleFunctions(&kMonoHandleFunctions);
     // The legacy unhandled-exception policy cannot be chosen on this runtime; an
     // exception escaping a runtime thread is reported by the runtime itself.
@@ -119,6 +133,7 @@ void ShutdownManagedRuntime()
     // The thread-pool clean-up and the suspension of other managed threads are
     // done by the runtime's own clean-up here; it exports no separate calls.
     SetScriptingHandleFunctions(nullptr);
+    RemoveCollectorSafeWaits();
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(gRootDomain);
     gRootDomain = nullptr;

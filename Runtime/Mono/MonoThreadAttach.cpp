@@ -2,7 +2,17 @@
 
 #include <pthread.h>
 
+#include "Runtime/Threads/BlockingWait.h"
 #include "Runtime/Threads/Mutex.h"
+
+// Exported by the runtime library, declared by no header that it installs.
+extern "C" {
+void* mono_thread_info_current_unchecked(void);
+void* mono_threads_enter_gc_unsafe_region(void** stackMarker);
+void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackMarker);
+void* mono_threads_enter_gc_safe_region(void** stackMarker);
+void mono_threads_exit_gc_safe_region(void* cookie, void** stackMarker);
+}
 
 namespace
 {
@@ -17,6 +27,30 @@ struct AttachedThread
 enum { kMaxAttachedThreads = 4 };
 AttachedThread gAttached[kMaxAttachedThreads];
 Mutex gAttachMutex;
+
+// A thread that the runtime does not know has nothing to announce (the runtime
+// refuses it). A known thread in native code may already be in a safe region (the
+// runtime leaves some there, and platform invoke enters one), and the regions do
+// not nest: the wait first returns to an unsafe region, which is a no-op for a
+// thread that is in one, and leaves it afterwards. Under a suspend policy without
+// such regions the runtime answers null to both and does nothing.
+void EnterCollectorSafeWait(void** stackMarker, void* (&state)[BlockingWaitHooks::kStateWords])
+{
+    if (mono_thread_info_current_unchecked() == nullptr)
+        return;
+    state[0] = mono_threads_enter_gc_unsafe_region(stackMarker);
+    state[1] = mono_threads_enter_gc_safe_region(stackMarker);
+}
+
+void LeaveCollectorSafeWait(void** stackMarker, void* (&state)[BlockingWaitHooks::kStateWords])
+{
+    if (state[1])
+        mono_threads_exit_gc_safe_region(state[1], stackMarker);
+    if (state[0])
+        mono_threads_exit_gc_unsafe_region(state[0], stackMarker);
+}
+
+const BlockingWaitHooks kCollectorSafeWaits = { EnterCollectorSafeWait, LeaveCollectorSafeWait };
 
 AttachedThread* FindCurrent()
 {
@@ -61,4 +95,14 @@ bool DetachCurrentThreadFromMono()
         *entry = AttachedThread();
     }
     return true;
+}
+
+void InstallCollectorSafeWaits()
+{
+    SetBlockingWaitHooks(&kCollectorSafeWaits);
+}
+
+void RemoveCollectorSafeWaits()
+{
+    SetBlockingWaitHooks(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Threads/Mutex.h"
 
+#include "Runtime/Threads/BlockingWait.h"
+
 void InitRecursiveMutex(pthread_mutex_t* mutex)
 {
     pthread_mutexattr_t attr;
@@ -13,7 +15,14 @@ Mutex::Mutex() { InitRecursiveMutex(&m_Mutex); }
 
 Mutex::~Mutex() { pthread_mutex_destroy(&m_Mutex); }
 
-void Mutex::Lock() { pthread_mutex_lock(&m_Mutex); }
+void Mutex::Lock()
+{
+    if (pthread_mutex_trylock(&m_Mutex) == 0)
+        return;
+    // Held elsewhere: the wait may last as long as the holder's work.
+    BlockingWait wait;
+    pthread_mutex_lock(&m_Mutex);
+}
 
 void Mutex::Unlock() { pthread_mutex_unlock(&m_Mutex); }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "Runtime/Threads/BlockingWait.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -52,6 +53,7 @@ bool Semaphore::WaitForSignal()
         ReportSemaphoreFailure("wait on", EINVAL);
         return false;
     }
+    BlockingWait wait;
     for (;;)
     {
         if (sem_wait(&m_Semaphore) == 0)

@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/BlockingWait.h"
 #include "Runtime/Threads/MemoryBarrier.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -170,6 +171,7 @@ void Thread::Sleep(double seconds)
     timespec request = SleepDuration(seconds);
     if (request.tv_sec < 0)
         return;
+    BlockingWait wait;
     while (nanosleep(&request, &request) != 0 && errno == EINTR)
     {
     }

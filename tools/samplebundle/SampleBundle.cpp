@@ -79,13 +79,13 @@ void InitializeObjectModel()
     InitializeMessageHandlers();
 }
 
-MonoScript& NewScript()
+MonoScript& NewScript(const SampleBundleOptions& options)
 {
     MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
-    script->SetName("SampleScript");
-    script->SetClassName("SampleScript");
+    script->SetName(options.scriptClass.c_str());
+    script->SetClassName(options.scriptClass);
     script->SetNameSpace("");
-    script->SetAssemblyName("OrvexSampleScripts.dll");
+    script->SetAssemblyName(options.scriptAssembly);
     return *script;
 }
 
@@ -129,7 +129,7 @@ void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
             build->levels = { "Assets/First.scene", "Assets/Second.scene" };
         if (MonoManager* mono = ObjectCast<MonoManager>(object))
             // Engine, editor (absent from a player), then the scripts.
-            mono->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditor.dll", "OrvexSampleScripts.dll" };
+            mono->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditor.dll", options.scriptAssembly };
         PlaceObject(file, pathID, *object);
     }
 }
@@ -143,8 +143,8 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     SampleWritingManager manager;
 
     // Each level's script lives in the level's shared-assets file.
-    MonoScript& scriptZero = NewScript();
-    MonoScript& scriptOne = NewScript();
+    MonoScript& scriptZero = NewScript(options);
+    MonoScript& scriptOne = NewScript(options);
     FileContents sharedZero, sharedOne;
     PlaceObject(sharedZero, 1, scriptZero);
     PlaceObject(sharedOne, 1, scriptOne);

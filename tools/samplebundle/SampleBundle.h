@@ -10,12 +10,15 @@
 extern const char* const kSampleLevelOneObject;
 
 // Variants for the start-up tests: objects left out of the main data file,
-// or a manager of another class in a slot's place.
+// or a manager of another class in a slot's place. Bundles of other games put
+// another script class of another assembly on the levels' objects.
 struct SampleBundleOptions
 {
     std::vector<int> omittedPathIDs;
     int replacedPathID = 0;
     int replacementClassID = 0;
+    std::string scriptClass = "SampleScript";
+    std::string scriptAssembly = "OrvexSampleScripts.dll";
 };
 
 bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options = SampleBundleOptions());

@@ -4,16 +4,23 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/samplebundle/SampleBundle.h"
 
-// orvex-samplebundle <bundle folder>: writes <bundle folder>/Data.
+// orvex-samplebundle <bundle folder> [<script class> <script assembly>]:
+// writes <bundle folder>/Data, with the sample's script or the one named.
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 4)
     {
-        std::fprintf(stderr, "usage: orvex-samplebundle <bundle folder>\n");
+        std::fprintf(stderr, "usage: orvex-samplebundle <bundle folder> [<script class> <script assembly>]\n");
         return 2;
     }
+    SampleBundleOptions options;
+    if (argc == 4)
+    {
+        options.scriptClass = argv[2];
+        options.scriptAssembly = argv[3];
+    }
     std::string data = AppendPathName(argv[1], "Data");
-    if (!WriteSampleBundleData(data))
+    if (!WriteSampleBundleData(data, options))
     {
         std::fprintf(stderr, "could not write the sample bundle to %s\n", data.c_str());
         return 1;

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoThreadAttach.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
+#include "Runtime/Mono/tests/WaitingThreads.h"
 
 namespace
 {
@@ -312,6 +313,27 @@ TEST(MonoThreadAttach, AttachNestsAndTheTableHoldsFourThreads)
         EXPECT_FALSE(DetachCurrentThreadFromMono());
     });
     nested.join();
+}
+
+// The runtime stops threads wherever they are, whatever policy the environment
+// names: a thread that waits where the runtime cannot hear of it holds no
+// collection up.
+TEST(ThreadSuspendPolicy, ACollectionCompletesWhileAnAttachedThreadWaitsOutsideTheEngine)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    WaitingThreads threads;
+    threads.Start([&](const std::atomic<bool>& released) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return released.load(); });
+    });
+    WaitingThreads::CollectFully();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.Release();
+    }
+    changed.notify_all();
+    threads.Join();
 }
 
 TEST_F(MonoRuntimeTest, ManagedObjectModelRulesHoldWithoutTheEngine)

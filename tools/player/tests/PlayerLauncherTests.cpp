@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// A player that hangs is killed after this long (its status then reads -1).
+const unsigned kRunLimitSeconds = 120;
+
 class PlayerLauncherTest : public ::testing::Test
 {
 protected:
@@ -30,20 +33,26 @@ protected:
 	// out of the build tree.
 	int RunSample(std::vector<std::string> args)
 	{
-		args.insert(args.begin(), { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string() });
-		return Run(args);
+		return RunBundle(ORVEX_PLAYER_PATH, ORVEX_SAMPLE_BUNDLE, args);
 	}
 
-	int Run(const std::vector<std::string>& args)
+	int RunBundle(const char* player, const std::string& bundle, std::vector<std::string> args)
+	{
+		args.insert(args.begin(), { "--bundle", bundle, "--user-folder", (root / "user").string() });
+		return Run(args, player);
+	}
+
+	int Run(const std::vector<std::string>& args, const char* player = ORVEX_PLAYER_PATH)
 	{
 		ChildResult result = RunInChild([&] {
 			std::vector<char*> argv;
-			argv.push_back(const_cast<char*>(ORVEX_PLAYER_PATH));
+			argv.push_back(const_cast<char*>(player));
 			for (const std::string& arg : args)
 				argv.push_back(const_cast<char*>(arg.c_str()));
 			argv.push_back(nullptr);
 			dup2(STDOUT_FILENO, STDERR_FILENO);
-			execv(ORVEX_PLAYER_PATH, argv.data());
+			alarm(kRunLimitSeconds);
+			execv(player, argv.data());
 			return 127;
 		});
 		output = result.output;
@@ -168,5 +177,51 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		EXPECT_EQ(c.status, Run(c.args)) << c.args.back() << "\n" << output;
 		EXPECT_NE(std::string::npos, output.find(c.text)) << c.args.back() << "\n" << output;
 	}
+}
+
+// Scripts that collect in Start and allocate 4 MB in every Update, while the
+// loading thread idles in its poll and the job workers wait for work, and in
+// the second game while the next level loads in the background.
+TEST_F(PlayerLauncherTest, CollectionsDuringPlayLetThePlayerGoOn)
+{
+	struct Case
+	{
+		const char* script;
+		std::vector<const char*> lines;   // in this order
+	};
+	const Case cases[] = {
+		{ "CollectingScript", { "Collected in Start", "Allocated through 100 updates, " } },
+		{ "CollectingWhileLoadingScript",
+			{ "Collected in Start", "Loaded level 1", "Collected in Start", "Allocated through 100 updates, " } },
+	};
+	for (const Case& c : cases)
+	{
+		fs::remove_all(frames);
+		std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/" + c.script + "Bundle";
+		ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frames", frames, "--frame-count", "120" }))
+			<< c.script << "\n" << output;
+		size_t at = 0;
+		for (const char* line : c.lines)
+		{
+			size_t found = output.find(line, at);
+			ASSERT_NE(std::string::npos, found) << c.script << ": " << line << "\n" << output;
+			at = found + 1;
+		}
+		EXPECT_GE(CountFrames(), 120) << c.script;
+	}
+}
+
+// The sample script appends to a string at every pause and resume: the
+// collections that this brings run while the player is paused or resuming.
+// Five of each a frame, for 200 frames.
+TEST_F(PlayerLauncherTest, OutlivesAThousandResignAndBecomeEvents)
+{
+	std::string events;
+	for (int frame = 2; frame < 202; ++frame)
+		for (int i = 0; i < 5; ++i)
+			events += std::to_string(frame) + " resign\n" + std::to_string(frame) + " become\n";
+	ASSERT_EQ(0, RunSample({ "--frame-count", "205", "--timeline", Timeline(events.c_str()) })) << output;
+	EXPECT_EQ(1000u, Count("-> applicationWillResignActive()"));
+	EXPECT_EQ(1u, Count("-> applicationWillTerminate()"));
 }
 }
