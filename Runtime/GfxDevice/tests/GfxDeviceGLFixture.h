@@ -1,0 +1,19 @@
+#pragma once
+// A current OpenGL ES context of either API with an 8x4 colour, depth and
+// stencil target bound, for tests that need real GL.
+#include "Platform/OpenGLES/EAGLContext.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+class GLContextFixture
+{
+public:
+	bool Create(EAGLRenderingAPI api);
+	void Destroy();
+
+	GLuint framebuffer = 0;
+
+private:
+	std::unique_ptr<EAGLContext> m_Context;
+	GLuint m_Color = 0, m_DepthStencil = 0;
+};
