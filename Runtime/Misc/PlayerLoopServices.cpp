@@ -5,39 +5,29 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
-namespace
-{
-PlayerLoopServices gDefaultServices;
-PlayerLoopServices* gServices = &gDefaultServices;
-}
-
 PlayerLoopServices& GetPlayerLoopServices()
 {
-    return *gServices;
+    static PlayerLoopServices services;
+    return services;
 }
 
-void SetPlayerLoopServices(PlayerLoopServices* services)
-{
-    gServices = services ? services : &gDefaultServices;
-}
-
-bool PlayerLoopServices::SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument)
+bool ScriptMessageServices::SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument)
 {
     return ::SendMessageToScripts(go, method, BoxPluginMessageArgument(argument));
 }
 
-void PlayerLoopServices::UpdatePreloading()
+void LoadingServices::UpdatePreloading()
 {
     GetPreloadManager().UpdatePreloading();
 }
 
-int PlayerLoopServices::GetQualityVSyncCount()
+int QualityServices::GetQualityVSyncCount()
 {
     QualitySettings* quality = GetQualitySettingsIfExists();
     return quality ? quality->GetCurrent().vSyncCount : 0;
 }
 
-void PlayerLoopServices::ApplyQualitySettings()
+void QualityServices::ApplyQualitySettings()
 {
     if (QualitySettings* quality = GetQualitySettingsIfExists())
         quality->ApplySettings(-1, false);

@@ -121,7 +121,12 @@ public:
     bool valid = true;
 };
 
-class RecordingServices : public PlayerLoopServices
+// Every part the loop calls in a frame, recorded; installed part by part as
+// the subsystems install theirs.
+class RecordingServices : public WebStreamServices, public LoadingServices, public SceneServices,
+                          public RenderTextureServices, public VideoTextureServices, public RendererServices,
+                          public GUIServices, public ParticleServices, public NavigationServices,
+                          public ScriptMessageServices, public GameCenterServices, public QualityServices
 {
 public:
     void UpdateAllWebStreams() override { Note("UpdateAllWebStreams"); }
@@ -148,6 +153,18 @@ public:
     void DeliverGameCenterCallbacks() override { Note("DeliverGameCenterCallbacks"); }
     int GetQualityVSyncCount() override { return vSyncCount; }
 
+    template<class... Parts>
+    void Install(bool install)
+    {
+        (InstallPlayerLoopService<Parts>(install ? static_cast<Parts*>(this) : nullptr), ...);
+    }
+    void InstallAll(bool install)
+    {
+        Install<WebStreamServices, LoadingServices, SceneServices, RenderTextureServices, VideoTextureServices,
+                RendererServices, GUIServices, ParticleServices, NavigationServices, ScriptMessageServices,
+                GameCenterServices, QualityServices>(install);
+    }
+
     int vSyncCount = 0;
 };
 
@@ -169,7 +186,7 @@ protected:
         GameObjectTest::SetUp();
         ResetPlayerState();
         SetGfxDevice(&m_Device);
-        SetPlayerLoopServices(&m_Services);
+        m_Services.InstallAll(true);
         m_Input = NewTestObject<InputManager>();
         SetManagerByIndex(ManagerContext::kInputManager, m_Input);
         GetTimeManager().SetFixedDeltaTime(kFixedStep);
@@ -180,7 +197,7 @@ protected:
             DestroyOneObject(GetManagerByIndex(slot));
         DestroyOneObject(m_Input);
         SetManagerByIndex(ManagerContext::kInputManager, nullptr);
-        SetPlayerLoopServices(nullptr);
+        m_Services.InstallAll(false);
         SetGfxDevice(nullptr);
         ResetPlayerState();
         GameObjectTest::TearDown();
@@ -553,5 +570,37 @@ TEST_F(PlayerPauseTest, AQuitBeforeTheEngineStartedHasNothingToStop)
     SetPlayerShutdownHooks(RecordingShutdownHooks());
     EXPECT_TRUE(RequestPlayerQuit(false));
     EXPECT_TRUE(Calls().empty());
+}
+}
+
+namespace
+{
+class RecordingScene : public SceneServices
+{
+public:
+    void RenderCameras() override { Note("scene.RenderCameras"); }
+};
+class RecordingGUI : public GUIServices
+{
+public:
+    void RepaintGUI() override { Note("gui.RepaintGUI"); }
+};
+
+TEST(PlayerLoopServicesTest, EachSubsystemInstallsOnlyItsOwnPart)
+{
+    RecordingScene scene;
+    RecordingGUI gui;
+    gCalls.clear();
+    InstallPlayerLoopService<SceneServices>(&scene);
+    InstallPlayerLoopService<GUIServices>(&gui);
+    GetPlayerLoopServices().RenderCameras();
+    GetPlayerLoopServices().RepaintGUI();
+    InstallPlayerLoopService<SceneServices>(nullptr);
+    GetPlayerLoopServices().RenderCameras();   // back to the default, which does nothing
+    GetPlayerLoopServices().RepaintGUI();      // the other part stays installed
+    InstallPlayerLoopService<GUIServices>(nullptr);
+    GetPlayerLoopServices().RepaintGUI();
+    EXPECT_EQ((std::vector<std::string>{ "scene.RenderCameras", "gui.RepaintGUI", "gui.RepaintGUI" }), gCalls);
+    gCalls.clear();
 }
 }

@@ -14,7 +14,7 @@
 namespace
 {
 // Receivers by game-object name: "Echo" answers every method, "Deaf" none.
-class ScriptServices : public PlayerLoopServices
+class ScriptServices : public ScriptMessageServices
 {
 public:
     bool SendMessageToScripts(GameObject& go, const char* method, const PluginArgument& argument) override
@@ -40,14 +40,14 @@ protected:
     void SetUp() override
     {
         GameObjectTest::SetUp();
-        SetPlayerLoopServices(&m_Services);
+        InstallPlayerLoopService<ScriptMessageServices>(&m_Services);
         NewGameObject("Echo");
         NewGameObject("Deaf");
         NewGameObject("Sleeping", false);
     }
     void TearDown() override
     {
-        SetPlayerLoopServices(nullptr);
+        InstallPlayerLoopService<ScriptMessageServices>(nullptr);
         GameObjectTest::TearDown();
     }
     std::vector<std::string> ConsoleLines() const
