@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerializationTypes.h"
@@ -56,7 +57,8 @@ void TransferOneByte(TransferFunction& transfer, const ScriptFieldContext& conte
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     uint8_t local = 0;
-    uint8_t* value = TransferFunction::IsTypeTreeTransfer() ? &local : ScriptFieldAddress<uint8_t>(context.instance, field);
+    // A type tree built from an instance records the field's own address (animation binds to it).
+    uint8_t* value = context.instance ? ScriptFieldAddress<uint8_t>(context.instance, field) : &local;
     transfer.Transfer(*value, name, metaFlags);
     transfer.Align();
 }
@@ -68,7 +70,7 @@ void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& c
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     Engine local{};
-    Engine* value = TransferFunction::IsTypeTreeTransfer() ? &local : ScriptFieldAddress<Engine>(context.instance, field);
+    Engine* value = context.instance ? ScriptFieldAddress<Engine>(context.instance, field) : &local;
     transfer.Transfer(*value, name, kScriptFieldMetaFlags);
 }
 
@@ -118,6 +120,34 @@ void TransferScriptObjectReference(TransferFunction& transfer, const ScriptField
             mono_field_set_value(context.instance, field, wrapper);
         }
     }
+}
+
+// The engine curve behind a managed curve field; a null field first gets a new curve. Null
+// without an instance (a type tree built from the class alone).
+AnimationCurve* GetAnimationCurveOfField(const ScriptFieldContext& context, MonoClassField* field)
+{
+    if (context.instance == nullptr)
+        return nullptr;
+    MonoObject* managed = nullptr;
+    mono_field_get_value(context.instance, field, &managed);
+    if (managed == nullptr)
+    {
+        managed = mono_object_new(mono_domain_get(), context.classTable->animationCurve);
+        RunDefaultConstructorLogged(managed);
+        mono_field_set_value(context.instance, field, managed);
+    }
+    // The managed curve keeps its engine curve in its first field.
+    return *reinterpret_cast<AnimationCurve**>(reinterpret_cast<char*>(managed) + sizeof(MonoObject));
+}
+
+template<class TransferFunction>
+void TransferCurveField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    AnimationCurve* curve = GetAnimationCurveOfField(context, field);
+    AnimationCurve standIn;
+    transfer.Transfer(curve ? *curve : standIn, name, kScriptFieldMetaFlags);
 }
 
 template<class TransferFunction>
@@ -199,10 +229,11 @@ FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldCon
         TransferScriptObjectReference(transfer, context, field, name, klass);
         return kFieldDone;
     }
-    // Curves need the engine's curve type, which this player does not have; such fields are
-    // left out of every transfer kind alike.
     if (klass == context.classTable->animationCurve)
+    {
+        TransferCurveField(transfer, context, field, name);
         return kFieldDone;
+    }
     if (klass == context.klass)
         return kFieldDone;
     if (context.depth > kMaximumScriptFieldDepth)

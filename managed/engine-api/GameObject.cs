@@ -223,6 +223,9 @@ namespace OrvexEngine
         extern Component Internal_AddComponentWithType(Type componentType);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip clip, float time);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void PlayAnimation(Object animation);
 
         [MethodImpl(MethodImplOptions.InternalCall)]

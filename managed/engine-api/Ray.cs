@@ -57,10 +57,18 @@ namespace OrvexEngine
             m_OutTangent = outTangent;
         }
 
-        public float time { get { return m_Time; } }
-        public float value { get { return m_Value; } }
-        public float inTangent { get { return m_InTangent; } }
-        public float outTangent { get { return m_OutTangent; } }
+        public Keyframe(float time, float value)
+        {
+            m_Time = time;
+            m_Value = value;
+            m_InTangent = 0.0f;
+            m_OutTangent = 0.0f;
+        }
+
+        public float time { get { return m_Time; } set { m_Time = value; } }
+        public float value { get { return m_Value; } set { m_Value = value; } }
+        public float inTangent { get { return m_InTangent; } set { m_InTangent = value; } }
+        public float outTangent { get { return m_OutTangent; } set { m_OutTangent = value; } }
     }
 
     public struct LayerMask

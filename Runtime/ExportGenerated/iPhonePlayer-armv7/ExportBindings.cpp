@@ -25,6 +25,7 @@ const std::vector<std::string>& GetRegisteredBindingNames()
 // Classes in the order of the managed API's type table.
 void RegisterUsedBindings()
 {
+    RegisterOrvexEngineAnimationBindings();
     RegisterOrvexEngineComponentBindings();
     RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();

@@ -61,6 +61,7 @@ MonoArray* ObjectsToManagedArray(const std::vector<T*>& objects, MonoClass* elem
 MonoClass* ManagedClassForClassID(int classID);
 
 // Registration functions, one per managed class or group of classes.
+void RegisterOrvexEngineAnimationBindings();
 void RegisterOrvexEngineMonoBehaviourBindings();
 void RegisterOrvexEngineObjectBindings();
 void RegisterOrvexEngineComponentBindings();

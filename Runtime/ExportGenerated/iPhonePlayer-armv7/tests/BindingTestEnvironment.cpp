@@ -7,6 +7,8 @@
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -38,7 +40,13 @@ public:
     {
         SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
         StartCapturing();
-        RegisterScriptTestClasses([] { RegisterClass<InputManager>(); });
+        RegisterScriptTestClasses([] {
+            RegisterClass<InputManager>();
+            RegisterClass<NotificationManager>();
+            RegisterClass<AnimationManager>();
+            RegisterClassWithCallbacks<AnimationClip>();
+            RegisterClassWithCallbacks<Animation>();
+        });
         RegisterDefaultTagsAndLayers();
 
         TimeManager* time = NewObject<TimeManager>();
@@ -47,6 +55,8 @@ public:
         SetManagerByIndex(ManagerContext::kTimeManager, time);
         SetManagerByIndex(ManagerContext::kInputManager, NewObject<InputManager>());
         SetManagerByIndex(ManagerContext::kDelayedCallManager, NewObject<DelayedCallManager>());
+        SetManagerByIndex(ManagerContext::kNotificationManager, NewObject<NotificationManager>());
+        SetManagerByIndex(ManagerContext::kAnimationManager, NewObject<AnimationManager>());
 
         // File and line of script frames come from the assemblies' debug information.
         mono_debug_init(MONO_DEBUG_FORMAT_MONO);
