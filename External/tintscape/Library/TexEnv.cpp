@@ -1,0 +1,200 @@
+#include "External/tintscape/Library/TexEnv.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+
+namespace Tintscape
+{
+namespace
+{
+const float kMatrixEpsilon = 1e-6f;
+}
+
+const char* TextureDimensionName(int dimension)
+{
+    static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
+    return dimension >= 0 && dimension <= 5 ? kNames[dimension] : "unknown";
+}
+
+TexEnv::TexEnv()
+    : textureDimension(kTexDimNone), declaredDimension(kTexDimAny), textureID(0), effectiveTextureID(0),
+      scaleOffsetTarget(nullptr), mipBias(0), texGenMode(0), defaultTexture(-1)
+{
+    uvScale[0] = uvScale[1] = 1;
+    ResetMatrix();
+}
+
+TexEnv::TexEnv(const ParserTexEnvOptions& options) : TexEnv()
+{
+    textureDimension = declaredDimension = options.dimension;
+    texGenMode = options.texGenMode;
+    defaultTexture = FastPropertyName(options.defaultTexture.c_str()).index;
+    if (!options.matrixName.empty())
+    {
+        matrixProperty = FastPropertyName(options.matrixName.c_str()).index;
+        identityMatrix = false;
+    }
+}
+
+void TexEnv::ResetMatrix()
+{
+    matrixProperty = -1;
+    matrix.SetIdentity();
+    identityMatrix = true;
+    scale[0] = scale[1] = 1;
+    offset[0] = offset[1] = 0;
+    pivot[0] = pivot[1] = 0;
+    rotation = 0;
+}
+
+void TexEnv::SetMatrix(const Matrix4x4f& m)
+{
+    matrixProperty = -1;
+    matrix = m;
+    identityMatrix = false;
+}
+
+// Scales and rotates about the pivot, then offsets.
+void TexEnv::ComputeMatrix()
+{
+    float c = 1, s = 0;
+    if (rotation != 0)
+    {
+        float radians = rotation / 360.0f * 2.0f * 3.1415927f;
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+    float* m = matrix.GetPtr();
+    std::memset(m, 0, sizeof(float) * 16);
+    m[0] = c * scale[0];
+    m[1] = -(s * scale[0]);
+    m[4] = s * scale[1];
+    m[5] = c * scale[1];
+    m[10] = 1;
+    m[15] = 1;
+    m[12] = pivot[0] + offset[0] - pivot[0] * (c * scale[0]) - (s * scale[1]) * pivot[1];
+    m[13] = pivot[1] + offset[1] + pivot[0] * (s * scale[0]) - pivot[1] * (c * scale[1]);
+}
+
+void TexEnv::SetScale(float x, float y)
+{
+    if (std::fabs(x - 1) < kMatrixEpsilon && std::fabs(y - 1) < kMatrixEpsilon)
+        scale[0] = scale[1] = 1;
+    else
+    {
+        scale[0] = x;
+        scale[1] = y;
+        identityMatrix = false;
+    }
+    ComputeMatrix();
+}
+
+void TexEnv::SetOffset(float x, float y)
+{
+    if (std::fabs(x) < kMatrixEpsilon && std::fabs(y) < kMatrixEpsilon)
+        offset[0] = offset[1] = 0;
+    else
+    {
+        offset[0] = x;
+        offset[1] = y;
+        identityMatrix = false;
+    }
+    ComputeMatrix();
+}
+
+void TexEnv::SetRotation(float degrees)
+{
+    rotation = degrees;
+    if (!(std::fabs(degrees) < kMatrixEpsilon))
+        identityMatrix = false;
+    ComputeMatrix();
+}
+
+void TexEnv::SetPivot(float x, float y)
+{
+    pivot[0] = x;
+    pivot[1] = y;
+    ComputeMatrix();
+}
+
+void TexEnv::SetScaleOffsetComponent(int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    identityMatrix = false;
+    if (index < 2)
+        scale[index] = value;
+    else
+        offset[index - 2] = value;
+    if (rotation != 0)
+    {
+        ComputeMatrix();
+        return;
+    }
+    float* m = matrix.GetPtr();
+    m[0] = scale[0];
+    m[5] = scale[1];
+    m[12] = offset[0];
+    m[13] = offset[1];
+}
+
+void TexEnv::SetUVScale(float x, float y)
+{
+    uvScale[0] = x;
+    uvScale[1] = y;
+    if (scaleOffsetTarget != nullptr)
+    {
+        scaleOffsetTarget[0] = scale[0] * x;
+        scaleOffsetTarget[1] = scale[1] * y;
+        scaleOffsetTarget[2] = offset[0];
+        scaleOffsetTarget[3] = offset[1];
+    }
+}
+
+void TexEnv::SetTextureInfo(int id, float uvScaleX, float uvScaleY)
+{
+    effectiveTextureID = id;
+    scaleOffsetTarget = nullptr;
+    uvScale[0] = uvScaleX;
+    uvScale[1] = uvScaleY;
+    mipBias = 0;
+}
+
+void TexEnv::PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out) const
+{
+    std::memset(&out, 0, sizeof(out));
+    out.textureID = effectiveTextureID;
+    out.propertyID = propertyID;
+    out.mipBias = mipBias;
+    out.dimensionAndTexGen = (uint8_t)(texGenMode * 16 + (textureDimension & 15));
+    Matrix4x4f m = matrix;
+    bool identity = identityMatrix;
+    if (matrixProperty != -1)
+    {
+        m = propertyMatrix != nullptr ? *propertyMatrix : Matrix4x4f().SetIdentity();
+        identity = false;
+    }
+    if (uvScale[0] != 1 || uvScale[1] != 1)
+    {
+        for (int column = 0; column < 4; ++column)
+        {
+            m.Get(0, column) *= uvScale[0];
+            m.Get(1, column) *= uvScale[1];
+        }
+        identity = false;
+    }
+    std::memcpy(out.matrix, m.GetPtr(), sizeof(out.matrix));
+    out.identityMatrix = identity ? 1 : 0;
+}
+
+void TexEnv::ApplyToUnit(GfxDevice& device, int unit, const TexEnvData& data)
+{
+    device.SetTexture(unit, data.textureID, data.Dimension());
+    if (unit < 8)
+        device.SetTextureTransform(unit, data.Dimension(), data.TexGen(), (data.identityMatrix & 1) != 0, data.matrix);
+    device.SetTextureBias(unit, data.mipBias);
+}
+} // namespace Tintscape

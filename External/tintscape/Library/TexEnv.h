@@ -1,0 +1,80 @@
+#pragma once
+// Texture environments: what a texture property binds to a unit (texture,
+// dimension, texture-coordinate generation, mip bias, texture matrix), and
+// the fixed record the device receives.
+
+#include <cstdint>
+
+#include "External/tintscape/Library/ParseTree.h"
+#include "Runtime/Numerics/Matrix4x4.h"
+
+class GfxDevice;
+
+namespace Tintscape
+{
+// The record a device binds to a texture unit.
+struct TexEnvData
+{
+    int32_t textureID;
+    int32_t propertyID;
+    float mipBias;
+    uint8_t dimensionAndTexGen; // bits 0-3 dimension, 4-7 texture-coordinate generation
+    uint8_t identityMatrix;     // bit 0
+    uint8_t padding[2];
+    float matrix[16];           // column-major
+
+    int Dimension() const { return dimensionAndTexGen & 15; }
+    int TexGen() const { return dimensionAndTexGen >> 4; }
+};
+static_assert(sizeof(TexEnvData) == 80, "the device reads this record by its layout");
+
+// "NONE", "1D", "2D", "3D", "cubemap", "any" for dimensions 0 to 5.
+const char* TextureDimensionName(int dimension);
+
+class TexEnv
+{
+public:
+    TexEnv();
+    // From a texture property's declaration.
+    explicit TexEnv(const ParserTexEnvOptions& options);
+
+    void ResetMatrix();
+    void SetMatrix(const Matrix4x4f& matrix);
+    void SetScale(float x, float y);
+    void SetOffset(float x, float y);
+    void SetRotation(float degrees);
+    void SetPivot(float x, float y);
+    // 0 scale x, 1 scale y, 2 offset x, 3 offset y.
+    void SetScaleOffsetComponent(int index, float value);
+    void SetTexGen(int mode) { texGenMode = mode; }
+    void SetMipBias(float bias) { mipBias = bias; }
+    // Stores the texture's UV scale; writes the scale-offset companion vector when there is one.
+    void SetUVScale(float x, float y);
+    // Binds a texture by its device ID (the GUI code's shortcut).
+    void SetTextureInfo(int textureID, float uvScaleX, float uvScaleY);
+
+    // Fills the device record; propertyMatrix is the matrix property's value when matrixProperty is set.
+    void PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out) const;
+    static void ApplyToUnit(GfxDevice& device, int unit, const TexEnvData& data);
+
+    int textureDimension;
+    int declaredDimension;
+    int textureID;
+    int effectiveTextureID;
+    float* scaleOffsetTarget;
+    float uvScale[2];
+    float mipBias;
+    Matrix4x4f matrix;
+    int matrixProperty;
+    float scale[2];
+    float offset[2];
+    float pivot[2];
+    float rotation;
+    bool identityMatrix;
+    int texGenMode;
+    int defaultTexture;
+
+private:
+    void ComputeMatrix();
+};
+} // namespace Tintscape
