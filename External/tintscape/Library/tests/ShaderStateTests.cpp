@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "External/tintscape/Library/ShaderParser.h"
 #include "External/tintscape/Library/ShaderState.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 
 using namespace Tintscape;
 
@@ -99,4 +102,34 @@ TEST(ShaderState, SupportDependsOnTheDevicesBlending)
     GraphicsCaps all;
     all.hasBlendSrcAlphaDstColor = all.hasSeparateAlphaBlend = all.hasBlendMinMax = true;
     EXPECT_FALSE(marked.IsSupported(all));
+}
+
+TEST(ShaderState, BuildMakesTheDeviceStateObjectsOnTheES2Device)
+{
+    GLContextFixture gl;
+    ASSERT_TRUE(gl.Create(kEAGLRenderingAPIOpenGLES2));
+    {
+        std::unique_ptr<GfxDevice> device(CreateGfxDeviceGLES20());
+        ASSERT_TRUE(device != nullptr);
+        ShaderState a, b, c;
+        a.Build(ParsedState("Blend SrcAlpha OneMinusSrcAlpha ZWrite Off ZTest Always Cull Front Offset 1, 2 ColorMask A"), *device);
+        b.Build(ParsedState("ColorMask A Offset 1, 2 Cull Front ZTest Always ZWrite Off Blend SrcAlpha OneMinusSrcAlpha"), *device);
+        c.Build(ParsedState(""), *device);
+        ASSERT_TRUE(a.blendState && a.depthState && a.rasterState);
+        EXPECT_EQ(kBlendSrcAlpha, a.blendState->sourceState.srcBlend);
+        EXPECT_EQ(kBlendOneMinusSrcAlpha, a.blendState->sourceState.dstBlend);
+        EXPECT_EQ(kColorWriteA, a.blendState->sourceState.renderTargetWriteMask);
+        EXPECT_FALSE(a.depthState->sourceState.depthWrite);
+        EXPECT_EQ(kFuncAlways, a.depthState->sourceState.depthFunc);
+        EXPECT_EQ(kCullFront, a.rasterState->sourceState.cullMode);
+        EXPECT_EQ(2, a.rasterState->sourceState.depthBias);
+        EXPECT_EQ(1.0f, a.rasterState->sourceState.slopeScaledDepthBias);
+        // The same state written in another order is the same device object.
+        EXPECT_EQ(a.blendState, b.blendState);
+        EXPECT_EQ(a.depthState, b.depthState);
+        EXPECT_EQ(a.rasterState, b.rasterState);
+        EXPECT_NE(a.blendState, c.blendState);
+        EXPECT_EQ(kCullBack, c.rasterState->sourceState.cullMode);
+    }
+    gl.Destroy();
 }
