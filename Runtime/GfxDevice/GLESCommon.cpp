@@ -44,14 +44,6 @@ int TextureDimensionTargetGL(int dimension)
 	return -1;
 }
 
-// Enumeration values out of range translate like the first entry instead of
-// reading past a table.
-template<size_t N>
-static unsigned Translate(const unsigned (&table)[N], int value)
-{
-	return value >= 0 && value < (int)N ? table[value] : table[0];
-}
-
 static void Copy4(float* to, const float* from)
 {
 	std::copy(from, from + 4, to);
@@ -173,7 +165,7 @@ const DeviceDepthState* GfxDeviceGLESCommon::CreateDepthState(const GfxDepthStat
 		return &found->second;
 	DeviceDepthState device = {};
 	device.sourceState = key;
-	device.glFunc = (int)Translate(kCompareFuncGL, key.depthFunc);
+	device.glFunc = (int)TranslateToGL(kCompareFuncGL, key.depthFunc);
 	return &m_CachedDepthStates.emplace(key, device).first->second;
 }
 
@@ -197,14 +189,14 @@ const DeviceStencilState* GfxDeviceGLESCommon::CreateStencilState(const GfxStenc
 		return &found->second;
 	DeviceStencilState device = {};
 	device.sourceState = key;
-	device.glFuncFront = (int)Translate(kCompareFuncGL, key.stencilFuncFront);
-	device.glFailFront = (int)Translate(kStencilOpGL, key.stencilFailOpFront);
-	device.glZFailFront = (int)Translate(kStencilOpGL, key.stencilZFailOpFront);
-	device.glPassFront = (int)Translate(kStencilOpGL, key.stencilPassOpFront);
-	device.glFuncBack = (int)Translate(kCompareFuncGL, key.stencilFuncBack);
-	device.glFailBack = (int)Translate(kStencilOpGL, key.stencilFailOpBack);
-	device.glZFailBack = (int)Translate(kStencilOpGL, key.stencilZFailOpBack);
-	device.glPassBack = (int)Translate(kStencilOpGL, key.stencilPassOpBack);
+	device.glFuncFront = (int)TranslateToGL(kCompareFuncGL, key.stencilFuncFront);
+	device.glFailFront = (int)TranslateToGL(kStencilOpGL, key.stencilFailOpFront);
+	device.glZFailFront = (int)TranslateToGL(kStencilOpGL, key.stencilZFailOpFront);
+	device.glPassFront = (int)TranslateToGL(kStencilOpGL, key.stencilPassOpFront);
+	device.glFuncBack = (int)TranslateToGL(kCompareFuncGL, key.stencilFuncBack);
+	device.glFailBack = (int)TranslateToGL(kStencilOpGL, key.stencilFailOpBack);
+	device.glZFailBack = (int)TranslateToGL(kStencilOpGL, key.stencilZFailOpBack);
+	device.glPassBack = (int)TranslateToGL(kStencilOpGL, key.stencilPassOpBack);
 	return &m_CachedStencilStates.emplace(key, device).first->second;
 }
 
@@ -280,6 +272,46 @@ void GfxDeviceGLESCommon::SetRasterState(const DeviceRasterState* state)
 		m_OffsetFactor = factor;
 		m_OffsetUnits = units;
 	}
+}
+
+void GfxDeviceGLESCommon::SetBlendingEnabled(bool on)
+{
+	int enabled = on ? 1 : 0;
+	if (enabled == m_BlendEnabled)
+		return;
+	if (on)
+		glEnable(GL_BLEND);
+	else
+		glDisable(GL_BLEND);
+	m_BlendEnabled = enabled;
+}
+
+void GfxDeviceGLESCommon::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+	if (state == m_CurrentStencilState && stencilRef == m_StencilRef)
+		return;
+	m_CurrentStencilState = state;
+	if (!state)
+		return;
+	const GfxStencilState& stencil = state->sourceState;
+	if (stencil.stencilEnable)
+		glEnable(GL_STENCIL_TEST);
+	else
+		glDisable(GL_STENCIL_TEST);
+	if (HasTwoSidedStencil())
+	{
+		glStencilFuncSeparate(GL_FRONT, state->glFuncFront, stencilRef, stencil.readMask);
+		glStencilOpSeparate(GL_FRONT, state->glFailFront, state->glZFailFront, state->glPassFront);
+		glStencilFuncSeparate(GL_BACK, state->glFuncBack, stencilRef, stencil.readMask);
+		glStencilOpSeparate(GL_BACK, state->glFailBack, state->glZFailBack, state->glPassBack);
+	}
+	else
+	{
+		glStencilFunc(state->glFuncFront, stencilRef, stencil.readMask);
+		glStencilOp(state->glFailFront, state->glZFailFront, state->glPassFront);
+	}
+	glStencilMask(stencil.writeMask);
+	m_StencilRef = stencilRef;
 }
 
 void GfxDeviceGLESCommon::ApplyColorMask(int mask)

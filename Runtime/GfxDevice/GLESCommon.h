@@ -20,6 +20,13 @@ extern const unsigned kCompareFuncGL[kFuncCount];
 extern const unsigned kStencilOpGL[kStencilOpCount];
 extern const unsigned kWrapModeGL[kTexWrapCount];
 extern const unsigned kMinFilterGL[kTexFilterCount];
+// Values out of range (a broken shader's state) translate like the first
+// entry instead of reading past a table.
+template<size_t N>
+unsigned TranslateToGL(const unsigned (&table)[N], int value)
+{
+	return value >= 0 && value < (int)N ? table[value] : table[0];
+}
 // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP; -1 for dimensions without a target.
 int TextureDimensionTargetGL(int dimension);
 
@@ -61,6 +68,7 @@ public:
 	const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
 	void SetRasterState(const DeviceRasterState* state) override;
+	void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
 	void SetDepthState(const DeviceDepthState* state) override;
 	void SetSRGBWrite(bool enable) override {}
 	bool GetSRGBWrite() override { return false; }
@@ -161,7 +169,11 @@ protected:
 	// Whether the active colour surface has a depth format (then colour is
 	// neither cleared nor written).
 	virtual bool IsDepthColorSurfaceActive() const { return false; }
+	// Whether front and back faces get their own stencil function and operations.
+	virtual bool HasTwoSidedStencil() const { return false; }
 	void ApplyColorMask(int mask);
+	// Enables or disables blending, only on a change.
+	void SetBlendingEnabled(bool on);
 	void ApplyFrontFace();
 	void ForgetBlendState() { m_CurrentBlendState = nullptr; }
 

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -16,8 +17,10 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerClassList.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -162,6 +165,10 @@ bool PlayerInitEngineGraphics()
         PrintToConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // The player settings ask for a colour space; without sRGB support it is gamma.
+    SetColorSpaceSupported(gGraphicsCaps.hasSRGBReadWrite);
+    if (PlayerSettings* settings = GetPlayerSettingsIfExists())
+        SetActiveColorSpace(settings->GetDesiredColorSpace());
     GetPlayerLoopServices().InitIdentityTransform();
     return true;
 }

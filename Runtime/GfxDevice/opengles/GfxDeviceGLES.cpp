@@ -23,7 +23,6 @@ public:
 
 	bool IsProgrammablePipeline() const override { return false; }
 	void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-	void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
 
 private:
 	void ApplyAlphaTest(int alphaFunc, float alphaRef);
@@ -39,8 +38,8 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 	if (!state)
 		return;
 	const GfxBlendState& blend = state->sourceState;
-	int source = (int)kBlendModeGL[blend.srcBlend];
-	int destination = (int)kBlendModeGL[blend.dstBlend];
+	int source = (int)TranslateToGL(kBlendModeGL, blend.srcBlend);
+	int destination = (int)TranslateToGL(kBlendModeGL, blend.dstBlend);
 	bool blending = !(source == GL_ONE && destination == GL_ZERO);
 
 	ApplyColorMask(IsDepthColorSurfaceActive() ? 0 : blend.renderTargetWriteMask);
@@ -52,17 +51,8 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 			m_BlendFactors[0] = source;
 			m_BlendFactors[1] = destination;
 		}
-		if (m_BlendEnabled != 1)
-		{
-			glEnable(GL_BLEND);
-			m_BlendEnabled = 1;
-		}
 	}
-	else if (m_BlendEnabled != 0)
-	{
-		glDisable(GL_BLEND);
-		m_BlendEnabled = 0;
-	}
+	SetBlendingEnabled(blending);
 	ApplyAlphaTest(blend.alphaTest, alphaRef);
 }
 
@@ -70,7 +60,7 @@ void GfxDeviceGLES::ApplyAlphaTest(int alphaFunc, float alphaRef)
 {
 	bool testing = alphaFunc != kFuncDisabled && alphaFunc != kFuncAlways;
 	if (testing && (alphaFunc != m_AlphaFunc || alphaRef != m_AlphaRef) && m_AlphaFuncProc)
-		m_AlphaFuncProc(kCompareFuncGL[alphaFunc], alphaRef);
+		m_AlphaFuncProc(TranslateToGL(kCompareFuncGL, alphaFunc), alphaRef);
 	bool wasTesting = m_AlphaFunc != -1 && m_AlphaFunc != kFuncDisabled && m_AlphaFunc != kFuncAlways;
 	if (testing != wasTesting || m_AlphaFunc == -1)
 	{
@@ -83,23 +73,6 @@ void GfxDeviceGLES::ApplyAlphaTest(int alphaFunc, float alphaRef)
 	m_AlphaRef = alphaRef;
 }
 
-void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-	if (state == m_CurrentStencilState && stencilRef == m_StencilRef)
-		return;
-	m_CurrentStencilState = state;
-	if (!state)
-		return;
-	const GfxStencilState& stencil = state->sourceState;
-	if (stencil.stencilEnable)
-		glEnable(GL_STENCIL_TEST);
-	else
-		glDisable(GL_STENCIL_TEST);
-	glStencilFunc(state->glFuncFront, stencilRef, stencil.readMask);
-	glStencilOp(state->glFailFront, state->glZFailFront, state->glPassFront);
-	glStencilMask(stencil.writeMask);
-	m_StencilRef = stencilRef;
-}
 }
 
 GfxDevice* CreateGfxDeviceGLES()

@@ -16,7 +16,9 @@ public:
 
 	bool IsProgrammablePipeline() const override { return true; }
 	void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-	void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+
+protected:
+	bool HasTwoSidedStencil() const override { return gGraphicsCaps.hasTwoSidedStencil; }
 };
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -28,10 +30,10 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 		return;
 	const GfxBlendState& blend = state->sourceState;
 	int factors[4] = {
-		(int)kBlendModeGL[blend.srcBlend], (int)kBlendModeGL[blend.dstBlend],
-		(int)kBlendModeGL[blend.srcBlendAlpha], (int)kBlendModeGL[blend.dstBlendAlpha],
+		(int)TranslateToGL(kBlendModeGL, blend.srcBlend), (int)TranslateToGL(kBlendModeGL, blend.dstBlend),
+		(int)TranslateToGL(kBlendModeGL, blend.srcBlendAlpha), (int)TranslateToGL(kBlendModeGL, blend.dstBlendAlpha),
 	};
-	int equations[2] = { (int)kBlendOpGL[blend.blendOp], (int)kBlendOpGL[blend.blendOpAlpha] };
+	int equations[2] = { (int)TranslateToGL(kBlendOpGL, blend.blendOp), (int)TranslateToGL(kBlendOpGL, blend.blendOpAlpha) };
 	bool blending = !(factors[0] == GL_ONE && factors[1] == GL_ZERO && factors[2] == GL_ONE && factors[3] == GL_ZERO);
 
 	ApplyColorMask(IsDepthColorSurfaceActive() ? 0 : blend.renderTargetWriteMask);
@@ -48,17 +50,8 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 			m_BlendEquations[0] = equations[0];
 			m_BlendEquations[1] = equations[1];
 		}
-		if (m_BlendEnabled != 1)
-		{
-			glEnable(GL_BLEND);
-			m_BlendEnabled = 1;
-		}
 	}
-	else if (m_BlendEnabled != 0)
-	{
-		glDisable(GL_BLEND);
-		m_BlendEnabled = 0;
-	}
+	SetBlendingEnabled(blending);
 
 	// The alpha test lives in the programs; only the values are kept.
 	int alphaFunc = blend.alphaTest;
@@ -68,33 +61,6 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 	m_AlphaRef = alphaRef;
 }
 
-void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-	if (state == m_CurrentStencilState && stencilRef == m_StencilRef)
-		return;
-	m_CurrentStencilState = state;
-	if (!state)
-		return;
-	const GfxStencilState& stencil = state->sourceState;
-	if (stencil.stencilEnable)
-		glEnable(GL_STENCIL_TEST);
-	else
-		glDisable(GL_STENCIL_TEST);
-	if (gGraphicsCaps.hasTwoSidedStencil)
-	{
-		glStencilFuncSeparate(GL_FRONT, state->glFuncFront, stencilRef, stencil.readMask);
-		glStencilOpSeparate(GL_FRONT, state->glFailFront, state->glZFailFront, state->glPassFront);
-		glStencilFuncSeparate(GL_BACK, state->glFuncBack, stencilRef, stencil.readMask);
-		glStencilOpSeparate(GL_BACK, state->glFailBack, state->glZFailBack, state->glPassBack);
-	}
-	else
-	{
-		glStencilFunc(state->glFuncFront, stencilRef, stencil.readMask);
-		glStencilOp(state->glFailFront, state->glZFailFront, state->glPassFront);
-	}
-	glStencilMask(stencil.writeMask);
-	m_StencilRef = stencilRef;
-}
 }
 
 GfxDevice* CreateGfxDeviceGLES20()

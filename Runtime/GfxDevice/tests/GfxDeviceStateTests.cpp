@@ -84,6 +84,7 @@ TEST_P(GfxDeviceStateTest, EqualDescriptionsShareOneStateObject)
 	EXPECT_NE(first, device->CreateDepthState(Depth(kFuncLEqual, true)));
 	EXPECT_EQ((int)GL_LESS, first->glFunc);
 	EXPECT_EQ((int)GL_NEVER, device->CreateDepthState(Depth(kFuncDisabled, true))->glFunc);
+	EXPECT_EQ((int)GL_NEVER, device->CreateDepthState(Depth(99, true))->glFunc) << "a value past the table";
 
 	GfxBlendState blend = {};
 	blend.InitDefault();

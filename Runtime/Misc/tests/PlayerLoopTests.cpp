@@ -116,7 +116,6 @@ public:
     bool ReadScreenPixels(int, int, int, int, uint8_t*) override { return true; }
     bool IsProgrammablePipeline() const override { return true; }
     void SetBlendState(const DeviceBlendState*, float) override {}
-    void SetStencilState(const DeviceStencilState*, int) override {}
 
     bool valid = true;
 };
