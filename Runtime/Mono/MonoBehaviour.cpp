@@ -22,6 +22,7 @@ const float kDelayedStartTime = -10.0f;
 const int kDelayedLifecycleMode = kDelayedCallFixedStep | kDelayedCallFrameUpdate | kDelayedCallFrameStart;
 
 MonoBehaviour::ReturnValueHandler gReturnValueHandler = nullptr;
+ManagedCollisionFactory gManagedCollisionFactory = nullptr;
 
 void DelayedAwake(Object* object, void*)
 {
@@ -47,6 +48,11 @@ int MessageOptions(int messageID)
 void MonoBehaviour::SetReturnValueHandler(ReturnValueHandler handler)
 {
     gReturnValueHandler = handler;
+}
+
+void SetManagedCollisionFactory(ManagedCollisionFactory factory)
+{
+    gManagedCollisionFactory = factory;
 }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
@@ -204,6 +210,9 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* wrappe
     RebuildMonoInstance(wrapper);
     if (added)
         AddToManager();
+    // The new script may handle the messages that the game object's mask tells components of.
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetSupportedMessagesDirty();
 }
 
 void MonoBehaviour::AwakeFromLoad(int awakeMode)
@@ -508,8 +517,10 @@ void MonoBehaviour::HandleNotification(Object* receiver, int messageID, MessageD
         argument = &word;
         break;
     case kMessageParameterCollision:
-        // Collisions come with the physics components, which build their managed record.
-        return;
+        argument = gManagedCollisionFactory ? gManagedCollisionFactory(reinterpret_cast<void*>(data.data)) : nullptr;
+        if (argument == nullptr)
+            return;
+        break;
     case kMessageParameterManagedObject:
     {
         MonoObject* object = reinterpret_cast<MonoObject*>(data.data);

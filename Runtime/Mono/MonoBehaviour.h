@@ -119,5 +119,10 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     TransferScriptInstance(transfer, GetInstance(), m_Class);
 }
 
+// Builds the managed collision of an engine collision record for collision messages; the
+// physics bindings install it.
+typedef MonoObject* (*ManagedCollisionFactory)(void* collisionRecord);
+void SetManagedCollisionFactory(ManagedCollisionFactory factory);
+
 // Releases the managed instance of every script component that runs the script.
 void ReleaseScriptComponentsOf(MonoScript& script);

@@ -34,6 +34,7 @@ void RegisterUsedBindings()
     RegisterMathBindings();
     RegisterOrvexEngineMonoBehaviourBindings();
     RegisterOrvexEngineObjectBindings();
+    RegisterOrvexEnginePhysicsBindings();
     RegisterOrvexEnginePlayerPrefsBindings();
     RegisterOrvexEngineRandomBindings();
     RegisterOrvexEngineScriptableObjectBindings();

@@ -76,6 +76,11 @@ void RegisterMathBindings();
 void RegisterOrvexEnginePlayerPrefsBindings();
 void RegisterOrvexEngineTextAssetBindings();
 void RegisterOrvexEngineScriptableObjectBindings();
+void RegisterOrvexEnginePhysicsBindings();
+
+struct RaycastHit;
+// Ray hits as a new managed array of the managed RaycastHit, colliders as their wrappers.
+MonoArray* RaycastAllToManaged(const std::vector<RaycastHit>& hits);
 
 class RandomGenerator;
 // The one generator behind the scripts' random numbers.

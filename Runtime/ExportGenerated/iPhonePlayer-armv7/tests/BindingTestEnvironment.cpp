@@ -4,6 +4,9 @@
 #include <mono/metadata/mono-debug.h>
 
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
@@ -46,6 +49,10 @@ public:
             RegisterClass<AnimationManager>();
             RegisterClassWithCallbacks<AnimationClip>();
             RegisterClassWithCallbacks<Animation>();
+            RegisterClassWithCallbacks<PhysicsManager>();
+            RegisterClassWithCallbacks<Rigidbody>();
+            RegisterClassWithCallbacks<Collider>();
+            RegisterClass<BoxCollider>();
         });
         RegisterDefaultTagsAndLayers();
 
@@ -57,6 +64,10 @@ public:
         SetManagerByIndex(ManagerContext::kDelayedCallManager, NewObject<DelayedCallManager>());
         SetManagerByIndex(ManagerContext::kNotificationManager, NewObject<NotificationManager>());
         SetManagerByIndex(ManagerContext::kAnimationManager, NewObject<AnimationManager>());
+        PhysicsManager* physics = NewObject<PhysicsManager>();
+        physics->Reset();
+        SetManagerByIndex(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(0);
 
         // File and line of script frames come from the assemblies' debug information.
         mono_debug_init(MONO_DEBUG_FORMAT_MONO);
