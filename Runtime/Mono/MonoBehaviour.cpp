@@ -210,14 +210,16 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* wrappe
     RebuildMonoInstance(wrapper);
     if (added)
         AddToManager();
-    // The new script may handle the messages that the game object's mask tells components of.
-    if (GameObject* go = GetGameObjectPtr())
-        go->SetSupportedMessagesDirty();
 }
 
 void MonoBehaviour::AwakeFromLoad(int awakeMode)
 {
     Behaviour::AwakeFromLoad(awakeMode);
+    // The script's instance may handle messages that the game object's mask tells components of
+    // (collision messages raise the physics actor's report group).
+    if (GameObject* go = GetGameObjectPtr())
+        if (IsInstanceAlive())
+            go->SetSupportedMessagesDirty();
     if (IsInstanceAlive() && !m_DidAwake)
     {
         if (IsActive())
