@@ -149,7 +149,10 @@ void MonoBehaviour::ReleaseMonoInstance()
 void MonoBehaviour::RebuildMonoInstance(MonoObject* wrapper)
 {
     ReleaseMonoInstance();
-    MonoScript* script = m_Script.Dereference();
+    // A component read on the loading thread must find its script through the loading
+    // thread's read, so that the batch reads the script once and integrates it once.
+    Object* found = InstanceIDToObjectThreadSafe(m_Script.GetInstanceID());
+    MonoScript* script = found && found->IsDerivedFrom(ClassID(MonoScript)) ? static_cast<MonoScript*>(found) : nullptr;
     if (script)
     {
         m_Class = script->GetClass();

@@ -59,8 +59,18 @@ size_t FileCacherRead::ValidBytesOfBlock(size_t block) const
 size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
 {
     size_t done = 0;
-    if (m_File.IsOpen() && size > 0)
-        done = static_cast<size_t>(std::max(0, m_File.Read(static_cast<int>(position), buffer, static_cast<int>(size))));
+    // Positions are 64-bit; one read takes at most an int's worth of bytes.
+    const size_t kMostPerRead = 1u << 30;
+    while (m_File.IsOpen() && done < size)
+    {
+        int wanted = static_cast<int>(std::min(size - done, kMostPerRead));
+        int got = m_File.Read(static_cast<int64_t>(position + done), buffer + done, wanted);
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+        if (got < wanted)
+            break;
+    }
     // A file that shrank after opening reads as zeros rather than stale memory.
     if (done < size)
         std::memset(buffer + done, 0, size - done);

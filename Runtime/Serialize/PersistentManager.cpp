@@ -13,6 +13,8 @@
 #include "Runtime/Utilities/Word.h"
 
 const char* const kDefaultResourcesPath = "library/orvex default resources";
+// The file that start-up loads the global managers from, as start-up names it.
+const char* const kMainDataPath = "mainData";
 
 namespace
 {
@@ -261,6 +263,7 @@ bool PersistentManager::OpenFile(int fileIndex)
         delete file;
         return false;
     }
+    file->SetMayHoldGlobalManagers(StrICmp(pathName, kMainDataPath) == 0);
     m_Files[fileIndex].stream = file;
     FillFileIDMaps(fileIndex);
     return true;
@@ -682,8 +685,21 @@ int PersistentManager::LoadFileCompletely(const std::string& path, const int* pa
         }
         m_Remapper.SetPreallocatedRange(fileIndex, (int)first, (int)last);
         m_Remapper.SetHighestInstanceID((int)last);
+        // A negative path ID lies outside the range: it gets an ordinary ID, and one that
+        // an earlier load handed to a live object is left alone like any loaded ID.
+        std::vector<int> outside;
         for (int i = 0; i < count; i++)
-            ids[i] = (int)first + 2 * filePathIDs[i];
+        {
+            ids[i] = m_Remapper.GetOrCreateInstanceID(fileIndex, filePathIDs[i]);
+            if (filePathIDs[i] < 0)
+                outside.push_back(i);
+        }
+        std::vector<int> outsideIDs;
+        for (int i : outside)
+            outsideIDs.push_back(ids[i]);
+        ClearLoadedAndWaiting(outsideIDs);
+        for (size_t k = 0; k < outside.size(); k++)
+            ids[outside[k]] = outsideIDs[k];
     }
     else
     {

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstring>
@@ -388,6 +389,12 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType pathID, int instanceID
     const ObjectInfo* info = FindObject(pathID);
     if (info == nullptr || info->isDestroyed != 0 || m_ReadFile == nullptr)
         return;
+    if (!m_MayHoldGlobalManagers && Object::IsDerivedFromClassID(info->classID, ClassID(GlobalGameManager)))
+    {
+        ErrorString(Format("The file '%s' holds the global game manager '%s' at path ID %lld; global game managers are only loaded from the main data file",
+                           m_Path.c_str(), Object::ClassIDToString(info->classID).c_str(), (long long)pathID));
+        return;
+    }
 
     if (object == nullptr)
     {

@@ -63,6 +63,9 @@ public:
 
     // Creates (when object is null) and reads the object stored under pathID.
     void ReadObject(LocalIdentifierInFileType pathID, int instanceID, int creationMode, bool persistent, Object*& object);
+    // A global manager takes its manager slot when it is produced, so only the main data file
+    // may hold one; a file that may not refuses such objects.
+    void SetMayHoldGlobalManagers(bool may) { m_MayHoldGlobalManagers = may; }
 
     bool IsAvailable(LocalIdentifierInFileType pathID) const;
     int GetClassID(LocalIdentifierInFileType pathID) const;
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<ResourceImage> m_ResourceImages[kResourceImageCount];
     std::vector<ObjectInfo> m_Objects; // ascending by path ID
     std::vector<FileIdentifier> m_Externals;
+    bool m_MayHoldGlobalManagers = false;
     std::string m_Path;
     std::string m_VersionString;
     size_t m_BaseOffset = 0;

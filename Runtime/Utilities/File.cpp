@@ -27,12 +27,12 @@ void LogFileError(const char* what, const std::string& path)
 }
 
 // Size of an open stream, the position left at the start; -1 on failure.
-long StreamLength(FILE* stream)
+int64_t StreamLength(FILE* stream)
 {
-    if (fseek(stream, 0, SEEK_END) != 0)
+    if (fseeko(stream, 0, SEEK_END) != 0)
         return -1;
-    long size = ftell(stream);
-    if (fseek(stream, 0, SEEK_SET) != 0)
+    int64_t size = ftello(stream);
+    if (fseeko(stream, 0, SEEK_SET) != 0)
         return -1;
     return size;
 }
@@ -66,7 +66,7 @@ bool File::Open(const std::string& path, int permission, int flags)
         if (m_Stream != nullptr)
         {
             if (permission == kAppendPermission)
-                m_Position = (int)ftell(m_Stream);
+                m_Position = ftello(m_Stream);
             return true;
         }
         if (attempt < attempts)
@@ -78,11 +78,11 @@ bool File::Open(const std::string& path, int permission, int flags)
     return false;
 }
 
-bool File::SeekTo(int position)
+bool File::SeekTo(int64_t position)
 {
     if (position == m_Position)
         return true;
-    if (fseek(m_Stream, position, SEEK_SET) != 0)
+    if (position < 0 || fseeko(m_Stream, (off_t)position, SEEK_SET) != 0)
     {
         m_Position = -1;
         LogFileError("Seeking in file ", m_Path);
@@ -92,7 +92,7 @@ bool File::SeekTo(int position)
     return true;
 }
 
-int File::Read(int position, void* buffer, int length)
+int File::Read(int64_t position, void* buffer, int length)
 {
     if (m_Stream == nullptr)
     {
@@ -109,11 +109,11 @@ int File::Read(int position, void* buffer, int length)
         LogFileError("Reading from file ", m_Path);
         return 0;
     }
-    m_Position += (int)count;
+    m_Position += (int64_t)count;
     return (int)count;
 }
 
-bool File::Write(int position, const void* data, int length)
+bool File::Write(int64_t position, const void* data, int length)
 {
     if (m_Stream == nullptr)
     {
@@ -175,14 +175,14 @@ FILE* OpenFileWithMode(const std::string& path, const char* mode)
     return fopen(PathToAbsolutePath(path).c_str(), mode);
 }
 
-int GetFileLength(const std::string& path)
+int64_t GetFileLength(const std::string& path)
 {
     FILE* stream = OpenFileWithMode(path, "rb");
     if (stream == nullptr)
         return 0;
-    long size = StreamLength(stream);
+    int64_t size = StreamLength(stream);
     fclose(stream);
-    return size < 0 ? 0 : (int)size;
+    return size < 0 ? 0 : size;
 }
 
 bool ReadStringFromFile(std::string* data, const std::string& path)

@@ -3,6 +3,7 @@
 // directory queries. Relative paths resolve against the process-wide base
 // directory that start-up sets to the application folder.
 
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -39,8 +40,9 @@ public:
 
     bool Open(const std::string& path, int permission, int flags = 0);
     // Bytes read (0 on failure); a short count at the end of the file is not an error.
-    int Read(int position, void* buffer, int length);
-    bool Write(int position, const void* data, int length);
+    // Positions are 64-bit: files may be larger than 2 GiB.
+    int Read(int64_t position, void* buffer, int length);
+    bool Write(int64_t position, const void* data, int length);
     // Writes at the stream's current position.
     bool WriteAppend(const void* data, int length);
     bool Close();
@@ -48,19 +50,19 @@ public:
 
     bool IsOpen() const { return m_Stream != nullptr; }
     // -1 after a failed seek, read or write, so the next access seeks again.
-    int GetPosition() const { return m_Position; }
+    int64_t GetPosition() const { return m_Position; }
     const std::string& GetPath() const { return m_Path; }
 
 private:
-    bool SeekTo(int position);
+    bool SeekTo(int64_t position);
 
-    int m_Position;
+    int64_t m_Position;
     std::string m_Path;
     FILE* m_Stream;
 };
 
 FILE* OpenFileWithMode(const std::string& path, const char* mode);
-int GetFileLength(const std::string& path);
+int64_t GetFileLength(const std::string& path);
 bool ReadStringFromFile(std::string* data, const std::string& path);
 bool ReadFromFile(const std::string& path, void* buffer, int length);
 bool WriteBytesToFile(const void* data, int length, const std::string& path);

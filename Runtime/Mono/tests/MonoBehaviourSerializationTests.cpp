@@ -367,22 +367,6 @@ TEST_F(ScriptSerializationTest, DataThatLiesAboutACountOrEndsEarlyIsRefused)
     EXPECT_FALSE(Read(*NewComponent("AllFields"), long_data));
 }
 
-namespace
-{
-// Places the objects being written at fixed path IDs of the file.
-class WritingManager : public PathNamePersistentManager
-{
-public:
-    WritingManager() : PathNamePersistentManager(0, 2) {}
-    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override
-    {
-        auto found = places.find(instanceID);
-        return found == places.end() ? LocalSerializedObjectIdentifier() : found->second;
-    }
-    std::map<int, LocalSerializedObjectIdentifier> places;
-};
-}
-
 TEST_F(ScriptSerializationTest, AnAssetFileWhoseScriptDataLiesAboutACountLoadsWithEmptyFields)
 {
     MonoBehaviour* counted = NewComponent("Counted");

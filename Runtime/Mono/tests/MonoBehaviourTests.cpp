@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -8,10 +10,12 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoThreadAttach.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "tools/assetwriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -420,4 +424,54 @@ TEST_F(MonoBehaviourTest, LoadedScriptsWakeInTheFirstDelayedPassUnlessTheyHaveOn
 
     load("LifecycleRecorder");
     EXPECT_EQ("Awake,OnEnable", Journal());
+}
+
+TEST_F(MonoBehaviourTest, ALevelWithScriptComponentsLoadsOnTheLoadingThreadOnce)
+{
+    // The level: its script asset, then a game object with its transform and script component.
+    const std::string path = TestBundlePath() + "/Data/threaded-script-level";
+    {
+        GameObject& go = NewGameObject("threaded");
+        MonoBehaviour* behaviour = AddScript(go, "AwakeAndUpdate");
+        WritingManager manager;
+        Object* objects[] = { behaviour->GetScript(), &go, go.QueryComponent<Transform>(), behaviour };
+        SerializedFileWriter writer;
+        for (int i = 0; i < 4; i++)
+            manager.places[objects[i]->GetInstanceID()] = { 0, i + 1 };
+        for (int i = 0; i < 4; i++)
+            writer.AddObject(i + 1, *objects[i]);
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DestroyObjectWithComponents(&go, true);
+    }
+    Journal();
+    ClearCaptured();
+
+    PathNamePersistentManager reader(0, 2);
+    int pathIDs[] = { 1, 2, 3, 4 };
+    std::vector<int> ids(4, 0);
+    MonoDomain* domain = mono_domain_get();
+    std::thread loader([&] {
+        AttachCurrentThreadToMono(domain);
+        reader.LoadFileCompletely(path, pathIDs, ids.data(), 4, true, nullptr);
+        DetachCurrentThreadFromMono();
+    });
+    loader.join();
+    // The loading thread only reads: objects become visible when integrated.
+    for (int id : ids)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id)) << id;
+    reader.IntegrateAllThreadedObjects();
+    m_GameObjects.push_back(ids[1]);
+    MonoScript* script = ObjectCast<MonoScript>(Object::IDToPointer(ids[0]));
+    ASSERT_NE(nullptr, script);
+    m_Scripts.push_back(script);
+
+    MonoBehaviour* loaded = ObjectCast<MonoBehaviour>(Object::IDToPointer(ids[3]));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(ids[0], loaded->GetScript().GetInstanceID());
+    ASSERT_NE(nullptr, loaded->GetInstance());
+    EXPECT_EQ(script->GetClass(), loaded->GetClass());
+    RunFrame();
+    EXPECT_EQ("Awake,Start,Update", Journal());
+    EXPECT_TRUE(CapturedLog().empty()) << CapturedLog()[0].message;
+    std::remove(path.c_str());
 }

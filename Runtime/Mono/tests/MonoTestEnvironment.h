@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 
 // What the environment saw while starting the runtime and loading the assemblies.
@@ -25,3 +28,16 @@ inline const std::vector<std::string>& StartupConsole() { return GetStartupRepor
 std::string TestBundlePath();
 std::string TestManagedFolder();
 MonoImage* TestScriptImage();
+
+// Places the objects being written at fixed path IDs of the file.
+class WritingManager : public PathNamePersistentManager
+{
+public:
+    WritingManager() : PathNamePersistentManager(0, 2) {}
+    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override
+    {
+        auto found = places.find(instanceID);
+        return found == places.end() ? LocalSerializedObjectIdentifier() : found->second;
+    }
+    std::map<int, LocalSerializedObjectIdentifier> places;
+};

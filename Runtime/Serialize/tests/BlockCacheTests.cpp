@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 
 namespace
@@ -127,6 +128,32 @@ TEST(FileCacherRead, DirectReadPastTheEndLogs)
     EXPECT_TRUE(log.Contains("m_FileSize - position < size"));
     EXPECT_EQ(buffer[3], 19);
     EXPECT_EQ(buffer[4], 0);
+}
+
+TEST(FileCacherRead, ReadsBeyondTwoGigabytes)
+{
+    // A sparse file whose last bytes lie past every 32-bit offset.
+    TemporaryFile file({});
+    const uint64_t tail = (5ull << 30) + 3;
+    {
+        FILE* f = std::fopen(file.path.c_str(), "r+b");
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(0, fseeko(f, (off_t)tail, SEEK_SET));
+        const uint8_t bytes[4] = { 1, 2, 3, 4 };
+        ASSERT_EQ(4u, std::fwrite(bytes, 1, 4, f));
+        std::fclose(f);
+    }
+    FileCacherRead cache(file.path, 4096, 2);
+    EXPECT_EQ(tail + 4, cache.GetFileLength());
+    uint8_t* begin;
+    uint8_t* end;
+    cache.LockCacheBlock(tail / 4096, &begin, &end);
+    ASSERT_EQ(size_t(tail % 4096 + 4), size_t(end - begin));
+    EXPECT_EQ(3, end[-2]);
+    cache.UnlockCacheBlock(tail / 4096);
+    uint8_t direct[5] = { 9, 9, 9, 9, 9 };
+    cache.DirectRead(direct, tail - 1, 5);
+    EXPECT_EQ((std::vector<uint8_t>{ 0, 1, 2, 3, 4 }), std::vector<uint8_t>(direct, direct + 5));
 }
 
 TEST(CacheBases, GetAddressOfMemoryIsUnsupportedOnFiles)

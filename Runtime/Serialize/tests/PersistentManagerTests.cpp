@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 #include <atomic>
@@ -250,6 +251,81 @@ TEST_F(PersistentManagerTest, LoadFileCompletelyWithPreallocatedIDs)
     EXPECT_EQ(10018, m_Manager->GetInstanceIDFromPathAndFileID(level, 3));
 
     EXPECT_EQ(1, m_Manager->LoadFileCompletely(Path("missing"), nullptr, nullptr, -1, true, nullptr));
+}
+
+TEST_F(PersistentManagerTest, PreallocatedLoadGivesNegativePathIDsOrdinaryIDsAndLeavesLiveObjectsAlone)
+{
+    // Below the range lies the ID handed out last: here a live object's.
+    std::string level = WriteFile("level", { { -1, ClassID_TestAsset, "minus", 0, 0, 0 }, { 1, ClassID_TestAsset, "one", 0, -1, 0 }, { INT_MIN, ClassID_TestAsset, "lowest", 0, 0, 0 } });
+    m_Manager->SkipLowInstanceIDs();
+    TestAsset* live = TestAsset::CreateLive("live", ClassID_TestAsset, 10000);
+    Track(live);
+
+    auto load = [&](std::vector<int>& ids) {
+        int pathIDs[] = { -1, 1, INT_MIN };
+        ids.assign(3, 0);
+        std::thread loader([&] { m_Manager->LoadFileCompletely(level, pathIDs, ids.data(), 3, true, nullptr); });
+        loader.join();
+        m_Manager->IntegrateAllThreadedObjects();
+        TrackIntegrated(ids);
+    };
+    std::vector<int> ids;
+    load(ids);
+    // The range is 10002 to 10004; the negative path IDs come after it.
+    EXPECT_EQ((std::vector<int>{ 10006, 10004, 10008 }), ids);
+    EXPECT_EQ((std::vector<std::string>{ "one", "minus", "lowest" }), AwakeLog::TakeNames());
+    EXPECT_STREQ("live", live->GetName());
+    ASSERT_EQ(live, Object::IDToPointer(10000));
+    TestAsset* minus = static_cast<TestAsset*>(Object::IDToPointer(10006));
+    ASSERT_NE(nullptr, minus);
+    EXPECT_STREQ("minus", minus->GetName());
+    TestAsset* one = static_cast<TestAsset*>(Object::IDToPointer(10004));
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ(10006, one->m_Reference.GetInstanceID());
+
+    // Loaded again while the first load's objects live: the in-range ones are new, the
+    // negative ones name the live objects and are left alone.
+    std::vector<int> again;
+    load(again);
+    EXPECT_EQ((std::vector<int>{ 0, 10012, 0 }), again);
+    EXPECT_EQ((std::vector<std::string>{ "one" }), AwakeLog::TakeNames());
+    EXPECT_EQ(minus, Object::IDToPointer(10006));
+}
+
+TEST_F(PersistentManagerTest, GlobalManagersAreOnlyTakenFromTheMainDataFile)
+{
+    const std::vector<TestObject> objects = { { 1, ClassID_TestManager, "manager", 0, 0, 0 }, { 2, ClassID_TestAsset, "asset", 0, 0, 0 } };
+    m_Manager->SetPathRemap("mainData", WriteFile("main", objects));
+    std::string bundle = WriteFile("bundle.assets", objects);
+    std::vector<uint8_t> bytes;
+    {
+        SerializedFileWriter writer;
+        for (const TestObject& object : objects)
+            writer.AddObjectData(object.pathID, object.classID, TestAssetBytes(object.name, 0, 0, 0));
+        bytes = writer.Build();
+    }
+    ASSERT_TRUE(m_Manager->RegisterMemoryStreamFile("web/stream.assets", { bytes.data() }, bytes.size(), 0));
+
+    Object* fromMain = m_Manager->ReadObject(m_Manager->GetInstanceIDFromPathAndFileID("mainData", 1));
+    ASSERT_NE(nullptr, fromMain);
+    Track(fromMain);
+    EXPECT_EQ("manager", static_cast<TestManager*>(fromMain)->m_Name);
+
+    for (const std::string& path : { bundle, std::string("web/stream.assets") })
+    {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        EXPECT_EQ(nullptr, m_Manager->ReadObject(m_Manager->GetInstanceIDFromPathAndFileID(path, 1)));
+        int ids[2] = { 0, 0 };
+        int pathIDs[2] = { 1, 2 };
+        std::thread loader([&] { m_Manager->LoadFileCompletely(path, pathIDs, ids, 2, true, nullptr); });
+        loader.join();
+        m_Manager->IntegrateAllThreadedObjects();
+        TrackIntegrated({ ids[0], ids[1] });
+        EXPECT_EQ(nullptr, Object::IDToPointer(ids[0]));
+        ASSERT_NE(nullptr, Object::IDToPointer(ids[1]));
+        EXPECT_EQ(2, log.Count("holds the global game manager 'TestManager' at path ID 1; global game managers are only loaded from the main data file"));
+    }
 }
 
 TEST_F(PersistentManagerTest, LoadFileCompletelyOfAllObjectsCountsThemAndSkipsLoadedOnes)

@@ -114,6 +114,17 @@ IMPLEMENT_CLASS(TestComponent)
 IMPLEMENT_OBJECT_SERIALIZE(TestComponent)
 IMPLEMENT_CLASS(TestTransform)
 IMPLEMENT_OBJECT_SERIALIZE(TestTransform)
+template<class TransferFunction>
+void TestManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Name);
+    TRANSFER(m_Reference);
+    TRANSFER(m_Value);
+}
+
+IMPLEMENT_CLASS(TestManager)
+IMPLEMENT_OBJECT_SERIALIZE(TestManager)
 IMPLEMENT_CLASS(TestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 IMPLEMENT_CLASS(TestRigidbody)
@@ -197,5 +208,6 @@ void EnsureTestClassesRegistered()
     RegisterClass<TestGameObject>();
     RegisterClass<TestComponent>();
     RegisterClass<TestTransform>();
+    RegisterClass<TestManager>();
     Object::InitializeAllClasses();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Threads/Mutex.h"
@@ -13,6 +14,7 @@
 enum
 {
     ClassID_TestAsset = 1001,
+    ClassID_TestManager = 1002,
     ClassID_TestRigidbody = 54,
     ClassID_TestScript = 114,
     ClassID_TestGameObject = 1,
@@ -102,6 +104,19 @@ public:
     REGISTER_DERIVED_CLASS(TestTransform, TestComponent)
     DECLARE_OBJECT_SERIALIZE(TestTransform)
     TestTransform(MemLabelId label, ObjectCreationMode mode) : TestComponent(label, mode) {}
+};
+
+// A global manager that takes no slot, with the test asset's data.
+class TestManager : public GlobalGameManager
+{
+public:
+    REGISTER_DERIVED_CLASS(TestManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE(TestManager)
+    TestManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+
+    std::string m_Name;
+    PPtr<Object> m_Reference;
+    int m_Value = 0;
 };
 
 // The registration callbacks of the test asset classes.
