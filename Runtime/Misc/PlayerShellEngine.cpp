@@ -8,6 +8,25 @@
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Mono/MonoManager.h"
 
+PlayerShellEngine::PlayerShellEngine()
+{
+    SetScreenshotRenderer(this);
+}
+
+PlayerShellEngine::~PlayerShellEngine()
+{
+    WaitForScreenshotWriter();
+    SetScreenshotRenderer(nullptr);
+}
+
+void PlayerShellEngine::GetWindowRect(float& x, float& y, float& width, float& height)
+{
+    x = m_WindowRect.x;
+    y = m_WindowRect.y;
+    width = m_WindowRect.width;
+    height = m_WindowRect.height;
+}
+
 bool PlayerShellEngine::InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders,
                                               const std::string& configFolder)
 {

@@ -5,10 +5,16 @@
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ShellEngine.h"
+#include "Runtime/Misc/Screenshot.h"
 
-class PlayerShellEngine : public ShellEngine
+// It is also the screenshot renderer while it exists: a plain capture reads the
+// frame about to be presented within the shell's window rectangle.
+class PlayerShellEngine : public ShellEngine, public ScreenshotRenderer
 {
 public:
+    PlayerShellEngine();
+    ~PlayerShellEngine() override;
+
     bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder) override;
     bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath) override;
     bool PlayerInitEngineGraphics() override;
@@ -31,6 +37,13 @@ public:
 
     ShellRect GetWindowRect() override { return m_WindowRect; }
     void SetWindowRect(const ShellRect& rect) override { m_WindowRect = rect; }
+
+    void GetWindowRect(float& x, float& y, float& width, float& height) override;
+    // Rendering the cameras again per pass comes with the cameras; until then every pass
+    // reads the frame as it stands.
+    void BeginSupersampledCapture(int factor) override {}
+    void RenderSupersampledPass(int row, int column, int factor) override {}
+    void EndSupersampledCapture() override {}
 
 private:
     ShellPlayerSettings m_Settings;

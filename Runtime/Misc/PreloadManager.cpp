@@ -27,6 +27,7 @@ const PreloadManagerHooks& GetPreloadManagerHooks()
 PreloadManager::PreloadManager()
     : m_RunningOperation(nullptr)
     , m_ParkedOperation(nullptr)
+    , m_IntegratedOperation(nullptr)
     , m_PriorityValue(2)
     , m_ThreadStarted(false)
 {
@@ -108,7 +109,7 @@ void PreloadManager::ThreadMain()
         if (operation->NeedsMainThreadIntegration())
         {
             m_ParkedOperation.store(operation, std::memory_order_release);
-            m_IntegrationSemaphore.WaitForSignal();
+            WaitForMainThreadIntegration(operation);
         }
 
         m_QueueMutex.Lock();
@@ -120,6 +121,18 @@ void PreloadManager::ThreadMain()
 
     if (gHooks.detachThreadFromRuntime)
         gHooks.detachThreadFromRuntime();
+}
+
+// A failed wait on the semaphore must not let the loading thread run ahead of the main
+// thread's part of the operation: it then watches for that part to be done.
+void PreloadManager::WaitForMainThreadIntegration(PreloadManagerOperation* operation)
+{
+    if (!m_IntegrationSemaphore.WaitForSignal())
+    {
+        while (m_IntegratedOperation.load(std::memory_order_acquire) != operation)
+            Thread::Sleep(kIdlePollSeconds);
+    }
+    m_IntegratedOperation.store(nullptr, std::memory_order_relaxed);
 }
 
 void PreloadManager::StartThreadIfNeeded()
@@ -155,6 +168,7 @@ void PreloadManager::RunMainThreadStep()
     if (PreloadManagerOperation* parked = m_ParkedOperation.exchange(nullptr, std::memory_order_acq_rel))
     {
         parked->IntegrateMainThread();
+        m_IntegratedOperation.store(parked, std::memory_order_release);
         m_IntegrationSemaphore.Signal();
     }
 

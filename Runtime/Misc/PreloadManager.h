@@ -78,6 +78,9 @@ public:
     // Seconds of integration that one main-thread step may spend.
     static float IntegrationBudgetForPriority(int priorityValue);
 
+    // The hand-over semaphore, for tests that break it.
+    Semaphore& GetIntegrationSemaphore() { return m_IntegrationSemaphore; }
+
 private:
     static void* ThreadMainEntry(void* manager);
     void ThreadMain();
@@ -86,6 +89,7 @@ private:
     void StartThreadIfNeeded();
     // A step without starting the thread, as Stop needs it.
     void RunMainThreadStep();
+    void WaitForMainThreadIntegration(PreloadManagerOperation* operation);
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
@@ -95,6 +99,8 @@ private:
     std::vector<PreloadManagerOperation*> m_DoneList;
     PreloadManagerOperation* m_RunningOperation;
     std::atomic<PreloadManagerOperation*> m_ParkedOperation;
+    // The parked operation whose main-thread part has run.
+    std::atomic<PreloadManagerOperation*> m_IntegratedOperation;
     std::atomic<int> m_PriorityValue;
     // Main thread only: set from the start until Stop has joined the thread.
     bool m_ThreadStarted;

@@ -38,6 +38,28 @@ void* WriteScreenshot(void* userData)
 	return nullptr;
 }
 
+// Whether the ".." parts of a relative path climb above the folder it starts in.
+bool LeavesItsFolder(const std::string& relativePath)
+{
+	int depth = 0;
+	size_t start = 0;
+	while (start <= relativePath.size())
+	{
+		size_t end = relativePath.find('/', start);
+		if (end == std::string::npos)
+			end = relativePath.size();
+		std::string part = relativePath.substr(start, end - start);
+		if (part == "..")
+			--depth;
+		else if (!part.empty() && part != ".")
+			++depth;
+		if (depth < 0)
+			return true;
+		start = end + 1;
+	}
+	return false;
+}
+
 bool CaptureSingle(int x, int y, CapturedImage& image)
 {
 	image.rgba.resize((size_t)image.width * image.height * 4);
@@ -73,6 +95,11 @@ void SetScreenshotRenderer(ScreenshotRenderer* renderer) { s_Renderer = renderer
 
 void RequestScreenshot(const std::string& fileName, int sizeFactor)
 {
+	if (LeavesItsFolder(fileName))
+	{
+		ErrorString("Screenshot file name '" + fileName + "' leaves the Documents folder");
+		return;
+	}
 	s_PendingPath = AppendPathName(GetDocumentsFolder(), fileName);
 	s_PendingFactor = std::clamp(sizeFactor, 0, 16);
 	s_Pending = true;

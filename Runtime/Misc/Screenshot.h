@@ -17,7 +17,8 @@ public:
 
 void SetScreenshotRenderer(ScreenshotRenderer* renderer);
 
-// The file lands in the Documents folder; the size factor is clamped to 0..16.
+// The file lands in the Documents folder; a name whose ".." parts climb out of it
+// is refused. The size factor is clamped to 0..16.
 void RequestScreenshot(const std::string& fileName, int sizeFactor);
 bool IsScreenshotRequested();
 // Takes the pending screenshot from the current render target and hands it to

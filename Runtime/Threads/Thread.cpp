@@ -123,9 +123,11 @@ void Thread::SetPriority(ThreadPriority priority)
     }
     int policy;
     sched_param param;
+    // A failed change leaves the scheduler's priority as it was, but the request is kept.
     if (pthread_getschedparam(m_Thread, &policy, &param) != 0)
     {
         ReportThreadError("pthread_getschedparam(m_Thread, &policy, &param)", __LINE__);
+        m_Priority = priority;
         return;
     }
     // Linux's default policy has a single priority (0), where the mapping changes nothing.
@@ -133,10 +135,7 @@ void Thread::SetPriority(ThreadPriority priority)
     const int maximum = sched_get_priority_max(policy);
     param.sched_priority = ComputeSchedulingPriority(priority, m_DefaultPriority, minimum, maximum);
     if (pthread_setschedparam(m_Thread, policy, &param) != 0)
-    {
         ReportThreadError("pthread_setschedparam(m_Thread, policy, &param)", __LINE__);
-        return;
-    }
     m_Priority = priority;
 }
 

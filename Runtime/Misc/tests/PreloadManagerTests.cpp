@@ -8,6 +8,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
+#include "tests/fixtures/LogCapture.h"
 
 namespace
 {
@@ -176,6 +177,38 @@ TEST(PreloadManager, ParkedOperationKeepsLoadingUntilItsMainThreadPartRan)
     std::vector<std::string> expected = { "perform level", "integrate level", "complete level" };
     EXPECT_EQ(expected, log.Get());
     parked->Release();
+    manager.Stop();
+}
+
+TEST(PreloadManager, AFailedHandOverWaitStillHoldsTheLoadingThreadUntilTheMainThreadPartRan)
+{
+    EventLog log;
+    PreloadManager manager;
+    LogCapture errors;
+    manager.GetIntegrationSemaphore().Destroy();
+    RecordingOperation* level = Queue(manager, log, "level", 1, true);
+    RecordingOperation* next = Queue(manager, log, "next", 0);
+    level->Retain();
+    next->Retain();
+    manager.UpdatePreloadingSingleStep();
+    WaitFor(level->performed);
+    for (int i = 0; i < 50 && !next->performed.load(); ++i)
+        Thread::Sleep(0.002);
+    EXPECT_FALSE(next->performed.load()) << "the loading thread ran ahead of the main thread";
+
+    while (!next->IsDone() || manager.IsLoading())
+    {
+        manager.UpdatePreloadingSingleStep();
+        Thread::Sleep(0.001);
+    }
+    manager.UpdatePreloadingSingleStep();
+    std::vector<std::string> events = log.Get();
+    auto at = [&](const char* event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
+    EXPECT_LT(at("integrate level"), at("perform next"));
+    EXPECT_LT(at("perform next"), (long)events.size());
+    EXPECT_TRUE(errors.Contains("Failed to wait on a semaphore"));
+    level->Release();
+    next->Release();
     manager.Stop();
 }
 

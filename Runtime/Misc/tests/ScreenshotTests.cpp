@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -185,5 +186,59 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndTheGameGoesOn)
 	std::lock_guard<std::mutex> lock(s_LogMutex);
 	ASSERT_EQ(1u, s_Errors.size());
 	EXPECT_NE(std::string::npos, s_Errors[0].find("Failed to store screen shot"));
+}
+TEST_F(ScreenshotTest, NamesThatClimbOutOfTheDocumentsFolderAreRefused)
+{
+	struct { const char* name; bool taken; } cases[] = {
+		{ "../outside.png", false }, { "..", false }, { "inner/../../outside.png", false }, { "./../outside.png", false },
+		{ "inner/../inside.png", true }, { "/inside.png", true }, { "..name.png", true },
+	};
+	fs::create_directories(folder / "Documents" / "inner");
+	for (auto c : cases)
+	{
+		{
+			std::lock_guard<std::mutex> lock(s_LogMutex);
+			s_Errors.clear();
+		}
+		RequestScreenshot(c.name, 1);
+		EXPECT_EQ(c.taken, IsScreenshotRequested()) << c.name;
+		CaptureScreenshot();
+		WaitForScreenshotWriter();
+		std::lock_guard<std::mutex> lock(s_LogMutex);
+		if (c.taken)
+			EXPECT_TRUE(s_Errors.empty()) << c.name;
+		else
+		{
+			ASSERT_EQ(1u, s_Errors.size()) << c.name;
+			EXPECT_EQ(0u, s_Errors[0].find(std::string("Screenshot file name '") + c.name + "' leaves the Documents folder"));
+		}
+	}
+	EXPECT_FALSE(fs::exists(folder / "outside.png"));
+	EXPECT_TRUE(fs::exists(folder / "Documents" / "inside.png"));
+	EXPECT_TRUE(fs::exists(folder / "Documents" / "..name.png"));
+}
+
+TEST_F(ScreenshotTest, ThePlayersEngineCapturesTheFrameInItsWindow)
+{
+	// The player installs no other renderer; its window is the lower left of the surface.
+	SetScreenshotRenderer(nullptr);
+	PlayerShellEngine engine;
+	ShellRect window;
+	window.width = 3;
+	window.height = 2;
+	engine.SetWindowRect(window);
+	renderer.DrawSinglePicture();
+	RequestScreenshot("player.png", 0);
+	CaptureScreenshot();
+	EXPECT_FALSE(IsScreenshotRequested());
+	WaitForScreenshotWriter();
+	int w = 0, h = 0;
+	std::vector<uint8_t> rgba;
+	ASSERT_TRUE(LoadPNGAsRGBA((folder / "Documents" / "player.png").string(), w, h, rgba));
+	EXPECT_EQ(3, w);
+	EXPECT_EQ(2, h);
+	EXPECT_EQ(255, Pixel(rgba, w, 0, 0)[2]);
+	EXPECT_EQ(255, Pixel(rgba, w, 0, h - 1)[1]);
+	EXPECT_EQ("", renderer.trace);
 }
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/LogCapture.h"
 
 TEST(MutexTest, RecursiveWithTryLockAndIsLocked)
 {
@@ -124,6 +127,44 @@ TEST(ThreadTest, PriorityIsStoredUntilRunAppliesIt)
     // Linux's default policy offers one priority, so the change applies without effect or error.
     EXPECT_EQ(thread.GetPriority(), kLowPriority);
     EXPECT_EQ(thread.GetProcessor(), 1);
+}
+
+TEST(ThreadTest, AFailedPriorityChangeStillStoresTheRequest)
+{
+    // Once the thread has moved itself to a real-time policy, its default priority (0, read
+    // when it started) is out of range, so going back to normal fails.
+    enum { kStarted, kGo, kMoved, kRefused, kDone };
+    static std::atomic<int> state;
+    state = kStarted;
+    Thread thread;
+    ASSERT_TRUE(thread.Run([](void*) -> void* {
+        while (state != kGo)
+            Thread::Sleep(0.001);
+        sched_param param = {};
+        param.sched_priority = 10;
+        state = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ? kMoved : kRefused;
+        while (state != kDone)
+            Thread::Sleep(0.001);
+        return nullptr;
+    }, nullptr));
+    state = kGo;
+    while (state == kGo)
+        Thread::Sleep(0.001);
+    if (state == kRefused)
+    {
+        state = kDone;
+        thread.WaitForExit();
+        GTEST_SKIP() << "real-time scheduling is not permitted here";
+    }
+    thread.SetPriority(kHighPriority);
+    {
+        LogCapture log;
+        thread.SetPriority(kNormalPriority);
+        EXPECT_TRUE(log.Contains("pthread_setschedparam(m_Thread, policy, &param)")) << log.All();
+    }
+    EXPECT_EQ(kNormalPriority, thread.GetPriority());
+    state = kDone;
+    thread.WaitForExit();
 }
 
 TEST(ThreadTest, SleepDuration)
