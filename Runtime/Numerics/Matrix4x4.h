@@ -27,13 +27,15 @@ public:
     explicit Matrix4x4f(const Matrix3x3f& other);
 
     static const char* GetTypeString() { return "Matrix4x4f"; }
+    // Streamed row by row (e00, e01, e02, e03, e10, ...), while memory holds the columns.
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        static const char* const kNames[16] = {
-            "e00", "e10", "e20", "e30", "e01", "e11", "e21", "e31",
-            "e02", "e12", "e22", "e32", "e03", "e13", "e23", "e33" };
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(m_Data[i], kNames[i]);
+        static const char* const kNames[4][4] = {
+            { "e00", "e01", "e02", "e03" }, { "e10", "e11", "e12", "e13" },
+            { "e20", "e21", "e22", "e23" }, { "e30", "e31", "e32", "e33" } };
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(Get(row, column), kNames[row][column]);
     }
 
     float& Get(int row, int column) { return m_Data[row + column * 4]; }

@@ -367,6 +367,49 @@ TEST_F(ScriptSerializationTest, DataThatLiesAboutACountOrEndsEarlyIsRefused)
     EXPECT_FALSE(Read(*NewComponent("AllFields"), long_data));
 }
 
+TEST_F(ScriptSerializationTest, MatrixFieldsStreamRowByRowFromColumnMemory)
+{
+    // Managed memory holds the columns: m00, m10, m20, m30, m01, ...
+    float columns[16];
+    for (int i = 0; i < 16; i++)
+        columns[i] = float(10 * (i % 4) + i / 4);
+    std::vector<uint8_t> rows;
+    auto addFloat = [&rows](float value) {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &value, 4);
+        rows.insert(rows.end(), bytes, bytes + 4);
+    };
+    for (int row = 0; row < 4; row++)
+        for (int column = 0; column < 4; column++)
+            addFloat(float(10 * row + column));
+
+    MonoBehaviour* holder = NewComponent("MatrixHolder");
+    SetField(holder, "matrix", columns);
+    MonoClass* matrixClass = GetCoreManagedClasses()->matrix4x4;
+    ASSERT_NE(nullptr, matrixClass);
+    MonoArray* list = mono_array_new(mono_domain_get(), matrixClass, 1);
+    std::memcpy(mono_array_addr_with_size(list, 64, 0), columns, 64);
+    SetField(holder, "matrices", list);
+
+    // The field, then the array's count and its one element.
+    std::vector<uint8_t> expected = rows;
+    expected.insert(expected.end(), { 1, 0, 0, 0 });
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    std::vector<uint8_t> data = Write(*holder);
+    ASSERT_GE(data.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<uint8_t>(data.end() - expected.size(), data.end()));
+
+    MonoBehaviour* copy = NewComponent("MatrixHolder");
+    ASSERT_TRUE(Read(*copy, data));
+    float read[16] = {};
+    mono_field_get_value(copy->GetInstance(), mono_class_get_field_from_name(copy->GetClass(), "matrix"), read);
+    EXPECT_EQ(0, std::memcmp(columns, read, 64));
+    MonoArray* readList = reinterpret_cast<MonoArray*>(GetField(copy, "matrices"));
+    ASSERT_NE(nullptr, readList);
+    ASSERT_EQ(1u, mono_array_length(readList));
+    EXPECT_EQ(0, std::memcmp(columns, mono_array_addr_with_size(readList, 64, 0), 64));
+}
+
 TEST_F(ScriptSerializationTest, AnAssetFileWhoseScriptDataLiesAboutACountLoadsWithEmptyFields)
 {
     MonoBehaviour* counted = NewComponent("Counted");

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeTransfer.h"
 #include "Runtime/Serialize/tests/ByteLayout.h"
 #include "Runtime/Serialize/tests/TransferTestClasses.h"
 
@@ -346,4 +348,37 @@ TEST_F(Transfers, DataInTheStreamedImageIsReadAsItsPlace)
         EXPECT_EQ(nullptr, transfer.GetActiveResourceImage()) << "the mark is used up";
         transfer.EndReading();
     }
+}
+
+TEST(MatrixTransfer, StreamsRowByRowWhileMemoryHoldsColumns)
+{
+    Matrix4x4f matrix;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            matrix.Get(row, column) = float(10 * row + column);
+    ByteLayout rows;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            float value = float(10 * row + column);
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            rows.U32(bits);
+        }
+    EXPECT_EQ(rows.bytes, WriteValue(matrix));
+
+    Matrix4x4f read;
+    read.SetZero();
+    EXPECT_EQ(64u, ReadValue(read, rows.bytes));
+    EXPECT_EQ(0, std::memcmp(matrix.GetPtr(), read.GetPtr(), 64));
+    EXPECT_EQ(12.0f, read[9]) << "row 1, column 2 lies in the third column";
+
+    TypeTree tree;
+    TypeTreeTransfer transfer(tree, 0);
+    transfer.Transfer(matrix, "matrix");
+    std::vector<std::string> names;
+    for (const TypeTree& child : tree.m_Children)
+        names.push_back(child.m_Name);
+    EXPECT_EQ((std::vector<std::string>{ "e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                         "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33" }), names);
 }
