@@ -285,7 +285,11 @@ void GameObject::SetActiveFlagRecursively(bool state)
     if (Transform* transform = QueryTransform())
     {
         for (int i = 0; i < transform->GetChildrenCount(); i++)
-            transform->GetChild(i).GetGameObject().SetActiveFlagRecursively(state);
+        {
+            Transform* child = transform->GetChildPtr(i);
+            if (GameObject* go = child ? child->GetGameObjectPtr() : nullptr)
+                go->SetActiveFlagRecursively(state);
+        }
     }
     m_IsActive = state;
 }
@@ -295,7 +299,11 @@ void GameObject::CompleteActivationRecursively(bool state)
     if (Transform* transform = QueryTransform())
     {
         for (int i = 0; i < transform->GetChildrenCount(); i++)
-            transform->GetChild(i).GetGameObject().CompleteActivationRecursively(state);
+        {
+            Transform* child = transform->GetChildPtr(i);
+            if (GameObject* go = child ? child->GetGameObjectPtr() : nullptr)
+                go->CompleteActivationRecursively(state);
+        }
     }
     for (size_t i = 0; i < m_Component.size(); i++)
     {
@@ -486,6 +494,16 @@ void GameObject::CheckConsistency()
         {
             ErrorStringObject("Failed to load component (" + Object::ClassIDToString(m_Component[i].first)
                                   + ")! Removing it!",
+                              this);
+            m_Component.erase(m_Component.begin() + i);
+            continue;
+        }
+        // The stored class ID answers the typed queries, so it must be the component's own.
+        if (component->GetClassID() != m_Component[i].first)
+        {
+            ErrorStringObject(Format("The component list names the %s with instance ID %d as a %s! Removing it!",
+                                     component->GetClassName().c_str(), component->GetInstanceID(),
+                                     Object::ClassIDToString(m_Component[i].first).c_str()),
                               this);
             m_Component.erase(m_Component.begin() + i);
             continue;

@@ -90,6 +90,27 @@ TEST_F(GameObjectModelTest, SetActiveRecursivelyChildrenFirstAndAgain)
     EXPECT_FALSE(parent.IsActive());
 }
 
+TEST_F(GameObjectModelTest, SetActiveRecursivelySkipsChildrenThatCannotBeFound)
+{
+    GameObject& parent = NewGameObject("parent");
+    AddRecorder(parent, "p");
+    // A child that cannot be loaded and a child transform without a game object.
+    ImmediateRef<Transform> missing;
+    missing.SetUnresolvedInstanceID(-999998);
+    parent.GetTransform().GetChildrenInternal().push_back(missing);
+    Transform& loose = *static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
+    parent.GetTransform().GetChildrenInternal().push_back(ImmediateRef<Transform>(&loose));
+    TakeEvents();
+
+    parent.SetActiveRecursively(false);
+    EXPECT_EQ((Events{ "p:Deactivate0" }), TakeEvents());
+    parent.SetActiveRecursively(true);
+    EXPECT_EQ((Events{ "p:Awake8" }), Only("Awake", TakeEvents()));
+    EXPECT_TRUE(parent.IsActive());
+    parent.GetTransform().GetChildrenInternal().clear();
+    DestroyOneObject(&loose);
+}
+
 TEST_F(GameObjectModelTest, LayersAndTagsWithActiveLists)
 {
     GameObject& go = TwoRecorders("go");
@@ -187,6 +208,26 @@ TEST_F(GameObjectModelTest, CheckConsistencyRepairsTheComponentList)
     EXPECT_EQ(ClassID(Transform), go.GetComponentClassIDAtIndex(2));
     EXPECT_EQ(13, foreign.GetHideFlags());
     EXPECT_EQ(&owner, foreign.GetGameObjectPtr());
+}
+
+TEST_F(GameObjectModelTest, CheckConsistencyDropsAnEntryWhoseClassIDLies)
+{
+    GameObject& go = NewGameObject("go");
+    Recorder& recorder = AddRecorder(go, "liar");
+    // A file that pairs the Transform's class ID with another component.
+    GameObject::Container& list = go.GetComponentContainerInternal();
+    list.clear();
+    list.push_back(GameObject::ComponentPair(ClassID(Transform), ImmediateRef<Component>(&recorder)));
+
+    go.CheckConsistency();
+    EXPECT_TRUE(m_Log.Contains("The component list names the Recorder with instance ID " + std::to_string(recorder.GetInstanceID())
+                               + " as a Transform! Removing it!")) << m_Log.All();
+    Component* transform = go.QueryComponentExactClassID(ClassID(Transform));
+    ASSERT_NE(nullptr, transform);
+    EXPECT_EQ(ClassID(Transform), transform->GetClassID());
+    EXPECT_EQ(-1, go.GetComponentIndex(&recorder));
+    EXPECT_EQ(1, go.GetComponentCount());
+    DestroyOneObject(&recorder);
 }
 
 TEST_F(GameObjectModelTest, ComponentCheckConsistency)
