@@ -7,14 +7,16 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
 const char* const kDefaultResourcesPath = "library/orvex default resources";
-// The file that start-up loads the global managers from, as start-up names it.
-const char* const kMainDataPath = "mainData";
+// The name of the data file that start-up loads the global managers from.
+const char* const kMainDataName = "mainData";
 
 namespace
 {
@@ -129,6 +131,7 @@ PersistentManager::PersistentManager(int options, int cacheBlocksPerFile)
     , m_TimeSource(&GetTimeSinceStartup)
 {
     gPersistentManager = this;
+    RegisterDefaultTypeNameConversions();
 }
 
 PersistentManager::~PersistentManager()
@@ -263,7 +266,7 @@ bool PersistentManager::OpenFile(int fileIndex)
         delete file;
         return false;
     }
-    file->SetMayHoldGlobalManagers(StrICmp(pathName, kMainDataPath) == 0);
+    file->SetMayHoldGlobalManagers(StrICmp(GetLastPathNameComponent(pathName), kMainDataName) == 0);
     m_Files[fileIndex].stream = file;
     FillFileIDMaps(fileIndex);
     return true;

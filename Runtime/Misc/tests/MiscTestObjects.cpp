@@ -1,5 +1,7 @@
 #include "Runtime/Misc/tests/MiscTestObjects.h"
 
+#include <filesystem>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/AssetBundle.h"
@@ -55,7 +57,10 @@ std::vector<uint8_t> WriteObjectBytes(Object& object)
 Object* LoadThroughFile(Object& object)
 {
     static int counter = 0;
-    std::string path = MiscTestEnvironment::Folder() + "/object" + std::to_string(++counter) + ".assets";
+    // Global managers are only read from a main data file.
+    std::string folder = MiscTestEnvironment::Folder() + "/object" + std::to_string(++counter);
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/mainData";
     SerializedFileWriter writer;
     writer.AddObjectData(1, object.GetClassID(), WriteObjectBytes(object));
     if (!writer.WriteToFile(path))

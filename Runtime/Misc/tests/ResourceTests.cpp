@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/AssetBundle.h"
@@ -169,7 +171,10 @@ TEST_F(ResourceTest, StoredResourceManagerReadsItsFieldsAndSortsDependencies)
     writer.AddObjectData(1, ClassID_ResourceManager, manager.Get());
     for (int i = 2; i <= 4; i++)
         writer.AddObjectData(i, ClassID_TestAsset, TestAssetBytes("asset" + std::to_string(i), 0, 0, 0));
-    std::string path = m_Prefix + "globalmanagers.assets";
+    // Global managers are only read from a main data file.
+    std::string folder = m_Prefix + "data";
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/mainData";
     ASSERT_TRUE(writer.WriteToFile(path));
 
     PersistentManager& persistent = GetPersistentManager();
