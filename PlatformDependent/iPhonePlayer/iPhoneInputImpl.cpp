@@ -121,7 +121,7 @@ void CancelStaleTouches(const UITouchSet& allTouches)
 		if (std::find(allTouches.begin(), allTouches.end(), s.platformTouch) != allTouches.end())
 			continue;
 		s.touch.phase = UITouchPhaseCancelled;
-		ErrorString("Stale touch detected!");
+		WriteLogEntry("Stale touch detected!", 0, "PlatformDependent/iPhonePlayer/iPhoneInputImpl", 238, kError, 0, 0);
 	}
 }
 }

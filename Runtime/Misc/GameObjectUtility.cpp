@@ -11,17 +11,12 @@
 
 namespace
 {
-const char* const kSourceFile = "Runtime/Misc/GameObjectUtility.cpp";
+const char* const kSourceFile = "Runtime/Misc/GameObjectUtility";
 const unsigned kMainCameraTag = 5;
 const int kGeneratedPrefabHideFlag = 8;
 const int kCreatedAwakeMode = 4;
 
 ScriptComponentBridge* g_ScriptBridge = nullptr;
-
-void LogError(const std::string& message, int line, int instanceID = 0)
-{
-    WriteLogEntry(message.c_str(), 0, kSourceFile, line, kError, instanceID, 0);
-}
 
 Component* Refuse(std::string* error, const std::string& message)
 {
@@ -50,7 +45,7 @@ bool AddRequiredComponents(GameObject& go, int classID)
         std::string error;
         if (!CheckRequiredComponent(go, requiredID, &error) || AddComponent(go, requiredID, nullptr, &error) == nullptr)
         {
-            LogError(error, 176);
+            LogGameObjectUtilityError(error, 176);
             return false;
         }
     }
@@ -88,6 +83,11 @@ std::string DisplayName(Component& component)
     }
     return component.GetClassName();
 }
+}
+
+void LogGameObjectUtilityError(const std::string& message, int line, int instanceID)
+{
+    WriteLogEntry(message.c_str(), 0, kSourceFile, line, kError, instanceID, 0);
 }
 
 void SetScriptComponentBridge(ScriptComponentBridge* bridge)
@@ -161,7 +161,7 @@ void AddComponentsList(GameObject& go, const std::vector<const char*>& names)
     {
         std::string error;
         if (AddComponent(go, names[i], &error) == nullptr)
-            LogError(error, i == 0 ? 375 : 383);
+            LogGameObjectUtilityError(error, i == 0 ? 375 : 383);
     }
 }
 
@@ -269,7 +269,7 @@ void DestroyComponent(Component& component, bool forceDestroy)
 {
     if (IsScriptComponent(component) && g_ScriptBridge && g_ScriptBridge->IsBeingDestroyed(component))
     {
-        LogError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 955);
+        LogGameObjectUtilityError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 955);
         return;
     }
     GameObject* go = component.GetGameObjectPtr();
@@ -281,13 +281,13 @@ void DestroyComponent(Component& component, bool forceDestroy)
     }
     if (go->IsDestroying())
     {
-        LogError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 965);
+        LogGameObjectUtilityError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 965);
         return;
     }
     std::string error;
     if (!forceDestroy && !CanRemoveComponent(component, &error))
     {
-        LogError(error, 972, component.GetInstanceID());
+        LogGameObjectUtilityError(error, 972, component.GetInstanceID());
         return;
     }
 
@@ -306,7 +306,7 @@ void DestroyComponent(Component& component, bool forceDestroy)
     go = component.GetGameObjectPtr();
     int index = go ? go->GetComponentIndex(&component) : -1;
     if (index == -1)
-        LogError("Component Removing internal failure", 1010);
+        LogGameObjectUtilityError("Component Removing internal failure", 1010);
     else
         go->RemoveComponentAtIndex(index);
     DestroyOneObject(&component);
@@ -377,7 +377,7 @@ void DestroyObjectWithComponents(Object* object, bool forceDestroy)
 {
     if (GetDisableImmediateDestruction())
     {
-        LogError("Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use Destroy instead.",
+        LogGameObjectUtilityError("Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use Destroy instead.",
                  940, object ? object->GetInstanceID() : 0);
         return;
     }
@@ -392,14 +392,14 @@ void DestroyObjectWithComponents(Object* object, bool forceDestroy)
     if (GameObject* go = dynamic_cast<GameObject*>(object))
     {
         if (go->IsDestroying())
-            LogError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 1029);
+            LogGameObjectUtilityError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 1029);
         else
             DestroyGameObjectHierarchy(*go);
         return;
     }
     if (object->GetClassID() == ClassID(AssetBundle))
     {
-        LogError("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an asset bundle.",
+        LogGameObjectUtilityError("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an asset bundle.",
                  1041, object->GetInstanceID());
         return;
     }

@@ -31,6 +31,8 @@ public:
 };
 
 void SetScriptComponentBridge(ScriptComponentBridge* bridge);
+// An error of these operations, logged with their source name and the given line.
+void LogGameObjectUtilityError(const std::string& message, int line, int instanceID = 0);
 ScriptComponentBridge* GetScriptComponentBridge();
 
 Component* AddComponent(GameObject& go, int classID, MonoScript* script = nullptr, std::string* error = nullptr);

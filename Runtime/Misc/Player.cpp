@@ -37,6 +37,8 @@
 
 namespace
 {
+// The player's log entries name this source and their own lines.
+const char* const kPlayerSourceFile = "Runtime/Misc/Player";
 bool gInsidePlayerLoop = false;
 bool gFramePresentedImmediately = true;
 int gTargetFrameRate = -1;
@@ -177,7 +179,7 @@ bool PlayerLoop()
 {
     if (gInsidePlayerLoop)
     {
-        ErrorString("PlayerLoop called recursively!");
+        WriteLogEntry("PlayerLoop called recursively!", 0, kPlayerSourceFile, 1233, kError, 0, 0);
         return true;
     }
     gInsidePlayerLoop = true;
@@ -256,7 +258,7 @@ bool PlayerLoop()
     }
     else if (Device())
     {
-        WarningString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+        WriteLogEntry("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, kPlayerSourceFile, 1608, kWarning, 0, 0);
         if (GfxDevice* device = Device())
             device->HandleInvalidState();
     }
@@ -565,9 +567,10 @@ bool GetLevelFileNames(const std::string& levelName, int levelIndex, std::string
         sharedAssetsPath = Format("sharedassets%d.assets", levelIndex);
         return true;
     }
-    ErrorString(Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
-                       "To add a level to the build settings use the menu File->Build Settings...",
-                       levelName.c_str(), levelIndex));
+    WriteLogEntryStr(Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
+                            "To add a level to the build settings use the menu File->Build Settings...",
+                            levelName.c_str(), levelIndex),
+                     0, kPlayerSourceFile, 262, kError, 0, 0);
     return false;
 }
 

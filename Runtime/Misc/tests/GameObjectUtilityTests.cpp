@@ -174,6 +174,8 @@ TEST_F(GameObjectUtilityTest, DestroyRefusals)
     DestroyObjectWithComponents(&go);
     SetDisableImmediateDestruction(false);
     EXPECT_TRUE(m_Log.Contains("Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use Destroy instead."));
+    EXPECT_EQ("Runtime/Misc/GameObjectUtility", m_Log.Find("Destroying object immediately").file);
+    EXPECT_EQ(940, m_Log.Find("Destroying object immediately").line);
     EXPECT_TRUE(go.IsActive());
 
     // Destroying again from inside the destruction is refused.

@@ -315,6 +315,8 @@ TEST_F(PlayerLoopTest, ALostDeviceSkipsRenderingAndWarnsOnce)
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "device.HandleInvalidState"));
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "UpdateAllRenderers"));
     EXPECT_EQ(1, m_Log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
+    EXPECT_EQ("Runtime/Misc/Player", m_Log.Find("Skipped rendering frame").file);
+    EXPECT_EQ(1608, m_Log.Find("Skipped rendering frame").line);
 }
 
 TEST_F(PlayerLoopTest, ANestedLoopIsRefused)
@@ -326,6 +328,8 @@ TEST_F(PlayerLoopTest, ANestedLoopIsRefused)
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "script.Update"));
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "device.BeginFrame"));
     EXPECT_EQ(2, m_Log.Count("PlayerLoop called recursively!"));
+    EXPECT_EQ("Runtime/Misc/Player", m_Log.Find("PlayerLoop called recursively!").file);
+    EXPECT_EQ(1233, m_Log.Find("PlayerLoop called recursively!").line);
 }
 
 TEST_F(PlayerLoopTest, AZeroTimeScaleStopsFixedStepsAndRunsItsHook)

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "tests/fixtures/LogCapture.h"
 #include "tools/samplebundle/SampleBundle.h"
 
 namespace
@@ -242,7 +243,12 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_EQ("mainData", levelPath);
     EXPECT_EQ("sharedassets0.assets", sharedPath);
     SetLogCallback(RecordLog, true);
-    EXPECT_FALSE(GetLevelFileNames("nowhere", -1, levelPath, sharedPath, levelIndex));
+    {
+        LogCapture capture;
+        EXPECT_FALSE(GetLevelFileNames("nowhere", -1, levelPath, sharedPath, levelIndex));
+        EXPECT_EQ("Runtime/Misc/Player", capture.Find("Level 'nowhere'").file);
+        EXPECT_EQ(262, capture.Find("Level 'nowhere'").line);
+    }
     SetLogCallback(nullptr);
     EXPECT_EQ("", levelPath);
     EXPECT_EQ(-1, levelIndex);
