@@ -16,6 +16,8 @@
 namespace
 {
 const int kCannotRunMode = 512;
+// The line that a failed script requirement is logged with, as game-object operations log it.
+const int kScriptRequirementLine = 312;
 // Awake waits for the first delayed-call pass, ahead of everything scheduled later.
 const float kDelayedAwakeTime = -1000.0f;
 const float kDelayedStartTime = -10.0f;
@@ -242,6 +244,22 @@ void MonoBehaviour::AwakeFromLoad(int awakeMode)
     if ((awakeMode & 1) == 0 && IsInstanceAlive() && GetMethod(kValidateProperties)
         && (m_ScriptType != kScriptTypeMonoBehaviourDerived || GetGameObjectPtr()))
         CallMethodInactive(GetMethod(kValidateProperties));
+}
+
+void MonoBehaviour::ResetAfterAttach()
+{
+    Super::ResetAfterAttach();
+    if (GetInstance() == nullptr || IsGamePlaying())
+        return;
+    for (MonoClass* klass = m_Class; klass; klass = mono_class_get_parent(klass))
+    {
+        MonoMethod* reset = mono_class_get_method_from_name(klass, "Reset", 0);
+        if (reset && (mono_method_get_flags(reset, nullptr) & MONO_METHOD_ATTR_STATIC) == 0)
+        {
+            CallMethodInactive(reset);
+            return;
+        }
+    }
 }
 
 void MonoBehaviour::CallAwake()
@@ -650,7 +668,7 @@ public:
             {
                 if (!CheckRequiredComponent(go, classID, &error))
                 {
-                    ErrorString(error);
+                    LogGameObjectUtilityError(error, kScriptRequirementLine);
                     continue;
                 }
                 added = AddComponent(go, classID, nullptr, &error);
@@ -664,7 +682,7 @@ public:
                 continue;
             }
             if (added == nullptr)
-                ErrorString(error);
+                LogGameObjectUtilityError(error, kScriptRequirementLine);
         }
     }
 

@@ -23,6 +23,8 @@ public:
     static void CleanupClass();
 
     void AwakeFromLoad(int awakeMode) override;
+    // The second reset step: the script's own Reset, only while the world is not playing.
+    void ResetAfterAttach() override;
     const char* GetName() const override;
     void SetName(const char* name) override;
     bool IsScriptComponent() const override { return true; }

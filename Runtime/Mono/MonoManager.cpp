@@ -143,8 +143,9 @@ std::string MonoManager::GetAssemblyPath(int index) const
 
 MonoManager::AssemblyMask MonoManager::GetAvailableAssemblyMask() const
 {
+    // Names past the mask's width cannot be asked for.
     AssemblyMask mask = 1 << kEngineAssembly;
-    for (int i = kFirstScriptAssembly; i < (int)m_AssemblyNames.size(); i++)
+    for (int i = kFirstScriptAssembly; i < (int)m_AssemblyNames.size() && i < 32; i++)
         if (IsFileCreated(PathToAbsolutePath(GetAssemblyPath(i))))
             mask |= 1u << i;
     return mask;

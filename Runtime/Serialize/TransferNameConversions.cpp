@@ -38,7 +38,13 @@ void RegisterAllowedNameConversion(const char* className, const char* oldName, c
 
 void RegisterAllowedTypeNameConversion(const char* oldTypeName, const char* newTypeName)
 {
-    TypeNameConversions().insert(std::make_pair(oldTypeName, newTypeName));
+    // Registering a pair again (every persistent manager registers the defaults) adds nothing.
+    AllowedTypeNameConversions& conversions = TypeNameConversions();
+    auto range = conversions.equal_range(oldTypeName);
+    for (auto it = range.first; it != range.second; ++it)
+        if (std::strcmp(it->second, newTypeName) == 0)
+            return;
+    conversions.insert(std::make_pair(oldTypeName, newTypeName));
 }
 
 void RegisterDefaultTypeNameConversions()

@@ -62,3 +62,43 @@ namespace OrvexEngine
     {
     }
 }
+
+namespace OrvexEngine
+{
+    // Carries no behaviour: nothing at run time reads it.
+    public sealed class EngineMarkerAttribute : Attribute
+    {
+        public EngineMarkerAttribute()
+        {
+        }
+    }
+}
+
+namespace OrvexEngineSupport
+{
+    public enum RuleKind
+    {
+        None
+    }
+
+    // One rule text, given as it stands or as the name of a rule kind.
+    public sealed class RuleTextAttribute : Attribute
+    {
+        string m_Rule;
+
+        public RuleTextAttribute(string rule)
+        {
+            m_Rule = rule;
+        }
+
+        public RuleTextAttribute(RuleKind kind)
+        {
+            m_Rule = kind.ToString();
+        }
+
+        public override string ToString()
+        {
+            return m_Rule;
+        }
+    }
+}

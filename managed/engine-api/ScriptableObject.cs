@@ -5,13 +5,9 @@ namespace OrvexEngine
 {
     public class ScriptableObject : Object
     {
-        public ScriptableObject()
-        {
-            Internal_CreateScriptableObject(this);
-        }
-
+        // The engine attaches an engine object to an instance made with new.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_CreateScriptableObject(ScriptableObject self);
+        public extern ScriptableObject();
 
         public static ScriptableObject CreateInstance(Type type)
         {

@@ -14,6 +14,8 @@ namespace OrvexEngine
         const string LocationOpener = " (at ";
         const string LocationCloser = ")";
         const string ChainMarker = "Rethrow as ";
+        const string WrapperFramePrefix = "  at (wrapper ";
+        const string RuntimeLocationMarker = "  in ";
 
         internal static void SetProjectFolder(string folder)
         {
@@ -71,16 +73,18 @@ namespace OrvexEngine
         {
             if (oldString == null)
                 return String.Empty;
-            string[] lines = oldString.Split('\n');
+            string[] raw = oldString.Split('\n');
+            string[] lines = new string[raw.Length];
             StringBuilder builder = new StringBuilder(oldString.Length);
             for (int i = 0; i < lines.Length; i++)
-                lines[i] = lines[i].Trim();
+                lines[i] = raw[i].Trim();
             for (int i = 0; i < lines.Length; i++)
             {
                 string line = lines[i];
                 if (line.Length == 0)
                     continue;
-                if (line.StartsWith("  at (wrapper "))
+                // The runtime indents its wrapper frames: the untrimmed line shows them.
+                if (raw[i].StartsWith(WrapperFramePrefix))
                     continue;
                 if (stripEngineInternalInformation && line.StartsWith("OrvexEngine.StackTraceUtility:ExtractStackTrace ()"))
                     break;
@@ -109,7 +113,8 @@ namespace OrvexEngine
                     if (end > span)
                         line = line.Remove(span, end - span + 1);
                 }
-                line = line.Replace("in <filename unknown>:0", "");
+                // The span's removal leaves two spaces before the runtime's location.
+                line = line.Replace("  in <filename unknown>:0", "");
                 // Without debug information the runtime names the module instead of a file.
                 int unknownFile = line.IndexOf(" in <");
                 if (unknownFile != -1 && line.EndsWith(">:0"))
@@ -118,10 +123,10 @@ namespace OrvexEngine
                 if (projectRoot.Length != 0)
                     line = line.Replace(projectRoot, "");
                 line = line.Replace('\\', '/');
-                int location = line.LastIndexOf(" in ");
+                int location = line.LastIndexOf(RuntimeLocationMarker);
                 if (location != -1)
                 {
-                    line = line.Remove(location, 4);
+                    line = line.Remove(location, RuntimeLocationMarker.Length);
                     line = line.Insert(location, LocationOpener);
                     line = line + LocationCloser;
                 }

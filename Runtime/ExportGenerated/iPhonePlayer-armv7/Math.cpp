@@ -11,6 +11,7 @@ namespace
 {
 const float kDegToRad = 0.0174532924F;
 const float kMinimumAxisLength = 0.000001F;
+const float kMinimumLookLength = 0.00001F;
 
 void Quaternion_INTERNAL_CALL_AngleAxis(float degrees, const Vector3f* axis, Quaternionf* value)
 {
@@ -26,14 +27,19 @@ void Quaternion_INTERNAL_CALL_FromToRotation(const Vector3f* from, const Vector3
     *value = FromToRotation(*from, *to);
 }
 
+// Without a usable up vector the result still faces along the forward vector.
 void Quaternion_INTERNAL_CALL_LookRotation(const Vector3f* forward, const Vector3f* up, Quaternionf* value)
 {
-    Quaternionf rotation = Quaternionf::identity();
-    if (SqrMagnitude(*forward) == 0.0F)
-        ErrorString("Look rotation viewing vector is zero");
-    else
-        LookRotation(*forward, *up, &rotation);
-    *value = rotation;
+    if (LookRotation(*forward, *up, value))
+        return;
+    float length = Magnitude(*forward);
+    if (length > kMinimumLookLength)
+    {
+        *value = FromToRotation(Vector3f(0.0F, 0.0F, 1.0F), *forward / length);
+        return;
+    }
+    WriteLogEntry("Look rotation viewing vector is zero", 0, "Math", 53, kLog, 0, 0);
+    *value = Quaternionf::identity();
 }
 
 void Quaternion_INTERNAL_CALL_Slerp(const Quaternionf* from, const Quaternionf* to, float t, Quaternionf* value)

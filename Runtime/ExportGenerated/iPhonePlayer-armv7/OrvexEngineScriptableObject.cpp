@@ -3,7 +3,7 @@
 
 namespace
 {
-void ScriptableObject_Internal_CreateScriptableObject(MonoObject* self)
+void ScriptableObject_CtorBinding(MonoObject* self)
 {
     CreateScriptableObjectFromManaged(self);
 }
@@ -16,6 +16,6 @@ MonoObject* ScriptableObject_CreateInstanceFromType(MonoReflectionType* type)
 
 void RegisterOrvexEngineScriptableObjectBindings()
 {
-    RegisterBindingFunction("OrvexEngine.ScriptableObject::Internal_CreateScriptableObject", ScriptableObject_Internal_CreateScriptableObject);
+    RegisterBindingFunction("OrvexEngine.ScriptableObject::.ctor", ScriptableObject_CtorBinding);
     RegisterBindingFunction("OrvexEngine.ScriptableObject::CreateInstanceFromType", ScriptableObject_CreateInstanceFromType);
 }

@@ -64,6 +64,10 @@ TEST_F(MonoRuntimeTest, AvailableMaskSkipsTheEditorEntryAndAbsentFiles)
     std::vector<std::string> saved = manager.GetAssemblyNames();
     manager.GetAssemblyNames().push_back("OrvexAbsent.dll");
     EXPECT_EQ(0x5u, manager.GetAvailableAssemblyMask());
+    // Names past the 32 bits of the mask stay out of it rather than wrapping onto low bits.
+    while (manager.GetAssemblyNames().size() < 40)
+        manager.GetAssemblyNames().push_back(saved[MonoManager::kFirstScriptAssembly]);
+    EXPECT_EQ(0xFFFFFFFDu & ~0x8u, manager.GetAvailableAssemblyMask());
     manager.GetAssemblyNames() = saved;
 }
 
@@ -208,6 +212,17 @@ TEST(StacktraceFrames, FileAndLineComeFromTheFirstProjectFrame)
         EXPECT_EQ(c.file, file) << c.trace;
         EXPECT_EQ(c.line, line) << c.trace;
     }
+}
+
+TEST_F(MonoRuntimeTest, RuntimeTracesLoseWrapperFramesAndGetTheFrameLocationForm)
+{
+    const std::string raw =
+        "  at (wrapper runtime-invoke) object.runtime_invoke_void (object,intptr,intptr,intptr) <0x00000>\n"
+        "  at Game.Player.Update () [0x00010] in /project/Assets/Player.cs:12 \n"
+        "  at Game.Helper.Run (int) [0x00000] in <filename unknown>:0 \n";
+    EXPECT_EQ("Game.Player.Update () (at /project/Assets/Player.cs:12)\n"
+              "Game.Helper.Run (int)\n",
+              CallPostprocessStacktrace(raw.c_str()));
 }
 
 TEST_F(MonoRuntimeTest, CallsPassFittingArgumentsAndConvertTheRestByReflection)

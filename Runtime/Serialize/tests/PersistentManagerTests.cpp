@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/PersistentTestSupport.h"
@@ -110,6 +111,16 @@ TEST_F(PersistentManagerTest, InstanceIDsRiseByTwoAndStayStablePerFileAndPathID)
 
     m_Manager->SkipLowInstanceIDs();
     EXPECT_EQ(10002, m_Manager->GetInstanceIDFromPathAndFileID("Some/File.assets", 9));
+}
+
+TEST_F(PersistentManagerTest, TheManagerRegistersTheBuiltInTypeNameConversionsOnce)
+{
+    // The fixture made one manager; a second registers nothing twice.
+    delete m_Manager;
+    m_Manager = new PathNamePersistentManager(0, 2);
+    const AllowedTypeNameConversions& conversions = GetAllowedTypeNameConversions();
+    EXPECT_EQ(1u, conversions.count("UniqueIdentifier"));
+    EXPECT_EQ(2u, conversions.count("PPtr<FileTexture>"));
 }
 
 TEST_F(PersistentManagerTest, FailedOpenReleasesTheFileLock)

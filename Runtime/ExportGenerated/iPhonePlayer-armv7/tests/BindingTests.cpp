@@ -18,6 +18,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Numerics/Quaternion.h"
 #include "Runtime/Numerics/RandomGenerator.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -323,6 +324,37 @@ TEST_F(BindingTest, RandomValueReachesOneAtTheLargestFraction)
     MonoMethod* getValue = mono_class_get_method_from_name(random, "get_value", 0);
     MonoObject* result = mono_runtime_invoke(getValue, nullptr, nullptr, nullptr);
     EXPECT_EQ(1.0F, *static_cast<float*>(mono_object_unbox(result)));
+}
+
+TEST_F(BindingTest, LookRotationAlongTheUpAxisFacesTheForwardAndTinyForwardsLogPlainly)
+{
+    MonoClass* quaternion = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", "Quaternion");
+    MonoMethod* look = mono_class_get_method_from_name(quaternion, "LookRotation", 1);
+    ASSERT_NE(nullptr, look);
+    auto lookRotation = [&](Vector3f forward) {
+        void* arguments[] = { &forward };
+        return *static_cast<Quaternionf*>(mono_object_unbox(mono_runtime_invoke(look, nullptr, arguments, nullptr)));
+    };
+    // Parallel to the default up vector: the engine's look rotation fails.
+    const Vector3f forwards[] = { Vector3f(0, 3, 0), Vector3f(0, -0.5F, 0) };
+    for (const Vector3f& forward : forwards)
+    {
+        Vector3f turned = RotateVectorByQuat(lookRotation(forward), Vector3f(0, 0, 1));
+        EXPECT_NEAR(0.0F, Magnitude(turned - forward / Magnitude(forward)), 1e-5F) << forward.y;
+    }
+    EXPECT_TRUE(CapturedLog().empty());
+
+    for (const Vector3f& tiny : { Vector3f(0, 0, 0), Vector3f(0, 0.000009F, 0) })
+    {
+        ClearCaptured();
+        Quaternionf rotation = lookRotation(tiny);
+        EXPECT_EQ(Quaternionf::identity(), rotation);
+        ASSERT_EQ(1u, CapturedLog().size());
+        EXPECT_EQ(0u, CapturedLog()[0].message.find("Look rotation viewing vector is zero"));
+        EXPECT_EQ(kLog, CapturedLog()[0].mode);
+        EXPECT_EQ("Math", CapturedLog()[0].file);
+        EXPECT_EQ(53, CapturedLog()[0].line);
+    }
 }
 
 TEST_F(BindingTest, PlayerPreferences)

@@ -1,0 +1,41 @@
+using System;
+
+namespace OrvexEngine
+{
+    // Margins and paddings of GUI styles. Offsets that a style owns come with the styles,
+    // which refresh their engine-side copy when an offset changes; these stand free.
+    public sealed class EdgeOffsets
+    {
+        int m_Left;
+        int m_Right;
+        int m_Top;
+        int m_Bottom;
+
+        public EdgeOffsets()
+        {
+        }
+
+        public int left { get { return m_Left; } set { m_Left = value; } }
+        public int right { get { return m_Right; } set { m_Right = value; } }
+        public int top { get { return m_Top; } set { m_Top = value; } }
+        public int bottom { get { return m_Bottom; } set { m_Bottom = value; } }
+
+        public int horizontal { get { return m_Left + m_Right; } }
+        public int vertical { get { return m_Top + m_Bottom; } }
+
+        public Rect Add(Rect rect)
+        {
+            return new Rect(rect.x - m_Left, rect.y - m_Top, rect.width + m_Left + m_Right, rect.height + m_Top + m_Bottom);
+        }
+
+        public Rect Remove(Rect rect)
+        {
+            return new Rect(rect.x + m_Left, rect.y + m_Top, rect.width - m_Left - m_Right, rect.height - m_Top - m_Bottom);
+        }
+
+        public override string ToString()
+        {
+            return String.Format("EdgeOffsets(l:{0} r:{1} t:{2} b:{3})", new object[] { m_Left, m_Right, m_Top, m_Bottom });
+        }
+    }
+}
