@@ -101,7 +101,7 @@ uint64_t GetFolderSize(const std::string& path)
     GetFolderContentsAtPath(path, contents);
     uint64_t size = 0;
     for (const std::string& item : contents)
-        size += IsDirectoryCreated(item) ? GetFolderSize(item) : (uint64_t)std::max(GetFileLength(item), 0);
+        size += IsDirectoryCreated(item) ? GetFolderSize(item) : (uint64_t)std::max<int64_t>(GetFileLength(item), 0);
     return size;
 }
 

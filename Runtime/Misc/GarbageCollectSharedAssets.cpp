@@ -50,12 +50,6 @@ void ClearCachedLayouts()
         CallStaticMonoMethod(table->clearCachedLayouts, nullptr);
 }
 
-void CollectManagedHeap()
-{
-    if (mono_get_root_domain())
-        mono_gc_collect(mono_gc_max_generation());
-}
-
 struct RootSet
 {
     std::vector<Object*> roots;
@@ -371,6 +365,12 @@ uint64_t GetUnloadTimeStamp()
 float GetElapsedSecondsSince(uint64_t startStamp)
 {
     return static_cast<float>(static_cast<double>(GetUnloadTimeStamp() - startStamp) * 1e-9);
+}
+
+void CollectManagedHeap()
+{
+    if (mono_get_root_domain())
+        mono_gc_collect(mono_gc_max_generation());
 }
 
 void GarbageCollectSharedAssets(bool includeManagedReferences)

@@ -32,6 +32,8 @@ public:
 };
 
 void GarbageCollectSharedAssets(bool includeManagedReferences);
+// A full collection of the managed heap, when the runtime runs.
+void CollectManagedHeap();
 
 void MarkObject(GarbageCollector& collector, Object& object);
 void MarkRootsAndPropagate(GarbageCollector& collector, const std::vector<Object*>& objects, bool rootPass);

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLoopServices.h"
 
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -19,6 +20,16 @@ bool ScriptMessageServices::SendMessageToScripts(GameObject& go, const char* met
 void LoadingServices::UpdatePreloading()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+void LoadingServices::CollectManagedGarbage()
+{
+    CollectManagedHeap();
+}
+
+void LoadingServices::GarbageCollectSharedAssets(bool includeManagedReferences)
+{
+    ::GarbageCollectSharedAssets(includeManagedReferences);
 }
 
 int QualityServices::GetQualityVSyncCount()

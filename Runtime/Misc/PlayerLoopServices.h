@@ -3,8 +3,8 @@
 // part per subsystem. Each subsystem installs its own part when it starts
 // (InstallPlayerLoopService) without knowing the others; a part that is not
 // installed does the least its subsystem promises. The parts whose subsystem
-// is already there (background loading, quality settings, the scripts'
-// message send) call it by default.
+// is already there (background loading with the unused-asset and managed-heap
+// collections, quality settings, the scripts' message send) call it by default.
 // Managers reached through the manager table (physics, audio, animation,
 // networking) are called through their GameManager hooks instead.
 
@@ -25,8 +25,8 @@ class LoadingServices
 public:
     virtual ~LoadingServices() {}
     virtual void UpdatePreloading();
-    virtual void CollectManagedGarbage() {}
-    virtual void GarbageCollectSharedAssets(bool includeManagedReferences) {}
+    virtual void CollectManagedGarbage();
+    virtual void GarbageCollectSharedAssets(bool includeManagedReferences);
 };
 
 // Cameras and the scene.

@@ -20,7 +20,9 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "tests/fixtures/LogCapture.h"
@@ -93,6 +95,20 @@ void LoadLevel(const std::string& path, int index, int mode)
     AsyncOperation* operation = LoadLevelAsyncOperation(path, shared, index, mode, true);
     GetPreloadManager().WaitForAllOperations();
     operation->Release();
+}
+
+// The instance ID of the loaded script asset that the file holds, or 0.
+int LoadedScriptAssetOf(const std::string& fileName)
+{
+    std::vector<int> ids;
+    Object::FindInstanceIDsOfType(ClassID(MonoScript), &ids);
+    for (int id : ids)
+    {
+        std::string path = GetPersistentManager().InstanceIDToPathName(id);
+        if (path.size() >= fileName.size() && path.compare(path.size() - fileName.size(), fileName.size(), fileName) == 0)
+            return id;
+    }
+    return 0;
 }
 
 bool LoadedScriptsHaveInstances()
@@ -261,7 +277,14 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     GameObject* ground = FindGameObject("Ground");
     ASSERT_NE(nullptr, ground);
     DontDestroyOnLoad(ground);
+    const int firstScript = LoadedScriptAssetOf("sharedassets0.assets");
+    ASSERT_NE(0, firstScript);
+    const int collections = mono_gc_collection_count(mono_gc_max_generation());
     LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevel);
+    // What only the old level used is unloaded, and the managed heap is collected.
+    EXPECT_EQ(nullptr, Object::IDToPointer(firstScript));
+    EXPECT_NE(0, LoadedScriptAssetOf("sharedassets1.assets"));
+    EXPECT_GT(mono_gc_collection_count(mono_gc_max_generation()), collections);
     EXPECT_EQ(1, GetLoadedLevelIndex());
     EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject }), GameObjectNames());
     ASSERT_EQ(ground, FindGameObject("Ground"));
