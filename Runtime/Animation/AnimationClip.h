@@ -8,6 +8,7 @@
 
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -16,37 +17,6 @@
 #include "Runtime/Utilities/LinkedList.h"
 
 class AnimationState;
-
-struct QuaternionCurve
-{
-    std::string path;
-    AnimationCurveQuat curve;
-    // Computed by the curve binding on first use; 0 while unknown.
-    int32_t hash = 0;
-
-    static const char* GetTypeString() { return "QuaternionCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
-};
-
-struct Vector3Curve
-{
-    std::string path;
-    AnimationCurveVec3 curve;
-    int32_t hash = 0;
-
-    static const char* GetTypeString() { return "Vector3Curve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
-};
 
 struct FloatCurve
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationCurveRecords.h"
 
 namespace
 {
