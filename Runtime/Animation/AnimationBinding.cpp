@@ -251,6 +251,19 @@ uint32_t HashBindingKey(const char* path, const char* attribute, int classID)
     return hash < 2 ? 2 : hash;
 }
 
+BindingKey FloatCurveKey(FloatCurve& record)
+{
+    if (record.hash == 0)
+        record.hash = (int32_t)HashBindingKey(record.path.c_str(), record.attribute.c_str(), record.classID);
+    BindingKey key;
+    key.path = record.path.c_str();
+    key.classID = record.classID;
+    key.attribute = record.attribute.c_str();
+    key.script = record.script.Dereference();
+    key.hash = (uint32_t)record.hash;
+    return key;
+}
+
 bool ResolveTarget(int classID, Component& component, const char* attribute, ResolvedTarget& out)
 {
     out = ResolvedTarget();
@@ -305,35 +318,16 @@ AnimationRendererServices* GetAnimationRendererServices()
 namespace
 {
 template<class Curves>
-void EnterKeys(Curves& curves, int classID, const char* attribute, BindingKeySet& keys)
+void EnterKeys(Curves& curves, const char* attribute, BindingKeySet& keys)
 {
     for (auto& record : curves)
-    {
-        if (record.hash == 0)
-            record.hash = (int32_t)HashBindingKey(record.path.c_str(), attribute, classID);
-        BindingKey key;
-        key.path = record.path.c_str();
-        key.classID = classID;
-        key.attribute = attribute;
-        key.hash = (uint32_t)record.hash;
-        keys.Insert(key);
-    }
+        keys.Insert(TransformCurveKey(record, attribute));
 }
 
 void EnterFloatKeys(AnimationClip::FloatCurves& curves, BindingKeySet& keys)
 {
     for (FloatCurve& record : curves)
-    {
-        if (record.hash == 0)
-            record.hash = (int32_t)HashBindingKey(record.path.c_str(), record.attribute.c_str(), record.classID);
-        BindingKey key;
-        key.path = record.path.c_str();
-        key.classID = record.classID;
-        key.attribute = record.attribute.c_str();
-        key.script = record.script.Dereference();
-        key.hash = (uint32_t)record.hash;
-        keys.Insert(key);
-    }
+        keys.Insert(FloatCurveKey(record));
 }
 
 void MarkAnimated(Transform& transform, std::unordered_set<Transform*>& marks, std::vector<Transform*>& roots)
@@ -356,26 +350,26 @@ bool IsTransformKind(int kindWord)
     return kind >= kBindTransformRotation && kind <= kBindTransformScale;
 }
 
+void FillSlot(AnimationState& state, const BindingKey& key, void* curve, const BindingKeySet& keys,
+              const BindingTargets& targets)
+{
+    int index = keys.Find(key);
+    if (index < 0)
+        return;
+    if (IsTransformKind(targets[index].kindWord) &&
+        !state.IsMixingTransform(*static_cast<Transform*>(targets[index].targetObject)))
+        return;
+    state.GetCurveTable()[index] = curve;
+}
+
 template<class Curves>
-void FillTable(AnimationState& state, Curves& curves, int classID, const char* attribute, const BindingKeySet& keys,
+void FillTable(AnimationState& state, Curves& curves, const char* attribute, const BindingKeySet& keys,
                const BindingTargets& targets)
 {
     for (auto& record : curves)
     {
-        if (record.curve.GetKeyCount() < 2)
-            continue;
-        BindingKey key;
-        key.path = record.path.c_str();
-        key.classID = classID;
-        key.attribute = attribute;
-        key.hash = (uint32_t)record.hash;
-        int index = keys.Find(key);
-        if (index < 0)
-            continue;
-        if (IsTransformKind(targets[index].kindWord) &&
-            !state.IsMixingTransform(*static_cast<Transform*>(targets[index].targetObject)))
-            continue;
-        state.GetCurveTable()[index] = &record.curve;
+        if (record.curve.GetKeyCount() >= 2)
+            FillSlot(state, TransformCurveKey(record, attribute), &record.curve, keys, targets);
     }
 }
 } // namespace
@@ -517,9 +511,9 @@ void Animation::RebindCurves()
             AnimationClip* clip = state->GetClip();
             if (clip == nullptr)
                 continue;
-            EnterKeys(clip->GetRotationCurves(), ClassID(Transform), "m_LocalRotation", keys);
-            EnterKeys(clip->GetPositionCurves(), ClassID(Transform), "m_LocalPosition", keys);
-            EnterKeys(clip->GetScaleCurves(), ClassID(Transform), "m_LocalScale", keys);
+            EnterKeys(clip->GetRotationCurves(), "m_LocalRotation", keys);
+            EnterKeys(clip->GetPositionCurves(), "m_LocalPosition", keys);
+            EnterKeys(clip->GetScaleCurves(), "m_LocalScale", keys);
             EnterFloatKeys(clip->GetFloatCurves(), keys);
         }
         BindTargets(keys, *root);
@@ -536,22 +530,13 @@ void Animation::RebindCurves()
         AnimationClip* clip = state->GetClip();
         if (clip == nullptr || m_BindingTargets.empty())
             continue;
-        FillTable(*state, clip->GetRotationCurves(), ClassID(Transform), "m_LocalRotation", keys, m_BindingTargets);
-        FillTable(*state, clip->GetPositionCurves(), ClassID(Transform), "m_LocalPosition", keys, m_BindingTargets);
-        FillTable(*state, clip->GetScaleCurves(), ClassID(Transform), "m_LocalScale", keys, m_BindingTargets);
+        FillTable(*state, clip->GetRotationCurves(), "m_LocalRotation", keys, m_BindingTargets);
+        FillTable(*state, clip->GetPositionCurves(), "m_LocalPosition", keys, m_BindingTargets);
+        FillTable(*state, clip->GetScaleCurves(), "m_LocalScale", keys, m_BindingTargets);
         for (FloatCurve& record : clip->GetFloatCurves())
         {
-            if (record.curve.GetKeyCount() < 2)
-                continue;
-            BindingKey key;
-            key.path = record.path.c_str();
-            key.classID = record.classID;
-            key.attribute = record.attribute.c_str();
-            key.script = record.script.Dereference();
-            key.hash = (uint32_t)record.hash;
-            const int index = keys.Find(key);
-            if (index >= 0)
-                state->GetCurveTable()[index] = &record.curve;
+            if (record.curve.GetKeyCount() >= 2)
+                FillSlot(*state, FloatCurveKey(record), &record.curve, keys, m_BindingTargets);
         }
     }
     m_FastContributorCount = 0;

@@ -100,6 +100,23 @@ private:
 uint32_t HashBindingString(const char* text);
 uint32_t HashBindingKey(const char* path, const char* attribute, int classID);
 
+struct FloatCurve;
+// The key of a clip's curve record; its hash is computed and kept in the record on first use.
+BindingKey FloatCurveKey(FloatCurve& record);
+// Rotation, position and scale records: class 4 with the fixed attribute.
+template<class Record>
+BindingKey TransformCurveKey(Record& record, const char* attribute)
+{
+    if (record.hash == 0)
+        record.hash = (int32_t)HashBindingKey(record.path.c_str(), attribute, 4);
+    BindingKey key;
+    key.path = record.path.c_str();
+    key.classID = 4;
+    key.attribute = attribute;
+    key.hash = (uint32_t)record.hash;
+    return key;
+}
+
 struct ResolvedTarget
 {
     void* target = nullptr;

@@ -6,14 +6,16 @@
 
 #include "Runtime/Animation/AnimationCurve.h"
 
-struct QuaternionCurve
+// A curve and the path of the Transform it drives; the binding hash is computed by the curve
+// binding on first use (0 while unknown) and not serialized.
+template<class Curve>
+struct TransformCurveRecord
 {
     std::string path;
-    AnimationCurveQuat curve;
-    // Computed by the curve binding on first use; 0 while unknown.
+    Curve curve;
     int32_t hash = 0;
 
-    static const char* GetTypeString() { return "QuaternionCurve"; }
+    static const char* GetTypeString();
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -22,17 +24,10 @@ struct QuaternionCurve
     }
 };
 
-struct Vector3Curve
-{
-    std::string path;
-    AnimationCurveVec3 curve;
-    int32_t hash = 0;
+typedef TransformCurveRecord<AnimationCurveQuat> QuaternionCurve;
+typedef TransformCurveRecord<AnimationCurveVec3> Vector3Curve;
 
-    static const char* GetTypeString() { return "Vector3Curve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
-};
+template<>
+inline const char* QuaternionCurve::GetTypeString() { return "QuaternionCurve"; }
+template<>
+inline const char* Vector3Curve::GetTypeString() { return "Vector3Curve"; }

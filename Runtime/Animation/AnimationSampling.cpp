@@ -479,12 +479,8 @@ void SampleTransformCurves(Curves& curves, const char* attribute, Transform& roo
     {
         if (record.curve.GetKeyCount() < 2)
             continue;
-        BindingKey key;
-        key.path = record.path.c_str();
-        key.classID = ClassID(Transform);
-        key.attribute = attribute;
         ResolvedTarget resolved;
-        if (!BindCurve(key, root, resolved))
+        if (!BindCurve(TransformCurveKey(record, attribute), root, resolved))
             continue;
         write(record.curve, resolved);
         resolved.targetObject->AwakeFromLoad(0);
@@ -521,13 +517,8 @@ void SampleAnimationClip(GameObject& go, AnimationClip& clip, float time, int wr
     {
         if (record.curve.GetKeyCount() < 2)
             continue;
-        BindingKey key;
-        key.path = record.path.c_str();
-        key.classID = record.classID;
-        key.attribute = record.attribute.c_str();
-        key.script = record.script.Dereference();
         ResolvedTarget resolved;
-        if (!BindCurve(key, *root, resolved))
+        if (!BindCurve(FloatCurveKey(record), *root, resolved))
             continue;
         BindingTarget target;
         target.target = resolved.target;

@@ -4,9 +4,8 @@
 
 #include <string>
 
+#include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/PackedBitVector.h"
-
-struct QuaternionCurve;
 
 struct CompressedAnimationCurve
 {
