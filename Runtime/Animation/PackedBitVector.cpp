@@ -61,14 +61,22 @@ int QuatComponentBits(int omitted, int component)
 }
 } // namespace
 
+namespace
+{
+bool HoldsItems(uint32_t items, int bits, const std::vector<uint8_t>& data)
+{
+    return bits <= 32 && data.size() >= BytesFor(items, bits);
+}
+}
+
 bool PackedBitVectorInt::IsConsistent() const
 {
-    return m_BitSize <= 32 && m_Data.size() >= BytesFor(m_NumItems, m_BitSize);
+    return HoldsItems(m_NumItems, m_BitSize, m_Data);
 }
 
 bool PackedBitVectorFloat::IsConsistent() const
 {
-    return m_BitSize <= 32 && m_Data.size() >= BytesFor(m_NumItems, m_BitSize);
+    return HoldsItems(m_NumItems, m_BitSize, m_Data);
 }
 
 bool PackedBitVectorQuat::IsConsistent() const
