@@ -12,6 +12,10 @@ namespace Tintscape
 {
 class ShaderErrors;
 
+// Numbers of the text as integers: truncated toward zero, out-of-range values
+// (and NaN) saturate instead of wrapping.
+int TruncateToInt(float value);
+
 // Tag ID to tag ID (see GetTagID).
 typedef std::map<int, int> ShaderTagMap;
 // Adds the entries of from that to lacks; a tag already present keeps its value.

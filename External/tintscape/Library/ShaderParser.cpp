@@ -20,17 +20,6 @@ std::string ToUpperText(const std::string& text)
     return upper;
 }
 
-int TruncateToInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return 2147483647;
-    if (value <= -2147483648.0f)
-        return (-2147483647 - 1);
-    return (int)value;
-}
-
 ShaderParserContext::ShaderParserContext(int r, ShaderErrors& e)
     : shader(new ParserShader()), errors(e), renderer(r), skipSubProgram(false)
 {

@@ -13,8 +13,6 @@
 namespace Tintscape
 {
 std::string ToUpperText(const std::string& text);
-// Truncates toward zero; out-of-range values (and NaN) saturate instead of wrapping.
-int TruncateToInt(float value);
 
 struct ShaderParserContext
 {

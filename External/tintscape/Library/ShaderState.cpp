@@ -50,8 +50,7 @@ void MakeStateDescriptions(const ParserShaderState& s, GfxBlendState& blend, Gfx
 
     raster.InitDefault();
     raster.cullMode = s.cull;
-    float units = s.offsetUnits;
-    raster.depthBias = units != units ? 0 : units >= 2147483647.0f ? 2147483647 : units <= -2147483648.0f ? (-2147483647 - 1) : (int32_t)units;
+    raster.depthBias = TruncateToInt(s.offsetUnits);
     raster.slopeScaledDepthBias = s.offsetFactor;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,9 @@ TEST(ShaderState, RenderStateWordsIntoDeviceDescriptions)
     const Case cases[] = {
         {"Offset -1.5, -1.9", [](const Descriptions& d) { return d.raster.slopeScaledDepthBias == -1.5f && d.raster.depthBias == -1; }},
         {"Offset 0, 2.7", [](const Descriptions& d) { return d.raster.depthBias == 2; }},
+        // Units beyond the integer range saturate.
+        {"Offset 0, -99999999999999999999", [](const Descriptions& d) { return d.raster.depthBias == INT32_MIN; }},
+        {"Offset 0, 99999999999999999999", [](const Descriptions& d) { return d.raster.depthBias == INT32_MAX; }},
         {"Cull Off", [](const Descriptions& d) { return d.raster.cullMode == kCullOff; }},
         {"Cull Front", [](const Descriptions& d) { return d.raster.cullMode == kCullFront; }},
         {"ZTest Greater ZWrite Off", [](const Descriptions& d) { return d.depth.depthFunc == kFuncGreater && !d.depth.depthWrite; }},
