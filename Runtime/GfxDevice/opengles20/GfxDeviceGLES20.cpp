@@ -1,25 +1,131 @@
-#include "Runtime/GfxDevice/GLESCommon.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/Utilities/GLSLUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <algorithm>
+#include <cmath>
+
+void TextureUnitStateGLES20::Reset()
+{
+	textureID = -1;
+	dimension = 0;
+	colorCombiner = alphaCombiner = -1;
+	std::fill(envColor, envColor + 4, -1.0f);
+	texGen = -1;
+	matrix.SetIdentity();
+	bias = 1000000.0f;
+	identityMatrix = true;
+	needsPositions = needsNormals = false;
+}
 
 namespace
 {
-class GfxDeviceGLES20 : public GfxDeviceGLESCommon
+RenderSurfaceES2* ToSurface(RenderSurfaceHandle handle)
 {
-public:
-	GfxDeviceGLES20()
+	return reinterpret_cast<RenderSurfaceES2*>(handle);
+}
+RenderSurfaceHandle ToHandle(RenderSurfaceES2* surface)
+{
+	return reinterpret_cast<RenderSurfaceHandle>(surface);
+}
+bool TexGenNeedsPositions(int mode)
+{
+	return mode == kTexGenObject || mode == kTexGenEyeLinear;
+}
+bool TexGenNeedsNormals(int mode)
+{
+	return mode == kTexGenSphereMap || mode == kTexGenCubeReflect || mode == kTexGenCubeNormal;
+}
+Matrix4x4f WithoutTranslation(const Matrix4x4f& m)
+{
+	Matrix4x4f result = m;
+	result[12] = result[13] = result[14] = 0.0f;
+	return result;
+}
+float ColumnLength(const Matrix4x4f& m)
+{
+	return std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+}
+uint8_t ToColorByte(float value)
+{
+	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+}
+
+GfxDeviceGLES20::GfxDeviceGLES20()
+	: m_CurrentProgram(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateMode(0), m_ImmediateQuadBuffer(0)
+{
+	for (TextureUnitStateGLES20& unit : m_Units)
 	{
-		m_Renderer = kGfxRendererOpenGLES20;
-		PrintToConsole("Creating OpenGLES2.0 graphics device\n");
+		unit.Reset();
+		unit.textureID = 0;
 	}
+	m_QuadIndices.reserve(kImmediateQuadCount * 6);
+	for (int quad = 0; quad < kImmediateQuadCount; ++quad)
+	{
+		const uint16_t v = (uint16_t)(quad * 4);
+		for (uint16_t index : { (uint16_t)(v + 1), (uint16_t)(v + 2), v, (uint16_t)(v + 2), (uint16_t)(v + 3), v })
+			m_QuadIndices.push_back(index);
+	}
+	m_Renderer = kGfxRendererOpenGLES20;
+	PrintToConsole("Creating OpenGLES2.0 graphics device\n");
+	InvalidateState();
+}
 
-	bool IsProgrammablePipeline() const override { return true; }
-	void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+GfxDeviceGLES20::~GfxDeviceGLES20()
+{
+	if (m_ImmediateQuadBuffer)
+		glDeleteBuffers(1, &m_ImmediateQuadBuffer);
+	if (m_RenderTextureFramebuffer)
+		glDeleteFramebuffers(1, &m_RenderTextureFramebuffer);
+}
 
-protected:
-	bool HasTwoSidedStencil() const override { return gGraphicsCaps.hasTwoSidedStencil; }
-};
+bool GfxDeviceGLES20::HasTwoSidedStencil() const
+{
+	return gGraphicsCaps.hasTwoSidedStencil;
+}
+
+bool GfxDeviceGLES20::IsDepthColorSurfaceActive() const
+{
+	return m_Targets.color && IsDepthRenderTextureFormat(m_Targets.color->format);
+}
+
+void GfxDeviceGLES20::InvalidateState()
+{
+	GfxDeviceGLESCommon::InvalidateState();
+	for (TextureUnitStateGLES20& unit : m_Units)
+		unit.Reset();
+	m_ActiveUnitCount = 0;
+	m_ActiveTextureUnit = -1;
+	m_TexGenPositionMask = m_TexGenNormalMask = 0;
+	m_LightCount = 0;
+	std::fill(m_LightTypes, m_LightTypes + 8, (int)kLightDirectional);
+	m_CurrentProgram = nullptr;
+	ForgetGLSLProgramES2();
+	m_VertexColorPresent = true;
+	m_ImmediateVertices.clear();
+	m_ImmediateCurrent = ImmediateVertexGLES20();
+	m_ImmediateQuadBuffer = 0;
+
+	BuiltinShaderParamValues& values = m_BuiltinParamValues;
+	const Vector4f one(1, 1, 1, 1), zero;
+	for (int i = kShaderVecFFMatEmission; i <= kShaderVecFFMatShininess; ++i)
+		values.SetVectorParam(i, one);
+	values.SetVectorParam(kShaderVecFFFogColor, zero);
+	values.SetVectorParam(kShaderVecFFFogParams, zero);
+	values.SetVectorParam(kShaderVecFFAlphaTestRef, zero);
+	values.SetVectorParam(kShaderVecFFColor, one);
+	for (int i = 0; i < kMaxUnits; ++i)
+		values.SetVectorParam(kShaderVecFFTextureEnvColor0 + i, zero);
+	// No attribute arrays stay enabled from before.
+	const int attributes = std::min(3 + gGraphicsCaps.maxTexUnits, gGraphicsCaps.maxAttributes);
+	for (int location = 0; location < attributes; ++location)
+		glDisableVertexAttribArray(location);
+}
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
@@ -61,6 +167,485 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 	m_AlphaRef = alphaRef;
 }
 
+// --- Texture units ---
+
+void GfxDeviceGLES20::ActivateUnit(int unit)
+{
+	if (unit == m_ActiveTextureUnit)
+		return;
+	glActiveTexture(GL_TEXTURE0 + unit);
+	m_ActiveTextureUnit = unit;
+}
+
+void GfxDeviceGLES20::RefreshTexGenMasks(int unit)
+{
+	const unsigned bit = 1u << unit;
+	m_TexGenPositionMask = m_Units[unit].needsPositions ? m_TexGenPositionMask | bit : m_TexGenPositionMask & ~bit;
+	m_TexGenNormalMask = m_Units[unit].needsNormals ? m_TexGenNormalMask | bit : m_TexGenNormalMask & ~bit;
+}
+
+void GfxDeviceGLES20::SetTexture(int unit, int textureID, int dimension)
+{
+	if (unit < 0 || unit >= kMaxUnits)
+		return;
+	ActivateUnit(unit);
+	TextureUnitStateGLES20& state = m_Units[unit];
+	if (unit < m_ActiveUnitCount && state.textureID == textureID)
+		return;
+	const int target = TextureDimensionTargetGL(dimension);
+	if (target != -1)
+		glBindTexture(target, textureID);
+	m_ActiveUnitCount = std::max(m_ActiveUnitCount, unit + 1);
+	state.textureID = textureID;
+	state.dimension = dimension;
+	if (state.texGen == -1)
+		state.texGen = kTexGenDisabled;
+	RefreshTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::SetTextureParams(int textureID, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMaps)
+{
+	SetTexture(0, textureID, dimension);
+	const int target = TextureDimensionTargetGL(dimension);
+	if (target == -1)
+		return;
+	if (gGraphicsCaps.hasAnisoFilter)
+		glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisoLevel, gGraphicsCaps.maxAnisoLevel));
+	glTexParameteri(target, GL_TEXTURE_WRAP_S, TranslateToGL(kWrapModeGL, wrap));
+	glTexParameteri(target, GL_TEXTURE_WRAP_T, TranslateToGL(kWrapModeGL, wrap));
+	const GLint point = filter == kTexFilterNearest;
+	if (hasMipMaps)
+	{
+		glTexParameteri(target, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+		glTexParameteri(target, GL_TEXTURE_MIN_FILTER, TranslateToGL(kMinFilterGL, filter));
+	}
+	else
+	{
+		glTexParameteri(target, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+		glTexParameteri(target, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST : GL_LINEAR);
+	}
+}
+
+void GfxDeviceGLES20::SetTextureBias(int unit, float bias)
+{
+	if (unit >= 0 && unit < kMaxUnits && m_Units[unit].bias != bias)
+		m_Units[unit].bias = bias;
+}
+
+void GfxDeviceGLES20::SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16])
+{
+	if (unit < 0 || unit >= kMaxUnits)
+		return;
+	TextureUnitStateGLES20& state = m_Units[unit];
+	state.texGen = texGen;
+	state.identityMatrix = identity;
+	if (identity)
+		state.matrix.SetIdentity();
+	else
+		std::copy(matrix, matrix + 16, state.matrix.m_Data);
+	state.needsPositions = TexGenNeedsPositions(texGen);
+	state.needsNormals = TexGenNeedsNormals(texGen);
+	RefreshTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::DeleteTexture(int textureID)
+{
+	const GLuint name = textureID;
+	glDeleteTextures(1, &name);
+	for (TextureUnitStateGLES20& unit : m_Units)
+		if (unit.textureID == textureID)
+			unit.Reset();
+}
+
+void GfxDeviceGLES20::UploadTexture2D(int textureID, int dimension, const uint8_t* data, int dataSize, int width,
+	int height, int format, int mipCount, bool firstUpload, int masterTextureLimit, int usage)
+{
+	UploadTexture2DES2(*this, textureID, dimension, data, width, height, format, mipCount, masterTextureLimit);
+}
+
+void GfxDeviceGLES20::UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x,
+	int y, int width, int height, int format)
+{
+	UploadTextureSubData2DES2(*this, textureID, data, mipLevel, x, y, width, height, format);
+}
+
+void GfxDeviceGLES20::UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
+	int format, int mipCount, bool firstUpload, int colorSpace)
+{
+	UploadTextureCubeES2(*this, textureID, data, faceDataSize, size, format, mipCount);
+}
+
+bool GfxDeviceGLES20::IsPositionRequiredForTexGen(int unit) const
+{
+	if (unit < 0 || unit >= m_ActiveUnitCount || m_CurrentProgram)
+		return false;
+	return TexGenNeedsPositions(m_Units[unit].texGen);
+}
+
+bool GfxDeviceGLES20::IsNormalRequiredForTexGen(int unit) const
+{
+	if (unit < 0 || unit >= m_ActiveUnitCount || m_CurrentProgram)
+		return false;
+	return TexGenNeedsNormals(m_Units[unit].texGen);
+}
+
+// --- Lights ---
+
+void GfxDeviceGLES20::DisableLights(int firstLight)
+{
+	m_LightCount = std::min(firstLight, (int)kMaxLights);
+	for (int light = std::max(firstLight, 0); light < kMaxLights; ++light)
+	{
+		m_BuiltinParamValues.SetVectorParam(kShaderVecLight0Diffuse + light, Vector4f(0, 0, 0, 0));
+		m_BuiltinParamValues.SetVectorParam(kShaderVecLight0Position + light, Vector4f(0, 0, 1, 0));
+	}
+}
+
+void GfxDeviceGLES20::SetLight(int index, const GfxVertexLight& light)
+{
+	if (index < 0 || index >= kMaxLights)
+		return;
+	m_LightTypes[index] = light.type;
+	const Matrix4x4f& view = m_Matrices.view;
+	BuiltinShaderParamValues& values = m_BuiltinParamValues;
+
+	Vector4f spot(0, 0, 1, 0);
+	if (light.spotAngle > 0.0f)
+		spot = Vector4f(view.MultiplyVector3(Vector3f(-light.spotDirection[0], -light.spotDirection[1], -light.spotDirection[2])), 0.0f);
+	values.SetVectorParam(kShaderVecLight0SpotDirection + index, spot);
+
+	const Vector3f position(light.position);
+	if (light.type == kLightDirectional)
+		values.SetVectorParam(kShaderVecLight0Position + index, Vector4f(view.MultiplyVector3(Vector3f(-position.x, -position.y, -position.z)), 0.0f));
+	else
+		values.SetVectorParam(kShaderVecLight0Position + index, Vector4f(view.MultiplyPoint3(position), 1.0f));
+
+	values.SetVectorParam(kShaderVecLight0Diffuse + index, Vector4f(light.color[0], light.color[1], light.color[2], light.color[3]));
+
+	Vector4f atten(-1.0f, 1.0f, light.quadAtten, 0.0f);
+	if (light.spotAngle > 0.0f)
+	{
+		const float theta = light.spotAngle / 360.0f * 2.0f * (float)M_PI;
+		const float outer = std::cos(theta / 2.0f), inner = std::cos(theta / 4.0f);
+		atten.x = outer;
+		atten.y = inner - outer != 0.0f ? 1.0f / (inner - outer) : 1.0f;
+	}
+	values.SetVectorParam(kShaderVecLight0Atten + index, atten);
+}
+
+// --- Render surfaces ---
+
+unsigned GfxDeviceGLES20::GetRenderTextureFramebuffer()
+{
+	if (!m_RenderTextureFramebuffer && gGraphicsCaps.hasRenderToTexture)
+		glGenFramebuffers(1, &m_RenderTextureFramebuffer);
+	return m_RenderTextureFramebuffer;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(int textureID, int width, int height, int format, unsigned flags)
+{
+	GetRenderTextureFramebuffer();
+	return ToHandle(CreateRenderColorSurfaceES2(*this, textureID, width, height, flags, format));
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags)
+{
+	GetRenderTextureFramebuffer();
+	return ToHandle(CreateRenderDepthSurfaceES2(*this, textureID, width, height, depthFormat));
+}
+
+void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+	if (!surface)
+		return;
+	RenderSurfaceES2* es2 = ToSurface(surface);
+	DestroyRenderSurfaceES2(*this, m_Targets, es2);
+	surface = nullptr;
+	InvalidateState();
+}
+
+bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel)
+{
+	RenderSurfaceES2* color = count > 0 && colorSurfaces ? ToSurface(colorSurfaces[0]) : nullptr;
+	const bool changed = SetRenderTargetsES2(*this, m_Targets, color, ToSurface(depthSurface), mipLevel, GetRenderTextureFramebuffer());
+	if (changed)
+		ForgetBlendState();
+	return changed;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index)
+{
+	return index == 0 ? ToHandle(m_Targets.color) : nullptr;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
+{
+	return ToHandle(m_Targets.depth);
+}
+
+void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
+{
+	GetRenderTextureFramebuffer();
+	GrabIntoRenderTextureES2(*this, ToSurface(color), x, y, width, height);
+}
+
+int GfxDeviceGLES20::GetDefaultRTFormat() const
+{
+	const int format = m_Targets.color ? m_Targets.color->format : GetCurrentColorSurfaceFormatES2();
+	return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format] ? format : 0;
+}
+
+// --- Immediate mode ---
+
+void GfxDeviceGLES20::SetColor(const float color[4])
+{
+	GfxDeviceGLESCommon::SetColor(color);
+	ImmediateColor(color[0], color[1], color[2], color[3]);
+}
+
+void GfxDeviceGLES20::ImmediateBegin(int primitiveType)
+{
+	m_ImmediateMode = primitiveType;
+	m_ImmediateVertices.clear();
+}
+
+void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
+{
+	const size_t count = m_ImmediateVertices.size();
+	const size_t primitive = m_ImmediateMode == kPrimitiveTriangles ? 3 : 4;
+	if (count > 2043 && count % primitive == 0)
+	{
+		ImmediateEnd();
+		ImmediateBegin(m_ImmediateMode);
+	}
+	m_ImmediateCurrent.position[0] = x;
+	m_ImmediateCurrent.position[1] = y;
+	m_ImmediateCurrent.position[2] = z;
+	m_ImmediateVertices.push_back(m_ImmediateCurrent);
+}
+
+void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
+{
+	m_ImmediateCurrent.normal[0] = x;
+	m_ImmediateCurrent.normal[1] = y;
+	m_ImmediateCurrent.normal[2] = z;
+}
+
+void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
+{
+	m_ImmediateCurrent.color[0] = ToColorByte(r);
+	m_ImmediateCurrent.color[1] = ToColorByte(g);
+	m_ImmediateCurrent.color[2] = ToColorByte(b);
+	m_ImmediateCurrent.color[3] = ToColorByte(a);
+}
+
+void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)
+{
+	for (int unit = 0; unit < std::min(gGraphicsCaps.maxTexCoords, (int)kMaxUnits); ++unit)
+		ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+	if (unit < 0 || unit >= kMaxUnits)
+	{
+		ErrorString("Invalid unit for texcoord");
+		return;
+	}
+	float* coords = m_ImmediateCurrent.texCoords[unit];
+	coords[0] = x;
+	coords[1] = y;
+	coords[2] = z;
+}
+
+void GfxDeviceGLES20::ImmediateEnd()
+{
+	const GLsizei count = (GLsizei)m_ImmediateVertices.size();
+	if (count == 0)
+		return;
+	ClientMemoryDynamicVBO& shared = static_cast<ClientMemoryDynamicVBO&>(GetDynamicVBO());
+	const size_t bytes = count * sizeof(ImmediateVertexGLES20);
+	uint8_t* vertices = (uint8_t*)shared.GetVertexMemory(bytes);
+	if (!vertices)
+		return;
+	std::memcpy(vertices, m_ImmediateVertices.data(), bytes);
+	if (m_ImmediateMode == kPrimitiveQuads && !m_ImmediateQuadBuffer)
+	{
+		glGenBuffers(1, &m_ImmediateQuadBuffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, 1024 * 6 * sizeof(uint16_t), m_QuadIndices.data(), GL_STATIC_DRAW);
+	}
+	// The shared buffer lives in client memory: no array buffer is bound.
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateMode == kPrimitiveQuads ? m_ImmediateQuadBuffer : 0);
+	const GLsizei stride = sizeof(ImmediateVertexGLES20);
+	int locations = 0;
+	auto attribute = [&](int location, int size, GLenum type, bool normalized, size_t offset) {
+		glEnableVertexAttribArray(location);
+		glVertexAttribPointer(location, size, type, normalized, stride, vertices + offset);
+		locations = std::max(locations, location + 1);
+	};
+	attribute(0, 3, GL_FLOAT, false, offsetof(ImmediateVertexGLES20, position));
+	attribute(2, 3, GL_FLOAT, false, offsetof(ImmediateVertexGLES20, normal));
+	attribute(1, 4, GL_UNSIGNED_BYTE, true, offsetof(ImmediateVertexGLES20, color));
+	for (int unit = 0; unit < std::min(gGraphicsCaps.maxTexUnits, (int)kMaxUnits) && 3 + unit < gGraphicsCaps.maxAttributes; ++unit)
+		attribute(3 + unit, 3, GL_FLOAT, false, offsetof(ImmediateVertexGLES20, texCoords) + unit * 12);
+
+	BeforeDrawCall(true);
+	const uint64_t start = GetGfxTicks();
+	uint32_t primitives = 0;
+	switch (m_ImmediateMode)
+	{
+	case kPrimitiveTriangles: glDrawArrays(GL_TRIANGLES, 0, count); primitives = count / 3; break;
+	case kPrimitiveTriangleStripDeprecated: glDrawArrays(GL_TRIANGLE_STRIP, 0, count); primitives = count - 2; break;
+	case kPrimitiveQuads: glDrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, nullptr); primitives = count / 2; break;
+	case kPrimitiveLines: glDrawArrays(GL_LINES, 0, count); primitives = count / 2; break;
+	default: break;
+	}
+	m_Stats.AddDrawCall(primitives, count, 0, false, GetGfxTicks() - start);
+	// The arrays point into memory that the next chunk may move.
+	for (int location = 0; location < locations; ++location)
+		glDisableVertexAttribArray(location);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	m_ImmediateVertices.clear();
+}
+
+// --- Before each draw ---
+
+void GfxDeviceGLES20::BeforeDrawCall(bool immediateMode)
+{
+	m_Matrices.UpdateWorldView();
+	BuiltinShaderParamValues& values = m_BuiltinParamValues;
+	if (m_LightingOn)
+	{
+		values.SetVectorParam(kShaderVecFFMatEmission, Vector4f(m_MatEmissive[0], m_MatEmissive[1], m_MatEmissive[2], m_MatEmissive[3]));
+		values.SetVectorParam(kShaderVecFFMatAmbient, Vector4f(m_MatAmbient[0], m_MatAmbient[1], m_MatAmbient[2], m_MatAmbient[3]));
+		values.SetVectorParam(kShaderVecFFMatDiffuse, Vector4f(m_MatDiffuse[0], m_MatDiffuse[1], m_MatDiffuse[2], m_MatDiffuse[3]));
+		values.SetVectorParam(kShaderVecFFMatSpecular, Vector4f(m_MatSpecular[0], m_MatSpecular[1], m_MatSpecular[2], m_MatSpecular[3]));
+		values.SetVectorParam(kShaderVecFFMatShininess, Vector4f(m_MatShininess, m_MatShininess, m_MatShininess, m_MatShininess));
+	}
+	if (m_FogParams.mode >= kFogLinear)
+	{
+		const float* c = m_FogParams.color;
+		values.SetVectorParam(kShaderVecFFFogColor, Vector4f(c[0], c[1], c[2], c[3]));
+		float params[4];
+		ComputeGLSLFogParams(m_FogParams, params);
+		values.SetVectorParam(kShaderVecFFFogParams, Vector4f(params[0], params[1], params[2], params[3]));
+	}
+	values.SetVectorParam(kShaderVecFFAlphaTestRef, Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef));
+
+	if (!m_CurrentProgram)
+	{
+		values.SetVectorParam(kShaderVecFFColor, Vector4f(m_ConstantColor[0], m_ConstantColor[1], m_ConstantColor[2], m_ConstantColor[3]));
+		for (int unit = 0; unit < m_ActiveUnitCount; ++unit)
+		{
+			const float* env = m_Units[unit].envColor;
+			values.SetVectorParam(kShaderVecFFTextureEnvColor0 + unit, Vector4f(env[0], env[1], env[2], env[3]));
+		}
+		return;
+	}
+	const int variant = m_CurrentProgram->ApplyGpuProgram(m_FogParams);
+	SetStateMatrixBindings(1, m_CurrentProgram->GetParams(variant).GetStateMatrixBindings());
+	UploadStateMatrices();
+}
+
+void GfxDeviceGLES20::UploadStateMatrices()
+{
+	const StateMatrixBinding* bindings = GetStateMatrixBindings(1);
+	const Matrix4x4f& worldView = m_Matrices.worldView;
+	auto upload = [&](int which, const Matrix4x4f& m) {
+		if (bindings[which].location >= 0)
+			glUniformMatrix4fv(bindings[which].location, 1, GL_FALSE, m.GetPtr());
+	};
+	const float scale = m_NormalizationMode == kNormalizationScale ? m_BuiltinParamValues.GetVectorParam(kShaderVecScale).w : 1.0f;
+	if (bindings[kShaderMatMVP].location >= 0)
+		upload(kShaderMatMVP, m_Matrices.projection * worldView);
+	upload(kShaderMatModelView, worldView);
+	upload(kShaderMatProj, m_Matrices.projection);
+	if (bindings[kShaderMatTransMV].location >= 0)
+	{
+		Matrix4x4f transposed;
+		TransposeMatrix4x4(&worldView, &transposed);
+		upload(kShaderMatTransMV, transposed);
+	}
+	if (bindings[kShaderMatInvTransMV].location >= 0)
+	{
+		Matrix4x4f inverse = worldView;
+		inverse.Invert_Full();
+		inverse.Transpose();
+		upload(kShaderMatInvTransMV, inverse);
+	}
+	upload(kShaderMatWorld, m_Matrices.world);
+	if (bindings[kShaderMatWorldInverse].location >= 0)
+	{
+		Matrix4x4f world = m_Matrices.world;
+		for (int column = 0; column < 3; ++column)
+			for (int row = 0; row < 3; ++row)
+				world.Get(row, column) *= scale;
+		world.Invert_Full();
+		upload(kShaderMatWorldInverse, world);
+	}
+	if (bindings[kShaderMatNormalMatrix].location >= 0)
+	{
+		float normal[9];
+		for (int column = 0; column < 3; ++column)
+			for (int row = 0; row < 3; ++row)
+				normal[column * 3 + row] = worldView.Get(row, column) * scale;
+		glUniformMatrix3fv(bindings[kShaderMatNormalMatrix].location, 1, GL_FALSE, normal);
+	}
+	UploadTextureMatrices(bindings);
+}
+
+void GfxDeviceGLES20::UploadTextureMatrices(const StateMatrixBinding* bindings)
+{
+	const Matrix4x4f& worldView = m_Matrices.worldView;
+	for (int unit = 0; unit < kMaxUnits; ++unit)
+	{
+		const int location = bindings[kShaderMatTexture0 + unit].location;
+		if (location < 0)
+			continue;
+		Matrix4x4f m;
+		m.SetIdentity();
+		const TextureUnitStateGLES20& state = m_Units[unit];
+		if (unit < m_ActiveUnitCount)
+		{
+			const Matrix4x4f unitMatrix = state.identityMatrix ? Matrix4x4f::identity : state.matrix;
+			switch (state.texGen)
+			{
+			case kTexGenDisabled:
+			case kTexGenObject: m = unitMatrix; break;
+			case kTexGenEyeLinear: m = unitMatrix * worldView; break;
+			case kTexGenSphereMap:
+			{
+				const float length = ColumnLength(worldView);
+				Matrix4x4f bias;
+				bias.SetIdentity();
+				bias[0] = bias[5] = length > 0.0f ? 0.5f / length : 0.0f;
+				bias[10] = 0.0f;
+				bias[12] = bias[13] = 0.5f;
+				m = unitMatrix * bias * WithoutTranslation(worldView);
+				break;
+			}
+			case kTexGenCubeReflect:
+			case kTexGenCubeNormal:
+			{
+				const float length = ColumnLength(m_Matrices.world);
+				Matrix4x4f scale;
+				scale.SetScale(Vector3f(1, 1, 1) * (length > 0.0f ? 1.0f / length : 0.0f));
+				m = WithoutTranslation(worldView) * scale;
+				break;
+			}
+			default: ErrorString(Format("Unknown TexGen mode %d", state.texGen)); break;
+			}
+		}
+		glUniformMatrix4fv(location, 1, GL_FALSE, m.GetPtr());
+	}
+}
+
+void GfxDeviceGLES20::ReloadResources()
+{
+	m_RenderTextureFramebuffer = 0;
+	InvalidateState();
 }
 
 GfxDevice* CreateGfxDeviceGLES20()

@@ -91,7 +91,10 @@ TEST_P(GfxDeviceTest, BaseStartsWithItsDocumentedValues)
 	for (int i = 0; i < kBuiltinVectorParamCount; ++i)
 	{
 		bool lightPosition = i >= kShaderVecLight0Position && i < kShaderVecLight0Position + 4;
-		EXPECT_EQ(Vector4f(lightPosition ? 1.0f : 0.0f, 0, 0, 0), values.GetVectorParam(i)) << GetBuiltinVectorParamName(i);
+		// The ES 2.0 device starts its emulated material and colour white.
+		bool white = IsES2() && (i == kShaderVecFFColor || (i >= kShaderVecFFMatEmission && i <= kShaderVecFFMatShininess));
+		Vector4f expected = white ? Vector4f(1, 1, 1, 1) : Vector4f(lightPosition ? 1.0f : 0.0f, 0, 0, 0);
+		EXPECT_EQ(expected, values.GetVectorParam(i)) << GetBuiltinVectorParamName(i);
 	}
 	for (int i = 0; i < kBuiltinMatrixParamCount; ++i)
 		for (float element : values.GetMatrixParam(i).m_Data)

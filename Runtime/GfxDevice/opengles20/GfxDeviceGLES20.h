@@ -1,0 +1,129 @@
+#pragma once
+// The OpenGL ES 2.0 device: keeps the fixed-function state itself, writes it
+// into the built-in shader values and brings programs, matrices and texture
+// units up to date right before each draw.
+#include "Runtime/GfxDevice/GLESCommon.h"
+#include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+#include <vector>
+
+class GlslGpuProgramGLES20;
+
+struct TextureUnitStateGLES20
+{
+	int textureID;
+	int dimension;
+	int colorCombiner, alphaCombiner;
+	float envColor[4];
+	int texGen;
+	Matrix4x4f matrix;
+	float bias;
+	bool identityMatrix;
+	bool needsPositions, needsNormals;
+
+	void Reset();
+};
+
+// One immediate-mode vertex as it is uploaded (124 bytes).
+struct ImmediateVertexGLES20
+{
+	float position[3];
+	float normal[3];
+	uint8_t color[4];
+	float texCoords[8][3];
+};
+static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are uploaded as they are laid out");
+
+class GfxDeviceGLES20 : public GfxDeviceGLESCommon
+{
+public:
+	enum { kMaxUnits = 8, kMaxLights = 4, kImmediateQuadCount = 2048 };
+
+	GfxDeviceGLES20();
+	~GfxDeviceGLES20() override;
+
+	void InvalidateState() override;
+	bool IsProgrammablePipeline() const override { return true; }
+	void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+
+	void SetTexture(int unit, int textureID, int dimension) override;
+	void SetTextureParams(int textureID, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMaps) override;
+	void SetTextureBias(int unit, float bias) override;
+	void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) override;
+	void DeleteTexture(int textureID) override;
+	void UploadTexture2D(int textureID, int dimension, const uint8_t* data, int dataSize, int width, int height,
+		int format, int mipCount, bool firstUpload, int masterTextureLimit, int usage) override;
+	void UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+		int width, int height, int format) override;
+	void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
+		int format, int mipCount, bool firstUpload, int colorSpace) override;
+
+	void DisableLights(int firstLight) override;
+	void SetLight(int index, const GfxVertexLight& light) override;
+
+	RenderSurfaceHandle CreateRenderColorSurface(int textureID, int width, int height, int format, unsigned flags) override;
+	RenderSurfaceHandle CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags) override;
+	void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+	bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel) override;
+	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+	RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+	void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
+	int GetDefaultRTFormat() const override;
+	int GetDefaultHDRRTFormat() const override { return GetDefaultRTFormat(); }
+
+	void ImmediateVertex(float x, float y, float z) override;
+	void ImmediateNormal(float x, float y, float z) override;
+	void ImmediateColor(float r, float g, float b, float a) override;
+	void ImmediateTexCoordAll(float x, float y, float z) override;
+	void ImmediateTexCoord(int unit, float x, float y, float z) override;
+	void ImmediateBegin(int primitiveType) override;
+	void ImmediateEnd() override;
+	void SetColor(const float color[4]) override;
+
+	void BeforeDrawCall(bool immediateMode) override;
+	bool IsShaderActive() const override { return m_CurrentProgram != nullptr; }
+	bool IsPositionRequiredForTexGen(int unit) const override;
+	bool IsNormalRequiredForTexGen(int unit) const override;
+	bool IsPositionRequiredForTexGenAny() const override { return m_TexGenPositionMask && !m_CurrentProgram; }
+	bool IsNormalRequiredForTexGenAny() const override { return m_TexGenNormalMask && !m_CurrentProgram; }
+	void ReloadResources() override;
+
+	// The program drawn with until the next change; null is fixed function.
+	void SetCurrentGLSLProgram(GlslGpuProgramGLES20* program) { m_CurrentProgram = program; }
+	void SetVertexColorPresent(bool present) { m_VertexColorPresent = present; }
+	unsigned GetRenderTextureFramebuffer();
+
+	// For the draw paths and tests.
+	const TextureUnitStateGLES20& GetTextureUnit(int unit) const { return m_Units[unit]; }
+	int GetActiveUnitCount() const { return m_ActiveUnitCount; }
+	int GetLightCount() const { return m_LightCount; }
+	int GetAlphaFunc() const { return m_AlphaFunc; }
+	const std::vector<ImmediateVertexGLES20>& GetImmediateVertices() const { return m_ImmediateVertices; }
+	const uint16_t* GetImmediateQuadIndices() const { return m_QuadIndices.data(); }
+
+protected:
+	bool HasTwoSidedStencil() const override;
+	bool IsDepthColorSurfaceActive() const override;
+
+private:
+	void ActivateUnit(int unit);
+	void RefreshTexGenMasks(int unit);
+	void UploadStateMatrices();
+	void UploadTextureMatrices(const StateMatrixBinding* bindings);
+
+	TextureUnitStateGLES20 m_Units[kMaxUnits];
+	int m_ActiveUnitCount;
+	int m_ActiveTextureUnit;
+	unsigned m_TexGenPositionMask, m_TexGenNormalMask;
+	int m_LightCount;
+	int m_LightTypes[8];
+	bool m_VertexColorPresent;
+	GlslGpuProgramGLES20* m_CurrentProgram;
+	unsigned m_RenderTextureFramebuffer;
+	RenderTargetStateES2 m_Targets;
+
+	std::vector<ImmediateVertexGLES20> m_ImmediateVertices;
+	ImmediateVertexGLES20 m_ImmediateCurrent;
+	int m_ImmediateMode;
+	std::vector<uint16_t> m_QuadIndices;
+	unsigned m_ImmediateQuadBuffer;
+};

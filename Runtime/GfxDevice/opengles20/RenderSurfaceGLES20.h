@@ -1,0 +1,56 @@
+#pragma once
+// Texture uploads in the engine's formats (converted where the device lacks
+// a format) and render textures attached to one shared framebuffer.
+#include <cstdint>
+
+class GfxDevice;
+
+struct RenderSurfaceES2
+{
+	int textureID = 0;
+	int width = 0, height = 0;
+	bool isColor = false;
+	unsigned renderBuffer = 0;
+	int format = 0;      // render-texture format, or depth format for depth surfaces
+	unsigned flags = 0;  // colour: kSurfaceCubeMap, kSurfaceMipMap
+};
+enum { kSurfaceCubeMap = 1, kSurfaceMipMap = 2 };
+
+struct RenderTargetStateES2
+{
+	RenderSurfaceES2* color = nullptr;
+	RenderSurfaceES2* depth = nullptr;
+	int face = 0;
+	int mainFramebuffer = -1;
+};
+
+struct GLTextureFormatES2
+{
+	int internalFormat;
+	int format;
+	int type;
+	int fallback;
+};
+const GLTextureFormatES2& GetGLESTextureFormatInfoES2(int format);
+// The format the texture goes to GL in; compressed says whether it is
+// uploaded compressed, decompress whether a compressed source must be expanded.
+int ChooseUploadFormatES2(int format, bool& compressed, bool& decompress);
+// Internal format and byte size of one compressed level.
+int GetGLESUploadParamsES2(int format, int width, int height, int& imageSize);
+// Bytes of one level of the format.
+int CalculateLevelSizeES2(int width, int height, int format);
+
+void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const uint8_t* data, int width, int height,
+	int format, int mipCount, int mipsToSkip);
+void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* data, int mipLevel, int x, int y,
+	int width, int height, int format);
+void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data, int faceDataSize, int size,
+	int format, int mipCount);
+
+RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format);
+RenderSurfaceES2* CreateRenderDepthSurfaceES2(GfxDevice& device, int textureID, int width, int height, int depthFormat);
+bool SetRenderTargetsES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2* color, RenderSurfaceES2* depth,
+	int face, unsigned framebuffer);
+void DestroyRenderSurfaceES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2*& surface);
+void GrabIntoRenderTextureES2(GfxDevice& device, RenderSurfaceES2* color, int x, int y, int width, int height);
+int GetCurrentColorSurfaceFormatES2();
