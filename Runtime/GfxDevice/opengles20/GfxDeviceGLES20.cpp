@@ -252,9 +252,13 @@ void GfxDeviceGLES20::DeleteTexture(int textureID)
 {
 	const GLuint name = textureID;
 	glDeleteTextures(1, &name);
-	for (TextureUnitStateGLES20& unit : m_Units)
-		if (unit.textureID == textureID)
-			unit.Reset();
+	for (int unit = 0; unit < kMaxUnits; ++unit)
+	{
+		if (m_Units[unit].textureID != textureID)
+			continue;
+		m_Units[unit].Reset();
+		RefreshTexGenMasks(unit);
+	}
 }
 
 void GfxDeviceGLES20::UploadTexture2D(int textureID, int dimension, const uint8_t* data, int dataSize, int width,

@@ -1,0 +1,400 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+#include <cstdarg>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Errors;
+std::string s_Console;
+
+const char kTexturedProgram[] =
+	"varying vec2 uv;\nvarying vec4 color;\n"
+	"#ifdef VERTEX\n"
+	"attribute vec4 _glesVertex;\nattribute vec4 _glesColor;\nattribute vec4 _glesMultiTexCoord0;\n"
+	"uniform mat4 glstate_matrix_mvp;\n"
+	"void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; color = _glesColor; }\n"
+	"#endif\n"
+	"#ifdef FRAGMENT\n"
+	"uniform sampler2D _MainTex;\n"
+	"void main() { gl_FragColor = texture2D(_MainTex, uv) * color; }\n"
+	"#endif\n";
+
+const char kColorProgram[] =
+	"varying vec4 color;\n"
+	"#ifdef VERTEX\n"
+	"attribute vec4 _glesVertex;\nattribute vec4 _glesColor;\nuniform mat4 glstate_matrix_mvp;\n"
+	"void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }\n"
+	"#endif\n"
+	"#ifdef FRAGMENT\nvoid main() { gl_FragColor = color; }\n#endif\n";
+
+class GfxDeviceGLES20Test : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(gl.Create(kEAGLRenderingAPIOpenGLES2));
+		SetConsolePrintCallback([](int, const char* format, va_list args) {
+			char buffer[4096];
+			vsnprintf(buffer, sizeof(buffer), format, args);
+			s_Console += buffer;
+		});
+		AddLogListener([](LogType type, const char* format, va_list args) {
+			char buffer[1024];
+			vsnprintf(buffer, sizeof(buffer), format, args);
+			if (type == LogType_Error)
+				s_Errors.push_back(buffer);
+		});
+		device.reset(static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20()));
+		device->SetViewport(0, 0, 8, 4);
+		s_Console.clear();
+		s_Errors.clear();
+	}
+	void TearDown() override
+	{
+		textured.reset();
+		colored.reset();
+		device.reset();
+		ClearLogListeners();
+		SetConsolePrintCallback(nullptr);
+		gl.Destroy();
+	}
+	void UseProgram(const char* source, std::unique_ptr<GlslGpuProgramGLES20>& program)
+	{
+		if (!program)
+			program = std::make_unique<GlslGpuProgramGLES20>(source, channels[&program == &textured], params[&program == &textured]);
+		ASSERT_TRUE(program->IsSupported());
+		device->SetCurrentGLSLProgram(program.get());
+	}
+	// A quad from (x0, y0) to (x1, y1) in clip space at depth z, texture
+	// coordinates 0..1, in one colour.
+	void DrawQuad(float x0, float y0, float x1, float y1, float z, const float color[4])
+	{
+		device->ImmediateBegin(kPrimitiveQuads);
+		device->ImmediateColor(color[0], color[1], color[2], color[3]);
+		const float corners[4][2] = { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } };
+		const float uvs[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+		for (int i = 0; i < 4; ++i)
+		{
+			device->ImmediateTexCoord(0, uvs[i][0], uvs[i][1], 0);
+			device->ImmediateVertex(corners[i][0], corners[i][1], z);
+		}
+		device->ImmediateEnd();
+	}
+	void DrawFullQuad(const float color[4]) { DrawQuad(-1, -1, 1, 1, 0, color); }
+	std::vector<uint8_t> Read(int x, int y)
+	{
+		std::vector<uint8_t> pixel(4);
+		device->ReadScreenPixels(x, y, 1, 1, pixel.data());
+		return pixel;
+	}
+	void ClearTo(float r, float g, float b, float a)
+	{
+		const float color[] = { r, g, b, a };
+		device->Clear(kGfxClearAll, color, 1.0f, 0);
+	}
+
+	GLContextFixture gl;
+	std::unique_ptr<GfxDeviceGLES20> device;
+	ChannelAssigns channels[2];
+	GpuProgramParameters params[2][kFogModeCount];
+	std::unique_ptr<GlslGpuProgramGLES20> textured, colored;
+};
+
+const float kWhite[] = { 1, 1, 1, 1 };
+
+void ExpectPixel(const std::vector<uint8_t>& pixel, int r, int g, int b, int a, const std::string& what = "")
+{
+	const int expected[] = { r, g, b, a };
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NEAR(expected[i], pixel[i], 2) << what << " component " << i;
+}
+
+TEST_F(GfxDeviceGLES20Test, UploadsTexturesInEveryUncompressedFormatAndSamplesThem)
+{
+	struct Case { const char* name; int format; std::vector<uint8_t> texel; int expected[4]; };
+	const Case cases[] = {
+		{ "RGBA32", kTexFormatRGBA32, { 200, 100, 50, 255 }, { 200, 100, 50, 255 } },
+		{ "ARGB32 converted", kTexFormatARGB32, { 255, 200, 100, 50 }, { 200, 100, 50, 255 } },
+		{ "BGRA32", kTexFormatBGRA32, { 50, 100, 200, 255 }, { 200, 100, 50, 255 } },
+		{ "RGB24", kTexFormatRGB24, { 10, 20, 30 }, { 10, 20, 30, 255 } },
+		{ "BGR24 converted", kTexFormatBGR24, { 30, 20, 10 }, { 10, 20, 30, 255 } },
+		{ "RGB565", kTexFormatRGB565, { 0x00, 0xF8 }, { 255, 0, 0, 255 } },
+		{ "ARGB4444", kTexFormatARGB4444, { 0xFF, 0x00 }, { 0, 0, 255, 255 } },
+		{ "Alpha8", kTexFormatAlpha8, { 128 }, { 0, 0, 0, 128 } },
+		{ "Alpha16 converted", kTexFormatAlpha16, { 0x00, 0x40 }, { 0, 0, 0, 64 } },
+	};
+	UseProgram(kTexturedProgram, textured);
+	int textureID = 50;
+	for (const Case& c : cases)
+	{
+		++textureID;
+		device->UploadTexture2D(textureID, kTexDim2D, c.texel.data(), (int)c.texel.size(), 1, 1, c.format, 1, true, 0, 0);
+		device->SetTextureParams(textureID, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+		ClearTo(0, 0, 0, 0);
+		DrawFullQuad(kWhite);
+		ExpectPixel(Read(4, 2), c.expected[0], c.expected[1], c.expected[2], c.expected[3], c.name);
+	}
+	EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(GfxDeviceGLES20Test, SkippedMipsStartTheChainAtTheFirstKeptLevel)
+{
+	// Three levels of 4x4, 2x2 and 1x1, each one colour.
+	std::vector<uint8_t> levels;
+	const uint8_t colors[3][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 } };
+	for (int level = 0, size = 4; level < 3; ++level, size /= 2)
+		for (int i = 0; i < size * size; ++i)
+			levels.insert(levels.end(), colors[level], colors[level] + 4);
+	UseProgram(kTexturedProgram, textured);
+	device->UploadTexture2D(70, kTexDim2D, levels.data(), (int)levels.size(), 4, 4, kTexFormatRGBA32, 3, true, 1, 0);
+	device->SetTextureParams(70, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+	DrawFullQuad(kWhite);
+	ExpectPixel(Read(4, 2), 0, 255, 0, 255, "level 1 became level 0");
+}
+
+TEST_F(GfxDeviceGLES20Test, RejectsBadDimensionAndFallsBackForMissingCompressedFormats)
+{
+	const uint8_t texel[4] = {};
+	device->UploadTexture2D(80, kTexDimCUBE, texel, 4, 1, 1, kTexFormatRGBA32, 1, true, 0, 0);
+	ASSERT_EQ(1u, s_Errors.size());
+	EXPECT_EQ(0u, s_Errors[0].find("Incorrect texture dimension! (dimension = 4)"));
+
+	struct Case { int format; const char* warning; int upload; };
+	const Case cases[] = {
+		{ kTexFormatPVRTC4RGBA, "WARNING: PVRTC texture format is not supported, decompressing texture\n", kTexFormatRGBA32 },
+		{ kTexFormatATCRGB, "WARNING: ATC texture format is not supported, decompressing texture\n", kTexFormatRGBA32 },
+		{ kTexFormatARGB32, "", kTexFormatRGBA32 },
+		{ kTexFormatRGBA32, "", kTexFormatRGBA32 },
+	};
+	for (const Case& c : cases)
+	{
+		s_Console.clear();
+		bool compressed = true, decompress = true;
+		EXPECT_EQ(c.upload, ChooseUploadFormatES2(c.format, compressed, decompress)) << c.format;
+		EXPECT_FALSE(compressed) << c.format;
+		EXPECT_EQ(IsCompressedTextureFormat(c.format), decompress) << c.format;
+		EXPECT_EQ(c.warning, s_Console) << c.format;
+	}
+	int size = 0;
+	EXPECT_EQ((int)GetGLESTextureFormatInfoES2(kTexFormatDXT1).internalFormat, GetGLESUploadParamsES2(kTexFormatDXT1, 5, 5, size));
+	EXPECT_EQ(4 * 8, size);
+	GetGLESUploadParamsES2(kTexFormatPVRTC2RGB, 4, 4, size);
+	EXPECT_EQ(16 * 8 * 2 / 8, size);
+}
+
+TEST_F(GfxDeviceGLES20Test, RenderSurfacesAreDrawnIntoBoundAndDestroyed)
+{
+	ASSERT_TRUE(gGraphicsCaps.hasRenderToTexture);
+	const int colorTexture = 90;
+	RenderSurfaceHandle color = device->CreateRenderColorSurface(colorTexture, 4, 4, kRTFormatARGB32, 0);
+	RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 4, 4, kDepthFormat24, 0);
+	ASSERT_NE(nullptr, color);
+	ASSERT_NE(nullptr, depth);
+	ClearTo(0, 0, 1, 1);
+
+	EXPECT_TRUE(device->SetRenderTargets(1, &color, depth, 0));
+	EXPECT_FALSE(device->SetRenderTargets(1, &color, depth, 0)) << "the same targets change nothing";
+	EXPECT_EQ(color, device->GetActiveRenderColorSurface(0));
+	device->SetViewport(0, 0, 4, 4);
+	ClearTo(1, 0, 0, 1);
+	UseProgram(kColorProgram, colored);
+	const float green[] = { 0, 1, 0, 1 };
+	DrawQuad(-1, -1, 0, 1, 0, green);
+	ExpectPixel(Read(0, 0), 0, 255, 0, 255, "left half drawn");
+	ExpectPixel(Read(3, 0), 255, 0, 0, 255, "right half cleared");
+
+	RenderSurfaceHandle none = nullptr;
+	EXPECT_TRUE(device->SetRenderTargets(1, &none, nullptr, 0));
+	device->SetViewport(0, 0, 8, 4);
+	ExpectPixel(Read(4, 2), 0, 0, 255, 255, "the screen kept its clear");
+	// The render texture drawn onto the screen: left green, right red.
+	UseProgram(kTexturedProgram, textured);
+	device->SetTextureParams(colorTexture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+	DrawFullQuad(kWhite);
+	ExpectPixel(Read(1, 2), 0, 255, 0, 255);
+	ExpectPixel(Read(6, 2), 255, 0, 0, 255);
+
+	device->SetRenderTargets(1, &color, depth, 0);
+	device->DestroyRenderSurface(color);
+	EXPECT_EQ(nullptr, color);
+	ASSERT_EQ(1u, s_Errors.size());
+	EXPECT_EQ(0u, s_Errors[0].find("RenderTexture warning: Destroying active render texture. Switching to main context."));
+	GLint binding = -1;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+	EXPECT_EQ((GLint)gl.framebuffer, binding);
+	device->DestroyRenderSurface(depth);
+	EXPECT_EQ(1u, s_Errors.size());
+}
+
+TEST_F(GfxDeviceGLES20Test, BlendDepthAndStencilStatesShowInPixels)
+{
+	UseProgram(kColorProgram, colored);
+	ClearTo(0, 0, 0, 0);
+	GfxDepthState depthState;
+	depthState.InitDefault();
+	depthState.depthFunc = kFuncLess;
+	depthState.depthWrite = true;
+	device->SetDepthState(device->CreateDepthState(depthState));
+	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 }, halfBlue[] = { 0, 0, 1, 0.5f };
+	DrawQuad(-1, -1, 1, 1, 0.0f, red);
+	DrawQuad(-1, -1, 1, 1, 0.5f, green);  // behind: rejected
+	ExpectPixel(Read(4, 2), 255, 0, 0, 255, "depth");
+
+	GfxBlendState blend;
+	blend.InitDefault();
+	blend.srcBlend = kBlendSrcAlpha;
+	blend.dstBlend = kBlendOneMinusSrcAlpha;
+	device->SetBlendState(device->CreateBlendState(blend), 0.0f);
+	DrawQuad(-1, -1, 1, 1, -0.5f, halfBlue);
+	// Alpha keeps its own one/zero factors: the source alpha replaces it.
+	ExpectPixel(Read(4, 2), 128, 0, 128, 128, "blend");
+
+	// Stencil: mark the left half, then draw only where it is marked.
+	blend.InitDefault();
+	device->SetBlendState(device->CreateBlendState(blend), 0.0f);
+	depthState.depthFunc = kFuncAlways;
+	device->SetDepthState(device->CreateDepthState(depthState));
+	GfxStencilState stencil;
+	stencil.InitDefault();
+	stencil.stencilEnable = true;
+	stencil.stencilFuncFront = stencil.stencilFuncBack = kFuncAlways;
+	stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilOpReplace;
+	device->SetStencilState(device->CreateStencilState(stencil), 1);
+	DrawQuad(-1, -1, 0, 1, 0, red);
+	stencil.stencilFuncFront = stencil.stencilFuncBack = kFuncEqual;
+	stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilOpKeep;
+	device->SetStencilState(device->CreateStencilState(stencil), 1);
+	DrawQuad(-1, -1, 1, 1, 0, green);
+	ExpectPixel(Read(1, 2), 0, 255, 0, 255, "stencil passes");
+	ExpectPixel(Read(6, 2), 128, 0, 128, 128, "stencil fails");
+}
+
+TEST_F(GfxDeviceGLES20Test, ImmediateModeFlushesAtWholePrimitivesPastTheLimit)
+{
+	UseProgram(kColorProgram, colored);
+	device->ResetFrameStats();
+	device->ImmediateBegin(kPrimitiveTriangles);
+	for (int i = 0; i < 9000; ++i)
+		device->ImmediateVertex((float)(i % 3 == 1), (float)(i % 3 == 2), 0);
+	EXPECT_EQ(9000u - 4u * 2046u, device->GetImmediateVertices().size());
+	device->ImmediateEnd();
+	const GfxDeviceStats& stats = device->GetFrameStats();
+	EXPECT_EQ(5u, stats.counters.drawCalls);
+	EXPECT_EQ(9000u, stats.counters.vertices);
+	EXPECT_EQ(3000u, stats.counters.triangles);
+
+	const uint16_t* quad = device->GetImmediateQuadIndices();
+	const uint16_t expected[] = { 1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4 };
+	EXPECT_TRUE(std::equal(expected, expected + 12, quad));
+	EXPECT_EQ(2047 * 4 + 1, quad[2047 * 6]);
+	EXPECT_EQ(2047 * 4, quad[2047 * 6 + 5]);
+}
+
+TEST_F(GfxDeviceGLES20Test, ImmediateTexCoordOutOfRangeIsRefused)
+{
+	device->ImmediateBegin(kPrimitiveTriangles);
+	device->ImmediateTexCoord(2, 0.25f, 0.5f, 0.75f);
+	device->ImmediateTexCoord(8, 9, 9, 9);
+	device->ImmediateVertex(0, 0, 0);
+	ASSERT_EQ(1u, s_Errors.size());
+	EXPECT_EQ(0u, s_Errors[0].find("Invalid unit for texcoord"));
+	const ImmediateVertexGLES20& v = device->GetImmediateVertices()[0];
+	EXPECT_EQ(0.5f, v.texCoords[2][1]);
+	for (int unit = 0; unit < 8; ++unit)
+		EXPECT_EQ(unit == 2 ? 0.25f : 0.0f, v.texCoords[unit][0]) << unit;
+	device->ImmediateBegin(kPrimitiveTriangles);
+}
+
+TEST_F(GfxDeviceGLES20Test, LightsAreStoredInViewSpace)
+{
+	const BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+	Matrix4x4f view;
+	view.SetTranslate(Vector3f(0, 0, -10));
+	device->SetViewMatrix(view.GetPtr());
+	GfxVertexLight spot = { { 1, 2, 3, 1 }, { 0, 0, 1, 0 }, { 0.5f, 0.25f, 1, 1 }, 10, 0.25f, 90, kLightSpot };
+	device->SetLight(1, spot);
+	EXPECT_EQ(Vector4f(1, 2, -7, 1), values.GetVectorParam(kShaderVecLight0Position + 1));
+	EXPECT_EQ(Vector4f(0, 0, -1, 0), values.GetVectorParam(kShaderVecLight0SpotDirection + 1));
+	EXPECT_EQ(Vector4f(0.5f, 0.25f, 1, 1), values.GetVectorParam(kShaderVecLight0Diffuse + 1));
+	const Vector4f atten = values.GetVectorParam(kShaderVecLight0Atten + 1);
+	EXPECT_NEAR(std::cos(M_PI / 4), atten.x, 1e-5);
+	EXPECT_NEAR(1.0 / (std::cos(M_PI / 8) - std::cos(M_PI / 4)), atten.y, 1e-4);
+	EXPECT_EQ(0.25f, atten.z);
+
+	GfxVertexLight directional = { { 0, 1, 0, 0 }, { 1, 0, 0, 0 }, { 1, 1, 1, 1 }, 0, 0, -1, kLightDirectional };
+	device->SetLight(0, directional);
+	EXPECT_EQ(Vector4f(0, -1, 0, 0), values.GetVectorParam(kShaderVecLight0Position));
+	EXPECT_EQ(Vector4f(0, 0, 1, 0), values.GetVectorParam(kShaderVecLight0SpotDirection));
+	EXPECT_EQ(Vector4f(-1, 1, 0, 0), values.GetVectorParam(kShaderVecLight0Atten));
+
+	const Vector4f before = values.GetVectorParam(kShaderVecLight0Position + 3);
+	device->SetLight(4, spot);
+	EXPECT_EQ(before, values.GetVectorParam(kShaderVecLight0Position + 3));
+
+	device->DisableLights(6);
+	EXPECT_EQ(4, device->GetLightCount());
+	device->DisableLights(1);
+	EXPECT_EQ(1, device->GetLightCount());
+	EXPECT_EQ(Vector4f(0, 0, 0, 0), values.GetVectorParam(kShaderVecLight0Diffuse + 1));
+	EXPECT_EQ(Vector4f(0, 0, 1, 0), values.GetVectorParam(kShaderVecLight0Position + 1));
+	EXPECT_EQ(Vector4f(1, 1, 1, 1), values.GetVectorParam(kShaderVecLight0Diffuse));
+}
+
+TEST_F(GfxDeviceGLES20Test, FogAndAlphaValuesReachTheBuiltinsBeforeEachDraw)
+{
+	const BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+	GfxFogParams fog = { kFogLinear, { 0.5f, 0.5f, 0.5f, 1 }, 5, 5, 0.5f };
+	device->EnableFog(fog);
+	device->BeforeDrawCall(false);
+	EXPECT_NEAR(0.5f * 1.2011224f, values.GetVectorParam(kShaderVecFFFogParams).x, 1e-6);
+	EXPECT_EQ(0.0f, values.GetVectorParam(kShaderVecFFFogParams).z);
+	EXPECT_EQ(0.0f, values.GetVectorParam(kShaderVecFFFogParams).w);
+	EXPECT_EQ(Vector4f(0.5f, 0.5f, 0.5f, 1), values.GetVectorParam(kShaderVecFFFogColor));
+
+	// The PowerVR and Adreno rule drops an alpha test against almost zero.
+	const bool saved = gGraphicsCaps.gles2.isPowerVRorAdreno;
+	gGraphicsCaps.gles2.isPowerVRorAdreno = true;
+	GfxBlendState blend;
+	blend.InitDefault();
+	blend.alphaTest = kFuncGreater;
+	const DeviceBlendState* state = device->CreateBlendState(blend);
+	device->SetBlendState(state, 0.005f);
+	EXPECT_EQ(kFuncDisabled, device->GetAlphaFunc());
+	device->SetBlendState(state, 0.5f);
+	EXPECT_EQ(kFuncGreater, device->GetAlphaFunc());
+	gGraphicsCaps.gles2.isPowerVRorAdreno = saved;
+	device->BeforeDrawCall(false);
+	EXPECT_EQ(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), values.GetVectorParam(kShaderVecFFAlphaTestRef));
+}
+
+TEST_F(GfxDeviceGLES20Test, TextureUnitsTrackBindingsTexGenAndDeletion)
+{
+	device->SetTexture(2, 11, kTexDim2D);
+	EXPECT_EQ(3, device->GetActiveUnitCount());
+	EXPECT_EQ(kTexGenDisabled, device->GetTextureUnit(2).texGen);
+	GLint bound = 0;
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	EXPECT_EQ(11, bound);
+
+	const float identity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	device->SetTextureTransform(2, kTexDim2D, kTexGenObject, true, identity);
+	EXPECT_TRUE(device->IsPositionRequiredForTexGen(2));
+	EXPECT_TRUE(device->IsPositionRequiredForTexGenAny());
+	EXPECT_FALSE(device->IsNormalRequiredForTexGenAny());
+	device->SetTextureTransform(1, kTexDim2D, kTexGenCubeNormal, true, identity);
+	EXPECT_TRUE(device->IsNormalRequiredForTexGen(1));
+	EXPECT_FALSE(device->IsPositionRequiredForTexGen(5)) << "a unit beyond the active count";
+
+	device->DeleteTexture(11);
+	EXPECT_EQ(-1, device->GetTextureUnit(2).textureID);
+	EXPECT_EQ(-1, device->GetTextureUnit(2).texGen);
+}
+}
