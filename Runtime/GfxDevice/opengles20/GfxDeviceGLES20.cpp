@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/Utilities/GLSLUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -78,6 +79,9 @@ GfxDeviceGLES20::GfxDeviceGLES20()
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+	// The generated programs belong to this context; a later device must not
+	// find their names.
+	ClearFixedFunctionProgramsGLES20();
 	if (m_ImmediateQuadBuffer)
 		glDeleteBuffers(1, &m_ImmediateQuadBuffer);
 	if (m_RenderTextureFramebuffer)
@@ -546,11 +550,58 @@ void GfxDeviceGLES20::BeforeDrawCall(bool immediateMode)
 			const float* env = m_Units[unit].envColor;
 			values.SetVectorParam(kShaderVecFFTextureEnvColor0 + unit, Vector4f(env[0], env[1], env[2], env[3]));
 		}
+		FixedFunctionProgramGLES20* program = GetFixedFunctionProgramGLES20(BuildFixedFunctionState());
+		program->ApplyValues(values);
+		SetStateMatrixBindings(1, program->GetParams().GetStateMatrixBindings());
+		UploadStateMatrices();
 		return;
 	}
 	const int variant = m_CurrentProgram->ApplyGpuProgram(m_FogParams);
 	SetStateMatrixBindings(1, m_CurrentProgram->GetParams(variant).GetStateMatrixBindings());
 	UploadStateMatrices();
+}
+
+FixedFunctionStateGLES20 GfxDeviceGLES20::BuildFixedFunctionState() const
+{
+	FixedFunctionStateGLES20 state;
+	if (m_LightingOn)
+	{
+		state.lightingEnabled = true;
+		bool directionalOnly = true;
+		for (int light = 0; light < m_LightCount; ++light)
+			directionalOnly = directionalOnly && m_LightTypes[light] == kLightDirectional;
+		state.onlyDirectionalLights = directionalOnly;
+		state.lightCount = (int8_t)(directionalOnly ? m_LightCount : (m_LightCount + 3) / 4 * 4);
+		state.specularEnabled = m_SeparateSpecular;
+		if (m_ColorMaterial == kColorMatAmbientAndDiffuse)
+			state.useVertexColorAsAmbientAndDiffuse = true;
+		else if (m_ColorMaterial == kColorMatEmission)
+			state.useVertexColorAsEmission = true;
+		else if (m_ColorMaterial != kColorMatDisabled)
+			ErrorString("Unsupported color material mode");
+	}
+	state.useUniformInsteadOfVertexColor = !m_VertexColorPresent;
+	state.texUnitCount = m_ActiveUnitCount;
+	for (int unit = 0; unit < m_ActiveUnitCount; ++unit)
+	{
+		state.texUnitCube[unit] = m_Units[unit].dimension == kTexDimCUBE;
+		state.texUnitColorCombiner[unit] = (uint32_t)m_Units[unit].colorCombiner;
+		state.texUnitAlphaCombiner[unit] = (uint32_t)m_Units[unit].alphaCombiner;
+		state.texUnitGen[unit] = m_Units[unit].texGen;
+	}
+	state.fogMode = (int8_t)std::max(m_FogParams.mode, 0);
+	const bool noTest = m_AlphaFunc == -1 || m_AlphaFunc == kFuncDisabled || m_AlphaFunc == kFuncNever || m_AlphaFunc == kFuncAlways;
+	state.alphaTest = (uint8_t)(noTest ? 0 : m_AlphaFunc);
+	return state;
+}
+
+void GfxDeviceGLES20::SetTextureCombinerWords(int unit, uint32_t colorCombiner, uint32_t alphaCombiner, const float envColor[4])
+{
+	if (unit < 0 || unit >= kMaxUnits)
+		return;
+	m_Units[unit].colorCombiner = (int)colorCombiner;
+	m_Units[unit].alphaCombiner = (int)alphaCombiner;
+	std::copy(envColor, envColor + 4, m_Units[unit].envColor);
 }
 
 void GfxDeviceGLES20::UploadStateMatrices()
@@ -648,6 +699,7 @@ void GfxDeviceGLES20::UploadTextureMatrices(const StateMatrixBinding* bindings)
 
 void GfxDeviceGLES20::ReloadResources()
 {
+	ClearFixedFunctionProgramsGLES20();
 	m_RenderTextureFramebuffer = 0;
 	InvalidateState();
 }

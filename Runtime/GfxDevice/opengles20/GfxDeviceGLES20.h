@@ -7,6 +7,7 @@
 #include <vector>
 
 class GlslGpuProgramGLES20;
+struct FixedFunctionStateGLES20;
 
 struct TextureUnitStateGLES20
 {
@@ -90,6 +91,11 @@ public:
 	// The program drawn with until the next change; null is fixed function.
 	void SetCurrentGLSLProgram(GlslGpuProgramGLES20* program) { m_CurrentProgram = program; }
 	void SetVertexColorPresent(bool present) { m_VertexColorPresent = present; }
+	// What a pass's texture stage gives its unit: the combiner words and the
+	// constant colour the generated programs read.
+	void SetTextureCombinerWords(int unit, uint32_t colorCombiner, uint32_t alphaCombiner, const float envColor[4]);
+	// The fixed-function state the next draw without a program emulates.
+	FixedFunctionStateGLES20 BuildFixedFunctionState() const;
 	unsigned GetRenderTextureFramebuffer();
 
 	// For the draw paths and tests.
