@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::string error;
 		ClassifyGpuProgramText(list, renderer, error);
 	}
+	// The split of a GLSL program text into its two stages.
+	std::string rest = list;
+	ExtractShaderSection("VERTEX", list, rest);
+	ExtractShaderSection("FRAGMENT", rest, rest);
+	FindGLSLBuiltinUniform(name.c_str());
+
 	FastPropertyName interned;
 	interned.Init(name.c_str());
 	interned.GetName();
