@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/GLSLUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -125,10 +126,7 @@ void GfxDeviceGLES20::InvalidateState()
 	values.SetVectorParam(kShaderVecFFColor, one);
 	for (int i = 0; i < kMaxUnits; ++i)
 		values.SetVectorParam(kShaderVecFFTextureEnvColor0 + i, zero);
-	// No attribute arrays stay enabled from before.
-	const int attributes = std::min(3 + gGraphicsCaps.maxTexUnits, gGraphicsCaps.maxAttributes);
-	for (int location = 0; location < attributes; ++location)
-		glDisableVertexAttribArray(location);
+	ResetVertexAttributesES2();
 }
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -403,6 +401,22 @@ int GfxDeviceGLES20::GetDefaultRTFormat() const
 	return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format] ? format : 0;
 }
 
+// --- Vertex buffers ---
+
+VBO* GfxDeviceGLES20::CreateVBO()
+{
+	VBO* vbo = new GLES2VBO(*this);
+	RegisterVBO(vbo);
+	return vbo;
+}
+
+DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
+{
+	if (!m_DynamicVBO)
+		m_DynamicVBO = new DynamicGLES2VBO(*this);
+	return *m_DynamicVBO;
+}
+
 // --- Immediate mode ---
 
 void GfxDeviceGLES20::SetColor(const float color[4])
@@ -487,11 +501,9 @@ void GfxDeviceGLES20::ImmediateEnd()
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateMode == kPrimitiveQuads ? m_ImmediateQuadBuffer : 0);
 	const GLsizei stride = sizeof(ImmediateVertexGLES20);
-	int locations = 0;
 	auto attribute = [&](int location, int size, GLenum type, bool normalized, size_t offset) {
 		glEnableVertexAttribArray(location);
 		glVertexAttribPointer(location, size, type, normalized, stride, vertices + offset);
-		locations = std::max(locations, location + 1);
 	};
 	attribute(0, 3, GL_FLOAT, false, offsetof(ImmediateVertexGLES20, position));
 	attribute(2, 3, GL_FLOAT, false, offsetof(ImmediateVertexGLES20, normal));
@@ -512,8 +524,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 	}
 	m_Stats.AddDrawCall(primitives, count, 0, false, GetGfxTicks() - start);
 	// The arrays point into memory that the next chunk may move.
-	for (int location = 0; location < locations; ++location)
-		glDisableVertexAttribArray(location);
+	ResetVertexAttributesES2();
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	m_ImmediateVertices.clear();
 }

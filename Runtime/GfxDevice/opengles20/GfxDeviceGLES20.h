@@ -58,6 +58,8 @@ public:
 	void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
 		int format, int mipCount, bool firstUpload, int colorSpace) override;
 
+	VBO* CreateVBO() override;
+	DynamicVBO& GetDynamicVBO() override;
 	void DisableLights(int firstLight) override;
 	void SetLight(int index, const GfxVertexLight& light) override;
 

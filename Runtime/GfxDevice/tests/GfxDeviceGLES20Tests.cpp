@@ -1,12 +1,15 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -396,5 +399,139 @@ TEST_F(GfxDeviceGLES20Test, TextureUnitsTrackBindingsTexGenAndDeletion)
 	device->DeleteTexture(11);
 	EXPECT_EQ(-1, device->GetTextureUnit(2).textureID);
 	EXPECT_EQ(-1, device->GetTextureUnit(2).texGen);
+}
+}
+
+namespace
+{
+// A quad over the left half of the target: positions and colours as two
+// separate streams, interleaved by the upload.
+struct QuadMesh
+{
+	float positions[4][3] = { { -1, -1, 0 }, { 0, -1, 0 }, { 0, 1, 0 }, { -1, 1, 0 } };
+	uint8_t colors[4][4] = { { 0, 255, 0, 255 }, { 0, 255, 0, 255 }, { 0, 255, 0, 255 }, { 0, 255, 0, 255 } };
+	uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+
+	VertexBufferData Vertices()
+	{
+		VertexBufferData data;
+		InitVertexStreams(data);
+		data.channelData[kShaderChannelVertex] = positions;
+		data.channelData[kShaderChannelColor] = colors;
+		data.channelStrides[kShaderChannelVertex] = 12;
+		data.channelStrides[kShaderChannelColor] = 4;
+		data.vertexCount = 4;
+		return data;
+	}
+};
+
+TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
+{
+	UseProgram(kColorProgram, colored);
+	QuadMesh mesh;
+	VBO* vbo = device->CreateVBO();
+	ASSERT_NE(nullptr, vbo);
+	EXPECT_EQ(1, device->GetVBOCount());
+	vbo->UpdateVertexData(mesh.Vertices());
+	IndexBufferData indices;
+	indices.indices = mesh.indices;
+	indices.count = 6;
+	vbo->UpdateIndexData(indices);
+	EXPECT_EQ(16, vbo->GetStride());
+	EXPECT_EQ(32 + 4 * 16 + 12, vbo->GetRuntimeMemorySize());
+
+	ClearTo(0, 0, 0, 0);
+	device->ResetFrameStats();
+	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 0, 0, 0);
+	ExpectPixel(Read(1, 2), 0, 255, 0, 255, "mesh");
+	ExpectPixel(Read(6, 2), 0, 0, 0, 0, "outside the mesh");
+	EXPECT_EQ(1u, device->GetFrameStats().counters.drawCalls);
+	EXPECT_EQ(2u, device->GetFrameStats().counters.triangles);
+	EXPECT_EQ((1u << 1) | (1u << 2), GetEnabledVertexInputsES2());
+
+	// Caller indices: only the first triangle (lower right of the quad).
+	ClearTo(0, 0, 0, 0);
+	const uint16_t first[] = { 0, 1, 2 };
+	vbo->DrawCustomIndexed(channels[0], first, 3, kTopologyTriangles, 1, 0, 3, 3, 0, 0);
+	ExpectPixel(Read(3, 0), 0, 255, 0, 255, "inside the triangle");
+	ExpectPixel(Read(0, 3), 0, 0, 0, 0, "outside the triangle");
+
+	// A missing colour channel leaves its array off.
+	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 1u << kShaderChannelColor, 0, 0);
+	EXPECT_EQ(1u << 1, GetEnabledVertexInputsES2());
+	device->DeleteVBO(vbo);
+	EXPECT_EQ(0, device->GetVBOCount());
+}
+
+TEST_F(GfxDeviceGLES20Test, DynamicMeshesCycleThreeBuffersAndStaticOnesRefuseToMap)
+{
+	UseProgram(kColorProgram, colored);
+	QuadMesh mesh;
+	std::unique_ptr<VBO> vbo(device->CreateVBO());
+	GLES2VBO& es2 = static_cast<GLES2VBO&>(*vbo);
+	vbo->UpdateVertexData(mesh.Vertices());
+	VertexBufferData mapped;
+	EXPECT_FALSE(vbo->MapVertexStream(mapped)) << "a static mesh has one buffer";
+
+	vbo->SetVertexStreamMode(kStreamModeDynamic);
+	vbo->UpdateVertexData(mesh.Vertices());
+	IndexBufferData indices;
+	indices.indices = mesh.indices;
+	indices.count = 6;
+	vbo->UpdateIndexData(indices);
+	std::vector<unsigned> written;
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_TRUE(vbo->MapVertexStream(mapped));
+		EXPECT_TRUE(vbo->IsMapped());
+		// Turn the quad red in this buffer.
+		uint8_t* colors = (uint8_t*)mapped.channelData[kShaderChannelColor];
+		for (int v = 0; v < 4; ++v)
+			colors[v * mapped.channelStrides[kShaderChannelColor]] = 255;
+		vbo->UnmapVertexStream();
+		written.push_back(es2.GetCurrentVertexBuffer());
+	}
+	EXPECT_EQ(3u, std::set<unsigned>(written.begin(), written.end()).size());
+	EXPECT_EQ(0, es2.GetCurrentBufferIndex()) << "the fourth map comes back to the first buffer";
+	ClearTo(0, 0, 0, 0);
+	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 0, 0, 0);
+	ExpectPixel(Read(1, 2), 255, 255, 0, 255, "the written colour");
+	vbo->RemoveFromList();
+}
+
+TEST_F(GfxDeviceGLES20Test, DynamicChunksDrawQuadsAndIndexedTriangles)
+{
+	UseProgram(kColorProgram, colored);
+	DynamicVBO& dynamic = device->GetDynamicVBO();
+	struct Vertex { float position[3]; uint8_t color[4]; };
+	const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+	void* vertices = nullptr;
+	void* indices = nullptr;
+	ASSERT_TRUE(dynamic.GetChunk(mask, 4, 0, kDrawQuads, &vertices, &indices));
+	const Vertex quad[4] = { { { 0, -1, 0 }, { 255, 0, 255, 255 } }, { { 1, -1, 0 }, { 255, 0, 255, 255 } },
+		{ { 1, 1, 0 }, { 255, 0, 255, 255 } }, { { 0, 1, 0 }, { 255, 0, 255, 255 } } };
+	std::memcpy(vertices, quad, sizeof(quad));
+	dynamic.ReleaseChunk(4, 0);
+	ClearTo(0, 0, 0, 0);
+	dynamic.DrawChunk(channels[0], 2);
+	ExpectPixel(Read(6, 2), 255, 0, 255, 255, "right-half quad");
+	ExpectPixel(Read(1, 2), 0, 0, 0, 0, "left half untouched");
+
+	ASSERT_TRUE(dynamic.GetChunk(mask, 4, 3, kDrawIndexedTriangles, &vertices, &indices));
+	std::memcpy(vertices, quad, sizeof(quad));
+	const uint16_t triangle[] = { 0, 1, 2 };
+	std::memcpy(indices, triangle, sizeof(triangle));
+	dynamic.ReleaseChunk(4, 3);
+	ClearTo(0, 0, 0, 0);
+	dynamic.DrawChunk(channels[0], 1);
+	ExpectPixel(Read(7, 0), 255, 0, 255, 255, "inside the triangle");
+	ExpectPixel(Read(4, 3), 0, 0, 0, 0, "outside the triangle");
+
+	// A chunk without indices in an indexed mode draws nothing.
+	ASSERT_TRUE(dynamic.GetChunk(mask, 4, 3, kDrawIndexedTriangles, &vertices, &indices));
+	dynamic.ReleaseChunk(4, 0);
+	device->ResetFrameStats();
+	dynamic.DrawChunk(channels[0], 1);
+	EXPECT_EQ(0u, device->GetFrameStats().counters.drawCalls);
 }
 }

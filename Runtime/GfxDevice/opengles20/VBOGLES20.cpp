@@ -1,0 +1,353 @@
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+uint32_t s_EnabledInputs = 0;
+
+// Shader input slot to attribute location; input 4 has none.
+int InputLocation(int input)
+{
+	if (input >= 1 && input <= 3)
+		return input - 1;
+	if (input >= 5 && input <= 12)
+		return input - 2;
+	return -1;
+}
+
+struct ChannelFormat
+{
+	int size;
+	GLenum type;
+};
+const ChannelFormat kChannelFormats[kShaderChannelCount] = {
+	{ 3, GL_FLOAT }, { 3, GL_FLOAT }, { 4, GL_UNSIGNED_BYTE }, { 2, GL_FLOAT }, { 2, GL_FLOAT }, { 4, GL_FLOAT },
+};
+
+// The input a missing channel would have fed.
+const int kMissingChannelInput[kShaderChannelCount] = { 1, 3, 2, 5, 6, -1 };
+
+void PointAttribute(int location, int channel, int size, const ChannelLayoutES2& layout, const uint8_t* base)
+{
+	glVertexAttribPointer(location, size, kChannelFormats[channel].type, location == 1, layout.stride,
+		base + layout.offsets[channel]);
+}
+
+void DrawIndexed(GfxDeviceGLES20& device, const void* indices, uint32_t indexCount, int topology, uint32_t triangles,
+	uint32_t vertices)
+{
+	device.BeforeDrawCall(false);
+	const uint64_t start = GetGfxTicks();
+	glDrawElements(topology == kTopologyTriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+	device.GetFrameStats().AddDrawCall(triangles, vertices, indexCount, topology == kTopologyTriangleStrip, GetGfxTicks() - start);
+}
+}
+
+ChannelLayoutES2 MakeChannelLayoutES2(uint32_t channelMask, int stride, int vertexCount, uint32_t base)
+{
+	ChannelLayoutES2 layout;
+	uint32_t offset = base;
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+	{
+		if (!(channelMask & (1u << channel)))
+			continue;
+		layout.offsets[channel] = offset;
+		offset += GetVertexChannelSize(channel);
+	}
+	layout.stride = stride;
+	layout.vertexCount = vertexCount;
+	return layout;
+}
+
+void SetupVertexAttributesES2(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayoutES2& layout,
+	const uint8_t* base, uint32_t missingChannels)
+{
+	uint32_t inputs = channels.GetTargetMap();
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		if ((missingChannels & (1u << channel)) && kMissingChannelInput[channel] >= 0)
+			inputs &= ~(1u << kMissingChannelInput[channel]);
+	for (int input = 0; input < ChannelAssigns::kInputCount; ++input)
+	{
+		const int location = InputLocation(input);
+		if (location < 0)
+			continue;
+		const uint32_t bit = 1u << input;
+		if ((inputs & bit) && !(s_EnabledInputs & bit))
+			glEnableVertexAttribArray(location);
+		else if (!(inputs & bit) && (s_EnabledInputs & bit))
+			glDisableVertexAttribArray(location);
+		if (!(inputs & bit))
+			continue;
+		const int channel = channels.GetSourceForTarget(input);
+		if (channel >= 0 && channel < kShaderChannelCount)
+			PointAttribute(location, channel, kChannelFormats[channel].size, layout, base);
+	}
+	s_EnabledInputs = inputs;
+	// Texture-coordinate generation reads positions or normals through the
+	// units' coordinate arrays.
+	const uint32_t sources = channels.GetSourceMap();
+	for (int unit = 0; unit < GfxDeviceGLES20::kMaxUnits && 3 + unit < gGraphicsCaps.maxAttributes; ++unit)
+	{
+		int channel = kShaderChannelNone;
+		if (device.IsPositionRequiredForTexGen(unit) && (sources & (1u << kShaderChannelVertex)))
+			channel = kShaderChannelVertex;
+		else if (device.IsNormalRequiredForTexGen(unit) && (sources & (1u << kShaderChannelNormal)))
+			channel = kShaderChannelNormal;
+		if (channel == kShaderChannelNone)
+			continue;
+		glEnableVertexAttribArray(3 + unit);
+		PointAttribute(3 + unit, channel, 3, layout, base);
+		s_EnabledInputs |= 1u << (5 + unit);
+	}
+}
+
+void ResetVertexAttributesES2()
+{
+	const int locations = std::min(3 + std::min(gGraphicsCaps.maxTexUnits, 8), gGraphicsCaps.maxAttributes);
+	for (int location = 0; location < locations; ++location)
+		glDisableVertexAttribArray(location);
+	s_EnabledInputs = 0;
+}
+
+uint32_t GetEnabledVertexInputsES2()
+{
+	return s_EnabledInputs;
+}
+
+// --- Mesh buffers ---
+
+GLES2VBO::GLES2VBO(GfxDeviceGLES20& device)
+	: m_Device(device), m_Usage(GL_STATIC_DRAW)
+{
+}
+
+GLES2VBO::~GLES2VBO()
+{
+	Cleanup();
+}
+
+void GLES2VBO::UploadBuffers(bool full)
+{
+	GfxDeviceStats::Counters& counters = m_Device.GetFrameStats().counters;
+	for (int i = 0; i < BufferCount(); ++i)
+	{
+		glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+		if (full)
+			glBufferData(GL_ARRAY_BUFFER, m_VertexBufferSize, m_VertexCopy.get(), m_Usage);
+		else
+			glBufferSubData(GL_ARRAY_BUFFER, 0, m_VertexBufferSize, m_VertexCopy.get());
+		counters.vertexBufferUploads++;
+		counters.vertexBufferUploadBytes += m_VertexBufferSize;
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
+{
+	m_Usage = m_StreamMode == kStreamModeDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+	const int newSize = GetVertexDataSize(buffer) + kLead;
+	bool full = newSize != m_VertexBufferSize;
+	m_VertexBufferSize = newSize;
+	m_VertexCopy.reset(new uint8_t[newSize]);
+	std::memset(m_VertexCopy.get(), 0, kLead);
+	m_Stride = CopyVertexStreams(buffer, m_VertexCopy.get() + kLead);
+	m_ChannelMask = 0;
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		if (buffer.channelData[channel])
+			m_ChannelMask |= 1u << channel;
+	m_Layout = MakeChannelLayoutES2(m_ChannelMask, m_Stride, buffer.vertexCount, kLead);
+
+	if (!m_VertexBuffers[0])
+	{
+		glGenBuffers(BufferCount(), m_VertexBuffers);
+		full = true;
+	}
+	else if (m_BuffersStreamMode != m_StreamMode)
+	{
+		if (m_StreamMode == kStreamModeStatic)
+		{
+			glDeleteBuffers(2, m_VertexBuffers + 1);
+			m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
+		}
+		else
+			glGenBuffers(2, m_VertexBuffers + 1);
+		full = true;
+	}
+	m_BuffersStreamMode = m_StreamMode;
+	UploadBuffers(full);
+	m_CurrentBuffer = 0;
+}
+
+void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
+{
+	if (!m_IndexBuffer)
+		glGenBuffers(1, &m_IndexBuffer);
+	m_IndexBufferSize = GetIndexDataSize(buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, m_IndexBufferSize, buffer.indices, GL_STATIC_DRAW);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	GfxDeviceStats::Counters& counters = m_Device.GetFrameStats().counters;
+	counters.indexBufferUploads++;
+	counters.indexBufferUploadBytes += m_IndexBufferSize;
+	m_IndexCount = buffer.count;
+	m_IndexElementSize = buffer.elementSize;
+	m_IndexData = buffer.indices;
+}
+
+void GLES2VBO::Draw(unsigned indexBuffer, const void* indices, uint32_t indexCount, int topology, uint32_t triangleCount,
+	uint32_t vertexCount, const ChannelAssigns& channels, uint32_t missingChannels)
+{
+	m_Device.SetVertexColorPresent(channels.GetSourceForTarget(2) == kShaderChannelColor);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+	glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]);
+	SetupVertexAttributesES2(m_Device, channels, m_Layout, nullptr, missingChannels);
+	DrawIndexed(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
+}
+
+void GLES2VBO::DrawVBO(const ChannelAssigns& channels, uint32_t firstIndexByte, uint32_t indexCount, int topology,
+	uint32_t triangleCount, uint32_t firstVertex, uint32_t vertexCount, uint32_t missingChannels,
+	uint32_t reservedA, uint32_t reservedB)
+{
+	Draw(m_IndexBuffer, (const void*)(uintptr_t)firstIndexByte, indexCount, topology, triangleCount, vertexCount,
+		channels, missingChannels);
+}
+
+void GLES2VBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* indices, uint32_t indexCount,
+	int topology, uint32_t triangleCount, uint32_t vertexRangeBegin, uint32_t vertexRangeEnd, uint32_t vertexCount,
+	uint32_t missingChannels, uint32_t reserved)
+{
+	Draw(0, indices, indexCount, topology, triangleCount, vertexCount, channels, missingChannels);
+}
+
+bool GLES2VBO::MapVertexStream(VertexBufferData& outData)
+{
+	m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
+	const unsigned buffer = m_VertexBuffers[m_CurrentBuffer];
+	// Without a GL buffer there is nothing to write into: static mode keeps
+	// one buffer only, and nothing exists before the first upload.
+	if (!buffer || !m_VertexCopy)
+		return false;
+	glBindBuffer(GL_ARRAY_BUFFER, buffer);
+	uint8_t* base = m_VertexCopy.get() + kLead;
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+	{
+		outData.channelData[channel] = (m_ChannelMask & (1u << channel)) ? base + m_Layout.offsets[channel] - kLead : nullptr;
+		outData.channelStrides[channel] = m_Stride;
+	}
+	outData.sourceStride = m_Stride;
+	outData.vertexCount = m_Layout.vertexCount;
+	m_IsMapped = true;
+	return true;
+}
+
+void GLES2VBO::UnmapVertexStream()
+{
+	m_IsMapped = false;
+	const unsigned buffer = m_VertexBuffers[m_CurrentBuffer];
+	if (!buffer)
+		return;
+	glBindBuffer(GL_ARRAY_BUFFER, buffer);
+	glBufferSubData(GL_ARRAY_BUFFER, 0, m_VertexBufferSize, m_VertexCopy.get());
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GLES2VBO::Recreate()
+{
+	if (m_VertexBufferSize > 0 && m_VertexCopy)
+	{
+		glGenBuffers(BufferCount(), m_VertexBuffers);
+		UploadBuffers(true);
+	}
+	if (m_IndexBufferSize > 0 && m_IndexData)
+	{
+		IndexBufferData indices;
+		indices.indices = m_IndexData;
+		indices.count = m_IndexCount;
+		indices.elementSize = m_IndexElementSize;
+		m_IndexBuffer = 0;
+		UpdateIndexData(indices);
+	}
+}
+
+void GLES2VBO::Cleanup()
+{
+	for (unsigned& buffer : m_VertexBuffers)
+	{
+		if (buffer)
+			glDeleteBuffers(1, &buffer);
+		buffer = 0;
+	}
+	if (m_IndexBuffer)
+		glDeleteBuffers(1, &m_IndexBuffer);
+	m_IndexBuffer = 0;
+}
+
+// --- Dynamic geometry ---
+
+DynamicGLES2VBO::~DynamicGLES2VBO()
+{
+	if (m_QuadIndexBuffer)
+		glDeleteBuffers(1, &m_QuadIndexBuffer);
+}
+
+void DynamicGLES2VBO::UploadQuadIndices()
+{
+	if (!m_QuadIndices)
+	{
+		m_QuadIndices.reset(new uint16_t[kQuadCount * 6]);
+		for (int quad = 0; quad < kQuadCount; ++quad)
+		{
+			const uint16_t v = (uint16_t)(quad * 4);
+			const uint16_t pattern[] = { (uint16_t)(v + 1), (uint16_t)(v + 2), v, (uint16_t)(v + 2), (uint16_t)(v + 3), v };
+			std::copy(pattern, pattern + 6, m_QuadIndices.get() + quad * 6);
+		}
+	}
+	glGenBuffers(1, &m_QuadIndexBuffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, kQuadCount * 6 * sizeof(uint16_t), m_QuadIndices.get(), GL_STATIC_DRAW);
+}
+
+void DynamicGLES2VBO::Recreate()
+{
+	m_QuadIndexBuffer = 0;
+	if (m_QuadIndices)
+		UploadQuadIndices();
+}
+
+void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels, uint32_t primitiveCount)
+{
+	if (!m_LastChunkChannels)
+		return;
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	const bool quads = m_LastRenderMode == kDrawQuads;
+	if (quads)
+	{
+		if (!m_QuadIndexBuffer)
+			UploadQuadIndices();
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
+	}
+	else
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	m_Device.SetVertexColorPresent((m_LastChunkChannels & (1u << kShaderChannelColor)) != 0);
+	m_Device.BeforeDrawCall(false);
+	ChannelLayoutES2 layout = MakeChannelLayoutES2(m_LastChunkChannels, m_LastChunkStride, m_LastChunkVertices, 0);
+	SetupVertexAttributesES2(m_Device, channels, layout, GetVertexData(), channels.GetSourceMap() & ~m_LastChunkChannels);
+	const uint64_t start = GetGfxTicks();
+	switch (m_LastRenderMode)
+	{
+	case kDrawIndexedTriangles: glDrawElements(GL_TRIANGLES, m_LastChunkIndices, GL_UNSIGNED_SHORT, GetIndexData()); break;
+	case kDrawTriangleStrip: glDrawArrays(GL_TRIANGLE_STRIP, 0, m_LastChunkVertices); break;
+	case kDrawQuads: glDrawElements(GL_TRIANGLES, m_LastChunkVertices / 2 * 3, GL_UNSIGNED_SHORT, nullptr); break;
+	case kDrawIndexedTriangleStrip: glDrawElements(GL_TRIANGLE_STRIP, m_LastChunkIndices, GL_UNSIGNED_SHORT, GetIndexData()); break;
+	default: break;
+	}
+	m_Device.GetFrameStats().AddDrawCall(primitiveCount, m_LastChunkVertices, 0, false, GetGfxTicks() - start);
+	if (quads)
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
