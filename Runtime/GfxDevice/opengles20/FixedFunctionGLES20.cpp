@@ -391,16 +391,7 @@ bool FixedFunctionProgramGLES20::Link()
 		const GLint location = glGetUniformLocation(m_Program, name);
 		const GLSLBuiltinUniform* builtin = FindGLSLBuiltinUniform(name);
 		const char* registrationName = builtin ? builtin->engineName : name;
-		switch (type)
-		{
-		case GL_FLOAT: m_Params.AddValueParam(location, 1, registrationName); break;
-		case GL_FLOAT_VEC2: m_Params.AddValueParam(location, 2, registrationName); break;
-		case GL_FLOAT_VEC3: m_Params.AddValueParam(location, 3, registrationName); break;
-		case GL_FLOAT_VEC4: m_Params.AddValueParam(location, 4, registrationName); break;
-		case GL_FLOAT_MAT3: m_Params.AddMatrixParam(location, registrationName, 3, 3); break;
-		case GL_FLOAT_MAT4: m_Params.AddMatrixParam(location, registrationName, 4, 4); break;
-		default: break;
-		}
+		AddGLSLValueOrMatrixParam(m_Params, type, location, registrationName);
 	}
 	return true;
 }

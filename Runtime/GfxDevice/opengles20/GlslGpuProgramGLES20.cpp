@@ -226,6 +226,28 @@ void ForgetGLSLProgramES2()
 	s_CurrentProgram = -1;
 }
 
+bool AddGLSLValueOrMatrixParam(GpuProgramParameters& params, unsigned type, int location, const char* name)
+{
+	int rows = 0, matrixSize = 0;
+	switch (type)
+	{
+	case GL_FLOAT: rows = 1; break;
+	case GL_FLOAT_VEC2: rows = 2; break;
+	case GL_FLOAT_VEC3: rows = 3; break;
+	case GL_FLOAT_VEC4: rows = 4; break;
+	case GL_FLOAT_MAT3: matrixSize = 3; break;
+	case GL_FLOAT_MAT4: matrixSize = 4; break;
+	default: return false;
+	}
+	if (!name)
+		return true;
+	if (rows)
+		params.AddValueParam(location, rows, name);
+	else
+		params.AddMatrixParam(location, name, matrixSize, matrixSize);
+	return true;
+}
+
 void CollectGLSLUniforms(unsigned program, GpuProgramParameters& params)
 {
 	UseGLSLProgramES2(program);
@@ -264,28 +286,16 @@ void CollectGLSLUniforms(unsigned program, GpuProgramParameters& params)
 			}
 		}
 
-		int rows = 0, matrixSize = 0;
-		switch (type)
+		if (type == GL_SAMPLER_2D || type == GL_SAMPLER_CUBE)
 		{
-		case GL_FLOAT: rows = 1; break;
-		case GL_FLOAT_VEC2: rows = 2; break;
-		case GL_FLOAT_VEC3: rows = 3; break;
-		case GL_FLOAT_VEC4: rows = 4; break;
-		case GL_FLOAT_MAT3: matrixSize = 3; break;
-		case GL_FLOAT_MAT4: matrixSize = 4; break;
-		case GL_SAMPLER_2D:
-		case GL_SAMPLER_CUBE:
 			glUniform1i(location, (GLint)params.GetTextureParams().size());
 			params.AddTextureParam(location, registrationName, type == GL_SAMPLER_2D ? kTexDim2D : kTexDimCUBE);
 			continue;
-		default:
-			continue;
 		}
+		if (!AddGLSLValueOrMatrixParam(params, type, -1, nullptr))
+			continue;
 		auto add = [&](int elementLocation, const char* elementName) {
-			if (rows)
-				params.AddValueParam(elementLocation, rows, elementName);
-			else
-				params.AddMatrixParam(elementLocation, elementName, matrixSize, matrixSize);
+			AddGLSLValueOrMatrixParam(params, type, elementLocation, elementName);
 		};
 		if (!isArray || size <= 1)
 		{

@@ -32,6 +32,9 @@ enum { kGLSLLogVertex = 0, kGLSLLogShader = 1, kGLSLLogProgram = 2 };
 // Prints the object's info log (with the source before it, when given);
 // false when the log is empty.
 bool PrintGLSLInfoLog(unsigned object, int kind, const char* source = nullptr);
+// Adds a value (1 to 4 components) or matrix (3x3, 4x4) parameter for a GL
+// uniform type; false for other types. A null name only tests the type.
+bool AddGLSLValueOrMatrixParam(GpuProgramParameters& params, unsigned type, int location, const char* name);
 // Records the active uniforms of a linked program as parameters.
 void CollectGLSLUniforms(unsigned program, GpuProgramParameters& params);
 
