@@ -459,6 +459,17 @@ TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
 	// A missing colour channel leaves its array off.
 	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 1u << kShaderChannelColor, 0, 0);
 	EXPECT_EQ(1u << 1, GetEnabledVertexInputsES2());
+
+	// After a context loss the buffers are built again from the kept copies.
+	vbo->Cleanup();
+	EXPECT_TRUE(vbo->IsVertexBufferLost());
+	device->ReloadResources();
+	EXPECT_FALSE(vbo->IsVertexBufferLost());
+	UseProgram(kColorProgram, colored);
+	device->SetViewport(0, 0, 8, 4);
+	ClearTo(0, 0, 0, 0);
+	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 0, 0, 0);
+	ExpectPixel(Read(1, 2), 0, 255, 0, 255, "mesh after re-creation");
 	device->DeleteVBO(vbo);
 	EXPECT_EQ(0, device->GetVBOCount());
 }
