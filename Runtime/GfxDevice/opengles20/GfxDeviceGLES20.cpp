@@ -295,6 +295,21 @@ bool GfxDeviceGLES20::IsNormalRequiredForTexGen(int unit) const
 	return TexGenNeedsNormals(m_Units[unit].texGen);
 }
 
+TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Tintscape::TexStage* stages,
+	const PropertySheet* properties, bool hasVertexColorOrLighting, bool usesAddSpecular)
+{
+	// Each stage needs a texture-coordinate attribute after the three fixed ones.
+	if (count + 3 >= gGraphicsCaps.maxAttributes)
+		return nullptr;
+	return reinterpret_cast<TextureCombinersHandle>(new TextureCombinersGLES20{ count, stages });
+}
+
+void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& textureCombiners)
+{
+	delete reinterpret_cast<TextureCombinersGLES20*>(textureCombiners);
+	textureCombiners = nullptr;
+}
+
 // --- Lights ---
 
 void GfxDeviceGLES20::DisableLights(int firstLight)

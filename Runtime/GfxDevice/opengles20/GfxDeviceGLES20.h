@@ -34,6 +34,13 @@ struct ImmediateVertexGLES20
 };
 static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are uploaded as they are laid out");
 
+// What CreateTextureCombiners hands out: the pass's stages, not owned.
+struct TextureCombinersGLES20
+{
+	int count;
+	const Tintscape::TexStage* stages;
+};
+
 class GfxDeviceGLES20 : public GfxDeviceGLESCommon
 {
 public:
@@ -58,6 +65,9 @@ public:
 	void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
 		int format, int mipCount, bool firstUpload, int colorSpace) override;
 
+	TextureCombinersHandle CreateTextureCombiners(int count, const Tintscape::TexStage* stages,
+		const PropertySheet* properties, bool hasVertexColorOrLighting, bool usesAddSpecular) override;
+	void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
 	VBO* CreateVBO() override;
 	DynamicVBO& GetDynamicVBO() override;
 	void DisableLights(int firstLight) override;

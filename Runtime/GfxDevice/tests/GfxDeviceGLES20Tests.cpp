@@ -378,6 +378,17 @@ TEST_F(GfxDeviceGLES20Test, FogAndAlphaValuesReachTheBuiltinsBeforeEachDraw)
 	EXPECT_EQ(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), values.GetVectorParam(kShaderVecFFAlphaTestRef));
 }
 
+TEST_F(GfxDeviceGLES20Test, TextureCombinersNeedAnAttributePerStage)
+{
+	const int fitting = gGraphicsCaps.maxAttributes - 4;
+	TextureCombinersHandle combiners = device->CreateTextureCombiners(fitting, nullptr, nullptr, false, false);
+	ASSERT_NE(nullptr, combiners);
+	EXPECT_EQ(fitting, reinterpret_cast<TextureCombinersGLES20*>(combiners)->count);
+	device->DeleteTextureCombiners(combiners);
+	EXPECT_EQ(nullptr, combiners);
+	EXPECT_EQ(nullptr, device->CreateTextureCombiners(fitting + 1, nullptr, nullptr, false, false));
+}
+
 TEST_F(GfxDeviceGLES20Test, TextureUnitsTrackBindingsTexGenAndDeletion)
 {
 	device->SetTexture(2, 11, kTexDim2D);
