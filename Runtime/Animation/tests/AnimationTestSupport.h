@@ -53,6 +53,12 @@ class FakeRenderer : public Component
     REGISTER_DERIVED_CLASS(FakeRenderer, Component)
 public:
     FakeRenderer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    // As the renderer base must: a dying renderer leaves the culling of its Animation.
+    ~FakeRenderer() override
+    {
+        if (cullingAnimation)
+            cullingAnimation->RemoveContainedRenderer(*this);
+    }
 
     int materialCount = 1;
     bool visible = false;
