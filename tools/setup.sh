@@ -11,6 +11,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev lzma-dev
   librecast-dev libbullet-dev libenet-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  libsndfile1-dev libxmp-dev libopenal-dev
   attr flex bison
 )
 

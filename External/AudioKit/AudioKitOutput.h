@@ -1,0 +1,26 @@
+#pragma once
+// Where the mixed blocks go: nowhere, a WAV file, or an OpenAL device.
+
+#include <memory>
+#include <string>
+
+namespace AudioKit
+{
+class Output
+{
+public:
+    virtual ~Output() {}
+    virtual int Open(int sampleRate, int channels, unsigned int blockFrames, int blockCount) = 0;
+    // Blocks until the device can take the block (OpenAL), else writes at once.
+    virtual int Write(const float* interleaved, unsigned int frames) = 0;
+    virtual void Close() = 0;
+    // Paced by the device itself rather than by the clock.
+    virtual bool PacesItself() const { return false; }
+};
+
+std::unique_ptr<Output> CreateNoSoundOutput();
+std::unique_ptr<Output> CreateWavWriterOutput(const std::string& path);
+std::unique_ptr<Output> CreateOpenALOutput();
+// The playback devices OpenAL lists.
+int CountOpenALDevices();
+}
