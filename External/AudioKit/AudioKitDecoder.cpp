@@ -312,7 +312,7 @@ public:
         m_Started = true;
         xmp_module_info module;
         xmp_get_module_info(m_Context, &module);
-        std::string kind = module.mod && module.mod->type ? module.mod->type : "";
+        std::string kind = module.mod ? module.mod->type : "";
         type = kind.find("Impulse") != std::string::npos   ? kTypeIT
                : kind.find("Fast") != std::string::npos    ? kTypeXM
                : kind.find("Scream Tracker 3") != std::string::npos ? kTypeS3M

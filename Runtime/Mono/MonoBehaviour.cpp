@@ -71,11 +71,15 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
     , m_DidStart(false)
     , m_UseGUILayout(true)
     , m_IsDestroying(false)
+    , m_AudioCustomFilter(nullptr)
 {
 }
 
 MonoBehaviour::~MonoBehaviour()
 {
+    // First: the filter's release waits for the mix block that may be running the script.
+    delete m_AudioCustomFilter;
+    m_AudioCustomFilter = nullptr;
     LockObjectCreation();
     ReleaseMonoInstance();
     StopAllCoroutines();
@@ -303,6 +307,11 @@ void MonoBehaviour::AddToManager()
         if (IsInstanceAlive() && GetEnabled())
             CallMethodByIndex(kAddToManager);
     }
+    if (ScriptAudioFilter* filter = GetOrCreateAudioFilter())
+    {
+        filter->SetBehaviourEnabled(GetEnabled());
+        filter->SetBypass(false);
+    }
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -321,6 +330,35 @@ void MonoBehaviour::RemoveFromManager()
     }
     if (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain))
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), DelayedStart, nullptr, nullptr);
+    if (m_AudioCustomFilter)
+    {
+        m_AudioCustomFilter->SetBehaviourEnabled(GetEnabled());
+        m_AudioCustomFilter->SetBypass(true);
+    }
+}
+
+namespace
+{
+ScriptAudioFilterFactory gAudioFilterFactory = nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterFactory(ScriptAudioFilterFactory factory)
+{
+    gAudioFilterFactory = factory;
+}
+
+ScriptAudioFilter* MonoBehaviour::GetOrCreateAudioFilter()
+{
+    if (!m_AudioCustomFilter && gAudioFilterFactory && GetMethod(kAudioFilterRead) && IsActive())
+        m_AudioCustomFilter = gAudioFilterFactory(*this);
+    return m_AudioCustomFilter;
+}
+
+void MonoBehaviour::SetEnabled(bool enabled)
+{
+    Behaviour::SetEnabled(enabled);
+    if (m_AudioCustomFilter)
+        m_AudioCustomFilter->SetBehaviourEnabled(GetEnabled());
 }
 
 void MonoBehaviour::Deactivate(DeactivateOperation operation)

@@ -11,6 +11,19 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoScript.h"
 
+class MonoBehaviour;
+
+// A script's filter of the sound passing its game object ("OnAudioFilterRead"), made by the
+// audio area. The behaviour owns it and bypasses it while it is out of its managers.
+class ScriptAudioFilter
+{
+public:
+    virtual ~ScriptAudioFilter() {}
+    virtual void SetBypass(bool bypass) = 0;
+    virtual void SetBehaviourEnabled(bool enabled) = 0;
+};
+typedef ScriptAudioFilter* (*ScriptAudioFilterFactory)(MonoBehaviour& behaviour);
+
 class MonoBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
@@ -69,6 +82,13 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
+    // The script's audio filter: made on first use when the script has "OnAudioFilterRead" and
+    // the game object is active (null otherwise, or before the audio area installs its factory).
+    ScriptAudioFilter* GetOrCreateAudioFilter();
+    ScriptAudioFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+    static void SetAudioFilterFactory(ScriptAudioFilterFactory factory);
+    void SetEnabled(bool enabled) override;
+
     // Coroutines take the object a script method returned (an enumerator starts one).
     typedef void (*ReturnValueHandler)(MonoBehaviour& behaviour, MonoMethod* method, MonoObject* returned);
     static void SetReturnValueHandler(ReturnValueHandler handler);
@@ -103,6 +123,7 @@ private:
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_IsDestroying;
+    ScriptAudioFilter* m_AudioCustomFilter;
 };
 
 template<class TransferFunction>

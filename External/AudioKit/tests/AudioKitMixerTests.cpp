@@ -358,7 +358,7 @@ TEST_F(AudioKitMixer, UserSoundsAskTheirPCMCallbacks)
         info.pcmSetPositionCallback = CountingSetPosition;
         info.userData = &counter;
         Sound* sound = nullptr;
-        ASSERT_EQ(kOK, kit.system->createSound("user", kModeOpenUser | (stream ? kModeCreateStream : 0), &info, &sound));
+        ASSERT_EQ(kOK, kit.system->createSound("user", kModeOpenUser | (stream ? unsigned(kModeCreateStream) : 0u), &info, &sound));
         int readsAtCreation = counter.reads;
         EXPECT_EQ(stream ? 0 : 1, readsAtCreation > 0 ? 1 : 0);
         unsigned int samples = 0;

@@ -116,49 +116,74 @@ std::string TempPath(const std::string& name)
     return dir + "/audiokit-" + std::to_string(getpid()) + "-" + (test ? test->name() : "x") + "-" + name;
 }
 
+void BlockCapture::Attach(AudioKit::System* system, AudioKit::ChannelGroup* group)
+{
+    Detach();
+    m_System = system;
+    AudioKit::DSPDescription description = {};
+    description.read = &BlockCapture::Capture;
+    description.userData = this;
+    EXPECT_EQ(AudioKit::kOK, system->createDSP(&description, &m_Unit));
+    EXPECT_EQ(AudioKit::kOK, group->addDSP(m_Unit, nullptr));
+}
+
+void BlockCapture::Detach()
+{
+    if (m_Unit)
+        m_Unit->release();
+    m_Unit = nullptr;
+    m_System = nullptr;
+    m_Captured.clear();
+}
+
+int BlockCapture::Capture(AudioKit::DSPState* state, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    void* user = nullptr;
+    state->instance->getUserData(&user);
+    BlockCapture& self = *static_cast<BlockCapture*>(user);
+    self.m_Captured.insert(self.m_Captured.end(), in, in + size_t(length) * inChannels);
+    std::memcpy(out, in, sizeof(float) * length * inChannels);
+    return 0;
+}
+
+std::vector<float> BlockCapture::Take()
+{
+    if (!m_System)
+        return {};
+    m_System->lockDSP();
+    std::vector<float> result;
+    result.swap(m_Captured);
+    m_System->unlockDSP();
+    return result;
+}
+
 MixedSystem::MixedSystem(int output, const std::string& wavPath, unsigned int length) : blockLength(length)
 {
     using namespace AudioKit;
     EXPECT_EQ(kOK, System_Create(&system));
     EXPECT_EQ(kOK, system->setOutput(output));
     if (!wavPath.empty())
+    {
         EXPECT_EQ(kOK, system->setOutputFile(wavPath.c_str()));
+    }
     EXPECT_EQ(kOK, system->setDSPBufferSize(blockLength, 4));
     EXPECT_EQ(kOK, system->init(32, 0, nullptr));
     EXPECT_EQ(kOK, system->getMasterChannelGroup(&master));
-    DSPDescription description = {};
-    description.read = &MixedSystem::Capture;
-    description.userData = this;
-    EXPECT_EQ(kOK, system->createDSP(&description, &m_Capture));
-    EXPECT_EQ(kOK, master->addDSP(m_Capture, nullptr));
+    m_Capture.Attach(system, master);
 }
 
 MixedSystem::~MixedSystem()
 {
+    m_Capture.Detach();
     system->release();
-}
-
-int MixedSystem::Capture(AudioKit::DSPState* state, float* in, float* out, unsigned int length, int inChannels, int)
-{
-    void* user = nullptr;
-    state->instance->getUserData(&user);
-    MixedSystem& self = *static_cast<MixedSystem*>(user);
-    self.m_Captured.insert(self.m_Captured.end(), in, in + size_t(length) * inChannels);
-    std::memcpy(out, in, sizeof(float) * length * inChannels);
-    return 0;
 }
 
 std::vector<float> MixedSystem::Mix(int blocks)
 {
-    system->lockDSP();
-    m_Captured.clear();
-    system->unlockDSP();
+    m_Capture.Take();
     for (int i = 0; i < blocks; i++)
         system->update();
-    system->lockDSP();
-    std::vector<float> result = m_Captured;
-    system->unlockDSP();
-    return result;
+    return m_Capture.Take();
 }
 
 AudioKit::Sound* MixedSystem::Create(const std::vector<uint8_t>& bytes, unsigned int mode)

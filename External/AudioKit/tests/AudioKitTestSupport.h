@@ -19,6 +19,24 @@ std::vector<float> ReadWav(const std::string& path, int* channels, int* rate);
 std::vector<float> Constant(size_t frames, int channels, float value);
 std::string TempPath(const std::string& name);
 
+// A unit on a group that keeps every block passing it.
+class BlockCapture
+{
+public:
+    ~BlockCapture() { Detach(); }
+    void Attach(AudioKit::System* system, AudioKit::ChannelGroup* group);
+    void Detach();
+    // The frames kept since the last take.
+    std::vector<float> Take();
+
+private:
+    static int Capture(AudioKit::DSPState* state, float* in, float* out, unsigned int length, int inChannels,
+                       int outChannels);
+    AudioKit::System* m_System = nullptr;
+    AudioKit::DSP* m_Unit = nullptr;
+    std::vector<float> m_Captured;
+};
+
 // A started kit that mixes only when a block is asked for; every block the
 // master group passes is kept.
 class MixedSystem
@@ -35,9 +53,6 @@ public:
     AudioKit::Sound* Create(const std::vector<uint8_t>& bytes, unsigned int mode = AudioKit::kModeDefault);
 
 private:
-    AudioKit::DSP* m_Capture = nullptr;
-    std::vector<float> m_Captured;
-    static int Capture(AudioKit::DSPState* state, float* in, float* out, unsigned int length, int inChannels,
-                       int outChannels);
+    BlockCapture m_Capture;
 };
 }

@@ -1,0 +1,6 @@
+#include "Runtime/Audio/AudioBehaviour.h"
+
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+IMPLEMENT_CLASS(AudioBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(AudioBehaviour)
