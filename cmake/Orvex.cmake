@@ -4,6 +4,11 @@ set(ORVEX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initia
 
 # Log entries name their source relative to the source root (Runtime/Allocator/...).
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+# A compiler cache with a base folder hands the compiler paths relative to the build folder.
+file(RELATIVE_PATH orvex_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+if(orvex_source_from_build)
+  add_compile_options(-fmacro-prefix-map=${orvex_source_from_build}/=)
+endif()
 
 if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -9,6 +9,10 @@ class AudioBehaviour : public Behaviour
     DECLARE_OBJECT_SERIALIZE(AudioBehaviour)
 public:
     AudioBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) { m_Enabled = true; }
+
+    // Registered without class callbacks: the update lists are Behaviour's own.
+    static void InitializeClass() = delete;
+    static void CleanupClass() = delete;
 };
 
 template<class TransferFunction>
