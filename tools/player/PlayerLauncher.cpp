@@ -1,4 +1,6 @@
 #include "tools/player/PlayerLauncher.h"
+
+#include "Runtime/Audio/AudioManager.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhoneView.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
@@ -137,6 +139,15 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			options.userFolder = value;
 		else if (arg == "--timeline")
 			timelinePath = value;
+		else if (arg == "--audio-output")
+		{
+			if (value != "none" && value != "openal" && (value.rfind("wav:", 0) != 0 || value.size() <= 4))
+			{
+				error = "--audio-output takes none, openal or wav:<file>";
+				return false;
+			}
+			options.audioOutput = value;
+		}
 		else if (arg == "--frame-count")
 		{
 			char* end = nullptr;
@@ -191,6 +202,16 @@ int RunPlayer(const LauncherOptions& options)
 		std::fprintf(stderr, "orvex-player: cannot make the folders under %s\n", userFolder.c_str());
 		return 2;
 	}
+
+	AudioOutputChoice audio;
+	if (options.audioOutput == "openal")
+		audio.output = AudioKit::kOutputOpenAL;
+	else if (options.audioOutput.rfind("wav:", 0) == 0)
+	{
+		audio.output = AudioKit::kOutputWavWriter;
+		audio.wavPath = options.audioOutput.substr(4);
+	}
+	SetAudioOutputChoice(audio);
 
 	SetHostBundlePath(options.bundle);
 	SetHostUserFolder(userFolder);

@@ -9,6 +9,8 @@ struct LauncherOptions
 	std::string framesFolder;   // empty: no PNG files
 	std::string userFolder;     // empty: "<bundle>-user" beside the bundle
 	int frameCount = 90;
+	// "none" (the default), "openal" (the host's sound device) or "wav:<file>" (everything mixed, as a WAV file).
+	std::string audioOutput = "none";
 	std::vector<TimelineEvent> timeline;
 };
 

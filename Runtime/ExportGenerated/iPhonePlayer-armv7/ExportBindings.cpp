@@ -26,6 +26,7 @@ const std::vector<std::string>& GetRegisteredBindingNames()
 void RegisterUsedBindings()
 {
     RegisterOrvexEngineAnimationBindings();
+    RegisterOrvexEngineAudioBindings();
     RegisterOrvexEngineComponentBindings();
     RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();

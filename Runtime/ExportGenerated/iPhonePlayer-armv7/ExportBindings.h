@@ -76,6 +76,7 @@ void RegisterMathBindings();
 void RegisterOrvexEnginePlayerPrefsBindings();
 void RegisterOrvexEngineTextAssetBindings();
 void RegisterOrvexEngineScriptableObjectBindings();
+void RegisterOrvexEngineAudioBindings();
 void RegisterOrvexEnginePhysicsBindings();
 
 struct RaycastHit;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/mono-debug.h>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -53,6 +57,10 @@ public:
             RegisterClassWithCallbacks<Rigidbody>();
             RegisterClassWithCallbacks<Collider>();
             RegisterClass<BoxCollider>();
+            RegisterClassWithCallbacks<AudioManager>();
+            RegisterClassWithCallbacks<AudioClip>();
+            RegisterClassWithCallbacks<AudioListener>();
+            RegisterClassWithCallbacks<AudioSource>();
         });
         RegisterDefaultTagsAndLayers();
 
