@@ -923,13 +923,15 @@ unsigned int System::Impl::RenderVoice(Voice& voice, float* out, unsigned int fr
     size_t chunkFloats = size_t(kDecodeChunk + 1) * channels;
     if (voice.decoded.size() < chunkFloats)
         voice.decoded.assign(chunkFloats, 0.0f);
+    // A looping stream that gives no frame after its rewind ends instead of rewinding for ever.
+    bool rewoundWithoutFrames = false;
     for (unsigned int f = 0; f < frames; f++)
     {
         while (size_t(voice.decodedRead) + 1 >= voice.decodedFrames)
         {
             if (voice.decoderEnded)
             {
-                if (!loop || decoder->Seek(0) != kOK)
+                if (!loop || rewoundWithoutFrames || decoder->Seek(0) != kOK)
                 {
                     // Play out the last decoded frame, then end.
                     if (size_t(voice.decodedRead) < voice.decodedFrames)
@@ -942,6 +944,7 @@ unsigned int System::Impl::RenderVoice(Voice& voice, float* out, unsigned int fr
                     return f;
                 }
                 voice.decoderEnded = false;
+                rewoundWithoutFrames = true;
             }
             size_t keep = voice.decodedFrames > 0 ? 1 : 0;
             if (keep)
@@ -954,6 +957,8 @@ unsigned int System::Impl::RenderVoice(Voice& voice, float* out, unsigned int fr
             unsigned int got = 0;
             int result = decoder->Read(&voice.decoded[keep * channels], kDecodeChunk, &got);
             voice.decodedFrames += got;
+            if (got > 0)
+                rewoundWithoutFrames = false;
             if (result == kErrFileEOF)
                 voice.decoderEnded = true;
             else if (result == kErrNotReady && got == 0)

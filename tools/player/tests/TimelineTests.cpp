@@ -62,7 +62,9 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle", "b", "--frame-count", "0" }, false, "--frame-count takes a number from 1" },
 		{ { "p", "--bundle", "b", "--fast", "1" }, false, "unknown option --fast" },
 		{ { "p", "--bundle" }, false, "missing value after --bundle" },
-		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" } };
+		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
+		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal or wav:<file>" },
+		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal or wav:<file>" } };
 	for (const Case& c : cases)
 	{
 		LauncherOptions options;
@@ -74,6 +76,12 @@ TEST(TimelineTests, CommandLine)
 			EXPECT_EQ("b", options.bundle);
 			EXPECT_EQ("f", options.framesFolder);
 			EXPECT_EQ(12, options.frameCount);
+			EXPECT_EQ("none", options.audioOutput);
 		}
 	}
+	LauncherOptions options;
+	std::string error;
+	const char* wav[] = { "p", "--bundle", "b", "--audio-output", "wav:/tmp/mix.wav" };
+	EXPECT_TRUE(ParseLauncherArguments(5, wav, options, error)) << error;
+	EXPECT_EQ("wav:/tmp/mix.wav", options.audioOutput);
 }
