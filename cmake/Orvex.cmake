@@ -6,6 +6,7 @@ set(ORVEX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initia
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 # A compiler cache with a base folder hands the compiler paths relative to the build folder.
 file(RELATIVE_PATH orvex_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" orvex_source_from_build "${orvex_source_from_build}")
 if(orvex_source_from_build)
   add_compile_options(-fmacro-prefix-map=${orvex_source_from_build}/=)
 endif()
