@@ -383,13 +383,7 @@ public:
         int frameBytes = FormatBytes(format) * channels;
         lengthFrames = frameBytes > 0 && m_Source->Size() > 0 ? uint64_t(m_Source->Size()) / frameBytes : 0;
     }
-    int Read(float* out, unsigned int frames, unsigned int* got) override
-    {
-        std::vector<uint8_t> bytes(size_t(frames) * FormatBytes(format) * channels);
-        int result = ReadNative(bytes.data(), frames, got);
-        ConvertFrames(bytes.data(), format, channels, 0, *got, out);
-        return result;
-    }
+    int Read(float* out, unsigned int frames, unsigned int* got) override { return ReadThroughNative(out, frames, got); }
     int ReadNative(uint8_t* out, unsigned int frames, unsigned int* got) override
     {
         unsigned int frameBytes = unsigned(FormatBytes(format) * channels);
@@ -444,6 +438,14 @@ int Decoder::ReadNative(uint8_t* out, unsigned int frames, unsigned int* got)
 {
     *got = 0;
     return kErrFormat;
+}
+
+int Decoder::ReadThroughNative(float* out, unsigned int frames, unsigned int* got)
+{
+    std::vector<uint8_t> bytes(size_t(frames) * FormatBytes(format) * channels);
+    int result = ReadNative(bytes.data(), frames, got);
+    ConvertFrames(bytes.data(), format, channels, 0, *got, out);
+    return result;
 }
 
 std::unique_ptr<ByteSource> OpenByteSource(const DecoderRequest& request, int* result)

@@ -63,6 +63,10 @@ public:
     // Reads frames in the decoder's own PCM format (for samples kept in it).
     virtual int ReadNative(uint8_t* out, unsigned int frames, unsigned int* got);
     virtual int Seek(uint64_t frame) = 0;
+
+protected:
+    // Read for decoders whose own form is PCM: through ReadNative, converted to floats.
+    int ReadThroughNative(float* out, unsigned int frames, unsigned int* got);
 };
 
 std::unique_ptr<ByteSource> OpenByteSource(const DecoderRequest& request, int* result);

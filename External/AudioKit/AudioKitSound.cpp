@@ -36,13 +36,7 @@ class UserStreamDecoder : public Decoder
 public:
     UserStreamDecoder(Sound* sound, PCMReadCallback read, PCMSetPositionCallback setPosition)
         : m_Sound(sound), m_Read(read), m_SetPosition(setPosition) {}
-    int Read(float* out, unsigned int frames, unsigned int* got) override
-    {
-        std::vector<uint8_t> bytes(size_t(frames) * FormatBytes(format) * channels);
-        int result = ReadNative(bytes.data(), frames, got);
-        ConvertFrames(bytes.data(), format, channels, 0, *got, out);
-        return result;
-    }
+    int Read(float* out, unsigned int frames, unsigned int* got) override { return ReadThroughNative(out, frames, got); }
     int ReadNative(uint8_t* out, unsigned int frames, unsigned int* got) override
     {
         uint64_t left = lengthFrames > m_Position ? lengthFrames - m_Position : 0;

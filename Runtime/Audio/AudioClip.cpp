@@ -413,10 +413,8 @@ int AudioClipManagedPCMSetPosition(AudioKit::Sound* sound, int, unsigned int pos
     return AudioKit::kOK;
 }
 
-namespace
-{
 // Locks the clip's sample for frames × frame bytes from the offset; false (logged) when it cannot.
-struct LockedSample
+struct AudioClip::LockedSample
 {
     AudioKit::Sound* sound = nullptr;
     void* ptr[2] = {nullptr, nullptr};
@@ -439,35 +437,46 @@ struct LockedSample
     }
 };
 
+namespace
+{
 void ReportUnconvertible(const Object* context)
 {
     LogWithContext("Conversion from this format NOT supported", kError, context, kConversionSource);
 }
 }
 
-void AudioClip::GetData(float* data, int frames, int offsetFrames)
+bool AudioClip::LockForCopy(bool writing, int& frames, int offsetFrames, LockedSample& locked)
 {
     if (IsStream())
     {
-        LogWithContext("Cannot get data from streamed sample", kError, this);
-        return;
+        LogWithContext(writing ? "Cannot set data on streamed sample" : "Cannot get data from streamed sample", kError, this);
+        return false;
     }
-    if (!m_Sound || frames <= 0 || m_Channels <= 0 || offsetFrames < 0)
-        return;
+    unsigned int frameBytes = unsigned(m_Channels * m_BitsPerSample / 8);
+    if (!m_Sound || frames <= 0 || frameBytes == 0 || offsetFrames < 0)
+        return false;
     int sampleCount = int(GetSampleCount());
     if (frames > sampleCount)
     {
         char message[512];
-        std::snprintf(message, sizeof(message), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), sampleCount);
+        if (writing)
+            std::snprintf(message, sizeof(message), "Data too long to fit the audioclip: %s. %i sample(s) discarded",
+                          GetName(), frames - sampleCount);
+        else
+            std::snprintf(message, sizeof(message), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(),
+                          sampleCount);
         LogWithContext(message, kWarning, this);
         frames = sampleCount;
     }
-    unsigned int frameBytes = unsigned(m_Channels * m_BitsPerSample / 8);
-    if (frameBytes == 0)
-        return;
+    return locked.Lock(m_Sound, unsigned(offsetFrames) * frameBytes, unsigned(frames) * frameBytes, this);
+}
+
+void AudioClip::GetData(float* data, int frames, int offsetFrames)
+{
     LockedSample locked;
-    if (!locked.Lock(m_Sound, unsigned(offsetFrames) * frameBytes, unsigned(frames) * frameBytes, this))
+    if (!LockForCopy(false, frames, offsetFrames, locked))
         return;
+    unsigned int frameBytes = unsigned(m_Channels * m_BitsPerSample / 8);
     unsigned int total = locked.length[0] + locked.length[1];
     if (total > unsigned(frames) * frameBytes)
     {
@@ -489,27 +498,8 @@ void AudioClip::GetData(float* data, int frames, int offsetFrames)
 
 void AudioClip::SetData(const float* data, int frames, int offsetFrames)
 {
-    if (IsStream())
-    {
-        LogWithContext("Cannot set data on streamed sample", kError, this);
-        return;
-    }
-    if (!m_Sound || frames <= 0 || m_Channels <= 0 || offsetFrames < 0)
-        return;
-    int sampleCount = int(GetSampleCount());
-    if (frames > sampleCount)
-    {
-        char message[512];
-        std::snprintf(message, sizeof(message), "Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(),
-                      frames - sampleCount);
-        LogWithContext(message, kWarning, this);
-        frames = sampleCount;
-    }
-    unsigned int frameBytes = unsigned(m_Channels * m_BitsPerSample / 8);
-    if (frameBytes == 0)
-        return;
     LockedSample locked;
-    if (!locked.Lock(m_Sound, unsigned(offsetFrames) * frameBytes, unsigned(frames) * frameBytes, this))
+    if (!LockForCopy(true, frames, offsetFrames, locked))
         return;
     size_t first = locked.length[0] / (m_BitsPerSample / 8);
     if (!ConvertFromFloat(data, m_Format, locked.ptr[0], first))

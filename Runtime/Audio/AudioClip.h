@@ -72,7 +72,10 @@ public:
     bool IsStreamedDownload() const { return m_IsDownload && m_DownloadStreamed; }
 
 private:
+    struct LockedSample;
     AudioKit::Channel* PlayStreamInstance();
+    // The stream refusal, the length limit and the sample lock that both copies share.
+    bool LockForCopy(bool writing, int& frames, int offsetFrames, LockedSample& locked);
 
     int m_Frequency;
     int m_Channels;
