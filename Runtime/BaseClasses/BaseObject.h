@@ -67,6 +67,8 @@ public:
 
     virtual ~Object();
     virtual void AwakeFromLoad(int awakeMode) {}
+    // Objects that carry physics-kit collision data build it right after they are read.
+    virtual void CookCollisionMeshes() {}
     // Right after a read on the loading thread, before integration.
     virtual void FinishLoadingThreadRead() {}
     virtual bool PrepareAfterLoad() { return true; }

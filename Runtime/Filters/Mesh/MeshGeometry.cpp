@@ -1,0 +1,594 @@
+// The operations that build and change a mesh at run time.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/TriangleStrips.h"
+#include "Runtime/Numerics/Matrix3x3.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#define MeshError(message) ErrorStringInstanceID(message, GetInstanceID())
+
+namespace
+{
+uint8_t ColorByte(float value)
+{
+    return uint8_t(std::clamp(value, 0.0F, 1.0F) * 255.0F + 0.5F);
+}
+
+template<class T>
+void CopyInto(StrideIterator<T> out, const T* data, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, ++out)
+        *out = data[i];
+}
+
+struct MinMax
+{
+    Vector3f lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                std::numeric_limits<float>::infinity()};
+    Vector3f hi{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                -std::numeric_limits<float>::infinity()};
+    bool any = false;
+    void Add(const Vector3f& p)
+    {
+        lo = min(lo, p);
+        hi = max(hi, p);
+        any = true;
+    }
+    AABB Box() const
+    {
+        AABB box{Vector3f(), Vector3f()};
+        if (any)
+            box.FromMinMax(lo, hi);
+        return box;
+    }
+};
+}
+
+// --- Vertices and channels ---
+
+void Mesh::GetVertices(Vector3f* out) const
+{
+    StrideIterator<Vector3f> v = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    if (!v.GetPointer())
+        return;
+    for (uint32_t i = 0; i < GetVertexCount(); ++i, ++v)
+        out[i] = *v;
+}
+
+void Mesh::GetColors32(ColorRGBA32* out) const
+{
+    StrideIterator<ColorRGBA32> c = m_VertexData.MakeChannelIteratorColor();
+    if (!c.GetPointer())
+        return;
+    for (uint32_t i = 0; i < GetVertexCount(); ++i, ++c)
+        out[i] = *c;
+}
+
+void Mesh::GetColors(ColorRGBAf* out) const
+{
+    StrideIterator<ColorRGBA32> c = m_VertexData.MakeChannelIteratorColor();
+    if (!c.GetPointer())
+        return;
+    for (uint32_t i = 0; i < GetVertexCount(); ++i, ++c)
+        out[i] = ColorRGBAf(c->r / 255.0F, c->g / 255.0F, c->b / 255.0F, c->a / 255.0F);
+}
+
+uint32_t Mesh::ResizeVertices(uint32_t count, uint32_t channels, const StreamInfo* streams)
+{
+    uint32_t added = channels & ~GetAvailableChannels();
+    if (count != GetVertexCount() || channels != GetAvailableChannels() || streams)
+    {
+        m_VertexData.Resize(count, channels, streams);
+        if (!m_Skin.empty())
+            m_Skin.resize(count);
+    }
+    return added;
+}
+
+uint32_t Mesh::FormatVertices(uint32_t channels)
+{
+    uint32_t added = channels & ~GetAvailableChannels();
+    if (!added)
+        return 0;
+    m_VertexData.Resize(GetVertexCount(), GetAvailableChannels() | added);
+    NotifyUsers(kOnDidModifyMesh);
+    return added;
+}
+
+void Mesh::InitChannelsToDefault(uint32_t first, uint32_t count, uint32_t channels)
+{
+    channels &= GetAvailableChannels();
+    if (first >= GetVertexCount())
+        return;
+    count = std::min(count, GetVertexCount() - first);
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (!(channels & (1u << channel)))
+            continue;
+        uint8_t* data = static_cast<uint8_t*>(m_VertexData.GetChannelDataPtr(channel));
+        const uint32_t stride = m_VertexData.GetChannelStride(channel);
+        const uint8_t* uv0 = static_cast<uint8_t*>(m_VertexData.GetChannelDataPtr(kShaderChannelTexCoord0));
+        const uint32_t uv0Stride = m_VertexData.GetChannelStride(kShaderChannelTexCoord0);
+        for (uint32_t i = first; i < first + count; ++i)
+        {
+            uint8_t* element = data + size_t(i) * stride;
+            if (channel == kShaderChannelColor)
+                std::memset(element, 255, 4);
+            else if (channel == kShaderChannelTexCoord1 && uv0)
+                std::memcpy(element, uv0 + size_t(i) * uv0Stride, 8);
+            else
+                std::memset(element, 0, GetVertexChannelSize(channel));
+        }
+    }
+}
+
+void Mesh::SetVertices(const Vector3f* data, uint32_t count)
+{
+    ReleaseSkinHandle();
+    if (count > kMeshMaxVertices)
+    {
+        MeshError("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
+        return;
+    }
+    if (count < GetVertexCount() && !ValidateIndices(count))
+    {
+        MeshError("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by "
+                  "the triangles array.");
+        return;
+    }
+    const uint32_t oldCount = GetVertexCount();
+    const bool countChanged = count != oldCount;
+    if (countChanged || !m_VertexData.HasChannel(kShaderChannelVertex))
+    {
+        ResizeVertices(count, GetAvailableChannels() | kVertexChannelMaskVertex);
+        uint32_t others = GetAvailableChannels() & ~kVertexChannelMaskVertex;
+        if (oldCount != 0 && count > oldCount && others)
+            InitChannelsToDefault(oldCount, count - oldCount, others);
+    }
+    if (count)
+        CopyInto(m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex), data, count);
+    SetChannelsDirty(kVertexChannelMaskVertex, false);
+    if (countChanged)
+        RecalculateBounds();
+}
+
+template<class T>
+bool Mesh::SetChannel(int channel, const char* name, const T* data, uint32_t count)
+{
+    ReleaseSkinHandle();
+    const uint32_t bit = 1u << channel;
+    if (data && count != 0)
+    {
+        if (count != GetVertexCount())
+        {
+            MeshError(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                             "Mesh.vertices array.",
+                             name));
+            return false;
+        }
+        FormatVertices(GetAvailableChannels() | bit);
+        CopyInto(StrideIterator<T>(m_VertexData.GetChannelDataPtr(channel), m_VertexData.GetChannelStride(channel)),
+                 data, count);
+    }
+    else
+        FormatVertices(GetAvailableChannels() & ~bit);
+    SetChannelsDirty(bit, false);
+    return true;
+}
+
+void Mesh::SetNormals(const Vector3f* data, uint32_t count)
+{
+    SetChannel(kShaderChannelNormal, "normals", data, count);
+}
+
+void Mesh::SetTangents(const Vector4f* data, uint32_t count)
+{
+    SetChannel(kShaderChannelTangent, "tangents", data, count);
+}
+
+void Mesh::SetUv(int uvIndex, const Vector2f* data, uint32_t count)
+{
+    if (uvIndex == 0)
+        SetChannel(kShaderChannelTexCoord0, "uv", data, count);
+    else
+        SetChannel(kShaderChannelTexCoord1, "uv2", data, count);
+}
+
+void Mesh::SetColors32(const ColorRGBA32* data, uint32_t count)
+{
+    SetChannel(kShaderChannelColor, "colors", data, count);
+}
+
+void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
+{
+    std::vector<ColorRGBA32> bytes;
+    if (data)
+        for (uint32_t i = 0; i < count; ++i)
+            bytes.emplace_back(ColorByte(data[i].r), ColorByte(data[i].g), ColorByte(data[i].b), ColorByte(data[i].a));
+    SetChannel(kShaderChannelColor, "colors", data ? bytes.data() : nullptr, count);
+}
+
+// --- Indices and sub-meshes ---
+
+bool Mesh::ValidateIndices(uint32_t vertexCount, const uint16_t* indices, uint32_t count) const
+{
+    if (!indices)
+    {
+        indices = reinterpret_cast<const uint16_t*>(m_IndexBuffer.data());
+        count = uint32_t(m_IndexBuffer.size() / 2);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, indices + i, 2);
+        if (index >= vertexCount)
+            return false;
+    }
+    return true;
+}
+
+bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int flags)
+{
+    ReleaseSkinHandle();
+    const bool wide = !(flags & kMeshIndices16Bit);
+    const bool strip = (flags & kMeshIndicesStrip) != 0;
+    if (!indices && count != 0)
+    {
+        MeshError("failed setting triangles. triangles is NULL");
+        return false;
+    }
+    if (subMesh >= m_SubMeshes.size())
+    {
+        MeshError("Failed setting triangles. Submesh index is out of bounds.");
+        return false;
+    }
+    if (!strip && count % 3 != 0)
+    {
+        MeshError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
+                              : static_cast<const uint16_t*>(indices)[i];
+        if (index >= GetVertexCount())
+        {
+            MeshError("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+            return false;
+        }
+    }
+
+    SubMesh& target = m_SubMeshes[subMesh];
+    const size_t begin = target.firstByte;
+    const size_t oldBytes = size_t(target.indexCount) * 2;
+    const size_t newBytes = size_t(count) * 2;
+    if (newBytes > oldBytes)
+        m_IndexBuffer.insert(m_IndexBuffer.begin() + begin + oldBytes, newBytes - oldBytes, 0);
+    else
+        m_IndexBuffer.erase(m_IndexBuffer.begin() + begin + newBytes, m_IndexBuffer.begin() + begin + oldBytes);
+    target.indexCount = count;
+    target.isTriStrip = strip ? 1 : 0;
+    for (size_t s = subMesh + 1; s < m_SubMeshes.size(); ++s)
+        m_SubMeshes[s].firstByte = m_SubMeshes[s - 1].firstByte + 2 * m_SubMeshes[s - 1].indexCount;
+
+    uint16_t* out = reinterpret_cast<uint16_t*>(m_IndexBuffer.data() + begin);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = wide ? uint16_t(static_cast<const int32_t*>(indices)[i]) : static_cast<const uint16_t*>(indices)[i];
+    target.triangleCount = strip ? CountTrianglesInStrip(out, count) : count / 3;
+
+    CalcSubMeshVertexRange(subMesh);
+    RecalculateSubMeshBounds(subMesh);
+    if (flags & kMeshIndicesRebuildCollision)
+        SetCollisionRebuildMark();
+    SetChannelsDirty(0, true);
+    return true;
+}
+
+void Mesh::SetSubMeshCount(uint32_t count)
+{
+    ReleaseSkinHandle();
+    if (count == 0)
+    {
+        m_IndexBuffer.clear();
+        m_SubMeshes.clear();
+    }
+    else if (count < m_SubMeshes.size())
+    {
+        m_IndexBuffer.resize(m_SubMeshes[count].firstByte);
+        m_SubMeshes.resize(count);
+    }
+    else if (count > m_SubMeshes.size())
+    {
+        SubMesh empty;
+        empty.firstByte = uint32_t(m_IndexBuffer.size());
+        m_SubMeshes.resize(count, empty);
+        RecalculateBounds();
+    }
+}
+
+void Mesh::AppendTrianglesOfSubMesh(std::vector<int32_t>& out, uint32_t subMesh) const
+{
+    const SubMesh& s = m_SubMeshes[subMesh];
+    const uint16_t* indices = GetSubMeshIndices(subMesh);
+    if (!indices || s.indexCount == 0)
+        return;
+    if (s.isTriStrip)
+        AppendStripAsTriangles(indices, s.indexCount, out);
+    else
+        out.insert(out.end(), indices, indices + s.indexCount);
+}
+
+void Mesh::GetTriangles(std::vector<int32_t>& out) const
+{
+    out.clear();
+    for (uint32_t s = 0; s < m_SubMeshes.size(); ++s)
+        AppendTrianglesOfSubMesh(out, s);
+}
+
+void Mesh::GetTrianglesOfSubMesh(std::vector<int32_t>& out, uint32_t subMesh) const
+{
+    out.clear();
+    if (subMesh >= m_SubMeshes.size())
+    {
+        ErrorStringInstanceID("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return;
+    }
+    AppendTrianglesOfSubMesh(out, subMesh);
+}
+
+void Mesh::GetTriangleStrip(std::vector<int32_t>& out, uint32_t subMesh) const
+{
+    out.clear();
+    if (subMesh >= m_SubMeshes.size())
+    {
+        ErrorStringInstanceID("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return;
+    }
+    const uint16_t* indices = GetSubMeshIndices(subMesh);
+    if (m_SubMeshes[subMesh].isTriStrip && indices)
+        out.assign(indices, indices + m_SubMeshes[subMesh].indexCount);
+}
+
+void Mesh::CalcSubMeshVertexRange(uint32_t subMesh)
+{
+    SubMesh& s = m_SubMeshes[subMesh];
+    const uint16_t* indices = GetSubMeshIndices(subMesh);
+    if (!indices || s.indexCount == 0)
+    {
+        s.firstVertex = s.vertexCount = 0;
+        return;
+    }
+    auto range = std::minmax_element(indices, indices + s.indexCount);
+    s.firstVertex = *range.first;
+    s.vertexCount = uint32_t(*range.second - *range.first) + 1;
+}
+
+// --- Bounds and normals ---
+
+void Mesh::NotifyBoundsChanged()
+{
+    NotifyUsers(kOnDidModifyMeshBounds);
+    NotifyIntermediateUsers(1);
+}
+
+void Mesh::CalculateBounds()
+{
+    MinMax box;
+    StrideIterator<Vector3f> v = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    if (v.GetPointer())
+        for (uint32_t i = 0; i < GetVertexCount(); ++i, ++v)
+            box.Add(*v);
+    m_LocalAABB = box.Box();
+    for (uint32_t s = 0; s < m_SubMeshes.size(); ++s)
+        CalculateSubMeshBounds(s);
+}
+
+void Mesh::CalculateSubMeshBounds(uint32_t subMesh)
+{
+    MinMax box;
+    const SubMesh& s = m_SubMeshes[subMesh];
+    const uint16_t* indices = GetSubMeshIndices(subMesh);
+    StrideIterator<Vector3f> v = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    if (indices && v.GetPointer())
+        for (uint32_t i = 0; i < s.indexCount; ++i)
+            if (indices[i] < GetVertexCount())
+                box.Add(v[indices[i]]);
+    m_SubMeshes[subMesh].localAABB = box.Box();
+}
+
+void Mesh::RecalculateBounds()
+{
+    CalculateBounds();
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
+{
+    CalculateSubMeshBounds(subMesh);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateNormals()
+{
+    ReleaseSkinHandle();
+    if (GetVertexCount() > 0)
+    {
+        FormatVertices(GetAvailableChannels() | kVertexChannelMaskNormal);
+        std::vector<int32_t> triangles;
+        GetTriangles(triangles);
+        std::vector<Vector3f> positions(GetVertexCount()), sums(GetVertexCount());
+        GetVertices(positions.data());
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        {
+            const Vector3f& a = positions[triangles[t]];
+            const Vector3f& b = positions[triangles[t + 1]];
+            const Vector3f& c = positions[triangles[t + 2]];
+            Vector3f face = Cross(b - a, c - a);
+            for (int k = 0; k < 3; ++k)
+                sums[triangles[t + k]] = sums[triangles[t + k]] + face;
+        }
+        StrideIterator<Vector3f> n = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelNormal);
+        for (uint32_t i = 0; i < GetVertexCount(); ++i, ++n)
+            *n = NormalizeSafe(sums[i]);
+    }
+    SetChannelsDirty(kVertexChannelMaskNormal, false);
+}
+
+void Mesh::Optimize()
+{
+    ReleaseSkinHandle();
+    RecalculateBounds();
+    SetChannelsDirty(0, true);
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    ReleaseSkinHandle();
+    const uint32_t hadChannels = GetAvailableChannels();
+    m_SubMeshes.assign(1, SubMesh());
+    m_IndexBuffer.clear();
+    if (GetVertexCount() > 0 || hadChannels)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, hadChannels);
+        else
+        {
+            VertexData empty;
+            m_VertexData.Swap(empty);
+        }
+    }
+    m_Skin.clear();
+    ClearDerivedData();
+    SetChannelsDirty(hadChannels, true);
+}
+
+// --- Skin ---
+
+bool Mesh::SetBindposes(const Matrix4x4f* poses, uint32_t count)
+{
+    m_BindPose.assign(poses, poses + count);
+    return true;
+}
+
+bool Mesh::SetBoneWeights(const BoneInfluence* weights, uint32_t count)
+{
+    ReleaseSkinHandle();
+    ClearDerivedData();
+    if (count == 0)
+    {
+        m_Skin.clear();
+        return true;
+    }
+    if (count != GetVertexCount())
+    {
+        MeshError("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                  "Mesh.vertices array.");
+        return false;
+    }
+    m_Skin.assign(weights, weights + count);
+    SetChannelsDirty(0, false);
+    return true;
+}
+
+const void* Mesh::GetSkinInfluences(int bonesPerVertex)
+{
+    if (m_Skin.empty())
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return m_Skin.data();
+    if (bonesPerVertex == 1)
+    {
+        if (m_CachedBonesInfluence1.empty())
+            for (const BoneInfluence& influence : m_Skin)
+                m_CachedBonesInfluence1.push_back(influence.boneIndex[0]);
+        return m_CachedBonesInfluence1.data();
+    }
+    if (bonesPerVertex == 2)
+    {
+        if (m_CachedBonesInfluence2.empty())
+            for (const BoneInfluence& influence : m_Skin)
+            {
+                float sum = influence.weight[0] + influence.weight[1];
+                float inverse = sum != 0.0F ? 1.0F / sum : 0.0F;
+                m_CachedBonesInfluence2.push_back({{influence.weight[0] * inverse, influence.weight[1] * inverse},
+                                                   {influence.boneIndex[0], influence.boneIndex[1]}});
+            }
+        return m_CachedBonesInfluence2.data();
+    }
+    return nullptr;
+}
+
+int Mesh::GetMaxBoneIndex()
+{
+    if (m_MaxBoneIndex < 0)
+    {
+        int highest = 0;
+        for (const BoneInfluence& influence : m_Skin)
+            for (int32_t index : influence.boneIndex)
+                highest = std::max(highest, int(index));
+        m_MaxBoneIndex = highest;
+    }
+    return m_MaxBoneIndex;
+}
+
+void Mesh::ClearDerivedData()
+{
+    m_CachedBonesInfluence1.clear();
+    m_CachedBonesInfluence2.clear();
+    m_MaxBoneIndex = -1;
+}
+
+// --- Copy ---
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    ReleaseSkinHandle();
+    const VertexData& from = source.m_VertexData;
+    const uint32_t count = from.GetVertexCount();
+    ResizeVertices(count, from.GetChannelMask(), from.GetStreams());
+
+    Matrix3x3f normalMatrix(matrix);
+    normalMatrix.InvertTranspose();
+    if (from.HasChannel(kShaderChannelVertex))
+    {
+        StrideIterator<Vector3f> in = from.MakeChannelIteratorVector3f(kShaderChannelVertex);
+        StrideIterator<Vector3f> out = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
+        for (uint32_t i = 0; i < count; ++i, ++in, ++out)
+            *out = matrix.MultiplyPoint3(*in);
+    }
+    if (from.HasChannel(kShaderChannelNormal))
+    {
+        StrideIterator<Vector3f> in = from.MakeChannelIteratorVector3f(kShaderChannelNormal);
+        StrideIterator<Vector3f> out = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelNormal);
+        for (uint32_t i = 0; i < count; ++i, ++in, ++out)
+            *out = NormalizeSafe(normalMatrix.MultiplyVector3(*in));
+    }
+    if (from.HasChannel(kShaderChannelTangent))
+    {
+        StrideIterator<Vector4f> in = from.MakeChannelIteratorVector4f();
+        StrideIterator<Vector4f> out = m_VertexData.MakeChannelIteratorVector4f();
+        for (uint32_t i = 0; i < count; ++i, ++in, ++out)
+            *out = Vector4f(NormalizeSafe(normalMatrix.MultiplyVector3(Vector3f(in->x, in->y, in->z))), in->w);
+    }
+    const uint32_t copied = kVertexChannelMaskColor | kVertexChannelMaskTexCoord0 | kVertexChannelMaskTexCoord1;
+    CopyChannels(from.GetDataPtr(), from.GetChannels(), m_VertexData.GetDataPtr(), m_VertexData.GetChannels(),
+                 from.GetChannelMask() & copied, count);
+    m_IndexBuffer = source.m_IndexBuffer;
+    m_SubMeshes = source.m_SubMeshes;
+    m_Skin = source.m_Skin;
+    m_LocalAABB = source.m_LocalAABB;
+    SetChannelsDirty(from.GetChannelMask(), true);
+    ClearDerivedData();
+}
