@@ -1,1 +1,230 @@
+#include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
 
+namespace
+{
+class MeshGeometry : public MeshTest
+{
+protected:
+    static std::vector<Vector3f> Line(uint32_t count)
+    {
+        std::vector<Vector3f> v(count);
+        for (uint32_t i = 0; i < count; ++i)
+            v[i] = Vector3f(float(i), 0, 0);
+        return v;
+    }
+};
+
+TEST_F(MeshGeometry, VertexArraysAreCheckedAgainstLimitAndIndices)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t count;
+        bool accepted;
+        const char* message;
+    } cases[] = {
+        {"limit", 65000, true, nullptr},
+        {"above the limit", 65001, false, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."},
+        {"below the highest index", 3, false,
+         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
+         "triangles array."},
+        {"covering every index", 4, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& mesh = NewQuad(0);
+        LogCapture log;
+        std::vector<Vector3f> v = Line(c.count);
+        mesh.SetVertices(v.data(), c.count);
+        EXPECT_EQ(mesh.GetVertexCount(), c.accepted ? c.count : 4u);
+        if (c.message)
+            EXPECT_EQ(log.Find(c.message).message, std::string(c.message) + "\n") << log.All();
+        else
+            EXPECT_TRUE(log.Empty()) << log.All();
+    }
+}
+
+TEST_F(MeshGeometry, BoundsFollowANewCountOnly)
+{
+    Mesh& mesh = NewQuad(0);
+    EXPECT_EQ(mesh.GetBounds().GetMax().x, 1.0F);
+    std::vector<Vector3f> v = Line(4);
+    mesh.SetVertices(v.data(), 4);
+    EXPECT_EQ(mesh.GetBounds().GetMax().x, 1.0F);
+    v = Line(5);
+    mesh.SetVertices(v.data(), 5);
+    EXPECT_EQ(mesh.GetBounds().GetMax().x, 4.0F);
+    EXPECT_EQ(mesh.GetBounds().m_Center.x, 2.0F);
+}
+
+TEST_F(MeshGeometry, ChannelSettersRefuseWrongLengthsByName)
+{
+    Mesh& mesh = NewQuad(0);
+    const Vector3f three[3] = {};
+    const Vector2f uv[3] = {};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> set;
+    } cases[] = {
+        {"normals", [&] { mesh.SetNormals(three, 3); }},
+        {"uv", [&] { mesh.SetUv(0, uv, 3); }},
+        {"uv2", [&] { mesh.SetUv(1, uv, 3); }},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        c.set();
+        std::string expected = std::string("Mesh.") + c.name +
+                               " is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                               "array.";
+        EXPECT_EQ(log.Find(expected).message, std::string(expected) + "\n") << log.All();
+    }
+    EXPECT_EQ(mesh.GetAvailableChannels(), 1u);
+}
+
+TEST_F(MeshGeometry, ColoursAreAddedConvertedAndKeptByAnEmptyArray)
+{
+    Mesh& mesh = NewQuad(0);
+    MeshListener& listener = NewListener(mesh);
+    const ColorRGBAf colors[4] = {{1, 0.5F, 0, 1}, {2, -1, 0.2F, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+    mesh.SetColors(colors, 4);
+    EXPECT_EQ(mesh.GetAvailableChannels(), 1u | 4u);
+    ColorRGBA32 bytes[4];
+    mesh.GetColors32(bytes);
+    EXPECT_EQ(bytes[0].g, 128);
+    EXPECT_EQ(bytes[1].r, 255);
+    EXPECT_EQ(bytes[1].g, 0);
+    EXPECT_EQ(bytes[1].b, 51);
+
+    listener.heard.clear();
+    mesh.SetColors32(nullptr, 0);
+    EXPECT_EQ(mesh.GetAvailableChannels(), 1u | 4u);
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"OnDidModifyMesh"}));
+    EXPECT_TRUE(mesh.IsVertexDataDirty());
+}
+
+TEST_F(MeshGeometry, IndexRefusals)
+{
+    Mesh& mesh = NewMesh();
+    std::vector<Vector3f> v = Line(100);
+    mesh.SetVertices(v.data(), 100);
+    const int32_t seven[7] = {0, 1, 2, 3, 4, 5, 6};
+    const int32_t far[3] = {0, 1, 70000};
+    struct Case
+    {
+        const char* name;
+        const void* indices;
+        uint32_t count;
+        uint32_t subMesh;
+        int flags;
+        const char* message;
+    } cases[] = {
+        {"null", nullptr, 3, 0, 0, "failed setting triangles. triangles is NULL"},
+        {"sub-mesh", seven, 6, 1, 0, "Failed setting triangles. Submesh index is out of bounds."},
+        {"list of 7", seven, 7, 0, 0,
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {"strip of 7", seven, 7, 0, kMeshIndicesStrip, nullptr},
+        {"index 70000", far, 3, 0, 0, "Failed setting triangles. Some indices are referencing out of bounds vertices."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(mesh.SetIndices(c.indices, c.count, c.subMesh, c.flags), c.message == nullptr);
+        if (c.message)
+            EXPECT_EQ(log.Find(c.message).message, std::string(c.message) + "\n") << log.All();
+    }
+    EXPECT_EQ(mesh.GetSubMesh(0).isTriStrip, 1u);
+    EXPECT_EQ(mesh.GetSubMesh(0).triangleCount, 5u);
+    EXPECT_EQ(mesh.GetIndexCount(), 7u);
+}
+
+TEST_F(MeshGeometry, SubMeshesShareOneIndexBuffer)
+{
+    Mesh& mesh = NewQuad(0);
+    mesh.SetSubMeshCount(3);
+    ASSERT_EQ(mesh.GetSubMeshCount(), 3u);
+    EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 12u);
+    EXPECT_EQ(mesh.GetSubMesh(2).firstByte, 12u);
+
+    const int32_t second[3] = {1, 2, 3};
+    ASSERT_TRUE(mesh.SetTriangles(second, 3, 1, false));
+    const int32_t grown[9] = {0, 1, 2, 0, 2, 3, 3, 2, 1};
+    ASSERT_TRUE(mesh.SetTriangles(grown, 9, 0, false));
+    EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 18u);
+    EXPECT_EQ(mesh.GetSubMesh(2).firstByte, 24u);
+    std::vector<int32_t> triangles;
+    mesh.GetTrianglesOfSubMesh(triangles, 1);
+    EXPECT_EQ(triangles, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(mesh.GetSubMesh(1).firstVertex, 1u);
+    EXPECT_EQ(mesh.GetSubMesh(1).vertexCount, 3u);
+
+    const int32_t strip[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh.SetTriangles(strip, 4, 2, true));
+    mesh.GetTriangleStrip(triangles, 0);
+    EXPECT_TRUE(triangles.empty());
+    mesh.GetTrianglesOfSubMesh(triangles, 2);
+    EXPECT_EQ(triangles, (std::vector<int32_t>{0, 1, 2, 2, 1, 3}));
+    mesh.GetTriangleStrip(triangles, 2);
+    EXPECT_EQ(triangles, (std::vector<int32_t>{0, 1, 2, 3}));
+
+    LogCapture log;
+    mesh.GetTrianglesOfSubMesh(triangles, 3);
+    EXPECT_TRUE(triangles.empty());
+    EXPECT_FALSE(log.Find("Failed getting triangles. Submesh index is out of bounds.").message.empty());
+
+    mesh.SetSubMeshCount(1);
+    EXPECT_EQ(mesh.GetIndexCount(), 9u);
+}
+
+TEST_F(MeshGeometry, ClearKeepsOrDropsTheLayout)
+{
+    for (bool keep : {true, false})
+    {
+        Mesh& mesh = NewQuad(kVertexChannelMaskNormal);
+        mesh.Clear(keep);
+        EXPECT_EQ(mesh.GetVertexCount(), 0u);
+        EXPECT_EQ(mesh.GetAvailableChannels(), keep ? 3u : 0u);
+        EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
+        EXPECT_EQ(mesh.GetIndexCount(), 0u);
+    }
+}
+
+TEST_F(MeshGeometry, NormalsSkinAndTransformedCopies)
+{
+    Mesh& mesh = NewQuad(0);
+    mesh.RecalculateNormals();
+    Mesh::Skin skin(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        skin[i].weight[0] = 0.75F;
+        skin[i].weight[1] = 0.25F;
+        skin[i].boneIndex[0] = i;
+        skin[i].boneIndex[1] = 7;
+    }
+    LogCapture log;
+    EXPECT_FALSE(mesh.SetBoneWeights(skin.data(), 3));
+    EXPECT_FALSE(log.Find("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                          "Mesh.vertices array.").message.empty());
+    ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), 4));
+    EXPECT_EQ(mesh.GetMaxBoneIndex(), 7);
+    const BoneInfluence2* two = static_cast<const BoneInfluence2*>(mesh.GetSkinInfluences(2));
+    EXPECT_FLOAT_EQ(two[3].weight[0], 0.75F);
+    EXPECT_EQ(static_cast<const int32_t*>(mesh.GetSkinInfluences(1))[2], 2);
+
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 1, 1));
+    Mesh& copy = NewMesh();
+    copy.CopyTransformed(mesh, scale);
+    std::vector<Vector3f> positions(4);
+    copy.GetVertices(positions.data());
+    EXPECT_EQ(positions[3].x, 2.0F);
+    StrideIterator<Vector3f> n = copy.GetVertexData().MakeChannelIteratorVector3f(kShaderChannelNormal);
+    // The quad is wound clockwise seen from +z.
+    EXPECT_FLOAT_EQ(n[0].z, -1.0F);
+    EXPECT_EQ(copy.GetSkin().size(), 4u);
+    EXPECT_EQ(copy.GetIndexCount(), 6u);
+}
+}

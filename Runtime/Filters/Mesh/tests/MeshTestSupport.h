@@ -60,6 +60,8 @@ public:
 class CountingDevice : public GfxDeviceGLESCommon
 {
 public:
+    void SetBlendState(const DeviceBlendState*, float) override {}
+    bool IsProgrammablePipeline() const override { return true; }
     VBO* CreateVBO() override
     {
         created.push_back(new CountingVBO());
