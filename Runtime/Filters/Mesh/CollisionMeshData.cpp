@@ -68,7 +68,7 @@ bool CollisionMeshData::CookMesh(Mesh& mesh, bool convex, MemoryStream& stream)
     std::vector<int> remap;
     if (!ExtractCollisionGeometry(mesh, vertices, triangles, remap))
         return false;
-    // The kit refuses a single triangle; the same one twice is accepted.
+    // A single triangle is cooked as two copies of it.
     if (triangles.size() == 3)
         triangles.insert(triangles.end(), triangles.begin(), triangles.end());
 
