@@ -190,8 +190,12 @@ TEST(PreloadManager, AFailedHandOverWaitStillHoldsTheLoadingThreadUntilTheMainTh
     RecordingOperation* next = Queue(manager, log, "next", 0);
     level->Retain();
     next->Retain();
+    // The level parks only after this first step's main-thread part has run, so that part cannot
+    // integrate it and legitimately let "next" start.
+    level->gated.store(true);
     manager.UpdatePreloadingSingleStep();
     WaitFor(level->performed);
+    level->gated.store(false);
     for (int i = 0; i < 50 && !next->performed.load(); ++i)
         Thread::Sleep(0.002);
     EXPECT_FALSE(next->performed.load()) << "the loading thread ran ahead of the main thread";
