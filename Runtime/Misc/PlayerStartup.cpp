@@ -1,3 +1,4 @@
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Misc/PlayerStartup.h"
 
 #include <unistd.h>
@@ -128,6 +129,7 @@ bool InitializeEngineNoGraphics()
     GetMessageHandler().InitializeMessageIdentifiers();
     InitializeManagerClassIDsGlobal();
     RegisterDefaultTagsAndLayers();
+    InstallWebStreamPlayerLoopService();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.InitRenderBufferManager();
     InitScreenManager();

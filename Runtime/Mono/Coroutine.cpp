@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Export/WWW.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -138,6 +139,54 @@ void WaitForAsyncOperation(Coroutine& coroutine, MonoObject* yielded)
     }
 }
 
+// A coroutine that waits for a web request: asked every frame whether the request is done.
+struct WebRequestWait
+{
+    WWW* request;
+    Coroutine* coroutine;
+};
+
+bool IsSameWait(void* callUserData, void* wait)
+{
+    return callUserData == wait;
+}
+
+bool WaitHasMethodName(void* callUserData, void* name)
+{
+    Coroutine* coroutine = static_cast<WebRequestWait*>(callUserData)->coroutine;
+    return coroutine->m_CoroutineMethod != nullptr
+           && std::strcmp(mono_method_get_name(coroutine->m_CoroutineMethod), static_cast<const char*>(name)) == 0;
+}
+
+void ContinueAfterWebRequest(Object* object, void* userData)
+{
+    WebRequestWait* wait = static_cast<WebRequestWait*>(userData);
+    if (wait->request && !wait->request->IsDone())
+        return;
+    int instanceID = object->GetInstanceID();
+    Coroutine::ContinueCoroutineCallback(object, wait->coroutine);
+    GetDelayedCallManager().CancelCallDelayed(instanceID, ContinueAfterWebRequest, IsSameWait, wait);
+}
+
+void ReleaseWebRequestWait(void* userData)
+{
+    WebRequestWait* wait = static_cast<WebRequestWait*>(userData);
+    if (wait->request)
+        wait->request->Release();
+    Coroutine::ReleaseCallback(wait->coroutine);
+    delete wait;
+}
+
+void WaitForWebRequest(Coroutine& coroutine, MonoObject* yielded)
+{
+    WWW* request = FirstField<WWW*>(yielded);
+    if (request)
+        request->Retain();
+    coroutine.m_RefCount++;
+    CallDelayed(ContinueAfterWebRequest, coroutine.m_Behaviour->GetInstanceID(), 0.0f, new WebRequestWait{ request, &coroutine }, -1.0f,
+                ReleaseWebRequestWait, kNextFrameMode);
+}
+
 void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
@@ -157,6 +206,8 @@ void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
         WaitForCoroutine(coroutine, yielded);
     else if (IsInstanceOfRow(klass, table->asyncOperation))
         WaitForAsyncOperation(coroutine, yielded);
+    else if (IsInstanceOfRow(klass, table->www))
+        WaitForWebRequest(coroutine, yielded);
     else
         Schedule(coroutine, 0.0f, kNextFrameMode);
 }
@@ -424,6 +475,7 @@ void MonoBehaviour::StopCoroutine(const char* name)
         return;
     GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
                                               const_cast<char*>(name));
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));
 }
 
 void MonoBehaviour::StopAllCoroutines()
@@ -431,7 +483,10 @@ void MonoBehaviour::StopAllCoroutines()
     if (m_ActiveCoroutines.empty())
         return;
     if (HasDelayedCallManager())
+    {
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), Coroutine::ContinueCoroutineCallback, nullptr, nullptr);
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), ContinueAfterWebRequest, nullptr, nullptr);
+    }
     while (!m_ActiveCoroutines.empty())
     {
         Coroutine& coroutine = **m_ActiveCoroutines.begin();

@@ -42,6 +42,7 @@ void RegisterUsedBindings()
     RegisterOrvexEngineTextAssetBindings();
     RegisterOrvexEngineTimeBindings();
     RegisterOrvexEngineTransformBindings();
+    RegisterOrvexEngineUtilsBindings();
 }
 
 Object* ManagedWrapperToObject(MonoObject* wrapper, int classID)

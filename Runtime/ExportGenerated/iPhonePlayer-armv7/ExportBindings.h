@@ -75,6 +75,8 @@ void RegisterOrvexEngineRandomBindings();
 void RegisterMathBindings();
 void RegisterOrvexEnginePlayerPrefsBindings();
 void RegisterOrvexEngineTextAssetBindings();
+// The log writer and the download class.
+void RegisterOrvexEngineUtilsBindings();
 void RegisterOrvexEngineScriptableObjectBindings();
 void RegisterOrvexEngineAudioBindings();
 void RegisterOrvexEnginePhysicsBindings();

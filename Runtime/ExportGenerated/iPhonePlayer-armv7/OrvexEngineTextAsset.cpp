@@ -1,4 +1,4 @@
-// Bindings of OrvexEngine.TextAsset and OrvexEngine.OrvexLogWriter.
+// Bindings of OrvexEngine.TextAsset.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 
 #include <cstring>
@@ -22,18 +22,10 @@ MonoArray* TextAsset_get_bytes(MonoObject* self)
         memcpy(mono_array_addr(array, char, 0), text->data(), text->size());
     return array;
 }
-
-void OrvexLogWriter_WriteStringToOrvexLog(MonoString* text)
-{
-    if (text == nullptr)
-        return;
-    PrintToConsole("%s", ScriptingStringToCpp(text).c_str());
-}
 }
 
 void RegisterOrvexEngineTextAssetBindings()
 {
-    RegisterBindingFunction("OrvexEngine.OrvexLogWriter::WriteStringToOrvexLog", OrvexLogWriter_WriteStringToOrvexLog);
     RegisterBindingFunction("OrvexEngine.TextAsset::get_text", TextAsset_get_text);
     RegisterBindingFunction("OrvexEngine.TextAsset::get_bytes", TextAsset_get_bytes);
 }

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
+#include "PlatformDependent/iPhonePlayer/tests/LocalWebServer.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+namespace
+{
+class WWWBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.Routes().Get("/latin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("caf\xe9 au lait"), "text/plain; charset=ISO-8859-1");
+        });
+        server.Routes().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("posted " + req.body, "text/plain");
+        });
+        server.Routes().Get("/gated", [this](const httplib::Request&, httplib::Response& res) {
+            server.WaitAtGate();
+            res.set_content("late", "text/plain");
+        });
+        server.Start();
+        liveBefore = iPhoneWWW::GetLiveCount();
+    }
+    void TearDown() override
+    {
+        server.OpenGate();
+        EXPECT_TRUE(WaitForConnectionsToEnd());
+        server.Stop();
+    }
+
+    MonoObject* Start(const char* method, const std::string& path)
+    {
+        void* arguments[] = { MonoStringNew(server.URL(path).c_str()) };
+        MonoObject* www = CallFixture("WWWCases", method, arguments);
+        EXPECT_NE(nullptr, www);
+        return www;
+    }
+    bool WaitUntilDone(MonoObject* www)
+    {
+        void* arguments[] = { www };
+        return PumpUntil([&] { return *static_cast<bool*>(mono_object_unbox(CallFixture("WWWCases", "IsDone", arguments))); });
+    }
+    std::string Check(const char* method, MonoObject* www, const std::string& extra = "")
+    {
+        void* arguments[] = { www, MonoStringNew(extra.c_str()) };
+        return CallFixtureForString("WWWCases", method, arguments);
+    }
+
+    LocalWebServer server;
+    int liveBefore = 0;
+};
+
+TEST_F(WWWBindingTest, ScriptsReadTextBytesErrorAndHeaders)
+{
+    MonoObject* get = Start("Get", "/latin");
+    ASSERT_TRUE(WaitUntilDone(get));
+    EXPECT_EQ("", Check("CheckDownloaded", get, server.URL("/latin")));
+    EXPECT_EQ("", Check("DisposeAndTouch", get));
+
+    MonoObject* post = Start("PostBytes", "/echo");
+    ASSERT_TRUE(WaitUntilDone(post));
+    EXPECT_EQ("", Check("CheckPosted", post));
+
+    MonoObject* late = Start("Get", "/gated");
+    PumpFor(0.05);
+    EXPECT_EQ("", Check("CheckNotDone", late));
+    server.OpenGate();
+    ASSERT_TRUE(WaitUntilDone(late));
+
+    void* refusedArguments[] = { MonoStringNew("http://127.0.0.1:1/none") };
+    MonoObject* refused = CallFixture("WWWCases", "Get", refusedArguments);
+    ASSERT_TRUE(WaitUntilDone(refused));
+    EXPECT_EQ("", Check("CheckFailed", refused));
+}
+
+TEST_F(WWWBindingTest, EncodingFormsAndHeaderParsing)
+{
+    EXPECT_EQ("", CallFixtureForString("WWWCases", "Encodings"));
+    EXPECT_EQ("", CallFixtureForString("WWWCases", "Forms"));
+}
+
+// The finalizer releases the request on the runtime's finalizer thread.
+TEST_F(WWWBindingTest, AnAbandonedRequestIsReleasedByItsFinalizer)
+{
+    void* arguments[] = { MonoStringNew(server.URL("/latin").c_str()) };
+    CallFixture("WWWCases", "StartAndDrop", arguments);
+    EXPECT_EQ(liveBefore + 1, iPhoneWWW::GetLiveCount());
+    bool released = PumpUntil([&] {
+        CallFixture("WWWCases", "CollectGarbage");
+        return iPhoneWWW::GetLiveCount() == liveBefore;
+    });
+    EXPECT_TRUE(released);
+}
+
+TEST_F(WWWBindingTest, ACoroutineYieldingARequestResumesOnceItIsDone)
+{
+    void* arguments[] = { MonoStringNew(server.URL("/gated").c_str()) };
+    MonoObject* downloader = CallFixture("WWWCases", "StartDownload", arguments);
+    ASSERT_NE(nullptr, downloader);
+    void* self[] = { downloader };
+    auto steps = [&] { return *static_cast<int*>(mono_object_unbox(CallFixture("WWWCases", "DownloadSteps", self))); };
+    auto nextFrame = [] {
+        AdvanceTestClock(0.1);
+        GetTimeManager().UpdateClocks();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+    };
+    for (int frame = 0; frame < 5; frame++)
+    {
+        PumpFor(0.01);
+        nextFrame();
+    }
+    EXPECT_EQ(1, steps());
+    server.OpenGate();
+    EXPECT_TRUE(PumpUntil([&] {
+        nextFrame();
+        return steps() == 2;
+    }));
+    EXPECT_EQ("late", CallFixtureForString("WWWCases", "DownloadResult", self));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(ScriptingWrapperToObject(downloader));
+    DestroyObjectWithComponents(behaviour->GetGameObjectPtr());
+}
+}
