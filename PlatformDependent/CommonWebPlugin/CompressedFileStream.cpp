@@ -134,10 +134,7 @@ void CompressedFileStream::Process(const uint8_t* data, uint32_t length)
 
 bool CompressedFileStreamMemory::AddFile(const std::string& name, uint32_t start, uint32_t end, std::string& refusal)
 {
-    if (GetProcessedSize() < end)
-        return false;
-    m_Directory.push_back(WebStreamDirectoryEntry{ name, end, &m_Blocks, start });
-    return true;
+    return KeepStoredEntry(m_Directory, m_Blocks, GetProcessedSize(), name, start, end);
 }
 
 void CompressedFileStreamMemory::ProcessDecompressed(uint32_t length)

@@ -134,12 +134,18 @@ bool UpdateDirectoryFromBlocks(FileStream& reader, const DecompressBlocks& block
     return reader.ReadDirectory(first, length);
 }
 
+bool KeepStoredEntry(std::vector<WebStreamDirectoryEntry>& directory, const DecompressBlocks& blocks, uint64_t processed,
+                     const std::string& name, uint32_t start, uint32_t end)
+{
+    if (processed < end)
+        return false;
+    directory.push_back(WebStreamDirectoryEntry{ name, end, &blocks, start });
+    return true;
+}
+
 bool UncompressedFileStream::AddFile(const std::string& name, uint32_t start, uint32_t end, std::string& refusal)
 {
-    if (GetProcessedSize() < end)
-        return false;
-    m_Directory.push_back(WebStreamDirectoryEntry{ name, end, &m_Blocks, start });
-    return true;
+    return KeepStoredEntry(m_Directory, m_Blocks, GetProcessedSize(), name, start, end);
 }
 
 bool UncompressedFileStream::UpdateDirectory(bool ignoreErrors)

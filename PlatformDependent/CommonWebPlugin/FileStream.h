@@ -113,5 +113,7 @@ protected:
     DecompressBlocks m_Blocks;
 };
 
-// Shared by the two in-memory readers.
+// Shared by the two in-memory readers: an entry stays once all its bytes are stored.
+bool KeepStoredEntry(std::vector<WebStreamDirectoryEntry>& directory, const DecompressBlocks& blocks, uint64_t processed,
+                     const std::string& name, uint32_t start, uint32_t end);
 bool UpdateDirectoryFromBlocks(FileStream& reader, const DecompressBlocks& blocks, uint64_t processed, bool ignoreErrors);

@@ -60,13 +60,18 @@ bool WebStreamCacheWriter::CheckSpace(uint32_t totalSize, std::string& error)
     return true;
 }
 
-bool WebStreamCacheWriter::RefuseUnsafeName(const std::string& name, std::string& refusal)
+bool WebStreamCacheWriter::KeepEntry(std::vector<WebStreamDirectoryEntry>& directory, const std::string& name, uint32_t start,
+                                     uint32_t end, std::string& refusal)
 {
     bool unsafe = name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
                   || name.find('\\') != std::string::npos || name == kDownloadCacheInfoFileName || name == kDownloadCacheLockFileName;
     if (unsafe)
+    {
         refusal = Format("Invalid Orvex Web File (file name \"%s\" would leave the cache entry).", name.c_str());
-    return unsafe;
+        return false;
+    }
+    directory.push_back(WebStreamDirectoryEntry{ name, end, nullptr, start });
+    return true;
 }
 
 void WebStreamCacheWriter::WriteBlock(const std::vector<WebStreamDirectoryEntry>& directory, uint64_t position, const uint8_t* data,
@@ -178,10 +183,7 @@ CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(const std::string& 
 
 bool CompressedFileStreamDiskCache::AddFile(const std::string& name, uint32_t start, uint32_t end, std::string& refusal)
 {
-    if (WebStreamCacheWriter::RefuseUnsafeName(name, refusal))
-        return false;
-    m_Directory.push_back(WebStreamDirectoryEntry{ name, end, nullptr, start });
-    return true;
+    return WebStreamCacheWriter::KeepEntry(m_Directory, name, start, end, refusal);
 }
 
 void CompressedFileStreamDiskCache::ProcessDecompressed(uint32_t length)
@@ -212,10 +214,7 @@ UncompressedFileStreamDiskCache::UncompressedFileStreamDiskCache(const std::stri
 
 bool UncompressedFileStreamDiskCache::AddFile(const std::string& name, uint32_t start, uint32_t end, std::string& refusal)
 {
-    if (WebStreamCacheWriter::RefuseUnsafeName(name, refusal))
-        return false;
-    m_Directory.push_back(WebStreamDirectoryEntry{ name, end, nullptr, start });
-    return true;
+    return WebStreamCacheWriter::KeepEntry(m_Directory, name, start, end, refusal);
 }
 
 void UncompressedFileStreamDiskCache::Process(const uint8_t* data, uint32_t length)
