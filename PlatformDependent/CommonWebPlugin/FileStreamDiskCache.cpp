@@ -61,8 +61,13 @@ bool WebStreamCacheWriter::CheckSpace(uint32_t totalSize, std::string& error)
 }
 
 bool WebStreamCacheWriter::KeepEntry(std::vector<WebStreamDirectoryEntry>& directory, const std::string& name, uint32_t start,
-                                     uint32_t end, std::string& refusal)
+                                     uint32_t end, uint32_t totalSize, std::string& refusal)
 {
+    if (end > totalSize)
+    {
+        refusal = kCantReadDirectoryError;
+        return false;
+    }
     bool unsafe = name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
                   || name.find('\\') != std::string::npos || name == kDownloadCacheInfoFileName || name == kDownloadCacheLockFileName;
     if (unsafe)
@@ -183,7 +188,7 @@ CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(const std::string& 
 
 bool CompressedFileStreamDiskCache::AddFile(const std::string& name, uint32_t start, uint32_t end, std::string& refusal)
 {
-    return WebStreamCacheWriter::KeepEntry(m_Directory, name, start, end, refusal);
+    return WebStreamCacheWriter::KeepEntry(m_Directory, name, start, end, GetTotalSize(), refusal);
 }
 
 void CompressedFileStreamDiskCache::ProcessDecompressed(uint32_t length)
@@ -214,7 +219,7 @@ UncompressedFileStreamDiskCache::UncompressedFileStreamDiskCache(const std::stri
 
 bool UncompressedFileStreamDiskCache::AddFile(const std::string& name, uint32_t start, uint32_t end, std::string& refusal)
 {
-    return WebStreamCacheWriter::KeepEntry(m_Directory, name, start, end, refusal);
+    return WebStreamCacheWriter::KeepEntry(m_Directory, name, start, end, GetTotalSize(), refusal);
 }
 
 void UncompressedFileStreamDiskCache::Process(const uint8_t* data, uint32_t length)

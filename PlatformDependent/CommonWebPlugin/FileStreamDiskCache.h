@@ -18,9 +18,10 @@ public:
     // Before the first byte: makes room for totalSize bytes; false with the error set.
     bool CheckSpace(uint32_t totalSize, std::string& error);
     // Directory names become file names in the entry folder: only plain names are kept, and
-    // kept at once, whatever has arrived.
+    // kept at once, whatever has arrived. A file reaching past the data part would be
+    // committed cut short, so it refuses the directory.
     static bool KeepEntry(std::vector<WebStreamDirectoryEntry>& directory, const std::string& name, uint32_t start, uint32_t end,
-                          std::string& refusal);
+                          uint32_t totalSize, std::string& refusal);
     // Writes the bytes [p, p + n) of the data part into the files of the entries they cover.
     void WriteBlock(const std::vector<WebStreamDirectoryEntry>& directory, uint64_t position, const uint8_t* data, uint32_t length,
                     std::string& error);

@@ -138,6 +138,27 @@ TEST_F(WebStreamDiskCache, NamesThatWouldLeaveTheEntryAreRefused)
     EXPECT_FALSE(IsFileCreated(Root() + "/Temp/escape"));
 }
 
+// An entry past the end of the data would be committed cut short.
+TEST_F(WebStreamDiskCache, AnEntryReachingPastTheDataIsRefused)
+{
+    for (bool compressed : { true, false })
+    {
+        WebStreamFileSpec spec;
+        spec.compressed = compressed;
+        spec.files = { { "a", "0123456789" } };
+        Bytes data = BuildDataPart(spec.files);
+        data[4 + 2 + 4 + 3] = 200;  // low byte of the entry's size
+        Bytes stored = compressed ? LzmaCompress(data) : data;
+        Bytes file = BuildWebStreamHeader(spec, (uint32_t)data.size(), (uint32_t)stored.size());
+        file.insert(file.end(), stored.begin(), stored.end());
+        StreamHandle stream(kURL, 0);
+        FeedWhole(*stream, file);
+        EXPECT_EQ(kCantReadDirectoryError, stream->GetError()) << compressed;
+        EXPECT_FALSE(IsDirectoryCreated(EntryPath(0)));
+        EXPECT_TRUE(TempContents().empty());
+    }
+}
+
 TEST_F(WebStreamDiskCache, AnOverRunOrAnEarlyStopLeavesNoTemporaryFolder)
 {
     Bytes longer = BuildWebStreamFile(TwoFiles(false, 3000));
