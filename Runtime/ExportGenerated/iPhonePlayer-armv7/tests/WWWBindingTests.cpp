@@ -29,7 +29,6 @@ protected:
             res.set_content("late", "text/plain");
         });
         server.Start();
-        liveBefore = iPhoneWWW::GetLiveCount();
     }
     void TearDown() override
     {
@@ -57,7 +56,6 @@ protected:
     }
 
     LocalWebServer server;
-    int liveBefore = 0;
 };
 
 TEST_F(WWWBindingTest, ScriptsReadTextBytesErrorAndHeaders)
@@ -92,12 +90,23 @@ TEST_F(WWWBindingTest, EncodingFormsAndHeaderParsing)
 // The finalizer releases the request on the runtime's finalizer thread.
 TEST_F(WWWBindingTest, AnAbandonedRequestIsReleasedByItsFinalizer)
 {
+    // Requests that earlier cases left to the collector go first.
+    int settled = 0;
+    for (int round = 0, last = -1; round < 50 && settled < 3; round++)
+    {
+        CallFixture("WWWCases", "CollectGarbage");
+        PumpFor(0.01);
+        int live = iPhoneWWW::GetLiveCount();
+        settled = live == last ? settled + 1 : 0;
+        last = live;
+    }
+    int before = iPhoneWWW::GetLiveCount();
     void* arguments[] = { MonoStringNew(server.URL("/latin").c_str()) };
     CallFixture("WWWCases", "StartAndDrop", arguments);
-    EXPECT_EQ(liveBefore + 1, iPhoneWWW::GetLiveCount());
+    EXPECT_EQ(before + 1, iPhoneWWW::GetLiveCount());
     bool released = PumpUntil([&] {
         CallFixture("WWWCases", "CollectGarbage");
-        return iPhoneWWW::GetLiveCount() == liveBefore;
+        return iPhoneWWW::GetLiveCount() <= before;
     });
     EXPECT_TRUE(released);
 }
