@@ -1,8 +1,8 @@
-#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Misc/PlayerStartup.h"
 
 #include <unistd.h>
 
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
