@@ -5,7 +5,6 @@
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStream.h"
 #include "PlatformDependent/CommonWebPlugin/FileStreamDiskCache.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -402,19 +401,4 @@ void OrvexWebStream::WaitForWorker()
     m_Worker.WaitForExit(false);
     Mutex::AutoLock lock(StreamMutex());
     Update();
-}
-
-namespace
-{
-class StreamUpdateService : public WebStreamServices
-{
-public:
-    void UpdateAllWebStreams() override { OrvexWebStream::UpdateAllStreams(); }
-};
-}
-
-void InstallWebStreamPlayerLoopService()
-{
-    static StreamUpdateService service;
-    InstallPlayerLoopService<WebStreamServices>(&service);
 }

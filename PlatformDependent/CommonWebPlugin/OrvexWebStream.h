@@ -16,9 +16,6 @@
 
 class FileStream;
 
-// Gives the player loop its per-frame web-stream update; the engine's start-up installs it.
-void InstallWebStreamPlayerLoopService();
-
 struct WebStreamHeader
 {
     uint32_t formatVersion = 0;

@@ -120,6 +120,22 @@ bool PlayerInitEngineNoGraphics(const std::string& givenDataFolder, const std::s
     return true;
 }
 
+namespace
+{
+// The player loop's web-stream part: the streams' per-frame update.
+class WebStreamUpdateService : public WebStreamServices
+{
+public:
+    void UpdateAllWebStreams() override { OrvexWebStream::UpdateAllStreams(); }
+};
+
+void InstallWebStreamPlayerLoopService()
+{
+    static WebStreamUpdateService service;
+    InstallPlayerLoopService<WebStreamServices>(&service);
+}
+}
+
 bool InitializeEngineNoGraphics()
 {
     // The main thread's identity is taken by the thread layer at process start.
