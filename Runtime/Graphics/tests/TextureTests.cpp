@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/tests/RecordingGfxDevice.h"
+#include "Runtime/Numerics/ColorSpace.h"
+#include "tests/fixtures/LogCapture.h"
+
+void RegisterTestClassCallbacks()
+{
+    RegisterClass<Texture2D>();
+}
+
+namespace
+{
+class TextureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModelInitialized();
+        m_Device = std::make_unique<RecordingGfxDevice>();
+    }
+    void TearDown() override
+    {
+        for (Texture2D* t : m_Textures)
+            DestroyOneObject(t);
+        Texture::SetGlobalAnisotropicFilteringMode(1);
+        Texture::SetMasterTextureLimit(0, false);
+        m_Device.reset();
+    }
+
+    Texture2D* Make()
+    {
+        m_Textures.push_back(NewTestObject<Texture2D>());
+        return m_Textures.back();
+    }
+
+    // A texture whose level-0 pixels count up from 1.
+    Texture2D* MakeFilled(int width, int height, int format, unsigned flags)
+    {
+        Texture2D* t = Make();
+        EXPECT_TRUE(t->InitTexture(width, height, format, flags, 1));
+        const size_t bytes = CalculateImageSize(width, height, format);
+        for (size_t i = 0; i < bytes; ++i)
+            t->GetRawImageData()[i] = static_cast<uint8_t>(i + 1);
+        return t;
+    }
+
+    std::unique_ptr<RecordingGfxDevice> m_Device;
+    std::vector<Texture2D*> m_Textures;
+};
+}
+
+TEST_F(TextureTest, AnisotropyFollowsFilterAndGlobalLimits)
+{
+    struct Case { int globalMode, filter, aniso, expected; };
+    const Case cases[] = {
+        {1, 0, 8, 1}, {1, 1, 8, 8}, {1, 1, 40, 16}, {1, 1, 0, 1},
+        {2, 1, 1, 9}, {2, 1, 0, 1}, {2, 2, 12, 12}, {0, 2, 12, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Texture::SetGlobalAnisotropicFilteringMode(c.globalMode);
+        GLTextureSettings settings;
+        settings.m_FilterMode = c.filter;
+        settings.m_Aniso = c.aniso;
+        m_Device->params.clear();
+        settings.Apply(7, 2, true, 0);
+        ASSERT_EQ(1u, m_Device->params.size());
+        EXPECT_EQ(c.expected, m_Device->params[0].aniso) << "mode " << c.globalMode << " filter " << c.filter << " aniso " << c.aniso;
+        EXPECT_EQ(c.filter, m_Device->params[0].filter);
+    }
+}
+
+TEST_F(TextureTest, GlobalSwitchesActOnLoadedTexturesOnlyWhenChanged)
+{
+    Texture2D* texture = MakeFilled(4, 4, kTexFormatRGBA32, 0);
+    texture->UploadTexture(false);
+
+    m_Device->params.clear();
+    Texture::SetGlobalAnisotropicFilteringMode(1);
+    EXPECT_TRUE(m_Device->params.empty());
+    Texture::SetGlobalAnisotropicFilteringMode(2);
+    ASSERT_EQ(1u, m_Device->params.size());
+    EXPECT_EQ(9, m_Device->params[0].aniso);
+
+    m_Device->uploads.clear();
+    Texture::SetMasterTextureLimit(0, true);
+    EXPECT_TRUE(m_Device->uploads.empty());
+    Texture::SetMasterTextureLimit(1, false);
+    EXPECT_TRUE(m_Device->uploads.empty());
+    Texture::SetMasterTextureLimit(2, true);
+    ASSERT_EQ(1u, m_Device->uploads.size());
+    EXPECT_EQ(2, m_Device->uploads[0].masterLimit);
+    EXPECT_TRUE(m_Device->uploads[0].firstUpload);
+}
+
+TEST_F(TextureTest, SettingsAreClampedAndLimitsReported)
+{
+    Texture2D* texture = Make();
+    texture->GetSettings().m_FilterMode = 7;
+    texture->GetSettings().m_WrapMode = -3;
+    texture->GetSettings().m_Aniso = 99;
+    texture->CheckConsistency();
+    EXPECT_EQ(2, texture->GetSettings().m_FilterMode);
+    EXPECT_EQ(0, texture->GetSettings().m_WrapMode);
+    EXPECT_EQ(99, texture->GetSettings().m_Aniso);
+
+    LogCapture log;
+    GLTextureSettings::SetAnisoLimits(0, 20);
+    int minimum, maximum;
+    GLTextureSettings::GetAnisoLimits(minimum, maximum);
+    EXPECT_EQ(0, minimum);
+    EXPECT_EQ(20, maximum);
+    EXPECT_EQ(1, log.Count("gUserMinAniso < 1"));
+    EXPECT_EQ(1, log.Count("gUserMaxAniso > 16"));
+    GLTextureSettings::SetAnisoLimits(1, 16);
+
+    SetActiveColorSpace(kGammaColorSpace);
+    texture->SetColorSpace(1);
+    EXPECT_EQ(0, texture->GetActiveTextureColorSpace());
+    SetActiveColorSpace(kLinearColorSpace);
+    EXPECT_EQ(1, texture->GetActiveTextureColorSpace());
+    SetActiveColorSpace(kGammaColorSpace);
+}
+
+TEST_F(TextureTest, TextureIDsAreDistinctAndUsersHearOfChanges)
+{
+    struct User : TextureUser
+    {
+        float bias = -1, sx = -1, sy = -1;
+        void TextureMipBiasChanged(float b) override { bias = b; }
+        void TextureUVScaleChanged(float x, float y) override { sx = x; sy = y; }
+    };
+    Texture2D* a = Make();
+    Texture2D* b = Make();
+    EXPECT_GT(a->GetTextureID(), 0);
+    EXPECT_NE(a->GetTextureID(), a->GetUnscaledTextureIDField());
+    EXPECT_NE(a->GetTextureID(), b->GetTextureID());
+
+    User user;
+    a->AddTextureUser(user);
+    a->GetSettings().m_MipBias = 0.5f;
+    a->ApplySettings();
+    EXPECT_EQ(0.5f, user.bias);
+    a->NotifyUVScaleChanged();
+    EXPECT_EQ(1.0f, user.sx);
+}
+
+TEST_F(TextureTest, InitTextureRefusesBadSizesAndFormats)
+{
+    Texture2D* texture = MakeFilled(4, 4, kTexFormatRGBA32, 0);
+    const uint8_t* before = texture->GetRawImageData();
+    struct Case { int width, height, format, imageCount; const char* message; };
+    const Case cases[] = {
+        {10001, 1, 4, 1, "Texture has out of range widht / height"},
+        {-1, 4, 4, 1, "Texture has out of range widht / height"},
+        {4, 4, 25, 1, "TextureFormat is invalid!"},
+        {4, 4, 0, 1, "TextureFormat is invalid!"},
+        {10000, 10000, kTexFormatARGBFloat, 6, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(texture->InitTexture(c.width, c.height, c.format, 0, c.imageCount)) << c.width;
+        if (c.message)
+            EXPECT_EQ(1, log.Count(c.message)) << c.message;
+        else
+            EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(before, texture->GetRawImageData());
+        EXPECT_EQ(4, texture->GetDataWidth());
+    }
+}
+
+TEST_F(TextureTest, PowerOfTwoTextureUploadsItsOwnBufferOnce)
+{
+    Texture2D* texture = MakeFilled(8, 4, kTexFormatRGBA32, kTextureInitMipMap);
+    texture->GetSettings().m_WrapMode = 1;
+    texture->UploadTexture(false);
+    ASSERT_EQ(1u, m_Device->uploads.size());
+    const RecordingGfxDevice::Upload& upload = m_Device->uploads[0];
+    EXPECT_EQ(texture->GetTextureID(), upload.textureID);
+    EXPECT_EQ(4, upload.mipCount);
+    EXPECT_EQ(CalculateImageSizeWithMips(8, 4, kTexFormatRGBA32), upload.data.size());
+    EXPECT_EQ(0, std::memcmp(texture->GetRawImageData(), upload.data.data(), upload.data.size()));
+    EXPECT_TRUE(upload.firstUpload);
+    ASSERT_EQ(1u, m_Device->params.size());
+    EXPECT_EQ(1, m_Device->params[0].wrap);
+    EXPECT_EQ(texture->GetTextureID(), texture->GetUnscaledTextureID());
+    EXPECT_FLOAT_EQ(1.0f / 8, texture->GetTexelSizeX());
+
+    texture->UploadTexture(false);
+    EXPECT_FALSE(m_Device->uploads[1].firstUpload);
+}
+
+TEST_F(TextureTest, NonPowerOfTwoUploadsAScaledAndAPaddedCopy)
+{
+    Texture2D* texture = Make();
+    ASSERT_TRUE(texture->InitTexture(100, 60, kTexFormatRGBA32, kTextureInitMipMap, 1));
+    EXPECT_EQ(128, texture->GetGLWidth());
+    EXPECT_EQ(64, texture->GetGLHeight());
+    EXPECT_EQ(8, texture->GetMipCount());
+    EXPECT_EQ(static_cast<int>(CalculateImageSizeWithMips(100, 60, 4)), texture->GetCompleteImageSize());
+    // Level 0: column x, row y holds (x, y, 7, 255).
+    ImageReference level0;
+    ASSERT_TRUE(texture->GetWriteImageReference(&level0, 0, 0));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            uint8_t* p = level0.GetRowPtr(y) + x * 4;
+            p[0] = static_cast<uint8_t>(x); p[1] = static_cast<uint8_t>(y); p[2] = 7; p[3] = 255;
+        }
+    texture->RebuildMipMap();
+    texture->UploadTexture(false);
+
+    ASSERT_EQ(2u, m_Device->uploads.size());
+    const RecordingGfxDevice::Upload& scaled = m_Device->uploads[0];
+    const RecordingGfxDevice::Upload& padded = m_Device->uploads[1];
+    EXPECT_EQ(texture->GetTextureID(), scaled.textureID);
+    EXPECT_EQ(texture->GetUnscaledTextureIDField(), padded.textureID);
+    EXPECT_EQ(texture->GetUnscaledTextureIDField(), texture->GetUnscaledTextureID());
+    for (const RecordingGfxDevice::Upload* u : {&scaled, &padded})
+    {
+        EXPECT_EQ(128, u->width);
+        EXPECT_EQ(64, u->height);
+        EXPECT_EQ(8, u->mipCount);
+        EXPECT_EQ(CalculateImageSizeWithMips(128, 64, 4), u->data.size());
+    }
+    const auto pixel = [](const RecordingGfxDevice::Upload& u, int x, int y) { return &u.data[(y * 128 + x) * 4]; };
+    // The padded copy keeps the pixels and repeats the last column and row.
+    EXPECT_EQ(37, pixel(padded, 37, 20)[0]);
+    EXPECT_EQ(20, pixel(padded, 37, 20)[1]);
+    EXPECT_EQ(99, pixel(padded, 127, 5)[0]);
+    EXPECT_EQ(5, pixel(padded, 127, 5)[1]);
+    EXPECT_EQ(59, pixel(padded, 3, 63)[1]);
+    // The scaled copy stretches the picture over the whole texture.
+    EXPECT_EQ(0, pixel(scaled, 0, 0)[0]);
+    EXPECT_EQ(99, pixel(scaled, 127, 63)[0]);
+    EXPECT_EQ(59, pixel(scaled, 127, 63)[1]);
+    EXPECT_NEAR(50, pixel(scaled, 64, 32)[0], 1);
+}
+
+TEST_F(TextureTest, UnreadableTextureDropsItsPixelsAfterUpload)
+{
+    Texture2D* texture = MakeFilled(256, 256, kTexFormatRGB24, 0);
+    texture->SetIsReadable(false);
+    texture->UploadTexture(false);
+    EXPECT_EQ(nullptr, texture->GetRawImageData());
+    EXPECT_EQ(0, texture->GetCompleteImageSize());
+    EXPECT_TRUE(texture->IsUploaded());
+
+    LogCapture log;
+    Image destination(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(texture->ExtractImage(destination));
+    EXPECT_EQ(1, log.Count("Texture is not accessible."));
+}
+
+TEST_F(TextureTest, ExtractImageReadsTheClosestMipLevel)
+{
+    Texture2D* texture = Make();
+    ASSERT_TRUE(texture->InitTexture(512, 512, kTexFormatAlpha8, kTextureInitMipMap, 1));
+    for (int level = 0; level < texture->GetMipCount(); ++level)
+    {
+        ImageReference view;
+        ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, level));
+        for (int y = 0; y < view.GetHeight(); ++y)
+            std::memset(view.GetRowPtr(y), 10 + level, view.GetWidth());
+    }
+    Image destination(128, 128, kTexFormatAlpha8);
+    ASSERT_TRUE(texture->ExtractImage(destination));
+    EXPECT_EQ(12, destination.GetRowPtr(64)[64]);
+
+    Texture2D* flat = MakeFilled(512, 512, kTexFormatAlpha8, 0);
+    std::memset(flat->GetRawImageData(), 33, 512 * 512);
+    ASSERT_TRUE(flat->ExtractImage(destination));
+    EXPECT_EQ(33, destination.GetRowPtr(64)[64]);
+}
+
+TEST_F(TextureTest, CompressedTexturesKeepTheirMipChain)
+{
+    Texture2D* texture = MakeFilled(8, 8, kTexFormatDXT5, kTextureInitMipMap);
+    std::vector<uint8_t> before(texture->GetRawImageData(), texture->GetRawImageData() + texture->GetCompleteImageSize());
+    LogCapture log;
+    texture->RebuildMipMap();
+    EXPECT_EQ(1, log.Count("Rebuilding mipmaps of compressed textures is not supported"));
+    EXPECT_EQ(0, std::memcmp(before.data(), texture->GetRawImageData(), before.size()));
+
+    // DXT cannot be decoded in software; PVRTC can.
+    Image destination(8, 8, kTexFormatRGBA32);
+    EXPECT_FALSE(texture->ExtractImage(destination));
+    Texture2D* pvrtc = Make();
+    ASSERT_TRUE(pvrtc->InitTexture(8, 8, kTexFormatPVRTC4RGB, 0, 1));
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint8_t block[8] = {0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
+        std::memcpy(pvrtc->GetRawImageData() + i * 8, block, 8);
+    }
+    ASSERT_TRUE(pvrtc->ExtractImage(destination));
+    EXPECT_EQ(255, destination.GetRowPtr(3)[3 * 4]);
+}
+
+TEST_F(TextureTest, SerializedTextureRoundTripsAndUploadsAsTwoDimensional)
+{
+    Texture2D* source = MakeFilled(4, 2, kTexFormatRGB24, 0);
+    source->SetName("checker");
+    source->GetSettings().m_FilterMode = 2;
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+
+    Texture2D* loaded = Make();
+    EXPECT_EQ(bytes.size(), ReadObjectBytes(*loaded, bytes));
+    EXPECT_STREQ("checker", loaded->GetName());
+    EXPECT_EQ(4, loaded->GetDataWidth());
+    EXPECT_EQ(kTexFormatRGB24, loaded->GetTextureFormat());
+    EXPECT_EQ(2, loaded->GetSettings().m_FilterMode);
+    EXPECT_EQ(4, loaded->GetGLWidth());
+    ASSERT_NE(nullptr, loaded->GetRawImageData());
+    EXPECT_EQ(0, std::memcmp(source->GetRawImageData(), loaded->GetRawImageData(), 24));
+
+    // A file that stores dimension 1 is uploaded as a 2D texture.
+    std::vector<uint8_t> oneDimensional = bytes;
+    const size_t dimensionAt = bytes.size() - 24 - 4 - 4 * 4 - 4 - 4 - 4;
+    ASSERT_EQ(2, oneDimensional[dimensionAt]);
+    oneDimensional[dimensionAt] = 1;
+    Texture2D* old = Make();
+    ReadObjectBytes(*old, oneDimensional);
+    EXPECT_EQ(1, old->GetDimension());
+    old->AwakeFromLoad(0);
+    EXPECT_EQ(2, old->GetDimension());
+    EXPECT_EQ(2, m_Device->uploads.back().dimension);
+}
+
+TEST_F(TextureTest, FilesThatLieAboutTheirSizeAreRefused)
+{
+    Texture2D* source = MakeFilled(4, 2, kTexFormatRGB24, 0);
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+    const size_t nameBytes = 4 + 0 + 0; // empty name: length only
+    const size_t widthAt = nameBytes, completeSizeAt = nameBytes + 8;
+    struct Case { size_t at; uint8_t value; };
+    // A wider image than the data, a complete size that disagrees, a larger format.
+    const Case cases[] = {{widthAt, 200}, {completeSizeAt, 25}, {completeSizeAt + 4, kTexFormatARGBFloat}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> lying = bytes;
+        lying[c.at] = c.value;
+        Texture2D* loaded = Make();
+        LogCapture log;
+        ReadObjectBytes(*loaded, lying);
+        EXPECT_EQ(1, log.Count("Texture data size does not match its size and format")) << c.at;
+        EXPECT_EQ(nullptr, loaded->GetRawImageData());
+        EXPECT_EQ(0, loaded->GetDataWidth());
+    }
+}
+
+TEST_F(TextureTest, TexturesQueuedByTheLoadingThreadUploadOnTheMainThread)
+{
+    Texture2D* a = MakeFilled(256, 300, kTexFormatRGBA32, 0);
+    Texture2D* b = MakeFilled(256, 300, kTexFormatRGBA32, 0);
+    Texture2D* c = MakeFilled(16, 16, kTexFormatRGBA32, 0);
+    std::thread loader([&] {
+        a->FinishLoadingThreadRead();
+        b->FinishLoadingThreadRead();
+    });
+    loader.join();
+    Texture2D::UploadPendingTextures();
+    EXPECT_TRUE(a->IsUploaded());
+    EXPECT_TRUE(b->IsUploaded());
+    EXPECT_FALSE(c->IsUploaded());
+
+    m_Device->uploads.clear();
+    Texture2D::UploadPendingTextures();
+    EXPECT_TRUE(m_Device->uploads.empty());
+
+    // A texture destroyed while queued is not uploaded.
+    c->FinishLoadingThreadRead();
+    m_Textures.pop_back();
+    DestroyOneObject(c);
+    Texture2D::UploadPendingTextures();
+    EXPECT_TRUE(m_Device->uploads.empty());
+}
