@@ -57,6 +57,7 @@ enum ClassIDType
     ClassID_MonoBehaviour = 114,
     ClassID_MonoScript = 115,
     ClassID_MonoManager = 116,
+    ClassID_Texture3D = 117,
     ClassID_NavMeshLayers = 126,
     ClassID_HaloManager = 127,
     ClassID_Font = 128,

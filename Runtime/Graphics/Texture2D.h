@@ -48,7 +48,7 @@ public:
     bool GetWriteImageReference(ImageReference* image, int imageIndex, int mipLevel);
     bool ExtractImageInternal(ImageReference& destination, bool scale, int imageIndex) const;
     bool ExtractCompressedImage(uint8_t* destination, int width, int height, int imageIndex) const;
-    int GetMipCount() const;
+    virtual int GetMipCount() const;
     void DestroyTexture();
 
     // Main thread: uploads what the loading thread queued.

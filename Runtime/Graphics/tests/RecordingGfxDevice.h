@@ -37,8 +37,15 @@ public:
         params.push_back({textureID, dimension, filter, wrap, aniso, hasMipMaps});
     }
     void DeleteTexture(int textureID) override { deleted.push_back(textureID); }
+    void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount, bool firstUpload, int) override
+    {
+        cubeUploads.push_back({textureID, kTexDimCUBE, size, size, format, mipCount, faceDataSize, 0, firstUpload,
+                               std::vector<uint8_t>(data, data + dataSize)});
+    }
 
     std::vector<Upload> uploads;
+    std::vector<Upload> cubeUploads; // masterLimit holds the face size
     std::vector<Params> params;
     std::vector<int> deleted;
 };

@@ -5,7 +5,10 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/tests/RecordingGfxDevice.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "tests/fixtures/LogCapture.h"
@@ -13,6 +16,8 @@
 void RegisterTestClassCallbacks()
 {
     RegisterClass<Texture2D>();
+    RegisterClass<Cubemap>();
+    RegisterClass<Texture3D>();
 }
 
 namespace
@@ -34,10 +39,12 @@ protected:
         m_Device.reset();
     }
 
-    Texture2D* Make()
+    template<class T = Texture2D>
+    T* Make()
     {
-        m_Textures.push_back(NewTestObject<Texture2D>());
-        return m_Textures.back();
+        T* texture = NewTestObject<T>();
+        m_Textures.push_back(texture);
+        return texture;
     }
 
     // A texture whose level-0 pixels count up from 1.
@@ -381,4 +388,58 @@ TEST_F(TextureTest, TexturesQueuedByTheLoadingThreadUploadOnTheMainThread)
     DestroyOneObject(c);
     Texture2D::UploadPendingTextures();
     EXPECT_TRUE(m_Device->uploads.empty());
+}
+
+TEST_F(TextureTest, CubemapFacesAreSquarePowersOfTwoAndSampleClamped)
+{
+    Cubemap* cube = Make<Cubemap>();
+    struct Case { int width, height; const char* message; };
+    const Case refused[] = {{64, 32, "Cubemap faces must be square"}, {48, 48, "Texture has non-power of two size"}};
+    for (const Case& c : refused)
+    {
+        LogCapture log;
+        EXPECT_FALSE(cube->InitTexture(c.width, c.height, kTexFormatRGBA32, 0, 1));
+        EXPECT_EQ(1, log.Count(c.message)) << c.message;
+    }
+    ASSERT_TRUE(cube->InitTexture(64, 64, kTexFormatRGBA32, kTextureInitMipMap, 1));
+    EXPECT_EQ(6, cube->GetImageCount());
+    EXPECT_EQ(static_cast<int>(CalculateImageSizeWithMips(64, 64, 4)), cube->GetCompleteImageSize());
+    EXPECT_EQ(kTexDimCUBE, cube->GetDimension());
+
+    const bool hadCubeMaps = gGraphicsCaps.hasCubeMaps;
+    gGraphicsCaps.hasCubeMaps = false;
+    cube->UploadTexture(false);
+    EXPECT_FALSE(cube->IsUploaded());
+    EXPECT_EQ(0, cube->GetSettings().m_WrapMode);
+    EXPECT_TRUE(m_Device->cubeUploads.empty());
+
+    gGraphicsCaps.hasCubeMaps = true;
+    cube->UploadTexture(true);
+    gGraphicsCaps.hasCubeMaps = hadCubeMaps;
+    ASSERT_EQ(1u, m_Device->cubeUploads.size());
+    const RecordingGfxDevice::Upload& upload = m_Device->cubeUploads[0];
+    EXPECT_EQ(6u * cube->GetCompleteImageSize(), upload.data.size());
+    EXPECT_EQ(cube->GetCompleteImageSize(), upload.masterLimit);
+    EXPECT_EQ(64, upload.width);
+    EXPECT_EQ(7, upload.mipCount);
+    EXPECT_TRUE(upload.firstUpload);
+    EXPECT_TRUE(cube->IsUploaded());
+    EXPECT_EQ(1, cube->GetSettings().m_WrapMode);
+    ASSERT_FALSE(m_Device->params.empty());
+    EXPECT_EQ(1, m_Device->params.back().wrap);
+    EXPECT_EQ(kTexDimCUBE, m_Device->params.back().dimension);
+    EXPECT_NE(nullptr, cube->GetRawImageData());
+}
+
+TEST_F(TextureTest, VolumeTexturesNeedPowerOfTwoDepth)
+{
+    Texture3D* volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(4, 4, kTexFormatAlpha8, kTextureInitMipMap, 16));
+    EXPECT_EQ(16, volume->GetImageCount());
+    EXPECT_EQ(kTexDim3D, volume->GetDimension());
+    EXPECT_EQ(5, volume->GetMipCount());
+    LogCapture log;
+    EXPECT_FALSE(volume->InitTexture(4, 4, kTexFormatAlpha8, 0, 12));
+    EXPECT_EQ(1, log.Count("Texture has non-power of two size"));
+    EXPECT_EQ(16, volume->GetImageCount());
 }

@@ -1,0 +1,19 @@
+#pragma once
+// JPEG and PNG bytes into textures, images into PNG bytes. Rows are flipped at the file
+// boundary: a file's first row is the texture's top row.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ImageReference;
+class Texture2D;
+struct jpeg_decompress_struct;
+
+// Tries JPEG, then PNG; bytes that neither accepts give an 8x8 question-mark picture.
+bool LoadMemoryImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable);
+// The temporary buffer is only produced by compressed loading, which no device here asks for.
+bool LoadJPGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, uint8_t** temporaryBuffer);
+bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, uint8_t** temporaryBuffer);
+bool ConvertImageToPNGBuffer(const ImageReference& image, std::vector<uint8_t>& out);
+void JpegMemorySourceSetup(jpeg_decompress_struct* decompressor, const uint8_t* data, size_t size);
