@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Graphics/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -702,6 +703,7 @@ void InstallPlayerLevelLoadHooks()
     hooks.completeAdditiveLevelLoad = &CompleteAdditiveLevelLoad;
     hooks.completeMainDataLoad = &CompleteMainDataLoad;
     hooks.garbageCollectSharedAssets = &GarbageCollectSharedAssets;
+    hooks.uploadPendingTextures = &Texture2D::UploadPendingTextures;
     SetPreloadManagerHooks(hooks);
 }
 
