@@ -297,7 +297,17 @@ void CopyImageBlocks(int format, const uint8_t* source, int sourceWidth, int sou
                      uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill)
 {
     int blockWidth = 4, blockHeight = 4, blockBytes = 16;
-    if (format >= 13 && format <= 20)
+    // Reserved formats hold no data; PVRTC blocks are 8 bytes (4x4 or 8x4), as their image sizes count them.
+    if (format >= 38 && format <= 40)
+        return;
+    if (format == kTexFormatPVRTC4RGB || format == kTexFormatPVRTC4RGBA)
+        blockBytes = 8;
+    else if (format == kTexFormatPVRTC2RGB || format == kTexFormatPVRTC2RGBA)
+    {
+        blockWidth = 8;
+        blockBytes = 8;
+    }
+    else if (format >= 13 && format <= 20)
     {
         static const int kTileWidth[8] = {8, 8, 8, 4, 4, 4, 4, 8};
         static const int kTileHeight[8] = {8, 4, 4, 4, 4, 4, 4, 8};
