@@ -141,7 +141,7 @@ bool Texture2D::InitTexture(int width, int height, int format, unsigned flags, i
 bool Texture2D::ValidateReadData(unsigned storedBytes)
 {
     if (m_Width < 0 || m_Width > kMaxTextureSide || m_Height < 0 || m_Height > kMaxTextureSide ||
-        !IsValidTextureFormat(m_TextureFormat) || m_ImageCount < 0)
+        !IsValidTextureFormat(m_TextureFormat) || m_ImageCount < 0 || m_ImageCount > kMaxTextureSide)
     {
         ErrorStringInstanceID("Texture has out of range widht / height", GetInstanceID());
         return false;
@@ -371,6 +371,12 @@ void Texture2D::UploadTexture(bool reupload)
             return m_MipMap ? CalculateImageSizeWithMips(m_GLWidth, m_GLHeight, format) : CalculateImageSize(m_GLWidth, m_GLHeight, format);
         };
         const size_t scaledSize = chainSize(scaledFormat), paddedSize = chainSize(m_TextureFormat);
+        // The upload copies are as large as the device textures: refuse what no 32-bit size can describe.
+        if (std::max(scaledSize, paddedSize) * static_cast<size_t>(m_ImageCount) > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        {
+            ErrorStringInstanceID("Texture is too large to upload", GetInstanceID());
+            return;
+        }
         std::vector<uint8_t> scaled(scaledSize * m_ImageCount + 16), padded(paddedSize * m_ImageCount + 16);
         for (int image = 0; image < m_ImageCount; ++image)
             for (int level = 0; level < mipCount; ++level)
