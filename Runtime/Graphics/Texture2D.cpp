@@ -350,7 +350,8 @@ void Texture2D::UploadTexture(bool reupload)
         ErrorStringInstanceID("No Texture memory available to upload", GetInstanceID());
         return;
     }
-    if (m_Width == 0 || m_Height == 0)
+    // A file may carry no images at all: there is nothing to upload then.
+    if (m_Width == 0 || m_Height == 0 || m_ImageCount < 1)
         return;
     if (m_TextureDimension == 1)
         m_TextureDimension = 2;
