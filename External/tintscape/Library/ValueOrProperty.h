@@ -3,8 +3,12 @@
 // ([_Color]); references are resolved against a property sheet when applied.
 // Plain records (no constructors), so that parser values can hold them.
 
+#include "Runtime/Numerics/Vector4.h"
+
 namespace Tintscape
 {
+class PropertySheet;
+
 struct FloatOrProperty
 {
     float value;
@@ -13,6 +17,8 @@ struct FloatOrProperty
     static FloatOrProperty Literal(float v) { FloatOrProperty f; f.value = v; f.property = -1; return f; }
     static FloatOrProperty Property(int id) { FloatOrProperty f; f.value = 0; f.property = id; return f; }
     bool IsLiteral() const { return property == -1; }
+    // The literal, or the property's value resolved through the sheet.
+    float Get(const PropertySheet* sheet) const;
 };
 
 struct VectorOrProperty
@@ -36,5 +42,6 @@ struct VectorOrProperty
         v.vectorProperty = id;
         return v;
     }
+    Vector4f Get(const PropertySheet* sheet) const;
 };
 } // namespace Tintscape
