@@ -25,6 +25,7 @@ public:
 
 	int GetKind() const { return m_Kind; }
 	bool IsSupported() const { return !m_NotSupported; }
+	void SetNotSupported() { m_NotSupported = true; }
 
 protected:
 	int m_Kind = kGpuProgramNone;

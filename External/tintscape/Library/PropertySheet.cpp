@@ -179,6 +179,29 @@ PropertySheet::TexEnvEntry& PropertySheet::GetOrCreateTexEnv(int name)
     return entry;
 }
 
+void PropertySheet::SetTexEnv(int name, std::unique_ptr<TexEnv> env)
+{
+    TexEnvEntry& entry = m_TexEnvs[name];
+    entry.texEnv = std::move(env);
+    entry.texEnv->scaleOffsetTarget = nullptr;
+    EnsureCompanions(name, entry);
+}
+
+const TexEnv* PropertySheet::FindTexEnvAnywhere(const PropertySheet* sheet, int name)
+{
+    if (sheet != nullptr)
+        if (const TexEnv* env = sheet->FindTexEnvObject(name))
+            return env;
+    PropertySheet* global = GetGlobalProperties();
+    return global != nullptr && global != sheet ? global->FindTexEnvObject(name) : nullptr;
+}
+
+int PropertySheet::GetTexGen(const PropertySheet* sheet, int name)
+{
+    const TexEnv* env = FindTexEnvAnywhere(sheet, name);
+    return env != nullptr ? env->texGenMode : -1;
+}
+
 void PropertySheet::UpdateScaleOffset(TexEnvEntry& entry)
 {
     const TexEnv& env = *entry.texEnv;

@@ -58,6 +58,7 @@ public:
     const Matrix4x4f* FindMatrix(int name) const { return const_cast<PropertySheet*>(this)->FindMatrix(name); }
     TexEnvEntry* FindTexEnv(int name);
     TexEnv* FindTexEnvObject(int name);
+    const TexEnv* FindTexEnvObject(int name) const { return const_cast<PropertySheet*>(this)->FindTexEnvObject(name); }
     bool HasProperty(int name) const;
 
     bool IsColor(int name) const { return m_Colors.count(name) != 0; }
@@ -65,6 +66,8 @@ public:
     size_t GetMemorySize() const;
 
     TexEnvEntry& GetOrCreateTexEnv(int name);
+    // Stores a declared texture property's environment (replacing any).
+    void SetTexEnv(int name, std::unique_ptr<TexEnv> env);
     void SetTextureScale(int name, float x, float y);
     void SetTextureOffset(int name, float x, float y);
     void SetTextureScaleOffsetComponent(int name, int component, float value);
@@ -84,6 +87,11 @@ public:
     static const float* GetFloat(const PropertySheet* sheet, int name, int* source = nullptr);
     static const Vector4f* GetVector(const PropertySheet* sheet, int name, int* source = nullptr);
     static const Matrix4x4f* GetMatrix(const PropertySheet* sheet, int name, int* source = nullptr);
+
+    // The environment of the name in the sheet (may be null), else in the global sheet.
+    static const TexEnv* FindTexEnvAnywhere(const PropertySheet* sheet, int name);
+    // Its texture-coordinate generation mode, -1 when the name is in neither.
+    static int GetTexGen(const PropertySheet* sheet, int name);
 
 private:
     void EnsureCompanions(int name, TexEnvEntry& entry);

@@ -1,0 +1,78 @@
+#pragma once
+// One draw's worth of device state, shared by reference between the
+// sub-shaders that hold it (fallback copies and UsePass).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "External/tintscape/Library/ChannelAssigns.h"
+#include "External/tintscape/Library/ShaderState.h"
+#include "External/tintscape/Library/TexStage.h"
+
+namespace Tintscape
+{
+class PropertySheet;
+class Program;
+
+enum LightMode
+{
+    kLightModeAlways = 0,
+    kLightModeVertex,
+    kLightModeVertexLM,
+    kLightModeVertexLMRGBM,
+    kLightModeForwardBase,
+    kLightModeForwardAdd,
+    kLightModePrePassBase,
+    kLightModePrePassFinal,
+    kLightModeShadowCaster,
+    kLightModeShadowCollector,
+    kLightModeCount
+};
+
+enum PassKind { kPassNormal = 0, kPassGrab = 2 };
+enum { kPassOptionSoftVegetation = 1 };
+
+// The light mode of a "LIGHTMODE" value (case-insensitive), -1 when unknown.
+int FindLightMode(const std::string& value);
+
+class Pass
+{
+public:
+    explicit Pass(int kind = kPassNormal);
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    void AddRef() { ++m_RefCount; }
+    void Release();
+    int GetRefCount() const { return m_RefCount; }
+
+    // Reads the tags, stores (light mode << 16) | options and returns the light mode.
+    int GetLightMode();
+    int GetOptions() const { return m_LightModeAndOptions & 0xFFFF; }
+    bool IsSupported(const PropertySheet* sheet);
+    uint32_t GetChannelMask(const PropertySheet* sheet);
+
+    // The vertex (1) and fragment (2) programs; one reference held on each.
+    void SetProgram(int slot, Program* program);
+    Program* GetProgram(int slot) const { return slot >= 0 && slot < 3 ? m_Programs[slot] : nullptr; }
+    bool HasShadowVariants() const;
+
+    ShaderState state;
+    ChannelAssigns channels;
+    uint32_t programChannels = 0;
+    std::string name;
+    int kind;
+    std::vector<TexStage> stages;
+    std::map<int, int> tags;
+    int grabTextureName = -1;
+    TextureCombinersHandle combiners = nullptr;
+
+private:
+    ~Pass();
+    void BindTexGenChannel(const PropertySheet* sheet, int property, int target);
+
+    Program* m_Programs[3] = {};
+    int m_RefCount = 1;
+    uint32_t m_LightModeAndOptions = 0;
+};
+} // namespace Tintscape

@@ -1,0 +1,43 @@
+#pragma once
+// Turns parse trees into the run-time shader objects, and starts and stops
+// the library's process-wide tables.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "External/tintscape/Library/IntShader.h"
+#include "External/tintscape/Library/ParseTree.h"
+#include "External/tintscape/Library/ShaderErrors.h"
+
+class GpuProgram;
+
+namespace Tintscape
+{
+class Pass;
+class Program;
+class SubProgram;
+class TexEnv;
+
+// Parses and builds; null when the text has errors or no sub-shader can run.
+// outTree receives the parse tree (or null) for the caller to keep or drop.
+IntShader* ParseShader(const char* text, size_t length, std::unique_ptr<ParserShader>& outTree, ShaderErrors& errors,
+    int renderer);
+
+IntShader* BuildIntShader(const ParserShader& tree, ShaderErrors& errors);
+SubShader* BuildSubShader(const ParserSubShader& tree, std::vector<int>& usedShaders, ShaderErrors& errors);
+Pass* BuildPass(const ParserPass& tree, ShaderErrors& errors);
+Pass* BuildGrabPass(const ParserGrabPass& tree);
+Program* BuildProgram(const ParserSubProgramList& list, ShaderErrors& errors);
+SubProgram* BuildSubProgram(const ParserSubProgram& tree, ShaderErrors& errors);
+
+// Makes the device's program object of a program text, or null (errors go to
+// the list). The device installs its own; without one no program is made.
+typedef GpuProgram* (*GpuProgramCreator)(const std::string& text, ShaderErrors& errors);
+void SetGpuProgramCreator(GpuProgramCreator creator);
+
+void InitializeLibrary();
+void CleanupLibrary();
+// One default texture environment per dimension 0 to 5; null outside the library's life.
+TexEnv* GetDefaultTexEnv(int dimension);
+} // namespace Tintscape
