@@ -32,7 +32,10 @@ const char* TagValue(const std::map<int, int>& tags, const char* tag)
 enum { kTargetVertex = 1, kTargetColor = 2, kTargetNormal = 3, kTargetTexCoordAll = 4, kTargetTexCoord0 = 5 };
 enum { kChannelVertex = 0, kChannelNormal = 1, kChannelColor = 2, kChannelTexCoord = 3 };
 enum { kTexGenNone = 0, kTexGenSphereMap = 1, kTexGenObject = 2, kTexGenCubeReflect = 4, kTexGenCubeNormal = 5 };
+GlobalFogModeFunction g_GlobalFogMode = nullptr;
 } // namespace
+
+void SetGlobalFogModeFunction(GlobalFogModeFunction function) { g_GlobalFogMode = function; }
 
 int FindLightMode(const std::string& value)
 {
@@ -132,6 +135,38 @@ void Pass::BindTexGenChannel(const PropertySheet* sheet, int property, int targe
         channels.Bind(kChannelNormal, kTargetNormal);
     else
         channels.Bind(kChannelTexCoord, target);
+}
+
+const ChannelAssigns* Pass::ApplyPass(const PropertySheet* sheet)
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    if (kind != kPassNormal || device == nullptr)
+        return nullptr;
+    int fogMode = state.fogMode;
+    if (fogMode == -1)
+        fogMode = g_GlobalFogMode != nullptr ? g_GlobalFogMode() : 0;
+    if (fogMode != 0)
+        device->EnableFogFromProperties(fogMode, state.fogStart, state.fogEnd, state.fogDensity, state.fogColor, sheet);
+    else
+        device->DisableFog();
+
+    SubProgram* vertex = m_Programs[1] != nullptr ? m_Programs[1]->GetMatchingSubProgram() : nullptr;
+    SubProgram* fragment = m_Programs[2] != nullptr ? m_Programs[2]->GetMatchingSubProgram() : nullptr;
+    device->SetShaders(vertex, fragment, sheet);
+    device->SetFFLighting(state.lighting, state.separateSpecular, state.colorMaterial);
+    if (state.lighting || m_Programs[1] != nullptr)
+        device->SetMaterialFromProperties(state.ambient, state.diffuse, state.specular, state.emission,
+            state.shininess, sheet);
+    device->SetColorFromProperty(state.color, sheet);
+    device->SetBlendStateFromProperties(state.blendState, state.alphaRef, sheet);
+    device->SetDepthState(state.depthState);
+    device->SetRasterState(state.rasterState);
+
+    if (!device->IsShaderActive())
+        device->SetTextureCombiners(combiners, sheet);
+    if (vertex != nullptr)
+        return &vertex->GetChannels();
+    return &channels;
 }
 
 uint32_t Pass::GetChannelMask(const PropertySheet* sheet)

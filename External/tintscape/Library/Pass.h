@@ -32,6 +32,11 @@ enum LightMode
 enum PassKind { kPassNormal = 0, kPassGrab = 2 };
 enum { kPassOptionSoftVegetation = 1 };
 
+// The fog mode that passes without their own fog take (the scene's render
+// settings publish it); 0 until something installs it.
+typedef int (*GlobalFogModeFunction)();
+void SetGlobalFogModeFunction(GlobalFogModeFunction function);
+
 // The light mode of a "LIGHTMODE" value (case-insensitive), -1 when unknown.
 int FindLightMode(const std::string& value);
 
@@ -51,6 +56,9 @@ public:
     int GetOptions() const { return m_LightModeAndOptions & 0xFFFF; }
     bool IsSupported(const PropertySheet* sheet);
     uint32_t GetChannelMask(const PropertySheet* sheet);
+    // Sets the device up for a normal pass; the channel assignment the draw
+    // uses, or null for a grab pass (grabbing is not done here yet).
+    const ChannelAssigns* ApplyPass(const PropertySheet* sheet);
 
     // The vertex (1) and fragment (2) programs; one reference held on each.
     void SetProgram(int slot, Program* program);

@@ -53,8 +53,27 @@ public:
         ++combinersMade;
         return reinterpret_cast<TextureCombinersHandle>(&combinersMade);
     }
+    void SetColor(const float color[4]) override
+    {
+        GfxDeviceGLESCommon::SetColor(color);
+        lastColor = Vector4f(color[0], color[1], color[2], color[3]);
+    }
+    void SetMaterial(const float a[4], const float d[4], const float s[4], const float e[4], float shininess) override
+    {
+        GfxDeviceGLESCommon::SetMaterial(a, d, s, e, shininess);
+        ++materialsSet;
+        lastDiffuse = Vector4f(d[0], d[1], d[2], d[3]);
+    }
+    void SetTextureCombiners(TextureCombinersHandle handle, const PropertySheet*) override { lastCombiners = handle; }
+
     int combinersMade = 0;
+    int materialsSet = 0;
+    Vector4f lastColor, lastDiffuse;
+    TextureCombinersHandle lastCombiners = nullptr;
 };
+
+int g_TestFogMode = 0;
+int TestFogMode() { return g_TestFogMode; }
 
 // An ES 2 context, the test device as the global device and the library started.
 class ShaderRuntime : public ::testing::Test
@@ -423,4 +442,43 @@ TEST_F(ShaderRuntime, DefaultChannelsFollowLightingColorAndStages)
         EXPECT_EQ(3, bound.GetSourceForTarget(target)) << target;
     EXPECT_EQ(-1, bound.GetSourceForTarget(4));
     EXPECT_EQ((1u << 0) | (1u << 1) | (1u << 3), sub.channels);
+}
+
+TEST_F(ShaderRuntime, ApplyingAPassEvaluatesItsValuesAgainstTheSheet)
+{
+    std::unique_ptr<IntShader> shader(Build(R"(Shader "Apply" {
+        SubShader {
+            Pass { Color [_Tint] }
+            Pass { Color (1, [_A], 0) Lighting On Material { Diffuse [_Diffuse] } }
+        } })"));
+    ASSERT_NE(nullptr, shader);
+    SubShader& sub = shader->GetSubShader(0);
+    PropertySheet sheet;
+    sheet.SetFloat(GetPropertyNameID("_A"), 0.5f);
+    sheet.SetVector(GetPropertyNameID("_Diffuse"), Vector4f(0.25f, 0.5f, 0.75f, 1));
+    int fogEnd = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_FogEnd", &fogEnd));
+    device->GetBuiltinParamValues().SetVectorParam(fogEnd, Vector4f(42, 0, 0, 0));
+    SetGlobalFogModeFunction(TestFogMode);
+
+    device->lastColor = Vector4f(9, 9, 9, 9);
+    g_TestFogMode = 0;
+    const ChannelAssigns* channels = sub.GetPass(0)->ApplyPass(&sheet);
+    EXPECT_EQ(&sub.GetPass(0)->channels, channels);
+    EXPECT_EQ(0, device->lastColor.x); // _Tint is nowhere: zero
+    EXPECT_EQ(0, device->lastColor.w);
+    EXPECT_EQ(0, device->materialsSet); // lighting off, no vertex program
+    EXPECT_EQ(sub.GetPass(0)->combiners, device->lastCombiners);
+    EXPECT_EQ(kFogDisabled, device->GetFogParams().mode);
+
+    g_TestFogMode = kFogLinear;
+    sub.GetPass(1)->ApplyPass(&sheet);
+    EXPECT_EQ(1, device->lastColor.x);
+    EXPECT_EQ(0.5f, device->lastColor.y);
+    EXPECT_EQ(1, device->lastColor.w);
+    EXPECT_EQ(1, device->materialsSet);
+    EXPECT_EQ(0.75f, device->lastDiffuse.z);
+    EXPECT_EQ(kFogLinear, device->GetFogParams().mode);
+    EXPECT_EQ(42, device->GetFogParams().end); // the default fog values are the device's built-ins
+    SetGlobalFogModeFunction(nullptr);
 }
