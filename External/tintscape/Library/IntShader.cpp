@@ -19,12 +19,6 @@ namespace
 ParsedShaderFinder g_ParsedShaderFinder;
 int g_GlobalMaximumLOD = INT_MAX;
 
-const char* TagValue(const std::map<int, int>& tags, const char* tag)
-{
-    auto it = tags.find(GetTagID(tag));
-    return it == tags.end() ? nullptr : GetTagName(it->second);
-}
-
 uint32_t RenderPathBits(int lightMode)
 {
     switch (lightMode)
@@ -80,7 +74,7 @@ bool SubShader::IsSupported(const PropertySheet* sheet)
             ++i;
             continue;
         }
-        const char* lightMode = TagValue(pass->tags, "LIGHTMODE");
+        const char* lightMode = FindTagValue(pass->tags, "LIGHTMODE");
         int mode = lightMode != nullptr ? FindLightMode(lightMode) : -1;
         if (mode == kLightModeShadowCaster || mode == kLightModeShadowCollector)
         {
@@ -218,7 +212,7 @@ void IntShader::SelectSubShaders()
     m_IgnoreProjector = false;
     if (m_SubShaders.empty())
         return;
-    if (const char* queue = TagValue(m_SubShaders[0]->tags, "QUEUE"))
+    if (const char* queue = FindTagValue(m_SubShaders[0]->tags, "QUEUE"))
         if (!ParseRenderQueueName(queue, m_RenderQueue))
             ErrorString(std::string("Undefined Queue: '") + queue + "'");
     int ignoreProjector = GetTag(GetTagID("IGNOREPROJECTOR"), true);

@@ -23,12 +23,6 @@ std::string UpperCase(std::string text)
     return text;
 }
 
-const char* TagValue(const std::map<int, int>& tags, const char* tag)
-{
-    auto it = tags.find(GetTagID(tag));
-    return it == tags.end() ? nullptr : GetTagName(it->second);
-}
-
 enum { kTargetVertex = 1, kTargetColor = 2, kTargetNormal = 3, kTargetTexCoordAll = 4, kTargetTexCoord0 = 5 };
 enum { kChannelVertex = 0, kChannelNormal = 1, kChannelColor = 2, kChannelTexCoord = 3 };
 enum { kTexGenNone = 0, kTexGenSphereMap = 1, kTexGenObject = 2, kTexGenCubeReflect = 4, kTexGenCubeNormal = 5 };
@@ -36,6 +30,12 @@ GlobalFogModeFunction g_GlobalFogMode = nullptr;
 } // namespace
 
 void SetGlobalFogModeFunction(GlobalFogModeFunction function) { g_GlobalFogMode = function; }
+
+const char* FindTagValue(const std::map<int, int>& tags, const char* tag)
+{
+    auto it = tags.find(GetTagID(tag));
+    return it == tags.end() ? nullptr : GetTagName(it->second);
+}
 
 int FindLightMode(const std::string& value)
 {
@@ -86,7 +86,7 @@ bool Pass::HasShadowVariants() const
 int Pass::GetLightMode()
 {
     int mode = state.lighting ? kLightModeVertex : kLightModeAlways;
-    if (const char* value = TagValue(tags, "LIGHTMODE"))
+    if (const char* value = FindTagValue(tags, "LIGHTMODE"))
     {
         mode = FindLightMode(value);
         if (mode < 0)
@@ -96,7 +96,7 @@ int Pass::GetLightMode()
         }
     }
     uint32_t options = 0;
-    if (const char* value = TagValue(tags, "REQUIREOPTIONS"))
+    if (const char* value = FindTagValue(tags, "REQUIREOPTIONS"))
         if (UpperCase(value).find("SOFTVEGETATION") != std::string::npos)
             options |= kPassOptionSoftVegetation;
     m_LightModeAndOptions = ((uint32_t)mode << 16) | options;

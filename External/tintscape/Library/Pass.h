@@ -37,6 +37,9 @@ enum { kPassOptionSoftVegetation = 1 };
 typedef int (*GlobalFogModeFunction)();
 void SetGlobalFogModeFunction(GlobalFogModeFunction function);
 
+// The value text of a tag, or null when the map lacks it.
+const char* FindTagValue(const std::map<int, int>& tags, const char* tag);
+
 // The light mode of a "LIGHTMODE" value (case-insensitive), -1 when unknown.
 int FindLightMode(const std::string& value);
 

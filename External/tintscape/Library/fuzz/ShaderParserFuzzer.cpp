@@ -1,7 +1,10 @@
-// Feeds arbitrary bytes to the shader scanner alone and to the whole parser.
+// Feeds arbitrary bytes to the shader scanner alone, to the whole parser and
+// to the conversion into run-time shaders.
 #include <cstddef>
 #include <cstdint>
 
+#include "External/tintscape/Library/IntShader.h"
+#include "External/tintscape/Library/ShaderBuilder.h"
 #include "External/tintscape/Library/ShaderLexer.h"
 #include "External/tintscape/Library/ShaderParser.h"
 #include "ShaderParser.tab.hpp"
@@ -23,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lexer.End();
     }
     errors.Clear();
-    Tintscape::ParseShaderText(text, size, Tintscape::kRendererGLES20, errors);
+    std::unique_ptr<Tintscape::ParserShader> tree;
+    Tintscape::InitializeLibrary();
+    delete Tintscape::ParseShader(text, size, tree, errors, Tintscape::kRendererGLES20);
     return 0;
 }
