@@ -209,6 +209,6 @@ uint32_t Pass::GetChannelMask(const PropertySheet* sheet)
             }
         }
     }
-    return programChannels | channels.GetSourceMask();
+    return programChannels | channels.GetSourceMap();
 }
 } // namespace Tintscape

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "External/tintscape/Library/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "External/tintscape/Library/ShaderState.h"
 #include "External/tintscape/Library/TexStage.h"
 

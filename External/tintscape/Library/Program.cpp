@@ -115,7 +115,7 @@ uint32_t Program::GetChannelMask()
     ComputeShadowVariants();
     uint32_t mask = 0;
     for (SubProgram* subProgram : m_SubPrograms)
-        mask |= subProgram->GetChannels().GetSourceMask();
+        mask |= subProgram->GetChannels().GetSourceMap();
     return mask;
 }
 } // namespace Tintscape

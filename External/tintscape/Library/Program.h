@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "External/tintscape/Library/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "External/tintscape/Library/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderKeywords.h"

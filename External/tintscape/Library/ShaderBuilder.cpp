@@ -23,7 +23,7 @@ TexEnv* g_DefaultTexEnvs[kTexDimAny + 1] = {};
 // The parser's bindings, target by target.
 void CopyChannels(const ParserChannelAssigns& from, ChannelAssigns& to)
 {
-    for (int target = 0; target < kParserChannelTargetCount && target < kChannelTargetCount; ++target)
+    for (int target = 0; target < kParserChannelTargetCount && target < ChannelAssigns::kInputCount; ++target)
         if (from.sourceForTarget[target] != -1)
             to.Bind(from.sourceForTarget[target], target);
 }

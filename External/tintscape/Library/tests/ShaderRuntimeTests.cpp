@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "External/tintscape/Library/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "External/tintscape/Library/IntShader.h"
 #include "External/tintscape/Library/Pass.h"
 #include "External/tintscape/Library/Program.h"
@@ -197,12 +197,12 @@ TEST(ChannelAssigns, DirectOnlyWhileEveryBindingIsNatural)
     EXPECT_TRUE(channels.IsDirect());
     channels.Bind(3, 6);
     EXPECT_FALSE(channels.IsDirect());
-    EXPECT_EQ((1u << 2) | (1u << 6), channels.GetTargetMask());
-    EXPECT_EQ((1u << 2) | (1u << 3), channels.GetSourceMask());
+    EXPECT_EQ((1u << 2) | (1u << 6), channels.GetTargetMap());
+    EXPECT_EQ((1u << 2) | (1u << 3), channels.GetSourceMap());
     channels.Unbind(6);
     EXPECT_TRUE(channels.IsDirect());
     EXPECT_EQ(-1, channels.GetSourceForTarget(6));
-    EXPECT_EQ((1u << 2) | (1u << 3), channels.GetSourceMask()); // unbinding keeps the source bit
+    EXPECT_EQ((1u << 2) | (1u << 3), channels.GetSourceMap()); // unbinding keeps the source bit
 }
 
 TEST(Pass, LightModeAndOptionsFromTags)
