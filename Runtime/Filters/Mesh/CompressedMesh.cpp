@@ -223,10 +223,12 @@ bool CompressedMesh::Validate(uint32_t vertexCount) const
 bool CompressedMesh::Decompress(Mesh& mesh) const
 {
     const uint32_t vertexCount = m_Vertices.m_NumItems / 3;
-    std::vector<uint16_t> indices(m_Triangles.m_NumItems);
+    // Sized only once validated: an item count of zero-bit items is bounded by nothing else.
+    std::vector<uint16_t> indices;
     bool valid = Validate(vertexCount);
     if (valid)
     {
+        indices.resize(m_Triangles.m_NumItems);
         UnpackInt16BitVector(m_Triangles, indices.data());
         for (uint16_t index : indices)
             if (index >= vertexCount)

@@ -180,6 +180,24 @@ TEST_F(ImageDecoderTest, GreyscaleJpegRepeatsItsValue)
     EXPECT_EQ(p[0], p[2]);
 }
 
+TEST_F(ImageDecoderTest, JpegCutOffInItsScanLoadsWithAWarning)
+{
+    const std::vector<uint8_t> whole = MakeJpeg(64, 64, 3);
+    // Cut halfway through the entropy-coded data after the start-of-scan marker.
+    size_t scan = 0;
+    while (scan + 1 < whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA))
+        ++scan;
+    ASSERT_LT(scan + 1, whole.size());
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + scan + (whole.size() - scan) / 2);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadJPGIntoTexture(*m_Texture, cut.data(), cut.size(), false, nullptr));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("Premature end of JPEG file"), std::string::npos) << messages;
+    EXPECT_EQ(64, m_Texture->GetDataWidth());
+    // The rows that arrived (the file's first, the texture's top) keep their colour.
+    EXPECT_GT(Pixel(32, 60)[0], 240);
+}
+
 TEST_F(ImageDecoderTest, PngKindsBecomeARGB32)
 {
     struct Case

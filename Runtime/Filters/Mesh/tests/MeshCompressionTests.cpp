@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
 
@@ -114,7 +116,21 @@ TEST_F(MeshCompression, StreamsThatDoNotFitAreRefusedBeforeDecoding)
          "index 9 is beyond its 4 vertices"},
         {"too few normals", [](CompressedMesh& c) { c.m_NormalSigns = PackedIntVector(); },
          "m_NormalSigns holds 0 items, but the mesh needs 4"},
+        {"a huge count of zero-bit indices",
+         [](CompressedMesh& c) {
+             c.m_Triangles.m_NumItems = 0x23812849;
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_Data.clear();
+         },
+         "m_Triangles holds 595667017 items; at most 16777216 are allowed"},
     };
+    // A refused stream must not have been sized first (the count above asks for over a gigabyte).
+    auto peakResidentKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return long(usage.ru_maxrss);
+    };
+    const long peakBefore = peakResidentKiB();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -129,6 +145,7 @@ TEST_F(MeshCompression, StreamsThatDoNotFitAreRefusedBeforeDecoding)
         EXPECT_EQ(target.GetVertexCount(), 0u);
         EXPECT_EQ(target.GetIndexCount(), 0u);
     }
+    EXPECT_LT(peakResidentKiB(), peakBefore + 256 * 1024);
 }
 
 TEST_F(MeshCompression, CollisionDataIsCookedWeldedAndMarked)
