@@ -38,6 +38,8 @@ public:
     virtual ~HeightMeshQuery() {}
 
     void Init(const dtNavMeshQuery* navQuery, const HeightFieldList* heightFields, float verticalOffset);
+    // Follows the crowd onto its new query when the crowd is rebuilt larger.
+    void SetNavQuery(const dtNavMeshQuery* navQuery) { m_NavQuery = navQuery; }
 
     // The ground height below or near position on the polygon; failure (with position's own
     // height) when neither the mesh nor a height field gives one.

@@ -1,5 +1,7 @@
 #include "Runtime/NavMesh/NavMeshManager.h"
 
+#include <algorithm>
+
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
@@ -65,22 +67,81 @@ void NavMeshManager::Initialize(const dtNavMesh* mesh, const HeightFieldList* he
 
     if (!m_Crowd || m_NavMesh != mesh)
     {
-        // The same mesh again keeps the crowd with its agents; initialising it would drop them.
-        if (!m_Crowd)
-            m_Crowd = dtAllocCrowd();
+        // The same mesh again keeps the crowd with its agents; a new crowd would drop them.
+        ReleaseCrowd();
+        m_MaxAgentRadius = 10.0F * header->walkableRadius;
+        m_Crowd = NewCrowd(kInitialCrowdCapacity, mesh);
         if (!m_Crowd)
             return;
-        // The library's crowd only reads the mesh.
-        if (!m_Crowd->init(kCrowdCapacity, 10.0F * header->walkableRadius, const_cast<dtNavMesh*>(mesh)))
-        {
-            ReleaseCrowd();
-            return;
-        }
         m_NavMesh = mesh;
-        m_StoppedSpeed.assign(kCrowdCapacity, -1.0F);
+        m_StoppedSpeed.assign(kInitialCrowdCapacity, -1.0F);
     }
     InstallHeightQuery(*header, heightFields);
     InstallAvoidancePresets();
+}
+
+dtCrowd* NavMeshManager::NewCrowd(int capacity, const dtNavMesh* mesh) const
+{
+    dtCrowd* crowd = dtAllocCrowd();
+    // The library's crowd only reads the mesh.
+    if (crowd && !crowd->init(capacity, m_MaxAgentRadius, const_cast<dtNavMesh*>(mesh)))
+    {
+        dtFreeCrowd(crowd);
+        crowd = nullptr;
+    }
+    return crowd;
+}
+
+// The library's crowd has a fixed capacity, so growing means a crowd twice the size that takes over
+// every slot at the same index (agents keep their crowd index) with its path, target and velocities.
+bool NavMeshManager::GrowCrowd()
+{
+    const int capacity = m_Crowd->getAgentCount();
+    dtCrowd* grown = NewCrowd(capacity * 2, m_NavMesh);
+    if (!grown)
+        return false;
+    for (int i = 0; i < DT_CROWD_MAX_QUERY_FILTER_TYPE; ++i)
+        *grown->getEditableFilter(i) = *m_Crowd->getFilter(i);
+    for (int i = 0; i < capacity; ++i)
+    {
+        const dtCrowdAgent& from = *m_Crowd->getAgent(i);
+        // Fresh crowds hand out the lowest free index, so every index is taken in order; holes are freed after.
+        int slot = grown->addAgent(from.npos, &from.params);
+        dtCrowdAgent& to = *grown->getEditableAgent(slot);
+        to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+        to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(), from.corridor.getPathCount());
+        to.ncorners = from.ncorners;
+        std::copy(from.cornerVerts, from.cornerVerts + 3 * DT_CROWDAGENT_MAX_CORNERS, to.cornerVerts);
+        std::copy(from.cornerFlags, from.cornerFlags + DT_CROWDAGENT_MAX_CORNERS, to.cornerFlags);
+        std::copy(from.cornerPolys, from.cornerPolys + DT_CROWDAGENT_MAX_CORNERS, to.cornerPolys);
+        to.state = from.state;
+        to.partial = from.partial;
+        to.topologyOptTime = from.topologyOptTime;
+        to.desiredSpeed = from.desiredSpeed;
+        dtVcopy(to.disp, from.disp);
+        dtVcopy(to.dvel, from.dvel);
+        dtVcopy(to.nvel, from.nvel);
+        dtVcopy(to.vel, from.vel);
+        to.targetState = from.targetState;
+        to.targetRef = from.targetRef;
+        dtVcopy(to.targetPos, from.targetPos);
+        to.targetPathqRef = DT_PATHQ_INVALID;
+        to.targetReplan = from.targetReplan;
+        // A request queued in the old crowd's path queue is asked again of the new one.
+        if (to.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH || to.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
+            to.targetState = DT_CROWDAGENT_TARGET_REQUESTING;
+        to.targetReplanTime = from.targetReplanTime;
+    }
+    for (int i = 0; i < capacity; ++i)
+        if (!m_Crowd->getAgent(i)->active)
+            grown->removeAgent(i);
+    dtFreeCrowd(m_Crowd);
+    m_Crowd = grown;
+    m_StoppedSpeed.resize(capacity * 2, -1.0F);
+    InstallAvoidancePresets();
+    if (m_HeightQuery)
+        m_HeightQuery->SetNavQuery(m_Crowd->getNavMeshQuery());
+    return true;
 }
 
 void NavMeshManager::InstallHeightQuery(const dtMeshHeader& header, const HeightFieldList* heightFields)
@@ -129,6 +190,8 @@ int NavMeshManager::AddAgent(NavMeshAgent* agent, const Vector3f& position, cons
     withOwner.userData = agent;
     const float pos[3] = { position.x, position.y, position.z };
     int slot = m_Crowd->addAgent(pos, &withOwner);
+    if (slot < 0 && GrowCrowd())
+        slot = m_Crowd->addAgent(pos, &withOwner);
     if (slot >= 0)
         m_StoppedSpeed[slot] = -1.0F;
     return slot;

@@ -14,8 +14,8 @@ class NavMeshAgent;
 class NavMeshManager
 {
 public:
-    // The crowd's agent capacity: the library's crowd cannot grow once made.
-    enum { kCrowdCapacity = 128, kMaxPathResult = 100 };
+    // The crowd starts small and doubles when an agent finds it full.
+    enum { kInitialCrowdCapacity = 4, kMaxPathResult = 100 };
 
     NavMeshManager() = default;
     ~NavMeshManager();
@@ -33,7 +33,7 @@ public:
     const dtNavMesh* GetNavMesh() const { return m_Crowd ? m_NavMesh : nullptr; }
     HeightMeshQuery* GetHeightQuery() const { return m_HeightQuery; }
 
-    // A crowd slot for agent at position, or -1 without a crowd or when the crowd is full.
+    // A crowd slot for agent at position (the crowd grows when full), or -1 without a crowd.
     int AddAgent(NavMeshAgent* agent, const Vector3f& position, const dtCrowdAgentParams& params);
     void RemoveAgent(int slot);
 
@@ -48,11 +48,14 @@ private:
     void ReleaseCrowd();
     void InstallHeightQuery(const dtMeshHeader& header, const HeightFieldList* heightFields);
     void InstallAvoidancePresets();
+    dtCrowd* NewCrowd(int capacity, const dtNavMesh* mesh) const;
+    bool GrowCrowd();
 
     dtCrowd* m_Crowd = nullptr;
     dtCrowdAgentDebugInfo* m_DebugInfo = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;
     const dtNavMesh* m_NavMesh = nullptr;
+    float m_MaxAgentRadius = 0.0F;
     // The speed each stopped slot had; negative while the slot moves.
     std::vector<float> m_StoppedSpeed;
 };

@@ -145,6 +145,42 @@ TEST_F(NavMeshAgentTest, TheSameMeshKeepsItsAgentsAndAnotherMeshOrNoneSendsThemA
     Frame(0.1F);  // nothing to update
 }
 
+TEST_F(NavMeshAgentTest, AFullCrowdGrowsAndEveryAgentKeepsItsSlotPathAndWay)
+{
+    // Four agents fill the first crowd; one leaves a hole; two more make it grow twice over its first size.
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 4; ++i)
+        agents.push_back(&NewAgent(Vector3f(2.0F + i, 0, 2)));
+    ASSERT_EQ(4, GetNavMeshManager().GetCrowd()->getAgentCount());
+    for (NavMeshAgent* agent : agents)
+        ASSERT_TRUE(agent->SetDestination(PositionOf(*agent) + Vector3f(0, 0, 14)));
+    FramesUntilPlanned(*agents[0]);
+    agents[1]->RemoveFromManager();
+    Frame(0.05F);
+
+    agents[1]->AddToManager();
+    EXPECT_EQ(1, agents[1]->GetCrowdIndex()) << "the hole is taken before the crowd grows";
+    for (int i = 0; i < 5; ++i)
+        agents.push_back(&NewAgent(Vector3f(12.0F + i, 0, 2)));
+    dtCrowd* crowd = GetNavMeshManager().GetCrowd();
+    EXPECT_EQ(16, crowd->getAgentCount());
+    for (int i = 0; i < (int)agents.size(); ++i)
+    {
+        EXPECT_EQ(i, agents[i]->GetCrowdIndex());
+        EXPECT_EQ(agents[i], crowd->getAgent(i)->params.userData);
+    }
+    EXPECT_TRUE(agents[0]->HasPath()) << "a planned path survives the growth";
+    ASSERT_TRUE(agents[1]->SetDestination(Vector3f(3, 0, 16)));
+
+    for (int f = 0; f < 600; ++f)
+        Frame(0.05F);
+    for (int i : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE(i);
+        EXPECT_GT(PositionOf(*agents[i]).z, 15.0F) << "walked on in the grown crowd";
+    }
+}
+
 TEST_F(NavMeshAgentTest, AnAgentWalksAroundTheObstacleAndStopsWithinItsStoppingDistance)
 {
     NavMeshAgent& agent = NewAgent(Vector3f(10, 0, 2));
