@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "External/tintscape/Library/Program.h"
 #include <GLES2/gl2.h>
 #include <algorithm>
 
@@ -548,4 +549,12 @@ bool GfxDeviceGLESCommon::ReadScreenPixels(int x, int y, int width, int height, 
 	glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
 	glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 	return true;
+}
+
+void GfxDeviceGLESCommon::DestroyGpuProgram(Tintscape::SubProgram* program)
+{
+	if (!program)
+		return;
+	program->Release();
+	delete program;
 }

@@ -124,7 +124,8 @@ public:
 	void SetMaterialProperties(const MaterialPropertyBlock& block) override {}
 	void SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProgram* fragment, const PropertySheet* properties) override {}
 	bool IsShaderActive() const override { return false; }
-	void DestroyGpuProgram(Tintscape::SubProgram* program) override {}
+	// Releases the sub-program's GPU program and deletes the sub-program.
+	void DestroyGpuProgram(Tintscape::SubProgram* program) override;
 	void DisableLights(int firstLight) override {}
 	void SetLight(int index, const GfxVertexLight& light) override {}
 	VBO* CreateVBO() override { return nullptr; }

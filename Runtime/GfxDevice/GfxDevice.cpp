@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/Threads/MemoryBarrier.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include <atomic>
@@ -16,6 +17,11 @@ GfxDevice* GetGfxDevicePtr() { return s_Device; }
 GfxDevice& GetGfxDeviceForTextures() { return *s_Device; }
 GfxDevice& GetActiveGfxDevice() { return *s_Device; }
 void SetGfxDevice(GfxDevice* device) { s_Device = device; }
+
+GpuProgram* GfxDevice::CreateGpuProgram(Tintscape::SubProgram* owner, const std::string& text, Tintscape::ShaderErrors& errors)
+{
+	return ::CreateGpuProgram(owner, text, errors);
+}
 
 void SetGfxDevicePlatformFunctions(GfxDeviceCreateFunction create, GfxDevicePresentFunction present)
 {

@@ -154,6 +154,9 @@ public:
 	virtual void SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProgram* fragment,
 		const PropertySheet* properties) = 0;
 	virtual bool IsShaderActive() const = 0;
+	// The program object of a compiled program text, kept by its sub-program;
+	// null for texts this device cannot run.
+	virtual GpuProgram* CreateGpuProgram(Tintscape::SubProgram* owner, const std::string& text, Tintscape::ShaderErrors& errors);
 	virtual void DestroyGpuProgram(Tintscape::SubProgram* program) = 0;
 
 	// --- Lights, fog and buffers ---

@@ -30,6 +30,7 @@ GlobalFogModeFunction g_GlobalFogMode = nullptr;
 } // namespace
 
 void SetGlobalFogModeFunction(GlobalFogModeFunction function) { g_GlobalFogMode = function; }
+int GetGlobalFogMode() { return g_GlobalFogMode != nullptr ? g_GlobalFogMode() : 0; }
 
 const char* FindTagValue(const std::map<int, int>& tags, const char* tag)
 {
@@ -53,34 +54,12 @@ Pass::~Pass()
     if (combiners != nullptr)
         if (GfxDevice* device = GetGfxDevicePtr())
             device->DeleteTextureCombiners(combiners);
-    for (Program*& program : m_Programs)
-        if (program != nullptr)
-            program->Release();
 }
 
 void Pass::Release()
 {
     if (--m_RefCount == 0)
         delete this;
-}
-
-void Pass::SetProgram(int slot, Program* program)
-{
-    if (slot < 0 || slot > 2)
-        return;
-    if (program != nullptr)
-        program->AddRef();
-    if (m_Programs[slot] != nullptr)
-        m_Programs[slot]->Release();
-    m_Programs[slot] = program;
-}
-
-bool Pass::HasShadowVariants() const
-{
-    for (Program* program : m_Programs)
-        if (program != nullptr && program->HasShadowVariants())
-            return true;
-    return false;
 }
 
 int Pass::GetLightMode()
@@ -110,15 +89,15 @@ bool Pass::IsSupported(const PropertySheet* sheet)
         return gGraphicsCaps.hasRenderToTexture && gGraphicsCaps.npot > 0;
     if (state.unsupported || !state.IsSupported(gGraphicsCaps))
         return false;
-    for (Program* program : m_Programs)
-        if (program != nullptr && !program->IsUsable())
+    for (int slot = 0; slot < kShaderStateProgramSlots; ++slot)
+        if (Program* program = state.GetProgram(slot); program != nullptr && !program->IsUsable())
             return false;
     if (combiners != nullptr)
         return true;
     GfxDevice* device = GetGfxDevicePtr();
     if (device == nullptr)
         return false;
-    bool vertexColorOrLighting = state.lighting || m_Programs[1] != nullptr ||
+    bool vertexColorOrLighting = state.lighting || state.GetProgram(kVertexProgramSlot) != nullptr ||
                                  channels.GetSourceForTarget(kTargetColor) != -1 || state.colorMaterial != 0;
     combiners = device->CreateTextureCombiners((int)stages.size(), stages.data(), sheet, vertexColorOrLighting,
         state.separateSpecular);
@@ -142,38 +121,17 @@ const ChannelAssigns* Pass::ApplyPass(const PropertySheet* sheet)
     GfxDevice* device = GetGfxDevicePtr();
     if (kind != kPassNormal || device == nullptr)
         return nullptr;
-    int fogMode = state.fogMode;
-    if (fogMode == -1)
-        fogMode = g_GlobalFogMode != nullptr ? g_GlobalFogMode() : 0;
-    if (fogMode != 0)
-        device->EnableFogFromProperties(fogMode, state.fogStart, state.fogEnd, state.fogDensity, state.fogColor, sheet);
-    else
-        device->DisableFog();
-
-    SubProgram* vertex = m_Programs[1] != nullptr ? m_Programs[1]->GetMatchingSubProgram() : nullptr;
-    SubProgram* fragment = m_Programs[2] != nullptr ? m_Programs[2]->GetMatchingSubProgram() : nullptr;
-    device->SetShaders(vertex, fragment, sheet);
-    device->SetFFLighting(state.lighting, state.separateSpecular, state.colorMaterial);
-    if (state.lighting || m_Programs[1] != nullptr)
-        device->SetMaterialFromProperties(state.ambient, state.diffuse, state.specular, state.emission,
-            state.shininess, sheet);
-    device->SetColorFromProperty(state.color, sheet);
-    device->SetBlendStateFromProperties(state.blendState, state.alphaRef, sheet);
-    device->SetDepthState(state.depthState);
-    device->SetRasterState(state.rasterState);
-
+    const ChannelAssigns* programChannels = state.Apply(sheet);
     if (!device->IsShaderActive())
         device->SetTextureCombiners(combiners, sheet);
-    if (vertex != nullptr)
-        return &vertex->GetChannels();
-    return &channels;
+    return programChannels != nullptr ? programChannels : &channels;
 }
 
 uint32_t Pass::GetChannelMask(const PropertySheet* sheet)
 {
     if (!channels.IsEmpty())
     {
-        if (m_Programs[1] == nullptr)
+        if (state.GetProgram(kVertexProgramSlot) == nullptr)
         {
             int source = channels.GetSourceForTarget(kTargetTexCoordAll);
             if (source != -1)
@@ -185,7 +143,7 @@ uint32_t Pass::GetChannelMask(const PropertySheet* sheet)
                 }
         }
         channels.Unbind(kTargetTexCoordAll);
-        if (m_Programs[1] == nullptr)
+        if (state.GetProgram(kVertexProgramSlot) == nullptr)
             channels.Bind(kChannelVertex, kTargetVertex);
     }
     else
@@ -197,9 +155,9 @@ uint32_t Pass::GetChannelMask(const PropertySheet* sheet)
             channels.Bind(kChannelColor, kTargetColor);
         for (size_t i = 0; i < stages.size(); ++i)
             BindTexGenChannel(sheet, stages[i].textureProperty, kTargetTexCoord0 + (int)i);
-        if (m_Programs[2] != nullptr && m_Programs[1] == nullptr)
+        if (state.GetProgram(kFragmentProgramSlot) != nullptr && state.GetProgram(kVertexProgramSlot) == nullptr)
         {
-            Program& fragment = *m_Programs[2];
+            Program& fragment = *state.GetProgram(kFragmentProgramSlot);
             for (int v = 0; v < fragment.GetSubProgramCount(); ++v)
             {
                 const GpuProgramParameters::TextureParameterList& textures =

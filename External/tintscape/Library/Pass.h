@@ -36,6 +36,7 @@ enum { kPassOptionSoftVegetation = 1 };
 // settings publish it); 0 until something installs it.
 typedef int (*GlobalFogModeFunction)();
 void SetGlobalFogModeFunction(GlobalFogModeFunction function);
+int GetGlobalFogMode();
 
 // The value text of a tag, or null when the map lacks it.
 const char* FindTagValue(const std::map<int, int>& tags, const char* tag);
@@ -63,10 +64,10 @@ public:
     // uses, or null for a grab pass (grabbing is not done here yet).
     const ChannelAssigns* ApplyPass(const PropertySheet* sheet);
 
-    // The vertex (1) and fragment (2) programs; one reference held on each.
-    void SetProgram(int slot, Program* program);
-    Program* GetProgram(int slot) const { return slot >= 0 && slot < 3 ? m_Programs[slot] : nullptr; }
-    bool HasShadowVariants() const;
+    // The vertex (1) and fragment (2) programs, held by the state.
+    uint32_t SetProgram(int slot, Program* program) { return state.SetProgram(slot, program); }
+    Program* GetProgram(int slot) const { return state.GetProgram(slot); }
+    bool HasShadowVariants() const { return state.HasShadowVariants(); }
 
     ShaderState state;
     ChannelAssigns channels;
@@ -82,7 +83,6 @@ private:
     ~Pass();
     void BindTexGenChannel(const PropertySheet* sheet, int property, int target);
 
-    Program* m_Programs[3] = {};
     int m_RefCount = 1;
     uint32_t m_LightModeAndOptions = 0;
 };

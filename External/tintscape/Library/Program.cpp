@@ -56,10 +56,11 @@ Program::~Program()
     GfxDevice* device = GetGfxDevicePtr();
     for (SubProgram* subProgram : m_SubPrograms)
     {
-        // The device releases what it made; without one nothing was made on it.
+        // The device releases what it made and deletes the sub-program.
         if (device != nullptr)
             device->DestroyGpuProgram(subProgram);
-        delete subProgram;
+        else
+            delete subProgram;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -200,6 +201,78 @@ int PropertySheet::GetTexGen(const PropertySheet* sheet, int name)
 {
     const TexEnv* env = FindTexEnvAnywhere(sheet, name);
     return env != nullptr ? env->texGenMode : -1;
+}
+
+namespace
+{
+bool IsUsableTexEnv(const TexEnv* env, int dimension)
+{
+    return env != nullptr && env->textureID != 0 && (dimension == kTexDimAny || env->textureDimension == dimension);
+}
+
+// The device's built-in textures seen as environments, refreshed at each lookup.
+const TexEnv* BuiltinTexEnv(int name)
+{
+    static TexEnv environments[kBuiltinTexEnvParamCount];
+    GfxDevice* device = GetGfxDevicePtr();
+    int index = name & kFastPropertyIndexMask;
+    if (device == nullptr || index >= kBuiltinTexEnvParamCount)
+        return nullptr;
+    const ::BuiltinTexEnv& builtin = device->GetBuiltinParamValues().GetWritableTexEnvParam(index);
+    TexEnv& env = environments[index];
+    env.textureID = env.effectiveTextureID = builtin.textureID;
+    env.textureDimension = builtin.dimension;
+    return &env;
+}
+
+const TexEnv* TexEnvOfName(const PropertySheet* sheet, int name)
+{
+    if (name == -1)
+        return nullptr;
+    if (HasBuiltinBits(name))
+        return BuiltinTexEnv(name);
+    return PropertySheet::FindTexEnvAnywhere(sheet, name);
+}
+
+const TexEnv& DefaultTexEnv(int dimension)
+{
+    if (const TexEnv* env = GetDefaultTexEnv(dimension))
+        return *env;
+    static const TexEnv fallback;
+    return fallback;
+}
+} // namespace
+
+const TexEnv* PropertySheet::GetTexEnv(const PropertySheet* sheet, int name, int dimension)
+{
+    if (name != -1 && HasBuiltinBits(name))
+    {
+        const TexEnv* builtin = BuiltinTexEnv(name);
+        if (IsUsableTexEnv(builtin, dimension))
+            return builtin;
+        return &DefaultTexEnv(dimension);
+    }
+    if (sheet != nullptr)
+        if (const TexEnv* env = sheet->FindTexEnvObject(name))
+        {
+            if (IsUsableTexEnv(env, dimension))
+                return env;
+            const TexEnv* fallback = TexEnvOfName(sheet, env->defaultTexture);
+            if (IsUsableTexEnv(fallback, dimension))
+                return fallback;
+        }
+    if (const PropertySheet* global = GetGlobalProperties())
+        if (const TexEnv* env = global->FindTexEnvObject(name); IsUsableTexEnv(env, dimension))
+            return env;
+    return &DefaultTexEnv(dimension);
+}
+
+bool PropertySheet::GetTexEnvDimensionAndTexGen(const PropertySheet* sheet, int name, int& dimension, int& texGen)
+{
+    const TexEnv* env = TexEnvOfName(sheet, name);
+    dimension = env != nullptr ? env->textureDimension : -1;
+    texGen = env != nullptr ? env->texGenMode : -1;
+    return env != nullptr;
 }
 
 void PropertySheet::UpdateScaleOffset(TexEnvEntry& entry)

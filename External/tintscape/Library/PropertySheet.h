@@ -92,6 +92,12 @@ public:
     static const TexEnv* FindTexEnvAnywhere(const PropertySheet* sheet, int name);
     // Its texture-coordinate generation mode, -1 when the name is in neither.
     static int GetTexGen(const PropertySheet* sheet, int name);
+    // The environment to bind for a texture property of the dimension (any for
+    // kTexDimAny): built-in, the sheet's (or its default texture's), the global
+    // sheet's, else the library's default of the dimension; never null.
+    static const TexEnv* GetTexEnv(const PropertySheet* sheet, int name, int dimension);
+    // The bound dimension and generation mode of the property's environment; false (and -1, -1) when there is none.
+    static bool GetTexEnvDimensionAndTexGen(const PropertySheet* sheet, int name, int& dimension, int& texGen);
 
 private:
     void EnsureCompanions(int name, TexEnvEntry& entry);

@@ -155,8 +155,7 @@ Pass* BuildPass(const ParserPass& tree, ShaderErrors& errors)
         if (!tree.programs[slot])
             continue;
         Program* program = BuildProgram(*tree.programs[slot], errors);
-        pass->SetProgram(slot, program);
-        pass->programChannels |= program->GetChannelMask();
+        pass->programChannels |= pass->SetProgram(slot, program);
         program->Release();
     }
     pass->stages = tree.stages;
@@ -188,7 +187,9 @@ SubProgram* BuildSubProgram(const ParserSubProgram& tree, ShaderErrors& errors)
         return nullptr;
     SubProgram* subProgram = new SubProgram();
     if (g_GpuProgramCreator != nullptr)
-        subProgram->SetGpuProgram(g_GpuProgramCreator(tree.text, errors));
+        subProgram->SetGpuProgram(g_GpuProgramCreator(*subProgram, tree.text, errors));
+    else if (GfxDevice* device = GetGfxDevicePtr())
+        subProgram->SetGpuProgram(device->CreateGpuProgram(subProgram, tree.text, errors));
     if (subProgram->GetChannels().IsEmpty())
         CopyChannels(tree.channels, subProgram->GetChannels());
     if (subProgram->GetChannels().IsEmpty())

@@ -31,9 +31,9 @@ Pass* BuildGrabPass(const ParserGrabPass& tree);
 Program* BuildProgram(const ParserSubProgramList& list, ShaderErrors& errors);
 SubProgram* BuildSubProgram(const ParserSubProgram& tree, ShaderErrors& errors);
 
-// Makes the device's program object of a program text, or null (errors go to
-// the list). The device installs its own; without one no program is made.
-typedef GpuProgram* (*GpuProgramCreator)(const std::string& text, ShaderErrors& errors);
+// Makes the program object of a program text for its sub-program, or null
+// (errors go to the list). Without one installed the global device makes it.
+typedef GpuProgram* (*GpuProgramCreator)(SubProgram& owner, const std::string& text, ShaderErrors& errors);
 void SetGpuProgramCreator(GpuProgramCreator creator);
 
 void InitializeLibrary();

@@ -1,5 +1,7 @@
 #include "External/tintscape/Library/ShaderState.h"
 
+#include "External/tintscape/Library/Pass.h"
+#include "External/tintscape/Library/Program.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -30,6 +32,17 @@ bool UsesColorFactor(const GfxBlendState& b)
            b.dstBlend == kBlendOneMinusDstColor;
 }
 } // namespace
+
+int DeviceColorMaterial(int shaderColorMaterial)
+{
+    switch (shaderColorMaterial)
+    {
+    case 0: return kColorMatDisabled;
+    case 1: return kColorMatEmission;
+    case 2: return kColorMatAmbientAndDiffuse;
+    default: return shaderColorMaterial; // the device reports what it cannot do
+    }
+}
 
 void MakeStateDescriptions(const ParserShaderState& s, GfxBlendState& blend, GfxDepthState& depth, GfxRasterState& raster)
 {
@@ -65,6 +78,66 @@ ShaderState::ShaderState()
     m_BlendDesc.InitDefault();
     m_DepthDesc.InitDefault();
     m_RasterDesc.InitDefault();
+}
+
+ShaderState::~ShaderState() { ReleasePrograms(); }
+
+uint32_t ShaderState::SetProgram(int slot, Program* program)
+{
+    if (program == nullptr || slot < 0 || slot >= kShaderStateProgramSlots)
+        return 0;
+    if (!program->IsUsable())
+    {
+        unsupported = true;
+        return 0;
+    }
+    program->AddRef();
+    if (m_Programs[slot] != nullptr)
+        m_Programs[slot]->Release();
+    m_Programs[slot] = program;
+    return program->GetChannelMask();
+}
+
+bool ShaderState::HasShadowVariants() const
+{
+    for (Program* program : m_Programs)
+        if (program != nullptr && program->HasShadowVariants())
+            return true;
+    return false;
+}
+
+void ShaderState::ReleasePrograms()
+{
+    for (Program*& program : m_Programs)
+    {
+        if (program != nullptr)
+            program->Release();
+        program = nullptr;
+    }
+}
+
+const ChannelAssigns* ShaderState::Apply(const PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    int mode = fogMode == -1 ? GetGlobalFogMode() : fogMode;
+    if (mode != 0)
+        device.EnableFogFromProperties(mode, fogStart, fogEnd, fogDensity, fogColor, sheet);
+    else
+        device.DisableFog();
+
+    Program* vertexProgram = m_Programs[kVertexProgramSlot];
+    Program* fragmentProgram = m_Programs[kFragmentProgramSlot];
+    SubProgram* vertex = vertexProgram != nullptr ? vertexProgram->GetMatchingSubProgram() : nullptr;
+    SubProgram* fragment = fragmentProgram != nullptr ? fragmentProgram->GetMatchingSubProgram() : nullptr;
+    device.SetShaders(vertex, fragment, sheet);
+    device.SetFFLighting(lighting, separateSpecular, DeviceColorMaterial(colorMaterial));
+    if (lighting || vertexProgram != nullptr)
+        device.SetMaterialFromProperties(ambient, diffuse, specular, emission, shininess, sheet);
+    device.SetColorFromProperty(color, sheet);
+    device.SetBlendStateFromProperties(blendState, alphaRef, sheet);
+    device.SetDepthState(depthState);
+    device.SetRasterState(rasterState);
+    return vertex != nullptr ? &vertex->GetChannels() : nullptr;
 }
 
 void ShaderState::Build(const ParserShaderState& s, GfxDevice& device)

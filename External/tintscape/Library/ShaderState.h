@@ -9,9 +9,18 @@
 
 struct GraphicsCaps;
 class GfxDevice;
+class ChannelAssigns;
 
 namespace Tintscape
 {
+class Program;
+class PropertySheet;
+
+enum { kShaderStateProgramSlots = 3, kVertexProgramSlot = 1, kFragmentProgramSlot = 2 };
+
+// The device's colour-material number (1 ambient and diffuse, 2 emission) of
+// the shader language's (1 emission, 2 ambient and diffuse).
+int DeviceColorMaterial(int shaderColorMaterial);
 // The device descriptions of a parser record.
 void MakeStateDescriptions(const ParserShaderState& state, GfxBlendState& blend, GfxDepthState& depth, GfxRasterState& raster);
 
@@ -19,6 +28,9 @@ class ShaderState
 {
 public:
     ShaderState();
+    ~ShaderState();
+    ShaderState(const ShaderState&) = delete;
+    ShaderState& operator=(const ShaderState&) = delete;
 
     // Copies the values and has the device create (or find) the three state objects.
     void Build(const ParserShaderState& state, GfxDevice& device);
@@ -26,6 +38,17 @@ public:
     void CopyFrom(const ParserShaderState& state);
     // Whether the device can blend as the descriptions ask.
     bool IsSupported(const GraphicsCaps& caps) const;
+
+    // Keeps a usable program in the slot (one reference) and returns its
+    // channel mask; an unusable one marks the state unsupported and gives 0.
+    uint32_t SetProgram(int slot, Program* program);
+    Program* GetProgram(int slot) const { return slot >= 0 && slot < kShaderStateProgramSlots ? m_Programs[slot] : nullptr; }
+    bool HasShadowVariants() const;
+    void ReleasePrograms();
+    // Fog, programs, lighting, material, colour and the three state objects
+    // onto the global device; the chosen vertex variant's channels, or null
+    // without a vertex program.
+    const ChannelAssigns* Apply(const PropertySheet* sheet);
 
     const GfxBlendState& GetBlendDescription() const { return m_BlendDesc; }
     const GfxDepthState& GetDepthDescription() const { return m_DepthDesc; }
@@ -47,6 +70,7 @@ public:
     bool unsupported;
 
 private:
+    Program* m_Programs[kShaderStateProgramSlots] = {};
     GfxBlendState m_BlendDesc;
     GfxDepthState m_DepthDesc;
     GfxRasterState m_RasterDesc;

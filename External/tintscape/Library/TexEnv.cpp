@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/TexStage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 
@@ -196,5 +198,19 @@ void TexEnv::ApplyToUnit(GfxDevice& device, int unit, const TexEnvData& data)
     if (unit < 8)
         device.SetTextureTransform(unit, data.Dimension(), data.TexGen(), (data.identityMatrix & 1) != 0, data.matrix);
     device.SetTextureBias(unit, data.mipBias);
+}
+void TexEnv::ResolveFromSheet(const TexStage& stage, const PropertySheet* sheet, TexEnvData& out)
+{
+    const TexEnv* env = PropertySheet::GetTexEnv(sheet, stage.textureProperty, kTexDimAny);
+    // The stage's matrix applies to this stage only: the shared environment is left as it is.
+    if (stage.matrixProperty == -1)
+    {
+        env->PrepareData(stage.textureProperty, PropertySheet::GetMatrix(sheet, env->matrixProperty), out);
+        return;
+    }
+    TexEnv withMatrix = *env;
+    withMatrix.matrixProperty = stage.matrixProperty;
+    withMatrix.identityMatrix = false;
+    withMatrix.PrepareData(stage.textureProperty, PropertySheet::GetMatrix(sheet, stage.matrixProperty), out);
 }
 } // namespace Tintscape

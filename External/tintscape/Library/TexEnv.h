@@ -12,6 +12,8 @@ class GfxDevice;
 
 namespace Tintscape
 {
+class PropertySheet;
+struct TexStage;
 // The record a device binds to a texture unit.
 struct TexEnvData
 {
@@ -56,6 +58,9 @@ public:
     // Fills the device record; propertyMatrix is the matrix property's value when matrixProperty is set.
     void PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out) const;
     static void ApplyToUnit(GfxDevice& device, int unit, const TexEnvData& data);
+    // The record of a fixed-function stage: its property's environment in the
+    // sheet (any dimension), with the stage's own matrix property when it names one.
+    static void ResolveFromSheet(const TexStage& stage, const PropertySheet* sheet, TexEnvData& out);
 
     int textureDimension;
     int declaredDimension;

@@ -6,6 +6,9 @@
 #include "Runtime/Utilities/GLSLUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "External/tintscape/Library/Program.h"
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/TexStage.h"
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <algorithm>
@@ -59,7 +62,7 @@ uint8_t ToColorByte(float value)
 }
 
 GfxDeviceGLES20::GfxDeviceGLES20()
-	: m_CurrentProgram(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateMode(0), m_ImmediateQuadBuffer(0)
+	: m_CurrentProgram(nullptr), m_CurrentSubProgram(nullptr), m_CurrentProperties(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateMode(0), m_ImmediateQuadBuffer(0)
 {
 	for (TextureUnitStateGLES20& unit : m_Units)
 	{
@@ -110,6 +113,8 @@ void GfxDeviceGLES20::InvalidateState()
 	m_LightCount = 0;
 	std::fill(m_LightTypes, m_LightTypes + 8, (int)kLightDirectional);
 	m_CurrentProgram = nullptr;
+	m_CurrentSubProgram = nullptr;
+	m_CurrentProperties = nullptr;
 	ForgetGLSLProgramES2();
 	m_VertexColorPresent = true;
 	m_ImmediateVertices.clear();
@@ -308,6 +313,52 @@ void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& textureComb
 {
 	delete reinterpret_cast<TextureCombinersGLES20*>(textureCombiners);
 	textureCombiners = nullptr;
+}
+
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle textureCombiners, const PropertySheet* properties)
+{
+	const TextureCombinersGLES20* combiners = reinterpret_cast<const TextureCombinersGLES20*>(textureCombiners);
+	const int maxUnits = std::min(gGraphicsCaps.maxTexUnits, (int)kMaxUnits);
+	const int count = combiners ? std::min(combiners->count, maxUnits) : 0;
+	m_ActiveUnitCount = count;
+	for (int unit = 0; unit < count; ++unit)
+	{
+		const Tintscape::TexStage& stage = combiners->stages[unit];
+		Tintscape::TexEnvData data;
+		Tintscape::TexEnv::ResolveFromSheet(stage, properties, data);
+		Tintscape::TexEnv::ApplyToUnit(*this, unit, data);
+		const Vector4f constant = stage.constantColor.Get(properties);
+		SetTextureCombinerWords(unit, stage.colorCombiner, stage.alphaCombiner, &constant.x);
+	}
+	for (int unit = count; unit < kMaxUnits; ++unit)
+	{
+		m_TexGenPositionMask &= ~(1u << unit);
+		m_TexGenNormalMask &= ~(1u << unit);
+	}
+	m_CurrentProgram = nullptr;
+	m_CurrentSubProgram = nullptr;
+	ActivateUnit(0);
+}
+
+// --- Programs ---
+
+void GfxDeviceGLES20::SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProgram* fragment, const PropertySheet* properties)
+{
+	GpuProgram* program = vertex ? vertex->GetGpuProgram() : nullptr;
+	const bool glsl = program && program->GetKind() == kGpuProgramGLSLES20;
+	m_CurrentSubProgram = glsl ? vertex : nullptr;
+	m_CurrentProgram = glsl ? static_cast<GlslGpuProgramGLES20*>(program) : nullptr;
+	m_CurrentProperties = properties;
+}
+
+void GfxDeviceGLES20::DestroyGpuProgram(Tintscape::SubProgram* program)
+{
+	if (program && program == m_CurrentSubProgram)
+	{
+		m_CurrentSubProgram = nullptr;
+		m_CurrentProgram = nullptr;
+	}
+	GfxDeviceGLESCommon::DestroyGpuProgram(program);
 }
 
 // --- Lights ---
@@ -580,11 +631,48 @@ void GfxDeviceGLES20::BeforeDrawCall(bool immediateMode)
 		program->ApplyValues(values);
 		SetStateMatrixBindings(1, program->GetParams().GetStateMatrixBindings());
 		UploadStateMatrices();
+		m_PropertyBlock.Clear();
 		return;
 	}
-	const int variant = m_CurrentProgram->ApplyGpuProgram(m_FogParams);
-	SetStateMatrixBindings(1, m_CurrentProgram->GetParams(variant).GetStateMatrixBindings());
+	const int variant = m_CurrentSubProgram ? m_CurrentProgram->ApplyGpuProgram(m_FogParams, m_CurrentProperties, *this)
+											: m_CurrentProgram->ApplyGpuProgram(m_FogParams);
+	GpuProgramParameters& params = m_CurrentProgram->GetParams(variant);
+	SetStateMatrixBindings(1, params.GetStateMatrixBindings());
 	UploadStateMatrices();
+	UploadPropertyBlock(params);
+	m_PropertyBlock.Clear();
+}
+
+// A renderer's overrides go straight to the uniforms of the program's own
+// parameters; names the program does not take are skipped.
+void GfxDeviceGLES20::UploadPropertyBlock(GpuProgramParameters& params)
+{
+	for (const MaterialPropertyBlock::Property& property : m_PropertyBlock.GetProperties())
+	{
+		const float* value = m_PropertyBlock.GetValue(property);
+		if (property.Rows() == 1)
+		{
+			const GpuProgramParameters::ValueParameter* param = params.FindValueParam(property.nameID);
+			if (!param)
+				continue;
+			// A float given for a vector parameter reads as (x, 0, 0, 0), never past its value.
+			float padded[4] = {};
+			std::copy(value, value + std::clamp(property.Columns(), 1, 4), padded);
+			value = padded;
+			switch (param->m_ColCount)
+			{
+			case 1: glUniform1fv(param->m_Index, 1, value); break;
+			case 2: glUniform2fv(param->m_Index, 1, value); break;
+			case 3: glUniform3fv(param->m_Index, 1, value); break;
+			default: glUniform4fv(param->m_Index, 1, value); break;
+			}
+		}
+		else if (property.Rows() == 4)
+		{
+			if (const GpuProgramParameters::ValueParameter* param = params.FindMatrixParam(property.nameID))
+				glUniformMatrix4fv(param->m_Index, 1, GL_FALSE, value);
+		}
+	}
 }
 
 FixedFunctionStateGLES20 GfxDeviceGLES20::BuildFixedFunctionState() const

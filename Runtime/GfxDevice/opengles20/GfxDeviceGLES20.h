@@ -3,10 +3,12 @@
 // into the built-in shader values and brings programs, matrices and texture
 // units up to date right before each draw.
 #include "Runtime/GfxDevice/GLESCommon.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include <vector>
 
 class GlslGpuProgramGLES20;
+class GpuProgramParameters;
 struct FixedFunctionStateGLES20;
 
 struct TextureUnitStateGLES20
@@ -68,6 +70,10 @@ public:
 	TextureCombinersHandle CreateTextureCombiners(int count, const Tintscape::TexStage* stages,
 		const PropertySheet* properties, bool hasVertexColorOrLighting, bool usesAddSpecular) override;
 	void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
+	void SetTextureCombiners(TextureCombinersHandle textureCombiners, const PropertySheet* properties) override;
+	void SetMaterialProperties(const MaterialPropertyBlock& block) override { m_PropertyBlock.Assign(block); }
+	void SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProgram* fragment, const PropertySheet* properties) override;
+	void DestroyGpuProgram(Tintscape::SubProgram* program) override;
 	VBO* CreateVBO() override;
 	DynamicVBO& GetDynamicVBO() override;
 	void DisableLights(int firstLight) override;
@@ -100,8 +106,13 @@ public:
 	bool IsNormalRequiredForTexGenAny() const override { return m_TexGenNormalMask && !m_CurrentProgram; }
 	void ReloadResources() override;
 
-	// The program drawn with until the next change; null is fixed function.
-	void SetCurrentGLSLProgram(GlslGpuProgramGLES20* program) { m_CurrentProgram = program; }
+	// A program drawn with until the next change, without a sub-program or
+	// sheet (nothing is uploaded from properties); null is fixed function.
+	void SetCurrentGLSLProgram(GlslGpuProgramGLES20* program)
+	{
+		m_CurrentProgram = program;
+		m_CurrentSubProgram = nullptr;
+	}
 	void SetVertexColorPresent(bool present) { m_VertexColorPresent = present; }
 	// What a pass's texture stage gives its unit: the combiner words and the
 	// constant colour the generated programs read.
@@ -127,6 +138,7 @@ private:
 	void RefreshTexGenMasks(int unit);
 	void UploadStateMatrices();
 	void UploadTextureMatrices(const StateMatrixBinding* bindings);
+	void UploadPropertyBlock(GpuProgramParameters& params);
 
 	TextureUnitStateGLES20 m_Units[kMaxUnits];
 	int m_ActiveUnitCount;
@@ -136,6 +148,9 @@ private:
 	int m_LightTypes[8];
 	bool m_VertexColorPresent;
 	GlslGpuProgramGLES20* m_CurrentProgram;
+	Tintscape::SubProgram* m_CurrentSubProgram;
+	const PropertySheet* m_CurrentProperties;
+	MaterialPropertyBlock m_PropertyBlock;
 	unsigned m_RenderTextureFramebuffer;
 	RenderTargetStateES2 m_Targets;
 

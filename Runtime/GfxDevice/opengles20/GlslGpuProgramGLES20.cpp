@@ -2,6 +2,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/GLSLUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "External/tintscape/Library/Program.h"
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/ShaderErrors.h"
 #include <GLES2/gl2.h>
 #include <cmath>
 #include <cstdio>
@@ -323,18 +326,34 @@ void ComputeGLSLFogParams(const GfxFogParams& fog, float out[4])
 	out[3] = f * fog.end;
 }
 
+GlslGpuProgramGLES20::GlslGpuProgramGLES20(Tintscape::SubProgram& owner, const std::string& source)
+	: m_Channels(owner.GetChannels())
+{
+	owner.Init(true);
+	for (int variant = 0; variant < kFogModeCount; ++variant)
+		m_Params[variant] = &owner.GetParams(variant);
+	Build(source);
+}
+
 GlslGpuProgramGLES20::GlslGpuProgramGLES20(const std::string& source, ChannelAssigns& channels, GpuProgramParameters* paramsPerFog)
-	: m_Channels(channels), m_Params(paramsPerFog)
+	: m_Channels(channels)
+{
+	for (int variant = 0; variant < kFogModeCount; ++variant)
+		m_Params[variant] = &paramsPerFog[variant];
+	Build(source);
+}
+
+void GlslGpuProgramGLES20::Build(const std::string& source)
 {
 	if (source.empty())
 		return;
-	if (!Create(source, channels))
+	if (!Create(source, m_Channels))
 	{
 		m_NotSupported = true;
 		return;
 	}
-	CollectGLSLUniforms(m_Programs[0], m_Params[0]);
-	if ((int)m_Params[0].GetTextureParams().size() > gGraphicsCaps.maxTexImageUnits)
+	CollectGLSLUniforms(m_Programs[0], *m_Params[0]);
+	if ((int)m_Params[0]->GetTextureParams().size() > gGraphicsCaps.maxTexImageUnits)
 		m_NotSupported = true;
 }
 
@@ -443,7 +462,7 @@ int GlslGpuProgramGLES20::GetFogProgram(int fogMode)
 	glGetProgramiv(program, GL_LINK_STATUS, &linked);
 	if (!linked)
 		return fail();
-	CollectGLSLUniforms(program, m_Params[fogMode]);
+	CollectGLSLUniforms(program, *m_Params[fogMode]);
 	m_FogParamsLocations[fogMode] = glGetUniformLocation(program, "_orvex_FogParams");
 	m_FogColorLocations[fogMode] = glGetUniformLocation(program, "_orvex_FogColor");
 	return fogMode;
@@ -465,4 +484,74 @@ int GlslGpuProgramGLES20::ApplyGpuProgram(const GfxFogParams& fog)
 			glUniform4fv(m_FogParamsLocations[variant], 1, params);
 	}
 	return variant;
+}
+
+int GlslGpuProgramGLES20::ApplyGpuProgram(const GfxFogParams& fog, const Tintscape::PropertySheet* sheet, GfxDevice& device)
+{
+	if (!m_Programs[0])
+		return 0;
+	const int variant = ApplyGpuProgram(fog);
+	UploadValues(variant, sheet);
+	BindTextures(variant, sheet, device);
+	return variant;
+}
+
+void GlslGpuProgramGLES20::UploadValues(int variant, const Tintscape::PropertySheet* sheet)
+{
+	using Tintscape::PropertySheet;
+	for (const GpuProgramParameters::ValueParameter& param : m_Params[variant]->GetReadyValueParams())
+	{
+		if (param.m_RowCount == 1)
+		{
+			if (param.m_ColCount == 1)
+			{
+				glUniform1f(param.m_Index, *PropertySheet::GetFloat(sheet, param.m_Name));
+				continue;
+			}
+			const float* v = &PropertySheet::GetVector(sheet, param.m_Name)->x;
+			switch (param.m_ColCount)
+			{
+			case 2: glUniform2fv(param.m_Index, 1, v); break;
+			case 3: glUniform3fv(param.m_Index, 1, v); break;
+			default: glUniform4fv(param.m_Index, 1, v); break;
+			}
+			continue;
+		}
+		const Matrix4x4f& m = *PropertySheet::GetMatrix(sheet, param.m_Name);
+		if (param.m_RowCount == 3)
+		{
+			const float upperLeft[9] = { m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10] };
+			glUniformMatrix3fv(param.m_Index, 1, GL_FALSE, upperLeft);
+		}
+		else
+			glUniformMatrix4fv(param.m_Index, 1, GL_FALSE, m.GetPtr());
+	}
+}
+
+void GlslGpuProgramGLES20::BindTextures(int variant, const Tintscape::PropertySheet* sheet, GfxDevice& device)
+{
+	using Tintscape::PropertySheet;
+	const GpuProgramParameters::TextureParameterList& textures = m_Params[variant]->GetTextureParams();
+	for (size_t unit = 0; unit < textures.size(); ++unit)
+	{
+		const Tintscape::TexEnv* env = PropertySheet::GetTexEnv(sheet, textures[unit].m_Name, textures[unit].m_Dim);
+		Tintscape::TexEnvData data;
+		env->PrepareData(textures[unit].m_Name, PropertySheet::GetMatrix(sheet, env->matrixProperty), data);
+		Tintscape::TexEnv::ApplyToUnit(device, (int)unit, data);
+	}
+}
+
+GpuProgram* CreateGpuProgram(Tintscape::SubProgram* owner, const std::string& text, Tintscape::ShaderErrors& errors)
+{
+	std::string error;
+	GfxDevice* device = GetGfxDevicePtr();
+	switch (ClassifyGpuProgramText(text, device ? device->GetRenderer() : 0, error))
+	{
+	case kGpuProgramTextGLES:
+		if (!owner)
+			return nullptr;
+		return new GlslGpuProgramGLES20(*owner, text.substr(std::strlen(kGLESProgramHeader)));
+	case kGpuProgramTextError: errors.Add(error.c_str(), -1, false); return nullptr;
+	default: return nullptr;
+	}
 }

@@ -7,6 +7,14 @@
 #include <cstdint>
 #include <string>
 
+class GfxDevice;
+namespace Tintscape
+{
+class SubProgram;
+class PropertySheet;
+class ShaderErrors;
+}
+
 // One row of the table that maps GLSL built-in names to the engine's.
 struct GLSLBuiltinUniform
 {
@@ -45,8 +53,10 @@ void ForgetGLSLProgramES2();
 class GlslGpuProgramGLES20 : public GpuProgramGL
 {
 public:
-	// The channel assignments and the four parameter sets belong to the
-	// program's owner, which outlives the program.
+	// The owner's channel assignments and its four parameter sets (one per
+	// fog variant) receive what the program binds; the owner outlives it.
+	GlslGpuProgramGLES20(Tintscape::SubProgram& owner, const std::string& source);
+	// The same with the assignments and four sets held elsewhere.
 	GlslGpuProgramGLES20(const std::string& source, ChannelAssigns& channels, GpuProgramParameters* paramsPerFog);
 	~GlslGpuProgramGLES20() override;
 
@@ -57,14 +67,21 @@ public:
 	// Makes the variant for the fog current and sets its fog uniforms;
 	// returns the variant used (0 also when there is no program).
 	int ApplyGpuProgram(const GfxFogParams& fog);
+	// The same, then the variant's values from the sheet (which falls back to
+	// the global sheet and built-in values) and its textures on units 0, 1, ...
+	int ApplyGpuProgram(const GfxFogParams& fog, const Tintscape::PropertySheet* sheet, GfxDevice& device);
 
 	unsigned GetGLProgram(int variant) const { return m_Programs[variant]; }
 	const std::string& GetVertexSource() const { return m_VertexSource; }
-	GpuProgramParameters& GetParams(int variant) { return m_Params[variant]; }
+	GpuProgramParameters& GetParams(int variant) { return *m_Params[variant]; }
 
 private:
+	void Build(const std::string& source);
+	void UploadValues(int variant, const Tintscape::PropertySheet* sheet);
+	void BindTextures(int variant, const Tintscape::PropertySheet* sheet, GfxDevice& device);
+
 	ChannelAssigns& m_Channels;
-	GpuProgramParameters* m_Params;
+	GpuProgramParameters* m_Params[kFogModeCount];
 	std::string m_VertexSource;
 	unsigned m_VertexShaders[kFogModeCount] = {};
 	unsigned m_FragmentShaders[kFogModeCount] = {};
@@ -72,6 +89,10 @@ private:
 	int m_FogParamsLocations[kFogModeCount] = { -1, -1, -1, -1 };
 	bool m_VariantFailed[kFogModeCount] = {};
 };
+
+// The program object for a program text on the active device's renderer;
+// null (with a message or an error in the list) for texts it cannot run.
+GpuProgram* CreateGpuProgram(Tintscape::SubProgram* owner, const std::string& text, Tintscape::ShaderErrors& errors);
 
 // The fog parameter vector both program kinds upload: (density / ln 2 ^ 0.5,
 // density / ln 2, and for linear fog -1 / (end - start), end / (end - start)).
