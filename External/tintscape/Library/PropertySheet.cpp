@@ -1,11 +1,15 @@
 #include "External/tintscape/Library/PropertySheet.h"
 
+#include "External/tintscape/Library/ShaderBuilder.h"
+
 #include <string>
 
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace Tintscape
 {
@@ -306,6 +310,54 @@ void PropertySheet::SetTextureScaleOffsetComponent(int name, int component, floa
 void PropertySheet::SetTextureRotation(int name, float degrees)
 {
     GetOrCreateTexEnv(name).texEnv->SetRotation(degrees);
+}
+
+bool PropertySheet::BindTexture(int name, TexEnvEntry& entry, Texture* texture)
+{
+    if (texture != nullptr)
+        return true;
+    entry.texEnv->SetTexture(0, kTexDimNone, nullptr, nullptr);
+    *entry.scaleOffset = kDefaultScaleOffset;
+    *entry.texelSize = kDefaultTexelSize;
+    return false;
+}
+
+void PropertySheet::FinishTexture(int name, TexEnvEntry& entry, Texture& texture)
+{
+    TexEnv& env = *entry.texEnv;
+    env.SetTexture(texture.GetTextureID(), texture.GetDimension(), &texture, &entry.scaleOffset->x);
+    UpdateScaleOffset(entry);
+    *entry.texelSize = Vector4f(texture.GetTexelSizeX(), texture.GetTexelSizeY(), (float)texture.GetGLWidth(),
+        (float)texture.GetGLHeight());
+    const int own = texture.GetDimension();
+    if (env.declaredDimension != kTexDimAny && own != env.declaredDimension)
+    {
+        FastPropertyName property;
+        property.index = name;
+        ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+            TextureDimensionName(own), TextureDimensionName(env.declaredDimension), property.GetName()));
+    }
+}
+
+void PropertySheet::SetTexture(int name, Texture* texture)
+{
+    TexEnvEntry& entry = GetOrCreateTexEnv(name);
+    if (BindTexture(name, entry, texture))
+        FinishTexture(name, entry, *texture);
+}
+
+void PropertySheet::SetTextureWithScaleOffset(int name, Texture* texture, float scaleX, float scaleY, float offsetX,
+    float offsetY, float pivotX, float pivotY, float rotation)
+{
+    TexEnvEntry& entry = GetOrCreateTexEnv(name);
+    if (!BindTexture(name, entry, texture))
+        return;
+    TexEnv& env = *entry.texEnv;
+    env.SetOffset(offsetX, offsetY);
+    env.SetScale(scaleX, scaleY);
+    env.SetPivot(pivotX, pivotY);
+    env.SetRotation(rotation);
+    FinishTexture(name, entry, *texture);
 }
 
 const float* PropertySheet::GetFloat(const PropertySheet* sheet, int name, int* source)

@@ -13,6 +13,7 @@
 #include "Runtime/Numerics/Vector4.h"
 
 class Material;
+class Texture;
 
 namespace Tintscape
 {
@@ -72,6 +73,12 @@ public:
     void SetTextureOffset(int name, float x, float y);
     void SetTextureScaleOffsetComponent(int name, int component, float value);
     void SetTextureRotation(int name, float degrees);
+    // Binds the texture (or none) and fills both companions; a texture of another
+    // dimension than declared is reported and bound all the same.
+    void SetTexture(int name, Texture* texture);
+    // The same with saved placement, applied before the companions are computed.
+    void SetTextureWithScaleOffset(int name, Texture* texture, float scaleX, float scaleY, float offsetX,
+        float offsetY, float pivotX, float pivotY, float rotation);
 
     const Floats& GetFloats() const { return m_Floats; }
     const Vectors& GetVectors() const { return m_Vectors; }
@@ -103,6 +110,9 @@ private:
     void EnsureCompanions(int name, TexEnvEntry& entry);
     Vector4f* Companion(int name, const char* suffix, const Vector4f& initial);
     void UpdateScaleOffset(TexEnvEntry& entry);
+    // Binds the texture of SetTexture; false when there is none (companions reset).
+    bool BindTexture(int name, TexEnvEntry& entry, Texture* texture);
+    void FinishTexture(int name, TexEnvEntry& entry, Texture& texture);
 
     Floats m_Floats;
     Vectors m_Vectors;

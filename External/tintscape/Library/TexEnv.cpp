@@ -7,6 +7,8 @@
 #include "External/tintscape/Library/TexStage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace Tintscape
 {
@@ -39,6 +41,80 @@ TexEnv::TexEnv(const ParserTexEnvOptions& options) : TexEnv()
         matrixProperty = FastPropertyName(options.matrixName.c_str()).index;
         identityMatrix = false;
     }
+}
+
+TexEnv::TexEnv(const TexEnv& o)
+    : TextureUser(), textureDimension(o.textureDimension), declaredDimension(o.declaredDimension),
+      textureID(o.textureID), effectiveTextureID(o.effectiveTextureID), scaleOffsetTarget(nullptr),
+      mipBias(o.mipBias), matrix(o.matrix), matrixProperty(o.matrixProperty), rotation(o.rotation),
+      identityMatrix(o.identityMatrix), texGenMode(o.texGenMode), defaultTexture(o.defaultTexture)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        uvScale[i] = o.uvScale[i];
+        scale[i] = o.scale[i];
+        offset[i] = o.offset[i];
+        pivot[i] = o.pivot[i];
+    }
+    if (o.IsInList())
+        InsertInList(o.GetNext());
+}
+
+namespace
+{
+// The texture a default-texture name stands for: the device's built-in one, else the global sheet's.
+int DefaultTextureID(int defaultTexture)
+{
+    if (defaultTexture == -1)
+        return 0;
+    FastPropertyName name;
+    name.index = defaultTexture;
+    if (name.IsBuiltinTexEnv())
+    {
+        GfxDevice* device = GetGfxDevicePtr();
+        return device != nullptr ? device->GetBuiltinParamValues().GetWritableTexEnvParam(name.BuiltinIndex()).textureID : 0;
+    }
+    PropertySheet* global = GetGlobalProperties();
+    const TexEnv* env = global != nullptr ? global->FindTexEnvObject(defaultTexture) : nullptr;
+    return env != nullptr ? env->effectiveTextureID : 0;
+}
+}
+
+void TexEnv::SetTexture(int id, int dimension, Texture* texture, float* scaleOffset)
+{
+    textureID = id;
+    scaleOffsetTarget = scaleOffset;
+    effectiveTextureID = id != 0 ? id : DefaultTextureID(defaultTexture);
+    textureDimension = dimension;
+    uvScale[0] = uvScale[1] = 1;
+    mipBias = 0;
+    if (texture == nullptr)
+        return;
+    uvScale[0] = texture->GetUVScaleX();
+    uvScale[1] = texture->GetUVScaleY();
+    mipBias = texture->GetSettings().m_MipBias;
+    texture->AddTextureUser(*this);
+    const int own = texture->GetDimension();
+    if (declaredDimension != kTexDimAny && own != declaredDimension)
+        ErrorString(Format("Error assigning %s texture to %s texture property: Dimensions must match",
+            TextureDimensionName(own), TextureDimensionName(declaredDimension)));
+}
+
+void TexEnv::SetTextureWithInfo(Texture* texture, float* outSizes, int builtinIndex)
+{
+    if (texture == nullptr)
+    {
+        SetTexture(0, kTexDimNone, nullptr, nullptr);
+        return;
+    }
+    SetTexture(texture->GetTextureID(), texture->GetDimension(), texture, nullptr);
+    const float sizes[4] = {texture->GetTexelSizeX(), texture->GetTexelSizeY(), (float)texture->GetGLWidth(),
+        (float)texture->GetGLHeight()};
+    if (outSizes != nullptr)
+        std::memcpy(outSizes, sizes, sizeof(sizes));
+    GfxDevice* device = GetGfxDevicePtr();
+    if (builtinIndex != -1 && device != nullptr)
+        device->GetBuiltinParamValues().SetVectorParam(builtinIndex, Vector4f(sizes[0], sizes[1], sizes[2], sizes[3]));
 }
 
 void TexEnv::ResetMatrix()
@@ -159,6 +235,7 @@ void TexEnv::SetUVScale(float x, float y)
 void TexEnv::SetTextureInfo(int id, float uvScaleX, float uvScaleY)
 {
     effectiveTextureID = id;
+    RemoveFromList();
     scaleOffsetTarget = nullptr;
     uvScale[0] = uvScaleX;
     uvScale[1] = uvScaleY;

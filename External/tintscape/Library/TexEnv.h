@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "External/tintscape/Library/ParseTree.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 
 class GfxDevice;
@@ -33,12 +34,26 @@ static_assert(sizeof(TexEnvData) == 80, "the device reads this record by its lay
 // "NONE", "1D", "2D", "3D", "cubemap", "any" for dimensions 0 to 5.
 const char* TextureDimensionName(int dimension);
 
-class TexEnv
+// Joins the list of users of the texture it binds, which tells it of mip bias
+// and UV scale changes.
+class TexEnv : public TextureUser
 {
 public:
     TexEnv();
     // From a texture property's declaration.
     explicit TexEnv(const ParserTexEnvOptions& options);
+    // Copies every value but the companion target; joins the source's texture users.
+    TexEnv(const TexEnv& other);
+    TexEnv& operator=(const TexEnv&) = delete;
+
+    // Binds a texture by ID (0: none, the default texture's then); a given texture
+    // lends its UV scale and mip bias and is checked against the declared dimension.
+    void SetTexture(int id, int dimension, Texture* texture, float* scaleOffset);
+    // The same from a texture (or none); its texel and device sizes go to outSizes
+    // when given and into the device's built-in vector builtinIndex when not -1.
+    void SetTextureWithInfo(Texture* texture, float* outSizes, int builtinIndex);
+    void TextureMipBiasChanged(float bias) override { SetMipBias(bias); }
+    void TextureUVScaleChanged(float x, float y) override { SetUVScale(x, y); }
 
     void ResetMatrix();
     void SetMatrix(const Matrix4x4f& matrix);
