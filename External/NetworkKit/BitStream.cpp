@@ -23,6 +23,13 @@ void BitStream::SetData(const uint8_t* data, size_t byteCount)
     m_ReadBits = 0;
 }
 
+void BitStream::SetDataBits(const uint8_t* data, size_t bitCount)
+{
+    m_Bytes.assign(data, data + (bitCount + 7) / 8);
+    m_WriteBits = bitCount;
+    m_ReadBits = 0;
+}
+
 bool BitStream::GetBit(size_t bit) const
 {
     if (bit >= m_WriteBits)

@@ -22,6 +22,8 @@ public:
 
     void Reset();
     void SetData(const uint8_t* data, size_t byteCount);
+    // A copy of exactly bitCount bits.
+    void SetDataBits(const uint8_t* data, size_t bitCount);
 
     void WriteBit(bool bit);
     // The low count bits of value (count at most 64), most significant first.
