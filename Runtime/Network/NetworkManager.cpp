@@ -194,15 +194,9 @@ void NetworkManager::Update()
 
     while (m_Packet)
     {
-        uint8_t id = m_Packet->length > 0 ? m_Packet->data[0] : 0;
-        if (id == ID_TIMESTAMP && m_Packet->length > 9)
-            id = m_Packet->data[9];
-        MasterServerInterface* master = GetMasterServerInterfacePtr();
-        if (master && m_Packet->systemAddress == master->GetMasterServerAddress())
-            master->ProcessPacket(*m_Packet);
-        else
-            ProcessPacket(id);
-        m_Peer->DeallocatePacket(m_Packet);
+        Packet* packet = m_Packet;
+        DispatchPacket(*packet);
+        m_Peer->DeallocatePacket(packet);
         m_Packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
 
@@ -263,6 +257,20 @@ void NetworkManager::QueuePing(PingRecord* record)
 }
 
 // ------------------------------------------------------------ dispatch
+
+void NetworkManager::DispatchPacket(Packet& packet)
+{
+    m_Packet = &packet;
+    uint8_t id = packet.length > 0 ? packet.data[0] : 0;
+    if (id == ID_TIMESTAMP && packet.length > 9)
+        id = packet.data[9];
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master && packet.systemAddress == master->GetMasterServerAddress())
+        master->ProcessPacket(packet);
+    else
+        ProcessPacket(id);
+    m_Packet = nullptr;
+}
 
 void NetworkManager::ProcessPacket(uint8_t id)
 {

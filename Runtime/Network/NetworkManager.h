@@ -217,6 +217,8 @@ public:
 
     // The packet being dispatched (null outside the receive loop).
     netkit::Packet* GetCurrentPacket() const { return m_Packet; }
+    // Dispatches one received message by its ID (the byte after a leading time stamp).
+    void DispatchPacket(netkit::Packet& packet);
     void ProcessPacket(uint8_t id);
 
 private:
