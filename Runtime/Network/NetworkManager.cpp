@@ -1,5 +1,6 @@
 #include "Runtime/Network/NetworkManager.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -35,16 +36,55 @@ void WriteNetworkLog(const NetworkView* view, int mode, const char* format, va_l
 }
 }
 
+namespace
+{
+// Names of script methods with the remote-procedure attribute seen so far, and the live managers.
+std::vector<std::string>& ScriptRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+std::vector<NetworkManager*>& LiveManagers()
+{
+    static std::vector<NetworkManager*> managers;
+    return managers;
+}
+}
+
+void NetworkManager::InitializeClass() {}
+
+void NetworkManager::CleanupClass() {}
+
+void NetworkManager::RegisterScriptRPC(const char* name)
+{
+    std::vector<std::string>& names = ScriptRPCNames();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return;
+    names.push_back(name);
+    for (NetworkManager* manager : LiveManagers())
+        manager->m_Peer->RegisterRPC(name, &NetworkView::ReceiveRPC, manager);
+}
+
+void NetworkManager::RegisterKnownScriptRPCs()
+{
+    for (const std::string& name : ScriptRPCNames())
+        m_Peer->RegisterRPC(name.c_str(), &NetworkView::ReceiveRPC, this);
+}
+
 NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Peer(new Peer)
 {
+    LiveManagers().push_back(this);
     RegisterEngineRPCs();
+    RegisterKnownScriptRPCs();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }
 
 NetworkManager::~NetworkManager()
 {
+    LiveManagers().erase(std::find(LiveManagers().begin(), LiveManagers().end(), this));
     if (m_PingThread)
         m_PingThread->WaitForExit(true);
     if (m_PingInFlight)

@@ -116,6 +116,11 @@ public:
     NetworkManager(MemLabelId label, ObjectCreationMode mode);
     ~NetworkManager() override;
 
+    static void InitializeClass();
+    static void CleanupClass();
+    // Script methods marked as remote procedures are registered with every manager's peer.
+    static void RegisterScriptRPC(const char* name);
+
     void AwakeFromLoad(int awakeMode) override;
     bool IgnoreInUnusedAssetScan() const override { return true; }
     // The game-manager hooks: per frame, and at quit.
@@ -223,6 +228,7 @@ public:
 
 private:
     void RegisterEngineRPCs();
+    void RegisterKnownScriptRPCs();
     void SendStates();
     void HandleConnectionAccepted();
     void HandleDisconnection(uint8_t id);

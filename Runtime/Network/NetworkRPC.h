@@ -7,7 +7,7 @@
 class GameObject;
 class Object;
 struct Vector3f;
-struct Quaternionf;
+class Quaternionf;
 
 enum RPCTargetMode
 {

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -31,7 +32,15 @@ NetworkView::~NetworkView()
     m_AllNode.RemoveFromList();
 }
 
-void NetworkView::InitializeClass() {}
+void NetworkView::InitializeClass()
+{
+    MonoScript::SetRPCRegistration(&NetworkManager::RegisterScriptRPC);
+}
+
+void NetworkView::CleanupClass()
+{
+    MonoScript::SetRPCRegistration(nullptr);
+}
 
 void NetworkView::Reset()
 {

@@ -40,7 +40,7 @@ public:
     ~NetworkView() override;
 
     static void InitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
     void AwakeFromLoad(int awakeMode) override;
     void Reset() override;

@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass<Transform>();
     RegisterClassWithCallbacks<Behaviour>();
     RegisterClass<TimeManager>();
+    RegisterClass<DelayedCallManager>();
     RegisterClass<NetworkManager>();
     RegisterClass<NetworkView>();
     RegisterClass<MasterServerInterface>();
@@ -114,6 +116,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GetMessageHandler().InitializeMessageIdentifiers();
     Object::CallInitializeClasses();
     InitializeMessageHandlers();
+
+    TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));
+    time->ResetTime();
+    SetManagerByIndex(ManagerContext::kTimeManager, time);
+    SetManagerByIndex(ManagerContext::kDelayedCallManager,
+                      Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
 
     gServer = NewSide();
     gServer->InitializeServer(4, 0, "127.0.0.1");
