@@ -2,6 +2,8 @@
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/UIKit/UIView.h"
 
+#include <cstdio>
+
 UIApplication& UIApplication::SharedApplication()
 {
 	// Never destroyed: objects torn down at exit still reach it.
@@ -31,6 +33,13 @@ void UIApplication::EnterBackground() { if (delegate) delegate->DidEnterBackgrou
 void UIApplication::EnterForeground() { if (delegate) delegate->WillEnterForeground(this); }
 void UIApplication::ReceiveMemoryWarning() { if (delegate) delegate->DidReceiveMemoryWarning(this); }
 
+void UIApplication::OpenURL(const std::string& url)
+{
+	std::printf("Opening URL %s (not opened on this host)\n", url.c_str());
+	std::fflush(stdout);
+	m_OpenedURLs.push_back(url);
+}
+
 void UIApplication::Terminate()
 {
 	if (delegate)
@@ -59,6 +68,7 @@ void UIApplication::Reset()
 	statusBarOrientation = 1;
 	idleTimerDisabled = false;
 	m_Active = false;
+	m_OpenedURLs.clear();
 }
 
 int UIApplicationMain(UIApplicationDelegate* delegate)

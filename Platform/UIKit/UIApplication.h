@@ -1,6 +1,9 @@
 #pragma once
 #include "Platform/UIKit/UITouch.h"
 
+#include <string>
+#include <vector>
+
 class UIApplication;
 class UIView;
 class UIWindow;
@@ -41,6 +44,10 @@ public:
 	// Tells the delegate and ends the application loop.
 	void Terminate();
 
+	// The host opens no other program: the URL is printed and remembered.
+	void OpenURL(const std::string& url);
+	const std::vector<std::string>& GetOpenedURLs() const { return m_OpenedURLs; }
+
 	// Delivers one touch event of the given phase to a view.
 	void SendTouches(UITouchPhase phase, const UITouchSet& touches, UIEvent* event, UIView* view);
 
@@ -48,6 +55,7 @@ public:
 
 private:
 	bool m_Active = false;
+	std::vector<std::string> m_OpenedURLs;
 };
 
 // Runs the application loop with the delegate until the application ends;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -87,3 +89,20 @@ Object* AssetBundle::LoadNamedAsset(const std::string& name, int classID)
 
 IMPLEMENT_CLASS(AssetBundle)
 IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
+
+AssetBundleCreateOperation* CreateAssetBundleFromFile(const std::string& path)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    if (persistent.GetSerializedClassID(path, kAssetBundlePathID) != ClassID(AssetBundle))
+    {
+        ErrorString(Format("The file '%s' is not an asset bundle", path.c_str()));
+        return nullptr;
+    }
+    return new AssetBundleCreateOperation(persistent.GetInstanceIDFromPathAndFileID(path, kAssetBundlePathID));
+}
+
+AssetBundle* GetAssetBundleFromRequest(int bundleInstanceID)
+{
+    Object* bundle = ResolveObjectReference(bundleInstanceID);
+    return bundle && bundle->IsDerivedFrom(ClassID(AssetBundle)) ? static_cast<AssetBundle*>(bundle) : nullptr;
+}

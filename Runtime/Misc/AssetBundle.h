@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/SerializeMultimap.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -54,3 +55,26 @@ public:
     std::vector<AssetBundleScriptInfo> m_ScriptCompatibility;
     std::vector<std::pair<int, unsigned int>> m_ClassCompatibility;
 };
+
+// A bundle-creation request: holds the created bundle by instance ID, so that
+// the bundle may be unloaded and read again while the request lives.
+class AssetBundleCreateOperation : public AsyncOperation
+{
+public:
+    explicit AssetBundleCreateOperation(int bundleInstanceID) : m_BundleInstanceID(bundleInstanceID) {}
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1.0f; }
+    int GetAssetBundleInstanceID() const { return m_BundleInstanceID; }
+
+private:
+    int m_BundleInstanceID;
+};
+
+// Bundle files keep their index object at this path ID.
+enum { kAssetBundlePathID = 1 };
+
+// A finished request for the bundle of a serialized bundle file; null (with a
+// logged error) when the file holds no bundle there.
+AssetBundleCreateOperation* CreateAssetBundleFromFile(const std::string& path);
+// The live bundle of the reference, else read through the persistent manager; null for 0.
+AssetBundle* GetAssetBundleFromRequest(int bundleInstanceID);

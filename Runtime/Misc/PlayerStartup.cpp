@@ -28,11 +28,11 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Version.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
-const char kEngineVersion[] = "3.5.6f4";
 const int kPreloadedSlots[] = { ManagerContext::kPlayerSettings, ManagerContext::kInputManager,
                                 ManagerContext::kBuildSettings, ManagerContext::kRenderManager,
                                 ManagerContext::kQualitySettings };
@@ -195,7 +195,7 @@ bool InitializeEngineGraphics()
 {
     if (gGraphicsInitialized)
         return true;
-    PrintToConsole("Initialize engine version: %s\n", kEngineVersion);
+    PrintToConsole("Initialize engine version: %s\n", kOrvexVersion);
     CreateJobScheduler();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.InitializeShaderLibrary();

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Version.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace
 {
-    const char* kEngineVersion = "3.5.6f4";
     const size_t kMaxTypeTreeDepth = 64;
 
     uint32_t FromBigEndian(const uint8_t* p)
@@ -118,7 +118,7 @@ namespace
     {
         size_t lineFeed = version.find('\n');
         if (lineFeed == std::string::npos)
-            return version == kEngineVersion;
+            return version == kOrvexVersion;
         return version.compare(lineFeed + 1, std::string::npos, "1") == 0;
     }
 
@@ -299,7 +299,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, size_t data
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kSerializedFileIsDefaultResources) == 0 &&
         !IsCompatibleVersionString(m_VersionString))
     {
-        ErrorString("Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " + kEngineVersion +
+        ErrorString("Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " + kOrvexVersion +
                     ". Actual version: " + m_VersionString + ".");
         return false;
     }

@@ -1,6 +1,8 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 
 namespace
 {
@@ -26,7 +28,9 @@ const std::vector<std::string>& GetRegisteredBindingNames()
 void RegisterUsedBindings()
 {
     RegisterOrvexEngineAnimationBindings();
+    RegisterOrvexEngineApplicationBindings();
     RegisterOrvexEngineAudioBindings();
+    RegisterOrvexEngineBaseClassBindings();
     RegisterOrvexEngineComponentBindings();
     RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();
@@ -62,4 +66,23 @@ MonoClass* ManagedClassForClassID(int classID)
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     return manager ? manager->GetClassForClassID(classID) : nullptr;
+}
+
+AsyncOperation* ManagedAsyncOperation(MonoObject* wrapper)
+{
+    return wrapper ? *reinterpret_cast<AsyncOperation**>(reinterpret_cast<uint8_t*>(wrapper) + sizeof(MonoObject)) : nullptr;
+}
+
+MonoObject* AsyncOperationToManaged(AsyncOperation* operation, MonoClass* klass)
+{
+    if (operation == nullptr)
+        return nullptr;
+    if (klass == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
+    *reinterpret_cast<AsyncOperation**>(reinterpret_cast<uint8_t*>(wrapper) + sizeof(MonoObject)) = operation;
+    return wrapper;
 }

@@ -57,6 +57,12 @@ MonoArray* ObjectsToManagedArray(const std::vector<T*>& objects, MonoClass* elem
     return array;
 }
 
+class AsyncOperation;
+// The native operation in the first field of a managed AsyncOperation (or subclass).
+AsyncOperation* ManagedAsyncOperation(MonoObject* wrapper);
+// A new managed object of the class that takes over the caller's reference; null for null.
+MonoObject* AsyncOperationToManaged(AsyncOperation* operation, MonoClass* klass);
+
 // The managed class bound to an engine class ID (null before the assemblies load).
 MonoClass* ManagedClassForClassID(int classID);
 
@@ -80,6 +86,9 @@ void RegisterOrvexEngineUtilsBindings();
 void RegisterOrvexEngineScriptableObjectBindings();
 void RegisterOrvexEngineAudioBindings();
 void RegisterOrvexEnginePhysicsBindings();
+// Profiler, SystemInfo, Resources and asset bundles.
+void RegisterOrvexEngineBaseClassBindings();
+void RegisterOrvexEngineApplicationBindings();
 
 struct RaycastHit;
 // Ray hits as a new managed array of the managed RaycastHit, colliders as their wrappers.

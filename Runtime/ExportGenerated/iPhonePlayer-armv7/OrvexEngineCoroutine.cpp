@@ -8,11 +8,6 @@
 
 namespace
 {
-AsyncOperation* NativeOperation(MonoObject* self)
-{
-    return self ? *reinterpret_cast<AsyncOperation**>(reinterpret_cast<uint8_t*>(self) + sizeof(MonoObject)) : nullptr;
-}
-
 MonoObject* MonoBehaviour_StartCoroutine_Auto(MonoObject* self, MonoObject* routine)
 {
     if (routine == nullptr)
@@ -34,13 +29,13 @@ void Coroutine_ReleaseCoroutine(MonoObject* self)
 
 MonoBoolean AsyncOperation_get_isDone(MonoObject* self)
 {
-    AsyncOperation* operation = NativeOperation(self);
+    AsyncOperation* operation = ManagedAsyncOperation(self);
     return ToMonoBool(operation && operation->IsDone());
 }
 
 void AsyncOperation_InternalDestroy(MonoObject* self)
 {
-    if (AsyncOperation* operation = NativeOperation(self))
+    if (AsyncOperation* operation = ManagedAsyncOperation(self))
         operation->Release();
 }
 }

@@ -26,7 +26,6 @@ namespace
 {
 // Declared by the managed API, implemented with the subsystems they belong to.
 const std::set<std::string> kBindingsOfOtherSubsystems = {
-    "OrvexEngine.Resources::Load",
 };
 
 std::string ClassFullName(MonoClass* klass)
