@@ -127,8 +127,8 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_ExternalCall(string script);
 
         public static extern string orvexVersion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetBuildOrvexVersion();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetNumericOrvexVersion(string version);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetBuildOrvexVersion();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNumericOrvexVersion(string version);
 
         public static extern bool webSecurityEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string webSecurityHostUrl { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -180,9 +180,9 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern AsyncOperation RequestUserAuthorization(UserAuthorization mode);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasUserAuthorization(UserAuthorization mode);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void ReplyToUserAuthorizationRequest(bool reply, bool remember);
-        internal static void ReplyToUserAuthorizationRequest(bool reply) { ReplyToUserAuthorizationRequest(reply, false); }
+        public static void ReplyToUserAuthorizationRequest(bool reply) { ReplyToUserAuthorizationRequest(reply, false); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetUserAuthorizationRequestMode_Internal();
-        internal static UserAuthorization GetUserAuthorizationRequestMode() { return (UserAuthorization)GetUserAuthorizationRequestMode_Internal(); }
+        public static UserAuthorization GetUserAuthorizationRequestMode() { return (UserAuthorization)GetUserAuthorizationRequestMode_Internal(); }
 
         // Script source text for the host page; on this player it only reaches the log.
         static string FormatScriptCall(string functionName, object[] args)

@@ -17,6 +17,9 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -61,6 +64,9 @@ public:
             RegisterClassWithCallbacks<AudioClip>();
             RegisterClassWithCallbacks<AudioListener>();
             RegisterClassWithCallbacks<AudioSource>();
+            RegisterClass<BuildSettings>();
+            RegisterClass<ResourceManager>();
+            RegisterClass<AssetBundle>();
         });
         RegisterDefaultTagsAndLayers();
 
