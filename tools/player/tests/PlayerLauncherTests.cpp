@@ -225,3 +225,36 @@ TEST_F(PlayerLauncherTest, OutlivesAThousandResignAndBecomeEvents)
 	EXPECT_EQ(1u, Count("-> applicationWillTerminate()"));
 }
 }
+
+// Scripts of the application class, played by the tests' own game.
+TEST_F(PlayerLauncherTest, ScriptsLoadALevelAsynchronouslyQuitAndKeepPreferencesAcrossRuns)
+{
+	auto bundle = [](const char* script) { return std::string(ORVEX_TESTS_BUNDLES) + "/" + script + "Bundle"; };
+	auto expectInOrder = [this](const std::vector<const char*>& lines) {
+		size_t at = 0;
+		for (const char* line : lines)
+		{
+			size_t found = output.find(line, at);
+			ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+			at = found + 1;
+		}
+	};
+
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("AsyncLevelLoadScript"), { "--frames", frames, "--frame-count", "60" }))
+		<< output;
+	expectInOrder({ "Level load queued, done False, loading True", "Loaded level 1",
+		"Level load finished, done True, loaded level 1", "Unused assets unloaded" });
+	expectInOrder({ "Loaded level 1", "Started in level 1" });
+
+	fs::remove_all(frames);
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("QuittingScript"), { "--frames", frames, "--frame-count", "60" }))
+		<< output;
+	expectInOrder({ "Quitting after 6 frames" });
+	EXPECT_LT(CountFrames(), 12) << "the player ends after the loop that asked to quit";
+
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("PreferencesScript"), { "--frame-count", "3" })) << output;
+	expectInOrder({ "Saved preferences" });
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("PreferencesScript"), { "--frame-count", "3" })) << output;
+	expectInOrder({ "Read back runs=1 best=2.5 name=first run best as int=-1" });
+	EXPECT_EQ(std::string::npos, output.find("Saved preferences"));
+}
