@@ -60,8 +60,9 @@ public:
     size_t GetSize() override;
     size_t GetPartialSize() override { return GetSize(); }
     double GetETA() override;
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
+    // Holds off the connection's callbacks, which grow and move the data.
+    void LockPartialData() override { m_Delegate->wwwMutex.Lock(); }
+    void UnlockPartialData() override { m_Delegate->wwwMutex.Unlock(); }
     void Cancel() override;
     bool IsDone() override;
     float GetProgress() override;

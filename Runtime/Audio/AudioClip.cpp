@@ -79,7 +79,10 @@ void AudioClip::ForgetDownload()
 {
     if (!m_Download)
         return;
+    // The kit's stream thread reads the back reference under the download's lock.
+    m_Download->LockPartialData();
     m_Download->SetAudioClip(nullptr);
+    m_Download->UnlockPartialData();
     m_Download->Release();
     m_Download = nullptr;
 }
@@ -540,7 +543,7 @@ bool AudioClip::InitFromWebStream(AudioDownload* download, bool streamed, int ty
     {
         char message[1024];
         std::snprintf(message, sizeof(message),
-                      "Unable to determine the audio type from the URL (%s) . Please specify the type.", download->GetUrl().c_str());
+                      "Unable to determine the audio type from the URL (%s) . Please specify the type.", download->GetUrl());
         LogWithContext(message, kError, this);
         return false;
     }
@@ -569,11 +572,11 @@ int AudioClipStreamOpen(const char* name, int, unsigned int* fileSize, void** ha
     AudioDownload* download = reinterpret_cast<AudioDownload*>(const_cast<char*>(name));
     if (!download || !fileSize || !handle || !userData)
         return AudioKit::kErrInvalidParam;
-    download->Lock();
-    size_t arrived = download->GetArrivedSize();
+    download->LockPartialData();
+    size_t arrived = download->GetPartialSize();
     if (arrived == 0)
     {
-        download->Unlock();
+        download->UnlockPartialData();
         return AudioKit::kErrNotReady;
     }
     double progress = download->GetProgress();
@@ -582,7 +585,7 @@ int AudioClipStreamOpen(const char* name, int, unsigned int* fileSize, void** ha
     *fileSize = unsigned(std::min(size, 4294967295.0));
     *handle = download;
     *userData = new StreamHandle{download, 0, *fileSize};
-    download->Unlock();
+    download->UnlockPartialData();
     return AudioKit::kOK;
 }
 
@@ -600,19 +603,19 @@ int AudioClipStreamRead(void* handle, void* buffer, unsigned int size, unsigned 
         return AudioKit::kErrInvalidParam;
     StreamHandle& stream = *static_cast<StreamHandle*>(userData);
     AudioDownload& download = *stream.download;
-    download.Lock();
-    size_t arrived = download.GetArrivedSize();
+    download.LockPartialData();
+    size_t arrived = download.GetPartialSize();
     if (arrived < stream.position)
     {
-        download.Unlock();
+        download.UnlockPartialData();
         return AudioKit::kErrNotReady;
     }
     unsigned int count = unsigned(std::min<size_t>(arrived - stream.position, size));
     if (count)
-        std::memcpy(buffer, download.GetBuffer() + stream.position, count);
+        std::memcpy(buffer, download.GetPartialData() + stream.position, count);
     *bytesRead = count;
     stream.position += count;
-    download.Unlock();
+    download.UnlockPartialData();
     return count < size ? AudioKit::kErrFileEOF : AudioKit::kOK;
 }
 
@@ -621,10 +624,10 @@ int AudioClipStreamSeek(void* handle, unsigned int position, void* userData)
     if (!handle || !userData)
         return AudioKit::kErrInvalidParam;
     StreamHandle& stream = *static_cast<StreamHandle*>(userData);
-    stream.download->Lock();
+    stream.download->LockPartialData();
     AudioClip* clip = stream.download->GetAudioClip();
     bool streamed = clip && clip->IsStreamedDownload();
-    stream.download->Unlock();
+    stream.download->UnlockPartialData();
     if (streamed || position > stream.size)
         return AudioKit::kErrFileCouldNotSeek;
     stream.position = position;

@@ -1,7 +1,7 @@
 #pragma once
-// What a download clip needs of the download that feeds it. The web-request
-// layer implements it; the clip holds one reference and the download points
-// back to the clip it feeds.
+// What a download clip needs of the download that feeds it. The web request
+// (Runtime/Export/WWW.h) implements it; the clip holds one reference and the
+// download points back to the clip it feeds.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +13,19 @@ class AudioDownload
 {
 public:
     virtual ~AudioDownload() {}
-    // The buffer and the arrived byte count may only be read between Lock and Unlock.
-    virtual void Lock() = 0;
-    virtual void Unlock() = 0;
-    virtual const uint8_t* GetBuffer() const = 0;
-    virtual size_t GetArrivedSize() const = 0;
+    // The partial data and its size may only be read between these two calls.
+    virtual void LockPartialData() = 0;
+    virtual void UnlockPartialData() = 0;
+    virtual const uint8_t* GetPartialData() = 0;
+    virtual size_t GetPartialSize() = 0;
     // 0 to 1; 0 also while the total size is unknown.
-    virtual float GetProgress() const = 0;
-    virtual std::string GetUrl() const = 0;
+    virtual float GetProgress() = 0;
+    virtual const char* GetUrl() = 0;
     virtual void SetAudioClip(AudioClip* clip) = 0;
     virtual AudioClip* GetAudioClip() const = 0;
-    virtual void Retain() = 0;
-    virtual void Release() = 0;
+    virtual int Retain() = 0;
+    // Deletes the download when the count drops below 1; returns the new count.
+    virtual int Release() = 0;
 };
 
 // The type of a URL's extension (after the last dot behind the last slash), 0 when unknown.

@@ -9,12 +9,13 @@
 #include <map>
 #include <string>
 
-class AudioClip;
+#include "Runtime/Audio/AudioDownload.h"
+
 class OrvexWebStream;
 
 typedef std::map<std::string, std::string> WWWHeaders;
 
-class WWW
+class WWW : public AudioDownload
 {
 public:
     enum Type
@@ -27,25 +28,25 @@ public:
     static WWW* Create(const char* url, const char* postData, int postLength, const WWWHeaders& headers, bool cached = false,
                        int cacheVersion = 0);
 
-    virtual ~WWW();
-    virtual int Retain() = 0;
+    ~WWW() override;
+    int Retain() override = 0;
     // Deletes the request when the count drops below 1; returns the new count.
-    virtual int Release() = 0;
+    int Release() override = 0;
     virtual const uint8_t* GetData() = 0;
-    virtual const uint8_t* GetPartialData() = 0;
+    const uint8_t* GetPartialData() override = 0;
     virtual size_t GetSize() = 0;
-    virtual size_t GetPartialSize() = 0;
+    size_t GetPartialSize() override = 0;
     virtual double GetETA() = 0;
-    virtual void LockPartialData() = 0;
-    virtual void UnlockPartialData() = 0;
+    void LockPartialData() override = 0;
+    void UnlockPartialData() override = 0;
     virtual void Cancel() = 0;
     virtual bool IsDone() = 0;
-    virtual float GetProgress() = 0;
+    float GetProgress() override = 0;
     virtual float GetUploadProgress() = 0;
     // Null while there is none.
     virtual const char* GetError() = 0;
     virtual void SetIntegerOption(int value) {}
-    virtual const char* GetUrl() = 0;
+    const char* GetUrl() override = 0;
     virtual std::string GetResponseHeaders() { return m_ResponseHeaders; }
     virtual bool IsDownloadFinished() = 0;
     // After the last bytes: waits for the web stream's worker; 1 once the stream is complete.
@@ -62,8 +63,8 @@ public:
     void FeedWebStream(bool finished);
 
     // The audio clip that plays from this request (set by the audio code).
-    AudioClip* GetAudioClip() const { return m_AudioClip; }
-    void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
+    AudioClip* GetAudioClip() const override { return m_AudioClip; }
+    void SetAudioClip(AudioClip* clip) override { m_AudioClip = clip; }
     int GetThreadPriority() const { return m_ThreadPriority; }
 
 protected:

@@ -149,6 +149,24 @@ namespace OrvexEngine
             return Encoding.UTF8;
         }
 
+        public AudioClip audioClip
+        {
+            get { return GetAudioClip(true); }
+        }
+
+        public AudioClip GetAudioClip(bool threeD)
+        {
+            return GetAudioClip(threeD, false);
+        }
+
+        public AudioClip GetAudioClip(bool threeD, bool stream)
+        {
+            return GetAudioClip(threeD, stream, 0);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern AudioClip GetAudioClip(bool threeD, bool stream, int audioType);
+
         public extern string url { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern string error { [MethodImpl(MethodImplOptions.InternalCall)] get; }

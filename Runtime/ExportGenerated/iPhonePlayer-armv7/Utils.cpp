@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -47,6 +48,26 @@ MonoString* WWW_get_url(MonoObject* self)
 MonoBoolean WWW_get_isDone(MonoObject* self)
 {
     return ToMonoBool(RequestOrRaise(self).IsDone());
+}
+
+MonoObject* WWW_GetAudioClip(MonoObject* self, MonoBoolean threeD, MonoBoolean stream, int audioType)
+{
+    WWW& request = RequestOrRaise(self);
+    if (request.GetType() == WWW::kCachedRequest)
+    {
+        WriteLogEntry(kCachedDataError, 0, kBindingSource, 194, kError, 0, 0);
+        return nullptr;
+    }
+    // Every request of this platform allows access, so no clip is ever marked unreadable.
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemAudio, kCreateObjectDefault));
+    clip->Reset();
+    clip->m_3D = threeD != 0;
+    if (!clip->InitFromWebStream(&request, stream != 0, audioType))
+    {
+        DestroyOneObject(clip);
+        return nullptr;
+    }
+    return ObjectToManagedWrapper(clip);
 }
 
 MonoString* WWW_get_error(MonoObject* self)
@@ -117,6 +138,7 @@ void RegisterOrvexEngineUtilsBindings()
     RegisterBindingFunction("OrvexEngine.OrvexLogWriter::WriteStringToOrvexLog", OrvexLogWriter_WriteStringToOrvexLog);
     RegisterBindingFunction("OrvexEngine.WWW::get_url", WWW_get_url);
     RegisterBindingFunction("OrvexEngine.WWW::get_isDone", WWW_get_isDone);
+    RegisterBindingFunction("OrvexEngine.WWW::GetAudioClip", WWW_GetAudioClip);
     RegisterBindingFunction("OrvexEngine.WWW::get_error", WWW_get_error);
     RegisterBindingFunction("OrvexEngine.WWW::get_bytes", WWW_get_bytes);
     RegisterBindingFunction("OrvexEngine.WWW::get_responseHeadersString", WWW_get_responseHeadersString);

@@ -199,9 +199,10 @@ bool CompressedMesh::Validate(uint32_t vertexCount) const
                               m_Colors.Validate("m_Colors");
     if (!streamsValid)
         return false;
-    if (vertexCount > 65536)
+    if (vertexCount > kMaxIndexableVertices)
     {
-        ErrorString(Format("Compressed mesh has %u vertices; 16-bit indices reach at most 65536.", vertexCount));
+        ErrorString(Format("Compressed mesh has %u vertices; 16-bit indices reach at most %u.", vertexCount,
+                           unsigned(kMaxIndexableVertices)));
         return false;
     }
     const uint64_t n = vertexCount;

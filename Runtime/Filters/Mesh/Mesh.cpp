@@ -97,6 +97,15 @@ void Mesh::SetCollisionRebuildMark()
 
 bool Mesh::ValidateLoadedGeometry()
 {
+    // A count without channels needs no bytes, so only this bounds it.
+    if (GetVertexCount() > kMaxIndexableVertices)
+    {
+        ErrorStringInstanceID(Format("Mesh '%s' has %u vertices; 16-bit indices reach at most %u. The vertices are "
+                                     "dropped.",
+                                     GetName(), GetVertexCount(), unsigned(kMaxIndexableVertices)),
+                              GetInstanceID());
+        ResizeVertices(0, 0);
+    }
     const uint32_t vertexCount = GetVertexCount();
     bool indicesValid = m_IndexBuffer.size() % 2 == 0 && !m_SubMeshes.empty();
     for (size_t s = 0; indicesValid && s < m_SubMeshes.size(); ++s)

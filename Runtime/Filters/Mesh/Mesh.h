@@ -76,6 +76,8 @@ enum
 enum
 {
     kMeshMaxVertices = 65000,
+    // What 16-bit indices can address; stored meshes with more vertices are refused.
+    kMaxIndexableVertices = 65536,
     kMeshUsageTriangleMesh = 4,
     kMeshUsageConvexMesh = 2
 };

@@ -27,7 +27,7 @@ void EmptyIntVector(ByteLayout& b)
 
 // A mesh "M" of three vertices (position and colour in one stream), one
 // triangle, a skin and one bind pose whose memory holds 0, 1, ... 15.
-std::vector<uint8_t> HandLaidMesh(uint32_t storedMask = 5, uint32_t dataSize = 48)
+std::vector<uint8_t> HandLaidMesh(uint32_t storedMask = 5, uint32_t dataSize = 48, uint32_t vertexCount = 3, uint32_t streamMask = 5)
 {
     ByteLayout b;
     b.U32(1).U8('M').Zeros(3);                                  // m_Name
@@ -49,8 +49,8 @@ std::vector<uint8_t> HandLaidMesh(uint32_t storedMask = 5, uint32_t dataSize = 4
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
             F32(b, float(4 * column + row));
-    b.U32(storedMask).U32(3);                                   // m_VertexData
-    b.U32(5).U32(0).U32(16).U32(16);
+    b.U32(storedMask).U32(vertexCount);                         // m_VertexData
+    b.U32(streamMask).U32(0).U32(16).U32(16);
     for (int i = 0; i < 3; ++i)
         b.U32(0).U32(0).U32(0).U32(16);
     b.U32(dataSize);
@@ -134,16 +134,20 @@ TEST_F(MeshSerialize, StoredRecordsAreCheckedBeforeUse)
         uint32_t expectedChannels;
         uint32_t expectedVertices;
         const char* message;
+        uint32_t vertexCount = 3;
+        uint32_t streamMask = 5;
     } cases[] = {
         {"mask 0 takes the streams' masks", 0, 48, 5, 3, nullptr},
         {"block shorter than the layout", 5, 40, 0, 0, "too short for 3 vertices"},
+        {"a count that no channel describes", 0, 48, 0, 0, "has 620814528 vertices; 16-bit indices reach at most 65536",
+         620814528, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         LogCapture log;
         Mesh& mesh = NewMesh();
-        ReadObject(mesh, HandLaidMesh(c.mask, c.dataSize));
+        ReadObject(mesh, HandLaidMesh(c.mask, c.dataSize, c.vertexCount, c.streamMask));
         EXPECT_EQ(mesh.GetAvailableChannels(), c.expectedChannels);
         EXPECT_EQ(mesh.GetVertexCount(), c.expectedVertices);
         if (c.message)
