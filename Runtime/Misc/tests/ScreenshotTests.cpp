@@ -184,8 +184,9 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndTheGameGoesOn)
 	CaptureScreenshot();
 	WaitForScreenshotWriter();
 	std::lock_guard<std::mutex> lock(s_LogMutex);
-	ASSERT_EQ(1u, s_Errors.size());
-	EXPECT_NE(std::string::npos, s_Errors[0].find("Failed to store screen shot"));
+	// The file layer reports the path it could not open; the writer then reports the shot.
+	ASSERT_FALSE(s_Errors.empty());
+	EXPECT_NE(std::string::npos, s_Errors.back().find("Failed to store screen shot"));
 }
 TEST_F(ScreenshotTest, NamesThatClimbOutOfTheDocumentsFolderAreRefused)
 {
