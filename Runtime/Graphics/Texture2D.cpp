@@ -350,8 +350,9 @@ void Texture2D::UploadTexture(bool reupload)
         ErrorStringInstanceID("No Texture memory available to upload", GetInstanceID());
         return;
     }
-    // A file may carry no images at all: there is nothing to upload then.
-    if (m_Width == 0 || m_Height == 0 || m_ImageCount < 1)
+    // A file may carry no images at all, or images of a reserved format that hold no bytes:
+    // there is nothing to upload then (and no upload copies are built from nothing).
+    if (m_Width == 0 || m_Height == 0 || m_ImageCount < 1 || CalculateImageSize(m_Width, m_Height, m_TextureFormat) == 0)
         return;
     if (m_TextureDimension == 1)
         m_TextureDimension = 2;

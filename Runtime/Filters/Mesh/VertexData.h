@@ -2,6 +2,7 @@
 // The vertex store of a mesh: one owned block holding up to six channels for a
 // vertex count, arranged in up to four streams. Everything that touches
 // vertices goes through the channel descriptors and stride iterators.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -169,7 +170,14 @@ void VertexData::Transfer(TransferFunction& transfer)
             for (const StreamInfo& stream : m_Streams)
                 channels |= stream.channelMask;
         channels &= kVertexChannelMaskAll;
-        UpdateStreams(m_Streams, channels, m_VertexCount);
+        // Laid out again from a copy, so that stored offsets and strides are never kept;
+        // a channel that no stored stream holds is dropped.
+        StreamInfo stored[kMaxVertexStreams];
+        std::copy(m_Streams, m_Streams + kMaxVertexStreams, stored);
+        UpdateStreams(stored, channels, m_VertexCount);
+        channels = 0;
+        for (const StreamInfo& stream : m_Streams)
+            channels |= stream.channelMask;
         UpdateChannelInfo(channels, m_Channels);
         m_CurrentChannels = channels;
         unsigned size = 0;

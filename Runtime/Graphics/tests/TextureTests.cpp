@@ -252,6 +252,15 @@ TEST_F(TextureTest, NonPowerOfTwoUploadsAScaledAndAPaddedCopy)
     EXPECT_NEAR(50, pixel(scaled, 64, 32)[0], 1);
 }
 
+// Reserved formats hold no bytes: a large one must not build upload copies out of nothing.
+TEST_F(TextureTest, ATextureOfAReservedFormatUploadsNothing)
+{
+    Texture2D* texture = Make();
+    ASSERT_TRUE(texture->InitTexture(4097, 8224, 39, kTextureInitMipMap, 1));
+    texture->UploadTexture(false);
+    EXPECT_TRUE(m_Device->uploads.empty());
+}
+
 TEST_F(TextureTest, UnreadableTextureDropsItsPixelsAfterUpload)
 {
     Texture2D* texture = MakeFilled(256, 256, kTexFormatRGB24, 0);

@@ -139,6 +139,7 @@ TEST_F(MeshSerialize, StoredRecordsAreCheckedBeforeUse)
     } cases[] = {
         {"mask 0 takes the streams' masks", 0, 48, 5, 3, nullptr},
         {"block shorter than the layout", 5, 40, 0, 0, "too short for 3 vertices"},
+        {"a channel that no stream holds", 7, 48, 5, 3, nullptr},
         {"a count that no channel describes", 0, 48, 0, 0, "has 620814528 vertices; 16-bit indices reach at most 65536",
          620814528, 0},
     };
