@@ -30,6 +30,12 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Version.h"
 #include "Runtime/Utilities/Word.h"
+#if __has_include("Runtime/Graphics/RenderTexturePlayerLoop.h")
+#include "Runtime/Graphics/RenderTexturePlayerLoop.h"
+#endif
+#if __has_include("Runtime/Shaders/ShaderPlayerLoop.h")
+#include "Runtime/Shaders/ShaderPlayerLoop.h"
+#endif
 
 namespace
 {
@@ -134,6 +140,17 @@ void InstallWebStreamPlayerLoopService()
     static WebStreamUpdateService service;
     InstallPlayerLoopService<WebStreamServices>(&service);
 }
+
+// The parts of the areas above the player that this build has.
+void InstallGraphicsPlayerLoopServices()
+{
+#if __has_include("Runtime/Graphics/RenderTexturePlayerLoop.h")
+    InstallRenderTexturePlayerLoopServices();
+#endif
+#if __has_include("Runtime/Shaders/ShaderPlayerLoop.h")
+    InstallShaderPlayerLoopServices();
+#endif
+}
 }
 
 bool InitializeEngineNoGraphics()
@@ -146,6 +163,7 @@ bool InitializeEngineNoGraphics()
     InitializeManagerClassIDsGlobal();
     RegisterDefaultTagsAndLayers();
     InstallWebStreamPlayerLoopService();
+    InstallGraphicsPlayerLoopServices();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.InitRenderBufferManager();
     InitScreenManager();

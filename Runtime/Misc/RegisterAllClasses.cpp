@@ -23,7 +23,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 
-// Classes that later areas add join the list once their header is there.
+// Classes that later areas add join the list once their header is there. A
+// cached object of this file does not notice a header that appeared since:
+// change this file when an area adds a listed class.
 #if __has_include("Runtime/Camera/Camera.h")
 #include "Runtime/Camera/Camera.h"
 #endif

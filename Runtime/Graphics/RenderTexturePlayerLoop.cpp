@@ -1,0 +1,32 @@
+#include "Runtime/Graphics/RenderTexturePlayerLoop.h"
+
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
+
+namespace
+{
+class RenderTexturePlayerLoop : public RenderTextureServices
+{
+public:
+    void InitRenderBufferManager() override { ::InitRenderBufferManager(); }
+    void CleanupRenderBufferManager() override { ::CleanupRenderBufferManager(); }
+    void GarbageCollectRenderBuffers() override
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+            manager->GarbageCollect();
+    }
+    void CleanupRenderBuffers() override
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+            manager->Cleanup();
+    }
+    void ReleaseAllRenderTextures() override { RenderTexture::ReleaseAll(); }
+};
+} // namespace
+
+void InstallRenderTexturePlayerLoopServices()
+{
+    static RenderTexturePlayerLoop s_Services;
+    InstallPlayerLoopService<RenderTextureServices>(&s_Services);
+}
