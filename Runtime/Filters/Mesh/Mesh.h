@@ -115,6 +115,12 @@ public:
     const uint16_t* GetSubMeshIndices(uint32_t subMesh) const;
     const BindPoses& GetBindposes() const { return m_BindPose; }
     const Skin& GetSkin() const { return m_Skin; }
+    // Raw access for builders that fill a whole mesh at once (the combiner); they
+    // mark the changed data dirty themselves.
+    SubMeshes& GetSubMeshesForWriting() { return m_SubMeshes; }
+    IndexBuffer& GetIndexBufferForWriting() { return m_IndexBuffer; }
+    BindPoses& GetBindposesForWriting() { return m_BindPose; }
+    Skin& GetSkinForWriting() { return m_Skin; }
     const AABB& GetBounds() const { return m_LocalAABB; }
     int GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(int level) { m_MeshCompression = uint8_t(level); }

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshSkinning.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
 #include "Runtime/Numerics/Matrix3x3.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -428,20 +429,11 @@ void Mesh::RecalculateNormals()
         FormatVertices(GetAvailableChannels() | kVertexChannelMaskNormal);
         std::vector<int32_t> triangles;
         GetTriangles(triangles);
-        std::vector<Vector3f> positions(GetVertexCount()), sums(GetVertexCount());
-        GetVertices(positions.data());
-        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
-        {
-            const Vector3f& a = positions[triangles[t]];
-            const Vector3f& b = positions[triangles[t + 1]];
-            const Vector3f& c = positions[triangles[t + 2]];
-            Vector3f face = Cross(b - a, c - a);
-            for (int k = 0; k < 3; ++k)
-                sums[triangles[t + k]] = sums[triangles[t + k]] + face;
-        }
+        StrideIterator<Vector3f> p = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
         StrideIterator<Vector3f> n = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelNormal);
-        for (uint32_t i = 0; i < GetVertexCount(); ++i, ++n)
-            *n = NormalizeSafe(sums[i]);
+        if (p.GetPointer())
+            CalculateSmoothNormals(p.GetPointer(), p.GetStride(), reinterpret_cast<const uint32_t*>(triangles.data()),
+                                   GetVertexCount(), uint32_t(triangles.size() / 3), n.GetPointer(), n.GetStride());
     }
     SetChannelsDirty(kVertexChannelMaskNormal, false);
 }
@@ -450,6 +442,15 @@ void Mesh::Optimize()
 {
     ReleaseSkinHandle();
     RecalculateBounds();
+    for (uint32_t s = 0; s < m_SubMeshes.size(); ++s)
+    {
+        if (m_SubMeshes[s].isTriStrip || m_SubMeshes[s].indexCount == 0)
+            continue;
+        std::vector<int32_t> triangles, strip;
+        GetTrianglesOfSubMesh(triangles, s);
+        if (StripifyTriangles(reinterpret_cast<const uint32_t*>(triangles.data()), uint32_t(triangles.size()), strip))
+            SetIndices(strip.data(), uint32_t(strip.size()), s, kMeshIndicesStrip | kMeshIndicesRebuildCollision);
+    }
     SetChannelsDirty(0, true);
 }
 

@@ -39,3 +39,8 @@ void AppendStripAsTriangles(const T* strip, uint32_t count, std::vector<int32_t>
     if (list.size() > start)
         ConvertStripToTriangles(strip, count, &list[start]);
 }
+
+// Builds one strip over the triangle list (count / 3 triangles, a remainder is
+// ignored). True and the strip in output when that works; false leaves output alone
+// (an edge shared by three or more triangles is never stripped).
+bool StripifyTriangles(const uint32_t* indices, uint32_t count, std::vector<int32_t>& output);
