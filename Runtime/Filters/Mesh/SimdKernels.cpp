@@ -44,8 +44,8 @@ inline V4 Add(V4 a, V4 b) { return _mm_add_ps(a, b); }
 inline V4 WithW(V4 v, float w)
 {
     // (x, y, z) from v, w from the scalar.
-    V4 zw = _mm_unpackhi_ps(v, _mm_set_ss(w));
-    return _mm_movelh_ps(v, zw);
+    V4 zw = _mm_shuffle_ps(v, _mm_set1_ps(w), _MM_SHUFFLE(0, 0, 2, 2));
+    return _mm_shuffle_ps(v, zw, _MM_SHUFFLE(2, 0, 1, 0));
 }
 #else
 struct V4
