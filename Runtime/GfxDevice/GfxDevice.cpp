@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/MemoryBarrier.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include <atomic>
@@ -175,6 +176,66 @@ void GfxDevice::SetWorldMatrixAndType(const float matrix[16], unsigned transform
 	SetWorldMatrix(matrix);
 	// Transform type bits: 2 uniform scale, 4 non-uniform scale, 8 mirrored.
 	SetNormalizationBackface(transformType & 6, ((transformType >> 3) & 1) != 0);
+}
+
+void SkinMeshJob::AllocateBoneMatrices(int count)
+{
+	boneMatrices = static_cast<Matrix4x4f*>(AllocateAlignedWithLabel(size_t(count) * sizeof(Matrix4x4f), 64,
+		kMemSkinning, kAllocateOptionNone, "Runtime/Filters/Mesh/MeshSkinning", 95));
+}
+
+void SkinMeshJob::FreeBuffer()
+{
+	if (boneMatrices)
+		ReleaseWithLabel(boneMatrices, kMemSkinning);
+	boneMatrices = nullptr;
+}
+
+namespace
+{
+SkinJobRunner gSkinJobRunner = nullptr;
+}
+
+void SetSkinJobRunner(SkinJobRunner runner)
+{
+	gSkinJobRunner = runner;
+}
+
+SkinJobRunner GetSkinJobRunner()
+{
+	return gSkinJobRunner;
+}
+
+void GfxDevice::BeginSkinning(int jobCount)
+{
+	m_PendingSkins.reserve(size_t(jobCount));
+	m_SkinningActive = true;
+}
+
+bool GfxDevice::SkinMesh(const SkinMeshJob& job, VBO* vbo)
+{
+	SkinMeshJob copy = job;
+	VertexBufferData mapped;
+	if (vbo && !vbo->MapVertexStream(mapped))
+	{
+		copy.FreeBuffer();
+		return false;
+	}
+	if (vbo)
+		copy.outVertices = mapped.channelData[0];
+	m_PendingSkins.push_back(PendingSkin{copy, vbo});
+	if (gSkinJobRunner)
+		gSkinJobRunner(copy);
+	if (vbo)
+		vbo->UnmapVertexStream();
+	copy.FreeBuffer();
+	return true;
+}
+
+void GfxDevice::EndSkinning()
+{
+	m_PendingSkins.clear();
+	m_SkinningActive = false;
 }
 
 void GfxDevice::SetInverseScale(float invScale)

@@ -4,12 +4,14 @@
 // that talks to GL behind its back calls InvalidateState afterwards.
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/SkinMeshJob.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Numerics/Vector4.h"
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 class VBO;
 class DynamicVBO;
@@ -170,6 +172,18 @@ public:
 	virtual void DeleteVBO(VBO* vbo) = 0;
 	virtual DynamicVBO& GetDynamicVBO() = 0;
 
+	// --- CPU skinning queue ---
+	// Jobs run at once on the calling thread, between BeginSkinning and EndSkinning.
+	virtual int CreateSkinHandle() { return 0; }
+	virtual void ReleaseSkinHandle(int handle) {}
+	virtual void BeginSkinning(int jobCount);
+	// With a VBO the job writes into its mapped vertex memory (false when mapping
+	// fails); the job's bone matrices are freed either way.
+	virtual bool SkinMesh(const SkinMeshJob& job, VBO* vbo);
+	virtual void EndSkinning();
+	virtual int AfterSkinning() { return 0; }
+	bool IsSkinningActive() const { return m_SkinningActive; }
+
 	// --- Render targets and textures ---
 	virtual RenderSurfaceHandle CreateRenderColorSurface(int textureID, int width, int height, int format, unsigned flags) = 0;
 	virtual RenderSurfaceHandle CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags) = 0;
@@ -288,6 +302,14 @@ protected:
 	bool m_SkipTargetFlip;
 	bool m_UsesHalfTexelOffset;
 	List<VBO>* m_VBOList;
+
+	struct PendingSkin
+	{
+		SkinMeshJob job;
+		VBO* vbo;
+	};
+	std::vector<PendingSkin> m_PendingSkins;
+	bool m_SkinningActive = false;
 };
 
 GfxDevice& GetGfxDevice();

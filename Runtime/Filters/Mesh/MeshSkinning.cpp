@@ -8,24 +8,15 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/SimdKernels.h"
 
-void SkinMeshJob::AllocateBoneMatrices(int count)
-{
-    boneMatrices = static_cast<Matrix4x4f*>(AllocateAlignedWithLabel(size_t(count) * sizeof(Matrix4x4f), 64,
-                                                                      kMemSkinning, kAllocateOptionNone,
-                                                                      "Runtime/Filters/Mesh/MeshSkinning", 95));
-}
-
-void SkinMeshJob::FreeBuffer()
-{
-    if (boneMatrices)
-        ReleaseWithLabel(boneMatrices, kMemSkinning);
-    boneMatrices = nullptr;
-}
-
 void SkinMeshJob::Run()
 {
     if (!SkinMeshOptimized(*this))
         SkinMeshGeneric(*this);
+}
+
+void InstallSkinJobRunner()
+{
+    SetSkinJobRunner([](SkinMeshJob& job) { job.Run(); });
 }
 
 namespace

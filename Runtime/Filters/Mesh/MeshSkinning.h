@@ -8,33 +8,10 @@
 #include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Numerics/Vector3.h"
 
-class VertexData;
+#include "Runtime/GfxDevice/SkinMeshJob.h"
 
-struct SkinMeshJob
-{
-    int bonesPerVertex;
-    const void* influences;
-    int boneCount;
-    const void* inVertices;
-    void* outVertices;
-    int inStride;
-    int outStride;
-    int copyOffset;
-    int copySize;
-    int normalOffset;
-    int tangentOffset;
-    bool hasNormals;
-    bool hasTangents;
-    int vertexCount;
-    const VertexData* vertexData;
-    Matrix4x4f* boneMatrices;
-    bool flag;
-
-    // boneCount matrices, 64-byte aligned; released with FreeBuffer.
-    void AllocateBoneMatrices(int count);
-    void FreeBuffer();
-    void Run();
-};
+// Makes the device's skinning queue run jobs with SkinMeshJob::Run.
+void InstallSkinJobRunner();
 
 // True when a kernel took the job (or it needs no work); false leaves it to SkinMeshGeneric.
 bool SkinMeshOptimized(SkinMeshJob& job);
