@@ -1,0 +1,99 @@
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+
+namespace
+{
+void OnDidAddComponent(Object* receiver, int, MessageData&)
+{
+    static_cast<MeshFilter*>(receiver)->AssignMeshToRenderer();
+}
+
+// Colliders sized on attach fit the renderer's bounds, else the filter's mesh.
+bool FitBounds(GameObject& go, AABB& bounds)
+{
+    if (Renderer* renderer = go.QueryComponent<Renderer>())
+    {
+        const TransformInfo& info = renderer->GetTransformInfo();
+        bounds = info.localAABB;
+        return true;
+    }
+    if (MeshFilter* filter = go.QueryComponent<MeshFilter>())
+        if (Mesh* mesh = filter->GetSharedMesh().Dereference())
+        {
+            bounds = mesh->GetBounds();
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+IMPLEMENT_CLASS(MeshFilter)
+IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
+
+MeshFilter::MeshFilter(MemLabelId label, ObjectCreationMode mode) : Component(label, mode)
+{
+}
+
+void MeshFilter::InitializeClass()
+{
+    RegisterMessageHandler(ClassID(MeshFilter), kOnDidAddComponent, OnDidAddComponent, ClassID(Component));
+    RegisterAllowedNameConversion("MeshFilter", "m_LodMesh", "m_Mesh");
+    RegisterAllowedTypeNameConversion("PPtr<LodMesh>", "PPtr<Mesh>");
+    SetColliderFitBoundsProvider(FitBounds);
+}
+
+void MeshFilter::CleanupClass()
+{
+    SetColliderFitBoundsProvider(nullptr);
+}
+
+template<class TransferFunction>
+void MeshFilter::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Mesh, "m_Mesh", kDebugPropertyMask);
+}
+
+void MeshFilter::AwakeFromLoad(int awakeMode)
+{
+    Super::AwakeFromLoad(awakeMode);
+    AssignMeshToRenderer();
+}
+
+void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    if (GameObject* go = GetGameObjectPtr())
+        if (auto* renderer = static_cast<MeshRenderer*>(go->QueryComponentExactClassID(ClassID(MeshRenderer))))
+            renderer->SetSharedMesh(m_Mesh);
+}
+
+void MeshFilter::SetMeshFromScript(Mesh* mesh)
+{
+    SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh ? mesh->GetInstanceID() : 0));
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* copy = Mesh::GetInstantiatedMesh(m_Mesh.Dereference(), *this);
+    if (PPtr<Mesh>(copy) != m_Mesh)
+        SetSharedMesh(copy);
+    return copy;
+}
+
+void MeshFilter::AssignMeshToRenderer()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (!go)
+        return;
+    auto* renderer = static_cast<MeshRenderer*>(go->QueryComponentExactClassID(ClassID(MeshRenderer)));
+    if (renderer && renderer->GetSharedMesh() != m_Mesh)
+        renderer->SetSharedMesh(m_Mesh);
+}
