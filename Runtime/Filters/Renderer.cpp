@@ -141,6 +141,12 @@ void Renderer::InitializeClass()
 {
     RegisterMessageHandler(ClassID(Renderer), kOnTransformChanged, OnTransformChangedMessage, 0);
     RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, OnLayersChangedMessage, 0);
+    InstallRendererAnimationServices(true);
+}
+
+void Renderer::CleanupClass()
+{
+    InstallRendererAnimationServices(false);
 }
 
 template<class TransferFunction>

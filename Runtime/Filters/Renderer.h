@@ -101,7 +101,7 @@ public:
     Renderer(MemLabelId label, ObjectCreationMode mode, int rendererType = kRendererMesh);
     ~Renderer() override;
     static void InitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
     // --- Object and Component ---
     void AwakeFromLoad(int awakeMode) override;
@@ -195,6 +195,9 @@ protected:
     PPtr<Transform> m_LightProbeAnchor;
     int m_LightProbeHint = -1;
 };
+
+// Makes renderers answer animation's material curves and renderer culling (false: undo).
+void InstallRendererAnimationServices(bool install);
 
 // Brings the scene entries of every pending renderer up to date (once per frame).
 void UpdateAllRenderers();
