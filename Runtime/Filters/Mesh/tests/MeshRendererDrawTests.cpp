@@ -8,7 +8,9 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -140,5 +142,36 @@ TEST_F(MeshRendererDraw, WithoutAMeshNothingIsDrawn)
     MeshRenderer& renderer = BuildQuad();
     m_GameObject->QueryComponent<MeshFilter>()->SetSharedMesh(nullptr);
     EXPECT_EQ(DrawRow(renderer), std::vector<int>(8, 0));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeshRendererDraw, InstantiatedMaterialsAndPropertyBlocks)
+{
+    MeshRenderer& renderer = BuildQuad();
+    Material* copy = renderer.GetAndAssignInstantiatedMaterial(0, true);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, m_Material);
+    EXPECT_EQ(renderer.GetMaterialCount(), 1);
+    EXPECT_EQ(renderer.GetMaterial(0), PPtr<Material>(copy));
+    EXPECT_EQ(copy->GetOwnerRendererID(), renderer.GetInstanceID());
+    EXPECT_EQ(renderer.GetAndAssignInstantiatedMaterial(0, true), copy) << "the renderer's own copy is kept";
+    EXPECT_EQ(renderer.GetAndAssignInstantiatedMaterial(3, true), nullptr)
+        << "past the list stands for the built-in default material, absent here";
+
+    const int shininess = GetPropertyNameID("_Shininess"), tint = GetPropertyNameID("_Tint"),
+              unused = GetPropertyNameID("_Unused");
+    EXPECT_FALSE(renderer.ApplyPropertyBlock(*copy, {shininess})) << "no block";
+    auto* block = new MaterialPropertyBlock();
+    block->AddFloat(shininess, 0.25F);
+    block->AddVector(tint, Vector4f(1, 0, 0.5F, 1));
+    block->AddFloat(unused, 3.0F);
+    renderer.SetPropertyBlock(block);
+    EXPECT_TRUE(renderer.ApplyPropertyBlock(*copy, {shininess, tint}));
+    EXPECT_FLOAT_EQ(copy->GetFloat(shininess), 0.25F);
+    EXPECT_EQ(copy->GetColor(tint), ColorRGBAf(1, 0, 0.5F, 1));
+    EXPECT_FALSE(copy->HasProperty(unused)) << "only what the pass reads is set";
+    DestroyOneObject(copy);
 }
 } // namespace
