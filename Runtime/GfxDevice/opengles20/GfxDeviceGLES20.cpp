@@ -271,19 +271,20 @@ void GfxDeviceGLES20::DeleteTexture(int textureID)
 void GfxDeviceGLES20::UploadTexture2D(int textureID, int dimension, const uint8_t* data, int dataSize, int width,
 	int height, int format, int mipCount, bool firstUpload, int masterTextureLimit, int usage)
 {
-	UploadTexture2DES2(*this, textureID, dimension, data, width, height, format, mipCount, masterTextureLimit);
+	UploadTexture2DES2(*this, textureID, dimension, data, (size_t)std::max(dataSize, 0), width, height, format, mipCount,
+		masterTextureLimit);
 }
 
 void GfxDeviceGLES20::UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x,
 	int y, int width, int height, int format)
 {
-	UploadTextureSubData2DES2(*this, textureID, data, mipLevel, x, y, width, height, format);
+	UploadTextureSubData2DES2(*this, textureID, data, (size_t)std::max(dataSize, 0), mipLevel, x, y, width, height, format);
 }
 
 void GfxDeviceGLES20::UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
 	int format, int mipCount, bool firstUpload, int colorSpace)
 {
-	UploadTextureCubeES2(*this, textureID, data, faceDataSize, size, format, mipCount);
+	UploadTextureCubeES2(*this, textureID, data, (size_t)std::max(dataSize, 0), faceDataSize, size, format, mipCount);
 }
 
 bool GfxDeviceGLES20::IsPositionRequiredForTexGen(int unit) const
@@ -453,6 +454,11 @@ RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index)
 RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
 {
 	return ToHandle(m_Targets.depth);
+}
+
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+	return ReadbackImageES2(image, left, bottom, width, height, destX, destY);
 }
 
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)

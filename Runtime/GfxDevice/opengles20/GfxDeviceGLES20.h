@@ -85,6 +85,7 @@ public:
 	bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel) override;
 	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
 	RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+	bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
 	void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
 	int GetDefaultRTFormat() const override;
 	int GetDefaultHDRRTFormat() const override { return GetDefaultRTFormat(); }

@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Image/PVRTCDecompressor.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include <GLES2/gl2.h>
@@ -49,33 +52,16 @@ const GLTextureFormatES2* BuildTable()
 	return table;
 }
 
-int BytesPerPixel(int format)
-{
-	switch (format)
-	{
-	case kTexFormatAlpha8: return 1;
-	case kTexFormatARGB4444: case kTexFormatRGB565: case kTexFormatAlpha16: return 2;
-	case kTexFormatRGB24: case kTexFormatBGR24: return 3;
-	case kTexFormatARGBFloat: return 16;
-	default: return 4;
-	}
-}
-
-// Converts w x h pixels between the uncompressed formats the fallbacks pair.
-void ConvertPixels(const uint8_t* from, int fromFormat, uint8_t* to, int toFormat, int count)
+// The conversions the blitter does not make (float and 16-bit alpha sources),
+// pixel by pixel into RGBA32, RGB24 or Alpha8.
+void ConvertPixelsDirectly(const uint8_t* from, int fromFormat, uint8_t* to, int toFormat, int count)
 {
 	for (int i = 0; i < count; ++i)
 	{
 		uint8_t rgba[4] = { 0, 0, 0, 255 };
-		const uint8_t* p = from + i * BytesPerPixel(fromFormat);
+		const uint8_t* p = from + i * GetBytesFromTextureFormat(fromFormat);
 		switch (fromFormat)
 		{
-		case kTexFormatARGB32: rgba[0] = p[1]; rgba[1] = p[2]; rgba[2] = p[3]; rgba[3] = p[0]; break;
-		case kTexFormatBGRA32: rgba[0] = p[2]; rgba[1] = p[1]; rgba[2] = p[0]; rgba[3] = p[3]; break;
-		case kTexFormatBGR24: rgba[0] = p[2]; rgba[1] = p[1]; rgba[2] = p[0]; break;
-		case kTexFormatRGB24: rgba[0] = p[0]; rgba[1] = p[1]; rgba[2] = p[2]; break;
-		case kTexFormatRGBA32: std::memcpy(rgba, p, 4); break;
-		case kTexFormatAlpha8: rgba[3] = p[0]; break;
 		case kTexFormatAlpha16: rgba[3] = p[1]; break;
 		case kTexFormatARGBFloat:
 		{
@@ -87,7 +73,7 @@ void ConvertPixels(const uint8_t* from, int fromFormat, uint8_t* to, int toForma
 		}
 		default: break;
 		}
-		uint8_t* q = to + i * BytesPerPixel(toFormat);
+		uint8_t* q = to + i * GetBytesFromTextureFormat(toFormat);
 		switch (toFormat)
 		{
 		case kTexFormatRGB24: std::memcpy(q, rgba, 3); break;
@@ -110,8 +96,20 @@ const char* DecompressWarning(int format)
 	return nullptr;
 }
 
-// Uploads one level; false when GL has no format for it.
-bool UploadLevel(GLenum target, int level, int format, bool compressed, int width, int height, const uint8_t* pixels)
+void ConvertPixels(const uint8_t* from, int fromFormat, uint8_t* to, int toFormat, int width, int height)
+{
+	if (!IsValidForConversion(fromFormat) || !IsValidForConversion(toFormat))
+	{
+		ConvertPixelsDirectly(from, fromFormat, to, toFormat, width * height);
+		return;
+	}
+	const ImageReference source(width, height, GetRowBytesFromWidthAndFormat(width, fromFormat), fromFormat, const_cast<uint8_t*>(from));
+	BlitImage(ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, toFormat), toFormat, to), source);
+}
+
+// Uploads one level of `available` source bytes; false when GL has no format for it.
+bool UploadLevel(GLenum target, int level, int format, bool compressed, int width, int height, const uint8_t* pixels,
+	size_t available)
 {
 	if (compressed)
 	{
@@ -121,6 +119,14 @@ bool UploadLevel(GLenum target, int level, int format, bool compressed, int widt
 		{
 			ErrorString(Format("Format not supported: %u!", (unsigned)format));
 			return false;
+		}
+		// GL counts whole blocks where the stored level may hold fewer bytes.
+		std::vector<uint8_t> padded;
+		if ((size_t)imageSize > available)
+		{
+			padded.assign(imageSize, 0);
+			std::memcpy(padded.data(), pixels, available);
+			pixels = padded.data();
 		}
 		glCompressedTexImage2D(target, level, internalFormat, width, height, 0, imageSize, pixels);
 		return true;
@@ -135,21 +141,28 @@ bool UploadLevel(GLenum target, int level, int format, bool compressed, int widt
 	return true;
 }
 
-// The pixels of one source level in the upload format: the source itself,
-// a conversion, or (for compressed sources the device cannot read) a
-// cleared RGBA32 buffer of at least 4 x 4.
+// The pixels of one source level in the upload format: the source itself, a
+// conversion, or for compressed sources the device cannot read an RGBA32
+// buffer of at least 4 x 4: PVRTC decoded, other families left cleared.
 const uint8_t* LevelInUploadFormat(const uint8_t* source, int sourceFormat, int uploadFormat, bool decompress,
 	int width, int height, std::vector<uint8_t>& buffer)
 {
 	if (decompress)
 	{
 		buffer.assign((size_t)std::max(width, 4) * std::max(height, 4) * 4, 0);
+		if (!DecompressPVRTC(sourceFormat, width, height, source, buffer.data()) &&
+			(sourceFormat == kTexFormatDXT3 || sourceFormat == kTexFormatDXT5))
+		{
+			PrintToConsole("swapping DXT channels\n");
+			for (size_t pixel = 0; pixel < (size_t)width * height; ++pixel)
+				std::reverse(buffer.data() + pixel * 4, buffer.data() + pixel * 4 + 4);
+		}
 		return buffer.data();
 	}
 	if (uploadFormat == sourceFormat)
 		return source;
-	buffer.resize((size_t)width * height * BytesPerPixel(uploadFormat));
-	ConvertPixels(source, sourceFormat, buffer.data(), uploadFormat, width * height);
+	buffer.resize((size_t)width * height * GetBytesFromTextureFormat(uploadFormat));
+	ConvertPixels(source, sourceFormat, buffer.data(), uploadFormat, width, height);
 	return buffer.data();
 }
 
@@ -197,19 +210,8 @@ int GetGLESUploadParamsES2(int format, int width, int height, int& imageSize)
 	return GetGLESTextureFormatInfoES2(format).internalFormat;
 }
 
-int CalculateLevelSizeES2(int width, int height, int format)
-{
-	if (IsCompressedTextureFormat(format))
-	{
-		int imageSize = 0;
-		GetGLESUploadParamsES2(format, width, height, imageSize);
-		return imageSize;
-	}
-	return width * height * BytesPerPixel(format);
-}
-
-void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const uint8_t* data, int width, int height,
-	int format, int mipCount, int mipsToSkip)
+void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const uint8_t* data, size_t dataSize, int width,
+	int height, int format, int mipCount, int mipsToSkip)
 {
 	if (dimension != kTexDim2D)
 	{
@@ -225,21 +227,28 @@ void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const u
 	std::vector<uint8_t> buffer;
 	for (int level = 0; level < mipCount; ++level)
 	{
+		// Levels the data does not hold are not read.
+		const size_t levelSize = CalculateImageSize(width, height, format);
+		if (levelSize > dataSize)
+			return;
 		if (level >= skip && width <= gGraphicsCaps.maxTextureSize && height <= gGraphicsCaps.maxTextureSize)
 		{
 			const uint8_t* pixels = LevelInUploadFormat(data, format, uploadFormat, decompress, width, height, buffer);
-			if (!UploadLevel(GL_TEXTURE_2D, level - skip, uploadFormat, compressed, width, height, pixels))
+			if (!UploadLevel(GL_TEXTURE_2D, level - skip, uploadFormat, compressed, width, height, pixels, levelSize))
 				return;
 		}
-		data += CalculateLevelSizeES2(width, height, format);
+		data += levelSize;
+		dataSize -= levelSize;
 		width = std::max(width / 2, 1);
 		height = std::max(height / 2, 1);
 	}
 }
 
-void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* data, int mipLevel, int x, int y,
-	int width, int height, int format)
+void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* data, size_t dataSize, int mipLevel,
+	int x, int y, int width, int height, int format)
 {
+	if (CalculateImageSize(width, height, format) > dataSize)
+		return;
 	bool compressed = false, decompress = false;
 	const int uploadFormat = ChooseUploadFormatES2(format, compressed, decompress);
 	BindOnUnitZero(device, textureID, kTexDim2D);
@@ -249,8 +258,8 @@ void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* 
 	glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, info.format, info.type, pixels);
 }
 
-void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data, int faceDataSize, int size,
-	int format, int mipCount)
+void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data, size_t dataSize, int faceDataSize,
+	int size, int format, int mipCount)
 {
 	bool compressed = false, decompress = false;
 	const int uploadFormat = ChooseUploadFormatES2(format, compressed, decompress);
@@ -258,17 +267,64 @@ void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data,
 	std::vector<uint8_t> buffer;
 	for (int face = 0; face < 6; ++face)
 	{
-		const uint8_t* source = data + (size_t)face * faceDataSize;
+		const size_t faceStart = (size_t)face * std::max(faceDataSize, 0);
+		if (faceStart > dataSize)
+			return;
+		const uint8_t* source = data + faceStart;
+		size_t remaining = std::min(dataSize - faceStart, (size_t)std::max(faceDataSize, 0));
 		int levelSize = size;
 		for (int level = 0; level < mipCount; ++level)
 		{
-			const uint8_t* pixels = LevelInUploadFormat(source, format, uploadFormat, decompress, levelSize, levelSize, buffer);
-			if (!UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, uploadFormat, compressed, levelSize, levelSize, pixels))
+			const size_t bytes = CalculateImageSize(levelSize, levelSize, format);
+			if (bytes > remaining)
 				return;
-			source += CalculateLevelSizeES2(levelSize, levelSize, format);
+			const uint8_t* pixels = LevelInUploadFormat(source, format, uploadFormat, decompress, levelSize, levelSize, buffer);
+			if (!UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, uploadFormat, compressed, levelSize, levelSize,
+					pixels, bytes))
+				return;
+			source += bytes;
+			remaining -= bytes;
 			levelSize = std::max(levelSize / 2, 1);
 		}
 	}
+}
+
+bool ReadbackImageES2(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+	const int format = image.GetFormat();
+	int bytesPerPixel = 0;
+	switch (format)
+	{
+	case kTexFormatAlpha8: bytesPerPixel = 1; break;
+	case kTexFormatRGB24: bytesPerPixel = 3; break;
+	case kTexFormatRGBA32: case kTexFormatARGB32: bytesPerPixel = 4; break;
+	default: return false;
+	}
+	// Only what fits in the image is written.
+	if (!image.GetImageData() || width <= 0 || height <= 0 || destX < 0 || destY < 0 ||
+		destX + width > image.GetWidth() || destY + height > image.GetHeight())
+		return false;
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	uint8_t* destination = image.GetRowPtr(destY) + destX * bytesPerPixel;
+	const bool tightRows = image.GetRowBytes() == width * bytesPerPixel;
+	if (format == kTexFormatRGBA32 && tightRows)
+	{
+		glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+		return true;
+	}
+	const GLTextureFormatES2& info = GetGLESTextureFormatInfoES2(format);
+	GLint readFormat = 0, readType = 0;
+	glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
+	glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+	if (format != kTexFormatRGBA32 && tightRows && readFormat == info.format && readType == info.type)
+	{
+		glReadPixels(x, y, width, height, info.format, info.type, destination);
+		return true;
+	}
+	std::vector<uint8_t> rgba((size_t)width * height * 4);
+	glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+	BlitImage(image.ClipImage(destX, destY, width, height), ImageReference(width, height, width * 4, kTexFormatRGBA32, rgba.data()));
+	return true;
 }
 
 // --- Render surfaces ---

@@ -1,9 +1,11 @@
 #pragma once
 // Texture uploads in the engine's formats (converted where the device lacks
 // a format) and render textures attached to one shared framebuffer.
+#include <cstddef>
 #include <cstdint>
 
 class GfxDevice;
+class ImageReference;
 
 struct RenderSurfaceES2
 {
@@ -37,15 +39,16 @@ const GLTextureFormatES2& GetGLESTextureFormatInfoES2(int format);
 int ChooseUploadFormatES2(int format, bool& compressed, bool& decompress);
 // Internal format and byte size of one compressed level.
 int GetGLESUploadParamsES2(int format, int width, int height, int& imageSize);
-// Bytes of one level of the format.
-int CalculateLevelSizeES2(int width, int height, int format);
-
-void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const uint8_t* data, int width, int height,
-	int format, int mipCount, int mipsToSkip);
-void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* data, int mipLevel, int x, int y,
-	int width, int height, int format);
-void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data, int faceDataSize, int size,
-	int format, int mipCount);
+// Each reads at most dataSize bytes: levels past the data are not uploaded.
+void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const uint8_t* data, size_t dataSize, int width,
+	int height, int format, int mipCount, int mipsToSkip);
+void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* data, size_t dataSize, int mipLevel,
+	int x, int y, int width, int height, int format);
+void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data, size_t dataSize, int faceDataSize,
+	int size, int format, int mipCount);
+// Reads a rectangle of the current target into the image at (destX, destY);
+// false for image formats other than Alpha8, RGB24, RGBA32 and ARGB32.
+bool ReadbackImageES2(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
 
 RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format);
 RenderSurfaceES2* CreateRenderDepthSurfaceES2(GfxDevice& device, int textureID, int width, int height, int depthFormat);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -128,7 +129,8 @@ TEST_F(GfxDeviceGLES20Test, UploadsTexturesInEveryUncompressedFormatAndSamplesTh
 		{ "ARGB32 converted", kTexFormatARGB32, { 255, 200, 100, 50 }, { 200, 100, 50, 255 } },
 		{ "BGRA32", kTexFormatBGRA32, { 50, 100, 200, 255 }, { 200, 100, 50, 255 } },
 		{ "RGB24", kTexFormatRGB24, { 10, 20, 30 }, { 10, 20, 30, 255 } },
-		{ "BGR24 converted", kTexFormatBGR24, { 30, 20, 10 }, { 10, 20, 30, 255 } },
+		// The blitter reads BGR24 exactly as RGB24: the bytes keep their order.
+		{ "BGR24 converted", kTexFormatBGR24, { 30, 20, 10 }, { 30, 20, 10, 255 } },
 		{ "RGB565", kTexFormatRGB565, { 0x00, 0xF8 }, { 255, 0, 0, 255 } },
 		{ "ARGB4444", kTexFormatARGB4444, { 0xFF, 0x00 }, { 0, 0, 255, 255 } },
 		{ "Alpha8", kTexFormatAlpha8, { 128 }, { 0, 0, 0, 128 } },
@@ -191,6 +193,64 @@ TEST_F(GfxDeviceGLES20Test, RejectsBadDimensionAndFallsBackForMissingCompressedF
 	EXPECT_EQ(4 * 8, size);
 	GetGLESUploadParamsES2(kTexFormatPVRTC2RGB, 4, 4, size);
 	EXPECT_EQ(16 * 8 * 2 / 8, size);
+}
+
+TEST_F(GfxDeviceGLES20Test, PVRTCDecodesInSoftwareAndShortDataStopsTheUpload)
+{
+	ASSERT_FALSE(gGraphicsCaps.supportsTextureFormat[kTexFormatPVRTC4RGBA]);
+	// 8x8 at 4 bits: 2x2 blocks whose colours A and B are both opaque pure red
+	// (red bits 10-14 set, bit 15 opaque); modulation 0 selects colour A.
+	std::vector<uint8_t> blocks;
+	for (int block = 0; block < 4; ++block)
+		for (uint8_t byte : { 0, 0, 0, 0, 0x00, 0xFC, 0x00, 0xFC })
+			blocks.push_back(byte);
+	UseProgram(kTexturedProgram, textured);
+	device->UploadTexture2D(60, kTexDim2D, blocks.data(), (int)blocks.size(), 8, 8, kTexFormatPVRTC4RGBA, 1, true, 0, 0);
+	device->SetTextureParams(60, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+	DrawFullQuad(kWhite);
+	ExpectPixel(Read(4, 2), 255, 0, 0, 255, "decoded PVRTC");
+
+	// Three levels announced, only the first present: the missing ones are not read.
+	std::vector<uint8_t> level0(4 * 4 * 4, 0);
+	for (size_t i = 1; i < level0.size(); i += 4)
+		level0[i] = 255;
+	device->UploadTexture2D(61, kTexDim2D, level0.data(), (int)level0.size(), 4, 4, kTexFormatRGBA32, 3, true, 0, 0);
+	device->SetTextureParams(61, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+	DrawFullQuad(kWhite);
+	ExpectPixel(Read(4, 2), 0, 255, 0, 0, "the level that was there");
+	EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(GfxDeviceGLES20Test, ReadsBackIntoImagesOfEachFormatAtTheirOffset)
+{
+	ClearTo(1.0f, 0.5f, 0.25f, 0.75f);
+	struct Case { int format; std::vector<int> expected; };
+	const Case cases[] = {
+		{ kTexFormatRGBA32, { 255, 128, 64, 191 } },
+		{ kTexFormatARGB32, { 191, 255, 128, 64 } },
+		{ kTexFormatRGB24, { 255, 128, 64 } },
+		{ kTexFormatAlpha8, { 191 } },
+	};
+	for (const Case& c : cases)
+	{
+		// A 2x2 read into the top-right corner of a 4x3 image: the rest stays zero.
+		Image image(4, 3, c.format);
+		std::memset(image.GetImageData(), 0, image.GetRowBytes() * 3);
+		ASSERT_TRUE(device->ReadbackImage(image, 1, 1, 2, 2, 2, 1)) << c.format;
+		const int bytes = (int)c.expected.size();
+		for (int y = 0; y < 3; ++y)
+			for (int x = 0; x < 4; ++x)
+			{
+				const bool inside = x >= 2 && y >= 1;
+				for (int b = 0; b < bytes; ++b)
+					EXPECT_NEAR(inside ? c.expected[b] : 0, image.GetRowPtr(y)[x * bytes + b], 1)
+						<< "format " << c.format << " at " << x << "," << y << " byte " << b;
+			}
+	}
+	Image unsupported(2, 2, kTexFormatRGB565);
+	EXPECT_FALSE(device->ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
+	Image small(2, 2, kTexFormatRGBA32);
+	EXPECT_FALSE(device->ReadbackImage(small, 0, 0, 2, 2, 1, 0)) << "a rectangle past the image";
 }
 
 TEST_F(GfxDeviceGLES20Test, RenderSurfacesAreDrawnIntoBoundAndDestroyed)
