@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include <GLES2/gl2.h>
+#include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,42 @@
 namespace
 {
 uint32_t s_EnabledInputs = 0;
+
+// The vertex-array and buffer-mapping entry points, looked up on first use.
+struct VertexArrayFunctionsES2
+{
+	PFNGLGENVERTEXARRAYSOESPROC gen = nullptr;
+	PFNGLBINDVERTEXARRAYOESPROC bind = nullptr;
+	PFNGLDELETEVERTEXARRAYSOESPROC remove = nullptr;
+	PFNGLMAPBUFFEROESPROC map = nullptr;
+	PFNGLUNMAPBUFFEROESPROC unmap = nullptr;
+};
+const VertexArrayFunctionsES2& Functions()
+{
+	static const VertexArrayFunctionsES2 functions = [] {
+		VertexArrayFunctionsES2 f;
+		f.gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+		f.bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+		f.remove = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
+		f.map = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
+		f.unmap = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+		return f;
+	}();
+	return functions;
+}
+bool HasVertexArrays()
+{
+	return gGraphicsCaps.gles2.hasVertexArrayObject && Functions().gen && Functions().bind && Functions().remove;
+}
+bool HasBufferMapping()
+{
+	return gGraphicsCaps.gles2.hasMapBuffer && Functions().map && Functions().unmap;
+}
+void BindVertexArray(unsigned vertexArray)
+{
+	if (HasVertexArrays())
+		Functions().bind(vertexArray);
+}
 
 // Shader input slot to attribute location; input 4 has none.
 int InputLocation(int input)
@@ -109,6 +146,7 @@ void SetupVertexAttributesES2(GfxDeviceGLES20& device, const ChannelAssigns& cha
 
 void ResetVertexAttributesES2()
 {
+	BindVertexArray(0);
 	const int locations = std::min(3 + std::min(gGraphicsCaps.maxTexUnits, 8), gGraphicsCaps.maxAttributes);
 	for (int location = 0; location < locations; ++location)
 		glDisableVertexAttribArray(location);
@@ -130,6 +168,17 @@ GLES2VBO::GLES2VBO(GfxDeviceGLES20& device)
 GLES2VBO::~GLES2VBO()
 {
 	Cleanup();
+}
+
+void GLES2VBO::ClearVertexArrays(bool deleteObjects)
+{
+	for (VertexArrayCache& cache : m_VertexArrays)
+	{
+		if (deleteObjects && HasVertexArrays())
+			for (const auto& entry : cache)
+				Functions().remove(1, &entry.second);
+		cache.clear();
+	}
 }
 
 void GLES2VBO::UploadBuffers(bool full)
@@ -182,6 +231,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
 	m_BuffersStreamMode = m_StreamMode;
 	UploadBuffers(full);
 	m_CurrentBuffer = 0;
+	ClearVertexArrays(true);
 }
 
 void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
@@ -201,13 +251,53 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
 }
 
 void GLES2VBO::Draw(unsigned indexBuffer, const void* indices, uint32_t indexCount, int topology, uint32_t triangleCount,
-	uint32_t vertexCount, const ChannelAssigns& channels, uint32_t missingChannels)
+	uint32_t vertexCount, const ChannelAssigns& channels, uint32_t missingChannels, int cache)
 {
+	const unsigned vertexBuffer = m_VertexBuffers[m_CurrentBuffer];
+	const uint32_t savedInputs = s_EnabledInputs;
+	bool boundVertexArray = false;
+	if (m_UseVertexArrays && HasVertexArrays() && vertexBuffer)
+	{
+		// An object records one attribute setup: only the plain binding of
+		// each channel without texture-coordinate generation is cached.
+		const bool cacheable = channels.IsDirect() && !m_Device.IsPositionRequiredForTexGenAny() &&
+							   !m_Device.IsNormalRequiredForTexGenAny();
+		if (cacheable)
+		{
+			// The missing channels are part of the recorded setup as well.
+			VertexArrayCache& arrays = m_VertexArrays[cache];
+			const uint64_t key = ((uint64_t)missingChannels << 32) | channels.GetSourceMap();
+			auto found = arrays.find(key);
+			if (found != arrays.end())
+			{
+				Functions().bind(found->second);
+				m_Device.SetVertexColorPresent(channels.GetSourceForTarget(2) == kShaderChannelColor);
+				glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+				DrawIndexed(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
+				Functions().bind(0);
+				s_EnabledInputs = savedInputs;
+				return;
+			}
+			unsigned vertexArray = 0;
+			Functions().gen(1, &vertexArray);
+			arrays[key] = vertexArray;
+			s_EnabledInputs = 0;
+			Functions().bind(vertexArray);
+			boundVertexArray = true;
+		}
+		else
+			Functions().bind(0);
+	}
 	m_Device.SetVertexColorPresent(channels.GetSourceForTarget(2) == kShaderChannelColor);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-	glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]);
+	glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
 	SetupVertexAttributesES2(m_Device, channels, m_Layout, nullptr, missingChannels);
 	DrawIndexed(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
+	if (boundVertexArray)
+	{
+		Functions().bind(0);
+		s_EnabledInputs = savedInputs;
+	}
 }
 
 void GLES2VBO::DrawVBO(const ChannelAssigns& channels, uint32_t firstIndexByte, uint32_t indexCount, int topology,
@@ -215,29 +305,41 @@ void GLES2VBO::DrawVBO(const ChannelAssigns& channels, uint32_t firstIndexByte, 
 	uint32_t reservedA, uint32_t reservedB)
 {
 	Draw(m_IndexBuffer, (const void*)(uintptr_t)firstIndexByte, indexCount, topology, triangleCount, vertexCount,
-		channels, missingChannels);
+		channels, missingChannels, m_IndexBuffer ? kCacheOwnIndices : kCacheNoIndices);
 }
 
 void GLES2VBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* indices, uint32_t indexCount,
 	int topology, uint32_t triangleCount, uint32_t vertexRangeBegin, uint32_t vertexRangeEnd, uint32_t vertexCount,
 	uint32_t missingChannels, uint32_t reserved)
 {
-	Draw(0, indices, indexCount, topology, triangleCount, vertexCount, channels, missingChannels);
+	Draw(0, indices, indexCount, topology, triangleCount, vertexCount, channels, missingChannels, kCacheCallerIndices);
 }
 
 bool GLES2VBO::MapVertexStream(VertexBufferData& outData)
 {
 	m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
+	// The buffer written now is not the one the last draws recorded.
+	m_UseVertexArrays = false;
 	const unsigned buffer = m_VertexBuffers[m_CurrentBuffer];
+	const bool mapping = HasBufferMapping();
 	// Without a GL buffer there is nothing to write into: static mode keeps
 	// one buffer only, and nothing exists before the first upload.
-	if (!buffer || !m_VertexCopy)
+	if (!buffer || (!mapping && !m_VertexCopy))
 		return false;
 	glBindBuffer(GL_ARRAY_BUFFER, buffer);
-	uint8_t* base = m_VertexCopy.get() + kLead;
+	uint8_t* base = nullptr;
+	if (mapping)
+	{
+		base = static_cast<uint8_t*>(Functions().map(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES));
+		if (!base)
+			return false;
+		m_VertexCopy.reset();
+	}
+	else
+		base = m_VertexCopy.get();
 	for (int channel = 0; channel < kShaderChannelCount; ++channel)
 	{
-		outData.channelData[channel] = (m_ChannelMask & (1u << channel)) ? base + m_Layout.offsets[channel] - kLead : nullptr;
+		outData.channelData[channel] = (m_ChannelMask & (1u << channel)) ? base + m_Layout.offsets[channel] : nullptr;
 		outData.channelStrides[channel] = m_Stride;
 	}
 	outData.sourceStride = m_Stride;
@@ -253,14 +355,20 @@ void GLES2VBO::UnmapVertexStream()
 	if (!buffer)
 		return;
 	glBindBuffer(GL_ARRAY_BUFFER, buffer);
-	glBufferSubData(GL_ARRAY_BUFFER, 0, m_VertexBufferSize, m_VertexCopy.get());
+	if (HasBufferMapping())
+		Functions().unmap(GL_ARRAY_BUFFER);
+	else if (m_VertexCopy)
+		glBufferSubData(GL_ARRAY_BUFFER, 0, m_VertexBufferSize, m_VertexCopy.get());
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GLES2VBO::Recreate()
 {
-	if (m_VertexBufferSize > 0 && m_VertexCopy)
+	// The objects of the lost context are gone with it.
+	ClearVertexArrays(false);
+	if (m_VertexBufferSize > 0)
 	{
+		// A mapped buffer gave up its copy: its contents come with the next map.
 		glGenBuffers(BufferCount(), m_VertexBuffers);
 		UploadBuffers(true);
 	}
@@ -277,6 +385,7 @@ void GLES2VBO::Recreate()
 
 void GLES2VBO::Cleanup()
 {
+	ClearVertexArrays(true);
 	for (unsigned& buffer : m_VertexBuffers)
 	{
 		if (buffer)

@@ -4,6 +4,7 @@
 // attribute binding of the GLSL conventions for a channel assignment.
 #include "Runtime/GfxDevice/VBO.h"
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class ChannelAssigns;
@@ -23,7 +24,8 @@ ChannelLayoutES2 MakeChannelLayoutES2(uint32_t channelMask, int stride, int vert
 // missing channels left out); only changes of the enabled set reach GL.
 void SetupVertexAttributesES2(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayoutES2& layout,
 	const uint8_t* base, uint32_t missingChannels);
-// Disables the standard attribute arrays and forgets the enabled set.
+// Disables the standard attribute arrays and forgets the enabled set; no
+// vertex-array object stays bound.
 void ResetVertexAttributesES2();
 uint32_t GetEnabledVertexInputsES2();
 
@@ -51,13 +53,23 @@ public:
 	unsigned GetCurrentVertexBuffer() const { return m_VertexBuffers[m_CurrentBuffer]; }
 	int GetCurrentBufferIndex() const { return m_CurrentBuffer; }
 	const ChannelLayoutES2& GetLayout() const { return m_Layout; }
+	bool UsesVertexArrays() const { return m_UseVertexArrays; }
+	bool HasVertexCopy() const { return m_VertexCopy != nullptr; }
+	// Vertex-array objects kept for draws with the own indices (0), without
+	// indices (1) and with caller indices (2).
+	size_t GetVertexArrayCount(int cache) const { return m_VertexArrays[cache].size(); }
 
 private:
 	enum { kLead = 32 };
+	enum { kCacheOwnIndices = 0, kCacheNoIndices = 1, kCacheCallerIndices = 2 };
+	// Keyed by the missing channels (high word) and the source channel mask.
+	typedef std::map<uint64_t, unsigned> VertexArrayCache;
 	int BufferCount() const { return m_StreamMode == kStreamModeDynamic ? 3 : 1; }
 	void UploadBuffers(bool full);
 	void Draw(unsigned indexBuffer, const void* indices, uint32_t indexCount, int topology, uint32_t triangleCount,
-		uint32_t vertexCount, const ChannelAssigns& channels, uint32_t missingChannels);
+		uint32_t vertexCount, const ChannelAssigns& channels, uint32_t missingChannels, int cache);
+	// Deletes the objects too while their context lives.
+	void ClearVertexArrays(bool deleteObjects);
 
 	GfxDeviceGLES20& m_Device;
 	ChannelLayoutES2 m_Layout;
@@ -72,6 +84,8 @@ private:
 	int m_IndexBufferSize = 0;
 	int m_BuffersStreamMode = kStreamModeStatic;
 	const void* m_IndexData = nullptr;
+	VertexArrayCache m_VertexArrays[3];
+	bool m_UseVertexArrays = true;
 };
 
 class DynamicGLES2VBO : public ClientMemoryDynamicVBO

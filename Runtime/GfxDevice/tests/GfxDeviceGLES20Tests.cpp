@@ -502,6 +502,7 @@ TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
 	QuadMesh mesh;
 	VBO* vbo = device->CreateVBO();
 	ASSERT_NE(nullptr, vbo);
+	GLES2VBO& es2 = static_cast<GLES2VBO&>(*vbo);
 	EXPECT_EQ(1, device->GetVBOCount());
 	vbo->UpdateVertexData(mesh.Vertices());
 	IndexBufferData indices;
@@ -518,7 +519,14 @@ TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
 	ExpectPixel(Read(6, 2), 0, 0, 0, 0, "outside the mesh");
 	EXPECT_EQ(1u, device->GetFrameStats().counters.drawCalls);
 	EXPECT_EQ(2u, device->GetFrameStats().counters.triangles);
-	EXPECT_EQ((1u << 1) | (1u << 2), GetEnabledVertexInputsES2());
+	// The setup went into a vertex-array object; the default arrays stay as they were.
+	ASSERT_TRUE(gGraphicsCaps.gles2.hasVertexArrayObject);
+	EXPECT_EQ(1u, es2.GetVertexArrayCount(0));
+	EXPECT_EQ(0u, GetEnabledVertexInputsES2());
+	ClearTo(0, 0, 0, 0);
+	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 0, 0, 0);
+	ExpectPixel(Read(1, 2), 0, 255, 0, 255, "mesh through its recorded object");
+	EXPECT_EQ(1u, es2.GetVertexArrayCount(0));
 
 	// Caller indices: only the first triangle (lower right of the quad).
 	ClearTo(0, 0, 0, 0);
@@ -527,9 +535,21 @@ TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
 	ExpectPixel(Read(3, 0), 0, 255, 0, 255, "inside the triangle");
 	ExpectPixel(Read(0, 3), 0, 0, 0, 0, "outside the triangle");
 
-	// A missing colour channel leaves its array off.
+	EXPECT_EQ(1u, es2.GetVertexArrayCount(2));
+
+	// A missing colour channel leaves its array off (the colour input reads
+	// the default (0, 0, 0, 1)), in an object of its own.
+	ClearTo(0, 0, 0, 0);
 	vbo->DrawVBO(channels[0], 0, 6, kTopologyTriangles, 2, 0, 4, 1u << kShaderChannelColor, 0, 0);
-	EXPECT_EQ(1u << 1, GetEnabledVertexInputsES2());
+	ExpectPixel(Read(1, 2), 0, 0, 0, 255, "mesh without colours");
+	EXPECT_EQ(2u, es2.GetVertexArrayCount(0));
+	// A binding other than the plain one is set up without an object.
+	ChannelAssigns swapped;
+	swapped.Bind(kShaderChannelVertex, 1);
+	swapped.Bind(kShaderChannelColor, 6);
+	vbo->DrawVBO(swapped, 0, 6, kTopologyTriangles, 2, 0, 4, 0, 0, 0);
+	EXPECT_EQ(2u, es2.GetVertexArrayCount(0));
+	EXPECT_EQ((1u << 1) | (1u << 6), GetEnabledVertexInputsES2());
 
 	// After a context loss the buffers are built again from the kept copies.
 	vbo->Cleanup();
@@ -562,10 +582,13 @@ TEST_F(GfxDeviceGLES20Test, DynamicMeshesCycleThreeBuffersAndStaticOnesRefuseToM
 	indices.count = 6;
 	vbo->UpdateIndexData(indices);
 	std::vector<unsigned> written;
+	ASSERT_TRUE(gGraphicsCaps.gles2.hasMapBuffer);
 	for (int i = 0; i < 3; ++i)
 	{
 		ASSERT_TRUE(vbo->MapVertexStream(mapped));
 		EXPECT_TRUE(vbo->IsMapped());
+		EXPECT_FALSE(es2.UsesVertexArrays()) << "mapped buffers draw without vertex-array objects";
+		EXPECT_FALSE(es2.HasVertexCopy()) << "the mapped GL buffer is written, the copy is gone";
 		// Turn the quad red in this buffer.
 		uint8_t* colors = (uint8_t*)mapped.channelData[kShaderChannelColor];
 		for (int v = 0; v < 4; ++v)
