@@ -76,6 +76,17 @@ bool iPhoneStartEngine(const char* bundlePath)
 	screen.SetRequestedOrientation(setting >= 0 && setting <= 4 ? kRequestedFromSetting[setting] : 0);
 
 	SetGfxDevicePlatformFunctions(iPhoneCreateGfxDevice, iPhonePresentFrame);
+	GfxDeviceResolveFunctions resolve;
+	resolve.needsResolve = [](unsigned framebuffer) { return GlesNeedsResolve(framebuffer); };
+	resolve.resolveTarget = [](unsigned framebuffer, unsigned colorTexture, unsigned colorRenderbuffer,
+								unsigned depthTexture, unsigned depthRenderbuffer) {
+		return GlesResolveTarget(framebuffer, colorTexture, colorRenderbuffer, depthTexture, depthRenderbuffer);
+	};
+	resolve.screenSize = [](int& width, int& height) {
+		width = GetScreenManagerIPhone().GetWidth();
+		height = GetScreenManagerIPhone().GetHeight();
+	};
+	SetGfxDeviceResolveFunctions(resolve);
 	SetDisplayLinkFrameRateCallback(SetDisplayLinkFrameRate);
 	if (!InitializeGfxDevice())
 		return FailStartup("   gfx device intialization failed\n");

@@ -30,6 +30,12 @@ void SetGfxDevicePlatformFunctions(GfxDeviceCreateFunction create, GfxDevicePres
 	s_Present = present;
 }
 
+static GfxDeviceResolveFunctions s_Resolve;
+
+void SetGfxDeviceResolveFunctions(const GfxDeviceResolveFunctions& functions) { s_Resolve = functions; }
+const GfxDeviceResolveFunctions& GetGfxDeviceResolveFunctions() { return s_Resolve; }
+bool GfxDeviceNeedsResolve(unsigned framebuffer) { return s_Resolve.needsResolve && s_Resolve.needsResolve(framebuffer); }
+
 void PresentFrameThroughPlatform()
 {
 	if (s_Present)

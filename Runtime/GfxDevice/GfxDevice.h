@@ -326,6 +326,21 @@ void SetGfxDevicePlatformFunctions(GfxDeviceCreateFunction create, GfxDevicePres
 // The platform's present, for the back ends' PresentFrame.
 void PresentFrameThroughPlatform();
 
+// The platform's multisample resolve of its main target: whether rendering
+// into a framebuffer needs it, the resolve into given attachments, and the
+// screen's size. Unset members mean the platform never resolves.
+struct GfxDeviceResolveFunctions
+{
+	bool (*needsResolve)(unsigned framebuffer) = nullptr;
+	bool (*resolveTarget)(unsigned framebuffer, unsigned colorTexture, unsigned colorRenderbuffer, unsigned depthTexture,
+		unsigned depthRenderbuffer) = nullptr;
+	void (*screenSize)(int& width, int& height) = nullptr;
+};
+void SetGfxDeviceResolveFunctions(const GfxDeviceResolveFunctions& functions);
+const GfxDeviceResolveFunctions& GetGfxDeviceResolveFunctions();
+// Whether the platform has to resolve before rendering into the framebuffer.
+bool GfxDeviceNeedsResolve(unsigned framebuffer);
+
 // Creates the global device through the platform; false when none exists.
 bool InitializeGfxDevice();
 void DestroyGfxDevice();

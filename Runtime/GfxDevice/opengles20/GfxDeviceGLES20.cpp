@@ -149,7 +149,13 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 	int equations[2] = { (int)TranslateToGL(kBlendOpGL, blend.blendOp), (int)TranslateToGL(kBlendOpGL, blend.blendOpAlpha) };
 	bool blending = !(factors[0] == GL_ONE && factors[1] == GL_ZERO && factors[2] == GL_ONE && factors[3] == GL_ZERO);
 
-	ApplyColorMask(IsDepthColorSurfaceActive() ? 0 : blend.renderTargetWriteMask);
+	int mask = IsDepthColorSurfaceActive() ? 0 : blend.renderTargetWriteMask;
+	// Partial masks while blending into a render texture that a resolve
+	// feeds misdraw on the GPUs with the workaround: write every channel.
+	if (mask != 0 && mask != kColorWriteAll && blending && gGraphicsCaps.gles2.needsColorMaskWorkaround &&
+		GfxDeviceNeedsResolve(m_RenderTextureFramebuffer))
+		mask = kColorWriteAll;
+	ApplyColorMask(mask);
 	if (blending)
 	{
 		if (std::memcmp(factors, m_BlendFactors, sizeof(factors)) != 0)
@@ -463,8 +469,8 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
 
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
 {
-	GetRenderTextureFramebuffer();
-	GrabIntoRenderTextureES2(*this, ToSurface(color), x, y, width, height);
+	GrabIntoRenderTextureES2(*this, m_Targets, ToSurface(color), ToSurface(depth), x, y, width, height,
+		GetRenderTextureFramebuffer());
 }
 
 int GfxDeviceGLES20::GetDefaultRTFormat() const

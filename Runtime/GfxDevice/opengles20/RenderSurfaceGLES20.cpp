@@ -483,13 +483,68 @@ void DestroyRenderSurfaceES2(GfxDevice& device, RenderTargetStateES2& state, Ren
 	surface = nullptr;
 }
 
-void GrabIntoRenderTextureES2(GfxDevice& device, RenderSurfaceES2* color, int x, int y, int width, int height)
+namespace
+{
+void CopyIntoTexture(GfxDevice& device, const RenderSurfaceES2& color, int x, int y, int width, int height)
+{
+	device.SetTexture(0, color.textureID, kTexDim2D);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+}
+
+// A part of the screen: the resolve fills screen-sized temporaries that the
+// rectangle is copied from.
+void GrabResolvedPart(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2& color, RenderSurfaceES2* depth,
+	int x, int y, int width, int height, unsigned framebuffer, int screenWidth, int screenHeight)
+{
+	const GfxDeviceResolveFunctions& resolve = GetGfxDeviceResolveFunctions();
+	RenderSurfaceES2* resolvedColor = CreateRenderColorSurfaceES2(device, device.CreateTextureID(), screenWidth,
+		screenHeight, 0, color.format);
+	RenderSurfaceES2* resolvedDepth = CreateRenderDepthSurfaceES2(device, device.CreateTextureID(), screenWidth,
+		screenHeight, depth ? depth->format : kDepthFormatNone);
+	if (!resolvedColor || !resolvedDepth)
+	{
+		DestroyRenderSurfaceES2(device, state, resolvedColor);
+		DestroyRenderSurfaceES2(device, state, resolvedDepth);
+		return;
+	}
+	resolve.resolveTarget(framebuffer, IsDepthRenderTextureFormat(color.format) ? 0 : resolvedColor->textureID,
+		resolvedColor->renderBuffer, resolvedDepth->textureID, resolvedDepth->renderBuffer);
+	GLint previousFramebuffer = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+	RenderSurfaceES2* previousColor = state.color;
+	RenderSurfaceES2* previousDepth = state.depth;
+	const int previousFace = state.face;
+	SetRenderTargetsES2(device, state, resolvedColor, resolvedDepth, 0, framebuffer);
+	CopyIntoTexture(device, color, x, y, width, height);
+	glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
+	SetRenderTargetsES2(device, state, previousColor, previousDepth, previousFace, framebuffer);
+	DestroyRenderSurfaceES2(device, state, resolvedColor);
+	DestroyRenderSurfaceES2(device, state, resolvedDepth);
+}
+}
+
+void GrabIntoRenderTextureES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2* color,
+	RenderSurfaceES2* depth, int x, int y, int width, int height, unsigned framebuffer)
 {
 	if (!color)
 		return;
-	device.SetTexture(0, color->textureID, kTexDim2D);
-	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+	const GfxDeviceResolveFunctions& resolve = GetGfxDeviceResolveFunctions();
+	if (!resolve.resolveTarget || !GfxDeviceNeedsResolve(framebuffer))
+	{
+		CopyIntoTexture(device, *color, x, y, width, height);
+		return;
+	}
+	int screenWidth = 0, screenHeight = 0;
+	if (resolve.screenSize)
+		resolve.screenSize(screenWidth, screenHeight);
+	if (x == 0 && y == 0 && width == screenWidth && height == screenHeight)
+	{
+		resolve.resolveTarget(framebuffer, IsDepthRenderTextureFormat(color->format) ? 0 : color->textureID,
+			color->renderBuffer, depth ? depth->textureID : 0, depth ? depth->renderBuffer : 0);
+		return;
+	}
+	GrabResolvedPart(device, state, *color, depth, x, y, width, height, framebuffer, screenWidth, screenHeight);
 }
 
 int GetCurrentColorSurfaceFormatES2()

@@ -55,5 +55,8 @@ RenderSurfaceES2* CreateRenderDepthSurfaceES2(GfxDevice& device, int textureID, 
 bool SetRenderTargetsES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2* color, RenderSurfaceES2* depth,
 	int face, unsigned framebuffer);
 void DestroyRenderSurfaceES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2*& surface);
-void GrabIntoRenderTextureES2(GfxDevice& device, RenderSurfaceES2* color, int x, int y, int width, int height);
+// Copies a rectangle of the current target into the colour surface's
+// texture; with a multisampled main target, what the resolve gives.
+void GrabIntoRenderTextureES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2* color,
+	RenderSurfaceES2* depth, int x, int y, int width, int height, unsigned framebuffer);
 int GetCurrentColorSurfaceFormatES2();

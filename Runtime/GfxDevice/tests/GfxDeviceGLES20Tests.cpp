@@ -297,6 +297,125 @@ TEST_F(GfxDeviceGLES20Test, RenderSurfacesAreDrawnIntoBoundAndDestroyed)
 	EXPECT_EQ(1u, s_Errors.size());
 }
 
+namespace
+{
+// A stand-in for the platform's multisample resolve: it fills the colour
+// attachment it is given with a known colour and records what it got.
+struct FakeResolve
+{
+	static inline bool needed = false;
+	static inline std::vector<unsigned> colorTextures;
+	static bool NeedsResolve(unsigned) { return needed; }
+	static bool Resolve(unsigned, unsigned colorTexture, unsigned, unsigned, unsigned)
+	{
+		colorTextures.push_back(colorTexture);
+		GLint previous = 0;
+		glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+		GLuint framebuffer = 0;
+		glGenFramebuffers(1, &framebuffer);
+		glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+		glClearColor(1, 1, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glBindFramebuffer(GL_FRAMEBUFFER, previous);
+		glDeleteFramebuffers(1, &framebuffer);
+		return true;
+	}
+	static void ScreenSize(int& width, int& height)
+	{
+		width = 8;
+		height = 4;
+	}
+	FakeResolve()
+	{
+		GfxDeviceResolveFunctions functions;
+		functions.needsResolve = NeedsResolve;
+		functions.resolveTarget = Resolve;
+		functions.screenSize = ScreenSize;
+		SetGfxDeviceResolveFunctions(functions);
+		colorTextures.clear();
+	}
+	~FakeResolve()
+	{
+		SetGfxDeviceResolveFunctions(GfxDeviceResolveFunctions());
+		needed = false;
+	}
+};
+}
+
+TEST_F(GfxDeviceGLES20Test, GrabsGoThroughTheResolveOfAMultisampledScreen)
+{
+	FakeResolve resolve;
+	UseProgram(kTexturedProgram, textured);
+	const int target = 95;
+	RenderSurfaceHandle color = device->CreateRenderColorSurface(target, 8, 4, kRTFormatARGB32, 0);
+	ASSERT_NE(nullptr, color);
+	ClearTo(0, 0, 1, 1);
+	auto grabbedTexel = [&] {
+		device->SetTextureParams(target, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+		ClearTo(0, 0, 0, 0);
+		DrawFullQuad(kWhite);
+		return Read(0, 0);
+	};
+
+	// Without a resolve the screen's pixels are copied.
+	device->GrabIntoRenderTexture(color, nullptr, 0, 0, 8, 4);
+	EXPECT_TRUE(FakeResolve::colorTextures.empty());
+	ExpectPixel(grabbedTexel(), 0, 0, 255, 255, "copied");
+
+	// The whole screen resolves straight into the target.
+	FakeResolve::needed = true;
+	device->GrabIntoRenderTexture(color, nullptr, 0, 0, 8, 4);
+	ASSERT_EQ(1u, FakeResolve::colorTextures.size());
+	EXPECT_EQ((unsigned)target, FakeResolve::colorTextures[0]);
+	ExpectPixel(grabbedTexel(), 255, 255, 0, 255, "resolved into the target");
+
+	// A part resolves into a temporary and is copied from there; the targets
+	// and the framebuffer binding come back.
+	ClearTo(0, 0, 1, 1);
+	FakeResolve::needed = false;
+	device->GrabIntoRenderTexture(color, nullptr, 0, 0, 8, 4);
+	ExpectPixel(grabbedTexel(), 0, 0, 255, 255, "the target back to the screen's blue");
+	FakeResolve::needed = true;
+	device->GrabIntoRenderTexture(color, nullptr, 2, 1, 2, 2);
+	ASSERT_EQ(2u, FakeResolve::colorTextures.size());
+	EXPECT_NE((unsigned)target, FakeResolve::colorTextures[1]);
+	EXPECT_EQ(nullptr, device->GetActiveRenderColorSurface(0));
+	GLint binding = -1;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+	EXPECT_EQ((GLint)gl.framebuffer, binding);
+	ExpectPixel(grabbedTexel(), 255, 255, 0, 255, "copied from the resolved temporary");
+	device->DestroyRenderSurface(color);
+	EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(GfxDeviceGLES20Test, PartialColorMasksWidenWhileBlendingIntoAResolvedTarget)
+{
+	FakeResolve resolve;
+	const bool workaround = gGraphicsCaps.gles2.needsColorMaskWorkaround;
+	gGraphicsCaps.gles2.needsColorMaskWorkaround = true;
+	GfxBlendState blend;
+	blend.InitDefault();
+	blend.renderTargetWriteMask = kColorWriteG | kColorWriteB | kColorWriteA;
+	const DeviceBlendState* opaque = device->CreateBlendState(blend);
+	blend.srcBlend = kBlendSrcAlpha;
+	blend.dstBlend = kBlendOneMinusSrcAlpha;
+	const DeviceBlendState* blended = device->CreateBlendState(blend);
+	struct Case { bool resolve; const DeviceBlendState* state; bool red; };
+	const Case cases[] = { { false, blended, false }, { true, opaque, false }, { true, blended, true } };
+	for (const Case& c : cases)
+	{
+		FakeResolve::needed = c.resolve;
+		device->SetBlendState(nullptr, 0);
+		device->SetBlendState(c.state, 0);
+		GLboolean mask[4] = {};
+		glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+		EXPECT_EQ(c.red, mask[0] != GL_FALSE) << "resolve " << c.resolve << " blending " << (c.state == blended);
+		EXPECT_TRUE(mask[1] && mask[2] && mask[3]);
+	}
+	gGraphicsCaps.gles2.needsColorMaskWorkaround = workaround;
+}
+
 TEST_F(GfxDeviceGLES20Test, BlendDepthAndStencilStatesShowInPixels)
 {
 	UseProgram(kColorProgram, colored);
