@@ -10,6 +10,22 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+namespace
+{
+int s_DefaultTextures[kTexDimAny + 1] = {};
+}
+
+int GetDefaultTextureForDimension(int dimension)
+{
+    return dimension >= 1 && dimension <= kTexDimAny ? s_DefaultTextures[dimension] : 0;
+}
+
+void SetDefaultTextureForDimension(int dimension, int textureID)
+{
+    if (dimension >= 1 && dimension <= kTexDimAny)
+        s_DefaultTextures[dimension] = textureID;
+}
+
 namespace Tintscape
 {
 namespace
@@ -245,10 +261,19 @@ void TexEnv::SetTextureInfo(int id, float uvScaleX, float uvScaleY)
 void TexEnv::PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out) const
 {
     std::memset(&out, 0, sizeof(out));
+    // Without a texture the declared dimension's default one is bound, as a
+    // 2D texture when the dimension says nothing more.
+    int dimension = textureDimension;
     out.textureID = effectiveTextureID;
+    if (out.textureID == 0)
+    {
+        out.textureID = GetDefaultTextureForDimension(declaredDimension);
+        if (dimension == kTexDimNone || dimension == kTexDimAny)
+            dimension = kTexDim2D;
+    }
     out.propertyID = propertyID;
     out.mipBias = mipBias;
-    out.dimensionAndTexGen = (uint8_t)(texGenMode * 16 + (textureDimension & 15));
+    out.dimensionAndTexGen = (uint8_t)(texGenMode * 16 + (dimension & 15));
     Matrix4x4f m = matrix;
     bool identity = identityMatrix;
     if (matrixProperty != -1)

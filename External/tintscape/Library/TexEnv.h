@@ -11,6 +11,11 @@
 
 class GfxDevice;
 
+// The device texture bound where a property has no texture, per dimension
+// 1 to 5 (0 when none); the built-in textures fill the table.
+int GetDefaultTextureForDimension(int dimension);
+void SetDefaultTextureForDimension(int dimension, int textureID);
+
 namespace Tintscape
 {
 class PropertySheet;

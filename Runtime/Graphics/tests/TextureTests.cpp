@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "External/tintscape/Library/TexEnv.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -451,4 +452,59 @@ TEST_F(TextureTest, VolumeTexturesNeedPowerOfTwoDepth)
     EXPECT_FALSE(volume->InitTexture(4, 4, kTexFormatAlpha8, 0, 12));
     EXPECT_EQ(1, log.Count("Texture has non-power of two size"));
     EXPECT_EQ(16, volume->GetImageCount());
+}
+
+// Texture environments of the shader library bound to real textures.
+TEST_F(TextureTest, TextureEnvironmentsFollowTheTexturesTheyBind)
+{
+    Texture2D* texture = Make();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+    Tintscape::ParserTexEnvOptions options;
+    options.dimension = kTexDim2D;
+    Tintscape::TexEnv env(options);
+    float scaleOffset[4] = {};
+    env.SetTexture(texture->GetTextureID(), kTexDim2D, texture, scaleOffset);
+    EXPECT_EQ(texture->GetTextureID(), env.effectiveTextureID);
+    EXPECT_TRUE(env.IsInList());
+
+    // A copy joins the texture's users without the scale-offset target.
+    Tintscape::TexEnv copy(env);
+    EXPECT_EQ(nullptr, copy.scaleOffsetTarget);
+    texture->GetSettings().m_MipBias = 0.25f;
+    texture->ApplySettings();
+    EXPECT_EQ(0.25f, env.mipBias);
+    EXPECT_EQ(0.25f, copy.mipBias);
+    env.SetScale(2, 3);
+    texture->NotifyUVScaleChanged();
+    EXPECT_EQ(2.0f, scaleOffset[0]);
+    EXPECT_EQ(3.0f, scaleOffset[1]);
+
+    // The GUI shortcut leaves the list: later changes pass it by.
+    copy.SetTextureInfo(99, 1, 1);
+    texture->GetSettings().m_MipBias = 0.5f;
+    texture->ApplySettings();
+    EXPECT_EQ(0.0f, copy.mipBias) << "the shortcut resets the bias and hears nothing more";
+    EXPECT_EQ(0.5f, env.mipBias);
+}
+
+TEST_F(TextureTest, TextureEnvironmentsWithoutTexturesTakeTheDefaults)
+{
+    // An ID of 0 takes the built-in texture the property names as its default.
+    m_Device->GetBuiltinParamValues().GetWritableTexEnvParam(0).textureID = 77;
+    Tintscape::ParserTexEnvOptions options;
+    options.dimension = kTexDim2D;
+    options.defaultTexture = "white";
+    Tintscape::TexEnv env(options);
+    env.SetTexture(0, kTexDim2D, nullptr, nullptr);
+    EXPECT_EQ(0, env.textureID);
+    EXPECT_EQ(77, env.effectiveTextureID);
+
+    // Nothing at all: the declared dimension's default texture, bound as 2D.
+    SetDefaultTextureForDimension(kTexDimAny, 55);
+    Tintscape::TexEnv none;
+    Tintscape::TexEnvData data;
+    none.PrepareData(-1, nullptr, data);
+    EXPECT_EQ(55, data.textureID);
+    EXPECT_EQ(kTexDim2D, data.Dimension());
+    SetDefaultTextureForDimension(kTexDimAny, 0);
 }
