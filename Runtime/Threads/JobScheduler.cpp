@@ -9,14 +9,60 @@
 
 namespace
 {
-// One lock over every group, list and the job ID counter; the workers sleep on
-// the work semaphore, which counts submitted jobs.
+// One lock over every group, list and the job ID counter; idle workers sleep on
+// the work semaphore, which is posted only for a worker that sleeps.
 Mutex gSchedulerMutex;
 Semaphore gWorkSemaphore;
 
 JobScheduler* gJobScheduler = nullptr;
 
 const int kJobGroupCount = 4;
+// Spins before sleeping: batches come in bursts, and a sleeping thread costs a
+// system call on each side to wake.
+const int kSpinIterations = 4000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// The lock is held for a few list operations at a time: spinning on it beats
+// sleeping in the kernel.
+const int kLockSpins = 50;
+void LockScheduler()
+{
+    for (int i = 0; i < kLockSpins; ++i)
+    {
+        if (gSchedulerMutex.TryLock())
+            return;
+        CpuRelax();
+    }
+    gSchedulerMutex.Lock();
+}
+
+struct SchedulerLock
+{
+    SchedulerLock() { LockScheduler(); }
+    ~SchedulerLock() { gSchedulerMutex.Unlock(); }
+    SchedulerLock(const SchedulerLock&) = delete;
+    SchedulerLock& operator=(const SchedulerLock&) = delete;
+};
+
+template<class Done>
+bool SpinUntil(Done done)
+{
+    for (int i = 0; i < kSpinIterations; ++i)
+    {
+        if (done())
+            return true;
+        CpuRelax();
+    }
+    return done();
+}
 }
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
@@ -32,6 +78,8 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
     {
         m_Groups[i].free = true;
         m_Groups[i].priority = 0;
+        m_Groups[i].waiterSleeping = false;
+        m_Groups[i].unfinished.store(0, std::memory_order_relaxed);
     }
     if (m_WorkerCount <= 0)
         return;
@@ -51,7 +99,7 @@ JobScheduler::~JobScheduler()
 
 JobScheduler::JobGroupID JobScheduler::BeginGroup(int16_t priority)
 {
-    Mutex::AutoLock lock(gSchedulerMutex);
+    SchedulerLock lock;
     for (int i = 0; i < m_GroupCount; ++i)
     {
         if (m_Groups[i].free)
@@ -83,13 +131,12 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
         return true;
     }
 
-    JobInfo* job = new (std::nothrow) JobInfo;
-    if (job == nullptr)
-        return false;
-
     JobGroup& group = m_Groups[groupID];
     {
-        Mutex::AutoLock lock(gSchedulerMutex);
+        SchedulerLock lock;
+        JobInfo* job = NewJobRecord();
+        if (job == nullptr)
+            return false;
         job->func = func;
         job->userData = userData;
         job->result = result;
@@ -98,14 +145,31 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
         job->jobID = m_NextJobID;
         m_NextJobID = (int32_t)((uint32_t)m_NextJobID + 1U);
         group.pending.push_back(*job);
+        group.unfinished.fetch_add(1, std::memory_order_relaxed);
+        m_PendingCount.fetch_add(1, std::memory_order_release);
+        // Wake a sleeper only when no wake-up is already on its way to one.
+        if (m_SleepingWorkers > m_WakeupsPosted)
+        {
+            ++m_WakeupsPosted;
+            gWorkSemaphore.Signal();
+        }
     }
-    gWorkSemaphore.Signal();
     return true;
+}
+
+JobScheduler::JobInfo* JobScheduler::NewJobRecord()
+{
+    if (!m_FreeRecords.empty())
+    {
+        JobInfo& record = m_FreeRecords.front();
+        record.RemoveFromList();
+        return &record;
+    }
+    return new (std::nothrow) JobInfo;
 }
 
 JobScheduler::JobInfo* JobScheduler::FetchNextJob()
 {
-    Mutex::AutoLock lock(gSchedulerMutex);
     JobInfo* best = nullptr;
     for (int i = 0; i < m_GroupCount; ++i)
     {
@@ -118,7 +182,10 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob()
             best = &candidate;
     }
     if (best != nullptr)
+    {
         best->group->active.push_back(*best);
+        m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
+    }
     return best;
 }
 
@@ -131,24 +198,63 @@ void JobScheduler::ProcessJob(JobInfo* job)
         FullMemoryBarrier();
         *job->result = value;
     }
+}
 
+void JobScheduler::FinishJob(JobInfo* job)
+{
+    JobGroup& group = *job->group;
+    job->RemoveFromList();
+    m_FreeRecords.push_back(*job);
+    group.unfinished.fetch_sub(1, std::memory_order_release);
+    if (group.active.empty() && group.pending.empty() && group.waiterSleeping)
     {
-        Mutex::AutoLock lock(gSchedulerMutex);
-        job->RemoveFromList();
-        job->group->semaphore.Signal();
+        group.waiterSleeping = false;
+        group.semaphore.Signal();
     }
-    delete job;
+}
+
+void JobScheduler::SleepUntilWork()
+{
+    if (SpinUntil([this] { return m_PendingCount.load(std::memory_order_acquire) > 0 || IsQuitting(); }))
+        return;
+    LockScheduler();
+    if (m_PendingCount.load(std::memory_order_relaxed) > 0 || IsQuitting())
+    {
+        gSchedulerMutex.Unlock();
+        return;
+    }
+    ++m_SleepingWorkers;
+    gSchedulerMutex.Unlock();
+    gWorkSemaphore.WaitForSignal();
+    LockScheduler();
+    --m_SleepingWorkers;
+    if (m_WakeupsPosted > 0)
+        --m_WakeupsPosted;
+    gSchedulerMutex.Unlock();
 }
 
 void* JobScheduler::WorkLoop(void* self)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(self);
+    JobInfo* job = nullptr;
     while (!scheduler->IsQuitting())
     {
-        if (JobInfo* job = scheduler->FetchNextJob())
+        {
+            // Finishing one job and taking the next share one lock.
+            SchedulerLock lock;
+            if (job)
+                scheduler->FinishJob(job);
+            job = scheduler->IsQuitting() ? nullptr : scheduler->FetchNextJob();
+        }
+        if (job)
             scheduler->ProcessJob(job);
-        // Every pass consumes one signal, whether or not it found a job.
-        gWorkSemaphore.WaitForSignal();
+        else
+            scheduler->SleepUntilWork();
+    }
+    if (job)
+    {
+        SchedulerLock lock;
+        scheduler->FinishJob(job);
     }
     return nullptr;
 }
@@ -162,7 +268,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     }
 
     JobGroup& group = m_Groups[groupID];
-    gSchedulerMutex.Lock();
+    LockScheduler();
     if (m_WorkerCount > 0)
     {
         // Help instead of blocking while the group still has queued jobs.
@@ -170,16 +276,24 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         {
             JobInfo& job = group.pending.front();
             group.active.push_back(job);
+            m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
             gSchedulerMutex.Unlock();
             ProcessJob(&job);
-            gSchedulerMutex.Lock();
+            LockScheduler();
+            FinishJob(&job);
         }
-        // Signals left over from earlier batches only cause extra passes.
+        // Workers still run the group's last jobs: spin a little, then sleep until the last one ends.
         while (!group.active.empty())
         {
             gSchedulerMutex.Unlock();
+            SpinUntil([&group] { return group.unfinished.load(std::memory_order_acquire) == 0; });
+            LockScheduler();
+            if (group.active.empty())
+                break;
+            group.waiterSleeping = true;
+            gSchedulerMutex.Unlock();
             group.semaphore.WaitForSignal();
-            gSchedulerMutex.Lock();
+            LockScheduler();
         }
     }
     group.free = true;
@@ -213,8 +327,15 @@ void JobScheduler::Shutdown()
                 JobInfo& job = group.pending.front();
                 group.active.push_back(job);
                 ProcessJob(&job);
+                FinishJob(&job);
             }
         }
+    }
+    while (!m_FreeRecords.empty())
+    {
+        JobInfo& record = m_FreeRecords.front();
+        record.RemoveFromList();
+        delete &record;
     }
 
     delete[] m_Groups;

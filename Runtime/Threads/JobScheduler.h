@@ -8,6 +8,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <atomic>
 #include <cstdint>
 
 class JobScheduler
@@ -54,12 +55,20 @@ private:
         int16_t priority;
         List<JobInfo> pending;
         List<JobInfo> active;
+        // Signalled when the last unfinished job of the group ends while its waiter sleeps.
         Semaphore semaphore;
+        bool waiterSleeping;
+        // Jobs submitted and not yet finished; read without the lock by a spinning waiter.
+        std::atomic<int> unfinished;
     };
 
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
+    // The caller holds the scheduler lock in all three.
     JobInfo* FetchNextJob();
+    void FinishJob(JobInfo* job);
+    JobInfo* NewJobRecord();
     void ProcessJob(JobInfo* job);
+    void SleepUntilWork();
     static void* WorkLoop(void* self);
     bool IsQuitting() const { return __atomic_load_n(&m_Quit, __ATOMIC_ACQUIRE); }
 
@@ -70,6 +79,13 @@ private:
     int32_t m_NextJobID;
     bool m_Quit;
     bool m_ShutDown;
+    // Queued jobs over all groups; spinning workers read it without the lock.
+    std::atomic<int> m_PendingCount{ 0 };
+    // Workers asleep on the work semaphore, and wake-ups posted to them and not yet taken.
+    int m_SleepingWorkers = 0;
+    int m_WakeupsPosted = 0;
+    // Records of finished jobs, reused by the next submissions.
+    List<JobInfo> m_FreeRecords;
 };
 
 // The engine's single scheduler: processor count - 1 workers and 4 groups.
