@@ -148,6 +148,12 @@ void Object::RegisterInstanceIDNoLock(Object* object)
     InsertNoLock(object);
 }
 
+void ReserveInstanceIDs(size_t count)
+{
+    Mutex::AutoLock lock(ObjectCreationMutex());
+    IDMap().Reserve(count > 0x3FFFFFFF ? 0x3FFFFFFFu : (uint32_t)count, WriterMayFreeOldTables());
+}
+
 void Object::ReserveLowInstanceIDs()
 {
     if (gLowestInstanceID >= -9999)

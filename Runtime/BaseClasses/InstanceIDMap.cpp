@@ -52,6 +52,7 @@ InstanceIDMap::InstanceIDMap(uint32_t initialBuckets)
     while (count < initialBuckets)
         count *= 2;
     m_Table.store(CreateTable(count), std::memory_order_release);
+    m_FloorBucketCount = count;
     SetThresholds(count);
 }
 
@@ -160,10 +161,10 @@ void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
     {
         m_ShrinkPending = false;
         const uint32_t live = GetLiveCount();
-        if (live < m_ShrinkThreshold && bucketCount > kMinimumBucketCount)
+        if (live < m_ShrinkThreshold && bucketCount > m_FloorBucketCount)
         {
             uint32_t size = bucketCount / 2;
-            while (size > kMinimumBucketCount && live < static_cast<uint32_t>(size * 0.2))
+            while (size > m_FloorBucketCount && live < static_cast<uint32_t>(size * 0.2))
                 size /= 2;
             Rebuild(size, mayFreeOldTables);
         }
@@ -197,6 +198,21 @@ bool InstanceIDMap::Insert(int32_t key, Object* object, bool mayFreeOldTables)
     else
         m_ElementCount.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+void InstanceIDMap::Reserve(uint32_t count, bool mayFreeOldTables)
+{
+    const uint64_t wanted = (uint64_t)GetLiveCount() + count;
+    if (wanted >= 0x40000000u)
+        return;
+    // The room is about to be used: a shrink left pending by earlier erases would only be undone.
+    m_ShrinkPending = false;
+    uint32_t size = SizeFor((uint32_t)wanted);
+    if (size < m_FloorBucketCount)
+        size = m_FloorBucketCount;
+    // Deleted buckets count against the enlarge threshold until a rebuild drops them.
+    if (size > GetBucketCount() || (uint64_t)GetElementCount() + count > m_EnlargeThreshold)
+        Rebuild(size > GetBucketCount() ? size : GetBucketCount(), mayFreeOldTables);
 }
 
 bool InstanceIDMap::Erase(int32_t key, bool mayFreeOldTables)

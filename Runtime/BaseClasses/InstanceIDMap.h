@@ -9,6 +9,7 @@
 // writer that may free.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // An existing key keeps its object; returns whether the pair went in. The marker keys are refused.
     bool Insert(int32_t key, Object* object, bool mayFreeOldTables);
     bool Erase(int32_t key, bool mayFreeOldTables);
+    // Grows the table at once so that count more entries go in without a rebuild.
+    void Reserve(uint32_t count, bool mayFreeOldTables);
 
     // Calls f(instanceID, object) for every live entry, in bucket order.
     template<class F>
@@ -81,8 +84,15 @@ private:
     std::atomic<Table*> m_Table;
     std::atomic<uint32_t> m_ElementCount{0};
     std::atomic<uint32_t> m_DeletedCount{0};
+    // Shrinking stops at the size the map was made with: a level unloaded and loaded again
+    // would otherwise rebuild the table through every doubling.
+    uint32_t m_FloorBucketCount = kMinimumBucketCount;
     uint32_t m_ShrinkThreshold = 0;
     uint32_t m_EnlargeThreshold = 0;
     bool m_ShrinkPending = false;
     std::vector<Table*> m_Retired;
 };
+
+// Makes room in the engine's instance-ID map for count objects about to be registered
+// (takes the object-creation lock).
+void ReserveInstanceIDs(size_t count);

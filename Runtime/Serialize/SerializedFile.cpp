@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Version.h"
@@ -223,6 +224,8 @@ bool SerializedFile::ReadHeaderAndMetadata()
         m_Externals.clear();
         return false;
     }
+    // The file's objects are registered as they are read: grow the map once, not by doublings.
+    ReserveInstanceIDs(m_Objects.size());
     return true;
 }
 

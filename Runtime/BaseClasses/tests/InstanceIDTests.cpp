@@ -26,14 +26,6 @@ std::vector<int32_t> KeysWithSameHomeBucket(uint32_t bucketCount, int count)
     return keys;
 }
 
-// Shrinks a fresh map to its 32-bucket minimum (the first erase lets the next insert shrink it);
-// one live entry remains.
-void ShrinkToMinimum(InstanceIDMap& map)
-{
-    map.Insert(1000000, Fake(8), true);
-    map.Erase(1000000, true);
-    map.Insert(1000002, Fake(8), true);
-}
 }
 
 TEST(InstanceIDMap, StartsWithTheLargeTableAndThresholds)
@@ -60,8 +52,7 @@ TEST(InstanceIDMap, InsertFindEraseAndMarkers)
 
 TEST(InstanceIDMap, InsertionThroughADeletedBucketReusesIt)
 {
-    InstanceIDMap map;
-    ShrinkToMinimum(map);
+    InstanceIDMap map(32);
     ASSERT_EQ(32u, map.GetBucketCount());
     std::vector<int32_t> keys = KeysWithSameHomeBucket(32, 3);
     map.Insert(keys[0], Fake(16), true);
@@ -78,11 +69,10 @@ TEST(InstanceIDMap, InsertionThroughADeletedBucketReusesIt)
     EXPECT_EQ(Fake(32), map.Find(keys[1])) << "the probe path past the reused bucket still works";
 }
 
-TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterErase)
+TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterEraseDownToItsFirstSize)
 {
-    InstanceIDMap map;
-    ShrinkToMinimum(map);
-    ASSERT_EQ(32u, map.GetBucketCount());
+    InstanceIDMap map(32);
+    map.Insert(1000002, Fake(8), true);
     // Sixteen elements fit 32 buckets; the seventeenth doubles the table.
     for (int i = 0; i < 15; ++i)
         map.Insert(2 * (i + 1), Fake(16), true);
@@ -92,21 +82,45 @@ TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterErase)
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(Fake(16), map.Find(2 * (i + 1)));
 
-    InstanceIDMap big;
-    for (int i = 0; i < 10; ++i)
+    // A mass erase shrinks the grown table back to its first size, no further.
+    InstanceIDMap big(1024);
+    for (int i = 0; i < 4000; ++i)
         big.Insert(2 * (i + 1), Fake(16), true);
-    big.Erase(2, true);
-    EXPECT_EQ(131072u, big.GetBucketCount()) << "an erase only marks the shrink";
-    big.Insert(400, Fake(16), true);
-    EXPECT_EQ(32u, big.GetBucketCount());
-    EXPECT_EQ(10u, big.GetLiveCount());
+    ASSERT_EQ(8192u, big.GetBucketCount());
+    for (int i = 0; i < 3990; ++i)
+        big.Erase(2 * (i + 1), true);
+    EXPECT_EQ(8192u, big.GetBucketCount()) << "an erase only marks the shrink";
+    big.Insert(1, Fake(16), true);
+    EXPECT_EQ(1024u, big.GetBucketCount());
+    EXPECT_EQ(11u, big.GetLiveCount());
     EXPECT_EQ(0u, big.GetDeletedCount());
+    for (int i = 3990; i < 4000; ++i)
+        EXPECT_EQ(Fake(16), big.Find(2 * (i + 1)));
+
+    InstanceIDMap fresh;
+    fresh.Insert(2, Fake(16), true);
+    fresh.Erase(2, true);
+    fresh.Insert(4, Fake(16), true);
+    EXPECT_EQ(131072u, fresh.GetBucketCount()) << "the engine's map never drops below its first size";
+}
+
+TEST(InstanceIDMap, ReserveGrowsOnceForTheCountToCome)
+{
+    InstanceIDMap map(32);
+    map.Insert(2, Fake(16), true);
+    map.Reserve(1000, true);
+    ASSERT_EQ(2048u, map.GetBucketCount()) << "1001 entries stay below half of 2048 buckets";
+    for (int i = 0; i < 1000; ++i)
+        map.Insert(2 * (i + 2), Fake(16), true);
+    EXPECT_EQ(2048u, map.GetBucketCount());
+    EXPECT_EQ(Fake(16), map.Find(2));
+    map.Reserve(10, true);
+    EXPECT_EQ(2048u, map.GetBucketCount()) << "reserving what fits changes nothing";
 }
 
 TEST(InstanceIDMap, RehashOffTheFreeingThreadRetiresTheOldTable)
 {
-    InstanceIDMap map;
-    ShrinkToMinimum(map);
+    InstanceIDMap map(32);
     for (int i = 0; i < 20; ++i)
         map.Insert(2 * (i + 1), Fake(16), false);
     EXPECT_EQ(1u, map.GetRetiredTableCount());
