@@ -1,4 +1,7 @@
 #include "Classes/AppController.h"
+#include "Classes/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/LocationService.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/ShellState.h"
 #include "Classes/iPhoneShell.h"
@@ -75,6 +78,8 @@ void AppController::PrepareRunLoop()
 	ShellState& shell = GetShellState();
 	iPhoneStartPlayer();
 	GlesProbeExtensions();
+	CreateKeyboardDelegate();
+	StartLocationService();
 	shell.playerStarted = true;
 
 	if (shell.activityIndicator)
@@ -188,4 +193,24 @@ void AppController::WillTerminate(UIApplication*)
 {
 	PrintLine("-> applicationWillTerminate()");
 	iPhonePlayerQuit();
+}
+
+void AppController::DidReceiveLocalNotification(UIApplication*, const UILocalNotification& notification)
+{
+	QueueLocalNotification(notification);
+}
+
+void AppController::DidReceiveRemoteNotification(UIApplication*, const PropertyList& payload)
+{
+	QueueRemoteNotification(payload);
+}
+
+void AppController::DidRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, const std::vector<uint8_t>& token)
+{
+	StoreDeviceToken(token);
+}
+
+void AppController::DidFailToRegisterForRemoteNotificationsWithError(UIApplication*, const char* localizedDescription)
+{
+	StoreRegistrationError(localizedDescription);
 }

@@ -20,6 +20,10 @@ public:
 	void DidReceiveMemoryWarning(UIApplication* application) override;
 	void WillTerminate(UIApplication* application) override;
 	unsigned SupportedInterfaceOrientationsForWindow(UIApplication* application, UIWindow* window) override { return 30; }
+	void DidReceiveLocalNotification(UIApplication* application, const UILocalNotification& notification) override;
+	void DidReceiveRemoteNotification(UIApplication* application, const PropertyList& payload) override;
+	void DidRegisterForRemoteNotificationsWithDeviceToken(UIApplication* application, const std::vector<uint8_t>& token) override;
+	void DidFailToRegisterForRemoteNotificationsWithError(UIApplication* application, const char* localizedDescription) override;
 
 	void DidAccelerate(UIAccelerometer* accelerometer, const UIAcceleration& acceleration) override;
 

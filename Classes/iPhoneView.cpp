@@ -1,4 +1,5 @@
 #include "Classes/iPhoneView.h"
+#include "Classes/Keyboard.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/ShellState.h"
 #include "Classes/iPhoneShell.h"
@@ -252,6 +253,7 @@ void ApplyOrientation(int orientation)
 	ShellState& shell = GetShellState();
 	if (shell.playerStarted)
 		iPhoneFinishRendering();
+	HideKeyboardViewsForRotation();
 	CATransaction::Begin();
 	int current = s_CurrentOrientation;
 	if (s_View)
@@ -270,6 +272,7 @@ void ApplyOrientation(int orientation)
 	CATransaction::Begin();
 	CATransaction::Commit();
 	s_CurrentOrientation = orientation;
+	ShowKeyboardViewsAfterRotation();
 }
 
 void ApplyPendingOrientation()

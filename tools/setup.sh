@@ -12,7 +12,7 @@ packages=(
   librecast-dev libbullet-dev libenet-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libsndfile1-dev libxmp-dev libopenal-dev
-  attr flex bison
+  attr flex bison libjansson-dev
 )
 
 missing=()

@@ -2,7 +2,10 @@
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/UIKit/UIView.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "Platform/UIKit/UIScreen.h"
 
 UIApplication& UIApplication::SharedApplication()
 {
@@ -40,6 +43,60 @@ void UIApplication::OpenURL(const std::string& url)
 	m_OpenedURLs.push_back(url);
 }
 
+CGRect UIApplication::GetStatusBarFrame() const
+{
+	if (statusBarHidden)
+		return CGRectMake(0, 0, 0, 0);
+	CGRect screen = UIScreen::MainScreen().GetBounds();
+	if (statusBarOrientation == 3 || statusBarOrientation == 4)
+		return CGRectMake(0, 0, 20, screen.size.height);
+	return CGRectMake(0, 0, screen.size.width, 20);
+}
+
+void UIApplication::ScheduleLocalNotification(const UILocalNotification& notification)
+{
+	auto later = std::upper_bound(m_Scheduled.begin(), m_Scheduled.end(), notification,
+		[](const UILocalNotification& a, const UILocalNotification& b) { return a.fireDate < b.fireDate; });
+	m_Scheduled.insert(later, notification);
+}
+
+void UIApplication::DeliverDueLocalNotifications(double now)
+{
+	while (!m_Scheduled.empty() && m_Scheduled.front().fireDate <= now)
+	{
+		UILocalNotification due = m_Scheduled.front();
+		m_Scheduled.erase(m_Scheduled.begin());
+		if (delegate)
+			delegate->DidReceiveLocalNotification(this, due);
+	}
+}
+
+void UIApplication::ReceiveRemoteNotificationText(const std::string& json)
+{
+	PropertyList payload;
+	std::string error;
+	if (!ParsePropertyListJSON(json, payload, error))
+	{
+		std::printf("Remote notification refused: %s\n", error.c_str());
+		std::fflush(stdout);
+		return;
+	}
+	if (delegate)
+		delegate->DidReceiveRemoteNotification(this, payload);
+}
+
+void UIApplication::DeliverRemoteRegistration(const std::vector<uint8_t>& token)
+{
+	if (delegate)
+		delegate->DidRegisterForRemoteNotificationsWithDeviceToken(this, token);
+}
+
+void UIApplication::DeliverRemoteRegistrationFailure(const char* localizedDescription)
+{
+	if (delegate)
+		delegate->DidFailToRegisterForRemoteNotificationsWithError(this, localizedDescription);
+}
+
 void UIApplication::Terminate()
 {
 	if (delegate)
@@ -69,6 +126,8 @@ void UIApplication::Reset()
 	idleTimerDisabled = false;
 	m_Active = false;
 	m_OpenedURLs.clear();
+	m_Scheduled.clear();
+	statusBarHidden = false;
 }
 
 int UIApplicationMain(UIApplicationDelegate* delegate)

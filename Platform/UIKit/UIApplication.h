@@ -1,6 +1,10 @@
 #pragma once
+#include "Platform/CoreGraphics/CGGeometry.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/UIKit/UILocalNotification.h"
 #include "Platform/UIKit/UITouch.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,11 @@ public:
 	virtual void WillEnterForeground(UIApplication* application) {}
 	virtual void DidReceiveMemoryWarning(UIApplication* application) {}
 	virtual void WillTerminate(UIApplication* application) {}
+	virtual void DidReceiveLocalNotification(UIApplication* application, const UILocalNotification& notification) {}
+	virtual void DidReceiveRemoteNotification(UIApplication* application, const PropertyList& payload) {}
+	virtual void DidRegisterForRemoteNotificationsWithDeviceToken(UIApplication* application, const std::vector<uint8_t>& token) {}
+	// Null when the error has no description.
+	virtual void DidFailToRegisterForRemoteNotificationsWithError(UIApplication* application, const char* localizedDescription) {}
 	virtual unsigned SupportedInterfaceOrientationsForWindow(UIApplication* application, UIWindow* window) { return 30; }
 };
 
@@ -33,6 +42,21 @@ public:
 	UIWindow* keyWindow = nullptr;
 	int statusBarOrientation = 1;
 	bool idleTimerDisabled = false;
+	bool statusBarHidden = false;
+	// In the screen's (portrait) coordinates: 20 points thick along the top of the interface.
+	CGRect GetStatusBarFrame() const;
+
+	// Local notifications wait for their fire date on the host clock.
+	void ScheduleLocalNotification(const UILocalNotification& notification);
+	void CancelAllLocalNotifications() { m_Scheduled.clear(); }
+	const std::vector<UILocalNotification>& GetScheduledLocalNotifications() const { return m_Scheduled; }
+	// Hands the delegate every scheduled notification due at the time, earliest first.
+	void DeliverDueLocalNotifications(double now);
+	// What the push service reports: a payload in JSON text (refused, logged, when it is
+	// none), a registration's token, a failed registration.
+	void ReceiveRemoteNotificationText(const std::string& json);
+	void DeliverRemoteRegistration(const std::vector<uint8_t>& token);
+	void DeliverRemoteRegistrationFailure(const char* localizedDescription);
 
 	bool IsActive() const { return m_Active; }
 
@@ -56,6 +80,7 @@ public:
 private:
 	bool m_Active = false;
 	std::vector<std::string> m_OpenedURLs;
+	std::vector<UILocalNotification> m_Scheduled;
 };
 
 // Runs the application loop with the delegate until the application ends;

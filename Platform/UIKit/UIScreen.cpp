@@ -1,4 +1,16 @@
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIApplication.h"
+
+CGRect UIScreen::GetApplicationFrame() const
+{
+	UIApplication& application = UIApplication::SharedApplication();
+	if (application.statusBarHidden)
+		return m_Bounds;
+	CGRect bar = application.GetStatusBarFrame();
+	if (application.statusBarOrientation == 3 || application.statusBarOrientation == 4)
+		return CGRectMake(bar.size.width, 0, m_Bounds.size.width - bar.size.width, m_Bounds.size.height);
+	return CGRectMake(0, bar.size.height, m_Bounds.size.width, m_Bounds.size.height - bar.size.height);
+}
 
 UIScreen& UIScreen::MainScreen()
 {

@@ -10,6 +10,8 @@ public:
 
 	CGRect GetBounds() const { return m_Bounds; }
 	float GetScale() const { return m_Scale; }
+	// The screen less the status bar, in the screen's (portrait) coordinates.
+	CGRect GetApplicationFrame() const;
 	void Configure(float widthPoints, float heightPoints, float scale);
 
 private:

@@ -18,6 +18,17 @@ UIView::~UIView()
 		child->m_Superview = nullptr;
 }
 
+CGRect UIView::GetFrame() const
+{
+	return CGRectMake(center.x - m_Bounds.size.width * 0.5f, center.y - m_Bounds.size.height * 0.5f, m_Bounds.size.width, m_Bounds.size.height);
+}
+
+void UIView::SetFrame(const CGRect& frame)
+{
+	center = CGPointMake(frame.origin.x + frame.size.width * 0.5f, frame.origin.y + frame.size.height * 0.5f);
+	SetBounds(CGRectMake(m_Bounds.origin.x, m_Bounds.origin.y, frame.size.width, frame.size.height));
+}
+
 void UIView::SetBounds(const CGRect& bounds)
 {
 	m_Bounds = bounds;

@@ -20,6 +20,10 @@ public:
 	CGAffineTransform transform;
 	float GetContentScaleFactor() const { return m_ContentScale; }
 	void SetContentScaleFactor(float scale);
+	bool hidden = false;
+	// The frame from the center and the bounds' size (no transform applied).
+	CGRect GetFrame() const;
+	void SetFrame(const CGRect& frame);
 	bool multipleTouchEnabled = false;
 	bool exclusiveTouch = false;
 	unsigned autoresizingMask = 0;

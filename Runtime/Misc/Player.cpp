@@ -1,4 +1,6 @@
 #include "Runtime/Misc/Player.h"
+
+#include "Classes/Keyboard.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 #include <algorithm>
@@ -611,6 +613,7 @@ void DestroyWorld()
 
 void PlayerLoadLevel(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs)
 {
+    HideKeyboardIfCreated();
     // What survivors reference survives with them.
     std::set<int> survivors = gDontDestroyOnLoad;
     for (int id : gDontDestroyOnLoad)

@@ -39,6 +39,7 @@ public:
 	void RepaintDisplayLink() override
 	{
 		++m_Frame;
+		DeliverDueLocalNotifications();
 		for (const TimelineEvent& e : m_Events[m_Frame])
 			NSRunLoop::Current().SignalSource([this, e] { Deliver(e); });
 		AppController::RepaintDisplayLink();
@@ -73,6 +74,7 @@ private:
 		// The device ends the process right after the notice: deliver it once
 		// this frame is done, so that nothing runs after the clean-up.
 		case TimelineEvent::kTerminate: m_TerminateRequested = true; break;
+		case TimelineEvent::kDevice: DeliverDeviceServiceEvent(e.device); break;
 		}
 	}
 

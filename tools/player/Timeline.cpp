@@ -21,6 +21,13 @@ bool ParseLine(std::istringstream& in, TimelineEvent& e, std::string& why)
 		return false;
 	}
 	auto simple = kSimpleEvents.find(kind);
+	if (IsDeviceServiceEventName(kind))
+	{
+		e.kind = TimelineEvent::kDevice;
+		std::string rest;
+		std::getline(in, rest);
+		return ParseDeviceServiceEvent(kind, rest, e.device, why);
+	}
 	if (simple != kSimpleEvents.end())
 		e.kind = simple->second;
 	else if (kind == "touch")

@@ -2,17 +2,20 @@
 #include <string>
 #include <vector>
 
+#include "tools/player/DeviceServiceEvents.h"
+
 // A timeline of device events for a headless run, one event a line:
 //   <frame> touch <id> <began|moved|stationary|ended|cancelled> <x> <y> [taps]
 //   <frame> vanish <id>            the device loses the touch without an end
 //   <frame> accel <x> <y> <z>
 //   <frame> orientation <1..6>     the device turns (1 portrait ... 4 landscape left)
 //   <frame> resign | become | background | foreground | memory | terminate
+// and the device services' events of tools/player/DeviceServiceEvents.h.
 // Positions are in the view's points. Events of frame k reach the application
 // just before its k-th display refresh, in file order. '#' starts a comment.
 struct TimelineEvent
 {
-	enum Kind { kTouch, kVanish, kAccel, kOrientation, kResign, kBecome, kBackground, kForeground, kMemory, kTerminate };
+	enum Kind { kTouch, kVanish, kAccel, kOrientation, kResign, kBecome, kBackground, kForeground, kMemory, kTerminate, kDevice };
 	int frame = 0;
 	Kind kind = kTouch;
 	int touchID = 0;
@@ -20,6 +23,8 @@ struct TimelineEvent
 	float values[3] = { 0, 0, 0 };
 	int taps = 1;
 	int orientation = 1;
+	// The keyboard, location, notification, banner, web view and authorization events.
+	DeviceServiceEvent device;
 };
 
 // False with a message naming the line when the text is not a timeline.

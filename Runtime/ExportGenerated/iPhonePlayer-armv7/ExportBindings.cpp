@@ -27,6 +27,7 @@ const std::vector<std::string>& GetRegisteredBindingNames()
 // Classes in the order of the managed API's type table.
 void RegisterUsedBindings()
 {
+    RegisterOrvexEngineADBannerViewBindings();
     RegisterOrvexEngineAnimationBindings();
     RegisterOrvexEngineApplicationBindings();
     RegisterOrvexEngineAudioBindings();
@@ -45,6 +46,7 @@ void RegisterUsedBindings()
     RegisterOrvexEngineScriptableObjectBindings();
     RegisterOrvexEngineTextAssetBindings();
     RegisterOrvexEngineTimeBindings();
+    RegisterOrvexEngineTouchScreenKeyboardBindings();
     RegisterOrvexEngineTransformBindings();
     RegisterOrvexEngineUtilsBindings();
 }
@@ -70,7 +72,7 @@ MonoClass* ManagedClassForClassID(int classID)
 
 AsyncOperation* ManagedAsyncOperation(MonoObject* wrapper)
 {
-    return wrapper ? *reinterpret_cast<AsyncOperation**>(reinterpret_cast<uint8_t*>(wrapper) + sizeof(MonoObject)) : nullptr;
+    return wrapper ? FirstWrapperField<AsyncOperation*>(wrapper) : nullptr;
 }
 
 MonoObject* AsyncOperationToManaged(AsyncOperation* operation, MonoClass* klass)
@@ -83,6 +85,6 @@ MonoObject* AsyncOperationToManaged(AsyncOperation* operation, MonoClass* klass)
         return nullptr;
     }
     MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
-    *reinterpret_cast<AsyncOperation**>(reinterpret_cast<uint8_t*>(wrapper) + sizeof(MonoObject)) = operation;
+    FirstWrapperField<AsyncOperation*>(wrapper) = operation;
     return wrapper;
 }

@@ -57,6 +57,13 @@ MonoArray* ObjectsToManagedArray(const std::vector<T*>& objects, MonoClass* elem
     return array;
 }
 
+// The first field of a plain wrapper: the native record the bindings keep there.
+template<class T>
+inline T& FirstWrapperField(MonoObject* wrapper)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(wrapper) + sizeof(MonoObject));
+}
+
 class AsyncOperation;
 // The native operation in the first field of a managed AsyncOperation (or subclass).
 AsyncOperation* ManagedAsyncOperation(MonoObject* wrapper);
@@ -89,6 +96,11 @@ void RegisterOrvexEnginePhysicsBindings();
 // Profiler, SystemInfo, Resources and asset bundles.
 void RegisterOrvexEngineBaseClassBindings();
 void RegisterOrvexEngineApplicationBindings();
+void RegisterOrvexEngineTouchScreenKeyboardBindings();
+// The banner and the older keyboard class.
+void RegisterOrvexEngineADBannerViewBindings();
+// Frees a keyboard wrapper's record once and clears the field.
+void DestroyKeyboardWrapper(MonoObject* wrapper);
 
 struct RaycastHit;
 // Ray hits as a new managed array of the managed RaycastHit, colliders as their wrappers.

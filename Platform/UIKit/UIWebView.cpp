@@ -1,0 +1,47 @@
+#include "Platform/UIKit/UIWebView.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+std::vector<UIWebView*>& WebViews()
+{
+	static std::vector<UIWebView*> views;
+	return views;
+}
+}
+
+UIWebView::UIWebView(const CGRect& frame) : UIView(frame) { WebViews().push_back(this); }
+
+UIWebView::~UIWebView()
+{
+	WebViews().erase(std::remove(WebViews().begin(), WebViews().end(), this), WebViews().end());
+}
+
+void UIWebView::LoadRequest(const std::string& url)
+{
+	m_URL = url;
+	m_HTML.clear();
+	if (delegate)
+		delegate->WebViewDidStartLoad(this);
+}
+
+void UIWebView::LoadHTMLString(const std::string& html, const std::string&)
+{
+	m_HTML = html;
+}
+
+void UIWebView::FinishLoads()
+{
+	for (UIWebView* view : std::vector<UIWebView*>(WebViews()))
+		if (view->delegate)
+			view->delegate->WebViewDidFinishLoad(view);
+}
+
+void UIWebView::FailLoads(const std::string& localizedDescription)
+{
+	for (UIWebView* view : std::vector<UIWebView*>(WebViews()))
+		if (view->delegate)
+			view->delegate->WebViewDidFailLoadWithError(view, localizedDescription);
+}
