@@ -258,3 +258,27 @@ TEST_F(PlayerLauncherTest, ScriptsLoadALevelAsynchronouslyQuitAndKeepPreferences
 	expectInOrder({ "Read back runs=1 best=2.5 name=first run best as int=-1" });
 	EXPECT_EQ(std::string::npos, output.find("Saved preferences"));
 }
+
+// The timeline's person types and taps Done; the ad service fails, then loads.
+TEST_F(PlayerLauncherTest, TimelineEventsReachTheKeyboardAndTheBannerOfAScript)
+{
+	std::string timeline = Timeline(
+		"4 keyboard-type Ada Lovelace\n"
+		"6 keyboard-done\n"
+		"7 ad-fail 3 No inventory\n"
+		"9 ad-load\n"
+		"10 location 52.5 13.25\n"
+		"10 remote-notification {\"aps\":{\"alert\":\"Hi\",\"badge\":\"x\"}}\n"
+		"11 local-notification 0.05 Come back\n");
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/DeviceServicesScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frame-count", "20", "--timeline", timeline })) << output;
+	size_t at = 0;
+	for (const char* line : { "Keyboard open, done False", "Keyboard done with \"Ada Lovelace\"", "Banner failed: 3 No inventory",
+			 "Banner loaded, error none" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+	EXPECT_NE(std::string::npos, output.find("Notification payload: 'aps.badge' is not an integer; the entry is ignored")) << output;
+}
