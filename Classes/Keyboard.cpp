@@ -256,6 +256,14 @@ void DestroyKeyboardDelegate()
     gDelegate = nullptr;
 }
 
+namespace
+{
+UITextInputView& EditControlOf(const TouchScreenKeyboardData& record)
+{
+    return record.multiline ? static_cast<UITextInputView&>(gDelegate->textView) : gDelegate->textField;
+}
+}
+
 namespace TouchScreenKeyboard
 {
 TouchScreenKeyboardData* Create(const std::string& text, int keyboardType, bool autocorrection, bool multiline,
@@ -288,7 +296,7 @@ bool IsDone() { return gDelegate && gDelegate->done; }
 void SetText(TouchScreenKeyboardData& record, const std::string& text)
 {
     CreateKeyboardDelegate();
-    UITextInputView& input = record.multiline ? static_cast<UITextInputView&>(gDelegate->textView) : gDelegate->textField;
+    UITextInputView& input = EditControlOf(record);
     input.SetText(text);
     gDelegate->text = text;
 }
@@ -296,7 +304,7 @@ void SetText(TouchScreenKeyboardData& record, const std::string& text)
 std::string GetText(TouchScreenKeyboardData& record)
 {
     CreateKeyboardDelegate();
-    UITextInputView& input = record.multiline ? static_cast<UITextInputView&>(gDelegate->textView) : gDelegate->textField;
+    UITextInputView& input = EditControlOf(record);
     if (input.hasText)
         gDelegate->text = input.text;
     return gDelegate->text;
