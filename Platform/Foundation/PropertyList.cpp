@@ -43,8 +43,8 @@ bool Convert(json_t* json, PropertyList& value, int depth, std::string& error)
         json_t* element;
         json_object_keylen_foreach(json, key, keyLength, element)
         {
-            value.dictionary.emplace_back(std::string(key, keyLength), PropertyList());
-            if (!Convert(element, value.dictionary.back().second, depth + 1, error))
+            value.dictionary.push_back({ std::string(key, keyLength), PropertyList() });
+            if (!Convert(element, value.dictionary.back().value, depth + 1, error))
                 return false;
         }
         return true;
@@ -60,8 +60,8 @@ const PropertyList* PropertyList::Find(const std::string& key) const
     if (type != kDictionary)
         return nullptr;
     for (const auto& entry : dictionary)
-        if (entry.first == key)
-            return &entry.second;
+        if (entry.key == key)
+            return &entry.value;
     return nullptr;
 }
 

@@ -4,8 +4,9 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
+
+struct PropertyListEntry;
 
 struct PropertyList
 {
@@ -18,11 +19,17 @@ struct PropertyList
     std::string string;
     std::vector<PropertyList> array;
     // Keys in the order of the text.
-    std::vector<std::pair<std::string, PropertyList>> dictionary;
+    std::vector<PropertyListEntry> dictionary;
 
     bool IsNumber() const { return type == kInteger || type == kReal; }
     // Null when the value is no dictionary or has no such key.
     const PropertyList* Find(const std::string& key) const;
+};
+
+struct PropertyListEntry
+{
+    std::string key;
+    PropertyList value;
 };
 
 // False with a reason for text that is not one JSON value, or nests deeper than the limit.

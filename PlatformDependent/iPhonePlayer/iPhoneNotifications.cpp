@@ -103,9 +103,9 @@ bool ParseNotificationPayload(NotificationRecord& record, const PropertyList& pa
     bool ok = true;
     for (const auto& entry : payload.dictionary)
     {
-        if (entry.first == "aps")
+        if (entry.key == "aps")
         {
-            ok &= ReadAps(record, entry.second);
+            ok &= ReadAps(record, entry.value);
             continue;
         }
         if (!record.userInfo)

@@ -48,7 +48,7 @@ TEST(NotificationPayload, ParsesAlertsBadgesSoundsAndUserInfoAndRefusesWrongType
         std::string keys;
         if (record.userInfo)
             for (const auto& entry : record.userInfo->dictionary)
-                keys += (keys.empty() ? "" : ",") + entry.first;
+                keys += (keys.empty() ? "" : ",") + entry.key;
         EXPECT_EQ(c.userInfoKeys, keys) << c.json;
     }
 
