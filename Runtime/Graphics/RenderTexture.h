@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 namespace Tintscape
@@ -12,10 +13,21 @@ namespace Tintscape
 class TexEnv;
 }
 
+// What a grab pass reads of the current camera.
+struct GrabPassCamera
+{
+    float viewportWidth = 0, viewportHeight = 0; // the screen viewport rectangle's size
+    int targetRect[4] = {0, 0, 0, 0};            // x, y, width, height in pixels of its target
+    Matrix4x4f projection;
+    bool hdr = false;                            // HDR buffers this frame
+};
+
 // What render textures need of the render loop; cameras install their own.
 class RenderTextureHost
 {
 public:
+    // The current camera for grab passes; false when there is none.
+    virtual bool GetGrabPassCamera(GrabPassCamera& camera) { return false; }
     virtual ~RenderTextureHost() {}
     // The viewport of the back buffer (the window rectangle); left alone by default.
     virtual void SetBackBufferViewport() {}

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/RenderTexturePlayerLoop.h"
 
+#include "External/tintscape/Library/Pass.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
@@ -29,4 +31,5 @@ void InstallRenderTexturePlayerLoopServices()
 {
     static RenderTexturePlayerLoop s_Services;
     InstallPlayerLoopService<RenderTextureServices>(&s_Services);
+    Tintscape::SetGrabPassFunction(&Tintscape::GrabPass::Apply);
 }

@@ -1,5 +1,5 @@
 #pragma once
 // The player loop's render-texture part: the temporary buffer pool's life and
-// collection, and releasing every render texture.
+// collection, releasing every render texture, and grabbing for grab passes.
 
 void InstallRenderTexturePlayerLoopServices();

@@ -2,6 +2,7 @@
 
 #include "External/tintscape/Library/IntShader.h"
 #include "External/tintscape/Library/ShaderBuilder.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -17,6 +18,7 @@ public:
         Tintscape::SetParsedShaderFinder(&::FindParsedShaderByName);
     }
     void LoadDefaultShader() override { Shader::GetDefault(); }
+    void CleanupGrabPass() override { Tintscape::GrabPass::Cleanup(); }
     void CleanupEmptyShaderData() override { Shader::CleanupEmptyShaderData(); }
 };
 } // namespace

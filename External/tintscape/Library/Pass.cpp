@@ -116,9 +116,18 @@ void Pass::BindTexGenChannel(const PropertySheet* sheet, int property, int targe
         channels.Bind(kChannelTexCoord, target);
 }
 
+namespace
+{
+GrabPassFunction g_GrabPassFunction = nullptr;
+}
+
+void SetGrabPassFunction(GrabPassFunction function) { g_GrabPassFunction = function; }
+
 const ChannelAssigns* Pass::ApplyPass(const PropertySheet* sheet)
 {
     GfxDevice* device = GetGfxDevicePtr();
+    if (kind == kPassGrab && g_GrabPassFunction != nullptr)
+        g_GrabPassFunction(*this);
     if (kind != kPassNormal || device == nullptr)
         return nullptr;
     const ChannelAssigns* programChannels = state.Apply(sheet);

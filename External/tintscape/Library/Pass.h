@@ -38,6 +38,12 @@ typedef int (*GlobalFogModeFunction)();
 void SetGlobalFogModeFunction(GlobalFogModeFunction function);
 int GetGlobalFogMode();
 
+class Pass;
+// Copies the current target into the pass's grab texture; the render-texture
+// code installs it (a grab pass does nothing without one).
+typedef void (*GrabPassFunction)(const Pass& pass);
+void SetGrabPassFunction(GrabPassFunction function);
+
 // The value text of a tag, or null when the map lacks it.
 const char* FindTagValue(const std::map<int, int>& tags, const char* tag);
 
@@ -60,8 +66,8 @@ public:
     int GetOptions() const { return m_LightModeAndOptions & 0xFFFF; }
     bool IsSupported(const PropertySheet* sheet);
     uint32_t GetChannelMask(const PropertySheet* sheet);
-    // Sets the device up for a normal pass; the channel assignment the draw
-    // uses, or null for a grab pass (grabbing is not done here yet).
+    // Sets the device up for a normal pass and returns the channel assignment
+    // the draw uses; a grab pass grabs and returns null.
     const ChannelAssigns* ApplyPass(const PropertySheet* sheet);
 
     // The vertex (1) and fragment (2) programs, held by the state.

@@ -2,10 +2,15 @@
 
 #include <memory>
 
+#include "External/tintscape/Library/Pass.h"
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Numerics/ColorSpace.h"
@@ -346,4 +351,108 @@ TEST_F(RenderBufferTest, RequestsTheCameraSizeAndRefusesBadCubes)
     EXPECT_TRUE(log.Contains("Attempting to release RenderTexture that were not gotten as a temp buffer"));
     EXPECT_EQ(0u, pool.GetFreeCount());
     EXPECT_EQ(2u, pool.GetTakenCount());
+}
+
+namespace
+{
+class GrabCamera : public RenderTextureHost
+{
+public:
+    bool GetGrabPassCamera(GrabPassCamera& camera) override
+    {
+        camera.viewportWidth = 8;
+        camera.viewportHeight = 4;
+        camera.targetRect[2] = 8;
+        camera.targetRect[3] = 4;
+        camera.projection.SetIdentity();
+        return present;
+    }
+    bool present = true;
+};
+
+class GrabPassTest : public RenderTextureTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderTextureTest::SetUp();
+        Tintscape::InitializeLibrary();
+        InitRenderBufferManager();
+        Tintscape::SetGrabPassFunction(&Tintscape::GrabPass::Apply);
+        SetRenderTextureHost(&camera);
+    }
+    void TearDown() override
+    {
+        Tintscape::GrabPass::ReleaseGrabTexture();
+        CleanupRenderBufferManager();
+        for (Tintscape::Pass* pass : passes)
+            pass->Release();
+        Tintscape::SetGrabPassFunction(nullptr);
+        SetRenderTextureHost(nullptr);
+        Tintscape::CleanupLibrary();
+        RenderTextureTest::TearDown();
+    }
+    Tintscape::Pass* Grab(const char* name = nullptr)
+    {
+        Tintscape::Pass* pass = new Tintscape::Pass(Tintscape::kPassGrab);
+        if (name != nullptr)
+            pass->grabTextureName = GetPropertyNameID(name);
+        passes.push_back(pass);
+        return pass;
+    }
+    uint32_t Grabs() const { return m_Device->GetFrameStats().counters.renderTargetChanges; }
+
+    GrabCamera camera;
+    std::vector<Tintscape::Pass*> passes;
+};
+}
+
+TEST_F(GrabPassTest, DefaultGrabCopiesTheTargetIntoTheGlobalGrabTexture)
+{
+    ClearTo(1, 1, 0);
+    const uint32_t before = Grabs();
+    EXPECT_EQ(nullptr, Grab()->ApplyPass(nullptr));
+    RenderTexture* grabbed = Tintscape::GrabPass::GetDefaultTexture();
+    ASSERT_NE(nullptr, grabbed);
+    EXPECT_EQ(8, grabbed->GetWidth());
+    EXPECT_EQ(4, grabbed->GetHeight());
+    EXPECT_EQ(before + 1, Grabs());
+
+    const Tintscape::TexEnv* env =
+        Tintscape::GetGlobalProperties()->FindTexEnvObject(GetPropertyNameID("_GrabTexture"));
+    ASSERT_NE(nullptr, env);
+    EXPECT_EQ(grabbed->GetTextureID(), env->textureID);
+    EXPECT_EQ(kTexGenEyeLinear, env->texGenMode);
+    // Clip x -1 lands on texture coordinate 0 and +1 on 1.
+    EXPECT_FLOAT_EQ(0.5F, env->matrix.Get(0, 0));
+    EXPECT_FLOAT_EQ(0.5F, env->matrix.Get(0, 3));
+
+    ASSERT_TRUE(RenderTexture::SetActive(grabbed));
+    EXPECT_EQ(0xFFFF00FFu, Pixel(7, 3));
+    RenderTexture::SetActive(nullptr);
+
+    // A second unnamed grab grabs again; the camera's end gives the texture back.
+    const uint32_t again = Grabs();
+    Grab()->ApplyPass(nullptr);
+    EXPECT_EQ(again + 1, Grabs());
+    Tintscape::GrabPass::ReleaseGrabTexture();
+    EXPECT_EQ(nullptr, Tintscape::GrabPass::GetDefaultTexture());
+    EXPECT_EQ(1u, GetRenderBufferManager().GetFreeCount());
+}
+
+TEST_F(GrabPassTest, NamedGrabsHappenOncePerCameraAndNeedACamera)
+{
+    const uint32_t before = Grabs();
+    Grab("_Behind")->ApplyPass(nullptr);
+    Grab("_Behind")->ApplyPass(nullptr);
+    EXPECT_EQ(before + 1, Grabs());
+    EXPECT_EQ(1u, Tintscape::GrabPass::GetNamedCount());
+    EXPECT_NE(nullptr, Tintscape::GetGlobalProperties()->FindTexEnvObject(GetPropertyNameID("_Behind")));
+    Tintscape::GrabPass::ReleaseGrabTexture();
+    EXPECT_EQ(0u, Tintscape::GrabPass::GetNamedCount());
+
+    camera.present = false;
+    Grab()->ApplyPass(nullptr);
+    EXPECT_EQ(nullptr, Tintscape::GrabPass::GetDefaultTexture());
+    EXPECT_EQ(before + 1, Grabs());
 }
