@@ -18,6 +18,114 @@ std::vector<DefaultResourceEntry> SmallDefaultResourceEntries()
     };
 }
 
+namespace
+{
+const char kDiffuseShader[] =
+    "Shader \"Diffuse\" {\n"
+    "  Properties { _Color (\"Main Color\", Color) = (1,1,1,1) _MainTex (\"Base (RGB)\", 2D) = \"white\" {} }\n"
+    "  SubShader { Tags { \"RenderType\"=\"Opaque\" }\n"
+    "    Pass { Tags { \"LightMode\" = \"Vertex\" }\n"
+    "      Material { Diffuse [_Color] Ambient [_Color] } Lighting On\n"
+    "      SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary } } }\n"
+    "}\n";
+
+const char kParticleShader[] =
+    "Shader \"Particles/Alpha Blended\" {\n"
+    "  Properties { _TintColor (\"Tint Color\", Color) = (0.5,0.5,0.5,0.5) _MainTex (\"Particle Texture\", 2D) = \"white\" {} }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" }\n"
+    "    Blend SrcAlpha OneMinusSrcAlpha Cull Off Lighting Off ZWrite Off\n"
+    "    BindChannels { Bind \"Color\", color Bind \"Vertex\", vertex Bind \"TexCoord\", texcoord }\n"
+    "    Pass { SetTexture [_MainTex] { constantColor [_TintColor] combine constant * primary }\n"
+    "      SetTexture [_MainTex] { combine texture * previous DOUBLE } } }\n"
+    "}\n";
+
+const char kFontShader[] =
+    "Shader \"GUI/Text Shader\" {\n"
+    "  Properties { _MainTex (\"Font Texture\", 2D) = \"white\" {} _Color (\"Text Color\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" }\n"
+    "    Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off } Blend SrcAlpha OneMinusSrcAlpha\n"
+    "    Pass { Color [_Color] SetTexture [_MainTex] { combine primary, texture * primary } } }\n"
+    "}\n";
+
+class Bytes
+{
+public:
+    Bytes& Int(int32_t value) { return Raw(&value, 4); }
+    Bytes& Float(float value) { return Raw(&value, 4); }
+    Bytes& String(const std::string& text)
+    {
+        Int((int32_t)text.size());
+        Raw(text.data(), text.size());
+        while (m_Bytes.size() % 4 != 0)
+            m_Bytes.push_back(0);
+        return *this;
+    }
+    Bytes& Reference(int32_t pathID) { return Int(0).Int(pathID); }
+    std::vector<uint8_t> Take() { return std::move(m_Bytes); }
+
+private:
+    Bytes& Raw(const void* data, size_t size)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + size);
+        return *this;
+    }
+    std::vector<uint8_t> m_Bytes;
+};
+
+// The named-object part, the text and an empty path name.
+std::vector<uint8_t> ShaderBytes(const std::string& name, const char* text)
+{
+    return Bytes().String(name).String(text).String("").Take();
+}
+
+// A material of a shader in this file, its texture property with no texture
+// and its colour property at the given value.
+std::vector<uint8_t> MaterialBytes(const std::string& name, int shaderPathID, const char* texture,
+    const char* color, float r, float g, float b, float a)
+{
+    Bytes bytes;
+    bytes.String(name).Reference(shaderPathID);
+    bytes.Int(1).String(texture).Reference(0).Float(1).Float(1).Float(0).Float(0);
+    bytes.Int(0);
+    bytes.Int(1).String(color).Float(r).Float(g).Float(b).Float(a);
+    return bytes.Take();
+}
+} // namespace
+
+std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries()
+{
+    return {
+        { 7, ClassID_Shader, "Normal-Diffuse", ShaderBytes("Normal-Diffuse", kDiffuseShader) },
+        { 203, ClassID_Shader, "Particle Alpha Blend", ShaderBytes("Particle Alpha Blend", kParticleShader) },
+        { 10101, ClassID_Shader, "Font", ShaderBytes("Font", kFontShader) },
+        { 10302, ClassID_Material, "Default-Diffuse",
+            MaterialBytes("Default-Diffuse", 7, "_MainTex", "_Color", 1, 1, 1, 1) },
+        { 10301, ClassID_Material, "Default-Particle",
+            MaterialBytes("Default-Particle", 203, "_MainTex", "_TintColor", 0.5F, 0.5F, 0.5F, 0.5F) },
+        { 10100, ClassID_Material, "Font Material",
+            MaterialBytes("Font Material", 10101, "_MainTex", "_Color", 1, 1, 1, 1) },
+    };
+}
+
+std::vector<DefaultResourceEntry> SampleDefaultResourceEntries()
+{
+    std::vector<DefaultResourceEntry> entries = SmallDefaultResourceEntries();
+    for (DefaultResourceEntry& shading : BuiltinShadingResourceEntries())
+    {
+        bool replaced = false;
+        for (DefaultResourceEntry& entry : entries)
+            if (entry.pathID == shading.pathID)
+            {
+                entry = shading;
+                replaced = true;
+            }
+        if (!replaced)
+            entries.push_back(shading);
+    }
+    return entries;
+}
+
 std::vector<uint8_t> NamedObjectBytes(const std::string& name)
 {
     // The length, the characters, then zeros up to a multiple of four.
@@ -32,6 +140,6 @@ bool WriteDefaultResourcesFile(const std::string& path, const std::vector<Defaul
 {
     SerializedFileWriter writer;
     for (const DefaultResourceEntry& entry : entries)
-        writer.AddObjectData(entry.pathID, entry.classID, NamedObjectBytes(entry.name));
+        writer.AddObjectData(entry.pathID, entry.classID, entry.data.empty() ? NamedObjectBytes(entry.name) : entry.data);
     return writer.WriteToFile(path);
 }

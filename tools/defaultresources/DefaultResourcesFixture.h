@@ -1,7 +1,8 @@
 #pragma once
 // A small "orvex default resources" file for tests and sample data: a few rows
-// of the built-in resource table, each object holding only its named-object
-// part (its name), at the path ID and class ID the table expects.
+// of the built-in resource table at the path ID and class ID the table
+// expects. Most objects hold only their named-object part (their name); the
+// built-in shaders and materials hold their whole serialized form.
 
 #include <cstdint>
 #include <string>
@@ -12,11 +13,20 @@ struct DefaultResourceEntry
     int pathID;
     int classID;
     std::string name;
+    // The object's bytes; empty for a name-only object.
+    std::vector<uint8_t> data;
 };
 
 // The font with its material and texture, the font shader, two meshes and
 // the default diffuse material.
 std::vector<DefaultResourceEntry> SmallDefaultResourceEntries();
+
+// The diffuse, particle and font shaders in the shader language and the
+// materials that use them ("Default-Diffuse.mat", "Default-Particle.mat" and
+// the font material), with their serialized forms.
+std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries();
+// The small entries with the shading rows in the place of their name-only ones.
+std::vector<DefaultResourceEntry> SampleDefaultResourceEntries();
 
 // The bytes a named object's read transfer consumes: the name, then padding.
 std::vector<uint8_t> NamedObjectBytes(const std::string& name);

@@ -170,6 +170,6 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     ok = WriteFile(manager, sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
     ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level0")) && ok;
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
-                                   SmallDefaultResourceEntries()) && ok;
+                                   SampleDefaultResourceEntries()) && ok;
     return ok;
 }

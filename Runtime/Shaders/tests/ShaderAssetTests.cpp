@@ -14,7 +14,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/tests/ShaderTestFixture.h"
 #include "tests/fixtures/LogCapture.h"
-#include "tools/assetwriter/SerializedFileWriter.h"
+#include "tools/defaultresources/DefaultResourcesFixture.h"
 
 namespace
 {
@@ -104,36 +104,6 @@ TEST_F(ShaderAssetTest, ProgramsTheDeviceCannotMakeLeaveTheShaderUnsupported)
     EXPECT_EQ(1, shared->GetSubShaderCount());
 }
 
-TEST_F(ShaderAssetTest, BuiltinShaderLoadsFromTheResourcesFileUnderItsFileName)
-{
-    std::string file = TestFolder() + "/orvex default resources";
-    {
-        Shader* source = MakeShader(kSolidShaderText);
-        source->SetName("Normal-Diffuse");
-        SerializedFileWriter writer;
-        writer.AddObject(7, *source);
-        ASSERT_TRUE(writer.WriteToFile(file));
-    }
-    BuiltinResourceTable& table = GetBuiltinResourceTable();
-    table.Clear();
-    GetPersistentManager().SetPathRemap("library/orvex default resources", file);
-    InitializeBuiltinResources();
-
-    Shader* shader = GetBuiltinResource<Shader>("Normal-Diffuse.shader");
-    ASSERT_NE(nullptr, shader);
-    Track(shader);
-    EXPECT_TRUE(shader->IsPersistent());
-    EXPECT_TRUE(shader->IsSupported());
-    EXPECT_STREQ("Test/Solid", shader->GetName());
-    EXPECT_EQ(std::string(kSolidShaderText), shader->GetScriptText());
-    const Tintscape::PropertySheet& defaults = shader->GetDefaultProperties();
-    EXPECT_TRUE(defaults.HasProperty(GetPropertyNameID("_MainTex")));
-    EXPECT_TRUE(defaults.IsColor(GetPropertyNameID("_Color")));
-    table.Clear();
-    GetPersistentManager().SetPathRemap("library/orvex default resources", "");
-    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
-}
-
 TEST_F(ShaderAssetTest, ScriptMapperFindsByNameThroughOldNamesAndPrefersVisibleShaders)
 {
     Shader* specular = MakeShader("Shader \"Specular\" { SubShader { Pass { } } }");
@@ -197,4 +167,57 @@ TEST_F(ShaderAssetTest, FallbackAndUsePassResolveThroughTheMapper)
     EXPECT_EQ(base->GetShaderLabShader()->GetSubShader(0).GetPass(0), user->GetShaderLabShader()->GetSubShader(0).GetPass(0));
     const std::vector<int>& used = user->GetShaderLabShader()->usedShaders;
     EXPECT_NE(used.end(), std::find(used.begin(), used.end(), base->GetInstanceID()));
+}
+
+TEST_F(ShaderAssetTest, BuiltinShadersAndMaterialsOfTheResourcesFileLoadAndRun)
+{
+    std::string file = TestFolder() + "/orvex default resources";
+    ASSERT_TRUE(WriteDefaultResourcesFile(file, BuiltinShadingResourceEntries()));
+    BuiltinResourceTable& table = GetBuiltinResourceTable();
+    table.Clear();
+    GetPersistentManager().SetPathRemap("library/orvex default resources", file);
+    InitializeBuiltinResources();
+
+    struct Case { const char* material; const char* shader; int queue; };
+    const Case cases[] = {
+        {"Default-Diffuse.mat", "Diffuse", 2000},
+        {"Default-Particle.mat", "Particles/Alpha Blended", 3000},
+        {"Arial.ttf", "GUI/Text Shader", 3000},
+    };
+    LogCapture log;
+    Shader* diffuse = GetBuiltinResource<Shader>("Normal-Diffuse.shader");
+    ASSERT_NE(nullptr, diffuse);
+    Track(diffuse);
+    EXPECT_TRUE(diffuse->IsPersistent());
+    EXPECT_STREQ("Diffuse", diffuse->GetName());
+    EXPECT_STREQ("Normal-Diffuse", diffuse->NamedObject::GetName());
+    const Tintscape::PropertySheet& defaults = diffuse->GetDefaultProperties();
+    EXPECT_TRUE(defaults.HasProperty(GetPropertyNameID("_MainTex")));
+    EXPECT_TRUE(defaults.IsColor(GetPropertyNameID("_Color")));
+
+    for (const Case& c : cases)
+    {
+        Material* material = GetBuiltinMaterial(c.material);
+        ASSERT_NE(nullptr, material) << c.material;
+        Track(material);
+        Shader* shader = material->GetShader();
+        Track(shader);
+        EXPECT_STREQ(c.shader, shader->GetName());
+        EXPECT_TRUE(shader->IsSupported()) << c.shader;
+        EXPECT_EQ(c.queue, material->GetActualRenderQueue()) << c.material;
+        EXPECT_EQ(1, material->GetPassCount()) << c.material;
+        EXPECT_NE(nullptr, material->SetPass(0, 0)) << c.material;
+    }
+    EXPECT_TRUE(log.Empty()) << (log.Empty() ? "" : log.Entries().front().message);
+
+    // A renderer without a material gets its own copy of the default diffuse one.
+    Material* owner = Track(NewTestObject<Material>());
+    Material* copy = Material::GetInstantiatedMaterial(nullptr, owner, true);
+    ASSERT_NE(nullptr, copy);
+    Track(copy);
+    EXPECT_STREQ("Default-Diffuse (Instance)", copy->GetName());
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), copy->GetColor(GetPropertyNameID("_Color")));
+    table.Clear();
+    GetPersistentManager().SetPathRemap("library/orvex default resources", "");
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
