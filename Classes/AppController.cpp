@@ -1,5 +1,6 @@
 #include "Classes/AppController.h"
 #include "Classes/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterResults.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include "Classes/GlesHelper.h"
@@ -80,6 +81,7 @@ void AppController::PrepareRunLoop()
 	GlesProbeExtensions();
 	CreateKeyboardDelegate();
 	StartLocationService();
+	InstallGameCenterDelivery();
 	shell.playerStarted = true;
 
 	if (shell.activityIndicator)
