@@ -5,6 +5,7 @@
 #include "Runtime/Network/NetworkView.h"
 
 class GameObject;
+class StatePacker;
 class Object;
 struct Vector3f;
 class Quaternionf;
@@ -28,6 +29,12 @@ bool InvokeRPC(GameObject& go, const char* name, netkit::BitStream& arguments, c
 // Tells a new clone's scripts ("OnNetworkInstantiate"); installed by the scripting side.
 typedef void (*InstantiateNotifier)(GameObject& root, const NetworkMessageInfo& info);
 void SetInstantiateNotifier(InstantiateNotifier notifier);
+
+// Installs the scripting side above (script calls, script state, instantiation notices).
+void InstallScriptNetworking();
+// The packer behind a managed stream while "OnSerializeNetworkView" runs, else null.
+typedef struct _MonoObject MonoObject;
+StatePacker* GetManagedBitStreamPacker(MonoObject* stream);
 
 // The calling side of instantiation and destruction (what the scripting API's calls do).
 GameObject* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, uint32_t group);

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -35,6 +36,7 @@ NetworkView::~NetworkView()
 void NetworkView::InitializeClass()
 {
     MonoScript::SetRPCRegistration(&NetworkManager::RegisterScriptRPC);
+    InstallScriptNetworking();
 }
 
 void NetworkView::CleanupClass()

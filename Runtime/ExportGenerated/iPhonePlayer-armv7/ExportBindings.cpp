@@ -39,6 +39,7 @@ void RegisterUsedBindings()
     RegisterOrvexEngineInputBindings();
     RegisterMathBindings();
     RegisterOrvexEngineMonoBehaviourBindings();
+    RegisterOrvexEngineNetworkBindings();
     RegisterOrvexEngineObjectBindings();
     RegisterOrvexEnginePhysicsBindings();
     RegisterOrvexEnginePlayerPrefsBindings();

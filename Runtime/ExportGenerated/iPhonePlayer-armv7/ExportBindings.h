@@ -76,6 +76,7 @@ MonoClass* ManagedClassForClassID(int classID);
 // Registration functions, one per managed class or group of classes.
 void RegisterOrvexEngineAnimationBindings();
 void RegisterOrvexEngineMonoBehaviourBindings();
+void RegisterOrvexEngineNetworkBindings();
 void RegisterOrvexEngineObjectBindings();
 void RegisterOrvexEngineComponentBindings();
 void RegisterOrvexEngineCoroutineBindings();

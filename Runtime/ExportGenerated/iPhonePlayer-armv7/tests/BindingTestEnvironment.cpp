@@ -22,6 +22,9 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 #include "Runtime/Utilities/File.h"
@@ -67,6 +70,9 @@ public:
             RegisterClass<BuildSettings>();
             RegisterClass<ResourceManager>();
             RegisterClass<AssetBundle>();
+            RegisterClassWithCallbacks<NetworkManager>();
+            RegisterClassWithCallbacks<NetworkView>();
+            RegisterClass<MasterServerInterface>();
         });
         RegisterDefaultTagsAndLayers();
 
