@@ -7,7 +7,7 @@
 #include "External/NetworkKit/NetworkKit.h"
 #include "Runtime/Threads/Mutex.h"
 
-class MessageIdentifier;
+struct MessageIdentifier;
 
 // Entries of 16 zero-terminated characters; the loopback address is not listed.
 enum

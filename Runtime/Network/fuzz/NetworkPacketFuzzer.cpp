@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "External/NetworkKit/Database.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
@@ -23,6 +24,7 @@ namespace
 {
 NetworkManager* gServer = nullptr;
 NetworkManager* gClient = nullptr;
+MasterServerInterface* gMaster = nullptr;
 
 void Use(NetworkManager* side)
 {
@@ -123,6 +125,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetManagerByIndex(ManagerContext::kDelayedCallManager,
                       Object::Produce(ClassID(DelayedCallManager), 0, kMemDefault, kCreateObjectDefault));
 
+    gMaster = static_cast<MasterServerInterface*>(
+        Object::Produce(ClassID(MasterServerInterface), 0, kMemDefault, kCreateObjectDefault));
+    SetManagerByIndex(ManagerContext::kMasterServerInterface, gMaster);
+    netkit::SystemAddress master;
+    master.SetBinaryAddress("127.0.0.1");
+    master.port = 9;
+    gMaster->SetMasterServerAddress(master);
+
     gServer = NewSide();
     gServer->InitializeServer(4, 0, "127.0.0.1");
     gClient = NewSide();
@@ -148,9 +158,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     uint8_t selector = data[0];
-    if (selector % 4 == 3)
+    int mode = selector % 6;
+    if (mode == 3)
     {
         FuzzStatePacker(data + 1, size - 1);
+        return 0;
+    }
+    if (mode == 4)
+    {
+        // An answer of the master server to the master-server client.
+        netkit::Packet answer;
+        answer.systemAddress = gMaster->GetMasterServerAddress();
+        answer.length = uint32_t(size - 1);
+        answer.data = const_cast<uint8_t*>(data + 1);
+        Use(gServer);
+        gMaster->ProcessPacket(answer);
+        return 0;
+    }
+    if (mode == 5)
+    {
+        // A request as the master server reads it, and a table as clients read it.
+        netkit::DatabaseRequest request;
+        netkit::ReadDatabaseRequest(data + 1, size - 1, request);
+        netkit::BitStream stream(data + 1, size - 1);
+        netkit::DatabaseTable table;
+        netkit::DeserializeTable(stream, table);
         return 0;
     }
     netkit::Packet packet;
@@ -161,13 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Disconnections only end the session; the paths they take are short.
     if (id == netkit::ID_DISCONNECTION_NOTIFICATION || id == netkit::ID_CONNECTION_LOST)
         return 0;
-    NetworkManager* side = selector % 4 == 0 ? gServer : gClient;
+    NetworkManager* side = mode == 0 ? gServer : gClient;
     NetworkManager* other = side == gServer ? gClient : gServer;
     packet.systemAddress = other->GetPeer().GetInternalID();
     packet.guid = other->GetPeer().GetGuid();
     Use(side);
     side->DispatchPacket(packet);
-    if (selector % 4 == 2)
+    if (mode == 2)
     {
         // The same bytes as a remote procedure call's parameters.
         netkit::BitStream parameters(data + 1, size - 1);
