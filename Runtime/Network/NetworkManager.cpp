@@ -85,10 +85,9 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 NetworkManager::~NetworkManager()
 {
     LiveManagers().erase(std::find(LiveManagers().begin(), LiveManagers().end(), this));
+    // The worker releases the record it runs; the queue releases the ones it still holds.
     if (m_PingThread)
         m_PingThread->WaitForExit(true);
-    if (m_PingInFlight)
-        m_PingInFlight->Release();
     for (PingRecord* record : m_PingQueue)
         record->Release();
     ClearRPCBuffer();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/tests/NetworkTestWorld.h"
 
 using namespace netkit;
@@ -352,4 +353,40 @@ TEST_F(NetworkTest, SendRateLimitsStateSends)
         Use(server);
         server.Disconnect(0, true);
     }
+}
+
+// ------------------------------------------------------------ ping queue and quit
+
+TEST_F(NetworkTest, QueuedPingsRunOneAtATimeOnTheWorker)
+{
+    NetworkManager& side = NewSide("side");
+    PingRecord* first = new PingRecord("127.0.0.1");
+    PingRecord* second = new PingRecord("");
+    side.QueuePing(first);
+    side.QueuePing(second);
+    // The worker cannot open an ICMP socket everywhere; an empty address fails the same way on every host.
+    ASSERT_TRUE(FramesUntil([&] { return first->GetIsDone() || Logged("Ping: Error creating socket"); }, 4000));
+    EXPECT_TRUE(FramesUntil([&] { return Logged("No IP present in PingTime structure."); }, 4000));
+    EXPECT_FALSE(second->GetIsDone());
+    first->Release();
+    second->Release();
+}
+
+TEST_F(NetworkTest, TheQuitHookDisconnectsOnlyWhenThePlayerQuits)
+{
+    NetworkManager& server = StartServer();
+    server.SetUseProxy(true);
+    InputManager* input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, kMemDefault, kCreateObjectDefault));
+    SetManagerByIndex(ManagerContext::kInputManager, input);
+    GameManager& hooks = server;
+    hooks.Disconnect();
+    EXPECT_TRUE(server.IsServer());
+    input->QuitApplication();
+    hooks.Disconnect();
+    EXPECT_FALSE(server.IsServer());
+    EXPECT_FALSE(server.GetPeer().IsActive());
+    EXPECT_FALSE(server.GetUseProxy());
+    EXPECT_TRUE(Noted("server:OnDisconnectedFromServer 19"));
+    SetManagerByIndex(ManagerContext::kInputManager, nullptr);
+    DestroyOneObject(input);
 }

@@ -2,11 +2,13 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/MasterServerInterface.h"
 
 ORVEX_REGISTER_TEST_CLASS(NetworkManager)
 ORVEX_REGISTER_TEST_CLASS(NetworkView)
 ORVEX_REGISTER_TEST_CLASS(MasterServerInterface)
+ORVEX_REGISTER_TEST_CLASS(InputManager)
 [[maybe_unused]] const int s_RecorderRegistration = AddTestClassRegistration(&RegisterClassWithCallbacks<NetworkMessageRecorder>);
 
 IMPLEMENT_CLASS(NetworkMessageRecorder)
