@@ -30,6 +30,10 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Version.h"
 #include "Runtime/Utilities/Word.h"
+#if __has_include("Runtime/Filters/Deformation/RendererPlayerLoop.h")
+#include "Runtime/Filters/Deformation/RendererPlayerLoop.h"
+#define ORVEX_HAS_RENDERER_PLAYER_LOOP 1
+#endif
 #if __has_include("Runtime/Graphics/RenderTexturePlayerLoop.h")
 #include "Runtime/Graphics/RenderTexturePlayerLoop.h"
 #endif
@@ -163,6 +167,9 @@ bool InitializeEngineNoGraphics()
     InitializeManagerClassIDsGlobal();
     RegisterDefaultTagsAndLayers();
     InstallWebStreamPlayerLoopService();
+#if ORVEX_HAS_RENDERER_PLAYER_LOOP
+    InstallRendererPlayerLoopService();
+#endif
     InstallGraphicsPlayerLoopServices();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.InitRenderBufferManager();

@@ -36,7 +36,10 @@ Mesh::~Mesh()
 
 void Mesh::ReleaseSkinHandle()
 {
-    m_SkinHandle = nullptr;
+    if (!m_HasSkinHandle)
+        return;
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->ReleaseSkinHandle(m_SkinHandle);
     m_HasSkinHandle = false;
 }
 

@@ -199,7 +199,7 @@ public:
     uint32_t GetUploadedChannels() const { return m_UploadedChannels; }
 
     // The skinning pass leaves a device handle on the mesh; every change gives it back.
-    void SetSkinHandle(void* handle) { m_SkinHandle = handle; m_HasSkinHandle = handle != nullptr; }
+    void SetSkinHandle(int handle) { m_SkinHandle = handle; m_HasSkinHandle = true; }
     void ReleaseSkinHandle();
     bool HasSkinHandle() const { return m_HasSkinHandle; }
 
@@ -232,7 +232,7 @@ private:
     uint32_t m_MissingChannels = 0;
     bool m_VertexDataChanged = true;
     bool m_IndexDataChanged = true;
-    void* m_SkinHandle = nullptr;
+    int m_SkinHandle = 0;
     bool m_HasSkinHandle = false;
 
     static void (*s_IntermediateUserCallback)(Object&, Mesh&, int);
