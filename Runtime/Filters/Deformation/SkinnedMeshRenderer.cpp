@@ -224,27 +224,7 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinMeshJob& job, uint32_t askedChannels, 
         m_VBORefresh = false;
     }
 
-    int offset = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (channel == kShaderChannelNormal)
-            job.normalOffset = offset;
-        if (channel == kShaderChannelTangent)
-            job.tangentOffset = offset;
-        if (m_Channels & (1u << channel))
-            offset += GetVertexChannelSize(channel);
-    }
-    job.copyOffset = job.normalOffset;
-    job.copySize = offset - job.normalOffset;
-    job.hasNormals = (m_Channels & kVertexChannelMaskNormal) != 0;
-    if (job.hasNormals)
-    {
-        job.copyOffset += 12;
-        job.copySize -= 12;
-    }
-    job.hasTangents = (m_Channels & kVertexChannelMaskTangent) != 0;
-    if (job.hasTangents)
-        job.copySize -= 16;
+    SetSkinJobLayout(job, m_Channels);
 
     if (options & kSkinToCPUBuffer)
     {

@@ -14,6 +14,31 @@ void SkinMeshJob::Run()
         SkinMeshGeneric(*this);
 }
 
+void SetSkinJobLayout(SkinMeshJob& job, uint32_t channels)
+{
+    int offset = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (channel == kShaderChannelNormal)
+            job.normalOffset = offset;
+        if (channel == kShaderChannelTangent)
+            job.tangentOffset = offset;
+        if (channels & (1u << channel))
+            offset += GetVertexChannelSize(channel);
+    }
+    job.copyOffset = job.normalOffset;
+    job.copySize = offset - job.normalOffset;
+    job.hasNormals = (channels & kVertexChannelMaskNormal) != 0;
+    if (job.hasNormals)
+    {
+        job.copyOffset += 12;
+        job.copySize -= 12;
+    }
+    job.hasTangents = (channels & kVertexChannelMaskTangent) != 0;
+    if (job.hasTangents)
+        job.copySize -= 16;
+}
+
 void InstallSkinJobRunner()
 {
     SetSkinJobRunner([](SkinMeshJob& job) { job.Run(); });
@@ -132,6 +157,11 @@ bool SkinMeshOptimized(SkinMeshJob& job)
     if (words != 2 && words != 4)
         return false;
     if (job.hasTangents && !job.hasNormals)
+        return false;
+    // Kernels step by their packed vertex; any other arrangement takes the general routine.
+    const int packed = 12 + (job.hasNormals ? 12 : 0) + job.copySize + (job.hasTangents ? 16 : 0);
+    if (job.inStride != packed || job.outStride != packed || job.copyOffset != 12 + (job.hasNormals ? 12 : 0) ||
+        (job.hasNormals && job.normalOffset != 12) || (job.hasTangents && job.tangentOffset != packed - 16))
         return false;
     PrefetchRange(job.boneMatrices, std::min<size_t>(size_t(job.boneCount) * sizeof(Matrix4x4f), 4096));
     if (job.vertexCount > 1)

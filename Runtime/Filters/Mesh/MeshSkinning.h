@@ -10,6 +10,10 @@
 
 #include "Runtime/GfxDevice/SkinMeshJob.h"
 
+// The offsets of one interleaved stream of the channels: normal and tangent where
+// they sit (or would), the copied block between them, the presence flags.
+void SetSkinJobLayout(SkinMeshJob& job, uint32_t channels);
+
 // Makes the device's skinning queue run jobs with SkinMeshJob::Run.
 void InstallSkinJobRunner();
 

@@ -6,6 +6,8 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
+#include "Runtime/Filters/Mesh/MeshSkinning.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 namespace
@@ -57,6 +59,39 @@ std::vector<uint8_t> ValidMesh(int level)
     return bytes;
 }
 
+// Skins the stored vertices in place of a skinned renderer: one interleaved stream,
+// identity bones for every index the skin names.
+void Skin(Mesh& mesh, int bonesPerVertex)
+{
+    const VertexData& data = mesh.GetVertexData();
+    if (mesh.GetSkin().size() != mesh.GetVertexCount() || !data.HasChannel(kShaderChannelVertex))
+        return;
+    for (int s = 1; s < kMaxVertexStreams; ++s)
+        if (data.GetStream(s).channelMask)
+            return;
+    const int bones = mesh.GetMaxBoneIndex() + 1;
+    if (bones <= 0 || bones > 4096)
+        return;
+    for (const BoneInfluence& influence : mesh.GetSkin())
+        for (int32_t index : influence.boneIndex)
+            if (index < 0)
+                return;
+    std::vector<Matrix4x4f> matrices(bones, Matrix4x4f::identity);
+    std::vector<uint8_t> out(data.GetDataSize());
+    SkinMeshJob job = {};
+    job.bonesPerVertex = bonesPerVertex;
+    job.influences = mesh.GetSkinInfluences(bonesPerVertex);
+    job.boneCount = bones;
+    job.inVertices = data.GetDataPtr();
+    job.outVertices = out.data();
+    job.inStride = job.outStride = int(data.GetVertexSize());
+    SetSkinJobLayout(job, data.GetChannelMask());
+    job.vertexCount = int(mesh.GetVertexCount());
+    job.boneMatrices = matrices.data();
+    if (size_t(job.inStride) * job.vertexCount <= out.size() && job.copySize >= 0 && job.copyOffset + job.copySize <= job.inStride)
+        job.Run();
+}
+
 void Exercise(const std::vector<uint8_t>& bytes)
 {
     Mesh* mesh = NewMesh();
@@ -75,6 +110,17 @@ void Exercise(const std::vector<uint8_t>& bytes)
     VertexBufferData record;
     uint32_t missing = 0;
     mesh->BuildVertexStreams(record, 63, 63, missing);
+    for (int bones : {1, 2, 4})
+        Skin(*mesh, bones);
+    Mesh* combined = NewMesh();
+    std::vector<CombineInstance> instances(2);
+    instances[0].mesh = instances[1].mesh = mesh;
+    instances[1].subMeshIndex = int(mesh->GetSubMeshCount()) - 1;
+    instances[1].transform.SetScale(Vector3f(2, 3, 4));
+    CombineMeshes(instances, *combined, true, true);
+    CombineMeshes(instances, *combined, false, false);
+    DestroyOneObject(combined);
+    mesh->Optimize();
     std::vector<uint8_t> again;
     mesh->SetMeshCompression(mesh->GetMeshCompression() % 4);
     WriteObjectToByteArray(*mesh, again);

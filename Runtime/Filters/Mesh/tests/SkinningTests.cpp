@@ -141,10 +141,13 @@ TEST(Skinning, KernelDecisionByLayout)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.layout.Stride() << " bytes, " << c.bones << " bones");
-        std::vector<uint8_t> in(c.layout.Stride()), out(c.layout.Stride());
+        std::vector<uint8_t> in(c.layout.Stride() + 4), out(c.layout.Stride() + 4);
         BoneInfluence influence = {{1, 0, 0, 0}, {0, 0, 0, 0}};
         SkinMeshJob job = MakeJob(c.layout, c.bones, 1, in.data(), out.data(), &influence, &bone, 1);
         EXPECT_EQ(SkinMeshOptimized(job), c.kernel);
+        // A padded stride: the kernels' packed step would not match the records.
+        job.inStride = job.outStride = c.layout.Stride() + 4;
+        EXPECT_FALSE(SkinMeshOptimized(job));
     }
 }
 
