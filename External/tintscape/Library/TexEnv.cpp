@@ -7,6 +7,7 @@
 #include "External/tintscape/Library/TexStage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -37,6 +38,15 @@ const char* TextureDimensionName(int dimension)
 {
     static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
     return dimension >= 0 && dimension <= 5 ? kNames[dimension] : "unknown";
+}
+
+bool IsTextureDimensionSupported(int dimension)
+{
+    if (dimension == kTexDim3D)
+        return gGraphicsCaps.has3DTextures;
+    if (dimension == kTexDimCUBE)
+        return gGraphicsCaps.hasCubeMaps;
+    return true;
 }
 
 TexEnv::TexEnv()

@@ -38,6 +38,8 @@ static_assert(sizeof(TexEnvData) == 80, "the device reads this record by its lay
 
 // "NONE", "1D", "2D", "3D", "cubemap", "any" for dimensions 0 to 5.
 const char* TextureDimensionName(int dimension);
+// 3D and cube textures need the device's support; every other dimension is fine.
+bool IsTextureDimensionSupported(int dimension);
 
 // Joins the list of users of the texture it binds, which tells it of mip bias
 // and UV scale changes.

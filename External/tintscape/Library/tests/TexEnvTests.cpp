@@ -2,6 +2,7 @@
 
 #include "External/tintscape/Library/TexEnv.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 using namespace Tintscape;
 
@@ -134,4 +135,22 @@ TEST(TexEnv, DeviceRecordCarriesDimensionTexGenAndUVScale)
     fromProperty.PrepareData(5, &m, data);
     EXPECT_EQ(3, data.matrix[12]);
     EXPECT_EQ(0, data.identityMatrix);
+}
+
+TEST(TexEnv, DimensionsNeedTheDeviceOnlyFor3DAndCube)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    struct Case { bool has3D, hasCube; int dimension; bool supported; };
+    const Case cases[] = {
+        {false, false, kTexDim3D, false}, {true, false, kTexDim3D, true},
+        {false, false, kTexDimCUBE, false}, {false, true, kTexDimCUBE, true},
+        {false, false, kTexDim2D, true}, {false, false, kTexDimAny, true},
+    };
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.has3DTextures = c.has3D;
+        gGraphicsCaps.hasCubeMaps = c.hasCube;
+        EXPECT_EQ(c.supported, IsTextureDimensionSupported(c.dimension)) << c.dimension << " " << c.has3D << c.hasCube;
+    }
+    gGraphicsCaps = saved;
 }
