@@ -23,9 +23,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 
-// Classes that later areas add join the list once their header is there. A
-// cached object of this file does not notice a header that appeared since:
-// change this file when an area adds a listed class.
+// Classes that later areas add join the list once their header is there. The
+// build passes a digest of the headers present, so that a cached object of
+// this file is not reused after one appears.
 #if __has_include("Runtime/Camera/Camera.h")
 #include "Runtime/Camera/Camera.h"
 #endif
