@@ -22,6 +22,7 @@ bool EnableMotionSensorsAtStart = false;
 namespace
 {
 float s_ContentScale = 1.0f;
+int s_RequestedGLESAPI = 0;
 bool s_PlayerStarted = false;
 bool s_MotionCreationAttempted = false;
 MotionRecord s_Motion = { {}, {}, {}, {}, { 0, 0, 0, 1 } };
@@ -199,7 +200,11 @@ int iPhoneOrientationToMask(int code, unsigned* outMask)
 	return code;
 }
 
-bool iPhoneIsGLESAPISupported(int api) { return api == 1 || api == 2; }
+bool iPhoneIsGLESAPISupported(int api)
+{
+	return (api == 1 || api == 2) && (s_RequestedGLESAPI == 0 || api == s_RequestedGLESAPI);
+}
+void iPhoneSetRequestedGLESAPI(int api) { s_RequestedGLESAPI = api; }
 int iPhoneGetRequestedOrientation() { return GetScreenManagerIPhone().GetRequestedOrientation(); }
 void iPhoneSetCurrentOrientation(int code) { GetScreenManager().SetCurrentOrientation(code); }
 bool iPhoneIsOrientationEnabled(unsigned maskBit) { return GetScreenManagerIPhone().IsOrientationEnabled(maskBit); }

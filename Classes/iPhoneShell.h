@@ -30,6 +30,9 @@ float iPhoneGetContentScale();
 // Orientation and settings
 int iPhoneOrientationToMask(int code, unsigned* outMask);
 bool iPhoneIsGLESAPISupported(int api);
+// Limits the contexts the shell tries to one API (1 or 2); 0 tries API 2,
+// then API 1. The launcher sets it before the player starts.
+void iPhoneSetRequestedGLESAPI(int api);
 int iPhoneGetRequestedOrientation();
 void iPhoneSetCurrentOrientation(int code);
 bool iPhoneIsOrientationEnabled(unsigned maskBit);

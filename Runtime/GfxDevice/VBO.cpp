@@ -99,6 +99,20 @@ size_t DynamicVBO::GetChunkIndexBytes(uint32_t maxIndices)
 	return RoundUpToChunk((size_t)maxIndices * 2);
 }
 
+void FillQuadIndices(uint16_t* out, int quadCount)
+{
+	for (int quad = 0; quad < quadCount; ++quad, out += 6)
+	{
+		const uint16_t v = (uint16_t)(quad * 4);
+		out[0] = (uint16_t)(v + 1);
+		out[1] = (uint16_t)(v + 2);
+		out[2] = v;
+		out[3] = (uint16_t)(v + 2);
+		out[4] = (uint16_t)(v + 3);
+		out[5] = v;
+	}
+}
+
 ClientMemoryDynamicVBO::~ClientMemoryDynamicVBO()
 {
 	std::free(m_VertexMemory);

@@ -52,6 +52,10 @@ struct VertexBufferData
 	int vertexCount = 0;
 };
 
+// Six indices per quad of four vertices from vertex v = 0, 4, ...:
+// v+1, v+2, v, v+2, v+3, v.
+void FillQuadIndices(uint16_t* out, int quadCount);
+
 // Resets the four streams to an empty mask and 16-byte alignment.
 void InitVertexStreams(VertexBufferData& data);
 

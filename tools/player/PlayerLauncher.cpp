@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Classes/AppController.h"
+#include "Classes/iPhoneShell.h"
 #include "Classes/iPhoneView.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
@@ -150,6 +151,15 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			}
 			options.audioOutput = value;
 		}
+		else if (arg == "--gles")
+		{
+			if (value != "1" && value != "2")
+			{
+				error = "--gles takes 1 or 2";
+				return false;
+			}
+			options.glesAPI = value[0] - '0';
+		}
 		else if (arg == "--frame-count")
 		{
 			char* end = nullptr;
@@ -214,6 +224,7 @@ int RunPlayer(const LauncherOptions& options)
 		audio.wavPath = options.audioOutput.substr(4);
 	}
 	SetAudioOutputChoice(audio);
+	iPhoneSetRequestedGLESAPI(options.glesAPI);
 
 	SetHostBundlePath(options.bundle);
 	SetHostUserFolder(userFolder);

@@ -11,6 +11,8 @@ struct LauncherOptions
 	int frameCount = 90;
 	// "none" (the default), "openal" (the host's sound device) or "wav:<file>" (everything mixed, as a WAV file).
 	std::string audioOutput = "none";
+	// 0: an OpenGL ES 2.0 context, else 1.x; 1 or 2: only that API.
+	int glesAPI = 0;
 	std::vector<TimelineEvent> timeline;
 };
 

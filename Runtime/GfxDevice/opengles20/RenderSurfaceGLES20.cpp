@@ -107,8 +107,10 @@ void ConvertPixels(const uint8_t* from, int fromFormat, uint8_t* to, int toForma
 	BlitImage(ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, toFormat), toFormat, to), source);
 }
 
+}
+
 // Uploads one level of `available` source bytes; false when GL has no format for it.
-bool UploadLevel(GLenum target, int level, int format, bool compressed, int width, int height, const uint8_t* pixels,
+bool UploadTextureLevelES2(GLenum target, int level, int format, bool compressed, int width, int height, const uint8_t* pixels,
 	size_t available)
 {
 	if (compressed)
@@ -144,7 +146,7 @@ bool UploadLevel(GLenum target, int level, int format, bool compressed, int widt
 // The pixels of one source level in the upload format: the source itself, a
 // conversion, or for compressed sources the device cannot read an RGBA32
 // buffer of at least 4 x 4: PVRTC decoded, other families left cleared.
-const uint8_t* LevelInUploadFormat(const uint8_t* source, int sourceFormat, int uploadFormat, bool decompress,
+const uint8_t* TextureLevelInUploadFormatES2(const uint8_t* source, int sourceFormat, int uploadFormat, bool decompress,
 	int width, int height, std::vector<uint8_t>& buffer)
 {
 	if (decompress)
@@ -166,6 +168,8 @@ const uint8_t* LevelInUploadFormat(const uint8_t* source, int sourceFormat, int 
 	return buffer.data();
 }
 
+namespace
+{
 void BindOnUnitZero(GfxDevice& device, int textureID, int dimension)
 {
 	device.SetTexture(0, textureID, dimension);
@@ -233,8 +237,8 @@ void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const u
 			return;
 		if (level >= skip && width <= gGraphicsCaps.maxTextureSize && height <= gGraphicsCaps.maxTextureSize)
 		{
-			const uint8_t* pixels = LevelInUploadFormat(data, format, uploadFormat, decompress, width, height, buffer);
-			if (!UploadLevel(GL_TEXTURE_2D, level - skip, uploadFormat, compressed, width, height, pixels, levelSize))
+			const uint8_t* pixels = TextureLevelInUploadFormatES2(data, format, uploadFormat, decompress, width, height, buffer);
+			if (!UploadTextureLevelES2(GL_TEXTURE_2D, level - skip, uploadFormat, compressed, width, height, pixels, levelSize))
 				return;
 		}
 		data += levelSize;
@@ -253,7 +257,7 @@ void UploadTextureSubData2DES2(GfxDevice& device, int textureID, const uint8_t* 
 	const int uploadFormat = ChooseUploadFormatES2(format, compressed, decompress);
 	BindOnUnitZero(device, textureID, kTexDim2D);
 	std::vector<uint8_t> buffer;
-	const uint8_t* pixels = LevelInUploadFormat(data, format, uploadFormat, false, width, height, buffer);
+	const uint8_t* pixels = TextureLevelInUploadFormatES2(data, format, uploadFormat, false, width, height, buffer);
 	const GLTextureFormatES2& info = GetGLESTextureFormatInfoES2(uploadFormat);
 	glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, info.format, info.type, pixels);
 }
@@ -278,8 +282,8 @@ void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data,
 			const size_t bytes = CalculateImageSize(levelSize, levelSize, format);
 			if (bytes > remaining)
 				return;
-			const uint8_t* pixels = LevelInUploadFormat(source, format, uploadFormat, decompress, levelSize, levelSize, buffer);
-			if (!UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, uploadFormat, compressed, levelSize, levelSize,
+			const uint8_t* pixels = TextureLevelInUploadFormatES2(source, format, uploadFormat, decompress, levelSize, levelSize, buffer);
+			if (!UploadTextureLevelES2(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, uploadFormat, compressed, levelSize, levelSize,
 					pixels, bytes))
 				return;
 			source += bytes;

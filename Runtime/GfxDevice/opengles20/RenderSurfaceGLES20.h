@@ -3,6 +3,7 @@
 // a format) and render textures attached to one shared framebuffer.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GfxDevice;
 class ImageReference;
@@ -39,6 +40,14 @@ const GLTextureFormatES2& GetGLESTextureFormatInfoES2(int format);
 int ChooseUploadFormatES2(int format, bool& compressed, bool& decompress);
 // Internal format and byte size of one compressed level.
 int GetGLESUploadParamsES2(int format, int width, int height, int& imageSize);
+// Uploads one level of `available` source bytes to the target; false (with an
+// error) when GL has no format for it.
+bool UploadTextureLevelES2(unsigned target, int level, int format, bool compressed, int width, int height,
+	const uint8_t* pixels, size_t available);
+// One source level in the upload format: the source itself, a conversion into
+// the buffer, or (decompress) an RGBA32 buffer of at least 4 x 4.
+const uint8_t* TextureLevelInUploadFormatES2(const uint8_t* source, int sourceFormat, int uploadFormat, bool decompress,
+	int width, int height, std::vector<uint8_t>& buffer);
 // Each reads at most dataSize bytes: levels past the data are not uploaded.
 void UploadTexture2DES2(GfxDevice& device, int textureID, int dimension, const uint8_t* data, size_t dataSize, int width,
 	int height, int format, int mipCount, int mipsToSkip);

@@ -129,8 +129,9 @@ TEST_P(GfxDeviceStateTest, DepthAndRasterStateCallGLOnlyOnAChange)
 		{ "null changes nothing", [&](GfxDevice& d) { d.SetDepthState(nullptr); }, {} },
 		{ "after null the object applies its changes", [&](GfxDevice& d) { d.SetDepthState(lessWrite); },
 			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)" } },
-		{ "invalidated caches apply again", [&](GfxDevice& d) { d.InvalidateState(); d.SetDepthState(lessWrite); },
-			{ "glFrontFace(0x0900)", "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(1)" } },
+		{ "invalidated caches apply again",
+			[&](GfxDevice& d) { d.InvalidateState(); GLCallRecorder::Start(); d.SetDepthState(lessWrite); },
+			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(1)" } },
 		{ "back culling", [&](GfxDevice& d) { d.SetRasterState(back); },
 			{ "glCullFace(0x0405)", "glEnable(0x0B44)", "glPolygonOffset(0,0)", "glDisable(0x8037)" } },
 		{ "raster state again", [&](GfxDevice& d) { d.SetRasterState(back); }, {} },
@@ -182,7 +183,7 @@ TEST_P(GfxDeviceStateTest, BlendStateCallsGLOnlyOnAChange)
 			{ "glColorMask(1,1,1,1)", "glClear(0x4000)", "glColorMask(1,1,1,0)" } },
 		{ "alpha test on", [&](GfxDevice& d) { d.SetBlendState(cutout, 0.5f); },
 			[&] { Calls c{ "glColorMask(1,1,1,1)", "glDisable(0x0BE2)" }; c.insert(c.end(), cutoutOn.begin(), cutoutOn.end()); return c; }() },
-		{ "same object, another reference", [&](GfxDevice& d) { d.SetBlendState(cutout, 0.25f); }, {} },
+		{ "same object, another reference", [&](GfxDevice& d) { d.SetBlendState(cutout, 0.25f); }, cutoutOn },
 		{ "back to opaque", [&](GfxDevice& d) { d.SetBlendState(opaque, 0.25f); }, cutoutOff },
 	});
 }

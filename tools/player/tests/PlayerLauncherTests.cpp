@@ -150,6 +150,20 @@ TEST_F(PlayerLauncherTest, RunsTheFramesItIsAskedFor)
 	EXPECT_GE(CountFrames(), 5);
 }
 
+TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)
+{
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "5", "--gles", "1" })) << output;
+	EXPECT_EQ(1u, Count("Creating OpenGLES1.x graphics device")) << output;
+	EXPECT_EQ(0u, Count("Creating OpenGLES2.0 graphics device"));
+	EXPECT_EQ(1u, Count("-> applicationWillTerminate()"));
+	EXPECT_GE(CountFrames(), 5);
+	int w = 0, h = 0;
+	std::vector<uint8_t> rgba;
+	ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00005.png", w, h, rgba));
+	EXPECT_EQ(640, w);
+	EXPECT_EQ(960, h);
+}
+
 TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 {
 	// Bundles that lack one piece of the sample's.

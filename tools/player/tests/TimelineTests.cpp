@@ -64,7 +64,8 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle" }, false, "missing value after --bundle" },
 		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
 		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal or wav:<file>" },
-		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal or wav:<file>" } };
+		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal or wav:<file>" },
+		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" } };
 	for (const Case& c : cases)
 	{
 		LauncherOptions options;
@@ -77,6 +78,7 @@ TEST(TimelineTests, CommandLine)
 			EXPECT_EQ("f", options.framesFolder);
 			EXPECT_EQ(12, options.frameCount);
 			EXPECT_EQ("none", options.audioOutput);
+			EXPECT_EQ(0, options.glesAPI);
 		}
 	}
 	LauncherOptions options;
@@ -84,4 +86,7 @@ TEST(TimelineTests, CommandLine)
 	const char* wav[] = { "p", "--bundle", "b", "--audio-output", "wav:/tmp/mix.wav" };
 	EXPECT_TRUE(ParseLauncherArguments(5, wav, options, error)) << error;
 	EXPECT_EQ("wav:/tmp/mix.wav", options.audioOutput);
+	const char* es1[] = { "p", "--bundle", "b", "--gles", "1" };
+	EXPECT_TRUE(ParseLauncherArguments(5, es1, options, error)) << error;
+	EXPECT_EQ(1, options.glesAPI);
 }
