@@ -21,6 +21,8 @@ class ImageReference;
 class MaterialPropertyBlock;
 struct SkinMeshInfo;
 class ChannelAssigns;
+struct VertexBufferData;
+struct IndexBufferData;
 template<class T> class List;
 namespace Tintscape
 {
@@ -260,6 +262,24 @@ public:
 	virtual void ReloadResources() = 0;
 	virtual int GetDefaultRTFormat() const { return kRTFormatARGB32; }
 	virtual int GetDefaultHDRRTFormat() const { return kRTFormatARGBHalf; }
+
+	// --- Draw-call batching: one static and one dynamic batch open at a time ---
+	// Static: meshes already sit, pre-transformed, in one VBO; their index
+	// ranges are concatenated and drawn with one custom-indexed draw.
+	virtual void BeginStaticBatching(const ChannelAssigns& channels, bool strips);
+	virtual void StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const IndexBufferData& indices,
+		uint32_t firstIndexByte, uint32_t indexCount);
+	virtual void EndStaticBatching(VBO& vbo, const float matrix[16], uint32_t transformType, uint32_t triangleCount,
+		uint32_t missingChannels, uint32_t extra);
+	// Dynamic: small meshes go to world space on the CPU into one dynamic-VBO
+	// chunk. False when no chunk could be had: then add nothing.
+	virtual bool BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t maxVertices,
+		uint32_t maxIndices, bool strips);
+	virtual void DynamicBatchMesh(const float matrix[16], const VertexBufferData& vertices, uint32_t firstVertex,
+		uint32_t vertexCount, const IndexBufferData& indices, uint32_t firstIndexByte, uint32_t indexCount);
+	virtual void EndDynamicBatching(uint32_t transformType, uint32_t primitiveCount);
+	// The most indices a static batch may hold (3 extra counted per mesh).
+	static uint32_t GetBatchConstant() { return 0xC000; }
 
 	// --- Non-virtual accessors ---
 	GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
