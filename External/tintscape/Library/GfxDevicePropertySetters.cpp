@@ -1,8 +1,6 @@
 // The device's property-driven setters: each value is evaluated against the
 // sheet, then the plain setter is called.
 #include "External/tintscape/Library/PropertySheet.h"
-#include "External/tintscape/Library/ShaderBuilder.h"
-#include "External/tintscape/Library/TexStage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 using Tintscape::FloatOrProperty;
@@ -44,27 +42,3 @@ void GfxDevice::EnableFogFromProperties(int fogMode, const FloatOrProperty& star
 	fog.density = density.Get(properties);
 	EnableFog(fog);
 }
-
-namespace Tintscape
-{
-void BindTexStageToUnit(GfxDevice& device, int unit, const TexStage& stage, const PropertySheet* properties,
-	float outColor[4])
-{
-	const TexEnv* env = PropertySheet::FindTexEnvAnywhere(properties, stage.textureProperty);
-	if (env == nullptr)
-		env = GetDefaultTexEnv(kTexDim2D);
-	if (env != nullptr)
-	{
-		const Matrix4x4f* matrix =
-			env->matrixProperty != -1 ? PropertySheet::GetMatrix(properties, env->matrixProperty) : nullptr;
-		TexEnvData data;
-		env->PrepareData(stage.textureProperty, matrix, data);
-		TexEnv::ApplyToUnit(device, unit, data);
-	}
-	const Vector4f color = stage.constantColor.Get(properties);
-	outColor[0] = color.x;
-	outColor[1] = color.y;
-	outColor[2] = color.z;
-	outColor[3] = color.w;
-}
-} // namespace Tintscape

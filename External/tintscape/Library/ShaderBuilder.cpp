@@ -1,5 +1,4 @@
 #include "External/tintscape/Library/ShaderBuilder.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "External/tintscape/Library/Pass.h"
 #include "External/tintscape/Library/Program.h"
@@ -221,7 +220,6 @@ void InitializeLibrary()
     if (g_LibraryInitialized)
         return;
     g_LibraryInitialized = true;
-    SetTexStageBinderGLES(BindTexStageToUnit);
     SetGlobalMaximumLOD(INT_MAX);
     CreateGlobalProperties();
     for (int dimension = 0; dimension <= kTexDimAny; ++dimension)

@@ -11,7 +11,6 @@
 #include "External/tintscape/Library/ShaderErrors.h"
 
 class GpuProgram;
-class GfxDevice;
 
 namespace Tintscape
 {
@@ -19,8 +18,6 @@ class Pass;
 class Program;
 class SubProgram;
 class TexEnv;
-struct TexStage;
-class PropertySheet;
 
 // Parses and builds; null when the text has errors or no sub-shader can run.
 // outTree receives the parse tree (or null) for the caller to keep or drop.
@@ -39,14 +36,6 @@ SubProgram* BuildSubProgram(const ParserSubProgram& tree, ShaderErrors& errors);
 typedef GpuProgram* (*GpuProgramCreator)(SubProgram& owner, const std::string& text, ShaderErrors& errors);
 void SetGpuProgramCreator(GpuProgramCreator creator);
 
-// Binds a pass's texture stage to a device unit: the stage's environment from
-// the sheet (or the global one, else the default 2D one) with its texture,
-// matrix, generation and bias; outColor gets the stage's constant colour.
-void BindTexStageToUnit(GfxDevice& device, int unit, const TexStage& stage, const PropertySheet* properties,
-	float outColor[4]);
-
-// Also installs the binder through which the ES 1.x device binds a pass's
-// texture stages (BindTexStageToUnit).
 void InitializeLibrary();
 void CleanupLibrary();
 // One default texture environment per dimension 0 to 5; null outside the library's life.

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/TexEnv.h"
 #include "External/tintscape/Library/TexStage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -25,7 +27,6 @@ void TextureUnitStateGLES::Reset()
 
 namespace
 {
-TexStageBinderGLES s_TexStageBinder = nullptr;
 bool s_CombinerCacheFlag = true;
 
 // Engine blend factors to GL; kUnsupportedFactor marks the factors ES 1.x cannot blend with.
@@ -89,11 +90,6 @@ void SetCombinerSource(GLenum sourceName, GLenum operandName, int sourceByte, bo
 	glTexEnvi(GL_TEXTURE_ENV, sourceName, kCombinerSourceGL[sourceByte & 3]);
 	glTexEnvi(GL_TEXTURE_ENV, operandName, kCombinerOperandGL[((sourceByte >> 2) & 3) | (alpha ? 1 : 0)]);
 }
-}
-
-void SetTexStageBinderGLES(TexStageBinderGLES binder)
-{
-	s_TexStageBinder = binder;
 }
 
 bool GetGLES1CombinerCacheFlag()
@@ -563,8 +559,15 @@ TextureCombinersHandle GfxDeviceGLES::CreateTextureCombiners(int count, const Ti
 	if (count > GetUnitCount())
 		return nullptr;
 	for (int i = 0; i < count; ++i)
+	{
 		if (IsThreeSourceCombiner(stages[i].colorCombiner) && ThreeSourceKind(stages[i].colorCombiner) != 0)
 			return nullptr;
+		// Only 2D textures sample on this device.
+		int dimension = -1, texGen = -1;
+		if (Tintscape::PropertySheet::GetTexEnvDimensionAndTexGen(properties, stages[i].textureProperty, dimension, texGen) &&
+			(dimension == kTexDimCUBE || dimension == kTexDim3D))
+			return nullptr;
+	}
 	return reinterpret_cast<TextureCombinersHandle>(new TextureCombinersGLES{ count, stages });
 }
 
@@ -601,12 +604,15 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle textureCombiners,
 			continue;
 		}
 		const Tintscape::TexStage& stage = combiners->stages[unit];
-		float constantColor[4] = { 0, 0, 0, 0 };
-		if (s_TexStageBinder)
-			s_TexStageBinder(*this, unit, stage, properties, constantColor);
+		Tintscape::TexEnvData data;
+		Tintscape::TexEnv::ResolveFromSheet(stage, properties, data);
+		Tintscape::TexEnv::ApplyToUnit(*this, unit, data);
 		ActivateUnit(unit);
 		if (stage.hasConstantColor)
-			glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constantColor);
+		{
+			const Vector4f constant = stage.constantColor.Get(properties);
+			glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, &constant.x);
+		}
 		ApplyCombinerWords(unit, stage.colorCombiner, stage.alphaCombiner);
 	}
 	ActivateUnit(0);
@@ -663,11 +669,6 @@ void GfxDeviceGLES::SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProg
 {
 	if (vertex || fragment)
 		ErrorString("Shaders are not supported by OpenGLES!");
-}
-
-void GfxDeviceGLES::DestroyGpuProgram(Tintscape::SubProgram* program)
-{
-	// No program is ever made on this device (SetShaders refuses them).
 }
 
 // --- Buffers and textures ---

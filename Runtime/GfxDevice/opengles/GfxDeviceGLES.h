@@ -40,13 +40,6 @@ struct TextureCombinersGLES
 	const Tintscape::TexStage* stages;
 };
 
-// Binds a pass's texture stage to a unit: the stage's environment resolved in
-// the sheet, its texture, matrix, generation and bias; outColor receives the
-// stage's constant colour. The shader library installs it when it starts.
-typedef void (*TexStageBinderGLES)(GfxDevice& device, int unit, const Tintscape::TexStage& stage,
-	const PropertySheet* properties, float outColor[4]);
-void SetTexStageBinderGLES(TexStageBinderGLES binder);
-
 // The render loop's switch: may the device skip the same combiners applied
 // again with the same sheet.
 bool GetGLES1CombinerCacheFlag();
@@ -86,7 +79,6 @@ public:
 	void SetTextureBias(int unit, float bias) override;
 	void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) override;
 	void SetShaders(Tintscape::SubProgram* vertex, Tintscape::SubProgram* fragment, const PropertySheet* properties) override;
-	void DestroyGpuProgram(Tintscape::SubProgram* program) override;
 
 	void DisableLights(int firstLight) override;
 	void SetLight(int index, const GfxVertexLight& light) override;

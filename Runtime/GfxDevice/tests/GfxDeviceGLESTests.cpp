@@ -1,8 +1,11 @@
 // The ES 1.x device on the real ES-CM 1.1 context: state mapping read back
 // from GL, fixed-function lights, material, fog and combiners drawn into an
 // 8x4 target, buffers, uploads and render surfaces.
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/ShaderBuilder.h"
 #include "External/tintscape/Library/TexStage.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -21,15 +24,10 @@ namespace
 {
 std::vector<std::string> s_Errors;
 
-// Binds every stage to the texture the test put in s_StageTexture, with its
-// constant colour taken literally.
-int s_StageTexture[8] = {};
-void BindStageForTest(GfxDevice& device, int unit, const TexStage& stage, const PropertySheet*, float outColor[4])
+void BindTexture(TexEnv& env, int textureID)
 {
-	device.SetTexture(unit, s_StageTexture[unit], kTexDim2D);
-	device.SetTextureTransform(unit, kTexDim2D, kTexGenDisabled, true, nullptr);
-	for (int i = 0; i < 4; ++i)
-		outColor[i] = stage.constantColor.components[i].value;
+	env.textureID = textureID;
+	env.SetTextureInfo(textureID, 1, 1);
 }
 
 const float kWhite[] = { 1, 1, 1, 1 };
@@ -49,13 +47,15 @@ protected:
 		});
 		SetConsolePrintCallback([](int, const char*, va_list) {});
 		device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES()));
+		SetGfxDevice(device.get());
+		InitializeLibrary();
 		device->SetViewport(0, 0, 8, 4);
-		SetTexStageBinderGLES(BindStageForTest);
 		s_Errors.clear();
 	}
 	void TearDown() override
 	{
-		SetTexStageBinderGLES(nullptr);
+		CleanupLibrary();
+		SetGfxDevice(nullptr);
 		device.reset();
 		ClearLogListeners();
 		SetConsolePrintCallback(nullptr);
@@ -297,44 +297,53 @@ TEST_F(GfxDeviceGLESTest, LitMaterialAndFogAreDrawn)
 
 TEST_F(GfxDeviceGLESTest, CombinersAreDrawnAndCachedPerUnit)
 {
-	s_StageTexture[0] = MakeTexture(255, 128, 0, 255);
+	// The stages' texture property holds an orange texture in the sheet.
+	const int kMainTex = GetPropertyNameID("_MainTex");
+	PropertySheet sheet;
+	auto env = std::make_unique<TexEnv>();
+	env->textureDimension = kTexDim2D;
+	const int orange = MakeTexture(255, 128, 0, 255);
+	BindTexture(*env, orange);
+	TexEnv* mainTex = env.get();
+	sheet.SetTexEnv(kMainTex, std::move(env));
+
 	TexStage stages[2];
 	// Unit 0: texture x primary colour; unit 1: previous + constant colour.
+	stages[0].textureProperty = stages[1].textureProperty = kMainTex;
 	stages[0].colorCombiner = MakeCombiner(1, kCombSrcTexture, kCombOpModulate, kCombSrcPrimary);
 	stages[0].alphaCombiner = MakeCombiner(1, kCombSrcTexture | kCombSrcAlpha, kCombOpModulate, kCombSrcPrimary | kCombSrcAlpha);
-	s_StageTexture[1] = s_StageTexture[0];
 	stages[1].colorCombiner = MakeCombiner(1, kCombSrcPrevious, kCombOpAdd, kCombSrcConstant);
 	stages[1].alphaCombiner = MakeCombiner(1, kCombSrcPrevious | kCombSrcAlpha, kCombOpReplace, kCombSrcPrevious | kCombSrcAlpha);
 	stages[1].constantColor = VectorOrProperty::Literal(0, 0, 0.5f, 0);
 	stages[1].hasConstantColor = true;
 
-	TextureCombinersHandle one = device->CreateTextureCombiners(1, stages, nullptr, false, false);
-	TextureCombinersHandle two = device->CreateTextureCombiners(2, stages, nullptr, false, false);
+	TextureCombinersHandle one = device->CreateTextureCombiners(1, stages, &sheet, false, false);
+	TextureCombinersHandle two = device->CreateTextureCombiners(2, stages, &sheet, false, false);
 	ASSERT_NE(nullptr, one);
 	ClearTo(0, 0, 0, 1);
-	device->SetTextureCombiners(one, nullptr);
+	device->SetTextureCombiners(one, &sheet);
 	const float half[] = { 0.5f, 1, 1, 1 };
 	DrawFullQuad(half);
 	ExpectPixel(Read(4, 2), 128, 128, 0, 255, "texture x primary");
 	if (device->GetUnitCount() >= 2 && two)
 	{
-		device->SetTextureCombiners(two, nullptr);
+		device->SetTextureCombiners(two, &sheet);
 		DrawFullQuad(half);
 		ExpectPixel(Read(4, 2), 128, 128, 128, 255, "previous + constant");
 		// Back to one stage: unit 1 is switched off.
-		device->SetTextureCombiners(one, nullptr);
+		device->SetTextureCombiners(one, &sheet);
 		EXPECT_FALSE(device->GetTextureUnit(1).enabled);
 	}
 	EXPECT_EQ(stages[0].colorCombiner, device->GetTextureUnit(0).colorCombiner);
 
 	// The same handle and sheet again apply nothing while the cache flag allows it.
-	s_StageTexture[0] = MakeTexture(0, 0, 255, 255);
-	device->SetTexture(0, s_StageTexture[1], kTexDim2D);
-	device->SetTextureCombiners(one, nullptr);
+	BindTexture(*mainTex, MakeTexture(0, 0, 255, 255));
+	device->SetTexture(0, orange, kTexDim2D);   // the upload bound the new texture
+	device->SetTextureCombiners(one, &sheet);
 	DrawFullQuad(kWhite);
 	ExpectPixel(Read(4, 2), 255, 128, 0, 255, "cached: the old texture stays");
 	SetGLES1CombinerCacheFlag(false);
-	device->SetTextureCombiners(one, nullptr);
+	device->SetTextureCombiners(one, &sheet);
 	SetGLES1CombinerCacheFlag(true);
 	DrawFullQuad(kWhite);
 	ExpectPixel(Read(4, 2), 0, 0, 255, 255, "applied again without the cache");
@@ -343,8 +352,8 @@ TEST_F(GfxDeviceGLESTest, CombinersAreDrawnAndCachedPerUnit)
 	TexStage dot3 = stages[0];
 	dot3.colorCombiner = MakeCombiner(1, kCombSrcTexture, kCombOpDot3, kCombSrcPrimary);
 	dot3.alphaCombiner = MakeCombiner(1, kCombSrcTexture | kCombSrcAlpha, kCombOpAdd, kCombSrcPrimary | kCombSrcAlpha);
-	TextureCombinersHandle dot = device->CreateTextureCombiners(1, &dot3, nullptr, false, false);
-	device->SetTextureCombiners(dot, nullptr);
+	TextureCombinersHandle dot = device->CreateTextureCombiners(1, &dot3, &sheet, false, false);
+	device->SetTextureCombiners(dot, &sheet);
 	glActiveTexture(GL_TEXTURE0);
 	GLint alphaMode = 0;
 	glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, &alphaMode);
@@ -361,6 +370,13 @@ TEST_F(GfxDeviceGLESTest, CombinersAreDrawnAndCachedPerUnit)
 	EXPECT_NE(nullptr, lerped);
 	std::vector<TexStage> many(device->GetUnitCount() + 1);
 	EXPECT_EQ(nullptr, device->CreateTextureCombiners((int)many.size(), many.data(), nullptr, false, false));
+	// A stage whose texture is a cube map cannot run here.
+	PropertySheet cubeSheet;
+	auto cube = std::make_unique<TexEnv>();
+	cube->textureDimension = kTexDimCUBE;
+	BindTexture(*cube, 77);
+	cubeSheet.SetTexEnv(kMainTex, std::move(cube));
+	EXPECT_EQ(nullptr, device->CreateTextureCombiners(1, stages, &cubeSheet, false, false));
 	for (TextureCombinersHandle* handle : { &one, &two, &dot, &lerped })
 	{
 		device->DeleteTextureCombiners(*handle);
