@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/VideoTexture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -155,6 +156,21 @@ void InstallGraphicsPlayerLoopServices()
     InstallShaderPlayerLoopServices();
 #endif
 }
+
+// The player loop's video-texture part: every frame's update, pausing and stopping.
+class VideoTextureLoopService : public VideoTextureServices
+{
+public:
+    void UpdateAllVideoTextures() override { BaseVideoTexture::UpdateAllVideoTextures(); }
+    void PauseAllVideoTextures() override { BaseVideoTexture::PauseAllVideoTextures(); }
+    void StopAllVideoTextures() override { BaseVideoTexture::StopAllVideoTextures(); }
+};
+
+void InstallVideoTexturePlayerLoopService()
+{
+    static VideoTextureLoopService service;
+    InstallPlayerLoopService<VideoTextureServices>(&service);
+}
 }
 
 bool InitializeEngineNoGraphics()
@@ -171,6 +187,7 @@ bool InitializeEngineNoGraphics()
     InstallRendererPlayerLoopService();
 #endif
     InstallGraphicsPlayerLoopServices();
+    InstallVideoTexturePlayerLoopService();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.InitRenderBufferManager();
     InitScreenManager();

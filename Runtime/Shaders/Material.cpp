@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
 
 #include <set>
 #include <vector>
@@ -164,11 +165,10 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object* renderer
         ErrorStringInstanceID("Instantiating material due to calling renderer.material during edit mode. This will leak "
                               "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
             rendererID);
-    // Procedural materials clone themselves; that class is not part of this build.
-    if (material->GetClassID() == kClassIDProceduralMaterial)
-        return material;
-
-    Material* copy = NewMaterial();
+    // Procedural materials start their copy themselves; it is completed as any other.
+    Material* copy = material->GetClassID() == kClassIDProceduralMaterial
+        ? static_cast<ProceduralMaterial*>(material)->CloneForInstance()
+        : NewMaterial();
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
     copy->m_OwnerRenderer = rendererID;

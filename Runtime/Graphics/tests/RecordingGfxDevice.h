@@ -36,6 +36,12 @@ public:
     {
         params.push_back({textureID, dimension, filter, wrap, aniso, hasMipMaps});
     }
+    void UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width,
+                                int height, int format) override
+    {
+        subUploads.push_back({textureID, kTexDim2D, width, height, format, mipLevel, 0, 0, false,
+                              std::vector<uint8_t>(data, data + dataSize)});
+    }
     void DeleteTexture(int textureID) override { deleted.push_back(textureID); }
     void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
                            int mipCount, bool firstUpload, int) override
@@ -46,6 +52,7 @@ public:
 
     std::vector<Upload> uploads;
     std::vector<Upload> cubeUploads; // masterLimit holds the face size
+    std::vector<Upload> subUploads;  // mipCount holds the level
     std::vector<Params> params;
     std::vector<int> deleted;
 };

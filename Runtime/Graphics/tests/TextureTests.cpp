@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/tests/RecordingGfxDevice.h"
@@ -19,6 +20,7 @@ void RegisterTestClassCallbacks()
     RegisterClass<Texture2D>();
     RegisterClass<Cubemap>();
     RegisterClass<Texture3D>();
+    RegisterClass<LightmapSettings>();
 }
 
 namespace

@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/tests/ShaderTestFixture.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -21,6 +22,8 @@ void RegisterTestClassCallbacks()
 {
     RegisterClass<Shader>();
     RegisterClass<Material>();
+    // Not in the player's class list; registered here to be made and read in tests.
+    RegisterClass<ProceduralMaterial>();
     RegisterClass<ScriptMapper>();
     RegisterClass<Texture2D>();
     RegisterClass<Cubemap>();
