@@ -1,5 +1,6 @@
 // Feeds outside bytes to the image and texture readers: JPEG and PNG decoding into a texture,
-// a Texture2D read from serialized bytes (then uploaded and extracted), and PVRTC decoding.
+// a Texture2D read from serialized bytes (then uploaded and extracted), PVRTC decoding, and
+// the lightmap settings read from serialized bytes (then woken, building their table).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,12 +8,14 @@
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/Graphics/Image/PVRTCDecompressor.h"
 #include "Runtime/Graphics/ImageDecoder.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/tests/RecordingGfxDevice.h"
 
 void RegisterTestClassCallbacks()
 {
     RegisterClass<Texture2D>();
+    RegisterClass<LightmapSettings>();
 }
 
 namespace
@@ -36,6 +39,15 @@ void FuzzSerializedTexture(const uint8_t* data, size_t size)
         texture->ExtractImage(image);
     }
     DestroyOneObject(texture);
+}
+
+void FuzzLightmapSettings(const uint8_t* data, size_t size)
+{
+    LightmapSettings* settings = NewTestObject<LightmapSettings>();
+    ReadObjectBytes(*settings, std::vector<uint8_t>(data, data + size));
+    settings->AwakeFromLoad(0);
+    settings->AppendLightmaps(std::vector<LightmapData>(size % 300));
+    DestroyOneObject(settings);
 }
 
 void FuzzPVRTC(const uint8_t* data, size_t size)
@@ -64,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     device->uploads.clear();
     device->params.clear();
     device->deleted.clear();
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
     case 0: FuzzCodecs(data + 1, size - 1); break;
     case 1: FuzzSerializedTexture(data + 1, size - 1); break;
+    case 3: FuzzLightmapSettings(data + 1, size - 1); break;
     default: FuzzPVRTC(data + 1, size - 1); break;
     }
     return 0;
