@@ -273,7 +273,8 @@ bool Texture2D::ExtractImageInternal(ImageReference& destination, bool scale, in
         ErrorStringInstanceID("Texture is not accessible.", GetInstanceID());
         return false;
     }
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    // A stored texture with a side of 0 holds no pixels; its levels would read as 1 wide.
+    if (imageIndex < 0 || imageIndex >= m_ImageCount || m_Width == 0 || m_Height == 0)
         return false;
     const int level = ChooseSourceLevel(destination.GetWidth(), destination.GetHeight());
     int width, height;
@@ -312,7 +313,7 @@ bool Texture2D::ExtractCompressedImage(uint8_t* destination, int width, int heig
         ErrorStringInstanceID("Texture data can not be accessed", GetInstanceID());
         return false;
     }
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    if (imageIndex < 0 || imageIndex >= m_ImageCount || m_Width == 0 || m_Height == 0)
         return false;
     const int level = ChooseSourceLevel(width, height);
     int levelWidth, levelHeight;

@@ -375,6 +375,25 @@ TEST_F(TextureTest, FilesThatLieAboutTheirSizeAreRefused)
     }
 }
 
+// With mip maps, a stored side of 0 makes the expected data size 0: such a texture holds no pixels.
+TEST_F(TextureTest, AStoredTextureWithASideOfZeroExtractsNothing)
+{
+    Texture2D* source = Make();
+    ASSERT_TRUE(source->InitTexture(8, 8, kTexFormatPVRTC4RGBA, kTextureInitMipMap, 1));
+    std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+    const size_t dataBytes = static_cast<size_t>(source->GetCompleteImageSize());
+    const size_t widthAt = 4, completeSizeAt = 12, dataLengthAt = bytes.size() - dataBytes - 4;
+    for (size_t at : {widthAt, completeSizeAt, dataLengthAt})
+        std::memset(bytes.data() + at, 0, 4);
+    bytes.resize(bytes.size() - dataBytes);
+    Texture2D* loaded = Make();
+    ReadObjectBytes(*loaded, bytes);
+    ASSERT_EQ(0, loaded->GetDataWidth());
+    ASSERT_NE(nullptr, loaded->GetRawImageData());
+    Image out(16, 16, kTexFormatRGBA32);
+    EXPECT_FALSE(loaded->ExtractImage(out));
+}
+
 TEST_F(TextureTest, TexturesQueuedByTheLoadingThreadUploadOnTheMainThread)
 {
     Texture2D* a = MakeFilled(256, 300, kTexFormatRGBA32, 0);
