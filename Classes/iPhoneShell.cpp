@@ -206,7 +206,7 @@ bool iPhoneIsGLESAPISupported(int api)
 }
 void iPhoneSetRequestedGLESAPI(int api) { s_RequestedGLESAPI = api; }
 int iPhoneGetRequestedOrientation() { return GetScreenManagerIPhone().GetRequestedOrientation(); }
-void iPhoneSetCurrentOrientation(int code) { GetScreenManager().SetCurrentOrientation(code); }
+void iPhoneSetCurrentOrientation(int code) { GetScreenManagerIPhone().SetCurrentOrientation(code); }
 bool iPhoneIsOrientationEnabled(unsigned maskBit) { return GetScreenManagerIPhone().IsOrientationEnabled(maskBit); }
 
 int GetAccelerometerFrequency() { return Settings().accelerometerFrequency; }

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include <cstdio>
 #include <cstdlib>
@@ -256,7 +257,7 @@ TEST_F(LifeCycleTest, OrientationChangesUnderAutoRotationReachTheSurface)
 	app.events[4].push_back([&] { device.SetOrientation(2); });   // not allowed
 	int screenOrientation = 0, screenWidth = 0;
 	app.events[6].push_back([&] {
-		screenOrientation = GetScreenManager().GetCurrentOrientation();
+		screenOrientation = GetScreenManagerIPhone().GetCurrentOrientation();
 		screenWidth = GetScreenManager().GetWidth();
 	});
 	std::string out = Run(app);

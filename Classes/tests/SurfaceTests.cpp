@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "Platform/QuartzCore/CALayer.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include <regex>
 
 namespace
@@ -75,7 +76,7 @@ TEST_F(SurfaceTest, TurningBetweenPortraitAndLandscapeRecreatesTheSurface)
 	EXPECT_TRUE(CGAffineTransformEqualToTransform(CGAffineTransformMakeRotation(-1.5707964f), GetGLView()->transform));
 	EXPECT_FLOAT_EQ(480, GetGLView()->GetBounds().size.width);
 	EXPECT_EQ(4, UIApplication::SharedApplication().statusBarOrientation);
-	EXPECT_EQ(4, GetScreenManager().GetCurrentOrientation());
+	EXPECT_EQ(4, GetScreenManagerIPhone().GetCurrentOrientation());
 	EXPECT_FLOAT_EQ(960, GetMainSurface().width);
 	EXPECT_FLOAT_EQ(640, GetMainSurface().height);
 	// The first image at the new size is on screen at once.

@@ -10,6 +10,16 @@
 
 static std::string s_ClipboardText;
 
+void InitScreenManager()
+{
+	SetScreenManager(new ScreenManagerIPhone());
+}
+
+void CleanupScreenManager()
+{
+	SetScreenManager(nullptr);
+}
+
 ScreenManagerIPhone& GetScreenManagerIPhone()
 {
 	return static_cast<ScreenManagerIPhone&>(GetScreenManager());
@@ -35,7 +45,7 @@ bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool ful
 	engine.SetWindowRect(rect);
 	engine.SetPlayerPrefsInt("Screenmanager Resolution Width", GetWidth());
 	engine.SetPlayerPrefsInt("Screenmanager Resolution Height", GetHeight());
-	engine.SetPlayerPrefsInt("Screenmanager Is Fullscreen mode", IsFullScreen() ? 1 : 0);
+	engine.SetPlayerPrefsInt("Screenmanager Is Fullscreen mode", GetIsFullScreen() ? 1 : 0);
 	return true;
 }
 
@@ -48,12 +58,12 @@ Resolution ScreenManagerIPhone::GetCurrentResolution()
 	return r;
 }
 
-int ScreenManagerIPhone::GetSleepTimeout()
+int ScreenManagerIPhone::GetScreenTimeout()
 {
 	return UIApplication::SharedApplication().idleTimerDisabled ? -1 : 15;
 }
 
-void ScreenManagerIPhone::SetSleepTimeout(int timeout)
+void ScreenManagerIPhone::SetScreenTimeout(int timeout)
 {
 	UIApplication::SharedApplication().idleTimerDisabled = timeout == -1;
 }

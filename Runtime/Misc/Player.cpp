@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -396,9 +396,9 @@ bool RequestPlayerQuit(bool forceQuit)
 
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
-        screen->SetCursorVisible(true);
+        screen->SetShowCursor(true);
         screen->SetCursorInsideWindow(false);
-        screen->SetCursorLocked(false);
+        screen->SetLockCursor(false);
     }
     CallHook(gShutdownHooks.stopPreloadManager);
     return true;

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"

@@ -68,12 +68,12 @@ TEST_F(ScreenManagerTest, TurningToLandscapeSwapsTheSizeAndOddValuesAreRefused)
 TEST_F(ScreenManagerTest, DeviceQueries)
 {
 	EXPECT_EQ(60, screen->GetCurrentResolution().refreshRate);
-	EXPECT_TRUE(screen->GetSupportedResolutions().empty());
+	EXPECT_TRUE(screen->GetResolutions().empty());
 
-	screen->SetSleepTimeout(30);
-	EXPECT_EQ(15, screen->GetSleepTimeout());
-	screen->SetSleepTimeout(-1);
-	EXPECT_EQ(-1, screen->GetSleepTimeout());
+	screen->SetScreenTimeout(30);
+	EXPECT_EQ(15, screen->GetScreenTimeout());
+	screen->SetScreenTimeout(-1);
+	EXPECT_EQ(-1, screen->GetScreenTimeout());
 	UIApplication::SharedApplication().idleTimerDisabled = false;
 
 	struct Case { const char* model; float scale; float dpi; };

@@ -366,7 +366,7 @@ TEST_F(PlayerLoopTest, TheCursorIsInsideWhileTheMouseLiesOnTheScreenBoundsInclud
         m_Input->m_MousePosition[0] = c.x;
         m_Input->m_MousePosition[1] = c.y;
         UpdateCursorInsideWindow();
-        EXPECT_EQ(c.inside, GetScreenManager().IsCursorInsideWindow()) << c.x << "," << c.y;
+        EXPECT_EQ(c.inside, GetScreenManager().GetCursorInsideWindow()) << c.x << "," << c.y;
     }
     CleanupScreenManager();
 }
