@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "External/tintscape/Library/TexEnv.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -20,7 +21,6 @@ const float kTwoPi = 6.28318530717958647692f;
 
 bool s_Generated = false;
 PPtr<Texture2D> s_WhiteTexture, s_BlackTexture, s_AttenuationTexture, s_FalloffTexture;
-int s_DefaultTextures[6] = {};
 RandomGenerator s_BuiltinRandom(0);
 
 uint8_t ToByte(float v)
@@ -233,15 +233,16 @@ void GenerateBuiltinTextures()
 	s_AttenuationTexture = attenuation;
 
 	Texture2D* defaultTexture = CreateBuiltinTexture(16, 16, kTexFormatRGBA32, FillDefault, false);
-	s_DefaultTextures[kTexDim2D] = s_DefaultTextures[kTexDimAny] = defaultTexture->GetTextureID();
+	SetDefaultTextureForDimension(kTexDim2D, defaultTexture->GetTextureID());
+	SetDefaultTextureForDimension(kTexDimAny, defaultTexture->GetTextureID());
 
 	if (gGraphicsCaps.has3DTextures)
-		s_DefaultTextures[kTexDim3D] = CreateBuiltinTexture3D(1, 1, 1, kTexFormatRGBA32, FillDefault3D)->GetTextureID();
+		SetDefaultTextureForDimension(kTexDim3D, CreateBuiltinTexture3D(1, 1, 1, kTexFormatRGBA32, FillDefault3D)->GetTextureID());
 	if (gGraphicsCaps.hasCubeMaps)
 	{
 		Cubemap* cube = CreateBuiltinCubemap(1, kTexFormatRGBA32, FillDefault);
 		ClampAndApply(*cube);
-		s_DefaultTextures[kTexDimCUBE] = cube->GetTextureID();
+		SetDefaultTextureForDimension(kTexDimCUBE, cube->GetTextureID());
 	}
 	if (gGraphicsCaps.has3DTextures)
 	{
@@ -261,8 +262,3 @@ int GetBuiltinTextureC()
 	return black ? black->GetTextureID() : 0;
 }
 Texture2D* GetBuiltinAttenuationTexture() { return s_AttenuationTexture; }
-
-int GetDefaultTextureForDimension(int dimension)
-{
-	return dimension >= kTexDim1D && dimension <= kTexDimAny ? s_DefaultTextures[dimension] : 0;
-}

@@ -22,5 +22,5 @@ Texture2D* GetBuiltinTextureB();
 // The device texture of the 4x4 transparent black texture.
 int GetBuiltinTextureC();
 Texture2D* GetBuiltinAttenuationTexture();
-// Dimension 1 to 5; 0 when there is none (dimension 1, or 3D and cube maps the device lacks).
-int GetDefaultTextureForDimension(int dimension);
+// The default texture per dimension goes into the shader library's table
+// (GetDefaultTextureForDimension); dimension 1, and 3D and cube maps a device lacks, keep 0.

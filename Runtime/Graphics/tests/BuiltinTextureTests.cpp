@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "External/tintscape/Library/TexEnv.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
