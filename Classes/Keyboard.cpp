@@ -4,7 +4,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIScreen.h"
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ const UIKeyboardNotificationInfo* Info(void* object)
 
 float ScreenDPI()
 {
-    ScreenManager* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
     return screen ? screen->GetDPI() : 0.0f;
 }
 

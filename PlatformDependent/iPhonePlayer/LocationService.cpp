@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 LocationServiceRecord& GetLocationServiceRecord()
 {
@@ -35,7 +35,7 @@ void LocationServiceDelegate::DidUpdateToLocation(CLLocationManager*, const CLLo
 
 void LocationServiceDelegate::DidUpdateHeading(CLLocationManager*, const CLHeading& heading)
 {
-    ScreenManager* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
     double correction = HeadingCorrectionForOrientation(screen ? screen->GetCurrentOrientation() : 1);
     LocationServiceRecord& record = GetLocationServiceRecord();
     record.headingStatus = kLocationServiceRunning;

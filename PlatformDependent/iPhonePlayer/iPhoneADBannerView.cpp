@@ -7,7 +7,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIScreen.h"
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ bool IsLandscapeOrientation(int orientation) { return orientation == 3 || orient
 
 int CurrentOrientation()
 {
-    ScreenManager* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
     return screen ? screen->GetCurrentOrientation() : 1;
 }
 }
