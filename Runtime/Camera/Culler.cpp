@@ -1,0 +1,150 @@
+#include "Runtime/Camera/Culler.h"
+
+#include <set>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char* const kCullerSource = "Runtime/Camera/Culler";
+int gRenderingDepth = 0;
+
+std::set<Culler*>& Cullers()
+{
+    static std::set<Culler*> cullers;
+    return cullers;
+}
+
+const char kFlushWhileRendering[] =
+    "Flushing Culler but we havent completed rendering. Are you setting material.shader inside of a Render call?";
+}
+
+void AdjustRenderingDepth(bool enter)
+{
+    gRenderingDepth += enter ? 1 : -1;
+}
+
+int GetRenderingDepth()
+{
+    return gRenderingDepth;
+}
+
+Culler::Culler() : m_Output(nullptr), m_InProgress(false)
+{
+    Cullers().insert(this);
+}
+
+Culler::~Culler()
+{
+    Flush();
+    Cullers().erase(this);
+}
+
+void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* intermediate, VisibleNodes& visible)
+{
+    AdjustRenderingDepth(true);
+    if (m_InProgress)
+    {
+        WriteLogEntry("Recursive culling with the same camera is not possible", 0, kCullerSource, 0, kError, 0, 0);
+        AdjustRenderingDepth(false);
+        return;
+    }
+    m_Output = &visible;
+    m_Working.clear();
+    m_InProgress = true;
+    m_WillRenderObjects.clear();
+    m_WillRenderHandles.clear();
+    m_OutputHandles.clear();
+
+    Scene* scene = GetScenePtr();
+    if (scene && parameters.cullingMask != 0)
+        scene->CullScene(parameters, &Culler::AddVisibleNode, this, intermediate);
+
+    // While the scene is locked entries keep their places, and a renderer
+    // that a script destroys leaves its entry behind, marked removed.
+    if (scene)
+        scene->SetLocked(true);
+    for (size_t i = 0; i < m_WillRenderObjects.size(); i++)
+    {
+        if (scene->GetRendererNode(m_WillRenderHandles[i]).disable)
+            continue;
+        if (GameObject* go = m_WillRenderObjects[i]->GetOwnerGameObject())
+        {
+            MessageData data;
+            go->SendMessageAny(kOnWillRenderObject, data);
+        }
+    }
+
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Working.size(); i++)
+    {
+        int handle = m_OutputHandles[i];
+        if (handle >= 0 && scene->GetRendererNode(handle).disable)
+            continue;
+        VisibleNode node = m_Working[i];
+        BaseRenderer* renderer = node.renderer;
+        if (renderer->m_TransformDirty || renderer->m_BoundsDirty)
+        {
+            renderer->UpdateTransformInfo();
+            renderer->m_TransformDirty = renderer->m_BoundsDirty = false;
+        }
+        static_cast<TransformInfo&>(node) = renderer->m_TransformInfo;
+        m_Working[kept++] = node;
+    }
+    m_Working.resize(kept);
+    if (scene)
+        scene->SetLocked(false);
+
+    if (m_Orphaned)
+    {
+        AdjustRenderingDepth(false);
+        delete this;
+        return;
+    }
+    m_Output->swap(m_Working);
+
+    m_InProgress = false;
+    AdjustRenderingDepth(false);
+}
+
+bool Culler::AddVisibleNode(void* userData, const SceneNode& node, const AABB& bounds)
+{
+    Culler& culler = *static_cast<Culler*>(userData);
+    int handle = node.intermediate ? -1 : GetScene().GetHandleOfNode(node);
+    if (!node.intermediate && node.needsCullCallback)
+    {
+        culler.m_WillRenderObjects.push_back(node.renderer);
+        culler.m_WillRenderHandles.push_back(handle);
+    }
+    culler.m_OutputHandles.push_back(handle);
+    VisibleNode visible;
+    visible.renderer = node.renderer;
+    visible.lodFade = GetLODGroupManager().GetLODFade(node.lodGroup, node.lodIndexMask);
+    culler.m_Working.push_back(visible);
+    return true;
+}
+
+void Culler::Flush()
+{
+    if (m_Output == nullptr)
+        return;
+    if (gRenderingDepth != 0 && !m_Output->empty())
+        WriteLogEntry(kFlushWhileRendering, 0, kCullerSource, 0, kError, 0, 0);
+    m_Output->clear();
+}
+
+void Culler::FlushAll()
+{
+    if (gRenderingDepth != 0)
+        WriteLogEntry(kFlushWhileRendering, 0, kCullerSource, 0, kError, 0, 0);
+    for (Culler* culler : Cullers())
+        culler->Flush();
+    if (Scene* scene = GetScenePtr())
+    {
+        scene->NotifyInvisible();
+        scene->ClearVisibilityStates();
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Turns the scene's registry into the list of renderers one camera draws, and
+// guards against culling recursively and flushing in the middle of rendering.
+
+#include <vector>
+
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/Scene.h"
+
+class Culler
+{
+public:
+    Culler();
+    ~Culler();
+    Culler(const Culler&) = delete;
+    Culler& operator=(const Culler&) = delete;
+
+    void Cull(SceneCullingParameters& parameters, IntermediateRenderers* intermediate, VisibleNodes& visible);
+    // Empties the visible list this culler last filled.
+    void Flush();
+    static void FlushAll();
+    bool IsInProgress() const { return m_InProgress; }
+    // The owning camera is going away in the middle of this cull (a script
+    // destroyed it): the cull finishes without its list and deletes the culler.
+    void Orphan() { m_Orphaned = true; m_Output = nullptr; }
+
+private:
+    static bool AddVisibleNode(void* culler, const SceneNode& node, const AABB& bounds);
+
+    VisibleNodes* m_Output;
+    // Filled during a cull and handed to the output at its end.
+    VisibleNodes m_Working;
+    bool m_Orphaned = false;
+    std::vector<BaseRenderer*> m_WillRenderObjects;
+    // The scene entry of each visible node (-1 for intermediate renderers)
+    // and of each will-render renderer: scripts run between filling the list
+    // and reading it, and a renderer they destroy is known only by its entry.
+    std::vector<int> m_OutputHandles;
+    std::vector<int> m_WillRenderHandles;
+    bool m_InProgress;
+};
+
+// Every cull and every render of a camera holds the depth raised while it runs.
+void AdjustRenderingDepth(bool enter);
+int GetRenderingDepth();

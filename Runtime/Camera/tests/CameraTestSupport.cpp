@@ -1,0 +1,187 @@
+#include "Runtime/Camera/tests/CameraTestSupport.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/GfxDevice/GeometryUtils.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+
+namespace
+{
+template<const MessageIdentifier* Message>
+void Hear(Object* receiver, int, MessageData&)
+{
+    static_cast<MessageProbe*>(receiver)->Heard(Message->messageName);
+}
+
+int RegisterCameraClass() { return RegisterClassWithCallbacks<Camera>(); }
+int RegisterProbeClass() { return RegisterClassWithCallbacks<MessageProbe>(); }
+[[maybe_unused]] const int s_Camera = AddTestClassRegistration(&RegisterCameraClass);
+[[maybe_unused]] const int s_Probe = AddTestClassRegistration(&RegisterProbeClass);
+ORVEX_REGISTER_TEST_CLASS(RenderManager)
+ORVEX_REGISTER_TEST_CLASS(Scene)
+ORVEX_REGISTER_TEST_CLASS(TestRenderer)
+}
+
+void MessageProbe::InitializeClass()
+{
+    RegisterMessageHandler(ClassID(MessageProbe), kOnPreCull, &Hear<&kOnPreCull>, 0);
+    RegisterMessageHandler(ClassID(MessageProbe), kOnPreRender, &Hear<&kOnPreRender>, 0);
+    RegisterMessageHandler(ClassID(MessageProbe), kOnPostRender, &Hear<&kOnPostRender>, 0);
+    RegisterMessageHandler(ClassID(MessageProbe), kOnWillRenderObject, &Hear<&kOnWillRenderObject>, 0);
+    RegisterMessageHandler(ClassID(MessageProbe), kOnBecameVisible, &Hear<&kOnBecameVisible>, 0);
+    RegisterMessageHandler(ClassID(MessageProbe), kOnBecameInvisible, &Hear<&kOnBecameInvisible>, 0);
+}
+
+void MessageProbe::Heard(const char* message)
+{
+    Recorder::Events().push_back(m_Label + ":" + message);
+    if (m_Hook)
+        m_Hook(*this, message);
+}
+
+TestRenderer::TestRenderer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), BaseRenderer(kRendererMesh) {}
+
+TestRenderer::~TestRenderer()
+{
+    RemoveFromScene();
+}
+
+void TestRenderer::UpdateTransformInfo()
+{
+    Transform* transform = QueryTransform();
+    m_TransformInfo.worldMatrix = transform ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    m_TransformInfo.localAABB = m_LocalBounds;
+    TransformAABB(m_LocalBounds, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+void TestRenderer::RendererBecameVisible()
+{
+    BaseRenderer::RendererBecameVisible();
+    MessageData data;
+    SendMessageAny(kOnBecameVisible, data);
+}
+
+void TestRenderer::RendererBecameInvisible()
+{
+    BaseRenderer::RendererBecameInvisible();
+    MessageData data;
+    SendMessageAny(kOnBecameInvisible, data);
+}
+
+int TestRenderer::GetLayer() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go ? static_cast<int>(go->GetLayer()) : 0;
+}
+
+void TestRenderer::AddToScene()
+{
+    Scene& scene = GetScene();
+    int handle = scene.AddRenderer(this);
+    SetSceneHandle(handle);
+    UpdateSceneData();
+}
+
+void TestRenderer::UpdateSceneData()
+{
+    int handle = GetSceneHandle();
+    if (handle < 0)
+        return;
+    Scene& scene = GetScene();
+    scene.SetRendererAABB(handle, GetWorldAABB());
+    scene.SetRendererLayer(handle, GetLayer());
+    GameObject* go = GetGameObjectPtr();
+    scene.SetRendererNeedsCullCallback(handle, go && (go->UpdateSupportedMessages() & kHasOnWillRenderObject));
+}
+
+void TestRenderer::RemoveFromScene()
+{
+    if (GetSceneHandle() < 0 || GetScenePtr() == nullptr)
+        return;
+    bool wasVisible = m_IsVisibleInScene;
+    GetScene().RemoveRenderer(GetSceneHandle());
+    SetSceneHandle(-1);
+    if (wasVisible)
+        RendererBecameInvisible();
+}
+
+void TestRenderer::SetLocalBounds(const AABB& bounds)
+{
+    m_LocalBounds = bounds;
+    m_BoundsDirty = true;
+    if (GetSceneHandle() >= 0)
+        GetScene().SetDirtyAABB(GetSceneHandle());
+}
+
+IMPLEMENT_CLASS(MessageProbe)
+IMPLEMENT_CLASS(TestRenderer)
+
+void CameraTest::SetUp()
+{
+    GameObjectTest::SetUp();
+    // The device's start-up report is not what these tests look at.
+    SetConsolePrintCallback([](int, const char*, va_list) {});
+    ASSERT_TRUE(m_GL.Create(kEAGLRenderingAPIOpenGLES2));
+    m_Device.reset(CreateGfxDeviceGLES20());
+    SetGfxDevice(m_Device.get());
+    m_RenderManager = NewTestObject<RenderManager>();
+    SetManagerByIndex(ManagerContext::kRenderManager, m_RenderManager);
+    m_RenderManager->SetWindowRect(Rectf(0, 0, 8, 4));
+    m_Scene = NewTestObject<Scene>();
+    SetManagerByIndex(ManagerContext::kScene, m_Scene);
+}
+
+void CameraTest::TearDown()
+{
+    GameObjectTest::TearDown();
+    Culler::FlushAll();
+    DestroyOneObject(m_Scene);
+    SetManagerByIndex(ManagerContext::kScene, nullptr);
+    DestroyOneObject(m_RenderManager);
+    SetManagerByIndex(ManagerContext::kRenderManager, nullptr);
+    SetGfxDevice(nullptr);
+    m_Device.reset();
+    m_GL.Destroy();
+    SetConsolePrintCallback(nullptr);
+}
+
+Camera& CameraTest::NewCamera(const std::string& name, const Vector3f& position)
+{
+    GameObject& go = CreateGameObjectWithComponents(name, "Transform", "Camera", nullptr);
+    go.GetTransform().SetPosition(position);
+    return *go.QueryComponent<Camera>();
+}
+
+TestRenderer& CameraTest::NewRenderer(const std::string& name, const Vector3f& position, int layer)
+{
+    GameObject& go = NewGameObject(name);
+    go.SetLayer(layer);
+    go.GetTransform().SetPosition(position);
+    TestRenderer* renderer = static_cast<TestRenderer*>(AddComponent(go, ClassID(TestRenderer)));
+    renderer->AddToScene();
+    return *renderer;
+}
+
+MessageProbe& CameraTest::AddProbe(GameObject& go, const std::string& label, bool willRender)
+{
+    MessageProbe* probe = static_cast<MessageProbe*>(AddComponent(go, ClassID(MessageProbe)));
+    probe->m_Label = label;
+    probe->m_WillRender = willRender;
+    go.SetSupportedMessagesDirty();
+    return *probe;
+}
+
+void CameraTest::RenderFrame()
+{
+    m_Scene->NotifyInvisible();
+    m_RenderManager->RenderOffscreenCameras();
+    m_RenderManager->RenderCameras();
+}
+
+std::vector<uint8_t> CameraTest::ReadPixel(int x, int y)
+{
+    std::vector<uint8_t> pixel(4);
+    m_Device->ReadScreenPixels(x, y, 1, 1, pixel.data());
+    return pixel;
+}
