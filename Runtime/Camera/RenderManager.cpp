@@ -64,7 +64,11 @@ void RenderManager::AddCamera(Camera* camera)
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    int id = CameraID(camera);
+    RemoveCameraID(CameraID(camera), camera);
+}
+
+void RenderManager::RemoveCameraID(int id, Camera* camera)
+{
     m_CamerasToAdd.remove(id);
     m_CamerasToRemove.remove(id);
     if (m_InsideRenderOrCull)
@@ -82,8 +86,9 @@ void RenderManager::AddRemoveCamerasDelayed()
 {
     CameraList removals;
     removals.swap(m_CamerasToRemove);
+    // By ID: a camera destroyed while rendering no longer resolves but must still leave.
     for (int id : removals)
-        RemoveCamera(ResolveCamera(id));
+        RemoveCameraID(id, static_cast<Camera*>(Object::IDToPointer(id)));
     CameraList additions;
     additions.swap(m_CamerasToAdd);
     for (int id : additions)

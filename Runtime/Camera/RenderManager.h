@@ -57,6 +57,7 @@ public:
     bool IsInsideRendering() const { return m_InsideRenderOrCull; }
 
 private:
+    void RemoveCameraID(int instanceID, Camera* camera);
     void RenderCameraList(const CameraList& cameras, bool withScene);
 
     Camera* m_CurrentCamera;

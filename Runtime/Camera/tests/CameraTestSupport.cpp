@@ -20,7 +20,25 @@ int RegisterProbeClass() { return RegisterClassWithCallbacks<MessageProbe>(); }
 [[maybe_unused]] const int s_Probe = AddTestClassRegistration(&RegisterProbeClass);
 ORVEX_REGISTER_TEST_CLASS(RenderManager)
 ORVEX_REGISTER_TEST_CLASS(Scene)
-ORVEX_REGISTER_TEST_CLASS(TestRenderer)
+int RegisterRendererClass() { return RegisterClassWithCallbacks<TestRenderer>(); }
+[[maybe_unused]] const int s_Renderer = AddTestClassRegistration(&RegisterRendererClass);
+
+void RendererTransformChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<TestRenderer*>(receiver)->TransformChanged();
+}
+}
+
+void TestRenderer::InitializeClass()
+{
+    RegisterMessageHandler(ClassID(TestRenderer), kOnTransformChanged, &RendererTransformChanged, ClassID(int));
+}
+
+void TestRenderer::TransformChanged()
+{
+    m_TransformDirty = true;
+    if (GetSceneHandle() >= 0)
+        GetScene().SetDirtyAABB(GetSceneHandle());
 }
 
 void MessageProbe::InitializeClass()

@@ -47,6 +47,9 @@ class TestRenderer : public Component, public BaseRenderer
 public:
     TestRenderer(MemLabelId label, ObjectCreationMode mode);
     ~TestRenderer() override;
+    static void InitializeClass();
+    static void CleanupClass() {}
+    void TransformChanged();
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override {}
     void UpdateTransformInfo() override;
