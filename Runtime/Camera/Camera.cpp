@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/CameraPlayerLoop.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -107,9 +108,13 @@ void Camera::InitializeClass()
 {
     RegisterMessageHandler(ClassID(Camera), kOnTransformChanged, &OnTransformChanged, ClassID(int));
     RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");
+    InstallCameraPlayerLoop();
 }
 
-void Camera::CleanupClass() {}
+void Camera::CleanupClass()
+{
+    UninstallCameraPlayerLoop();
+}
 
 void Camera::Reset()
 {

@@ -39,6 +39,11 @@ public:
     virtual void RenderCameras() {}
     virtual void ClearIntermediateRenderers() {}
     virtual void FlushCulling() {}
+    // A screenshot n times the window's size: n * n passes of every camera
+    // with sub-pixel offsets, finest mip levels and the highest anisotropy.
+    virtual void BeginSupersampledCapture(int factor) {}
+    virtual void RenderSupersampledPass(int row, int column, int factor) {}
+    virtual void EndSupersampledCapture() {}
 };
 
 // Render textures and the temporary render buffers.

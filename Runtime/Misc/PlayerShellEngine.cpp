@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerShellEngine.h"
 
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -25,6 +26,21 @@ void PlayerShellEngine::GetWindowRect(float& x, float& y, float& width, float& h
     y = m_WindowRect.y;
     width = m_WindowRect.width;
     height = m_WindowRect.height;
+}
+
+void PlayerShellEngine::BeginSupersampledCapture(int factor)
+{
+    GetPlayerLoopService<SceneServices>().BeginSupersampledCapture(factor);
+}
+
+void PlayerShellEngine::RenderSupersampledPass(int row, int column, int factor)
+{
+    GetPlayerLoopService<SceneServices>().RenderSupersampledPass(row, column, factor);
+}
+
+void PlayerShellEngine::EndSupersampledCapture()
+{
+    GetPlayerLoopService<SceneServices>().EndSupersampledCapture();
 }
 
 bool PlayerShellEngine::InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders,

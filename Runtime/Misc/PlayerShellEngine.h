@@ -39,11 +39,10 @@ public:
     void SetWindowRect(const ShellRect& rect) override { m_WindowRect = rect; }
 
     void GetWindowRect(float& x, float& y, float& width, float& height) override;
-    // Rendering the cameras again per pass comes with the cameras; until then every pass
-    // reads the frame as it stands.
-    void BeginSupersampledCapture(int factor) override {}
-    void RenderSupersampledPass(int row, int column, int factor) override {}
-    void EndSupersampledCapture() override {}
+    // The passes are rendered by the cameras' part of the player loop.
+    void BeginSupersampledCapture(int factor) override;
+    void RenderSupersampledPass(int row, int column, int factor) override;
+    void EndSupersampledCapture() override;
 
 private:
     ShellPlayerSettings m_Settings;

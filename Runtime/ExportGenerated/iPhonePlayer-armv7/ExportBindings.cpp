@@ -32,11 +32,13 @@ void RegisterUsedBindings()
     RegisterOrvexEngineApplicationBindings();
     RegisterOrvexEngineAudioBindings();
     RegisterOrvexEngineBaseClassBindings();
+    RegisterOrvexEngineCameraBindings();
     RegisterOrvexEngineComponentBindings();
     RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineGameObjectBindings();
     RegisterOrvexEngineInputBindings();
+    RegisterOrvexEngineLightBindings();
     RegisterMathBindings();
     RegisterOrvexEngineMonoBehaviourBindings();
     RegisterOrvexEngineNetworkBindings();

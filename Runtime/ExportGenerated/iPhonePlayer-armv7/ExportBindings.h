@@ -93,6 +93,8 @@ void RegisterOrvexEngineTextAssetBindings();
 void RegisterOrvexEngineUtilsBindings();
 void RegisterOrvexEngineScriptableObjectBindings();
 void RegisterOrvexEngineAudioBindings();
+void RegisterOrvexEngineCameraBindings();
+void RegisterOrvexEngineLightBindings();
 void RegisterOrvexEnginePhysicsBindings();
 // Profiler, SystemInfo, Resources and asset bundles.
 void RegisterOrvexEngineBaseClassBindings();

@@ -9,6 +9,10 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
@@ -73,6 +77,10 @@ public:
             RegisterClassWithCallbacks<NetworkManager>();
             RegisterClassWithCallbacks<NetworkView>();
             RegisterClass<MasterServerInterface>();
+            RegisterClassWithCallbacks<Camera>();
+            RegisterClassWithCallbacks<Light>();
+            RegisterClass<RenderManager>();
+            RegisterClass<Scene>();
         });
         RegisterDefaultTagsAndLayers();
 
@@ -88,6 +96,10 @@ public:
         physics->Reset();
         SetManagerByIndex(ManagerContext::kPhysicsManager, physics);
         physics->AwakeFromLoad(0);
+        RenderManager* render = NewObject<RenderManager>();
+        render->SetWindowRect(Rectf(0, 0, 640, 960));
+        SetManagerByIndex(ManagerContext::kRenderManager, render);
+        SetManagerByIndex(ManagerContext::kScene, NewObject<Scene>());
 
         // File and line of script frames come from the assemblies' debug information.
         mono_debug_init(MONO_DEBUG_FORMAT_MONO);
