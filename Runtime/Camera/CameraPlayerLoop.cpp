@@ -166,9 +166,11 @@ void CameraSceneServices::EndSupersampledCapture()
 void InstallCameraPlayerLoop()
 {
     InstallPlayerLoopService<SceneServices>(&s_Services);
+    InstallSceneRendererServices();
 }
 
 void UninstallCameraPlayerLoop()
 {
     InstallPlayerLoopService<SceneServices>(nullptr);
+    UninstallSceneRendererServices();
 }

@@ -71,7 +71,7 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
     {
         if (scene->GetRendererNode(m_WillRenderHandles[i]).disable)
             continue;
-        if (GameObject* go = m_WillRenderObjects[i]->GetOwnerGameObject())
+        if (GameObject* go = static_cast<Renderer*>(m_WillRenderObjects[i])->GetGameObjectPtr())
         {
             MessageData data;
             go->SendMessageAny(kOnWillRenderObject, data);
@@ -85,13 +85,7 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         if (handle >= 0 && scene->GetRendererNode(handle).disable)
             continue;
         VisibleNode node = m_Working[i];
-        BaseRenderer* renderer = node.renderer;
-        if (renderer->m_TransformDirty || renderer->m_BoundsDirty)
-        {
-            renderer->UpdateTransformInfo();
-            renderer->m_TransformDirty = renderer->m_BoundsDirty = false;
-        }
-        static_cast<TransformInfo&>(node) = renderer->m_TransformInfo;
+        static_cast<TransformInfo&>(node) = node.renderer->GetTransformInfo();
         m_Working[kept++] = node;
     }
     m_Working.resize(kept);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Filters/BaseRenderer.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Numerics/Plane.h"
 

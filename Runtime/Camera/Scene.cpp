@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Filters/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryUtils.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -95,7 +97,7 @@ Scene::~Scene()
         RemoveRenderer(0);
         if (renderer)
         {
-            renderer->SetSceneHandle(-1);
+            static_cast<Renderer*>(renderer)->SetSceneHandle(-1);
             foundRenderer = true;
         }
     }
@@ -151,7 +153,7 @@ BaseRenderer* Scene::RemoveRenderer(int handle)
         m_VisibilityStates[handle] = m_VisibilityStates[last] != 0 ? 1 : 0;
         if (m_RendererNodes[handle].dirtyAABB)
             m_DirtyAABBList.push_back(handle);
-        m_RendererNodes[handle].renderer->SetSceneHandle(handle);
+        static_cast<Renderer*>(m_RendererNodes[handle].renderer)->SetSceneHandle(handle);
     }
     m_RendererNodes.pop_back();
     m_BoundingBoxes.pop_back();
@@ -354,6 +356,65 @@ void Scene::ResetPVSNodes()
     for (int i = static_cast<int>(m_RendererNodes.size()) - 1; i >= 0; i--)
         if (m_RendererNodes[i].renderer == nullptr)
             RemoveRenderer(i);
+}
+
+namespace
+{
+// How renderer components reach the level's scene.
+class SceneRendererServices : public RendererSceneServices
+{
+public:
+    int AddRenderer(Renderer& renderer) override
+    {
+        Scene* scene = GetScenePtr();
+        return scene ? scene->AddRenderer(&renderer) : -1;
+    }
+    void RemoveRenderer(int handle) override
+    {
+        if (Scene* scene = GetScenePtr())
+            scene->RemoveRenderer(handle);
+    }
+    void SetRendererAABB(int handle, const AABB& bounds) override { WithEntry(handle, [&](Scene& s) { s.SetRendererAABB(handle, bounds); }); }
+    void SetDirty(int handle) override { WithEntry(handle, [&](Scene& s) { s.SetDirtyAABB(handle); }); }
+    void SetRendererLayer(int handle, int layer) override { WithEntry(handle, [&](Scene& s) { s.SetRendererLayer(handle, layer); }); }
+    void SetNeedsWillRenderObject(int handle, bool needs) override
+    {
+        WithEntry(handle, [&](Scene& s) { s.SetRendererNeedsCullCallback(handle, needs); });
+    }
+    void SetRendererLOD(int handle, int group, uint32_t mask) override
+    {
+        WithEntry(handle, [&](Scene& s) {
+            s.SetRendererLODGroup(handle, group);
+            s.SetRendererLODIndexMask(handle, mask);
+        });
+    }
+    void GetLODData(LODGroup& group, Renderer& renderer, int& index, uint32_t& mask) override
+    {
+        group.GetLODMask(renderer, index, mask);
+    }
+    void RemoveFromLODGroup(LODGroup& group, Renderer& renderer) override { group.RemoveRenderer(renderer); }
+
+private:
+    template<class Write>
+    void WithEntry(int handle, Write write)
+    {
+        Scene* scene = GetScenePtr();
+        if (scene && scene->IsValidHandle(handle))
+            write(*scene);
+    }
+};
+
+SceneRendererServices s_RendererServices;
+}
+
+void InstallSceneRendererServices()
+{
+    SetRendererSceneServices(&s_RendererServices);
+}
+
+void UninstallSceneRendererServices()
+{
+    SetRendererSceneServices(nullptr);
 }
 
 Scene& GetScene()

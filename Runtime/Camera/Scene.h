@@ -142,6 +142,10 @@ void Scene::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PVSPortalsArray, "m_PVSPortalsArray");
 }
 
+// Lets renderer components register with the level's scene.
+void InstallSceneRendererServices();
+void UninstallSceneRendererServices();
+
 Scene& GetScene();
 Scene* GetScenePtr();
 

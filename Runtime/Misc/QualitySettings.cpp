@@ -59,6 +59,11 @@ QualitySetting MakeLevel(const char* name, int pixelLights, int shadows, int sha
 }
 }
 
+const QualitySettingsHooks& GetQualitySettingsHooks()
+{
+    return gHooks;
+}
+
 void SetQualitySettingsHooks(const QualitySettingsHooks& hooks)
 {
     gHooks = hooks;

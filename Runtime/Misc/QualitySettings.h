@@ -45,6 +45,8 @@ struct QualitySettingsHooks
 };
 
 void SetQualitySettingsHooks(const QualitySettingsHooks& hooks);
+// The hooks as installed, so that a subsystem can set only its own.
+const QualitySettingsHooks& GetQualitySettingsHooks();
 
 // The project's quality levels and the index of the current one.
 class QualitySettings : public GlobalGameManager

@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Culler.h"
-#include "Runtime/GfxDevice/GeometryUtils.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
 namespace
@@ -20,25 +19,9 @@ int RegisterProbeClass() { return RegisterClassWithCallbacks<MessageProbe>(); }
 [[maybe_unused]] const int s_Probe = AddTestClassRegistration(&RegisterProbeClass);
 ORVEX_REGISTER_TEST_CLASS(RenderManager)
 ORVEX_REGISTER_TEST_CLASS(Scene)
-int RegisterRendererClass() { return RegisterClassWithCallbacks<TestRenderer>(); }
+int RegisterRendererClass() { return RegisterClassWithCallbacks<Renderer>(); }
 [[maybe_unused]] const int s_Renderer = AddTestClassRegistration(&RegisterRendererClass);
-
-void RendererTransformChanged(Object* receiver, int, MessageData&)
-{
-    static_cast<TestRenderer*>(receiver)->TransformChanged();
-}
-}
-
-void TestRenderer::InitializeClass()
-{
-    RegisterMessageHandler(ClassID(TestRenderer), kOnTransformChanged, &RendererTransformChanged, ClassID(int));
-}
-
-void TestRenderer::TransformChanged()
-{
-    m_TransformDirty = true;
-    if (GetSceneHandle() >= 0)
-        GetScene().SetDirtyAABB(GetSceneHandle());
+ORVEX_REGISTER_TEST_CLASS(TestRenderer)
 }
 
 void MessageProbe::InitializeClass()
@@ -58,80 +41,6 @@ void MessageProbe::Heard(const char* message)
         m_Hook(*this, message);
 }
 
-TestRenderer::TestRenderer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), BaseRenderer(kRendererMesh) {}
-
-TestRenderer::~TestRenderer()
-{
-    RemoveFromScene();
-}
-
-void TestRenderer::UpdateTransformInfo()
-{
-    Transform* transform = QueryTransform();
-    m_TransformInfo.worldMatrix = transform ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
-    m_TransformInfo.localAABB = m_LocalBounds;
-    TransformAABB(m_LocalBounds, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
-}
-
-void TestRenderer::RendererBecameVisible()
-{
-    BaseRenderer::RendererBecameVisible();
-    MessageData data;
-    SendMessageAny(kOnBecameVisible, data);
-}
-
-void TestRenderer::RendererBecameInvisible()
-{
-    BaseRenderer::RendererBecameInvisible();
-    MessageData data;
-    SendMessageAny(kOnBecameInvisible, data);
-}
-
-int TestRenderer::GetLayer() const
-{
-    GameObject* go = GetGameObjectPtr();
-    return go ? static_cast<int>(go->GetLayer()) : 0;
-}
-
-void TestRenderer::AddToScene()
-{
-    Scene& scene = GetScene();
-    int handle = scene.AddRenderer(this);
-    SetSceneHandle(handle);
-    UpdateSceneData();
-}
-
-void TestRenderer::UpdateSceneData()
-{
-    int handle = GetSceneHandle();
-    if (handle < 0)
-        return;
-    Scene& scene = GetScene();
-    scene.SetRendererAABB(handle, GetWorldAABB());
-    scene.SetRendererLayer(handle, GetLayer());
-    GameObject* go = GetGameObjectPtr();
-    scene.SetRendererNeedsCullCallback(handle, go && (go->UpdateSupportedMessages() & kHasOnWillRenderObject));
-}
-
-void TestRenderer::RemoveFromScene()
-{
-    if (GetSceneHandle() < 0 || GetScenePtr() == nullptr)
-        return;
-    bool wasVisible = m_IsVisibleInScene;
-    GetScene().RemoveRenderer(GetSceneHandle());
-    SetSceneHandle(-1);
-    if (wasVisible)
-        RendererBecameInvisible();
-}
-
-void TestRenderer::SetLocalBounds(const AABB& bounds)
-{
-    m_LocalBounds = bounds;
-    m_BoundsDirty = true;
-    if (GetSceneHandle() >= 0)
-        GetScene().SetDirtyAABB(GetSceneHandle());
-}
-
 IMPLEMENT_CLASS(MessageProbe)
 IMPLEMENT_CLASS(TestRenderer)
 
@@ -148,6 +57,7 @@ void CameraTest::SetUp()
     m_RenderManager->SetWindowRect(Rectf(0, 0, 8, 4));
     m_Scene = NewTestObject<Scene>();
     SetManagerByIndex(ManagerContext::kScene, m_Scene);
+    InstallSceneRendererServices();
 }
 
 void CameraTest::TearDown()
@@ -177,7 +87,7 @@ TestRenderer& CameraTest::NewRenderer(const std::string& name, const Vector3f& p
     go.SetLayer(layer);
     go.GetTransform().SetPosition(position);
     TestRenderer* renderer = static_cast<TestRenderer*>(AddComponent(go, ClassID(TestRenderer)));
-    renderer->AddToScene();
+    UpdateAllRenderers();
     return *renderer;
 }
 
@@ -187,11 +97,15 @@ MessageProbe& CameraTest::AddProbe(GameObject& go, const std::string& label, boo
     probe->m_Label = label;
     probe->m_WillRender = willRender;
     go.SetSupportedMessagesDirty();
+    // The renderers of the object learn about the new handler as the component change tells them.
+    if (Renderer* renderer = go.QueryComponent<Renderer>())
+        renderer->SupportedMessagesDidChange(go.UpdateSupportedMessages());
     return *probe;
 }
 
 void CameraTest::RenderFrame()
 {
+    UpdateAllRenderers();
     m_Scene->NotifyInvisible();
     m_RenderManager->RenderOffscreenCameras();
     m_RenderManager->RenderCameras();

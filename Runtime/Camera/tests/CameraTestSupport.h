@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -40,32 +41,21 @@ public:
     std::function<void(MessageProbe&, const std::string&)> m_Hook;
 };
 
-// A renderer with fixed local bounds, registered in the scene by hand.
-class TestRenderer : public Component, public BaseRenderer
+// A renderer with fixed local bounds that draws nothing.
+class TestRenderer : public Renderer
 {
-    REGISTER_DERIVED_CLASS(TestRenderer, Component)
+    REGISTER_DERIVED_CLASS(TestRenderer, Renderer)
 public:
-    TestRenderer(MemLabelId label, ObjectCreationMode mode);
-    ~TestRenderer() override;
-    static void InitializeClass();
-    static void CleanupClass() {}
-    void TransformChanged();
+    TestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh) {}
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override {}
-    void UpdateTransformInfo() override;
-    void RendererBecameVisible() override;
-    void RendererBecameInvisible() override;
-    int GetLayer() const override;
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(); }
-    GameObject* GetOwnerGameObject() const override { return GetGameObjectPtr(); }
-
-    // Registers the renderer with the scene as a renderer component does.
-    void AddToScene();
-    // Bounds, layer and will-render flag into the scene entry, as the per-frame renderer update does.
-    void UpdateSceneData();
-    void RemoveFromScene();
-    void SetLocalBounds(const AABB& bounds);
+    void UpdateLocalAABB() override { m_TransformInfo.localAABB = m_LocalBounds; }
+    void SetLocalBounds(const AABB& bounds)
+    {
+        m_LocalBounds = bounds;
+        BoundsChanged();
+    }
+    bool IsVisibleFlag() const { return m_IsVisibleInScene; }
 
     AABB m_LocalBounds{ Vector3f(0, 0, 0), Vector3f(0.5F, 0.5F, 0.5F) };
 };
@@ -78,7 +68,7 @@ protected:
 
     // A camera on a new game object at position, looking down +z.
     Camera& NewCamera(const std::string& name, const Vector3f& position = Vector3f(0, 0, -10));
-    // A game object with a renderer registered in the scene.
+    // A game object with a renderer, registered in the scene by the per-frame renderer update.
     TestRenderer& NewRenderer(const std::string& name, const Vector3f& position, int layer = 0);
     MessageProbe& AddProbe(GameObject& go, const std::string& label, bool willRender = false);
     // One frame of the player's camera part: invisible notices, then every camera.

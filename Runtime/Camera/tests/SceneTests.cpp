@@ -196,7 +196,7 @@ TEST_F(SceneTest, ARendererDestroyedInWillRenderObjectIsDroppedAndLeavesAtTheEnd
     m_Scene->EndCameraRender();
     EXPECT_EQ((Names{ "first" }), EntryNames());
     EXPECT_EQ((Names{ "doomed:OnBecameVisible", "killer:OnBecameVisible", "doomed:OnWillRenderObject",
-                      "killer:OnWillRenderObject", "killer:OnBecameInvisible" }),
+                      "killer:OnWillRenderObject", "doomed:OnBecameInvisible", "killer:OnBecameInvisible" }),
               TakeEvents());
 }
 
