@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
 namespace
@@ -22,6 +23,8 @@ ORVEX_REGISTER_TEST_CLASS(Scene)
 int RegisterRendererClass() { return RegisterClassWithCallbacks<Renderer>(); }
 [[maybe_unused]] const int s_Renderer = AddTestClassRegistration(&RegisterRendererClass);
 ORVEX_REGISTER_TEST_CLASS(TestRenderer)
+int RegisterLODGroupClass() { return RegisterClassWithCallbacks<LODGroup>(); }
+[[maybe_unused]] const int s_LODGroup = AddTestClassRegistration(&RegisterLODGroupClass);
 }
 
 void MessageProbe::InitializeClass()
