@@ -1,0 +1,146 @@
+// One camera culling a scene of 1000 renderers (two thirds of them inside
+// its view) through the engine: culling parameters, the scene's box, layer
+// and LOD tests and the visible list with its transform data; against a plain
+// loop that tests the same boxes against the same six planes, in the same run.
+// "ratio" = engine time per cull / plain loop time per cull.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GfxDevice/GeometryUtils.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+enum
+{
+    ClassID_BoxRenderer = 216
+};
+
+class BoxRenderer : public Renderer
+{
+    REGISTER_DERIVED_CLASS(BoxRenderer, Renderer)
+public:
+    BoxRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh) {}
+    void Render(int, const ChannelAssigns&) override {}
+    void UpdateLocalAABB() override { m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5F, 0.5F, 0.5F)); }
+};
+IMPLEMENT_CLASS(BoxRenderer)
+
+namespace
+{
+constexpr int kRenderers = 1000;
+constexpr int kCullsPerRound = 200;
+
+void InitializeEngine()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    RegisterMaximumClassID(kPlayerMaximumClassID);
+    RegisterClass<GameObject>();
+    RegisterClass<Component>();
+    RegisterClassWithCallbacks<Behaviour>();
+    RegisterClass<Transform>();
+    RegisterClass<TimeManager>();
+    RegisterClass<DelayedCallManager>();
+    RegisterClass<RenderManager>();
+    RegisterClass<Scene>();
+    RegisterClassWithCallbacks<Camera>();
+    RegisterClassWithCallbacks<Renderer>();
+    RegisterClass<BoxRenderer>();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    Object::CallInitializeClasses();
+    InitializeMessageHandlers();
+    SetManagerByIndex(ManagerContext::kTimeManager, Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));
+    RenderManager* render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, kMemDefault, kCreateObjectDefault));
+    render->SetWindowRect(Rectf(0, 0, 640, 960));
+    SetManagerByIndex(ManagerContext::kRenderManager, render);
+    SetManagerByIndex(ManagerContext::kScene, Object::Produce(ClassID(Scene), 0, kMemDefault, kCreateObjectDefault));
+}
+
+// A 10 x 10 x 10 grid around the camera's view, two units apart.
+Vector3f GridPosition(int i)
+{
+    return Vector3f(float(i % 10) * 2.0F - 9.0F, float((i / 10) % 10) * 2.0F - 9.0F, float(i / 100) * 2.0F - 4.0F);
+}
+
+double TimeEngine(Camera& camera)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCullsPerRound; i++)
+    {
+        camera.Cull();
+        benchmark::DoNotOptimize(camera.GetVisibleNodes().data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double TimePlain(Camera& camera, const std::vector<AABB>& boxes, std::vector<int>& visible)
+{
+    SceneCullingParameters parameters;
+    camera.CalculateCullingParameters(parameters, false);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCullsPerRound; i++)
+    {
+        visible.clear();
+        for (int b = 0; b < static_cast<int>(boxes.size()); b++)
+            if (IntersectAABBPlanes(boxes[b], parameters.planes, parameters.planeCount))
+                visible.push_back(b);
+        benchmark::DoNotOptimize(visible.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CullVsPlanes(benchmark::State& state)
+{
+    InitializeEngine();
+    GameObject& eye = CreateGameObjectWithComponents("Eye", "Transform", "Camera", nullptr);
+    eye.GetTransform().SetPosition(Vector3f(0, 0, -12));
+    Camera& camera = *eye.QueryComponent<Camera>();
+    std::vector<GameObject*> objects;
+    std::vector<AABB> boxes;
+    for (int i = 0; i < kRenderers; i++)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Box", "Transform", nullptr);
+        go.GetTransform().SetPosition(GridPosition(i));
+        AddComponent(go, ClassID(BoxRenderer));
+        objects.push_back(&go);
+    }
+    UpdateAllRenderers();
+    for (GameObject* go : objects)
+        boxes.push_back(go->QueryComponent<Renderer>()->GetWorldAABB());
+
+    std::vector<int> visible;
+    double engineSeconds = 0, plainSeconds = 0;
+    for (auto _ : state)
+    {
+        const double engineRound = TimeEngine(camera);
+        const double plainRound = TimePlain(camera, boxes, visible);
+        engineSeconds += engineRound;
+        plainSeconds += plainRound;
+        state.SetIterationTime(engineRound);
+    }
+    double culls = double(state.iterations()) * kCullsPerRound;
+    state.counters["visible"] = double(camera.GetVisibleNodes().size());
+    state.counters["engine_us_per_1000"] = engineSeconds * 1e6 / culls * 1000.0 / kRenderers;
+    state.counters["plain_us_per_1000"] = plainSeconds * 1e6 / culls * 1000.0 / kRenderers;
+    state.counters["ratio"] = plainSeconds > 0 ? engineSeconds / plainSeconds : 0;
+    for (GameObject* go : objects)
+        DestroyObjectWithComponents(go);
+    DestroyObjectWithComponents(&eye);
+}
+} // namespace
+
+BENCHMARK(BM_CullVsPlanes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK_MAIN();
