@@ -2,12 +2,30 @@
 // The per-camera render loop: turns the camera's visible list into draw
 // entries by render queue and draws them.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Camera/CullingParameters.h"
 
 class Camera;
+class Material;
 class Shader;
+
+// One drawn material of a visible renderer.
+struct RenderObjectData
+{
+    Material* material = nullptr;
+    int16_t queue = 0;
+    uint16_t subsetIndex = 0;
+    uint16_t materialIndex = 0;
+    uint16_t lightmapIndex = 255;
+    int staticBatchIndex = 0;
+    // Larger is nearer the camera.
+    float distance = 0.0F;
+    VisibleNode* visibleNode = nullptr;
+    Shader* shader = nullptr;
+};
 
 class RenderLoop
 {
@@ -16,6 +34,8 @@ public:
 
     // The camera's view of this frame.
     void PrepareFrame();
+    // One entry per material of every visible renderer, split at queue 2500.
+    void BuildLists(VisibleNodes& visible);
 
     Camera& m_Camera;
     Matrix4x4f m_ViewMatrix = Matrix4x4f::identity;
@@ -23,6 +43,8 @@ public:
     bool m_SortByViewDepth = false;
     int m_QueueStart = 0;
     int m_QueueEnd = 0;
+    std::vector<RenderObjectData> m_Opaque;
+    std::vector<RenderObjectData> m_Transparent;
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);

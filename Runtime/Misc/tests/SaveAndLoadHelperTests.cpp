@@ -61,7 +61,11 @@ TEST_F(ManagerTableTest, GlobalSlotsReportMissingAndDuplicatedManagers)
     EXPECT_NE(std::string::npos, problems.find(" Too many instances of TimeManager")) << problems;
     EXPECT_NE(std::string::npos, problems.find(" Missing InputManager")) << problems;
     EXPECT_EQ(std::string::npos, problems.find("MonoManager")) << problems;
-    EXPECT_EQ(std::string::npos, problems.find("RenderManager")) << "a class this build lacks is not missing";
+    EXPECT_NE(std::string::npos, problems.find(" Missing RenderManager")) << problems;
+    // A slot whose class this build lacks is not reported missing.
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        if (GetManagerTable().m_ManagerClassIDs[slot] == -1)
+            EXPECT_EQ(std::string::npos, problems.find(GetManagerClassName(slot))) << GetManagerClassName(slot);
     EXPECT_EQ(nullptr, GetManagerByIndex(ManagerContext::kTimeManager));
     EXPECT_EQ(mono, GetManagerByIndex(ManagerContext::kMonoManager));
     (void)first;

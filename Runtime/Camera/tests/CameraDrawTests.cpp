@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/tests/CameraTestSupport.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+[[maybe_unused]] const int s_Registrations[] = {
+    AddTestClassRegistration(&RegisterClass<Shader>),
+    AddTestClassRegistration(&RegisterClass<Material>),
+    AddTestClassRegistration(&RegisterClass<Mesh>),
+    AddTestClassRegistration(&RegisterClassWithCallbacks<MeshFilter>),
+    AddTestClassRegistration(&RegisterClassWithCallbacks<MeshRenderer>),
+};
+
+std::string SolidShader(const char* name, const char* color, const char* queue)
+{
+    return std::string("Shader \"") + name + "\" {\n"
+           " Properties { _Color (\"Main Color\", Color) = " + color + " _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+           " SubShader { Tags { \"Queue\" = \"" + queue + "\" } Pass { Cull Off SetTexture [_MainTex] { constantColor [_Color] combine constant } } }\n"
+           "}\n";
+}
+
+class CameraDrawTest : public CameraTest
+{
+protected:
+    void TearDown() override
+    {
+        for (int id : m_Assets)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyOneObject(object);
+        if (Material* material = Material::GetDefault())
+            DestroyOneObject(material);
+        if (Shader* shader = Shader::GetDefault())
+            DestroyOneObject(shader);
+        Shader::CleanupEmptyShaderData();
+        CameraTest::TearDown();
+    }
+
+    Material& NewMaterial(const std::string& shaderText)
+    {
+        Shader* shader = NewTestObject<Shader>();
+        m_Assets.push_back(shader->GetInstanceID());
+        EXPECT_TRUE(shader->SetScript(shaderText));
+        Material* material = Material::CreateMaterial(*shader, 0);
+        m_Assets.push_back(material->GetInstanceID());
+        return *material;
+    }
+
+    // A square of side 2 facing the camera (which looks down +z) at depth z.
+    GameObject& NewSquare(const std::string& name, const Vector3f& centre, Material& material)
+    {
+        Mesh* mesh = NewTestObject<Mesh>();
+        m_Assets.push_back(mesh->GetInstanceID());
+        const Vector3f corners[4] = { { -1, -1, 0 }, { 1, -1, 0 }, { 1, 1, 0 }, { -1, 1, 0 } };
+        mesh->SetVertices(corners, 4);
+        const int32_t triangles[6] = { 0, 2, 1, 0, 3, 2 };
+        mesh->SetTriangles(triangles, 6, 0, false);
+        mesh->RecalculateBounds();
+        // As after loading: the mesh gets its device buffer.
+        mesh->AwakeFromLoad(4);
+        GameObject& go = NewGameObject(name);
+        go.GetTransform().SetPosition(centre);
+        static_cast<MeshFilter*>(AddComponent(go, ClassID(MeshFilter)))->SetSharedMesh(mesh);
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(AddComponent(go, ClassID(MeshRenderer)));
+        renderer.SetMaterial(PPtr<Material>(&material), 0);
+        return go;
+    }
+
+    void ExpectPixel(int x, int y, int r, int g, int b, const std::string& what)
+    {
+        std::vector<uint8_t> pixel = ReadPixel(x, y);
+        EXPECT_NEAR(r, pixel[0], 2) << what;
+        EXPECT_NEAR(g, pixel[1], 2) << what;
+        EXPECT_NEAR(b, pixel[2], 2) << what;
+    }
+
+    std::vector<int> m_Assets;
+};
+}
+
+TEST_F(CameraDrawTest, ACameraDrawsTheRenderersItSeesOverItsClearColour)
+{
+    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2);
+    Material& red = NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry"));
+    Material& green = NewMaterial(SolidShader("Test/Green", "(0,1,0,1)", "Transparent"));
+    // The 8 x 4 target shows x from -4 to 4 and y from -2 to 2.
+    NewSquare("left", Vector3f(-3, 0, 0), red);
+    GameObject& hidden = NewSquare("culled", Vector3f(30, 0, 0), red);
+    hidden.SetLayer(4);
+    // The transparent square draws after the opaque one it covers.
+    NewSquare("front", Vector3f(-3, 1, -1), green);
+
+    RenderFrame();
+    ExpectPixel(0, 1, 255, 0, 0, "red square");
+    ExpectPixel(1, 2, 0, 255, 0, "green square over the red one");
+    ExpectPixel(1, 3, 0, 255, 0, "green square above it");
+    ExpectPixel(0, 0, 0, 0, 255, "below both");
+    ExpectPixel(6, 1, 0, 0, 255, "background");
+    EXPECT_EQ(2u, camera.GetVisibleNodes().size());
+
+    // A layer the camera does not see is neither culled in nor drawn.
+    camera.SetCullingMask(~(1u << 0));
+    RenderFrame();
+    ExpectPixel(0, 1, 0, 0, 255, "default layer hidden");
+}
