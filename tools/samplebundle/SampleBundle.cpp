@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -107,6 +108,19 @@ void AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathI
     PlaceObject(file, pathID, *behaviour);
 }
 
+// The camera that draws the first level: tagged "MainCamera", ten units in
+// front of the origin, clearing to a solid colour.
+void AddSampleCamera(FileContents& file)
+{
+    GameObject& go = AddGameObject(file, "Main Camera", 110);
+    go.SetTag(kMainCameraTag);
+    go.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    Camera& camera = *static_cast<Camera*>(AddComponent(go, ClassID(Camera)));
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.2F, 0.3F, 0.5F, 1));
+    PlaceObject(file, 112, camera);
+}
+
 void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
 {
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
@@ -158,6 +172,7 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& child = AddGameObject(mainData, "Child", 103);
     child.QueryComponent<Transform>()->SetParent(player.QueryComponent<Transform>());
     AddGameObject(mainData, "Ground", 105);
+    AddSampleCamera(mainData);
 
     FileContents levelOne;
     levelOne.externals = { "sharedassets1.assets" };

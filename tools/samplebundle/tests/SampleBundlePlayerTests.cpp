@@ -235,7 +235,7 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
 
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Child", "Ground", "Player" }), GameObjectNames());
+    EXPECT_EQ((std::vector<std::string>{ "Child", "Ground", "Main Camera", "Player" }), GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
     EXPECT_TRUE(LoadedScriptsHaveInstances());
