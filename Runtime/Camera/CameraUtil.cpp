@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
