@@ -117,24 +117,24 @@ bool AudioManager::StartupFailed(const char* prefix, int result, bool warning)
 bool AudioManager::InitDevice()
 {
     int drivers = 0;
-    if (StartupFailed("FMOD failed to getting number of drivers fails ... ", m_System->getNumDrivers(&drivers)))
+    if (StartupFailed("Audio kit failed to getting number of drivers fails ... ", m_System->getNumDrivers(&drivers)))
         return false;
     if (drivers == 0 &&
-        StartupFailed("FMOD failed to initialize nosound device... ", m_System->setOutput(AudioKit::kOutputNoSound)))
+        StartupFailed("Audio kit failed to initialize nosound device... ", m_System->setOutput(AudioKit::kOutputNoSound)))
         return false;
     int driver = 0;
     m_System->getDriver(&driver);
-    if (StartupFailed("FMOD failed to get driver capabilities ... ",
+    if (StartupFailed("Audio kit failed to get driver capabilities ... ",
                       m_System->getDriverCaps(driver, &m_DriverCaps, nullptr, nullptr, &m_DriverSpeakerMode)))
         return false;
     m_ActiveSpeakerMode = m_DefaultSpeakerMode;
     if (m_DriverSpeakerMode < m_DefaultSpeakerMode && m_DefaultSpeakerMode != AudioKit::kSpeakerPrologic)
         m_ActiveSpeakerMode = m_DriverSpeakerMode;
-    StartupFailed("FMOD failed to set speaker mode ... ", m_System->setSpeakerMode(m_ActiveSpeakerMode), true);
+    StartupFailed("Audio kit failed to set speaker mode ... ", m_System->setSpeakerMode(m_ActiveSpeakerMode), true);
     if (m_DSPBufferSize != 0 &&
-        StartupFailed("FMOD failed to set DSP Buffer size ... ", m_System->setDSPBufferSize(unsigned(m_DSPBufferSize), 4)))
+        StartupFailed("Audio kit failed to set DSP Buffer size ... ", m_System->setDSPBufferSize(unsigned(m_DSPBufferSize), 4)))
         return false;
-    if (StartupFailed("FMOD failed to initialize ... ", m_System->init(kChannelCount, 0, nullptr)))
+    if (StartupFailed("Audio kit failed to initialize ... ", m_System->init(kChannelCount, 0, nullptr)))
         return false;
     return true;
 }
@@ -143,7 +143,7 @@ bool AudioManager::InitSystem()
 {
     if (!m_System)
     {
-        if (StartupFailed("FMOD failed to initialize ... ", AudioKit::System_Create(&m_System)))
+        if (StartupFailed("Audio kit failed to initialize ... ", AudioKit::System_Create(&m_System)))
             return false;
         // The launcher's choice of output applies to a new kit system.
         m_System->setOutput(gOutputChoice.output);
@@ -153,16 +153,16 @@ bool AudioManager::InitSystem()
     }
     if (!InitDevice())
         return false;
-    if (StartupFailed("FMOD failed to initialize ... ",
+    if (StartupFailed("Audio kit failed to initialize ... ",
                       m_System->setStreamBufferSize(kStreamBufferBytes, AudioKit::kTimeRawBytes)))
         return false;
-    if (StartupFailed("FMOD failed to setup system callbacks ... ", m_System->setCallback(AudioSystemCallback)))
+    if (StartupFailed("Audio kit failed to setup system callbacks ... ", m_System->setCallback(AudioSystemCallback)))
         return false;
-    if (StartupFailed("FMOD failed to setup channel callbacks ... ", m_System->set3DRolloffCallback(AudioRolloffCallback)))
+    if (StartupFailed("Audio kit failed to setup channel callbacks ... ", m_System->set3DRolloffCallback(AudioRolloffCallback)))
         return false;
-    if (StartupFailed("FMOD failed to setup channel groups ... ", m_System->getMasterChannelGroup(&m_MasterGroup)))
+    if (StartupFailed("Audio kit failed to setup channel groups ... ", m_System->getMasterChannelGroup(&m_MasterGroup)))
         return false;
-    if (StartupFailed("FMOD failed to setup channel groups ... ", m_System->createChannelGroup(nullptr, &m_IgnoreListenerGroup)))
+    if (StartupFailed("Audio kit failed to setup channel groups ... ", m_System->createChannelGroup(nullptr, &m_IgnoreListenerGroup)))
         return false;
     m_IgnoreListenerGroup->setVolume(1.0f);
     m_ActiveSpeakerMode = m_DefaultSpeakerMode;
@@ -468,7 +468,7 @@ int AudioSystemCallback(AudioKit::System* system, int type, void*, void*)
     if (result != AudioKit::kOK)
     {
         char message[512];
-        std::snprintf(message, sizeof(message), "FMOD failed to initialize default device...(%s)", AudioKit::ResultString(result));
+        std::snprintf(message, sizeof(message), "Audio kit failed to initialize default device...(%s)", AudioKit::ResultString(result));
         WriteLogEntry(message, 0, "Runtime/Audio/AudioManager.Callbacks", 0, kError, 0, 0);
     }
     return result;

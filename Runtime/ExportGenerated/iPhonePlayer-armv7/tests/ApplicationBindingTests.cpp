@@ -114,7 +114,7 @@ BuildSettings& InstallBuildSettings()
     if (build == nullptr)
     {
         build = Make<BuildSettings>("");
-        build->levels = { "Assets/Menu.unity", "Assets/Game.unity" };
+        build->levels = { "Assets/Menu.scene", "Assets/Game.scene" };
         build->m_Version = "3.4.2f1";
         SetManagerByIndex(ManagerContext::kBuildSettings, build);
     }
