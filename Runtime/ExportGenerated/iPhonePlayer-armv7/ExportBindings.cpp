@@ -37,9 +37,11 @@ void RegisterUsedBindings()
     RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineGameObjectBindings();
+    RegisterOrvexEngineGraphicsBindings();
     RegisterOrvexEngineInputBindings();
     RegisterOrvexEngineLightBindings();
     RegisterMathBindings();
+    RegisterOrvexEngineMeshBindings();
     RegisterOrvexEngineMonoBehaviourBindings();
     RegisterOrvexEngineNetworkBindings();
     RegisterOrvexEngineObjectBindings();

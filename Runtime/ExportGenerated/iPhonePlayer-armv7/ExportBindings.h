@@ -95,6 +95,9 @@ void RegisterOrvexEngineScriptableObjectBindings();
 void RegisterOrvexEngineAudioBindings();
 void RegisterOrvexEngineCameraBindings();
 void RegisterOrvexEngineLightBindings();
+// Screen, textures, shaders, materials, renderers, mesh filters and Graphics.
+void RegisterOrvexEngineGraphicsBindings();
+void RegisterOrvexEngineMeshBindings();
 void RegisterOrvexEnginePhysicsBindings();
 // Profiler, SystemInfo, Resources and asset bundles.
 void RegisterOrvexEngineBaseClassBindings();

@@ -16,6 +16,14 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -81,6 +89,16 @@ public:
             RegisterClassWithCallbacks<Light>();
             RegisterClass<RenderManager>();
             RegisterClass<Scene>();
+            RegisterClass<Mesh>();
+            RegisterClass<Shader>();
+            RegisterClass<Material>();
+            RegisterClass<Texture>();
+            RegisterClass<Texture2D>();
+            RegisterClass<RenderTexture>();
+            RegisterClass<ScriptMapper>();
+            RegisterClassWithCallbacks<Renderer>();
+            RegisterClassWithCallbacks<MeshRenderer>();
+            RegisterClassWithCallbacks<MeshFilter>();
         });
         RegisterDefaultTagsAndLayers();
 

@@ -26,6 +26,8 @@ namespace
 {
 // Declared by the managed API, implemented with the subsystems they belong to.
 const std::set<std::string> kBindingsOfOtherSubsystems = {
+    "OrvexEngine.Graphics::DrawTexture",
+    "OrvexEngine.Graphics::Internal_DrawMeshMatrix",
 };
 
 std::string ClassFullName(MonoClass* klass)

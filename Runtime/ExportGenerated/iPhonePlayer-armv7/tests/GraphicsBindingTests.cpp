@@ -1,0 +1,244 @@
+// Graphics and mesh bindings called from scripts; drawing happens on a real ES 2
+// context (8x4 target) and is checked by pixels.
+#include <gtest/gtest.h>
+
+#include "External/tintscape/Library/ShaderBuilder.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+const char* const kTintText =
+    "Shader \"Test/Tint\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor [_Color] combine constant } } } }\n";
+
+class GraphicsBindingTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(s_GL.Create(kEAGLRenderingAPIOpenGLES2));
+        s_Device = CreateGfxDeviceGLES20();
+        SetGfxDevice(s_Device);
+        Tintscape::InitializeLibrary();
+        ScreenManager* screen = new ScreenManager();
+        screen->SetCurrentSize(640, 960);
+        SetScreenManager(screen);
+    }
+
+    static void TearDownTestSuite()
+    {
+        SetScreenManager(nullptr);
+        Tintscape::CleanupLibrary();
+        SetGfxDevice(nullptr);
+        delete s_Device;
+        s_GL.Destroy();
+    }
+
+    void SetUp() override
+    {
+        // A fresh mapper and tint shader each time: one case destroys the shader.
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerByIndex(ManagerContext::kScriptMapper, m_Mapper);
+        Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+        shader->SetScript(kTintText);
+        m_Mapper->AddShader(shader);
+        m_ShaderID = shader->GetInstanceID();
+        s_Device->SetViewport(0, 0, 8, 4);
+        const float black[4] = {0, 0, 0, 1};
+        s_Device->Clear(1 | 2, black, 1.0F, 0);
+        s_Device->SetViewMatrix(Matrix4x4f::identity.m_Data);
+        s_Device->SetProjectionMatrix(Matrix4x4f::identity.m_Data);
+        ClearCaptured();
+    }
+
+    void TearDown() override
+    {
+        if (Object* shader = Object::IDToPointer(m_ShaderID))
+            DestroyOneObject(shader);
+        SetManagerByIndex(ManagerContext::kScriptMapper, nullptr);
+        DestroyOneObject(m_Mapper);
+    }
+
+    // Row 1 of the target as one letter per pixel: R, G or B for a pure channel, '.' for black.
+    static std::string Row()
+    {
+        uint8_t pixels[8 * 4 * 4];
+        EXPECT_TRUE(s_Device->ReadScreenPixels(0, 0, 8, 4, pixels));
+        std::string row;
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* p = pixels + (1 * 8 + x) * 4;
+            row += p[0] > 200 && p[1] < 50 ? 'R' : p[1] > 200 && p[0] < 50 ? 'G' : p[0] < 50 && p[1] < 50 && p[2] < 50 ? '.' : '?';
+        }
+        return row;
+    }
+
+    static bool Logged(const std::string& text)
+    {
+        for (const CapturedLogEntry& entry : CapturedLog())
+            if (entry.message.find(text) == 0)
+                return true;
+        return false;
+    }
+
+    static GLContextFixture s_GL;
+    static GfxDevice* s_Device;
+    ScriptMapper* m_Mapper = nullptr;
+    int m_ShaderID = 0;
+};
+
+GLContextFixture GraphicsBindingTest::s_GL;
+GfxDevice* GraphicsBindingTest::s_Device = nullptr;
+}
+
+TEST_F(GraphicsBindingTest, ScreenTexturesMaterialsRenderersAndFilters)
+{
+    for (const char* name : { "ScreenAndTextures", "MaterialMembers", "RendererMaterials", "MeshFilterMesh" })
+        EXPECT_EQ("", CallFixtureForString("GraphicsCases", name)) << name;
+}
+
+TEST_F(GraphicsBindingTest, SetPassRefusesPassesOutsideTheSubShader)
+{
+    EXPECT_EQ("False False True", CallFixtureForString("GraphicsCases", "PassRange"));
+    EXPECT_TRUE(Logged("Trying to access pass -1, but material 'Test/Tint' subshader (0) has only 1 valid passes."));
+    EXPECT_TRUE(Logged("Trying to access pass 1, but material 'Test/Tint' subshader (0) has only 1 valid passes."));
+}
+
+TEST_F(GraphicsBindingTest, AScriptBuildsAMeshAndAMaterialAndDrawsItAtOnce)
+{
+    EXPECT_EQ("", CallFixtureForString("GraphicsCases", "DrawNow"));
+    EXPECT_EQ("RRRR....", Row());
+}
+
+TEST_F(GraphicsBindingTest, DrawingAfterThePassShaderIsGoneLogsAndDrawsNothing)
+{
+    EXPECT_EQ("", CallFixtureForString("GraphicsCases", "DrawWithoutPass"));
+    EXPECT_TRUE(Logged("DrawMesh requires material.SetPass before!"));
+    EXPECT_EQ("........", Row());
+}
+
+TEST_F(GraphicsBindingTest, ARendererSetUpByAScriptDrawsItsMeshWithItsMaterial)
+{
+    MonoObject* wrapper = CallFixture("GraphicsCases", "BuildRendererQuad");
+    GameObject* go = static_cast<GameObject*>(ScriptingWrapperToObject(wrapper));
+    ASSERT_NE(nullptr, go);
+    MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    const TransformInfo& info = renderer->GetTransformInfo();
+    s_Device->SetWorldMatrixAndType(info.worldMatrix.m_Data, info.transformType);
+    Material* material = renderer->GetMaterial(0);
+    ASSERT_NE(nullptr, material);
+    const ChannelAssigns* channels = material->SetPass(0);
+    ASSERT_NE(nullptr, channels);
+    renderer->Render(renderer->GetSubsetIndex(0), *channels);
+    EXPECT_EQ("....GGGG", Row()) << "the quad moved one unit right by its transform";
+    DestroyObjectWithComponents(go);
+}
+
+TEST_F(GraphicsBindingTest, MeshChannelsTrianglesSkinsAndCombines)
+{
+    for (const char* name : { "Channels", "VertexLimit", "Triangles", "Skin", "Combine", "ValueTypes" })
+        EXPECT_EQ("", CallFixtureForString("MeshCases", name)) << name;
+    EXPECT_TRUE(Logged("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+    EXPECT_TRUE(Logged("Failed getting triangles. Submesh index is out of bounds."));
+    EXPECT_TRUE(Logged("Mesh.boneWeights is out of bounds."));
+    EXPECT_TRUE(Logged("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."));
+    EXPECT_TRUE(Logged("Failed setting triangles. Some indices are referencing out of bounds vertices."));
+    EXPECT_TRUE(Logged("Output mesh can't be the same as one of the input meshes!"));
+}
+
+TEST_F(GraphicsBindingTest, ATooLargeVertexArrayIsRefusedBeforeTheMeshIsLookedAt)
+{
+    EXPECT_EQ("", CallFixtureForString("MeshCases", "TooLargeWithoutMesh"));
+    EXPECT_TRUE(Logged("Mesh.vertices is too large."));
+}
+
+namespace
+{
+struct FieldCase
+{
+    const char* managedClass;
+    const char* field;
+    size_t nativeOffset;
+};
+
+// Offset of a field inside the value, without the object header the runtime counts.
+int ManagedFieldOffset(MonoClass* klass, const char* field)
+{
+    MonoClassField* found = mono_class_get_field_from_name(klass, field);
+    return found ? int(mono_field_get_offset(found)) - int(sizeof(MonoObject)) : -1;
+}
+}
+
+TEST_F(GraphicsBindingTest, RecordsCopiedAcrossHaveTheSameLayoutOnBothSides)
+{
+    MonoImage* engine = GetMonoManager().GetEngineImage();
+    const FieldCase cases[] = {
+        { "MeshDrawArguments", "properties", offsetof(ManagedMeshDrawArguments, properties) },
+        { "MeshDrawArguments", "material", offsetof(ManagedMeshDrawArguments, material) },
+        { "MeshDrawArguments", "mesh", offsetof(ManagedMeshDrawArguments, mesh) },
+        { "MeshDrawArguments", "camera", offsetof(ManagedMeshDrawArguments, camera) },
+        { "MeshDrawArguments", "layer", offsetof(ManagedMeshDrawArguments, layer) },
+        { "MeshDrawArguments", "submeshIndex", offsetof(ManagedMeshDrawArguments, subMeshIndex) },
+        { "MeshDrawArguments", "matrix", offsetof(ManagedMeshDrawArguments, matrix) },
+        { "TextureDrawArguments", "screenRect", offsetof(ManagedTextureDrawArguments, screenRect) },
+        { "TextureDrawArguments", "texture", offsetof(ManagedTextureDrawArguments, texture) },
+        { "TextureDrawArguments", "sourceRect", offsetof(ManagedTextureDrawArguments, sourceRect) },
+        { "TextureDrawArguments", "leftBorder", offsetof(ManagedTextureDrawArguments, leftBorder) },
+        { "TextureDrawArguments", "bottomBorder", offsetof(ManagedTextureDrawArguments, bottomBorder) },
+        { "TextureDrawArguments", "color", offsetof(ManagedTextureDrawArguments, color) },
+        { "TextureDrawArguments", "material", offsetof(ManagedTextureDrawArguments, material) },
+        { "MeshCombineEntry", "mesh", offsetof(ManagedCombineEntry, mesh) },
+        { "MeshCombineEntry", "subMeshIndex", offsetof(ManagedCombineEntry, subMeshIndex) },
+        { "MeshCombineEntry", "transform", offsetof(ManagedCombineEntry, transform) },
+        { "BoneWeight", "m_Weight0", offsetof(BoneInfluence, weight) },
+        { "BoneWeight", "m_Weight3", offsetof(BoneInfluence, weight) + 12 },
+        { "BoneWeight", "m_BoneIndex0", offsetof(BoneInfluence, boneIndex) },
+        { "BoneWeight", "m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 12 },
+    };
+    for (const FieldCase& c : cases)
+    {
+        MonoClass* klass = mono_class_from_name(engine, "OrvexEngine", c.managedClass);
+        ASSERT_NE(nullptr, klass) << c.managedClass;
+        EXPECT_EQ(int(c.nativeOffset), ManagedFieldOffset(klass, c.field)) << c.managedClass << "." << c.field;
+    }
+
+    const struct
+    {
+        const char* managedClass;
+        size_t nativeSize;
+    } sizes[] = {
+        { "MeshDrawArguments", sizeof(ManagedMeshDrawArguments) },
+        { "TextureDrawArguments", sizeof(ManagedTextureDrawArguments) },
+        { "MeshCombineEntry", sizeof(ManagedCombineEntry) },
+        { "BoneWeight", sizeof(BoneInfluence) },
+        { "Vector2", sizeof(Vector2f) },
+        { "Vector3", sizeof(Vector3f) },
+        { "Vector4", sizeof(Vector4f) },
+        { "Color", sizeof(ColorRGBAf) },
+        { "Color32", sizeof(ColorRGBA32) },
+        { "Matrix4x4", sizeof(Matrix4x4f) },
+        { "Bounds", sizeof(AABB) },
+    };
+    for (const auto& s : sizes)
+    {
+        MonoClass* klass = mono_class_from_name(engine, "OrvexEngine", s.managedClass);
+        ASSERT_NE(nullptr, klass) << s.managedClass;
+        uint32_t alignment = 0;
+        EXPECT_EQ(int(s.nativeSize), mono_class_value_size(klass, &alignment)) << s.managedClass;
+    }
+}
