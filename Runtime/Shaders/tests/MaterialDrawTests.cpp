@@ -1,7 +1,8 @@
 #include <cstring>
 
-
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "External/tintscape/Library/PropertySheet.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/tests/ShaderTestFixture.h"
 
 namespace
@@ -21,21 +22,27 @@ protected:
         const float black[4] = {0, 0, 0, 1};
         device->Clear(7, black, 1.0F, 0);
     }
+    // Reads the pixel at (x, y) of the 8x4 target as 0xRRGGBBAA.
+    uint32_t Pixel(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        device->ReadScreenPixels(x, y, 1, 1, rgba);
+        return (uint32_t)rgba[0] << 24 | (uint32_t)rgba[1] << 16 | (uint32_t)rgba[2] << 8 | rgba[3];
+    }
     uint32_t DrawWith(Material& material, int pass = 0)
     {
         EXPECT_NE(nullptr, material.SetPass(pass, 0));
         device->ImmediateBegin(kPrimitiveQuads);
         device->ImmediateColor(1, 1, 1, 1);
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        // Clockwise, the device's front face: passes that cull back faces draw it.
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
         for (const auto& corner : corners)
         {
             device->ImmediateTexCoordAll((corner[0] + 1) / 2, (corner[1] + 1) / 2, 0);
             device->ImmediateVertex(corner[0], corner[1], 0);
         }
         device->ImmediateEnd();
-        uint8_t rgba[4] = {};
-        device->ReadScreenPixels(4, 2, 1, 1, rgba);
-        return (uint32_t)rgba[0] << 24 | (uint32_t)rgba[1] << 16 | (uint32_t)rgba[2] << 8 | rgba[3];
+        return Pixel(4, 2);
     }
 };
 }
@@ -49,4 +56,41 @@ TEST_F(MaterialDrawTest, BrokenShaderAndMissingShaderDrawMagenta)
     Material* material = Track(Material::CreateMaterial(*MakeShader(kSolidShaderText), 0));
     material->SetShader(nullptr);
     EXPECT_EQ(0xFF00FFFFu, DrawWith(*material));
+}
+
+TEST_F(MaterialDrawTest, ConstantColourStageDrawsTheMaterialColourAfterAMagentaPass)
+{
+    Material* solid = Track(Material::CreateMaterial(*MakeShader(kSolidShaderText), 0));
+    EXPECT_EQ(0xFF8040FFu, DrawWith(*solid));
+    const int color = GetPropertyNameID("_Color");
+    solid->SetColor(color, ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(0x00FF00FFu, DrawWith(*solid));
+
+    Shader* broken = MakeShader("Shader \"Test/Broken\" { SubShader { Pass { Blend Nonsense } } }");
+    Material* magenta = Track(Material::CreateMaterial(*broken, 0));
+    EXPECT_EQ(0xFF00FFFFu, DrawWith(*magenta));
+    EXPECT_EQ(0x00FF00FFu, DrawWith(*solid));
+}
+
+TEST_F(MaterialDrawTest, TextureStageSamplesTheMaterialTexture)
+{
+    Shader* shader = MakeShader(
+        "Shader \"Test/Textured\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,0.5) }\n"
+        " SubShader { Pass { SetTexture [_MainTex] { combine texture }\n"
+        "   SetTexture [_MainTex] { constantColor [_Color] combine previous * constant } } } }");
+    Material* material = Track(Material::CreateMaterial(*shader, 0));
+    Texture2D* texture = Track(NewTestObject<Texture2D>());
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1));
+    // Bottom row red, green; top row blue, white.
+    const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::memcpy(texture->GetRawImageData(), pixels, sizeof(pixels));
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->UpdateImageData();
+    material->SetTexture(GetPropertyNameID("_MainTex"), texture);
+    DrawWith(*material);
+    // The second stage keeps the colour and halves the alpha with the tint.
+    EXPECT_EQ(0xFF000080u, Pixel(1, 0));
+    EXPECT_EQ(0x00FF0080u, Pixel(6, 1));
+    EXPECT_EQ(0x0000FF80u, Pixel(1, 3));
+    EXPECT_EQ(0xFFFFFF80u, Pixel(6, 2));
 }
