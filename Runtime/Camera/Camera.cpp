@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraPlayerLoop.h"
+#include "Runtime/Camera/CameraRenderTextureHost.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -109,11 +110,13 @@ void Camera::InitializeClass()
     RegisterMessageHandler(ClassID(Camera), kOnTransformChanged, &OnTransformChanged, ClassID(int));
     RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");
     InstallCameraPlayerLoop();
+    InstallCameraRenderTextureHost();
 }
 
 void Camera::CleanupClass()
 {
     UninstallCameraPlayerLoop();
+    UninstallCameraRenderTextureHost();
 }
 
 void Camera::Reset()

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -279,10 +280,9 @@ void Camera::SetupRender(int flags)
 
     if (flags & kRenderFlagSetRenderTarget)
     {
-        // Render textures are not built yet, so every camera draws into the
-        // back buffer; a target texture still sets the viewport's size.
-        PixelRect viewport = m_CurrentTargetTexture ? RectToPixelRect(GetCameraTargetRect()) : screenViewport;
-        device.SetActiveRenderTexture(nullptr);
+        RenderTexture* target = dynamic_cast<RenderTexture*>(m_CurrentTargetTexture);
+        PixelRect viewport = target ? RectToPixelRect(GetCameraTargetRect()) : screenViewport;
+        RenderTexture::SetActive(target, target && target->IsCubemap() ? m_TargetCubeFace : -1, RenderTexture::kKeepViewport);
         FlipRectForBackBuffer(device, viewport);
         device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     }

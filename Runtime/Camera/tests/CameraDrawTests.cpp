@@ -4,6 +4,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -15,6 +16,7 @@ namespace
     AddTestClassRegistration(&RegisterClass<Mesh>),
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshFilter>),
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshRenderer>),
+    AddTestClassRegistration(&RegisterClass<RenderTexture>),
 };
 
 std::string SolidShader(const char* name, const char* color, const char* queue)
@@ -111,4 +113,41 @@ TEST_F(CameraDrawTest, ACameraDrawsTheRenderersItSeesOverItsClearColour)
     camera.SetCullingMask(~(1u << 0));
     RenderFrame();
     ExpectPixel(0, 1, 0, 0, 255, "default layer hidden");
+}
+
+TEST_F(CameraDrawTest, ACameraWithATargetTextureDrawsIntoItAndLendsItsSizeToRenderTextures)
+{
+    RenderTexture* target = NewTestObject<RenderTexture>();
+    m_Assets.push_back(target->GetInstanceID());
+    target->SetWidth(16);
+    target->SetHeight(16);
+    target->AwakeFromLoad(4);
+    Camera& onscreen = NewCamera("screen");
+    onscreen.SetClearFlags(kClearSolidColor);
+    onscreen.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    Camera& offscreen = NewCamera("target");
+    offscreen.SetClearFlags(kClearSolidColor);
+    offscreen.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    offscreen.SetTargetTextureInstanceID(target->GetInstanceID());
+
+    RenderFrame();
+    RenderTexture::SetActive(nullptr);
+    ExpectPixel(3, 2, 0, 0, 255, "the back buffer keeps the on-screen camera's colour");
+    RenderTexture::SetActive(target);
+    ExpectPixel(10, 10, 0, 255, 0, "the target texture holds the other camera's colour");
+    RenderTexture::SetActive(nullptr);
+
+    // Render textures ask the current camera for its size and its grab-pass values.
+    m_RenderManager->SetCurrentCamera(&onscreen);
+    float width = 0, height = 0;
+    ASSERT_TRUE(GetRenderTextureHost().GetCurrentCameraPixelSize(width, height));
+    EXPECT_EQ(8.0F, width);
+    EXPECT_EQ(4.0F, height);
+    GrabPassCamera grab;
+    ASSERT_TRUE(GetRenderTextureHost().GetGrabPassCamera(grab));
+    EXPECT_EQ(8, grab.targetRect[2]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(onscreen.GetProjectionMatrix()[i], grab.projection[i]);
+    m_RenderManager->SetCurrentCamera(nullptr);
+    EXPECT_FALSE(GetRenderTextureHost().GetCurrentCameraPixelSize(width, height));
 }
