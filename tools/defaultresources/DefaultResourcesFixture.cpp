@@ -20,33 +20,6 @@ std::vector<DefaultResourceEntry> SmallDefaultResourceEntries()
 
 namespace
 {
-const char kDiffuseShader[] =
-    "Shader \"Diffuse\" {\n"
-    "  Properties { _Color (\"Main Color\", Color) = (1,1,1,1) _MainTex (\"Base (RGB)\", 2D) = \"white\" {} }\n"
-    "  SubShader { Tags { \"RenderType\"=\"Opaque\" }\n"
-    "    Pass { Tags { \"LightMode\" = \"Vertex\" }\n"
-    "      Material { Diffuse [_Color] Ambient [_Color] } Lighting On\n"
-    "      SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary } } }\n"
-    "}\n";
-
-const char kParticleShader[] =
-    "Shader \"Particles/Alpha Blended\" {\n"
-    "  Properties { _TintColor (\"Tint Color\", Color) = (0.5,0.5,0.5,0.5) _MainTex (\"Particle Texture\", 2D) = \"white\" {} }\n"
-    "  SubShader { Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" }\n"
-    "    Blend SrcAlpha OneMinusSrcAlpha Cull Off Lighting Off ZWrite Off\n"
-    "    BindChannels { Bind \"Color\", color Bind \"Vertex\", vertex Bind \"TexCoord\", texcoord }\n"
-    "    Pass { SetTexture [_MainTex] { constantColor [_TintColor] combine constant * primary }\n"
-    "      SetTexture [_MainTex] { combine texture * previous DOUBLE } } }\n"
-    "}\n";
-
-const char kFontShader[] =
-    "Shader \"GUI/Text Shader\" {\n"
-    "  Properties { _MainTex (\"Font Texture\", 2D) = \"white\" {} _Color (\"Text Color\", Color) = (1,1,1,1) }\n"
-    "  SubShader { Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" }\n"
-    "    Lighting Off Cull Off ZTest Always ZWrite Off Fog { Mode Off } Blend SrcAlpha OneMinusSrcAlpha\n"
-    "    Pass { Color [_Color] SetTexture [_MainTex] { combine primary, texture * primary } } }\n"
-    "}\n";
-
 class Bytes
 {
 public:
@@ -95,17 +68,16 @@ std::vector<uint8_t> MaterialBytes(const std::string& name, int shaderPathID, co
 
 std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries()
 {
-    return {
-        { 7, ClassID_Shader, "Normal-Diffuse", ShaderBytes("Normal-Diffuse", kDiffuseShader) },
-        { 203, ClassID_Shader, "Particle Alpha Blend", ShaderBytes("Particle Alpha Blend", kParticleShader) },
-        { 10101, ClassID_Shader, "Font", ShaderBytes("Font", kFontShader) },
-        { 10302, ClassID_Material, "Default-Diffuse",
-            MaterialBytes("Default-Diffuse", 7, "_MainTex", "_Color", 1, 1, 1, 1) },
-        { 10301, ClassID_Material, "Default-Particle",
-            MaterialBytes("Default-Particle", 203, "_MainTex", "_TintColor", 0.5F, 0.5F, 0.5F, 0.5F) },
-        { 10100, ClassID_Material, "Font Material",
-            MaterialBytes("Font Material", 10101, "_MainTex", "_Color", 1, 1, 1, 1) },
-    };
+    std::vector<DefaultResourceEntry> entries;
+    for (const BuiltinShaderText& shader : BuiltinShaderTexts())
+        entries.push_back({ shader.pathID, ClassID_Shader, shader.fileName, ShaderBytes(shader.fileName, shader.text.c_str()) });
+    entries.push_back({ 10302, ClassID_Material, "Default-Diffuse",
+        MaterialBytes("Default-Diffuse", 7, "_MainTex", "_Color", 1, 1, 1, 1) });
+    entries.push_back({ 10301, ClassID_Material, "Default-Particle",
+        MaterialBytes("Default-Particle", 203, "_MainTex", "_TintColor", 0.5F, 0.5F, 0.5F, 0.5F) });
+    entries.push_back({ 10100, ClassID_Material, "Font Material",
+        MaterialBytes("Font Material", 10101, "_MainTex", "_Color", 1, 1, 1, 1) });
+    return entries;
 }
 
 std::vector<DefaultResourceEntry> SampleDefaultResourceEntries()

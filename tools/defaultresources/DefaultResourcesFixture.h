@@ -21,9 +21,19 @@ struct DefaultResourceEntry
 // the default diffuse material.
 std::vector<DefaultResourceEntry> SmallDefaultResourceEntries();
 
-// The diffuse, particle and font shaders in the shader language and the
-// materials that use them ("Default-Diffuse.mat", "Default-Particle.mat" and
-// the font material), with their serialized forms.
+// A built-in shader: its path ID in the default resources file, its file
+// name without the extension, and its text in the shader language.
+struct BuiltinShaderText
+{
+    int pathID;
+    const char* fileName;
+    std::string text;
+};
+// Every shader row of the built-in resource table.
+std::vector<BuiltinShaderText> BuiltinShaderTexts();
+
+// Every built-in shader and the materials that use them ("Default-Diffuse.mat",
+// "Default-Particle.mat" and the font material), with their serialized forms.
 std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries();
 // The small entries with the shading rows in the place of their name-only ones.
 std::vector<DefaultResourceEntry> SampleDefaultResourceEntries();

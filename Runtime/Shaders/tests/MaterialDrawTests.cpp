@@ -4,6 +4,7 @@
 #include "External/tintscape/Library/PropertySheet.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/tests/ShaderTestFixture.h"
+#include "tools/defaultresources/DefaultResourcesFixture.h"
 
 namespace
 {
@@ -93,4 +94,50 @@ TEST_F(MaterialDrawTest, TextureStageSamplesTheMaterialTexture)
     EXPECT_EQ(0x00FF0080u, Pixel(6, 1));
     EXPECT_EQ(0x0000FF80u, Pixel(1, 3));
     EXPECT_EQ(0xFFFFFF80u, Pixel(6, 2));
+}
+
+TEST_F(MaterialDrawTest, BuiltinShadersBlendCutAndLightAsTheirPassesSay)
+{
+    struct Case
+    {
+        const char* file;
+        const char* property;
+        ColorRGBAf color;
+        int rgb[3];
+        const char* what;
+    };
+    // Over a (0, 0, 128) background, with the light model's ambient at half.
+    const Case cases[] = {
+        {"Alpha-Diffuse", "_Color", ColorRGBAf(1, 0, 0, 0.5F), {128, 0, 64}, "ambient-lit red blended at half"},
+        {"AlphaTest-Diffuse", "_Color", ColorRGBAf(1, 0, 0, 0.4F), {0, 0, 128}, "alpha under the cut-off discarded"},
+        {"AlphaTest-Diffuse", "_Color", ColorRGBAf(1, 0, 0, 0.6F), {255, 0, 0}, "alpha over the cut-off drawn"},
+        {"Particle Add", "_TintColor", ColorRGBAf(0.25F, 0, 0, 0.5F), {128, 0, 128}, "doubled tint added"},
+        {"Illumin-Diffuse", "_Color", ColorRGBAf(0.25F, 0.5F, 0, 1), {128, 255, 0}, "self-illumination without lights"},
+        {"Normal-VertexLit", "_Emission", ColorRGBAf(0, 0.25F, 0, 0), {0, 128, 0}, "emission alone, ambient off"},
+    };
+    Texture2D* white = Track(NewTestObject<Texture2D>());
+    ASSERT_TRUE(white->InitTexture(2, 2, kTexFormatRGBA32, 0, 1));
+    std::memset(white->GetRawImageData(), 0xFF, 16);
+    white->UpdateImageData();
+    for (const Case& c : cases)
+    {
+        std::string text;
+        for (const BuiltinShaderText& builtin : BuiltinShaderTexts())
+            if (std::strcmp(builtin.fileName, c.file) == 0)
+                text = builtin.text;
+        ASSERT_FALSE(text.empty()) << c.file;
+        Material* material = Track(Material::CreateMaterial(*MakeShader(text), 0));
+        material->SetColor(GetPropertyNameID(c.property), c.color);
+        for (const char* texture : {"_MainTex", "_Illum"})
+            material->SetTexture(GetPropertyNameID(texture), white);
+        const bool ambientOff = std::strcmp(c.property, "_Emission") == 0;
+        const float ambient[4] = {ambientOff ? 0.0F : 0.5F, ambientOff ? 0.0F : 0.5F, ambientOff ? 0.0F : 0.5F, 1};
+        device->SetAmbient(ambient);
+        const float background[4] = {0, 0, 128 / 255.0F, 1};
+        device->Clear(7, background, 1.0F, 0);
+        const uint32_t pixel = DrawWith(*material);
+        EXPECT_NEAR(c.rgb[0], (int)(pixel >> 24), 2) << c.what;
+        EXPECT_NEAR(c.rgb[1], (int)(pixel >> 16 & 0xFF), 2) << c.what;
+        EXPECT_NEAR(c.rgb[2], (int)(pixel >> 8 & 0xFF), 2) << c.what;
+    }
 }

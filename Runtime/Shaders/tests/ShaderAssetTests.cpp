@@ -185,6 +185,27 @@ TEST_F(ShaderAssetTest, BuiltinShadersAndMaterialsOfTheResourcesFileLoadAndRun)
         {"Arial.ttf", "GUI/Text Shader", 3000},
     };
     LogCapture log;
+    // Every shader row loads by its file name, is supported and runs its passes.
+    std::vector<std::string> names;
+    for (const BuiltinShaderText& builtin : BuiltinShaderTexts())
+    {
+        const std::string fileName = std::string(builtin.fileName) + ".shader";
+        Shader* shader = GetBuiltinResource<Shader>(fileName.c_str());
+        ASSERT_NE(nullptr, shader) << fileName;
+        Track(shader);
+        EXPECT_TRUE(shader->IsSupported()) << fileName;
+        EXPECT_NE(Shader::GetDefault(), shader) << fileName;
+        names.push_back(shader->GetName());
+        Material* material = Track(Material::CreateMaterial(*shader, 0));
+        ASSERT_GT(material->GetPassCount(), 0) << fileName;
+        for (int pass = 0; pass < material->GetPassCount(); ++pass)
+            EXPECT_NE(nullptr, material->SetPass(pass, 0)) << fileName << " pass " << pass;
+    }
+    // Each answers to a name of its own.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+    EXPECT_EQ(64u, names.size());
+
     Shader* diffuse = GetBuiltinResource<Shader>("Normal-Diffuse.shader");
     ASSERT_NE(nullptr, diffuse);
     Track(diffuse);
