@@ -1,0 +1,294 @@
+using System.Collections.Generic;
+using OrvexEngine;
+using Object = OrvexEngine.Object;
+using tessmar.events;
+
+namespace tessmar.display
+{
+    public class DisplayContainer : DisplayObject
+    {
+        public List<DisplayObject> children;
+
+        public static bool invalidateOnAttach;
+
+        static DisplayContainer() { invalidateOnAttach = false; }
+
+        public DisplayContainer()
+        {
+            children = new List<DisplayObject>();
+        }
+
+        // The finaliser thread must not touch engine objects; the library's Dispose
+        // overrides keep to the tree.
+        ~DisplayContainer()
+        {
+            foreach (DisplayObject child in children)
+                child.Dispose();
+        }
+
+        public void AttachChild(DisplayObject child)
+        {
+            if (child == null || children.Contains(child))
+                return;
+            if (child.parent != null)
+                child.parent.DetachChild(child);
+            child.SetParent(this);
+            children.Add(child);
+            if (invalidateOnAttach)
+                Invalidate(true);
+        }
+
+        public void DetachChild(DisplayObject child)
+        {
+            if (child == null || !children.Contains(child))
+                return;
+            child.SetParent(null);
+            children.Remove(child);
+            Invalidate(true);
+        }
+
+        public void DetachChildAt(int index) { DetachChild(ChildAt(index)); }
+
+        public int ChildCount() { return children.Count; }
+
+        public override DisplayObject ChildAt(int index)
+        {
+            if (index < 0 || index >= children.Count)
+                return null;
+            return children[index];
+        }
+
+        public override DisplayObject FindChild(string childName)
+        {
+            foreach (DisplayObject child in children)
+                if (string.Equals(child.name, childName, System.StringComparison.Ordinal))
+                    return child;
+            return null;
+        }
+
+        // Parent first, then the children from the bottom of the drawing order up; a
+        // child attached during the pass is ticked in the same pass.
+        public override void Tick(CEvent e)
+        {
+            base.Tick(e);
+            for (int i = 0; i < children.Count; ++i)
+                children[i].Tick(e);
+        }
+
+        public override void Invalidate(bool localOnly)
+        {
+            foreach (DisplayObject child in children)
+                child.Invalidate(false);
+            base.Invalidate(localOnly);
+        }
+
+        public override void RefreshStage()
+        {
+            base.RefreshStage();
+            foreach (DisplayObject child in children)
+                child.RefreshStage();
+        }
+
+        public override void OnParentChanged(DisplayContainer newParent)
+        {
+            if (newParent == null)
+                foreach (DisplayObject child in children)
+                    child.RefreshStage();
+        }
+
+        public override void Dispose()
+        {
+            foreach (DisplayObject child in children)
+                child.Dispose();
+        }
+
+        // Topmost child first.
+        public override DisplayObject HitTest(float stageX, float stageY)
+        {
+            if (!visible)
+                return null;
+            for (int i = children.Count - 1; i >= 0; --i)
+            {
+                DisplayObject hit = children[i].HitTest(stageX, stageY);
+                if (hit != null)
+                    return hit;
+            }
+            return null;
+        }
+
+        public override void RecomputeBounds()
+        {
+            localBounds = new SwfRect();
+            foreach (DisplayObject child in children)
+                if (child.visible)
+                    MergeBounds(child.BoundsIn(this));
+        }
+
+        // An empty rectangle is skipped; the first one is copied, later ones grow the bounds.
+        protected void MergeBounds(SwfRect r)
+        {
+            if (r.width == 0 && r.height == 0)
+                return;
+            if (localBounds.width == 0 && localBounds.height == 0)
+                localBounds = r.Clone();
+            else
+                localBounds.Union(r);
+        }
+    }
+
+    public class DisplaySprite : DisplayContainer
+    {
+        public DisplayGraphics drawList;
+        public bool hitEnabled;
+        public bool childrenHitEnabled;
+
+        public DisplaySprite()
+        {
+            drawList = new DisplayGraphics();
+            hitEnabled = true;
+            childrenHitEnabled = true;
+        }
+
+        public override DisplayObject HitTest(float stageX, float stageY)
+        {
+            if (!visible || !hitEnabled)
+                return null;
+            if (drawList != null)
+            {
+                Vector2 p = StageToLocal(stageX, stageY);
+                Rect clip = StageClipRect();
+                if (clip.width > 0 && clip.height > 0)
+                {
+                    foreach (GraphicsQuad quad in drawList.quads)
+                    {
+                        Rect r = quad.ClipTo(this, clip);
+                        if (r.x <= p.x && r.y <= p.y && p.x < r.x + r.width && p.y < r.y + r.height)
+                            return this;
+                    }
+                }
+                else if (drawList.HitTest(p.x, p.y))
+                {
+                    return alpha == 0 ? null : this;
+                }
+            }
+            DisplayObject hit = base.HitTest(stageX, stageY);
+            if (childrenHitEnabled || hit == null)
+                return hit;
+            return alpha == 0 ? null : this;
+        }
+
+        // The draw list counts once more at the sprite's own scale.
+        public override void RecomputeBounds()
+        {
+            base.RecomputeBounds();
+            if (drawList == null)
+                return;
+            SwfRect r = drawList.Bounds();
+            if (r.width == 0 && r.height == 0)
+                return;
+            r.width = (float)((double)r.width * scaleX);
+            r.height = (float)((double)r.height * scaleY);
+            MergeBounds(r);
+        }
+    }
+
+    public class GraphicsQuad
+    {
+        public Object material;
+        public Rect textureRect;
+        public float width;
+        public float height;
+        public bool mirrored;
+        public Rect rect;
+        public Color tint = new Color(1, 1, 1, 1);
+
+        // The part of this quad inside a stage-space clip rectangle, in the sprite's
+        // coordinates; zero when nothing is left.
+        public Rect ClipTo(DisplaySprite sprite, Rect clip)
+        {
+            SwfAffineMatrix m = sprite.GetWorldMatrix().Invert();
+            float lx = (float)((double)clip.x * m.a + (double)clip.y * m.c + m.tx);
+            float ly = (float)((double)clip.x * m.b + (double)clip.y * m.d + m.ty);
+            float farX = (float)((double)lx + (double)m.a * clip.width);
+            float farY = (float)((double)ly + (double)m.d * clip.height);
+            float left = lx > rect.x ? lx : rect.x;
+            float rectRight = (float)((double)rect.x + rect.width);
+            float right = farX < rectRight ? farX : rectRight;
+            if (left < right)
+            {
+                float top = ly > rect.y ? ly : rect.y;
+                float rectBottom = (float)((double)rect.y + rect.height);
+                float bottom = farY < rectBottom ? farY : rectBottom;
+                if (top < bottom)
+                    return new Rect(left, top, (float)((double)right - left), (float)((double)bottom - top));
+            }
+            return new Rect(0, 0, 0, 0);
+        }
+    }
+
+    public class DisplayGraphics
+    {
+        public List<GraphicsQuad> quads;
+        public Vector2 minCorner;
+        public Vector2 maxCorner;
+        public int batchStamp;
+
+        public DisplayGraphics() { Clear(); }
+
+        public void Clear()
+        {
+            quads = new List<GraphicsQuad>();
+            minCorner = Vector2.zero;
+            maxCorner = Vector2.zero;
+            batchStamp = -1;
+        }
+
+        public GraphicsQuad AddTexturedQuad(Object material, Rect textureRect, Rect rect)
+        {
+            batchStamp = -1;
+            GraphicsQuad quad = new GraphicsQuad();
+            quad.material = material;
+            quad.textureRect = textureRect;
+            quad.rect = rect;
+            quad.width = rect.width;
+            quad.height = rect.height;
+            float right = (float)((double)rect.x + quad.width);
+            float bottom = (float)((double)rect.y + quad.height);
+            if (quads.Count == 0)
+            {
+                minCorner = new Vector2(rect.x, rect.y);
+                maxCorner = new Vector2(right, bottom);
+            }
+            else
+            {
+                if (rect.x < minCorner.x) minCorner.x = rect.x;
+                if (rect.y < minCorner.y) minCorner.y = rect.y;
+                if (right > maxCorner.x) maxCorner.x = right;
+                if (bottom > maxCorner.y) maxCorner.y = bottom;
+            }
+            quads.Add(quad);
+            return quad;
+        }
+
+        public GraphicsQuad AddTexturedQuad(Object material, Vector4 textureRect, Vector4 rect)
+        {
+            return AddTexturedQuad(material, new Rect(textureRect.x, textureRect.y, textureRect.z, textureRect.w),
+                                   new Rect(rect.x, rect.y, rect.z, rect.w));
+        }
+
+        public SwfRect Bounds()
+        {
+            return new SwfRect(minCorner.x, minCorner.y, (float)((double)maxCorner.x - minCorner.x),
+                               (float)((double)maxCorner.y - minCorner.y));
+        }
+
+        // Lower edges inclusive, upper edges exclusive.
+        public virtual bool HitTest(float px, float py)
+        {
+            foreach (GraphicsQuad quad in quads)
+                if (px >= quad.rect.x && px < quad.rect.x + quad.width && py >= quad.rect.y && py < quad.rect.y + quad.height)
+                    return true;
+            return false;
+        }
+    }
+}

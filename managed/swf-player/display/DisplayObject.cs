@@ -1,0 +1,511 @@
+using System.Collections.Generic;
+using OrvexEngine;
+using tessmar.events;
+
+namespace tessmar.display
+{
+    // A node of a movie's display tree. Setters only mark the object dirty; the local
+    // and world matrices are rebuilt on the next read.
+    public class DisplayObject : SwfEventDispatcher
+    {
+        public SwfAffineMatrix localMatrix = new SwfAffineMatrix();
+        public SwfAffineMatrix worldMatrix = new SwfAffineMatrix();
+        public SwfRect localBounds = new SwfRect();
+        internal DisplayContainer parentContainer;
+        public DisplayStage stage;
+        public string name;
+        public List<SwfTween> tweens;
+        public DisplayObject maskObject;
+        float xValue;
+        float yValue;
+        float scaleXValue = 1;
+        float scaleYValue = 1;
+        float rotationValue;
+        bool visibleValue = true;
+        float alphaValue = 1;
+        public bool matrixAssigned;
+        public bool transformDirty = true;
+        public bool ancestorsDirty = true;
+        public float explicitWidth;
+        public float explicitHeight;
+        public bool explicitSize;
+        int shaderOverrideValue;
+        Color tintValue = new Color(1, 1, 1, 1);
+        Rect nineSliceRect;
+        public bool nineSliceEnabled;
+        public bool hasTickListeners;
+        public Rect clipRect;
+        public bool clipEnabled;
+        public float naturalWidth;
+        public float naturalHeight;
+        public Vector3 rotation3D;
+        public int placementId = -1;
+        public int batchStamp = -1;
+        public bool dragging;
+        public Vector2 dragOffset;
+        public Rect dragBounds;
+
+        const double DegreesToRadians = 3.141592653589793 / 180.0;
+
+        // Component properties.
+
+        public float x
+        {
+            get { return matrixAssigned ? localMatrix.tx : xValue; }
+            set
+            {
+                if (value == x)
+                    return;
+                Invalidate(true);
+                xValue = value;
+            }
+        }
+
+        public float y
+        {
+            get { return matrixAssigned ? localMatrix.ty : yValue; }
+            set
+            {
+                if (value == y)
+                    return;
+                Invalidate(true);
+                yValue = value;
+            }
+        }
+
+        public float rotation
+        {
+            get { return rotationValue; }
+            set
+            {
+                if (value == rotationValue)
+                    return;
+                Invalidate(true);
+                rotationValue = value;
+            }
+        }
+
+        public float scaleX
+        {
+            get { return scaleXValue; }
+            set
+            {
+                if (value == scaleXValue)
+                    return;
+                Invalidate(true);
+                scaleXValue = value;
+                if (nineSliceEnabled)
+                    OnNineSliceScale();
+            }
+        }
+
+        public float scaleY
+        {
+            get { return scaleYValue; }
+            set
+            {
+                if (value == scaleYValue)
+                    return;
+                Invalidate(true);
+                scaleYValue = value;
+                if (nineSliceEnabled)
+                    OnNineSliceScale();
+            }
+        }
+
+        // Always within 0..1; the tint's alpha channel follows it.
+        public float alpha
+        {
+            get { return alphaValue; }
+            set
+            {
+                if (value == alphaValue)
+                    return;
+                alphaValue = value;
+                if (alphaValue > 1)
+                    alphaValue = 1;
+                if (alphaValue < 0)
+                    alphaValue = 0;
+                tintValue.a = alphaValue;
+                OnAlphaChanged();
+            }
+        }
+
+        public bool visible
+        {
+            get { return visibleValue; }
+            set
+            {
+                visibleValue = value;
+                Invalidate(true);
+                OnVisibilityChanged();
+            }
+        }
+
+        public float width
+        {
+            get { return explicitSize ? explicitWidth : BoundsIn(parentContainer).width; }
+            set
+            {
+                if (!explicitSize)
+                {
+                    explicitSize = true;
+                    explicitHeight = naturalHeight;
+                }
+                explicitWidth = value;
+                OnSizeChanged();
+            }
+        }
+
+        public float height
+        {
+            set
+            {
+                if (!explicitSize)
+                {
+                    explicitSize = true;
+                    explicitWidth = naturalWidth;
+                }
+                explicitHeight = value;
+                OnSizeChanged();
+            }
+        }
+
+        public DisplayContainer parent { get { return parentContainer; } }
+
+        public float pointerX { get { return PointerInLocal().x; } }
+        public float pointerY { get { return PointerInLocal().y; } }
+
+        public Color tint
+        {
+            get { return tintValue; }
+            set { tintValue = value; }
+        }
+
+        public int shaderOverride
+        {
+            get { return shaderOverrideValue; }
+            set { shaderOverrideValue = value; }
+        }
+
+        public Rect nineSliceGrid
+        {
+            get { return nineSliceRect; }
+            set
+            {
+                nineSliceRect = value;
+                nineSliceEnabled = true;
+                OnNineSliceGridSet(value);
+            }
+        }
+
+        public void SetAlphaFromTimeline(float value) { alpha = value; }
+        public float GetAlphaFromTimeline() { return alphaValue; }
+        public void SetVisibleFromTimeline(bool value) { visible = value; }
+
+        // Hooks.
+
+        protected override void OnListenerRemoved(string type)
+        {
+            if (type == CEvent.frameTick)
+                hasTickListeners = HasListener(CEvent.frameTick);
+        }
+
+        protected override void OnListenerAdded(string type)
+        {
+            if (type == CEvent.frameTick)
+                hasTickListeners = true;
+        }
+
+        public virtual void OnNineSliceScale() {}
+        public virtual void OnNineSliceGridSet(Rect grid) {}
+        public virtual void OnVisibilityChanged() {}
+        public virtual void OnAlphaChanged() {}
+        public virtual void Dispose() {}
+        public virtual void OnParentChanged(DisplayContainer newParent) {}
+        public virtual void OnSizeChanged() {}
+        public virtual DisplayObject ChildAt(int index) { return null; }
+        public virtual DisplayObject FindChild(string childName) { return null; }
+        public virtual DisplayObject HitTest(float stageX, float stageY) { return null; }
+        public virtual void RecomputeBounds() { localBounds = new SwfRect(); }
+
+        // Transform.
+
+        public void SetMatrix(SwfAffineMatrix matrix)
+        {
+            localMatrix = matrix.Clone();
+            matrixAssigned = true;
+            Invalidate(false);
+        }
+
+        // A component setter leaves assigned-matrix mode: the matrix turns back into
+        // components before the one component is overwritten.
+        public virtual void Invalidate(bool localOnly)
+        {
+            ancestorsDirty = ancestorsDirty || !localOnly;
+            transformDirty = true;
+            batchStamp = -1;
+            if (matrixAssigned && localOnly)
+            {
+                matrixAssigned = false;
+                xValue = localMatrix.tx;
+                yValue = localMatrix.ty;
+                SwfAffineMatrix.Components read = localMatrix.ReadBack();
+                rotationValue = read.rotation;
+                scaleXValue = read.scaleX;
+                scaleYValue = read.scaleY;
+                if (nineSliceEnabled)
+                    OnNineSliceScale();
+            }
+        }
+
+        public void UpdateMatrices()
+        {
+            if (!transformDirty && (!ancestorsDirty || parentContainer == null))
+                return;
+            if (ancestorsDirty && parentContainer != null)
+                parentContainer.UpdateMatrices();
+            if (!matrixAssigned && transformDirty)
+            {
+                localMatrix.a = scaleXValue;
+                localMatrix.b = 0;
+                localMatrix.c = 0;
+                localMatrix.d = scaleYValue;
+                localMatrix.tx = 0;
+                localMatrix.ty = 0;
+                float angle = (float)(rotationValue * DegreesToRadians);
+                if (angle != 0)
+                    localMatrix.Rotate(angle);
+                localMatrix.tx = xValue;
+                localMatrix.ty = yValue;
+            }
+            worldMatrix = parentContainer != null ? parentContainer.GetWorldMatrixFor(localMatrix) : localMatrix.Clone();
+            transformDirty = false;
+            ancestorsDirty = false;
+        }
+
+        public SwfAffineMatrix GetWorldMatrix() { return GetWorldMatrixFor(null); }
+
+        public SwfAffineMatrix GetWorldMatrixFor(SwfAffineMatrix matrix)
+        {
+            if (transformDirty || ancestorsDirty)
+                UpdateMatrices();
+            return matrix == null ? worldMatrix.Clone() : matrix.Multiply(worldMatrix);
+        }
+
+        public SwfAffineMatrix WorldMatrixRef()
+        {
+            if (transformDirty || ancestorsDirty)
+                UpdateMatrices();
+            return worldMatrix;
+        }
+
+        public SwfRect BoundsIn(DisplayObject target)
+        {
+            UpdateMatrices();
+            RecomputeBounds();
+            if (target == null)
+                target = this;
+            SwfAffineMatrix toTarget = worldMatrix.Clone().Concat(target.worldMatrix.Clone().Invert());
+            return toTarget.TransformRect(localBounds);
+        }
+
+        public Vector2 StageToLocal(float px, float py)
+        {
+            UpdateMatrices();
+            return worldMatrix.Clone().Invert().TransformPoint(px, py);
+        }
+
+        Vector2 PointerInLocal()
+        {
+            if (stage == null)
+                return Vector2.zero;
+            return StageToLocal(stage.pointerPosition.x, stage.pointerPosition.y);
+        }
+
+        // Inherited appearance.
+
+        public Color EffectiveTint()
+        {
+            tintValue.a = alphaValue;
+            if (parentContainer == null)
+                return tintValue;
+            return tintValue * parentContainer.EffectiveTint();
+        }
+
+        public int EffectiveShaderOverride()
+        {
+            if (shaderOverrideValue != 0)
+                return shaderOverrideValue;
+            return parentContainer == null ? 0 : parentContainer.EffectiveShaderOverride();
+        }
+
+        public DisplayObject EffectiveMaskObject()
+        {
+            if (maskObject != null)
+                return maskObject;
+            return parentContainer == null ? null : parentContainer.EffectiveMaskObject();
+        }
+
+        // The clipping rectangle in stage coordinates; zero when nothing clips. A rotated
+        // or mirrored object is never clipped. A rectangle outside its ancestors' clip is
+        // pushed far off the stage so that nothing of it shows.
+        public Rect StageClipRect()
+        {
+            if (rotationValue != 0 || scaleXValue < 0 || scaleYValue < 0)
+                return new Rect(0, 0, 0, 0);
+            if (clipEnabled)
+            {
+                SwfAffineMatrix w = worldMatrix;
+                Rect r = new Rect(
+                    (float)((double)clipRect.x * w.a + (double)clipRect.y * w.c + w.tx),
+                    (float)((double)clipRect.x * w.b + (double)clipRect.y * w.d + w.ty),
+                    (float)((double)w.a * clipRect.width),
+                    (float)((double)w.d * clipRect.height));
+                if (parentContainer != null)
+                {
+                    Rect p = parentContainer.StageClipRect();
+                    SwfRect i = new SwfRect(p).Intersection(new SwfRect(r));
+                    if (p.width != 0 && p.height != 0)
+                    {
+                        if (i.width == 0 || i.height == 0)
+                            r.x = (float)((double)r.x - 100000.0);
+                        else
+                            r = i.ToRect();
+                    }
+                }
+                return r;
+            }
+            if (parentContainer != null)
+                return parentContainer.StageClipRect();
+            return new Rect(0, 0, 0, 0);
+        }
+
+        // Tree links.
+
+        internal void SetParent(DisplayContainer newParent)
+        {
+            parentContainer = newParent;
+            DisplayStage oldStage = stage;
+            if (newParent != null)
+                stage = newParent.stage;
+            OnParentChanged(newParent);
+            OnAlphaChanged();
+            OnVisibilityChanged();
+            if (oldStage == null)
+                Dispatch(new CEvent(CEvent.stageJoined));
+            RefreshStage();
+            if (parentContainer == null)
+            {
+                if (stage != null)
+                    Dispatch(new CEvent(CEvent.stageLeft));
+                stage = null;
+            }
+        }
+
+        public virtual void RefreshStage()
+        {
+            DisplayStage oldStage = stage;
+            if (parentContainer != null)
+                stage = parentContainer.stage;
+            if (stage != null)
+            {
+                if (oldStage == null)
+                    Dispatch(new CEvent(CEvent.stageJoined));
+                if (clipRect.width > 0 && clipRect.height > 0)
+                    stage.clipEnabled = true;
+            }
+            else if (oldStage != null)
+            {
+                Dispatch(new CEvent(CEvent.stageLeft));
+            }
+        }
+
+        // Events.
+
+        public virtual void DispatchEvent(CEvent e)
+        {
+            e.phase = EventPhase.AtOrigin;
+            e.originObject = this;
+            e.currentObject = this;
+            Dispatch(e);
+            if (!e.propagationStopped && e.bubbles)
+            {
+                e.phase = EventPhase.Bubbling;
+                if (parentContainer != null)
+                    parentContainer.BubbleEvent(e);
+            }
+        }
+
+        public virtual void BubbleEvent(CEvent e)
+        {
+            e.currentObject = this;
+            Dispatch(e);
+            if (!e.propagationStopped && parentContainer != null)
+                parentContainer.BubbleEvent(e);
+        }
+
+        // The per-frame step: tick listeners, tweens (at most one finished tween leaves
+        // per tick), dragging.
+        public virtual void Tick(CEvent e)
+        {
+            if (hasTickListeners)
+            {
+                e.currentObject = this;
+                Dispatch(e);
+            }
+            if (tweens != null)
+            {
+                for (int i = 0; i < tweens.Count; ++i)
+                    tweens[i].Step();
+                for (int i = 0; i < tweens.Count; ++i)
+                {
+                    SwfTween tween = tweens[i];
+                    tween.target = this;
+                    if (tween.progress >= 1 && tween.completed)
+                    {
+                        tweens.RemoveAt(i);
+                        break;
+                    }
+                }
+            }
+            if (dragging)
+                Drag();
+        }
+
+        void Drag()
+        {
+            if (parentContainer == null)
+            {
+                dragging = false;
+                return;
+            }
+            x = (float)((double)parentContainer.pointerX - dragOffset.x);
+            y = (float)((double)parentContainer.pointerY - dragOffset.y);
+            if (x < dragBounds.x)
+                x = dragBounds.x;
+            float right = (float)((double)dragBounds.x + dragBounds.width);
+            if (x > right)
+                x = right;
+            if (y < dragBounds.y)
+                y = dragBounds.y;
+            float bottom = (float)((double)dragBounds.y + dragBounds.height);
+            if (y > bottom)
+                y = bottom;
+        }
+
+        public T FindChildAs<T>(string childName) where T : DisplayObject
+        {
+            DisplayObject found = FindChild(childName);
+            if (found == null)
+                return null;
+            T typed = found as T;
+            if (typed == null)
+                Debug.LogError("Child lookup expected a " + typeof(T).Name + " named '" + childName + "' but found a "
+                               + found.GetType().Name + " instead");
+            return typed;
+        }
+
+        public override string ToString() { return GetType().Name + "[" + name + "]"; }
+    }
+}
