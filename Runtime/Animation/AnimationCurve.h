@@ -152,6 +152,16 @@ public:
     Keys& GetKeys() { return m_Curve; }
     const Keys& GetKeys() const { return m_Curve; }
 
+    // The cubic of the segment from key lhs to key rhs in u = time - that key's time, highest
+    // power first (for callers that keep their own polynomial copy of a simple curve).
+    void GetSegmentCoefficients(int lhs, int rhs, T coeff[4]) const
+    {
+        Cache cache;
+        CalculateCacheData(cache, lhs, rhs, 0.0F);
+        for (int i = 0; i < 4; ++i)
+            coeff[i] = cache.coeff[i];
+    }
+
     const Cache& GetCache() const { return m_Cache; }
     const Cache& GetClampCache() const { return m_ClampCache; }
 

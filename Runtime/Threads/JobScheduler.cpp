@@ -353,6 +353,11 @@ JobScheduler& GetJobScheduler()
     return *gJobScheduler;
 }
 
+JobScheduler* GetJobSchedulerPtr()
+{
+    return gJobScheduler;
+}
+
 void DestroyJobScheduler()
 {
     if (gJobScheduler == nullptr)

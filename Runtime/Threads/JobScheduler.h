@@ -91,4 +91,6 @@ private:
 // The engine's single scheduler: processor count - 1 workers and 4 groups.
 void CreateJobScheduler();
 JobScheduler& GetJobScheduler();
+// Null before CreateJobScheduler and after DestroyJobScheduler.
+JobScheduler* GetJobSchedulerPtr();
 void DestroyJobScheduler();
