@@ -29,8 +29,8 @@ class ParticleSystemRenderer : public Renderer
 public:
     ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystemRenderer() override;
-    static void InitializeClass() {}
-    static void CleanupClass() {}
+    // The renderer class's start-up covers this class.
+    static void InitializeClass() = delete;
 
     void AwakeFromLoad(int awakeMode) override;
     void CheckConsistency() override;

@@ -13,7 +13,7 @@ ORVEX_REGISTER_TEST_CLASS(Shader)
 ORVEX_REGISTER_TEST_CLASS(Material)
 [[maybe_unused]] const int s_RendererRegistration = AddTestClassRegistration(&RegisterClassWithCallbacks<Renderer>);
 [[maybe_unused]] const int s_PSRendererRegistration =
-    AddTestClassRegistration(&RegisterClassWithCallbacks<ParticleSystemRenderer>);
+    AddTestClassRegistration(&RegisterClass<ParticleSystemRenderer>);
 [[maybe_unused]] const int s_PSRegistration = AddTestClassRegistration(&RegisterClassWithCallbacks<ParticleSystem>);
 
 void ParticleTest::SetUp()
