@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CloneObject.h"
@@ -19,14 +20,6 @@ namespace
 const uint32_t kLegacySeeds[kLegacyRandomCount] = {3, 4, 2, 5};
 RandomGenerator s_LegacyRandom[kLegacyRandomCount] = {RandomGenerator(3), RandomGenerator(4), RandomGenerator(2),
                                                       RandomGenerator(5)};
-
-ColorRGBA32 LerpColorBytes(ColorRGBA32 a, ColorRGBA32 b, uint32_t t)
-{
-    const uint32_t x = a.GetUInt32(), y = b.GetUInt32();
-    const uint32_t high = ((x & 0xFF00FF00U) + t * (((y >> 8) & 0x00FF00FFU) - ((x & 0xFF00FF00U) >> 8))) & 0xFF00FF00U;
-    const uint32_t low = ((x & 0x00FF00FFU) + ((t * ((y & 0x00FF00FFU) - (x & 0x00FF00FFU))) >> 8)) & 0x00FF00FFU;
-    return ColorRGBA32(high | low);
-}
 
 Vector3f Reflect(const Vector3f& v, const Vector3f& n)
 {
