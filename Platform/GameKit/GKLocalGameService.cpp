@@ -15,7 +15,9 @@ const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS achievements (player TEXT NOT NULL, id TEXT NOT NULL, percent REAL NOT NULL,"
     " reported INTEGER NOT NULL, PRIMARY KEY (player, id));"
     "CREATE TABLE IF NOT EXISTS scores (player TEXT NOT NULL, category TEXT NOT NULL, value INTEGER NOT NULL,"
-    " date INTEGER NOT NULL);";
+    " date INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS images (kind TEXT NOT NULL, owner TEXT NOT NULL, png BLOB NOT NULL,"
+    " PRIMARY KEY (kind, owner));";
 
 const char* const kNotAuthenticated = "The local player is not authenticated.";
 const long long kSecondsPerDay = 86400;
@@ -245,6 +247,92 @@ void GKLocalGameService::AddAchievementDescription(const GKAchievementDescriptio
                 { d.identifier, d.title, d.achievedDescription, d.unachievedDescription, Number((long long)d.hidden),
                   Number((long long)d.maximumPoints) }, nullptr, error);
     });
+}
+
+void GKLocalGameService::SetPlayerPhoto(const std::string& playerID, const std::vector<unsigned char>& png)
+{
+    StoreImage("photo", playerID, png);
+}
+
+void GKLocalGameService::SetAchievementImage(const std::string& identifier, const std::vector<unsigned char>& png)
+{
+    StoreImage("achievement", identifier, png);
+}
+
+void GKLocalGameService::StoreImage(const char* kind, const std::string& owner, const std::vector<unsigned char>& png)
+{
+    std::string kindText = kind;
+    Post([this, kindText, owner, png] {
+        sqlite3_stmt* statement = nullptr;
+        if (m_Database == nullptr ||
+            sqlite3_prepare_v2(m_Database, "INSERT OR REPLACE INTO images (kind, owner, png) VALUES (?1, ?2, ?3)", -1,
+                               &statement, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_bind_text(statement, 1, kindText.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, owner.c_str(), (int)owner.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(statement, 3, png.data(), (int)png.size(), SQLITE_TRANSIENT);
+        sqlite3_step(statement);
+        sqlite3_finalize(statement);
+    });
+}
+
+void GKLocalGameService::LoadImage(const char* kind, const std::string& owner, const std::string& request,
+                                   std::function<void(const std::vector<unsigned char>&, int, const GKErrorText&)> done)
+{
+    std::string kindText = kind;
+    Post([this, kindText, owner, request, done] {
+        GKErrorText error = TakeFailure(request);
+        std::vector<unsigned char> png;
+        sqlite3_stmt* statement = nullptr;
+        if (error.empty() && m_Database &&
+            sqlite3_prepare_v2(m_Database, "SELECT png FROM images WHERE kind = ?1 AND owner = ?2", -1, &statement,
+                               nullptr) == SQLITE_OK)
+        {
+            sqlite3_bind_text(statement, 1, kindText.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, owner.c_str(), (int)owner.size(), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+            {
+                const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+                png.assign(bytes, bytes + sqlite3_column_bytes(statement, 0));
+            }
+            sqlite3_finalize(statement);
+        }
+        else if (error.empty())
+            error = "The game service has no store.";
+        int code = 0;
+        if (error.empty() && png.empty())
+        {
+            code = GKErrorNoPhoto;
+            error = "The requested image has not been set up.";
+        }
+        else if (!error.empty())
+            code = 1;
+        done(png, code, error);
+    });
+}
+
+void GKLocalGameService::LoadPlayerPhoto(const std::string& playerID,
+                                         std::function<void(const std::vector<unsigned char>&, int, const GKErrorText&)> done)
+{
+    LoadImage("photo", playerID, "photo", std::move(done));
+}
+
+void GKLocalGameService::LoadAchievementImage(const std::string& identifier,
+                                              std::function<void(const std::vector<unsigned char>&, int, const GKErrorText&)> done)
+{
+    LoadImage("achievement", identifier, "image", std::move(done));
+}
+
+void GKLocalGameService::SetAvailable(bool available)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Available = available;
+}
+
+bool GKLocalGameService::IsAvailable() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Available;
 }
 
 bool GKLocalGameService::IsAuthenticated() const

@@ -77,6 +77,9 @@ struct GKScoreResult
 // An empty text is no error.
 typedef std::string GKErrorText;
 
+// The framework's error code of a photo that was never set up.
+enum { GKErrorNoPhoto = 3 };
+
 class GKLocalGameService
 {
 public:
@@ -94,9 +97,16 @@ public:
     void SetLocalPlayer(const GKPlayerRecord& player);
     void AddPlayer(const GKPlayerRecord& player, bool friendOfLocalPlayer);
     void AddAchievementDescription(const GKAchievementDescriptionRecord& description);
+    // PNG bytes of a player's photo or an achievement's image.
+    void SetPlayerPhoto(const std::string& playerID, const std::vector<unsigned char>& png);
+    void SetAchievementImage(const std::string& identifier, const std::vector<unsigned char>& png);
+
+    // The platform offers no game service at all when false (true by default).
+    void SetAvailable(bool available);
+    bool IsAvailable() const;
 
     // The next answer to the named request ("authenticate", "friends", "players", "achievements",
-    // "descriptions", "report-achievement", "reset", "report-score", "scores") fails with the text.
+    // "descriptions", "report-achievement", "reset", "report-score", "scores", "photo", "image") fails with the text.
     void FailNext(const std::string& request, const std::string& errorText);
     // Answers come this many seconds of real time late (0 by default).
     void SetAnswerDelay(double seconds);
@@ -114,6 +124,12 @@ public:
     void ReportScore(const std::string& category, long long value, std::function<void(const GKErrorText& error)> done);
     void LoadScores(const GKScoreQuery& query, std::function<void(const GKScoreResult& result, const GKErrorText& error)> done);
 
+    // "photo": a player without a photo answers GKErrorNoPhoto; "image" likewise for achievements.
+    void LoadPlayerPhoto(const std::string& playerID,
+                         std::function<void(const std::vector<unsigned char>& png, int errorCode, const GKErrorText& error)> done);
+    void LoadAchievementImage(const std::string& identifier,
+                              std::function<void(const std::vector<unsigned char>& png, int errorCode, const GKErrorText& error)> done);
+
     // Blocks until every request queued so far has been answered.
     void WaitUntilIdle();
 
@@ -125,6 +141,9 @@ private:
     void Post(Task task);
     void Run();
     GKErrorText TakeFailure(const std::string& request);
+    void StoreImage(const char* kind, const std::string& owner, const std::vector<unsigned char>& png);
+    void LoadImage(const char* kind, const std::string& owner, const std::string& request,
+                   std::function<void(const std::vector<unsigned char>&, int, const GKErrorText&)> done);
     bool Execute(const char* sql, const std::vector<std::string>& texts, std::vector<std::vector<std::string>>* rows,
                  GKErrorText& error);
 
@@ -140,6 +159,7 @@ private:
     sqlite3* m_Database = nullptr;
     std::map<std::string, std::deque<std::string>> m_Failures;   // under the mutex
     double m_Delay = 0;                                            // under the mutex
+    bool m_Available = true;                                       // under the mutex
     bool m_Authenticated = false;                                  // under the mutex
     GKPlayerRecord m_LocalPlayer;                                  // under the mutex
     std::function<long long()> m_Now;

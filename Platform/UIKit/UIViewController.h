@@ -21,6 +21,20 @@ public:
 	virtual void WillRotateToInterfaceOrientation(int orientation, double duration) {}
 	virtual void DidRotateFromInterfaceOrientation(int fromOrientation) {}
 
+	// A modal view controller shown over this one (not owned); at most one at a time.
+	UIViewController* presentedViewController = nullptr;
+	bool lastPresentationAnimated = false;
+	void PresentModalViewController(UIViewController* controller, bool animated)
+	{
+		presentedViewController = controller;
+		lastPresentationAnimated = animated;
+	}
+	void DismissModalViewController(bool animated)
+	{
+		presentedViewController = nullptr;
+		lastPresentationAnimated = animated;
+	}
+
 	// Asks the key window to check the device's orientation again.
 	static void AttemptRotationToDeviceOrientation();
 };

@@ -36,6 +36,7 @@ void RegisterUsedBindings()
     RegisterOrvexEngineComponentBindings();
     RegisterOrvexEngineCoroutineBindings();
     RegisterOrvexEngineDebugBindings();
+    RegisterOrvexEngineGameCenterBindings();
     RegisterOrvexEngineGameObjectBindings();
     RegisterOrvexEngineGraphicsBindings();
     RegisterOrvexEngineInputBindings();

@@ -105,6 +105,7 @@ void RegisterOrvexEngineApplicationBindings();
 void RegisterOrvexEngineTouchScreenKeyboardBindings();
 // The banner and the older keyboard class.
 void RegisterOrvexEngineADBannerViewBindings();
+void RegisterOrvexEngineGameCenterBindings();
 // Frees a keyboard wrapper's record once and clears the field.
 void DestroyKeyboardWrapper(MonoObject* wrapper);
 

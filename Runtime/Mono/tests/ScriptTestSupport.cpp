@@ -1,6 +1,7 @@
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 
 #include <cstdarg>
+#include <mutex>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -15,15 +16,20 @@ namespace
 {
 std::vector<CapturedLogEntry> gLog;
 std::vector<std::string> gConsole;
+// Service threads log too; cases read only after those threads went quiet.
+std::mutex gCaptureMutex;
 
 void CaptureEntry(const char* entry, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
 {
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
     gLog.push_back({ entry ? entry : "", file ? file : "", line, mode, instanceID, identifier });
 }
 
 void CaptureConsole(int kind, const char* format, va_list args)
 {
-    gConsole.push_back(VFormat(format, args));
+    std::string line = VFormat(format, args);
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
+    gConsole.push_back(line);
 }
 }
 
@@ -38,6 +44,7 @@ const std::vector<std::string>& CapturedConsole() { return gConsole; }
 
 void ClearCaptured()
 {
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
     gLog.clear();
     gConsole.clear();
 }
