@@ -13,6 +13,7 @@ protected:
 		ComputeOSVersionFlags();
 		ASSERT_TRUE(iPhoneStartEngine(bundle.string().c_str()));
 		layer = GetGLView()->GetEAGLLayer();
+		layer->SetKeepsPresentedPixels(true);
 	}
 
 	// Clears the surface to a colour and presents it; returns the colour of

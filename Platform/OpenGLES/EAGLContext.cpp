@@ -150,29 +150,32 @@ bool EAGLContext::PresentRenderbuffer(GLenum target)
 	if (!drawable)
 		return false;
 
-	// Read the renderbuffer through a framebuffer of our own, leaving the
-	// caller's bindings as they were.
+	uint8_t* pixels = drawable->layer->BeginPresent(drawable->width, drawable->height);
+	if (pixels && !ReadRenderbuffer(drawable->renderbuffer, drawable->width, drawable->height, pixels))
+		return false;
+	drawable->layer->DidPresent();
+	return true;
+}
+
+bool EAGLContext::ReadRenderbuffer(GLuint renderbuffer, int width, int height, uint8_t* rgba)
+{
+	// Through a framebuffer of our own, leaving the caller's bindings as they were.
 	GLint previousFramebuffer = 0;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previousFramebuffer);
-	GLuint readFramebuffer = 0;
-	gGlesFBO.GenFramebuffersOES(1, &readFramebuffer);
-	gGlesFBO.BindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer);
-	gGlesFBO.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, drawable->renderbuffer);
+	if (m_ReadFramebuffer == 0)
+		gGlesFBO.GenFramebuffersOES(1, &m_ReadFramebuffer);
+	gGlesFBO.BindFramebufferOES(GL_FRAMEBUFFER_OES, m_ReadFramebuffer);
+	gGlesFBO.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
 
-	CAPresentedImage image;
-	image.width = drawable->width;
-	image.height = drawable->height;
-	image.rgba.resize((size_t)image.width * image.height * 4);
 	GLint packAlignment = 4;
 	glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
 	glPixelStorei(GL_PACK_ALIGNMENT, 4);
-	glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+	glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 	glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 	bool ok = glGetError() == GL_NO_ERROR;
 
+	// Detached again, so that the renderbuffer can be given back at any time.
+	gGlesFBO.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
 	gGlesFBO.BindFramebufferOES(GL_FRAMEBUFFER_OES, (GLuint)previousFramebuffer);
-	gGlesFBO.DeleteFramebuffersOES(1, &readFramebuffer);
-	if (ok)
-		drawable->layer->DidPresent(image);
 	return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/OpenGLES/GLESFunctions.h"
+#include <cstdint>
 
 class CAEAGLLayer;
 
@@ -12,7 +13,8 @@ enum EAGLRenderingAPI
 // An OpenGL ES context over the host's off-screen EGL (no display, no window
 // surface): rendering goes to framebuffer objects, and a renderbuffer takes its
 // storage "from the drawable" as plain storage of the layer's pixel size.
-// Presenting reads the renderbuffer back and hands the image to the layer.
+// Presenting hands the image to the layer, reading the renderbuffer back
+// only when the layer wants the pixels.
 class EAGLContext
 {
 public:
@@ -41,10 +43,12 @@ private:
 		int width, height;
 	};
 	Drawable* FindDrawable(GLuint renderbuffer);
+	bool ReadRenderbuffer(GLuint renderbuffer, int width, int height, uint8_t* rgba);
 
 	EAGLRenderingAPI m_API;
 	void* m_EGLContext;
 	void* m_EGLSurface;   // a 1x1 pbuffer where surfaceless contexts are refused
+	GLuint m_ReadFramebuffer = 0;   // made on the first read back; goes with the context
 	static const int kMaxDrawables = 4;
 	Drawable m_Drawables[kMaxDrawables] = {};
 };

@@ -1,11 +1,11 @@
 #include "tools/player/PlayerLauncher.h"
+#include "tools/player/FrameWriter.h"
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhoneShell.h"
 #include "Classes/iPhoneView.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
-#include "Runtime/Misc/ScreenshotPNG.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -160,16 +160,16 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			}
 			options.glesAPI = value[0] - '0';
 		}
-		else if (arg == "--frame-count")
+		else if (arg == "--frame-count" || arg == "--frame-step")
 		{
 			char* end = nullptr;
 			long count = std::strtol(value.c_str(), &end, 10);
-			if (*end || count < 1 || count > 1000000)
+			if (value.empty() || *end || count < 1 || count > 1000000)
 			{
-				error = "--frame-count takes a number from 1";
+				error = arg + " takes a number from 1";
 				return false;
 			}
-			options.frameCount = (int)count;
+			(arg == "--frame-count" ? options.frameCount : options.frameStep) = (int)count;
 		}
 		else
 		{
@@ -234,18 +234,12 @@ int RunPlayer(const LauncherOptions& options)
 	ManualHostClock clock(GetTimeSinceStartup());
 	SetHostClock(&clock);
 
-	int written = 0;
-	bool writeFailed = false;
+	std::unique_ptr<FrameWriter> frameWriter;
 	if (!options.framesFolder.empty())
-		CAEAGLLayer::SetPresentObserver([&](const CAPresentedImage& image) {
-			char name[32];
-			std::snprintf(name, sizeof(name), "/frame-%05d.png", ++written);
-			if (!SaveRGBAAsPNG(options.framesFolder + name, image.width, image.height, image.rgba.data()) && !writeFailed)
-			{
-				std::fprintf(stderr, "orvex-player: cannot write %s%s\n", options.framesFolder.c_str(), name);
-				writeFailed = true;
-			}
-		});
+	{
+		frameWriter = std::make_unique<FrameWriter>(options.framesFolder);
+		CAEAGLLayer::SetPresentObserver([&](const CAPresentedImage& image) { frameWriter->Write(image); }, options.frameStep);
+	}
 
 	PlayerShellEngine engine;
 	SetShellEngine(&engine);
@@ -255,6 +249,7 @@ int RunPlayer(const LauncherOptions& options)
 		status = UIApplicationMain(&controller);
 	}
 	CAEAGLLayer::SetPresentObserver(nullptr);
+	bool writeFailed = frameWriter && !frameWriter->Finish();
 	SetShellEngine(nullptr);
 	SetHostClock(nullptr);
 	std::fflush(stdout);

@@ -9,6 +9,7 @@ struct LauncherOptions
 	std::string framesFolder;   // empty: no PNG files
 	std::string userFolder;     // empty: "<bundle>-user" beside the bundle
 	int frameCount = 90;
+	int frameStep = 1;          // writes presents 1, 1 + step, 1 + 2 * step, ...
 	// "none" (the default), "openal" (the host's sound device) or "wav:<file>" (everything mixed, as a WAV file).
 	std::string audioOutput = "none";
 	// 0: an OpenGL ES 2.0 context, else 1.x; 1 or 2: only that API.
@@ -21,6 +22,7 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 
 // Plays the device around the application: runs the application loop with the
 // shell's delegate for the given number of display frames (or until the
-// timeline terminates it), delivering the timeline's events, and writes each
-// presented frame as "frame-%05d.png". Returns the process's exit status.
+// timeline terminates it), delivering the timeline's events, and writes the
+// presented frames as "frame-%05d.png" (numbered by present). Returns the
+// process's exit status.
 int RunPlayer(const LauncherOptions& options);

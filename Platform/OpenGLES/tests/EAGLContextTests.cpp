@@ -2,36 +2,63 @@
 #include "Platform/QuartzCore/CALayer.h"
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
-class EAGLContextTest : public ::testing::TestWithParam<EAGLRenderingAPI> {};
+// A context with a 32x16 drawable bound as the framebuffer's colour.
+class EAGLContextTest : public ::testing::TestWithParam<EAGLRenderingAPI>
+{
+protected:
+	void SetUp() override
+	{
+		context.reset(EAGLContext::Create(GetParam()));
+		ASSERT_TRUE(context);
+		ASSERT_TRUE(EAGLContext::SetCurrentContext(context.get()));
+		EXPECT_EQ(context.get(), EAGLContext::GetCurrentContext());
+
+		layer.bounds = CGRectMake(0, 0, 16, 8);
+		layer.contentsScale = 2;
+		gGlesFBO.GenRenderbuffersOES(1, &renderbuffer);
+		gGlesFBO.BindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+		ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER_OES, &layer));
+		gGlesFBO.GenFramebuffersOES(1, &framebuffer);
+		gGlesFBO.BindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+		gGlesFBO.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+		ASSERT_EQ((GLenum)GL_FRAMEBUFFER_COMPLETE_OES, gGlesFBO.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES));
+	}
+
+	void TearDown() override
+	{
+		CAEAGLLayer::SetPresentObserver(nullptr);
+		if (!context)
+			return;
+		gGlesFBO.DeleteFramebuffersOES(1, &framebuffer);
+		gGlesFBO.DeleteRenderbuffersOES(1, &renderbuffer);
+		context.reset();
+		EXPECT_EQ(nullptr, EAGLContext::GetCurrentContext());
+	}
+
+	void PresentClearedTo(float r, float g, float b)
+	{
+		glClearColor(r, g, b, 1.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
+	}
+
+	std::unique_ptr<EAGLContext> context;
+	CAEAGLLayer layer;
+	GLuint renderbuffer = 0, framebuffer = 0;
+};
 
 TEST_P(EAGLContextTest, PresentsWhatWasClearedIntoTheDrawable)
 {
-	std::unique_ptr<EAGLContext> context(EAGLContext::Create(GetParam()));
-	ASSERT_TRUE(context);
-	ASSERT_TRUE(EAGLContext::SetCurrentContext(context.get()));
-	EXPECT_EQ(context.get(), EAGLContext::GetCurrentContext());
-
-	CAEAGLLayer layer;
-	layer.bounds = CGRectMake(0, 0, 16, 8);
-	layer.contentsScale = 2;
-	GLuint renderbuffer, framebuffer;
-	gGlesFBO.GenRenderbuffersOES(1, &renderbuffer);
-	gGlesFBO.BindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
-	ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER_OES, &layer));
-	gGlesFBO.GenFramebuffersOES(1, &framebuffer);
-	gGlesFBO.BindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-	gGlesFBO.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
-	ASSERT_EQ((GLenum)GL_FRAMEBUFFER_COMPLETE_OES, gGlesFBO.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES));
-
-	glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
-	glClear(GL_COLOR_BUFFER_BIT);
-	ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
+	layer.SetKeepsPresentedPixels(true);
+	PresentClearedTo(1, 0, 1);
 	const CAPresentedImage& image = layer.GetLastPresentedImage();
 	ASSERT_EQ(32, image.width);
 	ASSERT_EQ(16, image.height);
+	ASSERT_EQ(32u * 16 * 4, image.rgba.size());
 	EXPECT_EQ(255, image.rgba[0]);
 	EXPECT_EQ(0, image.rgba[1]);
 	EXPECT_EQ(255, image.rgba[2]);
@@ -39,15 +66,44 @@ TEST_P(EAGLContextTest, PresentsWhatWasClearedIntoTheDrawable)
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
 	EXPECT_EQ((GLint)framebuffer, bound);
 
+	// The kept buffer is filled again in place by the next frame.
+	const uint8_t* buffer = image.rgba.data();
+	PresentClearedTo(0, 1, 0);
+	EXPECT_EQ(buffer, layer.GetLastPresentedImage().rgba.data());
+	EXPECT_EQ(0, image.rgba[0]);
+	EXPECT_EQ(255, image.rgba[1]);
+
 	// Without storage there is nothing to present.
 	ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER_OES, nullptr));
 	EXPECT_FALSE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
-	EXPECT_EQ(1, layer.GetPresentCount());
+	EXPECT_EQ(2, layer.GetPresentCount());
+}
 
-	gGlesFBO.DeleteFramebuffersOES(1, &framebuffer);
-	gGlesFBO.DeleteRenderbuffersOES(1, &renderbuffer);
-	context.reset();
-	EXPECT_EQ(nullptr, EAGLContext::GetCurrentContext());
+TEST_P(EAGLContextTest, ReadsPixelsBackOnlyForTheFramesTheObserverWants)
+{
+	std::vector<int> seen;
+	std::vector<uint8_t> reds;
+	CAEAGLLayer::SetPresentObserver([&](const CAPresentedImage& image) {
+		seen.push_back(image.number);
+		reds.push_back(image.rgba.empty() ? 0 : image.rgba[0]);
+	}, 3);
+	for (int i = 1; i <= 7; ++i)
+	{
+		PresentClearedTo(i / 255.0f * 30, 0, 0);
+		const CAPresentedImage& image = layer.GetLastPresentedImage();
+		EXPECT_EQ(i, image.number);
+		EXPECT_EQ(32, image.width);
+		EXPECT_EQ((i - 1) % 3 == 0, !image.rgba.empty()) << "present " << i;
+	}
+	EXPECT_EQ(7, layer.GetPresentCount());
+	EXPECT_EQ((std::vector<int>{ 1, 4, 7 }), seen);
+	EXPECT_EQ((std::vector<uint8_t>{ 30, 120, 210 }), reds);
+
+	// Without an observer, and the layer not keeping them, no pixels are read.
+	CAEAGLLayer::SetPresentObserver(nullptr);
+	PresentClearedTo(1, 1, 1);
+	EXPECT_TRUE(layer.GetLastPresentedImage().rgba.empty());
+	EXPECT_EQ(16, layer.GetLastPresentedImage().height);
 }
 
 INSTANTIATE_TEST_SUITE_P(APIs, EAGLContextTest, ::testing::Values(kEAGLRenderingAPIOpenGLES2, kEAGLRenderingAPIOpenGLES1));

@@ -150,6 +150,27 @@ TEST_F(PlayerLauncherTest, RunsTheFramesItIsAskedFor)
 	EXPECT_GE(CountFrames(), 5);
 }
 
+TEST_F(PlayerLauncherTest, WritesEveryKthFrameNamedByItsPresent)
+{
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "9", "--frame-step", "3" })) << output;
+	std::vector<int> numbers;
+	for (const auto& entry : fs::directory_iterator(frames))
+		numbers.push_back(std::stoi(entry.path().stem().string().substr(6)));
+	ASSERT_GE(numbers.size(), 3u);
+	for (int n : numbers)
+		EXPECT_EQ(0, (n - 1) % 3) << n;
+	for (const char* name : { "/frame-00001.png", "/frame-00007.png" })
+	{
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		ASSERT_TRUE(LoadPNGAsRGBA(frames + name, w, h, rgba)) << name;
+		EXPECT_EQ(640, w) << name;
+		// The sample's camera clears to its background colour.
+		EXPECT_NEAR(49, rgba[0], 2) << name;
+		EXPECT_NEAR(132, rgba[2], 2) << name;
+	}
+}
+
 TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)
 {
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "5", "--gles", "1" })) << output;
@@ -183,6 +204,7 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	const Case cases[] = {
 		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
 		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
+		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
 		{ { "--bundle", noMainData.string() }, 1, "No mainData file was found, quitting player!\n   engine intialization failed\n" },
 		{ { "--bundle", noManaged.string() }, 1, "   mono intialization failed\n" },
 	};

@@ -1,0 +1,101 @@
+// CPU time per display frame of the player on the sample bundle: the launcher
+// runs twice per case, with a short and a long frame count, so that start-up
+// and shut-down cancel out. The time is the process's CPU (all its threads),
+// not the wall clock, which the display link paces.
+
+#include "bench/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const int kShortRun = 30;
+const int kLongRun = 150;
+const double kFrameBudgetSeconds = 1.0 / 60;
+
+// Seconds of CPU the player takes for this many frames; negative on failure.
+double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder)
+{
+    std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder",
+                                      (folder / "user").string(), "--frame-count", std::to_string(frames) };
+    if (frameStep > 0)
+    {
+        fs::remove_all(folder / "frames");
+        args.insert(args.end(), { "--frames", (folder / "frames").string(), "--frame-step", std::to_string(frameStep) });
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage = {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Argument: 0 writes no frames, k writes every k-th frame.
+void BM_PlayerFrame(benchmark::State& state)
+{
+    const int frameStep = (int)state.range(0);
+    fs::path folder = fs::temp_directory_path() / ("orvex-player-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (auto _ : state)
+    {
+        double shortRun = PlayerCpuSeconds(kShortRun, frameStep, folder);
+        double longRun = PlayerCpuSeconds(kLongRun, frameStep, folder);
+        if (shortRun < 0 || longRun < 0)
+        {
+            state.SkipWithError("the player failed");
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nCPU per frame (median of the repetitions), against the 60 Hz frame budget of %.1f ms:\n",
+                kFrameBudgetSeconds * 1e3);
+    for (const char* name : { "BM_PlayerFrame/0", "BM_PlayerFrame/1", "BM_PlayerFrame/10" })
+    {
+        auto run = reporter.times.find(std::string(name) + "/iterations:1/repeats:5/manual_time_median");
+        if (run != reporter.times.end())
+            std::printf("  %-20s %7.3f ms  ratio %.3f\n", name, run->second, run->second * 1e-3 / kFrameBudgetSeconds);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "tools/player/FrameWriter.h"
+#include "Runtime/Misc/ScreenshotPNG.h"
+#include "Platform/QuartzCore/CALayer.h"
+#include <cstdio>
+#include <utility>
+
+FrameWriter::FrameWriter(std::string folder) : m_Folder(std::move(folder))
+{
+	m_Thread = std::thread([this] { Run(); });
+}
+
+FrameWriter::~FrameWriter()
+{
+	Finish();
+}
+
+void FrameWriter::Write(const CAPresentedImage& image)
+{
+	std::unique_lock<std::mutex> lock(m_Mutex);
+	m_Changed.wait(lock, [this] { return m_Queued.size() + m_Writing < kFramesInFlight; });
+	Frame frame;
+	if (!m_Free.empty())
+	{
+		frame = std::move(m_Free.back());
+		m_Free.pop_back();
+	}
+	lock.unlock();
+	// Copied outside the lock: the writer goes on encoding meanwhile.
+	frame.number = image.number;
+	frame.width = image.width;
+	frame.height = image.height;
+	frame.rgba.assign(image.rgba.begin(), image.rgba.end());
+	lock.lock();
+	m_Queued.push_back(std::move(frame));
+	m_Changed.notify_all();
+}
+
+bool FrameWriter::Finish()
+{
+	{
+		std::lock_guard<std::mutex> lock(m_Mutex);
+		m_Stopping = true;
+		m_Changed.notify_all();
+	}
+	if (m_Thread.joinable())
+		m_Thread.join();
+	return !m_Failed;
+}
+
+void FrameWriter::Run()
+{
+	std::unique_lock<std::mutex> lock(m_Mutex);
+	for (;;)
+	{
+		m_Changed.wait(lock, [this] { return !m_Queued.empty() || m_Stopping; });
+		if (m_Queued.empty())
+			return;
+		Frame frame = std::move(m_Queued.front());
+		m_Queued.erase(m_Queued.begin());
+		++m_Writing;
+		lock.unlock();
+		WriteFile(frame);
+		lock.lock();
+		--m_Writing;
+		m_Free.push_back(std::move(frame));
+		m_Changed.notify_all();
+	}
+}
+
+void FrameWriter::WriteFile(const Frame& frame)
+{
+	char name[32];
+	std::snprintf(name, sizeof(name), "/frame-%05d.png", frame.number);
+	std::string path = m_Folder + name;
+	if (SaveRGBAAsPNG(path, frame.width, frame.height, frame.rgba.data()))
+		return;
+	std::lock_guard<std::mutex> lock(m_Mutex);
+	if (!m_Failed)
+		std::fprintf(stderr, "orvex-player: cannot write %s\n", path.c_str());
+	m_Failed = true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CAPresentedImage;
+
+// Writes presented frames as "frame-%05d.png" (by present number) on a thread
+// of its own, so that the encoding overlaps the next frames. A few frames
+// may wait; past that, Write blocks until one is written. The pixel buffers
+// are reused: a steady run allocates nothing per frame.
+class FrameWriter
+{
+public:
+	explicit FrameWriter(std::string folder);
+	~FrameWriter();   // writes what waits
+	FrameWriter(const FrameWriter&) = delete;
+	FrameWriter& operator=(const FrameWriter&) = delete;
+
+	void Write(const CAPresentedImage& image);
+	// Writes what waits and stops; false when a file could not be written
+	// (the first such file is reported on the standard error).
+	bool Finish();
+
+private:
+	struct Frame
+	{
+		int number = 0, width = 0, height = 0;
+		std::vector<uint8_t> rgba;
+	};
+	void Run();
+	void WriteFile(const Frame& frame);
+
+	static const size_t kFramesInFlight = 3;
+	std::string m_Folder;
+	std::mutex m_Mutex;
+	std::condition_variable m_Changed;
+	std::vector<Frame> m_Queued;   // in present order
+	std::vector<Frame> m_Free;
+	size_t m_Writing = 0;
+	bool m_Stopping = false;
+	bool m_Failed = false;
+	std::thread m_Thread;
+};
