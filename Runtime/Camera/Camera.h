@@ -205,6 +205,12 @@ public:
     void UpdateDepthTextures();
     void ReleaseDepthTextures();
     void RenderGUILayer();
+
+public:
+    // The GUI layers' drawing, installed by their class when it starts.
+    static void SetGUILayerRenderer(void (*renderer)(Component& layer));
+
+private:
     void DoRenderPostLayers();
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     // Warns when HDR buffers cannot be had for this camera.

@@ -357,12 +357,24 @@ void Camera::ReleaseDepthTextures()
     m_DepthNormalsTexture = nullptr;
 }
 
+namespace
+{
+void (*s_GUILayerRenderer)(Component& layer) = nullptr;
+}
+
+void Camera::SetGUILayerRenderer(void (*renderer)(Component& layer))
+{
+    s_GUILayerRenderer = renderer;
+}
+
 void Camera::RenderGUILayer()
 {
     GameObject* go = GetGameObjectPtr();
-    if (go == nullptr || !Object::IsClassRegistered(kGUILayerClassID))
+    if (go == nullptr || s_GUILayerRenderer == nullptr || !Object::IsClassRegistered(kGUILayerClassID))
         return;
-    // The GUI layer draws its elements through its own component once text and GUI rendering exist.
+    Behaviour* layer = static_cast<Behaviour*>(go->QueryComponentByClassID(kGUILayerClassID));
+    if (layer && layer->GetEnabled())
+        s_GUILayerRenderer(*layer);
 }
 
 void Camera::DoRenderPostLayers()

@@ -1,6 +1,10 @@
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
@@ -24,6 +28,14 @@ class Bytes
 {
 public:
     Bytes& Int(int32_t value) { return Raw(&value, 4); }
+    Bytes& Byte(uint8_t value) { return Raw(&value, 1); }
+    Bytes& Align()
+    {
+        while (m_Bytes.size() % 4 != 0)
+            m_Bytes.push_back(0);
+        return *this;
+    }
+    Bytes& Block(const void* data, size_t size) { return Raw(data, size); }
     Bytes& Float(float value) { return Raw(&value, 4); }
     Bytes& String(const std::string& text)
     {
@@ -52,14 +64,14 @@ std::vector<uint8_t> ShaderBytes(const std::string& name, const char* text)
     return Bytes().String(name).String(text).String("").Take();
 }
 
-// A material of a shader in this file, its texture property with no texture
-// and its colour property at the given value.
+// A material of a shader in this file, its texture property with the texture
+// of that path ID (0: none) and its colour property at the given value.
 std::vector<uint8_t> MaterialBytes(const std::string& name, int shaderPathID, const char* texture,
-    const char* color, float r, float g, float b, float a)
+    const char* color, float r, float g, float b, float a, int texturePathID = 0)
 {
     Bytes bytes;
     bytes.String(name).Reference(shaderPathID);
-    bytes.Int(1).String(texture).Reference(0).Float(1).Float(1).Float(0).Float(0);
+    bytes.Int(1).String(texture).Reference(texturePathID).Float(1).Float(1).Float(0).Float(0);
     bytes.Int(0);
     bytes.Int(1).String(color).Float(r).Float(g).Float(b).Float(a);
     return bytes.Take();
@@ -80,10 +92,139 @@ std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries()
     return entries;
 }
 
+namespace
+{
+const char kBuiltinFontFace[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int kBuiltinFontPixels = 16;
+const int kFontTextureWidth = 256;
+const int kFontTextureHeight = 128;
+
+struct RenderedGlyph
+{
+    int character;
+    float vert[4];
+    float uv[4];
+    float advance;
+};
+
+// An 8-bit alpha texture: the named-object part, the size, format 1, no
+// mip maps, point filtering, clamped, then the pixels (row 0 at v = 0).
+std::vector<uint8_t> AlphaTextureBytes(const std::string& name, int width, int height, const std::vector<uint8_t>& pixels)
+{
+    Bytes bytes;
+    bytes.String(name).Int(width).Int(height).Int(width * height).Int(1);
+    bytes.Byte(0).Byte(1).Byte(1).Align();
+    bytes.Int(1).Int(2);
+    bytes.Int(0).Int(1).Float(0).Int(1);
+    bytes.Int(0).Int(0);
+    bytes.Int((int32_t)pixels.size()).Block(pixels.data(), pixels.size()).Align();
+    return bytes.Take();
+}
+
+// A rectangle font: its characters, line spacing and size, the material and texture of this file.
+std::vector<uint8_t> RectangleFontBytes(const std::string& name, const std::vector<RenderedGlyph>& glyphs,
+    float lineSpacing, int fontSize, float ascent)
+{
+    Bytes bytes;
+    bytes.String(name).Int(0).Int(16).Int(16).Float(1).Float(lineSpacing);
+    bytes.Int(0);     // no per-character advances
+    bytes.Int(0);     // no case conversion
+    bytes.Reference(10100);
+    bytes.Int((int32_t)glyphs.size());
+    for (const RenderedGlyph& glyph : glyphs)
+    {
+        bytes.Int(glyph.character);
+        for (float v : glyph.uv)
+            bytes.Float(v);
+        for (float v : glyph.vert)
+            bytes.Float(v);
+        bytes.Float(glyph.advance);
+    }
+    bytes.Reference(10103);
+    bytes.Int(0);     // no kerning pairs
+    bytes.Byte(0).Align();
+    bytes.Int(0);     // no font file
+    bytes.Float((float)fontSize).Float(ascent).Int(0);
+    bytes.Int(1).String("DejaVu Sans");
+    return bytes.Take();
+}
+} // namespace
+
+bool RenderBuiltinFont(std::vector<DefaultResourceEntry>& entries)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, kBuiltinFontFace, 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, kBuiltinFontPixels) != 0)
+    {
+        FT_Done_FreeType(library);
+        return false;
+    }
+    const float ascent = (float)(face->size->metrics.ascender >> 6);
+    const float lineSpacing = (float)(face->size->metrics.height >> 6);
+    std::vector<uint8_t> pixels((size_t)kFontTextureWidth * kFontTextureHeight, 0);
+    std::vector<RenderedGlyph> glyphs;
+    int x = 1, y = 1, rowHeight = 0;
+    bool fits = true;
+    for (int c = 32; c < 127 && fits; ++c)
+    {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        const int w = (int)slot->bitmap.width, h = (int)slot->bitmap.rows;
+        if (x + w + 1 > kFontTextureWidth)
+        {
+            x = 1;
+            y += rowHeight + 1;
+            rowHeight = 0;
+        }
+        if (y + h + 1 > kFontTextureHeight)
+        {
+            fits = false;
+            break;
+        }
+        // The glyph's top row goes to the highest texture row of its place.
+        for (int j = 0; j < h; ++j)
+            std::memcpy(&pixels[(size_t)(y + h - 1 - j) * kFontTextureWidth + x],
+                slot->bitmap.buffer + (ptrdiff_t)j * slot->bitmap.pitch, w);
+        RenderedGlyph glyph;
+        glyph.character = c;
+        glyph.uv[0] = (float)x / kFontTextureWidth;
+        glyph.uv[1] = (float)y / kFontTextureHeight;
+        glyph.uv[2] = (float)w / kFontTextureWidth;
+        glyph.uv[3] = (float)h / kFontTextureHeight;
+        glyph.vert[0] = (float)slot->bitmap_left;
+        glyph.vert[1] = -(ascent - (float)slot->bitmap_top);
+        glyph.vert[2] = (float)w;
+        glyph.vert[3] = -(float)h;
+        glyph.advance = (float)(slot->advance.x >> 6);
+        glyphs.push_back(glyph);
+        x += w + 1;
+        rowHeight = std::max(rowHeight, h);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!fits)
+        return false;
+    entries.push_back({ 10103, ClassID_Texture2D, "Font Texture", AlphaTextureBytes("Font Texture", kFontTextureWidth, kFontTextureHeight, pixels) });
+    entries.push_back({ 10102, ClassID_Font, "Arial", RectangleFontBytes("Arial", glyphs, lineSpacing, kBuiltinFontPixels, ascent) });
+    entries.push_back({ 10100, ClassID_Material, "Font Material",
+        MaterialBytes("Font Material", 10101, "_MainTex", "_Color", 1, 1, 1, 1, 10103) });
+    return true;
+}
+
+std::vector<DefaultResourceEntry> BuiltinFontResourceEntries()
+{
+    std::vector<DefaultResourceEntry> entries = BuiltinShadingResourceEntries();
+    RenderBuiltinFont(entries);
+    return entries;
+}
+
 std::vector<DefaultResourceEntry> SampleDefaultResourceEntries()
 {
     std::vector<DefaultResourceEntry> entries = SmallDefaultResourceEntries();
-    for (DefaultResourceEntry& shading : BuiltinShadingResourceEntries())
+    for (DefaultResourceEntry& shading : BuiltinFontResourceEntries())
     {
         bool replaced = false;
         for (DefaultResourceEntry& entry : entries)

@@ -35,7 +35,11 @@ std::vector<BuiltinShaderText> BuiltinShaderTexts();
 // Every built-in shader and the materials that use them ("Default-Diffuse.mat",
 // "Default-Particle.mat" and the font material), with their serialized forms.
 std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries();
-// The small entries with the shading rows in the place of their name-only ones.
+// The shading rows with the built-in font in place of its material: the text
+// font rendered from a free face at 16 pixels into an alpha texture (the
+// printable ASCII characters), its material drawing with that texture.
+std::vector<DefaultResourceEntry> BuiltinFontResourceEntries();
+// The small entries with the shading and font rows in the place of their name-only ones.
 std::vector<DefaultResourceEntry> SampleDefaultResourceEntries();
 
 // The bytes a named object's read transfer consumes: the name, then padding.
