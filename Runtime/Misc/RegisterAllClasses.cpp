@@ -152,6 +152,9 @@
 #if __has_include("Runtime/Camera/RenderLayers/GUITexture.h")
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #endif
+#if __has_include("Runtime/Camera/RenderLayers/GUIText.h")
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#endif
 #if __has_include("Runtime/Dynamics/HingeJoint.h")
 #include "Runtime/Dynamics/HingeJoint.h"
 #endif

@@ -13,6 +13,8 @@ class GUIElement : public Behaviour
     DECLARE_OBJECT_SERIALIZE(GUIElement)
 public:
     GUIElement(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // The behaviour class's start-up covers this class.
+    static void InitializeClass() = delete;
 
     // Queue the element's entry into, or exit from, the elements that layers draw.
     void AddToManager() override;

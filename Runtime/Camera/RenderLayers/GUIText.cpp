@@ -16,7 +16,7 @@
 namespace
 {
 const uint32_t kTextChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
-Font* s_DefaultFont = nullptr;
+PPtr<Font> s_DefaultFont;
 
 Matrix4x4f TranslateScale(const Vector3f& translation, const Vector3f& scale)
 {
@@ -79,7 +79,7 @@ std::pair<Font*, Material*> GUIText::GetFontAndMaterial()
         material = font->GetMaterial();
     if (font && material)
         return {font, material};
-    if (s_DefaultFont == nullptr)
+    if (s_DefaultFont.Dereference() == nullptr)
     {
         Font* builtin = GetBuiltinFont("Arial.ttf");
         if (builtin == nullptr)
@@ -87,17 +87,18 @@ std::pair<Font*, Material*> GUIText::GetFontAndMaterial()
             ORVEX_LOG_ENTRY("Couldn't load default font!", kLog, 0);
             return {nullptr, nullptr};
         }
-        s_DefaultFont = builtin;
+        s_DefaultFont = PPtr<Font>(builtin);
         if (builtin->GetMaterial().Dereference() == nullptr)
         {
             ORVEX_LOG_ENTRY("Couldn't load default font material!", kLog, 0);
             return {nullptr, nullptr};
         }
     }
+    Font* defaultFont = s_DefaultFont;
     if (font == nullptr)
-        font = s_DefaultFont;
+        font = defaultFont;
     if (material == nullptr)
-        material = s_DefaultFont->GetMaterial();
+        material = defaultFont->GetMaterial();
     return {font, material};
 }
 

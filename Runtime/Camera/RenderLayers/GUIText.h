@@ -18,6 +18,8 @@ class GUIText : public GUIElement
     DECLARE_OBJECT_SERIALIZE(GUIText)
 public:
     GUIText(MemLabelId label, ObjectCreationMode mode);
+    // The behaviour class's start-up covers this class.
+    static void InitializeClass() = delete;
 
     void Reset() override;
     void Render(const Rectf& cameraRect) override;

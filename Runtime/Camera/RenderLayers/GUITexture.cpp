@@ -27,8 +27,14 @@ namespace
 {
 const uint32_t kGUITextureChannels =
     (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-Material* s_GUITextureMaterial = nullptr;
-Shader* s_GUITextureShader = nullptr;
+// Held by instance ID: the material is made once and found again as long as it lives.
+PPtr<Material> s_GUITextureMaterial;
+
+Shader* GUITextureShader()
+{
+    Material* material = s_GUITextureMaterial;
+    return material ? material->GetShader() : nullptr;
+}
 
 int MainTexID()
 {
@@ -84,19 +90,18 @@ Shader* GetBuiltinShader(const char* fileName)
 
 void InitGUITextureMaterial()
 {
-    if (s_GUITextureMaterial)
+    if (s_GUITextureMaterial.Dereference())
         return;
     Shader* shader = GetBuiltinShader("Internal-GUITexture.shader");
     if (shader == nullptr)
         return;
-    s_GUITextureMaterial = Material::CreateMaterial(*shader, 13);
-    s_GUITextureShader = s_GUITextureMaterial->GetShader();
+    s_GUITextureMaterial = PPtr<Material>(Material::CreateMaterial(*shader, 13));
 }
 
 Material* GetGUITextureMaterial()
 {
     InitGUITextureMaterial();
-    return s_GUITextureMaterial;
+    return s_GUITextureMaterial.Dereference();
 }
 
 void FillGUITextureGrid(GUITextureVertex* vertices, const Rectf& rect, const Rectf& source, int textureWidth,
@@ -131,7 +136,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         return;
     }
     if (material == nullptr)
-        material = s_GUITextureMaterial;
+        material = s_GUITextureMaterial.Dereference();
     if (material == nullptr)
         return;
     const bool plain = leftBorder == 0 && rightBorder == 0 && topBorder == 0 && bottomBorder == 0;
@@ -193,8 +198,7 @@ void GUITexture::InitializeClass() {}
 void GUITexture::CleanupClass()
 {
     // The material lives with the other loaded objects; only the pointers are forgotten.
-    s_GUITextureMaterial = nullptr;
-    s_GUITextureShader = nullptr;
+    s_GUITextureMaterial = PPtr<Material>();
 }
 
 void GUITexture::Reset()
@@ -229,11 +233,12 @@ void GUITexture::BuildPropertySheet()
 {
     InitGUITextureMaterial();
     Texture* texture = m_Texture;
-    if (texture == nullptr || s_GUITextureShader == nullptr)
+    Shader* shader = GUITextureShader();
+    if (texture == nullptr || shader == nullptr)
         return;
     if (m_Sheet)
         m_Sheet->Release();
-    m_Sheet = s_GUITextureShader->MakeProperties();
+    m_Sheet = shader->MakeProperties();
     SetMainTexture(*m_Sheet, *texture, m_CachedWidth, m_CachedHeight, false);
 }
 
@@ -262,7 +267,8 @@ void GUITexture::Render(const Rectf& cameraRect)
         m_CachedTextureLimit = limit;
         BuildPropertySheet();
     }
-    if (m_Sheet == nullptr || s_GUITextureShader == nullptr)
+    Shader* shader = GUITextureShader();
+    if (m_Sheet == nullptr || shader == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceMatricesState savedMatrices;
@@ -277,8 +283,8 @@ void GUITexture::Render(const Rectf& cameraRect)
         texture->GetDataHeight(), m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder, ConvertColorToBytes(m_Color), false);
     std::copy(kGUITextureGridIndices, kGUITextureGridIndices + 54, static_cast<uint16_t*>(indexData));
     vbo.ReleaseChunk(16, 54);
-    for (int pass = 0; pass < s_GUITextureShader->GetPassCount(); ++pass)
-        if (const ChannelAssigns* channels = s_GUITextureShader->SetPass(0, pass, m_Sheet))
+    for (int pass = 0; pass < shader->GetPassCount(); ++pass)
+        if (const ChannelAssigns* channels = shader->SetPass(0, pass, m_Sheet))
             vbo.DrawChunk(*channels, 18);
 }
 

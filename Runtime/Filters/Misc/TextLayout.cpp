@@ -8,7 +8,7 @@
 
 namespace
 {
-Font* s_DefaultFont = nullptr;
+PPtr<Font> s_DefaultFont;
 
 struct BlockPlacement
 {
@@ -67,9 +67,12 @@ void PutBlank(TextVertex* vertices, int& vertexCount, const Vector2f& pen, float
 
 Font* GetDefaultFont()
 {
-    if (s_DefaultFont == nullptr)
-        s_DefaultFont = GetBuiltinFont("Arial.ttf");
-    return s_DefaultFont;
+    // Kept by instance ID, so that a font unloaded since is looked up again.
+    if (Font* font = s_DefaultFont)
+        return font;
+    Font* font = GetBuiltinFont("Arial.ttf");
+    s_DefaultFont = PPtr<Font>(font);
+    return font;
 }
 
 void TextLayoutSettings::Init()
