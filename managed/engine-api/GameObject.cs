@@ -3,6 +3,15 @@ using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
+    public enum PrimitiveType
+    {
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4
+    }
+
     public sealed class GameObject : Object
     {
         public GameObject(string name)
@@ -233,5 +242,8 @@ namespace OrvexEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject Find(string name);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject CreatePrimitive(PrimitiveType type);
     }
 }

@@ -221,22 +221,27 @@ std::vector<DefaultResourceEntry> BuiltinFontResourceEntries()
     return entries;
 }
 
-std::vector<DefaultResourceEntry> SampleDefaultResourceEntries()
+std::vector<DefaultResourceEntry> MergeDefaultResourceEntries(std::vector<DefaultResourceEntry> entries,
+                                                              const std::vector<DefaultResourceEntry>& rows)
 {
-    std::vector<DefaultResourceEntry> entries = SmallDefaultResourceEntries();
-    for (DefaultResourceEntry& shading : BuiltinFontResourceEntries())
+    for (const DefaultResourceEntry& row : rows)
     {
         bool replaced = false;
         for (DefaultResourceEntry& entry : entries)
-            if (entry.pathID == shading.pathID)
+            if (entry.pathID == row.pathID)
             {
-                entry = shading;
+                entry = row;
                 replaced = true;
             }
         if (!replaced)
-            entries.push_back(shading);
+            entries.push_back(row);
     }
     return entries;
+}
+
+std::vector<DefaultResourceEntry> SampleDefaultResourceEntries()
+{
+    return MergeDefaultResourceEntries(SmallDefaultResourceEntries(), BuiltinFontResourceEntries());
 }
 
 std::vector<uint8_t> NamedObjectBytes(const std::string& name)

@@ -39,6 +39,9 @@ std::vector<DefaultResourceEntry> BuiltinShadingResourceEntries();
 // font rendered from a free face at 16 pixels into an alpha texture (the
 // printable ASCII characters), its material drawing with that texture.
 std::vector<DefaultResourceEntry> BuiltinFontResourceEntries();
+// The entries with each row in the place of the entry of its path ID (appended when none).
+std::vector<DefaultResourceEntry> MergeDefaultResourceEntries(std::vector<DefaultResourceEntry> entries,
+                                                              const std::vector<DefaultResourceEntry>& rows);
 // The small entries with the shading and font rows in the place of their name-only ones.
 std::vector<DefaultResourceEntry> SampleDefaultResourceEntries();
 

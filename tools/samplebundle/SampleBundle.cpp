@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
 #include "tools/defaultresources/DefaultResourcesFixture.h"
+#include "tools/defaultresources/PrimitiveMeshes.h"
 
 const char* const kSampleLevelOneObject = "Level1Object";
 
@@ -185,6 +186,6 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     ok = WriteFile(manager, sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
     ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level0")) && ok;
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
-                                   SampleDefaultResourceEntries()) && ok;
+                                   MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;
     return ok;
 }

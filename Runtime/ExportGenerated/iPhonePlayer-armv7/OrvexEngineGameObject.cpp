@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Filters/Mesh/CreatePrimitive.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -158,6 +159,11 @@ void GameObject_StopAnimation(MonoObject* self)
     WriteLogEntry("gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();", 0, "OrvexEngineGameObject", 397, 1, 0, 0);
 }
 
+MonoObject* GameObject_CreatePrimitive(int type)
+{
+    return ObjectToManagedWrapper(CreatePrimitive(type));
+}
+
 MonoObject* GameObject_Find(MonoString* name)
 {
     Transform* found = FindActiveTransformWithPath(ScriptingStringToCpp(name).c_str());
@@ -192,5 +198,6 @@ void RegisterOrvexEngineGameObjectBindings()
     RegisterBindingFunction("OrvexEngine.GameObject::PlayAnimation", GameObject_PlayAnimation);
     RegisterBindingFunction("OrvexEngine.GameObject::StopAnimation", GameObject_StopAnimation);
     RegisterBindingFunction("OrvexEngine.GameObject::Find", GameObject_Find);
+    RegisterBindingFunction("OrvexEngine.GameObject::CreatePrimitive", GameObject_CreatePrimitive);
     RegisterBindingFunction("OrvexEngine.GameObject::Internal_CreateGameObject", GameObject_Internal_CreateGameObject);
 }

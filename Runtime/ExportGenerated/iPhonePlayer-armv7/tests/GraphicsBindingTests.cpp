@@ -1,6 +1,8 @@
 // Graphics and mesh bindings called from scripts; drawing happens on a real ES 2
 // context (8x4 target) and is checked by pixels.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
@@ -11,12 +13,15 @@
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/defaultresources/PrimitiveMeshes.h"
 
 namespace
 {
@@ -165,6 +170,154 @@ TEST_F(GraphicsBindingTest, ATooLargeVertexArrayIsRefusedBeforeTheMeshIsLookedAt
 {
     EXPECT_EQ("", CallFixtureForString("MeshCases", "TooLargeWithoutMesh"));
     EXPECT_TRUE(Logged("Mesh.vertices is too large."));
+}
+
+namespace
+{
+// The built-in resources with the shading rows and the primitive meshes.
+class BuiltinResourcesFile
+{
+public:
+    BuiltinResourcesFile()
+    {
+        m_Folder = std::filesystem::temp_directory_path() / ("orvex-primitives-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Folder);
+        std::vector<DefaultResourceEntry> entries = BuiltinShadingResourceEntries();
+        for (DefaultResourceEntry& mesh : PrimitiveMeshEntries())
+            entries.push_back(mesh);
+        const std::string file = (m_Folder / "orvex default resources").string();
+        EXPECT_TRUE(WriteDefaultResourcesFile(file, entries));
+        GetBuiltinResourceTable().Clear();
+        if (GetPersistentManagerPtr() == nullptr)
+            new PathNamePersistentManager(0, 2);
+        GetPersistentManager().SetPathRemap("library/orvex default resources", file);
+        InitializeBuiltinResources();
+    }
+    ~BuiltinResourcesFile()
+    {
+        GetBuiltinResourceTable().Clear();
+        GetPersistentManager().SetPathRemap("library/orvex default resources", "");
+        std::filesystem::remove_all(m_Folder);
+    }
+
+private:
+    std::filesystem::path m_Folder;
+};
+
+std::vector<std::string> ComponentClasses(GameObject& go)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < go.GetComponentCount(); i++)
+        names.push_back(go.GetComponentAtIndex(i).GetClassName());
+    return names;
+}
+}
+
+TEST_F(GraphicsBindingTest, CreatePrimitiveMakesEachKindFromTheBuiltinResources)
+{
+    BuiltinResourcesFile resources;
+    EXPECT_EQ("", CallFixtureForString("PrimitiveCases", "Kinds"));
+
+    struct Case
+    {
+        int type;
+        std::vector<std::string> components;
+        const char* missingCollider;
+    };
+    const Case cases[] = {
+        { 0, { "Transform", "MeshFilter", "MeshRenderer" }, "SphereCollider" },
+        { 2, { "Transform", "MeshFilter", "MeshRenderer" }, "CapsuleCollider" },
+        { 3, { "Transform", "MeshFilter", "BoxCollider", "MeshRenderer" }, nullptr },
+        { 4, { "Transform", "MeshFilter", "MeshRenderer" }, "MeshCollider" },
+    };
+    for (const Case& c : cases)
+    {
+        ClearCaptured();
+        int type = c.type;
+        void* arguments[] = { &type };
+        GameObject* go = static_cast<GameObject*>(ScriptingWrapperToObject(CallFixture("PrimitiveCases", "Make", arguments)));
+        ASSERT_NE(nullptr, go) << c.type;
+        EXPECT_EQ(c.components, ComponentClasses(*go)) << c.type;
+        if (c.missingCollider)
+            EXPECT_TRUE(Logged(std::string("Can't add component because class '") + c.missingCollider + "' doesn't exist!"))
+                << c.type;
+        DestroyObjectWithComponents(go);
+    }
+}
+
+// Every triangle of the built-in shapes faces the way its vertex normals point,
+// so back-face culling keeps the outside.
+TEST_F(GraphicsBindingTest, ThePrimitiveMeshesWindTheirTrianglesOutwards)
+{
+    BuiltinResourcesFile resources;
+    for (const char* name : { "New-Sphere.fbx", "New-Capsule.fbx", "New-Cylinder.fbx", "Cube.fbx", "New-Plane.fbx" })
+    {
+        Mesh* mesh = GetBuiltinResource<Mesh>(name);
+        ASSERT_NE(nullptr, mesh) << name;
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->GetVertices(positions.data());
+        StrideIterator<Vector3f> normals = mesh->GetVertexData().MakeChannelIteratorVector3f(kShaderChannelNormal);
+        std::vector<int32_t> triangles;
+        mesh->GetTriangles(triangles);
+        ASSERT_FALSE(triangles.empty()) << name;
+        int inward = 0;
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        {
+            const Vector3f& a = positions[triangles[t]];
+            const Vector3f face = Cross(positions[triangles[t + 1]] - a, positions[triangles[t + 2]] - a);
+            const Vector3f normal = normals[triangles[t]] + normals[triangles[t + 1]] + normals[triangles[t + 2]];
+            // The rows at the poles hold slivers without area.
+            if (SqrMagnitude(face) > 1e-8F && Dot(face, normal) < 0)
+                inward++;
+        }
+        EXPECT_EQ(0, inward) << name;
+    }
+}
+
+namespace
+{
+// World to camera for a camera on the y axis looking at the origin (from above or
+// below), with the camera's z turned as the engine's cameras do.
+Matrix4x4f ViewAlongY(float height)
+{
+    const float s = height > 0 ? 1.0F : -1.0F;
+    const float rows[3][4] = {
+        { 1, 0, 0, 0 },
+        { 0, 0, s, 0 },
+        { 0, s, 0, -height * s },
+    };
+    Matrix4x4f view = Matrix4x4f::identity;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++)
+            view.m_Data[r + 4 * c] = rows[r][c];
+    return view;
+}
+}
+
+TEST_F(GraphicsBindingTest, ThePlaneIsSeenFromAboveAndCulledFromBelow)
+{
+    BuiltinResourcesFile resources;
+    Mesh* plane = GetBuiltinResource<Mesh>("New-Plane.fbx");
+    ASSERT_NE(nullptr, plane);
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+    shader->SetScript("Shader \"Test/Culled\" { SubShader { Pass { SetTexture [_MainTex] { constantColor (1,0,0,1) combine constant } } } }\n");
+    Material* material = Material::CreateMaterial(*shader, 0);
+    Matrix4x4f projection;
+    projection.SetOrtho(-5, 5, -5, 5, 0.1F, 100);
+    for (float height : { 5.0F, -5.0F })
+    {
+        const float black[4] = {0, 0, 0, 1};
+        s_Device->Clear(1 | 2, black, 1.0F, 0);
+        const Matrix4x4f view = ViewAlongY(height);
+        s_Device->SetViewMatrix(view.m_Data);
+        s_Device->SetProjectionMatrix(projection.m_Data);
+        const ChannelAssigns* channels = material->SetPass(0);
+        ASSERT_NE(nullptr, channels);
+        DrawMeshNow(*channels, *plane, Matrix4x4f::identity, 0);
+        EXPECT_EQ(height > 0 ? "RRRRRRRR" : "........", Row()) << "camera at height " << height;
+    }
+    DestroyOneObject(material);
+    DestroyOneObject(shader);
 }
 
 namespace
