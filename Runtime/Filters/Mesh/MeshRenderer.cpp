@@ -6,10 +6,12 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -70,6 +72,13 @@ MeshRenderer::~MeshRenderer()
 
 void MeshRenderer::InitializeClass()
 {
+    BatchRendererHooks hooks;
+    hooks.rendererType = [](BaseRenderer* renderer) { return renderer->GetRendererType(); };
+    hooks.render = [](BaseRenderer* renderer, int subsetIndex, const ChannelAssigns& channels) {
+        renderer->Render(subsetIndex, channels);
+    };
+    hooks.renderBatch = &MeshRenderer::RenderBatch;
+    SetBatchRendererHooks(hooks);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnTransformChanged, OnTransformChangedMessage, 0);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnDidModifyMeshBounds, OnMeshBoundsChanged, 0);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnDidModifyMeshDelete, OnMeshDeleted, 0);
@@ -227,4 +236,204 @@ void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
     if (m_CustomProperties)
         GetGfxDevice().SetMaterialProperties(*m_CustomProperties);
     DrawMeshSubset(channels, *mesh, subsetIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+namespace
+{
+constexpr uint32_t kDynamicBatchVertexChannelLimit = 900;
+constexpr uint32_t kDynamicBatchIndexLimit = 32000;
+
+// What a run compares between its instances.
+struct BatchEntry
+{
+    const BatchInstance* instance = nullptr;
+    MeshRenderer* renderer = nullptr;
+    Mesh* mesh = nullptr;
+    const SubMesh* subMesh = nullptr;
+    VBO* vbo = nullptr;
+    uint32_t missing = 0;
+    int staticKey = 0;
+};
+
+BatchEntry MakeEntry(const BatchInstance& instance, uint32_t channelMask)
+{
+    BatchEntry entry;
+    entry.instance = &instance;
+    entry.renderer = static_cast<MeshRenderer*>(instance.renderer);
+    entry.staticKey = entry.renderer->GetStaticBatchIndex();
+    entry.mesh = entry.renderer->GetMeshUsedForRendering();
+    if (entry.mesh)
+    {
+        entry.subMesh = GetSubMeshClamped(*entry.mesh, instance.subsetIndex);
+        entry.vbo = entry.mesh->GetSharedVBO(channelMask, entry.missing);
+    }
+    return entry;
+}
+
+bool IsStrip(const BatchEntry& entry)
+{
+    return entry.subMesh && entry.subMesh->isTriStrip;
+}
+
+uint32_t CountChannels(uint32_t mask)
+{
+    uint32_t count = 0;
+    for (; mask; mask &= mask - 1)
+        count++;
+    return count;
+}
+
+void DrawEntryAlone(const BatchEntry& entry, const ChannelAssigns& channels)
+{
+    if (!entry.mesh || !entry.vbo || !entry.subMesh)
+        return;
+    GetGfxDevice().SetWorldMatrixAndType(entry.instance->xform.GetPtr(), unsigned(entry.instance->xformType));
+    const SubMesh& subMesh = *entry.subMesh;
+    entry.vbo->DrawVBO(channels, subMesh.firstByte, subMesh.indexCount,
+                       subMesh.isTriStrip ? kTopologyTriangleStrip : kTopologyTriangles, subMesh.triangleCount,
+                       subMesh.firstVertex, subMesh.vertexCount, entry.missing, 0, 0);
+}
+
+// The instances that share the first one's combined mesh; the total stays within
+// what one static batch may hold.
+size_t ExtendStaticRun(const std::vector<BatchEntry>& entries, size_t first)
+{
+    const BatchEntry& head = entries[first];
+    uint32_t indexTotal = head.subMesh->indexCount + 1;
+    size_t end = first + 1;
+    for (; end < entries.size(); end++)
+    {
+        const BatchEntry& next = entries[end];
+        if (!next.mesh || !next.vbo || !next.subMesh)
+            break;
+        if (indexTotal + next.subMesh->indexCount + 3 > GfxDevice::GetBatchConstant())
+            break;
+        if (next.staticKey != head.staticKey || IsStrip(next) != IsStrip(head) || next.vbo != head.vbo ||
+            next.instance->xformType != head.instance->xformType || next.missing != head.missing)
+            break;
+        indexTotal += next.subMesh->indexCount + 3;
+    }
+    return end;
+}
+
+void DrawStaticRun(const std::vector<BatchEntry>& entries, size_t first, size_t end, const ChannelAssigns& channels)
+{
+    const BatchEntry& head = entries[first];
+    Mesh& mesh = *head.mesh;
+    const IndexBufferData indices = mesh.GetIndexBufferData();
+    GfxDevice& device = GetGfxDevice();
+    device.BeginStaticBatching(channels, IsStrip(head));
+    uint32_t triangles = 0;
+    for (size_t i = first; i < end; i++)
+    {
+        const SubMesh& subMesh = *GetSubMeshClamped(mesh, entries[i].instance->subsetIndex);
+        device.StaticBatchMesh(subMesh.firstVertex, subMesh.vertexCount, indices, subMesh.firstByte, subMesh.indexCount);
+        triangles += subMesh.triangleCount;
+    }
+    device.EndStaticBatching(*head.vbo, head.instance->xform.GetPtr(), unsigned(head.instance->xformType), triangles,
+                             head.missing, mesh.GetUploadedChannels());
+}
+
+// Small meshes with the same channels, moved to world space into one chunk.
+size_t ExtendDynamicRun(const std::vector<BatchEntry>& entries, size_t first, uint32_t channelCount,
+                        uint32_t& vertexTotal, uint32_t& indexTotal)
+{
+    const BatchEntry& head = entries[first];
+    vertexTotal = head.subMesh->vertexCount;
+    indexTotal = head.subMesh->indexCount + 1;
+    size_t end = first + 1;
+    for (; end < entries.size(); end++)
+    {
+        const BatchEntry& next = entries[end];
+        if (!next.mesh || !next.vbo || !next.subMesh ||
+            next.mesh->GetAvailableChannels() != head.mesh->GetAvailableChannels())
+            break;
+        if (next.staticKey != 0 || channelCount * next.subMesh->vertexCount > kDynamicBatchVertexChannelLimit ||
+            indexTotal + next.subMesh->indexCount + 3 > kDynamicBatchIndexLimit)
+            break;
+        if (IsStrip(next) != IsStrip(head) || next.instance->xformType != head.instance->xformType ||
+            next.missing != head.missing)
+            break;
+        vertexTotal += next.subMesh->vertexCount;
+        indexTotal += next.subMesh->indexCount + 3;
+    }
+    return end;
+}
+
+bool DrawDynamicRun(const std::vector<BatchEntry>& entries, size_t first, size_t end, const ChannelAssigns& channels,
+                    uint32_t vertexTotal, uint32_t indexTotal)
+{
+    const BatchEntry& head = entries[first];
+    const uint32_t available = head.mesh->GetAvailableChannels();
+    GfxDevice& device = GetGfxDevice();
+    if (!device.BeginDynamicBatching(channels, available, vertexTotal, indexTotal, IsStrip(head)))
+        return false;
+    uint32_t triangles = 0;
+    for (size_t i = first; i < end; i++)
+    {
+        const BatchEntry& entry = entries[i];
+        VertexBufferData streams;
+        uint32_t missing = 0;
+        entry.mesh->BuildVertexStreams(streams, available, available, missing);
+        const SubMesh& subMesh = *entry.subMesh;
+        device.DynamicBatchMesh(entry.instance->xform.GetPtr(), streams, subMesh.firstVertex, subMesh.vertexCount,
+                                entry.mesh->GetIndexBufferData(), subMesh.firstByte, subMesh.indexCount);
+        triangles += subMesh.triangleCount;
+    }
+    device.SetInverseScale(1.0F);
+    // The vertices now carry the scale: a uniform scale leaves normals that need normalising.
+    uint32_t transformType = uint32_t(entries[end - 1].instance->xformType);
+    if (transformType & 2)
+        transformType = (transformType & ~2u) | 4u;
+    device.EndDynamicBatching(transformType, triangles);
+    return true;
+}
+} // namespace
+
+void MeshRenderer::RenderBatch(const BatchInstance* instances, int count, const ChannelAssigns& channels)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    const bool dynamicBatching = settings && settings->enableDynamicBatching;
+    const uint32_t channelMask = channels.GetSourceMap();
+    const uint32_t channelCount = CountChannels(channelMask);
+
+    std::vector<BatchEntry> entries;
+    entries.reserve(size_t(count));
+    for (int i = 0; i < count; i++)
+        entries.push_back(MakeEntry(instances[i], channelMask));
+
+    size_t first = 0;
+    while (first < entries.size())
+    {
+        const BatchEntry& head = entries[first];
+        size_t end = first + 1;
+        bool drawn = false;
+        if (head.mesh && head.subMesh && head.vbo)
+        {
+            if (head.staticKey != 0)
+            {
+                end = ExtendStaticRun(entries, first);
+                if (end - first >= 2 && head.mesh->GetIndexBufferData().indices)
+                {
+                    DrawStaticRun(entries, first, end, channels);
+                    drawn = true;
+                }
+            }
+            else if (head.missing == 0 && dynamicBatching &&
+                     channelCount * head.subMesh->vertexCount <= kDynamicBatchVertexChannelLimit &&
+                     head.subMesh->indexCount + 1 <= kDynamicBatchIndexLimit)
+            {
+                uint32_t vertexTotal = 0, indexTotal = 0;
+                end = ExtendDynamicRun(entries, first, channelCount, vertexTotal, indexTotal);
+                drawn = end - first >= 2 && DrawDynamicRun(entries, first, end, channels, vertexTotal, indexTotal);
+            }
+        }
+        if (!drawn)
+            for (size_t i = first; i < end; i++)
+                DrawEntryAlone(entries[i], channels);
+        first = end;
+    }
 }

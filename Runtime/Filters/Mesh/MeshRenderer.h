@@ -5,6 +5,7 @@
 #include "Runtime/Filters/Renderer.h"
 
 class Mesh;
+struct BatchInstance;
 
 class MeshRenderer : public Renderer
 {
@@ -20,6 +21,11 @@ public:
     void UpdateLocalAABB() override;
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     int GetStaticBatchIndex() const override;
+
+    // Draws a run of two or more instances of one pass: statically batched ones that
+    // share a combined mesh in one draw, small dynamic ones moved to world space
+    // into one chunk, the rest one by one.
+    static void RenderBatch(const BatchInstance* instances, int count, const ChannelAssigns& channels);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }

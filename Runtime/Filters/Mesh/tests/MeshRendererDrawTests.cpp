@@ -8,11 +8,15 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -31,6 +35,7 @@ void RegisterTestClassCallbacks()
     RegisterClassWithCallbacks<Renderer>();
     RegisterClassWithCallbacks<MeshRenderer>();
     RegisterClassWithCallbacks<MeshFilter>();
+    RegisterClass<BuildSettings>();
 }
 
 namespace
@@ -173,5 +178,202 @@ TEST_F(MeshRendererDraw, InstantiatedMaterialsAndPropertyBlocks)
     EXPECT_EQ(copy->GetColor(tint), ColorRGBAf(1, 0, 0.5F, 1));
     EXPECT_FALSE(copy->HasProperty(unused)) << "only what the pass reads is set";
     DestroyOneObject(copy);
+}
+} // namespace
+
+namespace
+{
+// Quads of 0.25 x 2 clip units side by side, drawn through the batcher and one by one.
+class MeshRendererBatchDraw : public MeshRendererDraw
+{
+protected:
+    void SetUp() override
+    {
+        MeshRendererDraw::SetUp();
+        m_Settings = NewTestObject<BuildSettings>();
+        m_Settings->enableDynamicBatching = true;
+        SetManagerByIndex(ManagerContext::kBuildSettings, m_Settings);
+        m_Shader = NewTestObject<Shader>();
+        m_Shader->SetScript(kSolidText);
+        m_Material = Material::CreateMaterial(*m_Shader, 0);
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObjectWithComponents(go);
+        for (Mesh* mesh : m_Meshes)
+            DestroyOneObject(mesh);
+        SetManagerByIndex(ManagerContext::kBuildSettings, nullptr);
+        DestroyOneObject(m_Settings);
+        MeshRendererDraw::TearDown();
+    }
+
+    // A quad 0.5 clip units wide (two pixel columns) from the left edge given, padded with
+    // extra vertices up to the given count.
+    Mesh& QuadMesh(float left, uint32_t vertexCount = 4)
+    {
+        Mesh& mesh = *NewTestObject<Mesh>();
+        mesh.AwakeFromLoad(4);
+        std::vector<Vector3f> vertices(std::max<uint32_t>(vertexCount, 4), Vector3f(left, -1, 0));
+        vertices[1] = Vector3f(left + 0.5F, -1, 0);
+        vertices[2] = Vector3f(left, 1, 0);
+        vertices[3] = Vector3f(left + 0.5F, 1, 0);
+        mesh.SetVertices(vertices.data(), uint32_t(vertices.size()));
+        // The pass reads texture coordinates: a mesh without them never batches dynamically.
+        const std::vector<Vector2f> uvs(vertices.size(), Vector2f(0, 0));
+        mesh.SetUv(0, uvs.data(), uint32_t(uvs.size()));
+        // A degenerate triangle takes the padding into the sub-mesh's vertex range.
+        const int32_t last = int32_t(vertices.size()) - 1;
+        const int32_t triangles[9] = {0, 1, 2, 2, 1, 3, 0, 0, last};
+        mesh.SetTriangles(triangles, last > 3 ? 9 : 6, 0, false);
+        m_Meshes.push_back(&mesh);
+        return mesh;
+    }
+
+    MeshRenderer& RendererOf(Mesh& mesh)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        m_Objects.push_back(&go);
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(&mesh);
+        MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
+        renderer.SetMaterial(m_Material, 0);
+        return renderer;
+    }
+
+    // Row 1 as G values after the renderers were drawn through the batcher (or one by one).
+    std::vector<int> Draw(const std::vector<MeshRenderer*>& renderers, bool batched)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(1 | 2, black, 1.0F, 0);
+        m_Device->SetViewMatrix(Matrix4x4f::identity.m_Data);
+        m_Device->SetProjectionMatrix(Matrix4x4f::identity.m_Data);
+        m_Device->ResetFrameStats();
+        const ChannelAssigns* channels = m_Material->SetPass(0);
+        EXPECT_NE(channels, nullptr);
+        BatchRenderer batch;
+        for (MeshRenderer* renderer : renderers)
+        {
+            const TransformInfo& info = renderer->GetTransformInfo();
+            if (batched)
+                batch.Add(renderer, renderer->GetSubsetIndex(0), channels, info.worldMatrix, int(info.transformType));
+            else
+            {
+                m_Device->SetWorldMatrixAndType(info.worldMatrix.m_Data, info.transformType);
+                renderer->Render(renderer->GetSubsetIndex(0), *channels);
+            }
+        }
+        batch.Flush();
+        uint8_t pixels[8 * 4 * 4];
+        EXPECT_TRUE(m_Device->ReadScreenPixels(0, 0, 8, 4, pixels));
+        std::vector<int> green;
+        for (int x = 0; x < 8; ++x)
+            green.push_back(pixels[(1 * 8 + x) * 4 + 1]);
+        return green;
+    }
+
+    uint32_t Batches() const { return m_Device->GetFrameStats().counters.batches; }
+    uint32_t BatchedMeshes() const { return m_Device->GetFrameStats().counters.batchedMeshes; }
+
+    BuildSettings* m_Settings = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(MeshRendererBatchDraw, DynamicBatchesDrawWhatOneByOneDraws)
+{
+    MeshRenderer& a = RendererOf(QuadMesh(-1));
+    MeshRenderer& b = RendererOf(QuadMesh(-1));
+    MeshRenderer& c = RendererOf(QuadMesh(-1));
+    b.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1, 0, 0));
+    c.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1.5F, 0, 0));
+    const std::vector<int> expected{255, 255, 0, 0, 255, 255, 255, 255};
+    EXPECT_EQ(expected, Draw({&a, &b, &c}, false));
+    EXPECT_EQ(0u, Batches());
+    EXPECT_EQ(expected, Draw({&a, &b, &c}, true));
+    EXPECT_EQ(1u, Batches()) << "one chunk";
+    EXPECT_EQ(3u, BatchedMeshes());
+
+    c.GetGameObject().GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+    c.GetGameObject().GetTransform().SetLocalPosition(Vector3f(2.5F, 0, 0));
+    EXPECT_EQ(expected, Draw({&a, &b, &c}, true));
+    EXPECT_EQ(1u, Batches()) << "another transform type never shares the batch";
+    EXPECT_EQ(2u, BatchedMeshes());
+
+    m_Settings->enableDynamicBatching = false;
+    EXPECT_EQ(expected, Draw({&a, &b, &c}, true));
+    EXPECT_EQ(0u, Batches()) << "dynamic batching is a build setting";
+}
+
+TEST_F(MeshRendererBatchDraw, DynamicBatchesTakeMeshesUpToTheirVertexLimit)
+{
+    const ChannelAssigns* channels = m_Material->SetPass(0);
+    ASSERT_NE(channels, nullptr);
+    uint32_t channelCount = 0;
+    for (uint32_t mask = channels->GetSourceMap(); mask; mask &= mask - 1)
+        channelCount++;
+    const uint32_t largest = 900 / channelCount;
+    struct Case
+    {
+        uint32_t vertices;
+        uint32_t batches;
+    };
+    for (const Case c : { Case{largest, 1}, Case{largest + 1, 0} })
+    {
+        MeshRenderer& a = RendererOf(QuadMesh(-1, c.vertices));
+        MeshRenderer& b = RendererOf(QuadMesh(0, c.vertices));
+        EXPECT_EQ((std::vector<int>{255, 255, 0, 0, 255, 255, 0, 0}), Draw({&a, &b}, true)) << c.vertices;
+        EXPECT_EQ(c.batches, Batches()) << c.vertices << " vertices of " << channelCount << " channels";
+    }
+}
+
+TEST_F(MeshRendererBatchDraw, StaticBatchesDrawTheirSubMeshesOfTheCombinedMeshInOneDraw)
+{
+    Mesh& left = QuadMesh(-1);
+    Mesh& right = QuadMesh(0.5F);
+    Mesh& combined = *NewTestObject<Mesh>();
+    combined.AwakeFromLoad(4);
+    m_Meshes.push_back(&combined);
+    std::vector<CombineInstance> instances(2);
+    instances[0].mesh = &left;
+    instances[1].mesh = &right;
+    CombineMeshes(instances, combined, false, true);
+    ASSERT_EQ(2u, combined.GetSubMeshCount());
+
+    MeshRenderer& a = RendererOf(combined);
+    MeshRenderer& b = RendererOf(combined);
+    a.SetSubsetIndices({0});
+    b.SetSubsetIndices({1});
+    ASSERT_NE(0, a.GetStaticBatchIndex());
+    const std::vector<int> expected{255, 255, 0, 0, 0, 0, 255, 255};
+    EXPECT_EQ(expected, Draw({&a, &b}, false));
+    EXPECT_EQ(expected, Draw({&a, &b}, true));
+    EXPECT_EQ(1u, Batches());
+    EXPECT_EQ(2u, BatchedMeshes());
+}
+
+TEST_F(MeshRendererBatchDraw, AStaticRunStopsBeforeTheIndexLimit)
+{
+    // Three sub-meshes of 20004 indices each: two fit in 49152, the third would not.
+    Mesh& heavy = QuadMesh(-1);
+    std::vector<int32_t> triangles{0, 1, 2, 2, 1, 3};
+    triangles.resize(20004, 0);
+    heavy.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, false);
+    Mesh& combined = *NewTestObject<Mesh>();
+    combined.AwakeFromLoad(4);
+    m_Meshes.push_back(&combined);
+    std::vector<CombineInstance> instances(3);
+    for (CombineInstance& instance : instances)
+        instance.mesh = &heavy;
+    CombineMeshes(instances, combined, false, true);
+    std::vector<MeshRenderer*> renderers;
+    for (uint32_t i = 0; i < 3; i++)
+    {
+        MeshRenderer& renderer = RendererOf(combined);
+        renderer.SetSubsetIndices({i});
+        renderers.push_back(&renderer);
+    }
+    EXPECT_EQ((std::vector<int>{255, 255, 0, 0, 0, 0, 0, 0}), Draw(renderers, true));
+    EXPECT_EQ(1u, Batches());
+    EXPECT_EQ(2u, BatchedMeshes()) << "the third is drawn by itself";
 }
 } // namespace
