@@ -98,13 +98,30 @@ protected:
         return renderer;
     }
 
-    // Clears to black, draws the renderer's sub-mesh 0 with its material, returns row 1 as G values.
-    std::vector<int> DrawRow(MeshRenderer& renderer)
+    // Black target, identity view and projection.
+    void ClearTarget()
     {
         const float black[4] = {0, 0, 0, 1};
         m_Device->Clear(1 | 2, black, 1.0F, 0);
         m_Device->SetViewMatrix(Matrix4x4f::identity.m_Data);
         m_Device->SetProjectionMatrix(Matrix4x4f::identity.m_Data);
+    }
+
+    // Row 1 of the target as G values.
+    std::vector<int> GreenRow()
+    {
+        uint8_t pixels[8 * 4 * 4];
+        EXPECT_TRUE(m_Device->ReadScreenPixels(0, 0, 8, 4, pixels));
+        std::vector<int> green;
+        for (int x = 0; x < 8; ++x)
+            green.push_back(pixels[(1 * 8 + x) * 4 + 1]);
+        return green;
+    }
+
+    // Clears to black, draws the renderer's sub-mesh 0 with its material, returns row 1 as G values.
+    std::vector<int> DrawRow(MeshRenderer& renderer)
+    {
+        ClearTarget();
         const TransformInfo& info = renderer.GetTransformInfo();
         m_Device->SetWorldMatrixAndType(info.worldMatrix.m_Data, info.transformType);
         Material* material = renderer.GetMaterial(0);
@@ -112,12 +129,7 @@ protected:
         EXPECT_NE(channels, nullptr);
         if (channels)
             renderer.Render(renderer.GetSubsetIndex(0), *channels);
-        uint8_t pixels[8 * 4 * 4];
-        EXPECT_TRUE(m_Device->ReadScreenPixels(0, 0, 8, 4, pixels));
-        std::vector<int> green;
-        for (int x = 0; x < 8; ++x)
-            green.push_back(pixels[(1 * 8 + x) * 4 + 1]);
-        return green;
+        return GreenRow();
     }
 
     GLContextFixture m_GL;
@@ -243,10 +255,7 @@ protected:
     // Row 1 as G values after the renderers were drawn through the batcher (or one by one).
     std::vector<int> Draw(const std::vector<MeshRenderer*>& renderers, bool batched)
     {
-        const float black[4] = {0, 0, 0, 1};
-        m_Device->Clear(1 | 2, black, 1.0F, 0);
-        m_Device->SetViewMatrix(Matrix4x4f::identity.m_Data);
-        m_Device->SetProjectionMatrix(Matrix4x4f::identity.m_Data);
+        ClearTarget();
         m_Device->ResetFrameStats();
         const ChannelAssigns* channels = m_Material->SetPass(0);
         EXPECT_NE(channels, nullptr);
@@ -263,12 +272,7 @@ protected:
             }
         }
         batch.Flush();
-        uint8_t pixels[8 * 4 * 4];
-        EXPECT_TRUE(m_Device->ReadScreenPixels(0, 0, 8, 4, pixels));
-        std::vector<int> green;
-        for (int x = 0; x < 8; ++x)
-            green.push_back(pixels[(1 * 8 + x) * 4 + 1]);
-        return green;
+        return GreenRow();
     }
 
     uint32_t Batches() const { return m_Device->GetFrameStats().counters.batches; }
