@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -330,12 +331,16 @@ void Camera::SetCameraShaderProps()
 
 void Camera::RenderSkybox()
 {
-    // The skybox comes with the render settings, which are not built yet.
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    ::RenderSkybox(GetSkyboxMaterial(), *this);
 }
 
+// No Skybox component class is built in this player: the scene's material.
 Material* Camera::GetSkyboxMaterial() const
 {
-    return nullptr;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::UpdateDepthTextures()

@@ -5,7 +5,11 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Numerics/ColorSpace.h"
@@ -17,15 +21,6 @@ namespace
 const char* const kLightSource = "Runtime/Camera/Light";
 const int kCubemapClassID = 89;
 const float kDegreesToRadians = 3.14159265358979F / 180.0F;
-
-enum LightKeyword
-{
-    kKeywordSpot = 0,
-    kKeywordDirectional,
-    kKeywordDirectionalCookie,
-    kKeywordPoint,
-    kKeywordPointCookie
-};
 
 void OnTransformChanged(Object* receiver, int, MessageData&)
 {
@@ -46,11 +41,15 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
     , m_FlareHandle(-1)
     , m_DeviceLight()
     , m_DeviceLightValid(false)
+    , m_ListNode(this)
 {
     Reset();
 }
 
-Light::~Light() {}
+Light::~Light()
+{
+    RemoveFromManager();
+}
 
 void Light::InitializeClass()
 {
@@ -117,20 +116,39 @@ void Light::CacheTransform()
     m_WorldPosition = transform->GetPosition();
 }
 
-// The light manager that lists enabled lights for the render loops comes with them;
-// until then the light keeps its derived values current while it is added.
 void Light::AddToManager()
 {
     CacheTransform();
+    if (LightManager* manager = GetLightManagerPtr())
+        manager->AddLight(this);
 }
 
-void Light::RemoveFromManager() {}
+void Light::RemoveFromManager()
+{
+    if (!m_ListNode.IsInList())
+        return;
+    if (LightManager* manager = GetLightManagerPtr())
+        manager->RemoveLight(this);
+    else
+        m_ListNode.RemoveFromList();
+}
+
+void Light::UpdateMainLight()
+{
+    if (!m_ListNode.IsInList())
+        return;
+    if (LightManager* manager = GetLightManagerPtr())
+        manager->UpdateMainLight(this);
+}
 
 void Light::AwakeFromLoad(int mode)
 {
     Super::AwakeFromLoad(mode);
     if ((mode & 1) == 0 && GetEnabled() && IsActive())
+    {
         CacheTransform();
+        UpdateMainLight();
+    }
     Changed();
 }
 
@@ -148,6 +166,7 @@ void Light::SetColor(const ColorRGBAf& color)
 {
     m_Color = color;
     Changed();
+    UpdateMainLight();
 }
 
 void Light::Changed()
@@ -167,12 +186,14 @@ void Light::Precalc()
         m_KeywordIndex = cookie ? kKeywordDirectionalCookie : kKeywordDirectional;
         break;
     case kLightPoint:
-        // Without a cookie the built-in attenuation texture, which the texture library does not make yet.
-        m_AttenuationTexture = cookie;
+        m_AttenuationTexture = cookie ? cookie : static_cast<Texture*>(GetBuiltinAttenuationTexture());
         m_LightMatrixKind = 1;
         m_KeywordIndex = cookie ? kKeywordPointCookie : kKeywordPoint;
         break;
     case kLightSpot:
+        if (cookie == nullptr)
+            if (RenderSettings* settings = GetRenderSettingsPtr())
+                cookie = settings->GetSpotCookie();
         m_AttenuationTexture = cookie;
         m_LightMatrixKind = 0;
         m_KeywordIndex = kKeywordSpot;

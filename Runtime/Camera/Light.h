@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Numerics/Color.h"
 #include "Runtime/Numerics/Matrix4x4.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 class Texture;
 
@@ -73,6 +74,7 @@ public:
     float GetRange() const { return m_Range; }
     void SetRange(float range) { m_Range = range; Changed(); }
     float GetSpotAngle() const { return m_SpotAngle; }
+    float GetCookieSize() const { return m_CookieSize; }
     void SetSpotAngle(float angle) { m_SpotAngle = angle; Changed(); }
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { m_RenderMode = mode; }
@@ -95,6 +97,8 @@ public:
     // The cookie, or for point lights without one the built-in attenuation texture once textures provide it.
     Texture* GetAttenuationTexture() const { return m_AttenuationTexture; }
     bool IsAddedToLights() const { return IsAddedToManager(); }
+    Texture* GetCookie() const { return ResolveCookie(); }
+    ListNode<Light>& GetLightListNode() { return m_ListNode; }
 
     void TransformChanged();
     void Precalc();
@@ -109,6 +113,7 @@ public:
 
 private:
     void Changed();
+    void UpdateMainLight();
     void CacheTransform();
     void ComputeDeviceLight();
     Texture* ResolveCookie() const;
@@ -140,6 +145,7 @@ private:
     int m_FlareHandle;
     GfxVertexLight m_DeviceLight;
     bool m_DeviceLightValid;
+    ListNode<Light> m_ListNode;
 };
 
 template<class TransferFunction>

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+#include "External/tintscape/Library/IntShader.h"
+#include "External/tintscape/Library/ParseTree.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -21,6 +27,7 @@ enum TransparencySortMode
 const int kLastOpaqueQueue = 2500;
 const int kFirstTransparentQueue = 2501;
 const int kQueueEnd = 5000;
+const char* const kRenderLoopSource = "Runtime/Camera/RenderLoops/RenderLoopPrivate";
 
 Material* ResolveMaterial(const BaseRenderer& renderer, int index)
 {
@@ -28,49 +35,39 @@ Material* ResolveMaterial(const BaseRenderer& renderer, int index)
     return material ? material : Material::GetDefault();
 }
 
-// Opaque: by queue, then material (state changes), then front to back.
-bool OpaqueBefore(const RenderObjectData& a, const RenderObjectData& b)
+Shader* ResolveShader(Material* material)
 {
-    if (a.queue != b.queue)
-        return a.queue < b.queue;
-    int materialA = a.material ? a.material->GetInstanceID() : 0;
-    int materialB = b.material ? b.material->GetInstanceID() : 0;
-    if (materialA != materialB)
-        return materialA < materialB;
-    return a.distance > b.distance;
+    Shader* shader = material ? material->GetShader() : nullptr;
+    return shader ? shader : Shader::GetDefault();
 }
 
-// Transparent: by queue, then back to front.
-bool TransparentBefore(const RenderObjectData& a, const RenderObjectData& b)
+struct ShaderReplaceData
 {
-    if (a.queue != b.queue)
-        return a.queue < b.queue;
-    return a.distance < b.distance;
-}
+    float viewDepth;
+    int subShaderIndex;
+    Material* material;
+    const VisibleNode* node;
+    Shader* shader;
+    int materialIndex;
+};
 
-void DrawList(RenderLoop& loop, std::vector<RenderObjectData>& list, bool opaque)
+void ResetPerObjectVector(GfxDevice& device)
 {
-    std::stable_sort(list.begin(), list.end(), opaque ? OpaqueBefore : TransparentBefore);
-    GfxDevice& device = GetGfxDevice();
-    for (const RenderObjectData& entry : list)
-    {
-        if (entry.queue < loop.m_QueueStart || entry.queue >= loop.m_QueueEnd || entry.material == nullptr)
-            continue;
-        const VisibleNode& node = *entry.visibleNode;
-        device.SetInverseScale(node.invScale);
-        int passes = entry.material->GetPassCount();
-        for (int pass = 0; pass < passes; pass++)
-        {
-            const ChannelAssigns* channels = entry.material->SetPass(pass);
-            if (channels == nullptr)
-                continue;
-            SetupObjectMatrix(node.worldMatrix, static_cast<int>(node.transformType));
-            node.renderer->Render(entry.subsetIndex, *channels);
-        }
-    }
     device.SetInverseScale(1.0F);
-    device.SetViewMatrix(loop.m_ViewMatrix.GetPtr());
+    device.GetBuiltinParamValues().SetVectorParam(kShaderVecScale, Vector4f(0, 0, 0, 1.0F));
 }
+} // namespace
+
+RenderLoop::RenderLoop(Camera& camera) : m_Camera(camera)
+{
+    m_Forward = CreateForwardRenderLoop(*this);
+    m_VertexLit = CreateVertexLitRenderLoop(*this);
+}
+
+RenderLoop::~RenderLoop()
+{
+    DeleteForwardRenderLoop(m_Forward);
+    DeleteVertexLitRenderLoop(m_VertexLit);
 }
 
 void RenderLoop::PrepareFrame()
@@ -83,6 +80,7 @@ void RenderLoop::PrepareFrame()
     case kSortOrthographic: m_SortByViewDepth = true; break;
     default: m_SortByViewDepth = m_Camera.GetOrthographic(); break;
     }
+    CalculateLightCullingParameters(m_Camera, m_LightCulling);
     m_Opaque.clear();
     m_Transparent.clear();
 }
@@ -105,11 +103,11 @@ void RenderLoop::BuildLists(VisibleNodes& visible)
         {
             RenderObjectData entry;
             entry.material = ResolveMaterial(renderer, i);
-            entry.shader = entry.material ? entry.material->GetShader() : nullptr;
-            entry.queue = entry.material ? entry.material->GetActualRenderQueue() : 2000;
-            entry.subsetIndex = renderer.GetSubsetIndex(i);
-            entry.materialIndex = i;
-            entry.lightmapIndex = renderer.GetLightmapIndexInt() & 0xFF;
+            entry.shader = ResolveShader(entry.material);
+            entry.queue = int16_t(entry.material ? entry.material->GetActualRenderQueue() : 2000);
+            entry.subsetIndex = uint16_t(renderer.GetSubsetIndex(i));
+            entry.materialIndex = uint16_t(i);
+            entry.lightmapIndex = renderer.GetLightmapIndex();
             entry.staticBatchIndex = renderer.GetStaticBatchIndex();
             entry.distance = distance;
             entry.visibleNode = &node;
@@ -128,28 +126,102 @@ void DeleteRenderLoop(RenderLoop* loop)
     delete loop;
 }
 
-// The opaque queues, the skybox, then the transparent queues. Lights, light
-// selection and the per-path loops with their batching are not built: every
-// pass of each material draws, unlit by the scene's lights.
 void DoRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& visible, bool disableDynamicBatching)
 {
+    RenderSettings* settings = GetRenderSettingsPtr();
+    LightManager* lights = settings ? &settings->GetLightManager() : nullptr;
+    const bool prePass = renderingPath == kRenderPathPrePass;
     loop.PrepareFrame();
+    if (lights)
+        lights->CullLights(loop.m_LightCulling);
     loop.BuildLists(visible);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     GfxDevice& device = GetGfxDevice();
 
     loop.m_QueueStart = 0;
     loop.m_QueueEnd = kFirstTransparentQueue;
-    DrawList(loop, loop.m_Opaque, true);
+    if (prePass)
+        WriteLogEntry("Pre-pass rendering loop should never happen on this platform!", 0, kRenderLoopSource, 384, kError,
+                      0, 0);
+    else if (renderingPath == kRenderPathForward)
+        DoForwardRenderLoop(*loop.m_Forward, loop, loop.m_Opaque, true, linear);
+    else
+        DoVertexLitRenderLoop(*loop.m_VertexLit, loop, loop.m_Opaque, true, linear);
 
-    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    device.SetSRGBWrite(linear);
     loop.m_Camera.RenderSkybox();
     device.SetSRGBWrite(false);
+    // Image filters after opaque geometry would run here; this player builds none.
 
     loop.m_QueueStart = kFirstTransparentQueue;
     loop.m_QueueEnd = kQueueEnd;
-    DrawList(loop, loop.m_Transparent, false);
+    if (renderingPath != kRenderPathVertex)
+        DoForwardRenderLoop(*loop.m_Forward, loop, loop.m_Transparent, false, linear);
+    else
+        DoVertexLitRenderLoop(*loop.m_VertexLit, loop, loop.m_Transparent, false, linear);
+    if (lights)
+        lights->EndCullLights();
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop) {}
 
-void RenderSceneShaderReplacement(VisibleNodes& visible, Shader* shader, const std::string& tag) {}
+void RenderSceneShaderReplacement(VisibleNodes& visible, Shader* shader, const std::string& tag)
+{
+    Tintscape::IntShader* replacement = shader ? shader->GetShaderLabShader() : nullptr;
+    if (replacement == nullptr)
+        return;
+    const bool noTag = tag.empty();
+    const int tagID = noTag ? -1 : Tintscape::GetTagID(tag);
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager ? manager->GetCurrentCamera() : nullptr;
+    Matrix4x4f view = camera ? camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
+
+    std::vector<ShaderReplaceData> entries;
+    entries.reserve(visible.size() / 4);
+    for (const VisibleNode& node : visible)
+    {
+        float depth = view.MultiplyPoint3(node.worldAABB.m_Center).z;
+        int count = node.renderer->GetMaterialCount();
+        for (int i = 0; i < count; ++i)
+        {
+            Material* material = ResolveMaterial(*node.renderer, i);
+            Shader* own = ResolveShader(material);
+            int subShader = 0;
+            if (!noTag)
+            {
+                Tintscape::IntShader* parsed = own ? own->GetShaderLabShader() : nullptr;
+                int value = parsed ? parsed->GetTag(tagID, false) : -1;
+                if (value == -1)
+                    continue;
+                subShader = shader->FindSubShaderWithTagValue(tagID, value);
+                if (subShader == -1)
+                    continue;
+            }
+            entries.push_back({ depth, subShader, material, &node, shader, i });
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const ShaderReplaceData& a, const ShaderReplaceData& b) {
+        if (a.subShaderIndex != b.subShaderIndex)
+            return a.subShaderIndex < b.subShaderIndex;
+        return a.viewDepth > b.viewDepth;
+    });
+
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(view.GetPtr());
+    for (const ShaderReplaceData& entry : entries)
+    {
+        ResetPerObjectVector(device);
+        const VisibleNode& node = *entry.node;
+        int passes = replacement->GetSubShader(entry.subShaderIndex).GetPassCount();
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            if (entry.material == nullptr)
+                continue;
+            const ChannelAssigns* channels = entry.material->SetPassWithShader(pass, shader, entry.subShaderIndex);
+            if (channels == nullptr)
+                continue;
+            SetupObjectMatrix(node.worldMatrix, int(node.transformType));
+            node.renderer->Render(node.renderer->GetSubsetIndex(entry.materialIndex), *channels);
+        }
+    }
+}

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/LightManager.h"
 
 class Camera;
+class ForwardRenderLoop;
+class VertexLitRenderLoop;
 class Material;
 class Shader;
 
@@ -30,9 +33,12 @@ struct RenderObjectData
 class RenderLoop
 {
 public:
-    explicit RenderLoop(Camera& camera) : m_Camera(camera) {}
+    explicit RenderLoop(Camera& camera);
+    ~RenderLoop();
+    RenderLoop(const RenderLoop&) = delete;
+    RenderLoop& operator=(const RenderLoop&) = delete;
 
-    // The camera's view of this frame.
+    // The camera's view of this frame, its light-culling parameters, empty lists.
     void PrepareFrame();
     // One entry per material of every visible renderer, split at queue 2500.
     void BuildLists(VisibleNodes& visible);
@@ -45,6 +51,9 @@ public:
     int m_QueueEnd = 0;
     std::vector<RenderObjectData> m_Opaque;
     std::vector<RenderObjectData> m_Transparent;
+    LightCullingParameters m_LightCulling;
+    ForwardRenderLoop* m_Forward;
+    VertexLitRenderLoop* m_VertexLit;
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);

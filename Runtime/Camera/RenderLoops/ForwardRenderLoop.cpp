@@ -1,0 +1,313 @@
+#include <cmath>
+#include <cstring>
+
+#include "External/tintscape/Library/IntShader.h"
+#include "External/tintscape/Library/Pass.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightSetup.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Numerics/ColorSpace.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+const size_t kNoLights = size_t(-1);
+
+struct ForwardDrawState
+{
+    bool valid = false;
+    int rendererType = 0;
+    uint32_t transformType = 0;
+    float invScale = 1.0F;
+    float lodFade = 0.0F;
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = -1;
+    int lightMode = -1;
+    int pass = -1;
+    const ForwardLightRecord* lights = nullptr;
+    int lightmapIndex = 255;
+    Vector4f lightmapST;
+};
+
+bool LightRecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a == b)
+        return true;
+    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return false;
+    int count = a->pixelLightCount + a->vertexLightCount;
+    for (int i = 0; i < count; ++i)
+        if (a->GetLights()[i] != b->GetLights()[i])
+            return false;
+    if (std::memcmp(a->sh, b->sh, sizeof(a->sh)) != 0)
+        return false;
+    return std::fabs(a->pixelFade - b->pixelFade) <= 1e-6F && std::fabs(a->vertexFade - b->vertexFade) <= 1e-6F;
+}
+
+bool ForwardRenderStateEquals(const ForwardDrawState& a, const ForwardDrawState& b)
+{
+    if (!a.valid || !b.valid)
+        return false;
+    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
+           a.shader == b.shader && a.subShader == b.subShader && a.lightMode == b.lightMode && a.pass == b.pass &&
+           a.lightmapIndex == b.lightmapIndex && a.lightmapST == b.lightmapST &&
+           std::fabs(a.invScale - b.invScale) < 1e-6F && std::fabs(a.lodFade - b.lodFade) < 0.0625F &&
+           LightRecordsEqual(a.lights, b.lights);
+}
+
+int CurrentPixelLightCount()
+{
+    QualitySettings* quality = GetQualitySettingsIfExists();
+    return quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().pixelLightCount : 0;
+}
+
+bool IsRGBMCapable()
+{
+    // Neither device of this player draws RGBM-encoded vertex lightmaps.
+    return gGraphicsCaps.maxTexUnits > 2 && false;
+}
+
+const float kZeroSH[27] = {};
+} // namespace
+
+class ForwardRenderLoop
+{
+public:
+    explicit ForwardRenderLoop(RenderLoop& loop) : m_Loop(loop)
+    {
+        m_Lights.reserve(8192);
+        m_Scratch.reserve(8192 / sizeof(ForwardLightCandidate));
+    }
+
+    void Build(std::vector<RenderObjectData>& list, bool opaque);
+    void DrawItems(bool sRGBWrite);
+
+    RenderLoop& m_Loop;
+    std::vector<RenderObjectData>* m_List = nullptr;
+    std::vector<RenderObjectRecord> m_Records;
+    LightRecordBlock m_Lights;
+    LightCandidates m_Scratch;
+    std::vector<RenderPassItem> m_Items;
+    BatchRenderer m_Batch;
+};
+
+void ForwardRenderLoop::Build(std::vector<RenderObjectData>& list, bool opaque)
+{
+    m_List = &list;
+    m_Records.clear();
+    m_Items.clear();
+    m_Lights.clear();
+    m_Scratch.clear();
+
+    const int options = GetPassOptionMask();
+    RenderSettings* settings = GetRenderSettingsPtr();
+    LightManager* lights = settings ? &settings->GetLightManager() : nullptr;
+    const int pixelLightCount = CurrentPixelLightCount();
+    LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const bool dualLightmaps = lightmaps && lightmaps->GetLightmapsMode() == 1;
+    const bool rgbm = IsRGBMCapable();
+    const ColorRGBAf ambient = settings ? settings->GetAmbientLightInActiveColorSpace() : ColorRGBAf(0, 0, 0, 0);
+    static LightManager s_NoLights;
+
+    for (size_t k = 0; k < list.size(); ++k)
+    {
+        RenderObjectData& entry = list[k];
+        m_Records.push_back(RenderObjectRecord{ entry.visibleNode->invScale, entry.visibleNode->lodFade, kNoLights, -1 });
+        RenderObjectRecord& record = m_Records.back();
+        bool lightmapped = entry.lightmapIndex < 254;
+        Tintscape::IntShader* parsed = entry.shader ? entry.shader->GetShaderLabShader() : nullptr;
+        if (parsed == nullptr || entry.material == nullptr)
+            continue;
+        int subShader = parsed->GetActiveSubShaderIndex(Tintscape::kRenderPathForward);
+        bool vertexFallback = false;
+        bool noAddLights = false;
+        if (subShader >= 0)
+            noAddLights = !parsed->GetSubShader(subShader).hasForwardAddPass;
+        else
+        {
+            subShader = parsed->GetActiveSubShaderIndex(lightmapped ? Tintscape::kRenderPathVertexLightmaps
+                                                                    : Tintscape::kRenderPathVertex);
+            vertexFallback = true;
+        }
+        if (subShader < 0)
+            continue;
+        record.subShaderIndex = subShader;
+        record.lightOffset = SelectForwardLights(lights ? *lights : s_NoLights, *entry.visibleNode, lightmapped,
+                                                 dualLightmaps, vertexFallback, pixelLightCount, noAddLights, ambient,
+                                                 m_Lights, m_Scratch);
+        bool hasAddLights = GetForwardLightRecord(m_Lights, record.lightOffset).pixelLightCount > 0;
+
+        Tintscape::SubShader& passes = parsed->GetSubShader(subShader);
+        int accepted = 0;
+        for (int p = 0; p < passes.GetPassCount() && accepted < 2; ++p)
+        {
+            Tintscape::Pass& pass = *passes.GetPass(p);
+            if (PassAcceptedForward(options, pass.GetOptions(), pass.GetLightMode(), lightmapped, rgbm, vertexFallback,
+                                    hasAddLights))
+                ++accepted;
+        }
+        uint32_t multi = accepted >= 2 ? kForwardMultiPass : 0;
+        uint32_t first = kForwardFirstPass;
+        for (int p = 0; p < passes.GetPassCount(); ++p)
+        {
+            Tintscape::Pass& pass = *passes.GetPass(p);
+            int mode = pass.GetLightMode();
+            if (!PassAcceptedForward(options, pass.GetOptions(), mode, lightmapped, rgbm, vertexFallback, hasAddLights))
+                continue;
+            m_Items.push_back(RenderPassItem{ uint32_t(k), uint32_t(p) | (uint32_t(mode) << 8) | first | multi });
+            first = 0;
+        }
+    }
+    SortPassItems(m_Items, list, opaque ? ForwardOpaqueLess : ForwardTransparentLess);
+}
+
+void ForwardRenderLoop::DrawItems(bool sRGBWrite)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderSettings* settings = GetRenderSettingsPtr();
+    LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    std::vector<RenderObjectData>& list = *m_List;
+
+    SetNoShadowsKeywords();
+    RenderableWalk walk;
+    int currentQueue = m_Loop.m_QueueStart;
+    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+    ForwardDrawState previous;
+    device.SetSRGBWrite(sRGBWrite);
+    int reused = 0;
+    const ChannelAssigns* channels = nullptr;
+
+    for (const RenderPassItem& item : m_Items)
+    {
+        RenderObjectData& entry = list[item.objectIndex];
+        const RenderObjectRecord& record = m_Records[item.objectIndex];
+        const ForwardLightRecord& lights = GetForwardLightRecord(m_Lights, record.lightOffset);
+        const VisibleNode& node = *entry.visibleNode;
+        if (entry.queue > currentQueue)
+        {
+            m_Batch.Flush();
+            walk.CallBelow(entry.queue);
+            currentQueue = entry.queue;
+            reused = 0;
+        }
+        ForwardDrawState state;
+        state.valid = true;
+        state.rendererType = node.renderer->GetRendererType();
+        state.transformType = node.transformType;
+        state.invScale = record.invScale;
+        state.lodFade = record.lodFade;
+        state.material = entry.material;
+        state.shader = entry.shader;
+        state.subShader = record.subShaderIndex;
+        state.lightMode = int((item.data >> 8) & 0xFF);
+        state.pass = item.GetPassIndex();
+        state.lights = &lights;
+        state.lightmapIndex = entry.lightmapIndex;
+        state.lightmapST = GetLightmapScaleOffset(entry);
+
+        bool multi = (item.data & kForwardMultiPass) != 0;
+        if ((entry.staticBatchIndex == 0 && multi) || state.lightMode == Tintscape::kLightModeForwardAdd ||
+            !ForwardRenderStateEquals(state, previous))
+        {
+            m_Batch.Flush();
+            previous = state;
+            reused = 0;
+        }
+        else
+            ++reused;
+
+        SetAmbientForDraw(settings);
+        SetLODFade(device, record.lodFade, record.invScale);
+        if (node.renderer->ApplyPropertyBlock(*entry.material, {}))
+        {
+            m_Batch.Flush();
+            previous.material = nullptr;
+            reused = 0;
+        }
+
+        if (state.lightMode == Tintscape::kLightModeForwardAdd)
+        {
+            for (int j = 0; j < lights.pixelLightCount; ++j)
+            {
+                float fade = j == lights.pixelLightCount - 1 ? lights.pixelFade : 1.0F;
+                SetupForwardAddLight(*lights.GetLights()[j], fade);
+                const ChannelAssigns* add = entry.material->SetPassWithShader(state.pass, entry.shader, state.subShader);
+                if (add == nullptr)
+                    continue;
+                SetupObjectMatrix(node.worldMatrix, int(node.transformType));
+                node.renderer->Render(entry.subsetIndex, *add);
+            }
+            continue;
+        }
+        if (reused <= 0)
+        {
+            switch (state.lightMode)
+            {
+            case Tintscape::kLightModeAlways:
+                device.DisableLights(0);
+                SetSHConstants(kZeroSH);
+                SetupLightmaps(lightmaps, entry.lightmapIndex, state.lightmapST, false);
+                break;
+            case Tintscape::kLightModeVertex:
+            case Tintscape::kLightModeVertexLM:
+            case Tintscape::kLightModeVertexLMRGBM:
+                device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+                SetupLightmaps(lightmaps, entry.lightmapIndex, state.lightmapST, true);
+                SetupVertexLights(lights.vertexLightCount, lights.GetVertexLights());
+                break;
+            case Tintscape::kLightModeForwardBase:
+                device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+                SetupForwardBaseLights(lights);
+                SetupLightmaps(lightmaps, entry.lightmapIndex, state.lightmapST, false);
+                break;
+            default: break;
+            }
+            channels = entry.material->SetPassWithShader(state.pass, entry.shader, state.subShader);
+        }
+        AddToBatch(m_Batch, entry, channels);
+    }
+    m_Batch.Flush();
+    SetNoShadowsKeywords();
+    walk.CallRemaining(m_Loop.m_QueueStart, m_Loop.m_QueueEnd);
+    device.SetSRGBWrite(false);
+    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+}
+
+ForwardRenderLoop* CreateForwardRenderLoop(RenderLoop& loop)
+{
+    return new ForwardRenderLoop(loop);
+}
+
+void DeleteForwardRenderLoop(ForwardRenderLoop* loop)
+{
+    delete loop;
+}
+
+void DoForwardRenderLoop(ForwardRenderLoop& forward, RenderLoop& loop, std::vector<RenderObjectData>& list, bool opaque,
+                         bool linear)
+{
+    forward.Build(list, opaque);
+    Camera& camera = loop.m_Camera;
+    Texture* target = camera.GetCurrentTargetTexture();
+    RenderTexture* rt = target ? dynamic_cast<RenderTexture*>(target) : nullptr;
+    bool sRGBWrite = linear && (target == nullptr || (rt != nullptr && rt->GetSRGB()));
+    forward.DrawItems(sRGBWrite);
+}
+
+const std::vector<RenderPassItem>& GetForwardPassItems(const ForwardRenderLoop& loop)
+{
+    return loop.m_Items;
+}
