@@ -34,12 +34,21 @@ Tintscape::IntShader* ParseText(const std::string& text, Tintscape::ShaderErrors
     return result;
 }
 
+// Which sub-shaders can run depends on the device: without one (a tool
+// writing assets) nothing is parsed yet, and shaders parse on first use.
+bool CanParse()
+{
+    return GetGfxDevicePtr() != nullptr;
+}
+
 void CreateDefaultShaderData()
 {
     if (g_DefaultShaderData != nullptr)
         return;
     Tintscape::InitializeLibrary();
     Tintscape::SetParsedShaderFinder(&::FindParsedShaderByName);
+    if (!CanParse())
+        return;
     Tintscape::ShaderErrors errors;
     g_DefaultShaderData = ParseText(kDefaultShaderText, errors, nullptr);
     if (!errors.Empty())
@@ -93,6 +102,9 @@ Shader::~Shader()
 
 void Shader::FreeOwnData()
 {
+    if (m_PendingProperties != nullptr)
+        m_PendingProperties->Release();
+    m_PendingProperties = nullptr;
     if (m_Shader != g_DefaultShaderData)
         delete m_Shader;
     m_Shader = nullptr;
@@ -132,6 +144,17 @@ bool Shader::SetScript(const std::string& text)
 
 void Shader::Parse(const std::string& text)
 {
+    if (!CanParse())
+    {
+        FreeOwnData();
+        m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
+        m_NeedsParsing = true;
+        // Materials made meanwhile still learn the shader's properties.
+        m_PendingProperties = Tintscape::ParseDefaultProperties(text.data(), text.size(), GetShaderRenderer(),
+                                                                &m_ShaderName);
+        return;
+    }
+    CreateDefaultShaderData();
     m_NeedsParsing = false;
     FreeOwnData();
     Tintscape::ShaderErrors errors;
@@ -162,14 +185,42 @@ void Shader::PostLoad()
     m_ShadowCollectorPass = FindPassWithLightMode(*m_Shader, "SHADOWCOLLECTOR");
 }
 
+void Shader::ParseIfNeeded() const
+{
+    if (m_Shader != nullptr || !CanParse())
+        return;
+    Shader& self = const_cast<Shader&>(*this);
+    if (m_NeedsParsing)
+        self.Parse(m_Script);
+    else
+    {
+        // Made before the device: the shared data it would have started on.
+        CreateDefaultShaderData();
+        self.m_Shader = g_DefaultShaderData;
+    }
+    self.PostLoad();
+}
+
+Tintscape::IntShader* Shader::GetShaderLabShader() const
+{
+    ParseIfNeeded();
+    return m_Shader;
+}
+
 const ChannelAssigns* Shader::SetPass(int subShaderIndex, int passIndex, const Tintscape::PropertySheet* sheet)
 {
+    ParseIfNeeded();
+    if (m_Shader == nullptr)
+        return nullptr;
     return m_Shader->GetSubShader(subShaderIndex).GetPass(passIndex)->ApplyPass(sheet);
 }
 
 const Tintscape::PropertySheet& Shader::GetDefaultProperties() const
 {
     static const Tintscape::PropertySheet s_Empty;
+    ParseIfNeeded();
+    if (m_Shader == nullptr && m_PendingProperties != nullptr)
+        return *m_PendingProperties;
     const Tintscape::IntShader* shader = m_Shader != nullptr ? m_Shader : g_DefaultShaderData;
     return shader != nullptr && shader->GetDefaultProperties() != nullptr ? *shader->GetDefaultProperties() : s_Empty;
 }
@@ -195,16 +246,19 @@ int Shader::FindSubShaderWithTagValue(int tagID, int valueID) const
 
 int Shader::GetActiveSubShaderIndex(int renderPath) const
 {
+    ParseIfNeeded();
     return m_Shader != nullptr ? m_Shader->GetActiveSubShaderIndex(renderPath) : 0;
 }
 
 int Shader::GetRenderQueue() const
 {
+    ParseIfNeeded();
     return m_Shader != nullptr ? m_Shader->GetRenderQueue() : Tintscape::kDefaultRenderQueue;
 }
 
 int Shader::GetPassCount() const
 {
+    ParseIfNeeded();
     return m_Shader != nullptr && m_Shader->GetSubShaderCount() > 0 ? m_Shader->GetSubShader(0).GetUsablePassCount()
                                                                      : 0;
 }

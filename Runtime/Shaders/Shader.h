@@ -36,7 +36,8 @@ public:
 
     // False while the shader draws with the shared default data.
     bool IsSupported() const;
-    Tintscape::IntShader* GetShaderLabShader() const { return m_Shader; }
+    // Parses a text kept while no device existed.
+    Tintscape::IntShader* GetShaderLabShader() const;
     const ChannelAssigns* SetPass(int subShaderIndex, int passIndex, const Tintscape::PropertySheet* sheet);
     // A copy of the parsed shader's default sheet, owned by the caller.
     Tintscape::PropertySheet* MakeProperties() const;
@@ -65,11 +66,14 @@ public:
     static void CleanupEmptyShaderData();
 
 private:
+    void ParseIfNeeded() const;
     void FreeOwnData();
     // The shaders the parsed data uses and its fallback, visited but not stored.
     void TransferImpliedReferences(ReferenceRemapTransfer& transfer);
 
     Tintscape::IntShader* m_Shader = nullptr;
+    // The defaults of a text kept unparsed while no device existed.
+    Tintscape::PropertySheet* m_PendingProperties = nullptr;
     Tintscape::Pass* m_ShadowCasterPass = nullptr;
     Tintscape::Pass* m_ShadowCollectorPass = nullptr;
     List<ListNode<Material>> m_Materials;

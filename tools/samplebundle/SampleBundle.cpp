@@ -1,6 +1,7 @@
 #include "tools/samplebundle/SampleBundle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -17,6 +24,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
@@ -24,9 +33,24 @@
 #include "tools/defaultresources/PrimitiveMeshes.h"
 
 const char* const kSampleLevelOneObject = "Level1Object";
+const ColorRGBAf kSampleAmbientLight(0.2F, 0.2F, 0.2F, 1);
+const ColorRGBAf kSampleBlockColor(0.8F, 0.8F, 0.8F, 1);
+const Vector3f kSampleBlockPosition(-1.6F, 1.8F, 0);
+const float kSampleBlockSize = 1.6F;
+const float kSampleSunIntensity = 0.6F;
 
 namespace
 {
+// Texture times vertex lighting, doubled: the scene's ambient and its lights.
+const char kSampleDiffuseShader[] =
+    "Shader \"Sample/Diffuse\" {\n"
+    "  Properties { _Color (\"Main Color\", Color) = (1,1,1,1) _MainTex (\"Base (RGB)\", 2D) = \"white\" {} }\n"
+    "  SubShader { Tags { \"RenderType\"=\"Opaque\" }\n"
+    "    Pass { Tags { \"LightMode\" = \"Vertex\" }\n"
+    "      Material { Diffuse [_Color] Ambient [_Color] } Lighting On\n"
+    "      SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary } } }\n"
+    "}\n";
+
 // Maps the live objects to the places they take in the file being written.
 class SampleWritingManager : public PersistentManager
 {
@@ -81,14 +105,25 @@ void InitializeObjectModel()
     InitializeMessageHandlers();
 }
 
-MonoScript& NewScript(const SampleBundleOptions& options)
+MonoScript& NewScript(const std::string& className, const std::string& assembly)
 {
     MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
-    script->SetName(options.scriptClass.c_str());
-    script->SetClassName(options.scriptClass);
+    script->SetName(className.c_str());
+    script->SetClassName(className);
     script->SetNameSpace("");
-    script->SetAssemblyName(options.scriptAssembly);
+    script->SetAssemblyName(assembly);
     return *script;
+}
+
+MonoScript& NewScript(const SampleBundleOptions& options)
+{
+    return NewScript(options.scriptClass, options.scriptAssembly);
+}
+
+template<class T>
+T& NewObject()
+{
+    return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // A game object with a transform, placed in the file from its path ID on.
@@ -120,6 +155,156 @@ void AddSampleCamera(FileContents& file)
     camera.SetClearFlags(kClearSolidColor);
     camera.SetBackgroundColor(ColorRGBAf(0.2F, 0.3F, 0.5F, 1));
     PlaceObject(file, 112, camera);
+}
+
+// A cube of side 1 with a normal and texture coordinates per face corner.
+Mesh& NewCubeMesh()
+{
+    Mesh& mesh = NewObject<Mesh>();
+    mesh.SetName("Sample Cube");
+    const Vector3f normals[6] = { { 0, 0, -1 }, { 0, 0, 1 }, { -1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 } };
+    std::vector<Vector3f> positions, faceNormals;
+    std::vector<Vector2f> uvs;
+    std::vector<int32_t> triangles;
+    for (const Vector3f& n : normals)
+    {
+        // Two axes across the face, chosen so the corners run anticlockwise seen from outside.
+        Vector3f u = std::fabs(n.y) > 0.5F ? Vector3f(1, 0, 0) : Vector3f(-n.z, 0, n.x);
+        Vector3f v = Cross(n, u);
+        int first = int(positions.size());
+        const float corners[4][2] = { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
+        for (const auto& c : corners)
+        {
+            positions.push_back((n + u * c[0] + v * c[1]) * 0.5F);
+            faceNormals.push_back(n);
+            uvs.push_back(Vector2f((c[0] + 1) * 0.5F, (c[1] + 1) * 0.5F));
+        }
+        const int order[6] = { 0, 2, 1, 0, 3, 2 };
+        for (int index : order)
+            triangles.push_back(first + index);
+    }
+    mesh.SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh.SetNormals(faceNormals.data(), uint32_t(faceNormals.size()));
+    mesh.SetUv(0, uvs.data(), uint32_t(uvs.size()));
+    mesh.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, false);
+    mesh.RecalculateBounds();
+    return mesh;
+}
+
+// A flat square of side 1 in the x-z plane, facing up.
+Mesh& NewPlaneMesh()
+{
+    Mesh& mesh = NewObject<Mesh>();
+    mesh.SetName("Sample Plane");
+    const Vector3f positions[4] = { { -0.5F, 0, -0.5F }, { 0.5F, 0, -0.5F }, { 0.5F, 0, 0.5F }, { -0.5F, 0, 0.5F } };
+    const Vector3f normals[4] = { { 0, 1, 0 }, { 0, 1, 0 }, { 0, 1, 0 }, { 0, 1, 0 } };
+    const Vector2f uvs[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+    const int32_t triangles[6] = { 0, 2, 1, 0, 3, 2 };
+    mesh.SetVertices(positions, 4);
+    mesh.SetNormals(normals, 4);
+    mesh.SetUv(0, uvs, 4);
+    mesh.SetTriangles(triangles, 6, 0, false);
+    mesh.RecalculateBounds();
+    return mesh;
+}
+
+// An 8 x 8 checkerboard of warm and cool squares, 64 pixels wide.
+Texture2D& NewCheckerTexture()
+{
+    Texture2D& texture = NewObject<Texture2D>();
+    texture.SetName("Sample Checker");
+    texture.InitTexture(64, 64, kTexFormatRGBA32);
+    uint8_t* pixel = texture.GetRawImageData();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x, pixel += 4)
+        {
+            bool warm = ((x / 8) + (y / 8)) % 2 == 0;
+            pixel[0] = warm ? 230 : 60;
+            pixel[1] = warm ? 170 : 140;
+            pixel[2] = warm ? 60 : 220;
+            pixel[3] = 255;
+        }
+    return texture;
+}
+
+Material& NewDiffuseMaterial(Shader& shader, const char* name, const ColorRGBAf& color, Texture2D* texture)
+{
+    Material& material = NewObject<Material>();
+    material.SetName(name);
+    material.SetShader(&shader);
+    material.SetColor(GetPropertyNameID("_Color"), color);
+    if (texture)
+        material.SetTexture(GetPropertyNameID("_MainTex"), texture);
+    return material;
+}
+
+void AddMeshRenderer(FileContents& file, GameObject& go, Mesh& mesh, Material& material, int pathID)
+{
+    MeshFilter& filter = *static_cast<MeshFilter*>(AddComponent(go, ClassID(MeshFilter)));
+    filter.SetSharedMesh(PPtr<Mesh>(&mesh));
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(AddComponent(go, ClassID(MeshRenderer)));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(&material), 0);
+    PlaceObject(file, pathID, filter);
+    PlaceObject(file, pathID + 1, renderer);
+}
+
+Light& AddLight(FileContents& file, const char* name, int pathID, int type, const ColorRGBAf& color, float intensity)
+{
+    GameObject& go = AddGameObject(file, name, pathID);
+    Light& light = *static_cast<Light*>(AddComponent(go, ClassID(Light)));
+    light.SetType(type);
+    light.SetColor(color);
+    light.SetIntensity(intensity);
+    PlaceObject(file, pathID + 2, light);
+    return light;
+}
+
+// What the first level's camera looks at: a still block lit from the left
+// (one face lit, one in ambient light only), a textured cube that its script
+// turns, a ground plane, a directional and a point light. The level keeps
+// the default render settings (their ambient light is kSampleAmbientLight).
+void AddSampleScene(FileContents& file, GameObject& player, GameObject& ground, MonoScript& turner)
+{
+    Shader& shader = NewObject<Shader>();
+    shader.SetName("Sample Diffuse");
+    shader.SetScriptText(kSampleDiffuseShader, true);
+    PlaceObject(file, 121, shader);
+    Texture2D& checker = NewCheckerTexture();
+    PlaceObject(file, 122, checker);
+    Material& textured = NewDiffuseMaterial(shader, "Sample Textured", ColorRGBAf(1, 1, 1, 1), &checker);
+    Material& block = NewDiffuseMaterial(shader, "Sample Block", kSampleBlockColor, nullptr);
+    Material& floor = NewDiffuseMaterial(shader, "Sample Ground", ColorRGBAf(0.55F, 0.6F, 0.5F, 1), nullptr);
+    PlaceObject(file, 123, textured);
+    PlaceObject(file, 124, block);
+    PlaceObject(file, 125, floor);
+    Mesh& cube = NewCubeMesh();
+    Mesh& plane = NewPlaneMesh();
+    PlaceObject(file, 126, cube);
+    PlaceObject(file, 127, plane);
+
+    Light& sun = AddLight(file, "Sun", 130, kLightDirectional, ColorRGBAf(1, 1, 1, 1), kSampleSunIntensity);
+    // Shining along +x and 30 degrees down.
+    sun.GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(30, 90, 0));
+    Light& lamp = AddLight(file, "Lamp", 133, kLightPoint, ColorRGBAf(1, 0.6F, 0.3F, 1), 1.0F);
+    lamp.SetRange(5);
+    lamp.GetGameObject().GetTransform().SetPosition(Vector3f(3, -1.5F, -2.5F));
+
+    GameObject& stillBlock = AddGameObject(file, "Block", 140);
+    stillBlock.GetTransform().SetPosition(kSampleBlockPosition);
+    stillBlock.GetTransform().SetLocalEulerAngles(Vector3f(0, 45, 0));
+    stillBlock.GetTransform().SetLocalScale(Vector3f(kSampleBlockSize, kSampleBlockSize, kSampleBlockSize));
+    AddMeshRenderer(file, stillBlock, cube, block, 142);
+
+    player.GetTransform().SetPosition(Vector3f(1.2F, -0.8F, 0));
+    player.GetTransform().SetLocalEulerAngles(Vector3f(20, 30, 0));
+    player.GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+    AddMeshRenderer(file, player, cube, textured, 144);
+    AddScript(file, player, turner, 146);
+
+    ground.GetTransform().SetPosition(Vector3f(0, -3, 2));
+    ground.GetTransform().SetLocalScale(Vector3f(10, 1, 10));
+    AddMeshRenderer(file, ground, plane, floor, 147);
 }
 
 void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
@@ -160,20 +345,24 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     // Each level's script lives in the level's shared-assets file.
     MonoScript& scriptZero = NewScript(options);
     MonoScript& scriptOne = NewScript(options);
+    MonoScript& turner = NewScript("SampleTurner", "OrvexSampleScripts.dll");
     FileContents sharedZero, sharedOne;
     PlaceObject(sharedZero, 1, scriptZero);
+    PlaceObject(sharedZero, 2, turner);
     PlaceObject(sharedOne, 1, scriptOne);
 
     FileContents mainData;
     mainData.externals = { "sharedassets0.assets" };
     PlaceOutside(mainData, 1, scriptZero);
+    PlaceOutside(mainData, 2, turner);
     AddGlobalManagers(mainData, options);
     GameObject& player = AddGameObject(mainData, "Player", 100);
     AddScript(mainData, player, scriptZero, 102);
     GameObject& child = AddGameObject(mainData, "Child", 103);
     child.QueryComponent<Transform>()->SetParent(player.QueryComponent<Transform>());
-    AddGameObject(mainData, "Ground", 105);
+    GameObject& ground = AddGameObject(mainData, "Ground", 105);
     AddSampleCamera(mainData);
+    AddSampleScene(mainData, player, ground, turner);
 
     FileContents levelOne;
     levelOne.externals = { "sharedassets1.assets" };

@@ -6,8 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Numerics/Color.h"
+#include "Runtime/Numerics/Vector3.h"
+
 // The second level's object carries this name.
 extern const char* const kSampleLevelOneObject;
+
+// The first level's still block and what lights it, for checks of its pixels.
+extern const ColorRGBAf kSampleAmbientLight;
+extern const ColorRGBAf kSampleBlockColor;
+extern const Vector3f kSampleBlockPosition;
+extern const float kSampleBlockSize;
+extern const float kSampleSunIntensity;
 
 // Variants for the start-up tests: objects left out of the main data file,
 // or a manager of another class in a slot's place. Bundles of other games put

@@ -14,3 +14,9 @@ public class SampleScript : MonoBehaviour
     void OnApplicationQuit() { Trace += "OnApplicationQuit;"; }
     void OnNativeMessage(string text) { Trace += "OnNativeMessage:" + text + ";"; }
 }
+
+// Turns its object about the vertical axis, 60 degrees a second.
+public class SampleTurner : MonoBehaviour
+{
+    void Update() { transform.Rotate(0, 60 * Time.deltaTime, 0); }
+}

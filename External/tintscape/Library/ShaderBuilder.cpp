@@ -93,6 +93,19 @@ IntShader* ParseShader(const char* text, size_t length, std::unique_ptr<ParserSh
     return nullptr;
 }
 
+PropertySheet* ParseDefaultProperties(const char* text, size_t length, int renderer, std::string* outName)
+{
+    ShaderErrors errors;
+    std::unique_ptr<ParserShader> tree = ParseShaderText(text, length, renderer, errors);
+    if (!tree || errors.HasErrors())
+        return nullptr;
+    if (outName != nullptr)
+        *outName = tree->name;
+    PropertySheet* sheet = new PropertySheet();
+    BuildDefaultProperties(*tree, *sheet);
+    return sheet;
+}
+
 IntShader* BuildIntShader(const ParserShader& tree, ShaderErrors& errors)
 {
     IntShader* shader = new IntShader();

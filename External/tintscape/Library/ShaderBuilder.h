@@ -16,6 +16,7 @@ namespace Tintscape
 {
 class Pass;
 class Program;
+class PropertySheet;
 class SubProgram;
 class TexEnv;
 
@@ -23,6 +24,10 @@ class TexEnv;
 // outTree receives the parse tree (or null) for the caller to keep or drop.
 IntShader* ParseShader(const char* text, size_t length, std::unique_ptr<ParserShader>& outTree, ShaderErrors& errors,
     int renderer);
+
+// Only the text's name and property defaults, which need no device; null
+// (owned by the caller otherwise) when the text has errors.
+PropertySheet* ParseDefaultProperties(const char* text, size_t length, int renderer, std::string* outName);
 
 IntShader* BuildIntShader(const ParserShader& tree, ShaderErrors& errors);
 SubShader* BuildSubShader(const ParserSubShader& tree, std::vector<int>& usedShaders, ShaderErrors& errors);

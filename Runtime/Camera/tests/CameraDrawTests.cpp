@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -17,7 +24,20 @@ namespace
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshFilter>),
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshRenderer>),
     AddTestClassRegistration(&RegisterClass<RenderTexture>),
+    AddTestClassRegistration(&RegisterClassWithCallbacks<Light>),
+    AddTestClassRegistration(&RegisterClassWithCallbacks<RenderSettings>),
+    AddTestClassRegistration(&RegisterClass<Texture2D>),
+    AddTestClassRegistration(&RegisterClass<Cubemap>),
+    AddTestClassRegistration(&RegisterClass<Texture3D>),
 };
+
+const char kVertexLitShader[] =
+    "Shader \"Test/VertexLit\" {\n"
+    " Properties { _Color (\"Main Color\", Color) = (1,1,1,1) _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    " SubShader { Pass { Tags { \"LightMode\" = \"Vertex\" } Cull Off\n"
+    "   Material { Diffuse [_Color] Ambient [_Color] } Lighting On\n"
+    "   SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary } } }\n"
+    "}\n";
 
 std::string SolidShader(const char* name, const char* color, const char* queue)
 {
@@ -60,6 +80,8 @@ protected:
         m_Assets.push_back(mesh->GetInstanceID());
         const Vector3f corners[4] = { { -1, -1, 0 }, { 1, -1, 0 }, { 1, 1, 0 }, { -1, 1, 0 } };
         mesh->SetVertices(corners, 4);
+        const Vector3f towardsCamera[4] = { { 0, 0, -1 }, { 0, 0, -1 }, { 0, 0, -1 }, { 0, 0, -1 } };
+        mesh->SetNormals(towardsCamera, 4);
         const int32_t triangles[6] = { 0, 2, 1, 0, 3, 2 };
         mesh->SetTriangles(triangles, 6, 0, false);
         mesh->RecalculateBounds();
@@ -150,4 +172,57 @@ TEST_F(CameraDrawTest, ACameraWithATargetTextureDrawsIntoItAndLendsItsSizeToRend
         EXPECT_EQ(onscreen.GetProjectionMatrix()[i], grab.projection[i]);
     m_RenderManager->SetCurrentCamera(nullptr);
     EXPECT_FALSE(GetRenderTextureHost().GetCurrentCameraPixelSize(width, height));
+}
+
+// A square facing the camera, lit head-on by a directional light of
+// intensity 0.25 under the scene's ambient 0.2: the doubled vertex lighting
+// gives 2 * (0.2 / 2 + 0.25) = 0.7 of white, whichever loop draws it.
+TEST_F(CameraDrawTest, LightsLightTheRenderersTheyReach)
+{
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    SetManagerByIndex(ManagerContext::kRenderSettings, settings);
+    // As when loaded: the built-in textures (white for the shader's default) exist.
+    settings->AwakeFromLoad(0);
+    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2);
+    Material& lit = NewMaterial(kVertexLitShader);
+    NewSquare("square", Vector3f(-3, 0, 0), lit);
+    GameObject& sun = NewGameObject("sun");
+    Light& light = *static_cast<Light*>(AddComponent(sun, ClassID(Light)));
+    light.SetType(kLightDirectional);
+    light.SetIntensity(0.25F);
+
+    struct Case
+    {
+        int path;
+        uint32_t lightMask;
+        int expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        { kRenderPathVertex, ~0u, 178, "vertex-lit loop: ambient and the light" },
+        { kRenderPathForward, ~0u, 178, "forward loop, vertex fallback: the same" },
+        { kRenderPathForward, ~1u, 51, "the light's mask leaves the square's layer out: ambient only" },
+        { kRenderPathVertex, ~1u, 51, "the same in the vertex-lit loop" },
+    };
+    for (const Case& c : cases)
+    {
+        camera.SetRenderingPath(c.path);
+        light.SetCullingMask(c.lightMask);
+        RenderFrame();
+        ExpectPixel(0, 1, c.expected, c.expected, c.expected, c.what);
+        ExpectPixel(6, 1, 0, 0, 255, std::string(c.what) + ": background");
+    }
+    EXPECT_TRUE(settings->GetLightManager().GetVisibleLights().empty()) << "culled lights last one camera render";
+
+    DestroyObjectWithComponents(&sun);
+    camera.SetRenderingPath(kRenderPathForward);
+    RenderFrame();
+    ExpectPixel(0, 1, 51, 51, 51, "a destroyed light leaves the manager");
+    EXPECT_TRUE(settings->GetLightManager().GetAllLights().empty());
+    SetManagerByIndex(ManagerContext::kRenderSettings, nullptr);
+    DestroyOneObject(settings);
 }

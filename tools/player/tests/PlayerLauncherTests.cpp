@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,6 +170,56 @@ TEST_F(PlayerLauncherTest, WritesEveryKthFrameNamedByItsPresent)
 		EXPECT_NEAR(49, rgba[0], 2) << name;
 		EXPECT_NEAR(132, rgba[2], 2) << name;
 	}
+}
+
+// The first level: a still grey block (colour 0.8) lit from the left by a
+// directional light of intensity 0.6 shining 30 degrees down, under the
+// default ambient 0.2; a textured cube that its script turns. The diffuse
+// shader doubles texture times vertex lighting, and the device's ambient is
+// half the scene's: a face sees 2 * 0.8 * (0.1 + 0.6 * cos), where cos is
+// 0.612 for the block's front-left face and 0 for its front-right one.
+TEST_F(PlayerLauncherTest, TheSampleFramesShowItsLitScene)
+{
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "12" })) << output;
+	ASSERT_GE(CountFrames(), 12);
+	struct Frame
+	{
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+	};
+	Frame first, later;
+	ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00002.png", first.w, first.h, first.rgba));
+	ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00012.png", later.w, later.h, later.rgba));
+	ASSERT_EQ(640, later.w);
+
+	struct Expected
+	{
+		int x, y, r, g, b;
+		const char* what;
+	};
+	// PNG rows run from the top of the picture.
+	const Expected pixels[] = {
+		{ 10, 10, 49, 77, 132, "background (clear colour 0.2, 0.3, 0.5)" },
+		{ 150, 330, 191, 191, 191, "block face towards the light: 2 * 0.8 * (0.1 + 0.6 * 0.612)" },
+		{ 240, 330, 41, 41, 41, "block face away from it: ambient only, 2 * 0.8 * 0.1" },
+		{ 130, 260, 163, 163, 163, "block top: 2 * 0.8 * (0.1 + 0.6 * 0.5)" },
+	};
+	for (const Expected& e : pixels)
+	{
+		const uint8_t* p = later.At(e.x, e.y);
+		EXPECT_NEAR(e.r, p[0], 3) << e.what;
+		EXPECT_NEAR(e.g, p[1], 3) << e.what;
+		EXPECT_NEAR(e.b, p[2], 3) << e.what;
+	}
+
+	// The turning cube covers other pixels from frame to frame; the still block does not.
+	int changed = 0;
+	for (int y = 420; y < 660; y += 4)
+		for (int x = 280; x < 560; x += 4)
+			changed += std::memcmp(first.At(x, y), later.At(x, y), 3) != 0;
+	EXPECT_GT(changed, 100);
+	EXPECT_EQ(0, std::memcmp(first.At(150, 330), later.At(150, 330), 3));
 }
 
 TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)
