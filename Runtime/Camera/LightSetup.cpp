@@ -45,6 +45,8 @@ struct LightVectorIndices
 
     static int Find(const char* name)
     {
+        if (!AreBuiltinParamNameMapsInitialized())
+            InitBuiltinParamNameMaps();
         int index = -1;
         FindBuiltinVectorParam(name, &index);
         return index;

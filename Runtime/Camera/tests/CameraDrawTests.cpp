@@ -6,9 +6,6 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Graphics/CubemapTexture.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -24,11 +21,6 @@ namespace
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshFilter>),
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshRenderer>),
     AddTestClassRegistration(&RegisterClass<RenderTexture>),
-    AddTestClassRegistration(&RegisterClassWithCallbacks<Light>),
-    AddTestClassRegistration(&RegisterClassWithCallbacks<RenderSettings>),
-    AddTestClassRegistration(&RegisterClass<Texture2D>),
-    AddTestClassRegistration(&RegisterClass<Cubemap>),
-    AddTestClassRegistration(&RegisterClass<Texture3D>),
 };
 
 const char kVertexLitShader[] =

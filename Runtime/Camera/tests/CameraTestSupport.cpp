@@ -4,6 +4,11 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
 namespace
@@ -25,6 +30,14 @@ int RegisterRendererClass() { return RegisterClassWithCallbacks<Renderer>(); }
 ORVEX_REGISTER_TEST_CLASS(TestRenderer)
 int RegisterLODGroupClass() { return RegisterClassWithCallbacks<LODGroup>(); }
 [[maybe_unused]] const int s_LODGroup = AddTestClassRegistration(&RegisterLODGroupClass);
+// Lights, the render settings and the built-in textures they make.
+[[maybe_unused]] const int s_Lighting[] = {
+    AddTestClassRegistration(&RegisterClassWithCallbacks<Light>),
+    AddTestClassRegistration(&RegisterClassWithCallbacks<RenderSettings>),
+    AddTestClassRegistration(&RegisterClass<Texture2D>),
+    AddTestClassRegistration(&RegisterClass<Cubemap>),
+    AddTestClassRegistration(&RegisterClass<Texture3D>),
+};
 }
 
 void MessageProbe::InitializeClass()
