@@ -235,7 +235,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
 
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Child", "Ground", "Main Camera", "Player" }), GameObjectNames());
+    EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Sun" }),
+              GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
     EXPECT_TRUE(LoadedScriptsHaveInstances());
