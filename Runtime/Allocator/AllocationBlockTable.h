@@ -1,8 +1,11 @@
 #pragma once
 // A bit per 8-byte address over the 48-bit user address space, telling which addresses are live
-// block pointers. Four levels, created zero-filled on demand and freed when their count of live
-// blocks returns to zero. Not locked: the owning allocator serialises access.
+// block pointers. Four levels, created zero-filled on demand and kept once made: a heap that
+// empties and fills again (a level load, a frame's allocations) would otherwise free and zero the
+// same tables over and over. Lock-free: levels are published with a compare-and-swap and bits
+// are set and cleared atomically, so threads need no common lock to allocate and free.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,21 +33,8 @@ public:
 
     bool Contains(const void* p) const
     {
-        uintptr_t a;
-        if (!Addressable(p, a))
-            return false;
-        if (!m_Root)
-            return false;
-        const Second* second = m_Root->entries[RootIndex(a)];
-        if (!second)
-            return false;
-        const Third* third = second->entries[SecondIndex(a)];
-        if (!third)
-            return false;
-        const Leaf* leaf = third->entries[ThirdIndex(a)];
-        if (!leaf)
-            return false;
-        return (leaf->words[WordIndex(a)] & BitMask(a)) != 0;
+        const std::atomic<uint32_t>* word = FindWord(p);
+        return word && (word->load(std::memory_order_acquire) & BitMask(reinterpret_cast<uintptr_t>(p))) != 0;
     }
 
     // False when a table could not be created (the pointer is then not recorded).
@@ -53,70 +43,48 @@ public:
         uintptr_t a;
         if (!Addressable(p, a))
             return false;
-        if (!m_Root && !(m_Root = Create<Root>()))
+        Root* root = GetOrCreate(m_Root);
+        Second* second = root ? GetOrCreate(root->entries[RootIndex(a)]) : nullptr;
+        Third* third = second ? GetOrCreate(second->entries[SecondIndex(a)]) : nullptr;
+        Leaf* leaf = third ? GetOrCreate(third->entries[ThirdIndex(a)]) : nullptr;
+        if (!leaf)
             return false;
-        Second*& second = m_Root->entries[RootIndex(a)];
-        if (!second && !(second = Create<Second>()))
-            return ReleaseEmptyPath(a);
-        Third*& third = second->entries[SecondIndex(a)];
-        if (!third && !(third = Create<Third>()))
-            return ReleaseEmptyPath(a);
-        Leaf*& leaf = third->entries[ThirdIndex(a)];
-        if (!leaf && !(leaf = Create<Leaf>()))
-            return ReleaseEmptyPath(a);
-        uint32_t& word = leaf->words[WordIndex(a)];
-        if (word & BitMask(a))
-            return true;
-        word |= BitMask(a);
-        ++leaf->count;
-        ++third->count;
-        ++second->count;
-        ++m_Root->count;
+        leaf->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
         return true;
     }
 
-    void Remove(const void* p)
+    // Clears the pointer's bit; true when it was set. Of two threads removing the same pointer
+    // only one sees true.
+    bool Remove(const void* p)
     {
-        if (!Contains(p))
-            return;
-        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-        Second*& second = m_Root->entries[RootIndex(a)];
-        Third*& third = second->entries[SecondIndex(a)];
-        Leaf*& leaf = third->entries[ThirdIndex(a)];
-        leaf->words[WordIndex(a)] &= ~BitMask(a);
-        if (--leaf->count == 0)
-            Destroy(leaf);
-        if (--third->count == 0)
-            Destroy(third);
-        if (--second->count == 0)
-            Destroy(second);
-        if (--m_Root->count == 0)
-            Destroy(m_Root);
+        std::atomic<uint32_t>* word = const_cast<std::atomic<uint32_t>*>(FindWord(p));
+        if (!word)
+            return false;
+        const uint32_t mask = BitMask(reinterpret_cast<uintptr_t>(p));
+        if (!(word->load(std::memory_order_relaxed) & mask))
+            return false;
+        return (word->fetch_and(~mask, std::memory_order_acq_rel) & mask) != 0;
     }
 
     // Bytes the tables take, counted as the allocator's overhead.
-    size_t TableBytes() const { return m_TableBytes; }
+    size_t TableBytes() const { return m_TableBytes.load(std::memory_order_relaxed); }
 
 private:
     struct Leaf
     {
-        uint32_t words[1 << kWordBits];
-        uint32_t count;
+        std::atomic<uint32_t> words[1 << kWordBits];
     };
     struct Third
     {
-        Leaf* entries[1 << kThirdBits];
-        uint32_t count;
+        std::atomic<Leaf*> entries[1 << kThirdBits];
     };
     struct Second
     {
-        Third* entries[1 << kSecondBits];
-        uint32_t count;
+        std::atomic<Third*> entries[1 << kSecondBits];
     };
     struct Root
     {
-        Second* entries[1 << kRootBits];
-        uint32_t count;
+        std::atomic<Second*> entries[1 << kRootBits];
     };
 
     static bool Addressable(const void* p, uintptr_t& a)
@@ -133,62 +101,70 @@ private:
     static size_t WordIndex(uintptr_t a) { return (a >> (kGranularityBits + kBitBits)) & ((1u << kWordBits) - 1); }
     static uint32_t BitMask(uintptr_t a) { return 1u << ((a >> kGranularityBits) & ((1u << kBitBits) - 1)); }
 
-    template <class T>
-    T* Create()
+    const std::atomic<uint32_t>* FindWord(const void* p) const
     {
-        T* table = static_cast<T*>(LLAllocator::Calloc(1, sizeof(T)));
+        uintptr_t a;
+        if (!Addressable(p, a))
+            return nullptr;
+        const Root* root = m_Root.load(std::memory_order_acquire);
+        if (!root)
+            return nullptr;
+        const Second* second = root->entries[RootIndex(a)].load(std::memory_order_acquire);
+        if (!second)
+            return nullptr;
+        const Third* third = second->entries[SecondIndex(a)].load(std::memory_order_acquire);
+        if (!third)
+            return nullptr;
+        const Leaf* leaf = third->entries[ThirdIndex(a)].load(std::memory_order_acquire);
+        return leaf ? &leaf->words[WordIndex(a)] : nullptr;
+    }
+
+    // The table in the slot, made zero-filled when there is none. Two threads that make one at
+    // once keep the first and give the other back.
+    template <class T>
+    T* GetOrCreate(std::atomic<T*>& slot)
+    {
+        T* table = slot.load(std::memory_order_acquire);
         if (table)
-            m_TableBytes += sizeof(T);
-        return table;
-    }
-
-    template <class T>
-    void Destroy(T*& table)
-    {
-        LLAllocator::Free(table);
-        m_TableBytes -= sizeof(T);
-        table = nullptr;
-    }
-
-    // After a failed table creation: drops the tables on the address's path that hold no block.
-    bool ReleaseEmptyPath(uintptr_t a)
-    {
-        Second*& second = m_Root->entries[RootIndex(a)];
-        if (second)
+            return table;
+        T* made = static_cast<T*>(LLAllocator::Calloc(1, sizeof(T)));
+        if (!made)
+            return nullptr;
+        if (slot.compare_exchange_strong(table, made, std::memory_order_acq_rel, std::memory_order_acquire))
         {
-            Third*& third = second->entries[SecondIndex(a)];
-            if (third && third->count == 0)
-                Destroy(third);
-            if (second->count == 0)
-                Destroy(second);
+            m_TableBytes.fetch_add(sizeof(T), std::memory_order_relaxed);
+            return made;
         }
-        if (m_Root->count == 0)
-            Destroy(m_Root);
-        return false;
+        LLAllocator::Free(made);
+        return table;
     }
 
     void Clear()
     {
-        if (!m_Root)
+        Root* root = m_Root.load(std::memory_order_relaxed);
+        if (!root)
             return;
-        for (Second*& second : m_Root->entries)
+        for (auto& secondSlot : root->entries)
         {
+            Second* second = secondSlot.load(std::memory_order_relaxed);
             if (!second)
                 continue;
-            for (Third*& third : second->entries)
+            for (auto& thirdSlot : second->entries)
             {
+                Third* third = thirdSlot.load(std::memory_order_relaxed);
                 if (!third)
                     continue;
-                for (Leaf*& leaf : third->entries)
-                    if (leaf)
-                        Destroy(leaf);
-                Destroy(third);
+                for (auto& leaf : third->entries)
+                    LLAllocator::Free(leaf.load(std::memory_order_relaxed));
+                LLAllocator::Free(third);
             }
-            Destroy(second);
+            LLAllocator::Free(second);
         }
-        Destroy(m_Root);
+        LLAllocator::Free(root);
+        m_Root.store(nullptr, std::memory_order_relaxed);
+        m_TableBytes.store(0, std::memory_order_relaxed);
     }
 
-    Root* m_Root = nullptr;
-    size_t m_TableBytes = 0;
+    std::atomic<Root*> m_Root{nullptr};
+    std::atomic<size_t> m_TableBytes{0};
 };

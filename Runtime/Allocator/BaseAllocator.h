@@ -43,8 +43,8 @@ public:
     virtual const char* Name() const { return m_Name; }
 
     uint32_t AllocatorNumber() const { return m_AllocatorNumber; }
-    size_t OverheadBytes() const { return m_OverheadBytes; }
-    size_t LiveAllocationCount() const { return m_NumAllocations; }
+    virtual size_t OverheadBytes() const { return m_OverheadBytes; }
+    virtual size_t LiveAllocationCount() const { return m_NumAllocations; }
 
 protected:
     void RegisterAllocation(size_t size, size_t overhead);

@@ -1,8 +1,10 @@
 #pragma once
 // The default heap allocator: C library blocks with an 8-byte header before the user pointer, and
 // a block table that answers for any address whether it is one of this allocator's blocks.
+// Allocation and release take no lock: the table is lock-free, the counts are atomic, and freed
+// small blocks wait in a per-thread cache for the next small allocation.
 
-#include <pthread.h>
+#include <atomic>
 
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -16,6 +18,7 @@ public:
     {
         kHeaderSize = 8,
         kHeaderMarker = 0x0DF,
+        kFreedMarker = 0x0FE,   // a block waiting in a thread's cache
         // The header keeps 31 bits of the size, 4 bits of log2 alignment and a 16-bit lead gap.
         kMaxAlignment = 1 << 15,
     };
@@ -31,7 +34,11 @@ public:
     bool Contains(const void* p) override;
     size_t BlockSize(const void* p) override;
     void* ResolvePointer(void* p) override { return p; }
+    size_t UsedBytes() const override { return m_Used.load(std::memory_order_relaxed); }
     size_t UsedBytesWithOverhead() const override;
+    size_t PeakUsedBytes() const override { return m_Peak.load(std::memory_order_relaxed); }
+    size_t OverheadBytes() const override;
+    size_t LiveAllocationCount() const override;
 
     struct Header
     {
@@ -45,15 +52,29 @@ public:
 
 private:
     static bool ValidRequest(size_t size, int alignment);
-    static size_t UnderlyingSize(size_t size, int alignment) { return size + alignment + 7; }
+    static size_t UnderlyingSize(size_t size, int alignment);
     static size_t LeadGapFor(const char* base, int alignment);
     void* WriteHeader(char* base, size_t size, int alignment);
-    // Enters a fresh block into the table and the statistics (the mutex is held); frees it and
-    // gives null when the table cannot take it.
-    void* AdoptLocked(char* base, void* user, size_t size, int alignment);
+    // Enters a fresh block into the table and the statistics; frees it and gives null when the
+    // table cannot take it.
+    void* Adopt(char* base, void* user, size_t size, int alignment);
+    bool Caches(size_t underlying, int alignment) const;
+    void* TakeCached(size_t size, int alignment, size_t underlying);
+    // The header's last word, read and written atomically: other threads test it in Contains.
+    static std::atomic_ref<uint16_t> MarkerWord(const void* p);
+    static void SetMarker(void* p, uint16_t marker, int alignment);
+    void Count(size_t size, int alignment);
+    void Uncount(size_t size, int alignment);
 
     AllocationBlockTable<LLAllocator> m_Table;
-    pthread_mutex_t m_Mutex;
+    std::atomic<size_t> m_Used{0};
+    std::atomic<size_t> m_Peak{0};
+    // Per-thread counters of blocks and overhead; -1 when none was free (then the atomics).
+    int m_CountSlot;
+    int m_OverheadSlot;
+    std::atomic<size_t> m_Overhead{0};
+    std::atomic<size_t> m_Count{0};
+    int m_CacheOwner;   // index of this allocator's lists in the thread caches; -1: no caching
 };
 
 extern template class OrvexDefaultAllocator<LowLevelAllocator>;

@@ -4,24 +4,16 @@
 #include <cstring>
 #include <malloc.h>
 
-#include "Runtime/Threads/Mutex.h"
 
 namespace
 {
 // The C library's blocks are aligned to this already.
 const int kSystemAlignment = 16;
-
-struct Lock
-{
-    explicit Lock(pthread_mutex_t& mutex) : m(mutex) { pthread_mutex_lock(&m); }
-    ~Lock() { pthread_mutex_unlock(&m); }
-    pthread_mutex_t& m;
-};
 } // namespace
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) { InitRecursiveMutex(&m_Mutex); }
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
 
-IphoneNewLabelAllocator::~IphoneNewLabelAllocator() { pthread_mutex_destroy(&m_Mutex); }
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 
 void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 {
@@ -38,7 +30,6 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
     void* p = SystemAllocate(size, alignment);
     if (!p)
         return nullptr;
-    Lock lock(m_Mutex);
     if (!m_Table.Insert(p))
     {
         free(p);
@@ -62,12 +53,8 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
         Deallocate(p);
         return moved;
     }
-    {
-        Lock lock(m_Mutex);
-        m_Table.Remove(p);
-    }
+    m_Table.Remove(p);
     void* moved = realloc(p, size);
-    Lock lock(m_Mutex);
     if (!moved)
     {
         m_Table.Insert(p);
@@ -89,19 +76,14 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
-    {
-        Lock lock(m_Mutex);
-        if (!m_Table.Contains(p))
-            return false;
-        m_Table.Remove(p);
-    }
+    if (!m_Table.Remove(p))
+        return false;
     free(p);
     return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* p)
 {
-    Lock lock(m_Mutex);
     return m_Table.Contains(p);
 }
 

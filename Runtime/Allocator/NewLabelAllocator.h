@@ -1,8 +1,7 @@
 #pragma once
 // Allocator behind the global new and delete: plain C library blocks. It keeps no counts, but
-// records its block starts so that ownership is an exact answer for any address.
-
-#include <pthread.h>
+// records its block starts so that ownership is an exact answer for any address. No lock: the
+// table is lock-free and the C library is thread-safe.
 
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -25,5 +24,4 @@ private:
     static void* SystemAllocate(size_t size, int alignment);
 
     AllocationBlockTable<LowLevelAllocator> m_Table;
-    pthread_mutex_t m_Mutex;
 };

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 TEST(HighestBitTest, Values)
 {
@@ -35,12 +38,20 @@ TEST(BlockTableTest, CoversFortyEightBitAddresses)
     }
     EXPECT_FALSE(table.Insert(reinterpret_cast<void*>(uintptr_t(1) << 48)));
     EXPECT_FALSE(table.Contains(reinterpret_cast<void*>((uintptr_t(1) << 48) | 0x1000)));
-    EXPECT_GT(table.TableBytes(), 0u);
+    const size_t tableBytes = table.TableBytes();
+    EXPECT_GT(tableBytes, 0u);
     for (uintptr_t a : addresses)
-        table.Remove(reinterpret_cast<void*>(a));
+        EXPECT_TRUE(table.Remove(reinterpret_cast<void*>(a))) << std::hex << a;
     for (uintptr_t a : addresses)
+    {
         EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a)));
-    EXPECT_EQ(table.TableBytes(), 0u);
+        EXPECT_FALSE(table.Remove(reinterpret_cast<void*>(a))) << "removed twice " << std::hex << a;
+    }
+    // Emptied levels stay for the next blocks: filling again makes no new table.
+    EXPECT_EQ(table.TableBytes(), tableBytes);
+    for (uintptr_t a : addresses)
+        ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a - 8)));
+    EXPECT_EQ(table.TableBytes(), tableBytes);
 }
 
 class DefaultAllocatorTest : public ::testing::Test
@@ -112,6 +123,38 @@ TEST_F(DefaultAllocatorTest, ReallocateKeepsContentsAcrossAlignments)
     EXPECT_TRUE(allocator.Contains(q)); // a failed resize leaves the block as it was
     allocator.Deallocate(q);
     EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+}
+
+// Neighbouring blocks of different threads share table words: a lost bit shows as a live block
+// that the allocator disowns, a lost count as a figure left over at the end.
+TEST_F(DefaultAllocatorTest, ThreadsAllocateAndFreeAtOnceWithoutLosingBlocksOrCounts)
+{
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 3000;
+    std::atomic<int> disowned{0};
+    std::vector<std::vector<void*>> blocks(kThreads, std::vector<void*>(kBlocks));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+            {
+                for (void*& p : blocks[t])
+                    p = allocator.Allocate(8 + (&p - blocks[t].data()) % 120, 16);
+                for (void* p : blocks[t])
+                    disowned += p && !allocator.Contains(p);
+                for (void* p : blocks[t])
+                    disowned += !allocator.TryDeallocate(p);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(disowned.load(), 0);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.OverheadBytes(), 0u);
+    EXPECT_GE(allocator.PeakUsedBytes(), size_t(kBlocks) * 8);
+    for (void* p : blocks[0])
+        EXPECT_FALSE(allocator.TryDeallocate(p)) << "freed twice";
 }
 
 class StackAllocatorTest : public ::testing::Test

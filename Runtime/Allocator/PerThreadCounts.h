@@ -1,0 +1,38 @@
+#pragma once
+// Counters that many threads change and few read: each thread adds to its own share with plain
+// stores (no locked instruction, no shared cache line), and a reader sums the shares of every
+// live thread plus what ended threads left. A counter is a slot; slots are never given back.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace PerThreadCounts
+{
+enum { kSlots = 64 };
+
+struct Shares
+{
+    // Written by the owner thread only; read by summing threads.
+    std::atomic<int64_t> values[kSlots] = {};
+    Shares* next = nullptr;
+    Shares* previous = nullptr;
+    bool registered = false;
+    bool ended = false;
+};
+extern constinit thread_local Shares t_Shares;
+
+// A fresh slot, -1 when all are taken (the caller then counts some other way).
+int TakeSlot();
+void AddFirst(int slot, int64_t delta);
+int64_t Sum(int slot);
+
+inline void Add(int slot, int64_t delta)
+{
+    Shares& shares = t_Shares;
+    if (__builtin_expect(!shares.registered, 0))
+        return AddFirst(slot, delta);
+    std::atomic<int64_t>& value = shares.values[slot];
+    value.store(value.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+}
