@@ -235,8 +235,11 @@ TEST_F(SkinnedMeshPass, ABufferWithoutTheSkinMarkIsReplacedAndAFailedMapDropsThe
     SkinnedMeshRenderer& renderer = NewSkinned(mesh, {&Bone({10, 0, 0}), &Bone({0, 5, 0})});
     VBO* unmarked = m_Device.CreateVBO();
     renderer.SetSkinVBO(unmarked);
+    const size_t buffersBefore = m_Device.buffers.size();
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
-    EXPECT_NE(renderer.GetSkinVBO(), unmarked);
+    // A fresh buffer; the allocator may give it the freed one's address again.
+    ASSERT_EQ(m_Device.buffers.size(), buffersBefore + 1);
+    EXPECT_EQ(renderer.GetSkinVBO(), m_Device.buffers.back());
     EXPECT_EQ(m_Device.deleted, std::vector<VBO*>{unmarked});
 
     MappingVBO& skin = *static_cast<MappingVBO*>(renderer.GetSkinVBO());
