@@ -1,6 +1,8 @@
-// Loading every object of a large serialized file (many small objects) against
-// reading the same bytes from disk raw. Prints the ratio at the end.
-//   build/bench/serialize/orvex_serialize_bench [--objects=N]
+// Loading every object of a large serialized file against reading the same
+// bytes from disk raw, for two files: many small objects, and a few hundred
+// large ones (byte arrays the size of a texture's or a mesh's data). Prints the
+// ratios at the end.
+//   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -22,6 +24,7 @@
 enum
 {
     ClassID_BenchObject = 210,
+    ClassID_BenchBlob = 211,
 };
 
 class BenchObject : public EditorExtension
@@ -54,48 +57,90 @@ void BenchObject::Transfer(TransferFunction& transfer)
 IMPLEMENT_CLASS(BenchObject)
 IMPLEMENT_OBJECT_SERIALIZE(BenchObject)
 
+class BenchBlob : public EditorExtension
+{
+    REGISTER_DERIVED_CLASS(BenchBlob, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE(BenchBlob)
+public:
+    BenchBlob(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    std::vector<uint8_t> m_Bytes;
+};
+
+template<class TransferFunction>
+void BenchBlob::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Bytes);
+}
+
+IMPLEMENT_CLASS(BenchBlob)
+IMPLEMENT_OBJECT_SERIALIZE(BenchBlob)
+
 namespace
 {
-    size_t gObjectCount = 400000;
-    std::string gPath;
-    size_t gFileSize = 0;
+    const size_t kBlobBytes = 200 * 1024;
 
-    void WriteLargeFile()
+    struct BenchFile
     {
-        BenchObject* prototype = static_cast<BenchObject*>(Object::Produce(ClassID_BenchObject, 0, kMemBaseObject, kCreateObjectDefault));
-        prototype->m_Name = "bench object name";
-        prototype->m_Values = {1, 2, 3, 4, 5, 6, 7, 8};
-        std::vector<uint8_t> bytes;
-        WriteObjectToByteArray(*prototype, bytes, kReadWriteFromSerializedFile);
-        DestroyOneObject(prototype);
+        size_t objectCount;
+        std::string path;
+        size_t size = 0;
+    };
+    BenchFile gSmall = {400000};
+    BenchFile gLarge = {300};
 
+    // Each object's copy of the prototype's bytes carries its index at indexOffset.
+    void WriteFile(BenchFile& file, int classID, std::vector<uint8_t> bytes, size_t indexOffset)
+    {
         SerializedFileWriter writer;
-        for (size_t i = 0; i < gObjectCount; ++i)
+        for (size_t i = 0; i < file.objectCount; ++i)
         {
             int32_t index = int32_t(i);
-            std::memcpy(bytes.data(), &index, sizeof(index));
-            writer.AddObjectData(LocalIdentifierInFileType(i + 1), ClassID_BenchObject, bytes);
+            std::memcpy(bytes.data() + indexOffset, &index, sizeof(index));
+            writer.AddObjectData(LocalIdentifierInFileType(i + 1), classID, bytes);
         }
         char name[] = "/tmp/orvexbenchXXXXXX";
         int fd = mkstemp(name);
         close(fd);
-        gPath = name;
-        writer.WriteToFile(gPath);
-        FILE* file = std::fopen(gPath.c_str(), "rb");
-        std::fseek(file, 0, SEEK_END);
-        gFileSize = size_t(std::ftell(file));
-        std::fclose(file);
+        file.path = name;
+        writer.WriteToFile(file.path);
+        FILE* f = std::fopen(file.path.c_str(), "rb");
+        std::fseek(f, 0, SEEK_END);
+        file.size = size_t(std::ftell(f));
+        std::fclose(f);
     }
 
-    void LoadEveryObject(benchmark::State& state)
+    std::vector<uint8_t> PrototypeBytes(int classID)
+    {
+        Object* prototype = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (classID == ClassID_BenchObject)
+        {
+            BenchObject& object = *static_cast<BenchObject*>(prototype);
+            object.m_Name = "bench object name";
+            object.m_Values = {1, 2, 3, 4, 5, 6, 7, 8};
+        }
+        else
+        {
+            BenchBlob& blob = *static_cast<BenchBlob*>(prototype);
+            blob.m_Bytes.resize(kBlobBytes);
+            for (size_t i = 0; i < blob.m_Bytes.size(); ++i)
+                blob.m_Bytes[i] = uint8_t(i * 31);
+        }
+        std::vector<uint8_t> bytes;
+        WriteObjectToByteArray(*prototype, bytes, kReadWriteFromSerializedFile);
+        DestroyOneObject(prototype);
+        return bytes;
+    }
+
+    void LoadEveryObject(benchmark::State& state, const BenchFile* bench)
     {
         std::vector<Object*> loaded;
-        loaded.reserve(gObjectCount);
+        loaded.reserve(bench->objectCount);
         int nextInstanceID = 2;
         for (auto _ : state)
         {
             SerializedFile file;
-            file.InitializeRead(gPath, nullptr, 7168, 64, 0);
+            file.InitializeRead(bench->path, nullptr, 7168, 64, 0);
             for (const SerializedFile::ObjectInfo& info : file.GetObjects())
             {
                 Object* object = nullptr;
@@ -108,22 +153,22 @@ namespace
             loaded.clear();
             state.ResumeTiming();
         }
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gFileSize));
-        state.counters["objects"] = double(gObjectCount);
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench->size));
+        state.counters["objects"] = double(bench->objectCount);
     }
 
-    void ReadBytesRaw(benchmark::State& state)
+    void ReadBytesRaw(benchmark::State& state, const BenchFile* bench)
     {
-        std::vector<uint8_t> buffer(gFileSize);
+        std::vector<uint8_t> buffer(bench->size);
         for (auto _ : state)
         {
-            FILE* file = std::fopen(gPath.c_str(), "rb");
+            FILE* file = std::fopen(bench->path.c_str(), "rb");
             size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
             std::fclose(file);
             benchmark::DoNotOptimize(got);
             benchmark::ClobberMemory();
         }
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gFileSize));
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench->size));
     }
 
 }
@@ -131,23 +176,47 @@ namespace
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
+    {
         if (std::strncmp(argv[i], "--objects=", 10) == 0)
-            gObjectCount = std::strtoul(argv[i] + 10, nullptr, 10);
+            gSmall.objectCount = std::strtoul(argv[i] + 10, nullptr, 10);
+        if (std::strncmp(argv[i], "--large-objects=", 16) == 0)
+            gLarge.objectCount = std::strtoul(argv[i] + 16, nullptr, 10);
+    }
 
     RegisterMaximumClassID(kPlayerMaximumClassID);
     RegisterClass<BenchObject>();
+    RegisterClass<BenchBlob>();
     Object::InitializeAllClasses();
-    WriteLargeFile();
-    std::printf("file: %zu objects, %.1f MB\n", gObjectCount, gFileSize / 1048576.0);
+    WriteFile(gSmall, ClassID_BenchObject, PrototypeBytes(ClassID_BenchObject), 0);   // m_Index
+    WriteFile(gLarge, ClassID_BenchBlob, PrototypeBytes(ClassID_BenchBlob), 8);       // within m_Bytes
+    std::printf("small objects: %zu, %.1f MB; large objects: %zu of %zu KB, %.1f MB\n", gSmall.objectCount,
+                gSmall.size / 1048576.0, gLarge.objectCount, kBlobBytes / 1024, gLarge.size / 1048576.0);
 
-    benchmark::RegisterBenchmark("LoadEveryObject", LoadEveryObject)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("ReadBytesRaw", ReadBytesRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+    const struct
+    {
+        const char* name;
+        const BenchFile* file;
+    } cases[] = {{"Small", &gSmall}, {"Large", &gLarge}};
+    for (const auto& c : cases)
+    {
+        benchmark::RegisterBenchmark((std::string("LoadEveryObject/") + c.name).c_str(), LoadEveryObject, c.file)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("ReadBytesRaw/") + c.name).c_str(), ReadBytesRaw, c.file)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("LoadEveryObject/real_time") && reporter.times.count("ReadBytesRaw/real_time"))
-        std::printf("ratio load every object / read raw: %.1f\n",
-                    reporter.times["LoadEveryObject/real_time"] / reporter.times["ReadBytesRaw/real_time"]);
-    std::remove(gPath.c_str());
+    for (const auto& c : cases)
+    {
+        const std::string load = std::string("LoadEveryObject/") + c.name + "/real_time";
+        const std::string raw = std::string("ReadBytesRaw/") + c.name + "/real_time";
+        if (reporter.times.count(load) && reporter.times.count(raw))
+            std::printf("ratio load every object / read raw, %s objects: %.1f\n", c.name,
+                        reporter.times[load] / reporter.times[raw]);
+    }
+    std::remove(gSmall.path.c_str());
+    std::remove(gLarge.path.c_str());
+    benchmark::Shutdown();
     return 0;
 }
