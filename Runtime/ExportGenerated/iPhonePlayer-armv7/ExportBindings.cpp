@@ -46,6 +46,7 @@ void RegisterUsedBindings()
     RegisterOrvexEngineMonoBehaviourBindings();
     RegisterOrvexEngineNetworkBindings();
     RegisterOrvexEngineObjectBindings();
+    RegisterOrvexEngineParticleSystemBindings();
     RegisterOrvexEnginePhysicsBindings();
     RegisterOrvexEnginePlayerPrefsBindings();
     RegisterOrvexEngineRandomBindings();

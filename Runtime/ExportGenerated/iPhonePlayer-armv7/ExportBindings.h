@@ -99,6 +99,7 @@ void RegisterOrvexEngineLightBindings();
 void RegisterOrvexEngineGraphicsBindings();
 void RegisterOrvexEngineMeshBindings();
 void RegisterOrvexEnginePhysicsBindings();
+void RegisterOrvexEngineParticleSystemBindings();
 // Profiler, SystemInfo, Resources and asset bundles.
 void RegisterOrvexEngineBaseClassBindings();
 void RegisterOrvexEngineApplicationBindings();

@@ -13,6 +13,8 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
@@ -99,6 +101,8 @@ public:
             RegisterClassWithCallbacks<Renderer>();
             RegisterClassWithCallbacks<MeshRenderer>();
             RegisterClassWithCallbacks<MeshFilter>();
+            RegisterClassWithCallbacks<ParticleSystem>();
+            RegisterClass<ParticleSystemRenderer>();
         });
         RegisterDefaultTagsAndLayers();
 
