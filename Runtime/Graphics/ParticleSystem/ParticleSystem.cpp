@@ -255,7 +255,8 @@ bool ParticleSystem::ComputeSimulationStart(float t, float& length)
 
     ParticleEmissionAccumulator primed;
     const float end = std::fabs(start) + w;
-    for (float windowStart = w; windowStart + 0.0001F < end; windowStart += fixed)
+    int windows = 0;
+    for (float windowStart = w; windowStart + 0.0001F < end && windows < kMaxSimulationSteps; windowStart += fixed, ++windows)
         m_EmissionModule.data.Emit(primed, Vector3f::zero, std::fmod(windowStart, duration),
                                    std::fmod(windowStart + fixed, duration), fixed, duration);
     m_State->emission.fraction = (start >= 0.0F ? primed.fraction : 1.0F - primed.fraction) + 0.0001F;

@@ -16,6 +16,9 @@
 namespace
 {
 const int kMaxRecordsPerSystem = 1024;
+// One update never takes more steps than this; the time beyond is dropped (a stored speed of
+// 1e30 would otherwise step for ever).
+const float kMaxStepsPerUpdate = 10000.0F;
 const float kMaxStepLength = 0.03F;
 
 // Read on the main thread before the jobs, so that workers never ask the time manager.
@@ -252,6 +255,8 @@ void ParticleSystem::StepSimulation(float h)
 {
     ParticleSystemRunState& state = *m_State;
     ApplyStartDelay(state.accumulatedTime);
+    if (!(state.accumulatedTime <= h * kMaxStepsPerUpdate))
+        state.accumulatedTime = state.accumulatedTime == state.accumulatedTime ? h * kMaxStepsPerUpdate : 0.0F;
     const int steps = (int)std::min(state.accumulatedTime / h, 2.0e9F);
     while (h <= state.accumulatedTime)
     {

@@ -21,9 +21,13 @@ Vector3f ScaledGravity(float modifier)
 
 void ParticleSystemSettings::CheckConsistency()
 {
-    lengthInSec = std::max(lengthInSec, 0.1F);
-    startDelay = std::max(startDelay, 0.0F);
-    speed = std::max(speed, 0.0F);
+    // Written so that a stored NaN ends at the bound too.
+    if (!(lengthInSec >= 0.1F))
+        lengthInSec = 0.1F;
+    if (!(startDelay >= 0.0F))
+        startDelay = 0.0F;
+    if (!(speed >= 0.0F))
+        speed = 0.0F;
 }
 
 void ParticleSystemRunState::ClearSubEmitterData()
@@ -42,9 +46,11 @@ InitialModule::InitialModule() : ParticleSystemModule(true), random(0)
 
 void InitialModule::CheckConsistency()
 {
-    startLifetime.scalar = std::max(startLifetime.scalar, 0.05F);
+    if (!(startLifetime.scalar >= 0.05F))
+        startLifetime.scalar = 0.05F;
     startLifetime.BuildCurves();
-    startSize.scalar = std::max(startSize.scalar, 0.0F);
+    if (!(startSize.scalar >= 0.0F))
+        startSize.scalar = 0.0F;
     startSize.BuildCurves();
     // A negative maximum would shrink the arrays when particles are added.
     maxNumParticles = std::max(maxNumParticles, 0);
@@ -150,8 +156,14 @@ ParticleEmissionData::Count ParticleEmissionData::Emit(ParticleEmissionAccumulat
 
     accumulator.interval = amount >= 0.0001F ? 1.0F / amount : 1.0F;
     accumulator.fraction += amount;
-    // A huge amount (a huge rate or span) is cut where an int still holds it.
-    const float whole = std::min(std::floor(accumulator.fraction), 1.0e9F);
+    // A huge amount (a huge rate or span) is cut where an int still holds it; NaN emits nothing.
+    float whole = std::floor(accumulator.fraction);
+    if (!(whole >= 0.0F))
+    {
+        whole = 0.0F;
+        accumulator.fraction = 0.0F;
+    }
+    whole = std::min(whole, 1.0e9F);
     int count = (int)whole;
     accumulator.fraction -= whole;
     Count result = {count, count};

@@ -1,0 +1,140 @@
+// One frame of the particle update for 100 systems of 1000 particles (velocity, force and
+// rotation modules on) with 1 thread, 2 threads and every processor, and a plain loop that moves
+// the same particles. Prints the speed-ups (1 thread / n threads) and the per-particle cost of
+// the update against the plain loop.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemJobs.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "bench/RatioReporter.h"
+
+namespace
+{
+const int kSystems = 100;
+const int kParticles = 1000;
+const float kFrame = 0.03F;
+
+void InitializeObjectModel()
+{
+    SetLogEntryHook([](const char*, int, const char*, int, int, int, int) {});
+    RegisterMaximumClassID(kPlayerMaximumClassID);
+    RegisterClass<GameObject>();
+    RegisterClass<Component>();
+    RegisterClass<Transform>();
+    RegisterClass<EditorExtension>();
+    RegisterClass<NamedObject>();
+    RegisterClass<Mesh>();
+    RegisterClass<Material>();
+    RegisterClassWithCallbacks<Renderer>();
+    RegisterClass<ParticleSystemRenderer>();
+    RegisterClassWithCallbacks<ParticleSystem>();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    Object::CallInitializeClasses();
+    InitializeMessageHandlers();
+}
+
+// Systems that keep their 1000 particles for the whole run.
+std::vector<ParticleSystem*>& Systems()
+{
+    static std::vector<ParticleSystem*> systems;
+    if (!systems.empty())
+        return systems;
+    InitializeObjectModel();
+    for (int s = 0; s < kSystems; ++s)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Bench", "Transform", nullptr);
+        ParticleSystem* system =
+            static_cast<ParticleSystem*>(Object::Produce(ClassID(ParticleSystem), 0, kMemDefault, kCreateObjectDefault));
+        system->GetSettings().randomSeed = 1 + s;
+        system->GetSettings().playOnAwake = false;
+        system->GetEmissionModule().data.rate.scalar = 0.0F;
+        system->GetInitialModule().startLifetime.scalar = 1.0e6F;
+        system->GetVelocityModule().enabled = true;
+        system->GetForceModule().enabled = true;
+        system->GetForceModule().y.scalar = -1.0F;
+        system->GetRotationModule().enabled = true;
+        go.AddComponentInternal(system);
+        system->AwakeFromLoad(0);
+        system->Play();
+        const size_t first = system->AddParticles(kParticles);
+        system->GetInitialModule().Start(system->GetParticles(), 5.0F, Matrix4x4f::identity, first, 0.0F);
+        systems.push_back(system);
+    }
+    return systems;
+}
+
+void BM_Update(benchmark::State& state)
+{
+    Systems();
+    const int threads = (int)state.range(0);
+    JobScheduler scheduler(threads - 1, 4);
+    SetParticleJobScheduler(&scheduler);
+    for (auto _ : state)
+        ParticleSystem::UpdateAllWithJobs(ParticleSystem::GetUpdateList(), kFrame, false);
+    SetParticleJobScheduler(nullptr);
+    scheduler.Shutdown();
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+    state.SetLabel(std::to_string(threads) + " threads");
+}
+
+// The same particles moved by position += h * velocity and aged, nothing else.
+void BM_PlainLoop(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    for (auto _ : state)
+    {
+        for (ParticleSystem* system : systems)
+        {
+            ParticleArrays& p = system->GetParticles();
+            const size_t count = p.GetParticleCount();
+            for (size_t i = 0; i < count; ++i)
+            {
+                p.position[i] += p.velocity[i] * kFrame;
+                p.lifetime[i] -= kFrame;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+
+const int kAllThreads = std::max(2, (int)std::thread::hardware_concurrency());
+BENCHMARK(BM_Update)->Arg(1)->Arg(2)->Arg(kAllThreads)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double one = reporter.times["BM_Update/1/real_time"];
+    const double plain = reporter.times["BM_PlainLoop/real_time"];
+    if (one <= 0.0 || plain <= 0.0)
+        return 0;
+    for (int threads : {2, kAllThreads})
+    {
+        const double t = reporter.times["BM_Update/" + std::to_string(threads) + "/real_time"];
+        if (t > 0.0)
+            std::printf("speed-up with %d threads (1 thread / %d threads): %.2f\n", threads, threads, one / t);
+    }
+    std::printf("per-particle cost of the update against the plain loop (update / plain): %.2f\n", one / plain);
+    return 0;
+}
