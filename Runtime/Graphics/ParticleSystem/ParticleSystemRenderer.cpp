@@ -96,6 +96,15 @@ void FillCameraFields(ParticleRenderRecord& record)
 }
 } // namespace
 
+int ParticlesPerMeshChunk(uint32_t vertexCount, uint32_t indexCount)
+{
+    if (vertexCount == 0 || indexCount == 0)
+        return 0;
+    const long byVertices = 65536L / long(vertexCount) - 1;
+    const long byIndices = 32000L / long(indexCount) - 1;
+    return int(std::max(0L, std::min(byVertices, byIndices)));
+}
+
 AABB TransformAABBByRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation)
 {
     const Matrix3x3f absolute = AbsoluteRotation(rotation);
@@ -380,9 +389,7 @@ void ParticleSystemRenderer::GenerateMeshes(const ParticleRenderRecord& record, 
     if (v == 0 || indexCount == 0 || !vertexData.HasChannel(kShaderChannelVertex))
         return;
     // A mesh too big for one copy per chunk draws nothing rather than looping without progress.
-    const long byVertices = 65536L / long(v) - 1;
-    const long byIndices = 32000L / long(indexCount) - 1;
-    const long perChunk = std::min(byVertices, byIndices);
+    const int perChunk = ParticlesPerMeshChunk(v, indexCount);
     if (perChunk <= 0)
         return;
     GfxDevice& device = GetGfxDevice();

@@ -70,6 +70,9 @@ private:
     AABB m_WorldBox{Vector3f::zero, Vector3f::zero};
 };
 
+// Mesh copies that fit one chunk of 16-bit indices (at most 32000 indices); 0 when not even two do.
+int ParticlesPerMeshChunk(uint32_t vertexCount, uint32_t indexCount);
+
 // The box turned by a rotation and moved by a translation (and back).
 AABB TransformAABBByRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation);
 AABB InverseTransformAABBByRotation(const AABB& box, const Vector3f& position, const Quaternionf& rotation);

@@ -148,3 +148,35 @@ TEST_F(ParticleDrawTest, AddingASystemAddsItsRendererAndTheUpdateHandsItTheBound
     EXPECT_TRUE(renderer->IsPendingUpdate());
     EXPECT_EQ(DrawRow(*renderer), "rrrrgggg");
 }
+
+TEST_F(ParticleDrawTest, SubEmittersWithoutARendererAreDrawnByTheirParent)
+{
+    ParticleSystem& parent = TwoParticles(0.6F);
+    parent.GetParticles().Resize(1);
+    ParticleSystem& sub = NewSystem("Sub");
+    sub.GetSettings().moveWithTransform = false;
+    AddRestingParticles(sub, 1);
+    sub.GetParticles().position[0] = Vector3f(0.5F, 0, 0);
+    sub.GetParticles().color[0] = ColorRGBA32(0, 255, 0, 255);
+    sub.GetParticles().size[0] = 0.6F;
+    sub.GetParticles().rotation[0] = 0.0F;
+    parent.GetSubModule().subEmitters[kSubEmitterDeath] = &sub;
+    parent.GetSubModule().subEmitters[kSubEmitterBirth] = &sub;
+    ParticleSystemRenderer& renderer = *parent.QueryComponent<ParticleSystemRenderer>();
+    EXPECT_EQ(DrawRow(renderer), ".rr..gg.");
+
+    // Drawn by depth (deepest first) over the gathered particles: the nearer one ends on top.
+    sub.GetParticles().position[0] = Vector3f(-0.5F, 0, 0.5F);
+    parent.GetParticles().position[0] = Vector3f(-0.5F, 0, -0.5F);
+    renderer.m_SortMode = 1;
+    EXPECT_EQ(DrawRow(renderer), ".gg.....");
+    sub.GetParticles().position[0] = Vector3f(-0.5F, 0, -0.7F);
+    EXPECT_EQ(DrawRow(renderer), ".rr.....");
+    renderer.m_SortMode = 0;
+
+    // A sub-emitter with its own renderer draws itself.
+    sub.ResetAfterAttach();
+    ASSERT_NE(sub.QueryComponent<ParticleSystemRenderer>(), nullptr);
+    sub.GetParticles().position[0] = Vector3f(0.5F, 0, 0);
+    EXPECT_EQ(DrawRow(renderer), ".rr.....");
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemGeometry.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 
 namespace
 {
@@ -142,4 +143,13 @@ TEST(ParticleGeometry, SheetFramesCountRowsFromTheTop)
     plain.Write(0);
     EXPECT_EQ(plain.out[0].uv, Vector2f(0, 1)) << "without sheet frames: frame 0";
     EXPECT_EQ(plain.out[0].tangent.z, 0.0F);
+}
+
+TEST(ParticleGeometry, MeshChunksAlwaysMakeProgressOrDrawNothing)
+{
+    EXPECT_EQ(ParticlesPerMeshChunk(300, 600), 52);
+    EXPECT_EQ(ParticlesPerMeshChunk(4, 6), 5332);
+    EXPECT_EQ(ParticlesPerMeshChunk(40000, 6), 0) << "a mesh that fits once only draws nothing";
+    EXPECT_EQ(ParticlesPerMeshChunk(0, 6), 0);
+    EXPECT_EQ(ParticlesPerMeshChunk(4, 0), 0);
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemJobs.h"
 #include "Runtime/Graphics/ParticleSystem/tests/ParticleTestSupport.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Threads/JobScheduler.h"
 
 TEST(ParticleSteps, StepLengthSplitsLongFrames)
@@ -470,4 +471,88 @@ TEST_F(ParticleTest, JobsGiveTheSameParticlesAsOneThread)
         EXPECT_EQ(alone[s], inJobs[s]) << "system " << s;
     }
     workers.Shutdown();
+}
+
+TEST_F(ParticleTest, BirthSubEmittersFollowTheirParticles)
+{
+    struct Case
+    {
+        const char* what;
+        bool looping;
+        float length;
+        int framesEmitting; // of 20 frames of 0.03 s
+    };
+    // A rate of 100 per second gives 3 particles per frame while the birth emitter runs.
+    const Case cases[] = {
+        {"looping: for the particle's whole life", true, 0.1F, 20},
+        {"not looping: for its length only", false, 0.15F, 5},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& parent = NewSystem(std::string(c.what) + " parent");
+        ParticleSystem& trail = NewSystem(std::string(c.what) + " trail");
+        parent.GetSubModule().enabled = true;
+        parent.GetSubModule().subEmitters[kSubEmitterBirth] = &trail;
+        trail.GetSettings().looping = c.looping;
+        trail.GetSettings().lengthInSec = c.length;
+        trail.GetInitialModule().startLifetime.scalar = 100.0F;
+        trail.GetEmissionModule().data.rate.scalar = 100.0F;
+        trail.GetEmissionModule().data.rate.BuildCurves();
+        parent.Play();
+        AddRestingParticles(parent, 1, 5.0F);
+        std::vector<size_t> counts;
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            Frame(0.03F);
+            counts.push_back(trail.GetParticleCount());
+        }
+        int emitting = 0;
+        for (size_t i = 0; i < counts.size(); ++i)
+            emitting += counts[i] > (i ? counts[i - 1] : 0);
+        EXPECT_NEAR(emitting, c.framesEmitting, 1) << c.what;
+        EXPECT_TRUE(trail.GetParticles().hasBirthEmitAccumulator == false) << "the trail itself has no birth emitter";
+        EXPECT_TRUE(parent.GetParticles().hasBirthEmitAccumulator);
+    }
+}
+
+TEST_F(ParticleTest, ACollisionKillWritesACollisionRecordAndThenADeathRecord)
+{
+    GameObject& ground = NewGameObject("Ground");
+    ParticleSystem& parent = NewSystem("Parent");
+    ParticleSystem& onHit = NewSystem("OnHit");
+    ParticleSystem& onDeath = NewSystem("OnDeath");
+    for (ParticleSystem* sub : {&onHit, &onDeath})
+    {
+        sub->GetEmissionModule().data.burstsInUse = 1;
+        sub->GetEmissionModule().data.burstCount[0] = 2;
+    }
+    parent.GetSubModule().enabled = true;
+    parent.GetSubModule().subEmitters[kSubEmitterCollision] = &onHit;
+    parent.GetSubModule().subEmitters[kSubEmitterDeath] = &onDeath;
+    parent.GetCollisionModule().enabled = true;
+    parent.GetCollisionModule().planeTransforms[0] = &ground.GetTransform();
+    parent.GetCollisionModule().minKillSpeed = 10.0F;
+    parent.Play();
+    AddRestingParticles(parent, 1);
+    parent.GetParticles().position[0] = Vector3f(0, 0.01F, 0);
+    parent.GetParticles().velocity[0] = Vector3f(0, -1, 0);
+    Frame(0.03F);
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    EXPECT_EQ(onHit.GetParticleCount(), 2u);
+    EXPECT_EQ(onDeath.GetParticleCount(), 2u);
+}
+
+TEST_F(ParticleTest, ThePlayerLoopUpdatesListedSystems)
+{
+    ParticleSystem& system = NewSystem();
+    system.Play();
+    AddRestingParticles(system, 1);
+    system.GetParticles().velocity[0] = Vector3f(1, 0, 0);
+    AdvanceGameTime(0.02);
+    GetPlayerLoopServices().UpdateAllParticleSystems();
+    EXPECT_NEAR(system.GetParticles().position[0].x, 0.02F, 1e-5F);
+    system.Deactivate(kNormalDeactivate);
+    AdvanceGameTime(0.02);
+    GetPlayerLoopServices().UpdateAllParticleSystems();
+    EXPECT_NEAR(system.GetParticles().position[0].x, 0.02F, 1e-5F) << "deactivated: off the list";
 }
