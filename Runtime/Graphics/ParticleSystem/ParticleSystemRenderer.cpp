@@ -234,7 +234,7 @@ void ParticleSystemRenderer::Render(int subsetIndex, const ChannelAssigns& chann
     record.view = Matrix4x4f(device.GetViewMatrix());
     record.emitter = system->SimulatesInWorldSpace() ? Matrix4x4f::identity : system->GetEmitterMatrix();
 
-    std::vector<uint8_t> gatherBuffer;
+    dynamic_array<uint8_t> gatherBuffer(kMemGeometryTemp);
     ParticleArrays gathered;
     bool isGathered = false;
     if (m_SortMode == 1)
@@ -245,7 +245,7 @@ void ParticleSystemRenderer::Render(int subsetIndex, const ChannelAssigns& chann
         const size_t total = CountTree(*system, visited, 0);
         if (total > system->GetParticleCount())
         {
-            gatherBuffer.resize(total * ParticleArrays::kBytesPerParticle);
+            gatherBuffer.resize_uninitialized(total * ParticleArrays::kBytesPerParticle);
             gathered.hasRotationAxis = m_RenderMode == kParticleRenderMesh;
             gathered.CreateViews(gatherBuffer.data(), total);
             size_t cursor = 0;
@@ -313,11 +313,14 @@ void ParticleSystemRenderer::GenerateGeometry(ParticleSystem& system, const Part
     const size_t count = particles.GetParticleCount();
     if (count == 0)
         return;
-    std::vector<ColorRGBA32> colors(count);
-    std::vector<float> sizes(count);
-    std::vector<float> frames;
+    // The per-draw copies live under the temporary geometry label.
+    dynamic_array<ColorRGBA32> colors(kMemGeometryTemp);
+    dynamic_array<float> sizes(kMemGeometryTemp);
+    dynamic_array<float> frames(kMemGeometryTemp);
+    colors.resize_uninitialized(count);
+    sizes.resize_uninitialized(count);
     if (system.GetUVModule().enabled)
-        frames.resize(count);
+        frames.resize_uninitialized(count);
     ParticleRenderData data;
     data.color = colors.data();
     data.size = sizes.data();

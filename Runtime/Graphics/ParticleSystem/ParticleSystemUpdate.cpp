@@ -507,7 +507,8 @@ void ParticleSystem::SortParticles(const Matrix4x4f& matrix, ParticleArrays& par
         uint32_t index;
         int32_t key;
     };
-    std::vector<Entry> keys(count);
+    dynamic_array<Entry> keys(kMemGeometryTemp);
+    keys.resize_uninitialized(count);
     const float* m = matrix.m_Data;
     for (size_t i = 0; i < count; ++i)
     {
@@ -525,7 +526,9 @@ void ParticleSystem::SortParticles(const Matrix4x4f& matrix, ParticleArrays& par
     }
     std::sort(keys.begin(), keys.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     // where[o]: the slot that original particle o sits in now; at[s]: the original particle in slot s.
-    std::vector<uint32_t> where(count), at(count);
+    dynamic_array<uint32_t> where(kMemGeometryTemp), at(kMemGeometryTemp);
+    where.resize_uninitialized(count);
+    at.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
         where[i] = at[i] = (uint32_t)i;
     for (size_t slot = 0; slot < count; ++slot)

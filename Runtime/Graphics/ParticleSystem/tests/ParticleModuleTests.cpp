@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemGeometry.h"
 #include "Runtime/Graphics/ParticleSystem/tests/ParticleTestSupport.h"
 
 TEST_F(ParticleTest, StoredValuesAreClampedWhenRead)
@@ -248,4 +250,36 @@ TEST(ParticleModuleMath, LimitsAndSpaces)
     EXPECT_TRUE(GetModuleSpaceMatrix(false, true, emitter, space));
     const Vector3f back = space.MultiplyVector3(Vector3f(0, 0, -1));
     EXPECT_NEAR(back.x, 1.0F, 1e-5F);
+}
+
+TEST_F(ParticleTest, MeshCopiesAreTransformedAndTinted)
+{
+    Mesh* mesh = NewTestObject<Mesh>();
+    mesh->AwakeFromLoad(4);
+    const Vector3f positions[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Vector3f normals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const ColorRGBA32 colors[3] = {{255, 255, 255, 255}, {128, 0, 255, 255}, {0, 0, 0, 0}};
+    mesh->SetVertices(positions, 3);
+    mesh->SetNormals(normals, 3);
+    mesh->SetColors32(colors, 3);
+    ParticleMeshChannels channels;
+    channels.mesh = mesh;
+    channels.vertexCount = 3;
+    channels.hasNormals = channels.hasColors = true;
+
+    // Size 2, a quarter turn about z, at (5, 0, 0).
+    const Quaternionf q = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964F);
+    Matrix4x4f m, n;
+    m.SetTRS(Vector3f(5, 0, 0), q, Vector3f(2, 2, 2));
+    n.SetTRS(Vector3f(5, 0, 0), q, Vector3f::one);
+    ParticleVertex out[3];
+    WriteMeshVertices(channels, ColorRGBA32(200, 100, 50, 255), m, n, out);
+    EXPECT_NEAR(out[0].position.x, 5.0F, 1e-5F);
+    EXPECT_NEAR(out[0].position.y, 2.0F, 1e-5F);
+    EXPECT_NEAR(out[1].position.x, 3.0F, 1e-5F);
+    EXPECT_NEAR(out[0].normal.y, 1.0F, 1e-5F) << "normals turn but do not scale";
+    EXPECT_EQ(out[0].color, ColorRGBA32(200, 100, 50, 255));
+    EXPECT_EQ(out[1].color, ColorRGBA32(100, 0, 50, 255));
+    EXPECT_EQ(out[2].tangent.w, 0.0F) << "no tangents: zero";
+    DestroyOneObject(mesh);
 }
