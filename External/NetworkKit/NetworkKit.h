@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ enum MessageID : uint8_t
     ID_MODIFIED_PACKET = 26,
     ID_TIMESTAMP = 27,
     ID_PONG = 28,
+    ID_NAT_PUNCHTHROUGH_REQUEST = 64,      // client to facilitator: the target's GUID
+    ID_NAT_CONNECT_AT_TIME = 65,           // facilitator to both sides: the other's address and GUID, initiator bit
     ID_NAT_TARGET_NOT_CONNECTED = 69,
     ID_NAT_TARGET_UNRESPONSIVE = 71,
     ID_NAT_PUNCHTHROUGH_FAILED = 73,
@@ -138,6 +141,8 @@ public:
     // True when the plug-in consumed the packet (the peer then releases it).
     virtual bool OnReceive(Peer& peer, Packet& packet) { return false; }
     virtual void Update(Peer& peer) {}
+    // A raw datagram (Peer::SendRawDatagram); true when the plug-in consumed it.
+    virtual bool OnRawDatagram(Peer& peer, const SystemAddress& from, const uint8_t* data, size_t length) { return false; }
 };
 
 // Milliseconds of the machine's monotonic clock (the same in every process of the machine).
@@ -145,6 +150,17 @@ uint64_t GetTimeMS();
 void SleepMS(unsigned milliseconds);
 // The first IPv4 address of a host name or dotted text, as dotted text.
 bool ResolveHostName(const char* host, std::string& addressText);
+
+// A system address inside messages: the IPv4 address as stored with every bit inverted, then
+// the port, big-endian.
+void WriteSystemAddress(BitStream& stream, const SystemAddress& address);
+bool ReadSystemAddress(BitStream& stream, SystemAddress& address);
+
+// Proof of a password that does not reveal it: a fresh random nonce and the keyed hash of the
+// nonce under the password.
+constexpr size_t kPasswordProofSize = 48;
+std::vector<uint8_t> MakePasswordProof(const std::string& password);
+bool CheckPasswordProof(const std::string& password, const uint8_t* proof, size_t length);
 
 class Peer
 {
@@ -211,6 +227,19 @@ public:
     // Lets the transport work (sends, resends, receives) without taking messages.
     void Service();
 
+    // Datagrams beside the transport, from the same socket (what NAT punching and type tests
+    // need). Only datagrams that start with kRawMarker reach the handler; the transport never
+    // sees them.
+    static constexpr size_t kRawMarkerSize = 8;
+    static const uint8_t kRawMarker[kRawMarkerSize];
+    typedef std::function<void(const SystemAddress& from, const uint8_t* data, size_t length)> RawDatagramHandler;
+    // The marker is put in front of the data.
+    bool SendRawDatagram(const SystemAddress& target, const uint8_t* data, size_t length);
+    void SetRawDatagramHandler(RawDatagramHandler handler);
+    void HandleRawDatagram(const SystemAddress& from, const uint8_t* data, size_t length);
+    // A message a plug-in made, handed to the application as if it had arrived from `from`.
+    void QueueLocalMessage(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid);
+
 private:
     struct Connection;
     struct Procedure
@@ -239,5 +268,6 @@ private:
     std::map<std::string, Procedure> m_Procedures;
     std::vector<Plugin*> m_Plugins;
     std::string m_RPCError;
+    RawDatagramHandler m_RawHandler;
 };
 }

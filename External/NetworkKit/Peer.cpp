@@ -22,6 +22,12 @@ namespace netkit
 {
 namespace
 {
+std::map<ENetHost*, Peer*>& RawPeers();
+int ENET_CALLBACK InterceptRawDatagram(ENetHost* host, ENetEvent* event);
+}
+
+namespace
+{
 // Channel 0 carries the application's messages, channel 1 the kit's handshake.
 const uint8_t kUserChannel = 0;
 const uint8_t kControlChannel = 1;
@@ -195,6 +201,8 @@ bool Peer::Startup(unsigned short maxConnections, unsigned short port, const cha
     m_Host = enet_host_create(&address, size_t(maxConnections) + 1, kChannelCount, 0, 0);
     if (!m_Host)
         return false;
+    RawPeers()[m_Host] = this;
+    m_Host->intercept = InterceptRawDatagram;
     m_MaxConnections = maxConnections;
     return true;
 }
@@ -225,6 +233,7 @@ void Peer::Shutdown(unsigned blockMs)
         if (!open)
             break;
     }
+    RawPeers().erase(m_Host);
     enet_host_destroy(m_Host);
     m_Host = nullptr;
     m_Connections.clear();
@@ -370,15 +379,7 @@ void Peer::QueueMessage(uint8_t id, const Connection& connection)
 
 void Peer::QueueData(const uint8_t* data, size_t length, const Connection& connection)
 {
-    Packet* p = new Packet;
-    p->systemAddress = connection.address;
-    p->guid = connection.guid;
-    p->length = uint32_t(length);
-    p->bitSize = uint32_t(length * 8);
-    p->data = new uint8_t[length ? length : 1];
-    if (length)
-        std::memcpy(p->data, data, length);
-    m_Queue.push_back(p);
+    QueueLocalMessage(data, length, connection.address, connection.guid);
 }
 
 void Peer::DropConnection(Connection* connection)
@@ -567,6 +568,19 @@ Packet* Peer::Receive()
     return nullptr;
 }
 
+void Peer::QueueLocalMessage(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid)
+{
+    Packet* p = new Packet;
+    p->systemAddress = from;
+    p->guid = guid;
+    p->length = uint32_t(length);
+    p->bitSize = uint32_t(length * 8);
+    p->data = new uint8_t[length ? length : 1];
+    if (length)
+        std::memcpy(p->data, data, length);
+    m_Queue.push_back(p);
+}
+
 void Peer::DeallocatePacket(Packet* packet)
 {
     if (!packet)
@@ -706,5 +720,95 @@ void Peer::DetachPlugin(Plugin* plugin)
             return;
         }
     }
+}
+namespace
+{
+// Peers by transport host, for the raw-datagram hook (which only gets the host).
+std::map<ENetHost*, Peer*>& RawPeers()
+{
+    static std::map<ENetHost*, Peer*> peers;
+    return peers;
+}
+
+int ENET_CALLBACK InterceptRawDatagram(ENetHost* host, ENetEvent*)
+{
+    if (host->receivedDataLength < Peer::kRawMarkerSize ||
+        std::memcmp(host->receivedData, Peer::kRawMarker, Peer::kRawMarkerSize) != 0)
+        return 0;
+    auto peer = RawPeers().find(host);
+    if (peer != RawPeers().end())
+        peer->second->HandleRawDatagram(SystemAddress(host->receivedAddress.host, host->receivedAddress.port),
+                                        host->receivedData + Peer::kRawMarkerSize,
+                                        host->receivedDataLength - Peer::kRawMarkerSize);
+    return 1;
+}
+}
+
+void WriteSystemAddress(BitStream& stream, const SystemAddress& address)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &address.binaryAddress, 4);
+    for (uint8_t& b : bytes)
+        b = uint8_t(~b);
+    stream.WriteBytes(bytes, 4);
+    stream.WriteUInt16(address.port);
+}
+
+bool ReadSystemAddress(BitStream& stream, SystemAddress& address)
+{
+    if (stream.GetNumberOfUnreadBits() < 48)
+        return false;
+    uint8_t bytes[4];
+    stream.ReadBytes(bytes, 4);
+    for (uint8_t& b : bytes)
+        b = uint8_t(~b);
+    std::memcpy(&address.binaryAddress, bytes, 4);
+    return stream.ReadUInt16(address.port);
+}
+
+std::vector<uint8_t> MakePasswordProof(const std::string& password)
+{
+    std::vector<uint8_t> proof(kPasswordProofSize);
+    if (RAND_bytes(proof.data(), int(kNonceSize)) != 1)
+        return {};
+    Digest(password, proof.data(), proof.data() + kNonceSize);
+    return proof;
+}
+
+bool CheckPasswordProof(const std::string& password, const uint8_t* proof, size_t length)
+{
+    if (length != kPasswordProofSize)
+        return false;
+    uint8_t expected[kDigestSize];
+    Digest(password, proof, expected);
+    return CRYPTO_memcmp(expected, proof + kNonceSize, kDigestSize) == 0;
+}
+
+const uint8_t Peer::kRawMarker[Peer::kRawMarkerSize] = { 0xFF, 0xFF, 'O', 'R', 'V', 'X', 'R', 'W' };
+
+bool Peer::SendRawDatagram(const SystemAddress& target, const uint8_t* data, size_t length)
+{
+    if (!m_Host || length > 1200)
+        return false;
+    std::vector<uint8_t> datagram(kRawMarker, kRawMarker + kRawMarkerSize);
+    datagram.insert(datagram.end(), data, data + length);
+    ENetAddress address;
+    address.host = target.binaryAddress;
+    address.port = target.port;
+    ENetBuffer buffer;
+    buffer.data = datagram.data();
+    buffer.dataLength = datagram.size();
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == int(datagram.size());
+}
+
+void Peer::SetRawDatagramHandler(RawDatagramHandler handler) { m_RawHandler = std::move(handler); }
+
+void Peer::HandleRawDatagram(const SystemAddress& from, const uint8_t* data, size_t length)
+{
+    for (Plugin* plugin : std::vector<Plugin*>(m_Plugins))
+        if (plugin->OnRawDatagram(*this, from, data, length))
+            return;
+    if (m_RawHandler)
+        m_RawHandler(from, data, length);
 }
 }

@@ -85,6 +85,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 NetworkManager::~NetworkManager()
 {
     LiveManagers().erase(std::find(LiveManagers().begin(), LiveManagers().end(), this));
+    SetUseNat(false);
     // The worker releases the record it runs; the queue releases the ones it still holds.
     if (m_PingThread)
         m_PingThread->WaitForExit(true);
@@ -229,6 +230,9 @@ void NetworkManager::Update()
         SendNetworkMessage(kOnFailedToConnect, -5);
     }
 
+    if (m_ConnectionTester)
+        m_TesterStatus = m_ConnectionTester->Update();
+
     RunPingWorker();
 
     while (m_Packet)
@@ -337,7 +341,11 @@ void NetworkManager::ProcessPacket(uint8_t id)
             return;
         case ID_NEW_INCOMING_CONNECTION:
             if (sender == m_ConnectionTesterAddress)
+            {
                 m_TesterStatus = 2;
+                if (m_ConnectionTester)
+                    m_ConnectionTester->Finish(2);
+            }
             else if (IsServer())
                 NetworkInfo(nullptr, "New connection established (%s)", senderText.c_str());
             else
@@ -380,6 +388,48 @@ void NetworkManager::ProcessPacket(uint8_t id)
                 ClientConnect(sender.ToString(false).c_str(), sender.port, m_ServerPassword);
             }
             return;
+        case ID_NAT_TARGET_NOT_CONNECTED:
+        case ID_NAT_TARGET_UNRESPONSIVE:
+        {
+            m_Stream.SetData(packet.data, packet.length);
+            m_Stream.IgnoreBits(8);
+            PeerGUID target;
+            m_Stream.ReadUInt64(target.g);
+            if (id == ID_NAT_TARGET_NOT_CONNECTED)
+                NetworkError(nullptr, "NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                             m_FacilitatorAddress.ToString().c_str());
+            else
+                NetworkError(nullptr, "Connection to target %s lost\n", target.ToString().c_str());
+            SendNetworkMessage(kOnFailedToConnect, id);
+            return;
+        }
+        case ID_NAT_PUNCHTHROUGH_FAILED:
+        {
+            m_Stream.SetData(packet.data, packet.length);
+            m_Stream.IgnoreBits(8);
+            bool initiated = false;
+            m_Stream.ReadBit(initiated);
+            if (initiated)
+            {
+                NetworkError(nullptr, "Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str());
+                SendNetworkMessage(kOnFailedToConnect, id);
+            }
+            else
+                NetworkError(nullptr, "Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str());
+            return;
+        }
+        case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+            if (packet.length > 1 && packet.data[1])
+            {
+                NetworkInfo(nullptr, "Successfully performed NAT punchthrough to %s\n", senderText.c_str());
+                m_ServerAddress = sender;
+                if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword.c_str(),
+                                     int(m_ServerPassword.size()), kConnectAttempts, kConnectIntervalMs))
+                    NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            }
+            else
+                NetworkInfo(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", senderText.c_str());
+            return;
         case kStateUpdate:
         case kStateUpdateInitial:
             m_Stream.SetData(packet.data, packet.length);
@@ -417,7 +467,10 @@ void NetworkManager::HandleConnectionAccepted()
     {
         NetworkInfo(nullptr, "Connected to facilitator at %s\n", sender.ToString().c_str());
         if (m_UseNat && !IsServer())
+        {
             NetworkInfo(nullptr, "Doing NAT punch through to %s using %s\n", m_NatTargetGuid.ToString().c_str(), sender.ToString().c_str());
+            m_NatPunchthrough.OpenNAT(m_NatTargetGuid, sender);
+        }
         return;
     }
     if (fromProxy && IsServer())
@@ -449,12 +502,13 @@ void NetworkManager::HandleConnectionAccepted()
         join.WriteUInt8(kProxyClientInit);
         join.WriteUInt32(1);
         WriteSystemAddress(join, m_ServerAddress);
-        // The password reaches the proxy, which forwards it over the kit's authenticated connection.
-        join.WriteBit(!m_ServerPassword.empty());
-        if (!m_ServerPassword.empty())
+        // The server's password never leaves: the proxy carries a proof the server checks.
+        std::vector<uint8_t> proof = m_ServerPassword.empty() ? std::vector<uint8_t>() : MakePasswordProof(m_ServerPassword);
+        join.WriteBit(!proof.empty());
+        if (!proof.empty())
         {
-            join.WriteUInt32(uint32_t(m_ServerPassword.size()));
-            join.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
+            join.WriteUInt32(uint32_t(proof.size()));
+            join.WriteBytes(proof.data(), proof.size());
         }
         join.WriteBit(m_UseNat);
         join.WriteUInt32(1);
@@ -721,6 +775,12 @@ void NetworkManager::HandleRelayedMessage()
             if (!m_Stream.ReadUInt32(proxyVersion))
                 return;
             NetworkVerbose(nullptr, "Proxy version %d", int(proxyVersion));
+            if (!AcceptRelayedJoinProof())
+            {
+                NetworkError(nullptr, "A proxied client %s did not prove the server password; it was not registered.",
+                             relayed.ToString().c_str());
+                return;
+            }
             AcceptNewPlayer(&relayed);
             return;
         }
@@ -728,6 +788,32 @@ void NetworkManager::HandleRelayedMessage()
             NetworkError(nullptr, "Unhandled relayed message %d from %s", int(inner), relayed.ToString().c_str());
             return;
     }
+}
+
+bool NetworkManager::AcceptRelayedJoinProof()
+{
+    // After the protocol version: a bit, then the proof's length and bytes. The stream is left
+    // where it was for the join itself.
+    size_t start = m_Stream.GetReadOffset();
+    uint32_t version = 0, length = 0;
+    bool hasProof = false;
+    std::vector<uint8_t> proof(kPasswordProofSize);
+    bool read = m_Stream.ReadUInt32(version) && m_Stream.ReadBit(hasProof) &&
+                (!hasProof || (m_Stream.ReadUInt32(length) && length == kPasswordProofSize && m_Stream.ReadBytes(proof.data(), proof.size())));
+    m_Stream.SetReadOffset(start);
+    std::string password = m_Peer->GetIncomingPassword();
+    if (password.empty())
+        return read;
+    if (!read || !hasProof || !CheckPasswordProof(password, proof.data(), proof.size()))
+        return false;
+    std::vector<uint8_t> nonce(proof.begin(), proof.begin() + 16);
+    for (const std::vector<uint8_t>& used : m_UsedJoinProofs)
+        if (used == nonce)
+            return false;
+    m_UsedJoinProofs.push_back(nonce);
+    if (m_UsedJoinProofs.size() > 4096)
+        m_UsedJoinProofs.pop_front();
+    return true;
 }
 
 void NetworkManager::HandleProxyAnswer()
@@ -781,6 +867,12 @@ int NetworkManager::InitializeServer(int connections, int port, const char* bind
     m_ViewIDAllocator.Reset(m_ViewIDAllocator.GetBatchSize() ? m_ViewIDAllocator.GetBatchSize() : 50,
                             uint32_t(m_MinimumAllocatableViewIDs), 0, 0);
     NetworkInfo(nullptr, "Running as server. Player ID is 0.");
+    if (m_UseNat && !m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0,
+                                     kConnectAttempts, kConnectIntervalMs))
+        NetworkError(nullptr, "Failed to connect to NAT facilitator at %s", m_FacilitatorAddress.ToString().c_str());
+    if (m_UseProxy && !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                                       int(m_ProxyPassword.size()), kConnectAttempts, kConnectIntervalMs))
+        NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
     return 0;
 }
 
@@ -870,6 +962,7 @@ void NetworkManager::ShutdownOnQuit()
     SetUseNat(false);
     m_FacilitatorAddress = SystemAddress(0, 50005);
     m_ConnectionTesterAddress = SystemAddress(0, 10737);
+    m_ConnectionTester.reset();
     m_TesterStatus = -1;
     m_ConnectionLimit = 0;
     if (m_PingThread)
@@ -883,7 +976,46 @@ void NetworkManager::ShutdownOnQuit()
 
 void NetworkManager::SetUseNat(bool use)
 {
+    if (use == m_UseNat)
+        return;
     m_UseNat = use;
+    m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
+    if (use)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+}
+
+int NetworkManager::ConnectThroughNat(const PeerGUID& server, const std::string& password)
+{
+    if (!m_Peer->IsActive() && !m_Peer->Startup(2, 0, nullptr))
+    {
+        NetworkError(nullptr, "Failed to initialize network interface.");
+        return -3;
+    }
+    SetUseNat(true);
+    m_NatTargetGuid = server;
+    m_ServerPassword = password;
+    if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0,
+                         kConnectAttempts, kConnectIntervalMs))
+    {
+        NetworkError(nullptr, "Failed to connect to NAT facilitator at %s", m_FacilitatorAddress.ToString().c_str());
+        return -3;
+    }
+    return 0;
+}
+
+bool NetworkManager::StartConnectionTest(bool natTypeTest)
+{
+    m_ConnectionTester.reset(new ConnectionTester(*this, m_ConnectionTesterAddress));
+    if (!m_ConnectionTester->Start(natTypeTest ? ConnectionTester::kNatTypeTest : ConnectionTester::kReachabilityTest))
+    {
+        NetworkError(nullptr, "Failed to connect to connection tester at %s", m_ConnectionTesterAddress.ToString().c_str());
+        m_ConnectionTester.reset();
+        return false;
+    }
+    m_TesterStatus = -1;
+    return true;
 }
 
 void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
@@ -891,6 +1023,7 @@ void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
     m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
     m_PreviousFacilitatorAddress = m_FacilitatorAddress;
     m_FacilitatorAddress = address;
+    m_NatPunchthrough.SetFacilitator(address);
     if (m_Peer->IsConnected(m_PreviousFacilitatorAddress, false, false) &&
         !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, kConnectAttempts, kConnectIntervalMs))
         NetworkError(nullptr, "Internal problem connecting to new facilitator address");

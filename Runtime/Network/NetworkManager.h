@@ -8,12 +8,15 @@
 // set-up only by a client, from the system it connected to and once; relayed messages only from
 // the proxy); counts and lengths are checked against the message before use.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "External/NetworkKit/NatPlugins.h"
 #include "External/NetworkKit/NetworkKit.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/BaseClasses/DynamicBitSet.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -98,6 +101,7 @@ enum NetworkMessageID : uint8_t
     kProxyRelayedMessage = 135,
     kProxyServerInit = 136,
     kConnectionTesterRequest = 253,
+    kConnectionTesterUnreachable = 254,
 };
 
 class NetworkManager : public GlobalGameManager
@@ -168,6 +172,11 @@ public:
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
     unsigned short GetRelayPort() const { return m_RelayPort; }
     void SetConnectionTesterAddress(const netkit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
+    // Starts a test on a peer of its own: the NAT type, or whether the own port is reachable.
+    bool StartConnectionTest(bool natTypeTest);
+    int GetTesterStatus() const { return m_TesterStatus; }
+    // A client's way to a server behind a NAT: through the facilitator, to the server's peer GUID.
+    int ConnectThroughNat(const netkit::PeerGUID& server, const std::string& password);
 
     // Player lookups.
     int GetPlayerIDFromAddress(const netkit::SystemAddress& address) const;
@@ -234,6 +243,7 @@ private:
     void HandleDisconnection(uint8_t id);
     void HandleRelayedMessage();
     void HandleProxyAnswer();
+    bool AcceptRelayedJoinProof();
     void HandleRemoveRPCsMessage();
     void AcceptNewPlayer(const netkit::SystemAddress* relayedAddress);
     void ReceivePlayerInit();
@@ -269,6 +279,10 @@ private:
     netkit::SystemAddress m_JoinTarget;
     std::string m_ServerPassword;
     netkit::PeerGUID m_NatTargetGuid;
+    netkit::NatPunchthroughClient m_NatPunchthrough;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    // Nonces of relayed join proofs already taken, oldest first: a proof counts once.
+    std::deque<std::vector<uint8_t>> m_UsedJoinProofs;
     List<ListNode<BufferedRPC>> m_RPCBuffer;
     ViewList m_Sources;
     ViewList m_NonSyncSources;

@@ -70,27 +70,6 @@ void SendNetworkMessage(const MessageIdentifier& message)
     SendMessageToEveryone(message, MessageData());
 }
 
-void WriteSystemAddress(netkit::BitStream& stream, const netkit::SystemAddress& address)
-{
-    uint8_t bytes[4];
-    std::memcpy(bytes, &address.binaryAddress, 4);
-    for (uint8_t& b : bytes)
-        b = uint8_t(~b);
-    stream.WriteBytes(bytes, 4);
-    stream.WriteUInt16(address.port);
-}
-
-bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address)
-{
-    if (stream.GetNumberOfUnreadBits() < 48)
-        return false;
-    uint8_t bytes[4];
-    stream.ReadBytes(bytes, 4);
-    for (uint8_t& b : bytes)
-        b = uint8_t(~b);
-    std::memcpy(&address.binaryAddress, bytes, 4);
-    return stream.ReadUInt16(address.port);
-}
 
 PingRecord::PingRecord(const std::string& address) : m_Address(address) {}
 

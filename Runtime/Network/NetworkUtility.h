@@ -23,9 +23,6 @@ bool ResolveAddress(netkit::SystemAddress& address, const std::string& host, con
 void SendNetworkMessage(const MessageIdentifier& message, int argument);
 void SendNetworkMessage(const MessageIdentifier& message);
 
-// 32 bits of the stored (network order) address with every bit inverted, then the port big-endian.
-void WriteSystemAddress(netkit::BitStream& stream, const netkit::SystemAddress& address);
-bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address);
 
 // One queued round-trip measurement, shared by the queue and the worker.
 class PingRecord
