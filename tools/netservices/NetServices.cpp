@@ -57,8 +57,7 @@ int NetService::Update()
     Poll();
     while (Packet* packet = m_Peer.Receive())
     {
-        if (packet->length > 0)
-            Handle(*packet);
+        Process(*packet);
         m_Peer.DeallocatePacket(packet);
         handled++;
     }

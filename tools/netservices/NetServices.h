@@ -24,6 +24,12 @@ public:
     int Update();
     unsigned short GetPort() const;
     netkit::Peer& GetPeer() { return m_Peer; }
+    // One message as if it had arrived (what Update does with each).
+    void Process(netkit::Packet& packet)
+    {
+        if (packet.length > 0)
+            Handle(packet);
+    }
 
 protected:
     virtual bool StartMore() { return true; }

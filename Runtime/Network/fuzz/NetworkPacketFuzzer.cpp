@@ -135,6 +135,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
     gServer = NewSide();
     gServer->InitializeServer(4, 0, "127.0.0.1");
+    // Relayed joins are checked against this password; the proxy is an address nothing listens on.
+    gServer->GetPeer().SetIncomingPassword("pass", 4);
+    gServer->SetProxyAddress(netkit::SystemAddress(master.binaryAddress, 7));
+    gServer->SetUseProxy(true);
     gClient = NewSide();
     Join();
 
@@ -158,7 +162,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     uint8_t selector = data[0];
-    int mode = selector % 6;
+    int mode = selector % 7;
+    if (mode == 6)
+    {
+        // A message relayed by the proxy; often a join with whatever proof follows.
+        netkit::BitStream relayed;
+        if (selector & 8)
+        {
+            relayed.WriteUInt8(kProxyRelayedMessage);
+            relayed.WriteBytes(data + 1, size - 1 < 6 ? size - 1 : 6);
+            relayed.WriteUInt8(kClientInit);
+            if (size > 7)
+                relayed.WriteBytes(data + 7, size - 7);
+        }
+        else
+            relayed.WriteBytes(data + 1, size - 1);
+        netkit::Packet packet;
+        packet.length = uint32_t(relayed.GetNumberOfBytesUsed());
+        packet.bitSize = packet.length * 8;
+        packet.data = const_cast<uint8_t*>(relayed.GetData());
+        packet.systemAddress = gServer->GetProxyAddress();
+        Use(gServer);
+        gServer->DispatchPacket(packet);
+        return 0;
+    }
     if (mode == 3)
     {
         FuzzStatePacker(data + 1, size - 1);
