@@ -61,7 +61,7 @@ void Join()
     Use(gClient);
     gClient->Disconnect(0, true);
     gClient->GetPeer().Startup(2, 0, "127.0.0.1");
-    gClient->ClientConnect("127.0.0.1", gServer->GetOwnPort(), "");
+    gClient->ClientConnect("127.0.0.1", gServer->GetOwnPort(), "pass");
     for (int i = 0; i < 2000 && !gClient->IsClient(); ++i)
     {
         Use(gServer);
