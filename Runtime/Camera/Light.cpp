@@ -273,17 +273,6 @@ int Light::GetLightmappingMode() const
     return m_ActuallyLightmapped ? m_Lightmapping : 0;
 }
 
-float LightAttenuation(float x)
-{
-    const float fadeStart = 0.64000005F;
-    if (x > 1.0F)
-        return 0.0F;
-    float attenuation = 1.0F / (1.0F + 25.0F * x);
-    if (x < fadeStart)
-        return attenuation;
-    return attenuation * ((x - fadeStart) / -0.35999995F + 1.0F);
-}
-
 bool IsLightValid(const Light& light)
 {
     if (light.GetType() == kLightSpot)

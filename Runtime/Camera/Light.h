@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightAttenuation.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Numerics/Color.h"
 #include "Runtime/Numerics/Matrix4x4.h"
@@ -170,7 +171,4 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Lightmapping, "m_Lightmapping");
 }
 
-// The attenuation profile by squared distance over squared range: the
-// quadratic falloff, faded linearly to 0 between 0.64 and 1.
-float LightAttenuation(float x);
 bool IsLightValid(const Light& light);

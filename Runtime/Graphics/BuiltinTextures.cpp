@@ -6,6 +6,7 @@
 #include "External/tintscape/Library/TexEnv.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/LightAttenuation.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -34,17 +35,6 @@ void SetRGBA(uint8_t* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 	p[1] = g;
 	p[2] = b;
 	p[3] = a;
-}
-
-// Squared normalised distance; 1/(1 + 25x), faded to 0 between 0.64 and 1.
-float LightAttenuation(float x)
-{
-	if (x > 1.0f)
-		return 0.0f;
-	const float value = 1.0f / (1.0f + 25.0f * x);
-	if (x < 0.64f)
-		return value;
-	return value * (1.0f - (x - 0.64f) / (1.0f - 0.64f));
 }
 
 template<class T>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -323,16 +324,7 @@ void ReleasePropertyBlock(ScriptingPropertyBlock* block)
 
 void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex)
 {
-    float scale = 1.0F;
-    GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrixAndType(matrix.GetPtr(), ComputeTransformType(matrix, scale));
-    if (subMeshIndex >= 0)
-    {
-        DrawMeshSubset(channels, mesh, subMeshIndex);
-        return;
-    }
-    for (uint32_t i = 0; i < mesh.GetSubMeshCount(); i++)
-        DrawMeshSubset(channels, mesh, int(i));
+    DrawUtil::DrawMesh(channels, mesh, matrix, subMeshIndex);
 }
 
 void RegisterOrvexEngineGraphicsBindings()

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -27,14 +28,6 @@ void OnMeshBoundsChanged(Object* receiver, int, MessageData&)
 }
 void OnMeshDeleted(Object* receiver, int, MessageData&) { static_cast<MeshRenderer*>(receiver)->MeshDeleted(); }
 
-const SubMesh* GetSubMeshClamped(const Mesh& mesh, int index)
-{
-    if (mesh.GetSubMeshCount() == 0)
-        return nullptr;
-    const uint32_t last = mesh.GetSubMeshCount() - 1;
-    return &mesh.GetSubMesh(index < 0 ? 0 : std::min(uint32_t(index), last));
-}
-
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -43,18 +36,6 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
     return true;
 }
 } // namespace
-
-void DrawMeshSubset(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex)
-{
-    uint32_t missing = 0;
-    VBO* vbo = mesh.GetSharedVBO(channels.GetSourceMap(), missing);
-    const SubMesh* subMesh = GetSubMeshClamped(mesh, subsetIndex);
-    if (!vbo || !subMesh)
-        return;
-    vbo->DrawVBO(channels, subMesh->firstByte, subMesh->indexCount,
-                 subMesh->isTriStrip ? kTopologyTriangleStrip : kTopologyTriangles, subMesh->triangleCount,
-                 subMesh->firstVertex, subMesh->vertexCount, missing, 0, 0);
-}
 
 IMPLEMENT_CLASS(MeshRenderer)
 IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
@@ -235,7 +216,7 @@ void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
         return;
     if (m_CustomProperties)
         GetGfxDevice().SetMaterialProperties(*m_CustomProperties);
-    DrawMeshSubset(channels, *mesh, subsetIndex);
+    DrawUtil::DrawMeshRaw(channels, *mesh, subsetIndex);
 }
 
 // ---------------------------------------------------------------------------

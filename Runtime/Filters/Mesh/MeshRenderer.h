@@ -56,7 +56,3 @@ private:
     bool m_CheckScale = true;
     bool m_ScaledMeshDirty = false;
 };
-
-// Draws one sub-mesh (clamped to the last) of the mesh's device buffer; nothing
-// when the mesh has no buffer.
-void DrawMeshSubset(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex);
