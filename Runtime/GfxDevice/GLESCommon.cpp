@@ -77,8 +77,33 @@ public:
 };
 }
 
+uint8_t ToColorByteGLES(float value)
+{
+	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+void TextureUnitBaseGLES::ResetBase()
+{
+	textureID = -1;
+	texGen = -1;
+	matrix.SetIdentity();
+	bias = 1000000.0f;
+	identityMatrix = true;
+	needsPositions = needsNormals = false;
+}
+
+void TextureUnitBaseGLES::SetTransform(int mode, bool identity, const float transform[16])
+{
+	texGen = mode;
+	identityMatrix = identity;
+	if (identity)
+		matrix.SetIdentity();
+	else
+		std::copy(transform, transform + 16, matrix.m_Data);
+}
+
 GfxDeviceGLESCommon::GfxDeviceGLESCommon()
-	: m_DynamicVBO(nullptr)
+	: m_DynamicVBO(nullptr), m_ActiveTextureUnit(-1), m_TexGenPositionMask(0), m_TexGenNormalMask(0)
 {
 	m_Matrices.Invalidate();
 	InvalidateState();
@@ -557,4 +582,19 @@ void GfxDeviceGLESCommon::DestroyGpuProgram(Tintscape::SubProgram* program)
 		return;
 	program->Release();
 	delete program;
+}
+
+void GfxDeviceGLESCommon::ActivateUnit(int unit)
+{
+	if (unit == m_ActiveTextureUnit)
+		return;
+	glActiveTexture(GL_TEXTURE0 + unit);
+	m_ActiveTextureUnit = unit;
+}
+
+void GfxDeviceGLESCommon::SetTexGenMaskBits(int unit, bool positions, bool normals)
+{
+	const unsigned bit = 1u << unit;
+	m_TexGenPositionMask = positions ? m_TexGenPositionMask | bit : m_TexGenPositionMask & ~bit;
+	m_TexGenNormalMask = normals ? m_TexGenNormalMask | bit : m_TexGenNormalMask & ~bit;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include <map>
 #include <memory>
+#include <vector>
 
 // The framebuffer that rendering targets when it returns to the back buffer:
 // -1 until read from the GL binding or set by the platform.
@@ -48,6 +49,96 @@ struct MatrixStateGLES
 	void Invalidate();
 	// Recomputes world x view (view times world) when world or view changed.
 	void UpdateWorldView();
+};
+
+// Device surfaces behind the opaque handles of the interface.
+template<class Surface>
+Surface* SurfaceFromHandle(RenderSurfaceHandle handle)
+{
+	return reinterpret_cast<Surface*>(handle);
+}
+template<class Surface>
+RenderSurfaceHandle HandleFromSurface(Surface* surface)
+{
+	return reinterpret_cast<RenderSurfaceHandle>(surface);
+}
+
+// A colour component in 0..1 as a byte, rounded.
+uint8_t ToColorByteGLES(float value);
+
+// What CreateTextureCombiners hands out: the pass's stages, not owned.
+struct TextureCombinersRecordGLES
+{
+	int count;
+	const Tintscape::TexStage* stages;
+};
+
+// What both devices keep per texture unit: the bound texture, the mip bias and
+// the coordinate transform with what its generation reads.
+struct TextureUnitBaseGLES
+{
+	int textureID;
+	int texGen;
+	Matrix4x4f matrix;
+	float bias;
+	bool identityMatrix;
+	bool needsPositions, needsNormals;
+
+	void ResetBase();
+	// Stores the generation mode and the matrix (identity when asked).
+	void SetTransform(int mode, bool identity, const float transform[16]);
+};
+
+// The head of both devices' immediate-mode vertices; the texture
+// coordinates follow in each device's own layout.
+struct ImmediateVertexHeadGLES
+{
+	float position[3];
+	float normal[3];
+	uint8_t color[4];
+};
+
+// Immediate-mode geometry being recorded: the primitive type, the vertices
+// so far and the attributes the next vertex takes.
+template<class Vertex>
+struct ImmediateGeometryGLES
+{
+	std::vector<Vertex> vertices;
+	Vertex current{};
+	int mode = 0;
+
+	void Begin(int primitiveType)
+	{
+		mode = primitiveType;
+		vertices.clear();
+	}
+	// Past the limit, a vertex that would start a new whole triangle or quad
+	// is where the recorded ones are drawn first.
+	bool ShouldFlushBefore(size_t limit) const
+	{
+		const size_t primitive = mode == kPrimitiveTriangles ? 3 : 4;
+		return vertices.size() > limit && vertices.size() % primitive == 0;
+	}
+	void AddVertex(float x, float y, float z)
+	{
+		current.position[0] = x;
+		current.position[1] = y;
+		current.position[2] = z;
+		vertices.push_back(current);
+	}
+	void SetNormal(float x, float y, float z)
+	{
+		current.normal[0] = x;
+		current.normal[1] = y;
+		current.normal[2] = z;
+	}
+	void SetColor(float r, float g, float b, float a)
+	{
+		current.color[0] = ToColorByteGLES(r);
+		current.color[1] = ToColorByteGLES(g);
+		current.color[2] = ToColorByteGLES(b);
+		current.color[3] = ToColorByteGLES(a);
+	}
 };
 
 class GfxDeviceGLESCommon : public GfxDevice
@@ -177,6 +268,10 @@ protected:
 	void SetBlendingEnabled(bool on);
 	void ApplyFrontFace();
 	void ForgetBlendState() { m_CurrentBlendState = nullptr; }
+	// Makes the unit the active texture unit, only on a change.
+	void ActivateUnit(int unit);
+	// Bit unit of the two generation masks, set or cleared.
+	void SetTexGenMaskBits(int unit, bool positions, bool normals);
 
 	std::map<GfxBlendState, DeviceBlendState, MemoryLess<GfxBlendState>> m_CachedBlendStates;
 	std::map<GfxDepthState, DeviceDepthState, MemoryLess<GfxDepthState>> m_CachedDepthStates;
@@ -215,4 +310,8 @@ protected:
 
 	MatrixStateGLES m_Matrices;
 	DynamicVBO* m_DynamicVBO;
+
+	int m_ActiveTextureUnit;
+	// Bit n: unit n generates coordinates from positions / from normals.
+	unsigned m_TexGenPositionMask, m_TexGenNormalMask;
 };

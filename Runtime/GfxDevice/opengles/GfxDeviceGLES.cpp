@@ -14,15 +14,10 @@
 
 void TextureUnitStateGLES::Reset()
 {
+	ResetBase();
 	colorCombiner = alphaCombiner = ~0u;
-	texGen = -1;
-	matrix.SetIdentity();
-	bias = 1000000.0f;
-	identityMatrix = true;
 	identityLoaded = false;
 	enabled = false;
-	needsPositions = needsNormals = false;
-	textureID = -1;
 }
 
 namespace
@@ -59,15 +54,7 @@ bool TexGenNeedsNormals(int mode)
 }
 RenderSurfaceES1* ToSurface(RenderSurfaceHandle handle)
 {
-	return reinterpret_cast<RenderSurfaceES1*>(handle);
-}
-RenderSurfaceHandle ToHandle(RenderSurfaceES1* surface)
-{
-	return reinterpret_cast<RenderSurfaceHandle>(surface);
-}
-uint8_t ToColorByte(float value)
-{
-	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+	return SurfaceFromHandle<RenderSurfaceES1>(handle);
 }
 bool Equal4(const float* a, const float* b)
 {
@@ -103,10 +90,10 @@ void SetGLES1CombinerCacheFlag(bool enabled)
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-	: m_LastCombiners(nullptr), m_LastCombinerSheet(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateMode(0)
+	: m_LastCombiners(nullptr), m_LastCombinerSheet(nullptr), m_RenderTextureFramebuffer(0)
 {
 	FillQuadIndices(m_QuadIndices, kImmediateQuadCount);
-	m_ImmediateVertices.reserve(kImmediateBatch + 4);
+	m_Immediate.vertices.reserve(kImmediateBatch + 4);
 	m_Renderer = kGfxRendererOpenGLES;
 	PrintToConsole("Creating OpenGLES1.x graphics device\n");
 	InvalidateState();
@@ -172,8 +159,8 @@ void GfxDeviceGLES::InvalidateState()
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
 	ResetClientArraysES1();
-	m_ImmediateVertices.clear();
-	m_ImmediateCurrent = ImmediateVertexGLES();
+	m_Immediate.vertices.clear();
+	m_Immediate.current = ImmediateVertexGLES();
 }
 
 void GfxDeviceGLES::InvalidateCombinerCache()
@@ -471,20 +458,10 @@ void GfxDeviceGLES::DisableFog()
 
 // --- Texture units and combiners ---
 
-void GfxDeviceGLES::ActivateUnit(int unit)
-{
-	if (unit == m_ActiveTextureUnit)
-		return;
-	glActiveTexture(GL_TEXTURE0 + unit);
-	m_ActiveTextureUnit = unit;
-}
-
 void GfxDeviceGLES::RefreshTexGenMasks(int unit)
 {
-	const unsigned bit = 1u << unit;
 	const TextureUnitStateGLES& state = m_Units[unit];
-	m_TexGenPositionMask = state.enabled && state.needsPositions ? m_TexGenPositionMask | bit : m_TexGenPositionMask & ~bit;
-	m_TexGenNormalMask = state.enabled && state.needsNormals ? m_TexGenNormalMask | bit : m_TexGenNormalMask & ~bit;
+	SetTexGenMaskBits(unit, state.enabled && state.needsPositions, state.enabled && state.needsNormals);
 }
 
 void GfxDeviceGLES::SetTexture(int unit, int textureID, int dimension)
@@ -530,14 +507,9 @@ void GfxDeviceGLES::SetTextureTransform(int unit, int dimension, int texGen, boo
 	if (unit < 0 || unit >= kMaxUnits)
 		return;
 	TextureUnitStateGLES& state = m_Units[unit];
-	state.texGen = texGen;
 	if (!identity || !state.identityMatrix)
 		state.identityLoaded = false;
-	state.identityMatrix = identity;
-	if (identity)
-		state.matrix.SetIdentity();
-	else
-		std::copy(matrix, matrix + 16, state.matrix.m_Data);
+	state.SetTransform(texGen, identity, matrix);
 	state.needsPositions = TexGenNeedsPositions(texGen);
 	state.needsNormals = TexGenNeedsNormals(texGen);
 	RefreshTexGenMasks(unit);
@@ -727,12 +699,12 @@ void GfxDeviceGLES::DeleteTexture(int textureID)
 
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(int textureID, int width, int height, int format, unsigned flags)
 {
-	return ToHandle(CreateRenderColorSurfaceES1(*this, textureID, width, height, flags, format));
+	return HandleFromSurface(CreateRenderColorSurfaceES1(*this, textureID, width, height, flags, format));
 }
 
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags)
 {
-	return ToHandle(CreateRenderDepthSurfaceES1(*this, textureID, width, height, depthFormat));
+	return HandleFromSurface(CreateRenderDepthSurfaceES1(*this, textureID, width, height, depthFormat));
 }
 
 void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
@@ -757,12 +729,12 @@ bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfac
 
 RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index)
 {
-	return index == 0 ? ToHandle(m_Targets.color) : nullptr;
+	return index == 0 ? HandleFromSurface(m_Targets.color) : nullptr;
 }
 
 RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
 {
-	return ToHandle(m_Targets.depth);
+	return HandleFromSurface(m_Targets.depth);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
@@ -785,44 +757,32 @@ int GfxDeviceGLES::GetDefaultRTFormat() const
 
 void GfxDeviceGLES::ImmediateBegin(int primitiveType)
 {
-	m_ImmediateMode = primitiveType;
-	m_ImmediateVertices.clear();
+	m_Immediate.Begin(primitiveType);
 }
 
 void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
 {
-	const size_t count = m_ImmediateVertices.size();
-	const size_t primitive = m_ImmediateMode == kPrimitiveTriangles ? 3 : 4;
-	if (count > kImmediateBatch - 1 && count % primitive == 0)
+	if (m_Immediate.ShouldFlushBefore(kImmediateBatch - 1))
 	{
 		ImmediateEnd();
-		ImmediateBegin(m_ImmediateMode);
+		ImmediateBegin(m_Immediate.mode);
 	}
-	ImmediateVertexGLES vertex = m_ImmediateCurrent;
-	vertex.position[0] = x;
-	vertex.position[1] = y;
-	vertex.position[2] = z;
-	m_ImmediateVertices.push_back(vertex);
+	m_Immediate.AddVertex(x, y, z);
 }
 
 void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
 {
-	m_ImmediateCurrent.normal[0] = x;
-	m_ImmediateCurrent.normal[1] = y;
-	m_ImmediateCurrent.normal[2] = z;
+	m_Immediate.SetNormal(x, y, z);
 }
 
 void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 {
-	m_ImmediateCurrent.color[0] = ToColorByte(r);
-	m_ImmediateCurrent.color[1] = ToColorByte(g);
-	m_ImmediateCurrent.color[2] = ToColorByte(b);
-	m_ImmediateCurrent.color[3] = ToColorByte(a);
+	m_Immediate.SetColor(r, g, b, a);
 }
 
 void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float z)
 {
-	for (float* texCoord : m_ImmediateCurrent.texCoords)
+	for (float* texCoord : m_Immediate.current.texCoords)
 	{
 		texCoord[0] = x;
 		texCoord[1] = y;
@@ -836,17 +796,17 @@ void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float z)
 		ErrorString("Invalid unit for texcoord");
 		return;
 	}
-	m_ImmediateCurrent.texCoords[unit][0] = x;
-	m_ImmediateCurrent.texCoords[unit][1] = y;
+	m_Immediate.current.texCoords[unit][0] = x;
+	m_Immediate.current.texCoords[unit][1] = y;
 }
 
 void GfxDeviceGLES::ImmediateEnd()
 {
-	const GLsizei count = (GLsizei)m_ImmediateVertices.size();
+	const GLsizei count = (GLsizei)m_Immediate.vertices.size();
 	if (count == 0)
 		return;
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	const uint8_t* base = reinterpret_cast<const uint8_t*>(m_ImmediateVertices.data());
+	const uint8_t* base = reinterpret_cast<const uint8_t*>(m_Immediate.vertices.data());
 	const GLsizei stride = sizeof(ImmediateVertexGLES);
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ImmediateVertexGLES, position));
@@ -864,7 +824,7 @@ void GfxDeviceGLES::ImmediateEnd()
 	const uint64_t start = GetGfxTicks();
 	uint32_t primitives = 0;
 	bool drawn = true;
-	switch (m_ImmediateMode)
+	switch (m_Immediate.mode)
 	{
 	case kPrimitiveTriangles: glDrawArrays(GL_TRIANGLES, 0, count); primitives = count / 3; break;
 	case kPrimitiveTriangleStripDeprecated: glDrawArrays(GL_TRIANGLE_STRIP, 0, count); primitives = count - 2; break;
@@ -876,7 +836,7 @@ void GfxDeviceGLES::ImmediateEnd()
 		m_Stats.AddDrawCall(primitives, count, 0, false, 0);
 	(void)start;
 	ResetClientArraysES1();
-	m_ImmediateVertices.clear();
+	m_Immediate.vertices.clear();
 }
 
 // --- Before each draw: generated texture coordinates through texture matrices ---

@@ -8,17 +8,11 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include <vector>
 
-struct TextureUnitStateGLES
+struct TextureUnitStateGLES : TextureUnitBaseGLES
 {
 	uint32_t colorCombiner, alphaCombiner;
-	int texGen;
-	Matrix4x4f matrix;
-	float bias;
-	bool identityMatrix;
 	bool identityLoaded;
 	bool enabled;
-	bool needsPositions, needsNormals;
-	int textureID;
 
 	void Reset();
 };
@@ -33,12 +27,7 @@ struct ImmediateVertexGLES
 };
 static_assert(sizeof(ImmediateVertexGLES) == 92, "the client arrays read this layout");
 
-// What CreateTextureCombiners hands out: the pass's stages, not owned.
-struct TextureCombinersGLES
-{
-	int count;
-	const Tintscape::TexStage* stages;
-};
+using TextureCombinersGLES = TextureCombinersRecordGLES;
 
 // The render loop's switch: may the device skip the same combiners applied
 // again with the same sheet.
@@ -127,13 +116,12 @@ public:
 	const TextureUnitStateGLES& GetTextureUnit(int unit) const { return m_Units[unit]; }
 	int GetUnitCount() const;
 	const uint16_t* GetImmediateQuadIndices() const { return m_QuadIndices; }
-	size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
+	size_t GetImmediateVertexCount() const { return m_Immediate.vertices.size(); }
 
 protected:
 	bool IsDepthColorSurfaceActive() const override;
 
 private:
-	void ActivateUnit(int unit);
 	void RefreshTexGenMasks(int unit);
 	void ApplyCombinerWords(int unit, uint32_t colorCombiner, uint32_t alphaCombiner);
 	void ApplyAlphaTest(int alphaFunc, float alphaRef);
@@ -141,8 +129,6 @@ private:
 	void ResetUnits();
 
 	TextureUnitStateGLES m_Units[kMaxUnits];
-	int m_ActiveTextureUnit;
-	unsigned m_TexGenPositionMask, m_TexGenNormalMask;
 	const TextureCombinersGLES* m_LastCombiners;
 	const PropertySheet* m_LastCombinerSheet;
 	int m_LightingEnabled;
@@ -153,8 +139,6 @@ private:
 	RenderTargetStateES1 m_Targets;
 	unsigned m_RenderTextureFramebuffer;
 
-	std::vector<ImmediateVertexGLES> m_ImmediateVertices;
-	ImmediateVertexGLES m_ImmediateCurrent;
-	int m_ImmediateMode;
+	ImmediateGeometryGLES<ImmediateVertexGLES> m_Immediate;
 	uint16_t m_QuadIndices[kImmediateQuadCount * 6];
 };

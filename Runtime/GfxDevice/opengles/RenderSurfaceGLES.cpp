@@ -91,31 +91,13 @@ bool ReadbackImageES1(ImageReference& image, int x, int y, int width, int height
 
 RenderSurfaceES1* CreateRenderColorSurfaceES1(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format)
 {
-	if (!gGraphicsCaps.hasRenderToTexture || format < 0 || format >= kRTFormatCount || !gGraphicsCaps.supportsRenderTextureFormat[format])
-		return nullptr;
-	RenderSurfaceES1* surface = new RenderSurfaceES1();
-	surface->textureID = textureID;
-	surface->width = width;
-	surface->height = height;
-	surface->isColor = true;
-	surface->format = format;
-	surface->flags = flags & ~kSurfaceCubeMap;
+	RenderSurfaceES1* surface = NewColorSurfaceES2(textureID, width, height, flags & ~kSurfaceCubeMap, format);
 	// A depth-format colour surface only stands in for the attachment: it has no storage.
-	if (IsDepthRenderTextureFormat(format))
+	if (!surface || IsDepthRenderTextureFormat(format))
 		return surface;
 	GLenum glFormat = GL_RGBA, type = GL_UNSIGNED_BYTE;
-	if (format == kRTFormatRGB565)
-		glFormat = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
-	else if (format == kRTFormatARGB4444)
-		type = GL_UNSIGNED_SHORT_4_4_4_4;
-	else if (format == kRTFormatARGB1555)
-		type = GL_UNSIGNED_SHORT_5_5_5_1;
-	device.SetTexture(0, textureID, kTexDim2D);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexImage2D(GL_TEXTURE_2D, 0, glFormat, width, height, 0, glFormat, type, nullptr);
+	ColorSurfacePixelFormatES2(format, glFormat, type);
+	AllocateColorTexture2DES2(device, textureID, width, height, glFormat, type);
 	if (flags & kSurfaceMipMap)
 		GenerateMipmapOES(GL_TEXTURE_2D);
 	return surface;
@@ -123,14 +105,8 @@ RenderSurfaceES1* CreateRenderColorSurfaceES1(GfxDevice& device, int textureID, 
 
 RenderSurfaceES1* CreateRenderDepthSurfaceES1(GfxDevice& device, int textureID, int width, int height, int depthFormat)
 {
-	if (!gGraphicsCaps.hasRenderToTexture)
-		return nullptr;
-	RenderSurfaceES1* surface = new RenderSurfaceES1();
-	surface->textureID = textureID;
-	surface->width = width;
-	surface->height = height;
-	surface->format = depthFormat;
-	if (!textureID && depthFormat != kDepthFormatNone)
+	RenderSurfaceES1* surface = NewDepthSurfaceES2(textureID, width, height, depthFormat);
+	if (surface && !textureID && depthFormat != kDepthFormatNone)
 	{
 		const bool depth16 = depthFormat == kDepthFormat16 || !gGraphicsCaps.gles1.has24DepthForFBO;
 		gGlesFBO.GenRenderbuffersOES(1, &surface->renderBuffer);
@@ -210,13 +186,8 @@ void DestroyRenderSurfaceES1(GfxDevice& device, RenderTargetStateES1& state, Ren
 {
 	if (!surface)
 		return;
-	if (surface->textureID)
-		device.DeleteTexture(surface->textureID);
-	if (surface == state.color || surface == state.depth)
-	{
-		ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+	if (ReleaseRenderSurfaceES2(device, state, surface))
 		SetRenderTargetsES1(device, state, nullptr, nullptr, 0);
-	}
 	if (surface->renderBuffer)
 		gGlesFBO.DeleteRenderbuffersOES(1, &surface->renderBuffer);
 	delete surface;

@@ -223,13 +223,7 @@ bool GLESVBO::MapVertexStream(VertexBufferData& outData)
 		return false;
 	if (m_VertexBuffer)
 		glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
-	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-	{
-		outData.channelData[channel] = (m_ChannelMask & (1u << channel)) ? m_VertexCopy.get() + m_Layout.offsets[channel] : nullptr;
-		outData.channelStrides[channel] = m_Stride;
-	}
-	outData.sourceStride = m_Stride;
-	outData.vertexCount = m_Layout.vertexCount;
+	DescribeMappedVertexStream(outData, m_VertexCopy.get(), m_ChannelMask, m_Layout, m_Stride);
 	m_IsMapped = true;
 	return true;
 }

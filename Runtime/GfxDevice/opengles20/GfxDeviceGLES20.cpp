@@ -16,26 +16,17 @@
 
 void TextureUnitStateGLES20::Reset()
 {
-	textureID = -1;
+	ResetBase();
 	dimension = 0;
 	colorCombiner = alphaCombiner = -1;
 	std::fill(envColor, envColor + 4, -1.0f);
-	texGen = -1;
-	matrix.SetIdentity();
-	bias = 1000000.0f;
-	identityMatrix = true;
-	needsPositions = needsNormals = false;
 }
 
 namespace
 {
 RenderSurfaceES2* ToSurface(RenderSurfaceHandle handle)
 {
-	return reinterpret_cast<RenderSurfaceES2*>(handle);
-}
-RenderSurfaceHandle ToHandle(RenderSurfaceES2* surface)
-{
-	return reinterpret_cast<RenderSurfaceHandle>(surface);
+	return SurfaceFromHandle<RenderSurfaceES2>(handle);
 }
 bool TexGenNeedsPositions(int mode)
 {
@@ -55,27 +46,18 @@ float ColumnLength(const Matrix4x4f& m)
 {
 	return std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
 }
-uint8_t ToColorByte(float value)
-{
-	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
 }
 
 GfxDeviceGLES20::GfxDeviceGLES20()
-	: m_CurrentProgram(nullptr), m_CurrentSubProgram(nullptr), m_CurrentProperties(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateMode(0), m_ImmediateQuadBuffer(0)
+	: m_CurrentProgram(nullptr), m_CurrentSubProgram(nullptr), m_CurrentProperties(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateQuadBuffer(0)
 {
 	for (TextureUnitStateGLES20& unit : m_Units)
 	{
 		unit.Reset();
 		unit.textureID = 0;
 	}
-	m_QuadIndices.reserve(kImmediateQuadCount * 6);
-	for (int quad = 0; quad < kImmediateQuadCount; ++quad)
-	{
-		const uint16_t v = (uint16_t)(quad * 4);
-		for (uint16_t index : { (uint16_t)(v + 1), (uint16_t)(v + 2), v, (uint16_t)(v + 2), (uint16_t)(v + 3), v })
-			m_QuadIndices.push_back(index);
-	}
+	m_QuadIndices.resize(kImmediateQuadCount * 6);
+	FillQuadIndices(m_QuadIndices.data(), kImmediateQuadCount);
 	m_Renderer = kGfxRendererOpenGLES20;
 	PrintToConsole("Creating OpenGLES2.0 graphics device\n");
 	InvalidateState();
@@ -117,8 +99,8 @@ void GfxDeviceGLES20::InvalidateState()
 	m_CurrentProperties = nullptr;
 	ForgetGLSLProgramES2();
 	m_VertexColorPresent = true;
-	m_ImmediateVertices.clear();
-	m_ImmediateCurrent = ImmediateVertexGLES20();
+	m_Immediate.vertices.clear();
+	m_Immediate.current = ImmediateVertexGLES20();
 	m_ImmediateQuadBuffer = 0;
 
 	BuiltinShaderParamValues& values = m_BuiltinParamValues;
@@ -182,19 +164,9 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 
 // --- Texture units ---
 
-void GfxDeviceGLES20::ActivateUnit(int unit)
-{
-	if (unit == m_ActiveTextureUnit)
-		return;
-	glActiveTexture(GL_TEXTURE0 + unit);
-	m_ActiveTextureUnit = unit;
-}
-
 void GfxDeviceGLES20::RefreshTexGenMasks(int unit)
 {
-	const unsigned bit = 1u << unit;
-	m_TexGenPositionMask = m_Units[unit].needsPositions ? m_TexGenPositionMask | bit : m_TexGenPositionMask & ~bit;
-	m_TexGenNormalMask = m_Units[unit].needsNormals ? m_TexGenNormalMask | bit : m_TexGenNormalMask & ~bit;
+	SetTexGenMaskBits(unit, m_Units[unit].needsPositions, m_Units[unit].needsNormals);
 }
 
 void GfxDeviceGLES20::SetTexture(int unit, int textureID, int dimension)
@@ -250,12 +222,7 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, int dimension, int texGen, b
 	if (unit < 0 || unit >= kMaxUnits)
 		return;
 	TextureUnitStateGLES20& state = m_Units[unit];
-	state.texGen = texGen;
-	state.identityMatrix = identity;
-	if (identity)
-		state.matrix.SetIdentity();
-	else
-		std::copy(matrix, matrix + 16, state.matrix.m_Data);
+	state.SetTransform(texGen, identity, matrix);
 	state.needsPositions = TexGenNeedsPositions(texGen);
 	state.needsNormals = TexGenNeedsNormals(texGen);
 	RefreshTexGenMasks(unit);
@@ -339,8 +306,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle textureCombiner
 	}
 	for (int unit = count; unit < kMaxUnits; ++unit)
 	{
-		m_TexGenPositionMask &= ~(1u << unit);
-		m_TexGenNormalMask &= ~(1u << unit);
+		SetTexGenMaskBits(unit, false, false);
 	}
 	m_CurrentProgram = nullptr;
 	m_CurrentSubProgram = nullptr;
@@ -424,13 +390,13 @@ unsigned GfxDeviceGLES20::GetRenderTextureFramebuffer()
 RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(int textureID, int width, int height, int format, unsigned flags)
 {
 	GetRenderTextureFramebuffer();
-	return ToHandle(CreateRenderColorSurfaceES2(*this, textureID, width, height, flags, format));
+	return HandleFromSurface(CreateRenderColorSurfaceES2(*this, textureID, width, height, flags, format));
 }
 
 RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags)
 {
 	GetRenderTextureFramebuffer();
-	return ToHandle(CreateRenderDepthSurfaceES2(*this, textureID, width, height, depthFormat));
+	return HandleFromSurface(CreateRenderDepthSurfaceES2(*this, textureID, width, height, depthFormat));
 }
 
 void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface)
@@ -454,12 +420,12 @@ bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurf
 
 RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index)
 {
-	return index == 0 ? ToHandle(m_Targets.color) : nullptr;
+	return index == 0 ? HandleFromSurface(m_Targets.color) : nullptr;
 }
 
 RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
 {
-	return ToHandle(m_Targets.depth);
+	return HandleFromSurface(m_Targets.depth);
 }
 
 bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
@@ -505,38 +471,27 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 
 void GfxDeviceGLES20::ImmediateBegin(int primitiveType)
 {
-	m_ImmediateMode = primitiveType;
-	m_ImmediateVertices.clear();
+	m_Immediate.Begin(primitiveType);
 }
 
 void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
 {
-	const size_t count = m_ImmediateVertices.size();
-	const size_t primitive = m_ImmediateMode == kPrimitiveTriangles ? 3 : 4;
-	if (count > 2043 && count % primitive == 0)
+	if (m_Immediate.ShouldFlushBefore(2043))
 	{
 		ImmediateEnd();
-		ImmediateBegin(m_ImmediateMode);
+		ImmediateBegin(m_Immediate.mode);
 	}
-	m_ImmediateCurrent.position[0] = x;
-	m_ImmediateCurrent.position[1] = y;
-	m_ImmediateCurrent.position[2] = z;
-	m_ImmediateVertices.push_back(m_ImmediateCurrent);
+	m_Immediate.AddVertex(x, y, z);
 }
 
 void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
 {
-	m_ImmediateCurrent.normal[0] = x;
-	m_ImmediateCurrent.normal[1] = y;
-	m_ImmediateCurrent.normal[2] = z;
+	m_Immediate.SetNormal(x, y, z);
 }
 
 void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
 {
-	m_ImmediateCurrent.color[0] = ToColorByte(r);
-	m_ImmediateCurrent.color[1] = ToColorByte(g);
-	m_ImmediateCurrent.color[2] = ToColorByte(b);
-	m_ImmediateCurrent.color[3] = ToColorByte(a);
+	m_Immediate.SetColor(r, g, b, a);
 }
 
 void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)
@@ -552,7 +507,7 @@ void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
 		ErrorString("Invalid unit for texcoord");
 		return;
 	}
-	float* coords = m_ImmediateCurrent.texCoords[unit];
+	float* coords = m_Immediate.current.texCoords[unit];
 	coords[0] = x;
 	coords[1] = y;
 	coords[2] = z;
@@ -560,7 +515,7 @@ void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
 
 void GfxDeviceGLES20::ImmediateEnd()
 {
-	const GLsizei count = (GLsizei)m_ImmediateVertices.size();
+	const GLsizei count = (GLsizei)m_Immediate.vertices.size();
 	if (count == 0)
 		return;
 	ClientMemoryDynamicVBO& shared = static_cast<ClientMemoryDynamicVBO&>(GetDynamicVBO());
@@ -568,8 +523,8 @@ void GfxDeviceGLES20::ImmediateEnd()
 	uint8_t* vertices = (uint8_t*)shared.GetVertexMemory(bytes);
 	if (!vertices)
 		return;
-	std::memcpy(vertices, m_ImmediateVertices.data(), bytes);
-	if (m_ImmediateMode == kPrimitiveQuads && !m_ImmediateQuadBuffer)
+	std::memcpy(vertices, m_Immediate.vertices.data(), bytes);
+	if (m_Immediate.mode == kPrimitiveQuads && !m_ImmediateQuadBuffer)
 	{
 		glGenBuffers(1, &m_ImmediateQuadBuffer);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
@@ -577,7 +532,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 	}
 	// The shared buffer lives in client memory: no array buffer is bound.
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateMode == kPrimitiveQuads ? m_ImmediateQuadBuffer : 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Immediate.mode == kPrimitiveQuads ? m_ImmediateQuadBuffer : 0);
 	const GLsizei stride = sizeof(ImmediateVertexGLES20);
 	auto attribute = [&](int location, int size, GLenum type, bool normalized, size_t offset) {
 		glEnableVertexAttribArray(location);
@@ -592,7 +547,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 	BeforeDrawCall(true);
 	const uint64_t start = GetGfxTicks();
 	uint32_t primitives = 0;
-	switch (m_ImmediateMode)
+	switch (m_Immediate.mode)
 	{
 	case kPrimitiveTriangles: glDrawArrays(GL_TRIANGLES, 0, count); primitives = count / 3; break;
 	case kPrimitiveTriangleStripDeprecated: glDrawArrays(GL_TRIANGLE_STRIP, 0, count); primitives = count - 2; break;
@@ -604,7 +559,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 	// The arrays point into memory that the next chunk may move.
 	ResetVertexAttributesES2();
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-	m_ImmediateVertices.clear();
+	m_Immediate.vertices.clear();
 }
 
 // --- Before each draw ---

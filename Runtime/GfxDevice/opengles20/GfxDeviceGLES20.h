@@ -11,17 +11,11 @@ class GlslGpuProgramGLES20;
 class GpuProgramParameters;
 struct FixedFunctionStateGLES20;
 
-struct TextureUnitStateGLES20
+struct TextureUnitStateGLES20 : TextureUnitBaseGLES
 {
-	int textureID;
 	int dimension;
 	int colorCombiner, alphaCombiner;
 	float envColor[4];
-	int texGen;
-	Matrix4x4f matrix;
-	float bias;
-	bool identityMatrix;
-	bool needsPositions, needsNormals;
 
 	void Reset();
 };
@@ -36,12 +30,7 @@ struct ImmediateVertexGLES20
 };
 static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are uploaded as they are laid out");
 
-// What CreateTextureCombiners hands out: the pass's stages, not owned.
-struct TextureCombinersGLES20
-{
-	int count;
-	const Tintscape::TexStage* stages;
-};
+using TextureCombinersGLES20 = TextureCombinersRecordGLES;
 
 class GfxDeviceGLES20 : public GfxDeviceGLESCommon
 {
@@ -127,7 +116,7 @@ public:
 	int GetActiveUnitCount() const { return m_ActiveUnitCount; }
 	int GetLightCount() const { return m_LightCount; }
 	int GetAlphaFunc() const { return m_AlphaFunc; }
-	const std::vector<ImmediateVertexGLES20>& GetImmediateVertices() const { return m_ImmediateVertices; }
+	const std::vector<ImmediateVertexGLES20>& GetImmediateVertices() const { return m_Immediate.vertices; }
 	const uint16_t* GetImmediateQuadIndices() const { return m_QuadIndices.data(); }
 
 protected:
@@ -135,7 +124,6 @@ protected:
 	bool IsDepthColorSurfaceActive() const override;
 
 private:
-	void ActivateUnit(int unit);
 	void RefreshTexGenMasks(int unit);
 	void UploadStateMatrices();
 	void UploadTextureMatrices(const StateMatrixBinding* bindings);
@@ -143,8 +131,6 @@ private:
 
 	TextureUnitStateGLES20 m_Units[kMaxUnits];
 	int m_ActiveUnitCount;
-	int m_ActiveTextureUnit;
-	unsigned m_TexGenPositionMask, m_TexGenNormalMask;
 	int m_LightCount;
 	int m_LightTypes[8];
 	bool m_VertexColorPresent;
@@ -155,9 +141,7 @@ private:
 	unsigned m_RenderTextureFramebuffer;
 	RenderTargetStateES2 m_Targets;
 
-	std::vector<ImmediateVertexGLES20> m_ImmediateVertices;
-	ImmediateVertexGLES20 m_ImmediateCurrent;
-	int m_ImmediateMode;
+	ImmediateGeometryGLES<ImmediateVertexGLES20> m_Immediate;
 	std::vector<uint16_t> m_QuadIndices;
 	unsigned m_ImmediateQuadBuffer;
 };

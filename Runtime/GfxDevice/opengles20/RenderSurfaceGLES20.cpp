@@ -333,7 +333,7 @@ bool ReadbackImageES2(ImageReference& image, int x, int y, int width, int height
 
 // --- Render surfaces ---
 
-RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format)
+RenderSurfaceES2* NewColorSurfaceES2(int textureID, int width, int height, unsigned flags, int format)
 {
 	if (!gGraphicsCaps.hasRenderToTexture || format < 0 || format >= kRTFormatCount || !gGraphicsCaps.supportsRenderTextureFormat[format])
 		return nullptr;
@@ -344,6 +344,48 @@ RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, 
 	surface->isColor = true;
 	surface->format = format;
 	surface->flags = flags;
+	return surface;
+}
+
+RenderSurfaceES2* NewDepthSurfaceES2(int textureID, int width, int height, int depthFormat)
+{
+	if (!gGraphicsCaps.hasRenderToTexture)
+		return nullptr;
+	RenderSurfaceES2* surface = new RenderSurfaceES2();
+	surface->textureID = textureID;
+	surface->width = width;
+	surface->height = height;
+	surface->format = depthFormat;
+	return surface;
+}
+
+void ColorSurfacePixelFormatES2(int format, unsigned& glFormat, unsigned& type)
+{
+	glFormat = GL_RGBA;
+	type = GL_UNSIGNED_BYTE;
+	if (format == kRTFormatRGB565)
+		glFormat = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
+	else if (format == kRTFormatARGB4444)
+		type = GL_UNSIGNED_SHORT_4_4_4_4;
+	else if (format == kRTFormatARGB1555)
+		type = GL_UNSIGNED_SHORT_5_5_5_1;
+}
+
+void AllocateColorTexture2DES2(GfxDevice& device, int textureID, int width, int height, unsigned glFormat, unsigned type)
+{
+	device.SetTexture(0, textureID, kTexDim2D);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glTexImage2D(GL_TEXTURE_2D, 0, glFormat, width, height, 0, glFormat, type, nullptr);
+}
+
+RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format)
+{
+	RenderSurfaceES2* surface = NewColorSurfaceES2(textureID, width, height, flags, format);
+	if (!surface)
+		return nullptr;
 	if (IsDepthRenderTextureFormat(format))
 	{
 		glGenRenderbuffers(1, &surface->renderBuffer);
@@ -352,12 +394,7 @@ RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, 
 		return surface;
 	}
 	GLenum glFormat = GL_RGBA, type = GL_UNSIGNED_BYTE;
-	if (format == kRTFormatRGB565)
-		glFormat = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
-	else if (format == kRTFormatARGB4444)
-		type = GL_UNSIGNED_SHORT_4_4_4_4;
-	else if (format == kRTFormatARGB1555)
-		type = GL_UNSIGNED_SHORT_5_5_5_1;
+	ColorSurfacePixelFormatES2(format, glFormat, type);
 	if (flags & kSurfaceCubeMap)
 	{
 		device.SetTexture(0, textureID, kTexDimCUBE);
@@ -365,12 +402,7 @@ RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, 
 			glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, glFormat, width, height, 0, glFormat, type, nullptr);
 		return surface;
 	}
-	device.SetTexture(0, textureID, kTexDim2D);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexImage2D(GL_TEXTURE_2D, 0, glFormat, width, height, 0, glFormat, type, nullptr);
+	AllocateColorTexture2DES2(device, textureID, width, height, glFormat, type);
 	if (flags & kSurfaceMipMap)
 	{
 		PrintToConsole("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
@@ -381,13 +413,9 @@ RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, 
 
 RenderSurfaceES2* CreateRenderDepthSurfaceES2(GfxDevice& device, int textureID, int width, int height, int depthFormat)
 {
-	if (!gGraphicsCaps.hasRenderToTexture)
+	RenderSurfaceES2* surface = NewDepthSurfaceES2(textureID, width, height, depthFormat);
+	if (!surface)
 		return nullptr;
-	RenderSurfaceES2* surface = new RenderSurfaceES2();
-	surface->textureID = textureID;
-	surface->width = width;
-	surface->height = height;
-	surface->format = depthFormat;
 	GLenum textureFormat = GL_DEPTH_COMPONENT, type = GL_UNSIGNED_INT, renderBufferFormat = GL_DEPTH_COMPONENT16;
 	if (depthFormat == kDepthFormat24 && gGraphicsCaps.hasStencilInDepthTexture)
 		textureFormat = GL_DEPTH_STENCIL_OES, type = GL_UNSIGNED_INT_24_8_OES, renderBufferFormat = GL_DEPTH24_STENCIL8_OES;
@@ -470,17 +498,24 @@ bool SetRenderTargetsES2(GfxDevice& device, RenderTargetStateES2& state, RenderS
 	return true;
 }
 
+bool ReleaseRenderSurfaceES2(GfxDevice& device, const RenderTargetStateES2& state, RenderSurfaceES2* surface)
+{
+	if (!surface)
+		return false;
+	if (surface->textureID)
+		device.DeleteTexture(surface->textureID);
+	const bool active = surface == state.color || surface == state.depth;
+	if (active)
+		ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+	return active;
+}
+
 void DestroyRenderSurfaceES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2*& surface)
 {
 	if (!surface)
 		return;
-	if (surface->textureID)
-		device.DeleteTexture(surface->textureID);
-	if (surface == state.color || surface == state.depth)
-	{
-		ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+	if (ReleaseRenderSurfaceES2(device, state, surface))
 		SetRenderTargetsES2(device, state, nullptr, nullptr, 0, 0);
-	}
 	if (surface->renderBuffer)
 		glDeleteRenderbuffers(1, &surface->renderBuffer);
 	delete surface;

@@ -59,6 +59,17 @@ void UploadTextureCubeES2(GfxDevice& device, int textureID, const uint8_t* data,
 // false for image formats other than Alpha8, RGB24, RGBA32 and ARGB32.
 bool ReadbackImageES2(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
 
+// A surface record with its size and format, or null when render textures of
+// that format cannot be made; no GL storage yet.
+RenderSurfaceES2* NewColorSurfaceES2(int textureID, int width, int height, unsigned flags, int format);
+RenderSurfaceES2* NewDepthSurfaceES2(int textureID, int width, int height, int depthFormat);
+// The GL pixel format and type a colour render texture of the format is allocated with.
+void ColorSurfacePixelFormatES2(int format, unsigned& glFormat, unsigned& type);
+// Level 0 of a 2D colour target, point-sampled and clamped.
+void AllocateColorTexture2DES2(GfxDevice& device, int textureID, int width, int height, unsigned glFormat, unsigned type);
+// Deletes the surface's texture; true (after the warning) when the surface
+// is a current target, which the caller then leaves for the main framebuffer.
+bool ReleaseRenderSurfaceES2(GfxDevice& device, const RenderTargetStateES2& state, RenderSurfaceES2* surface);
 RenderSurfaceES2* CreateRenderColorSurfaceES2(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format);
 RenderSurfaceES2* CreateRenderDepthSurfaceES2(GfxDevice& device, int textureID, int width, int height, int depthFormat);
 bool SetRenderTargetsES2(GfxDevice& device, RenderTargetStateES2& state, RenderSurfaceES2* color, RenderSurfaceES2* depth,

@@ -102,6 +102,18 @@ ChannelLayoutES2 MakeChannelLayoutES2(uint32_t channelMask, int stride, int vert
 	return layout;
 }
 
+void DescribeMappedVertexStream(VertexBufferData& outData, uint8_t* base, uint32_t channelMask,
+	const ChannelLayoutES2& layout, int stride)
+{
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+	{
+		outData.channelData[channel] = (channelMask & (1u << channel)) ? base + layout.offsets[channel] : nullptr;
+		outData.channelStrides[channel] = stride;
+	}
+	outData.sourceStride = stride;
+	outData.vertexCount = layout.vertexCount;
+}
+
 void SetupVertexAttributesES2(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayoutES2& layout,
 	const uint8_t* base, uint32_t missingChannels)
 {
@@ -337,13 +349,7 @@ bool GLES2VBO::MapVertexStream(VertexBufferData& outData)
 	}
 	else
 		base = m_VertexCopy.get();
-	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-	{
-		outData.channelData[channel] = (m_ChannelMask & (1u << channel)) ? base + m_Layout.offsets[channel] : nullptr;
-		outData.channelStrides[channel] = m_Stride;
-	}
-	outData.sourceStride = m_Stride;
-	outData.vertexCount = m_Layout.vertexCount;
+	DescribeMappedVertexStream(outData, base, m_ChannelMask, m_Layout, m_Stride);
 	m_IsMapped = true;
 	return true;
 }
@@ -410,12 +416,7 @@ void DynamicGLES2VBO::UploadQuadIndices()
 	if (!m_QuadIndices)
 	{
 		m_QuadIndices.reset(new uint16_t[kQuadCount * 6]);
-		for (int quad = 0; quad < kQuadCount; ++quad)
-		{
-			const uint16_t v = (uint16_t)(quad * 4);
-			const uint16_t pattern[] = { (uint16_t)(v + 1), (uint16_t)(v + 2), v, (uint16_t)(v + 2), (uint16_t)(v + 3), v };
-			std::copy(pattern, pattern + 6, m_QuadIndices.get() + quad * 6);
-		}
+		FillQuadIndices(m_QuadIndices.get(), kQuadCount);
 	}
 	glGenBuffers(1, &m_QuadIndexBuffer);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);

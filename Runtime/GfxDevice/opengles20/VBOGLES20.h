@@ -19,6 +19,10 @@ struct ChannelLayoutES2
 };
 // Present channels in channel order from the base; absent ones at 0.
 ChannelLayoutES2 MakeChannelLayoutES2(uint32_t channelMask, int stride, int vertexCount, uint32_t base);
+// A mapped stream over a vertex copy at base: present channels at their
+// offsets, absent ones null.
+void DescribeMappedVertexStream(VertexBufferData& outData, uint8_t* base, uint32_t channelMask,
+	const ChannelLayoutES2& layout, int stride);
 
 // Enables and points the attribute arrays the assignment uses (those of
 // missing channels left out); only changes of the enabled set reach GL.

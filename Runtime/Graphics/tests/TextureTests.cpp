@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -419,6 +421,38 @@ TEST_F(TextureTest, TexturesQueuedByTheLoadingThreadUploadOnTheMainThread)
     DestroyOneObject(c);
     Texture2D::UploadPendingTextures();
     EXPECT_TRUE(m_Device->uploads.empty());
+}
+
+// The loading thread fills and queues textures while the main thread keeps
+// uploading: every texture goes up once, with the pixels the loader wrote.
+TEST_F(TextureTest, TheMainThreadUploadsWhileTheLoadingThreadQueues)
+{
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 24; ++i)
+    {
+        textures.push_back(Make());
+        ASSERT_TRUE(textures.back()->InitTexture(8, 8, kTexFormatAlpha8, 0, 1));
+    }
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (size_t i = 0; i < textures.size(); ++i)
+        {
+            std::memset(textures[i]->GetRawImageData(), int(i + 1), 64);
+            textures[i]->FinishLoadingThreadRead();
+        }
+        done = true;
+    });
+    while (!done)
+        Texture2D::UploadPendingTextures();
+    loader.join();
+    Texture2D::UploadPendingTextures();
+    ASSERT_EQ(textures.size(), m_Device->uploads.size());
+    std::vector<int> firstBytes;
+    for (const RecordingGfxDevice::Upload& upload : m_Device->uploads)
+        firstBytes.push_back(upload.data.at(0));
+    std::sort(firstBytes.begin(), firstBytes.end());
+    for (size_t i = 0; i < textures.size(); ++i)
+        EXPECT_EQ(int(i + 1), firstBytes[i]);
 }
 
 TEST_F(TextureTest, CubemapFacesAreSquarePowersOfTwoAndSampleClamped)
