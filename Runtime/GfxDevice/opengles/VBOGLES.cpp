@@ -13,16 +13,6 @@ uint32_t s_EnabledArrays = 0;
 const int kArrayVertex = 0, kArrayColor = 1, kArrayNormal = 2, kArrayTexCoord0 = 3;
 const int kArrayCount = kArrayTexCoord0 + (int)GfxDeviceGLES::kMaxUnits;
 
-struct ChannelFormat
-{
-	int size;
-	GLenum type;
-};
-const ChannelFormat kChannelFormats[kShaderChannelCount] = {
-	{ 3, GL_FLOAT }, { 3, GL_FLOAT }, { 4, GL_UNSIGNED_BYTE }, { 2, GL_FLOAT }, { 2, GL_FLOAT }, { 4, GL_FLOAT },
-};
-// The input a missing channel would have fed.
-const int kMissingChannelInput[kShaderChannelCount] = { 1, 3, 2, 5, 6, -1 };
 
 void EnableArray(int array, bool on)
 {
@@ -43,7 +33,7 @@ void EnableArray(int array, bool on)
 void PointArray(int array, int channel, int size, const ChannelLayoutES2& layout, const uint8_t* base)
 {
 	const void* pointer = base + layout.offsets[channel];
-	const GLenum type = kChannelFormats[channel].type;
+	const GLenum type = kChannelFormatsES2[channel].type;
 	switch (array)
 	{
 	case kArrayVertex: glVertexPointer(size, type, layout.stride, pointer); break;
@@ -61,23 +51,12 @@ int TexCoordUnits()
 	return gGraphicsCaps.maxTexUnits > 2 ? std::min(gGraphicsCaps.maxTexUnits, (int)GfxDeviceGLES::kMaxUnits) : 2;
 }
 
-void DrawIndexed(GfxDeviceGLES& device, const void* indices, uint32_t indexCount, int topology, uint32_t triangles,
-	uint32_t vertices)
-{
-	device.BeforeDrawCall(false);
-	const uint64_t start = GetGfxTicks();
-	glDrawElements(topology == kTopologyTriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
-	device.GetFrameStats().AddDrawCall(triangles, vertices, indexCount, topology == kTopologyTriangleStrip, GetGfxTicks() - start);
-}
 }
 
 void SetupClientArraysES1(GfxDeviceGLES& device, const ChannelAssigns& channels, const ChannelLayoutES2& layout,
 	const uint8_t* base, uint32_t missingChannels)
 {
-	uint32_t inputs = channels.GetTargetMap();
-	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-		if ((missingChannels & (1u << channel)) && kMissingChannelInput[channel] >= 0)
-			inputs &= ~(1u << kMissingChannelInput[channel]);
+	const uint32_t inputs = InputsWithoutMissingChannelsES2(channels, missingChannels);
 
 	// Which channel (and how many components of it) each client array reads.
 	struct Source
@@ -90,7 +69,7 @@ void SetupClientArraysES1(GfxDeviceGLES& device, const ChannelAssigns& channels,
 			return;
 		const int channel = channels.GetSourceForTarget(input);
 		if (channel >= 0 && channel < kShaderChannelCount)
-			sources[array] = { channel, kChannelFormats[channel].size };
+			sources[array] = { channel, kChannelFormatsES2[channel].size };
 	};
 	bindInput(1, kArrayVertex);
 	bindInput(2, kArrayColor);
@@ -196,7 +175,7 @@ void GLESVBO::Draw(const void* indices, uint32_t indexCount, int topology, uint3
 		return;
 	glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
 	SetupClientArraysES1(m_Device, channels, m_Layout, m_VertexBuffer ? nullptr : m_VertexCopy.get(), missingChannels);
-	DrawIndexed(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
+	DrawIndexedES2(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

@@ -58,32 +58,36 @@ int InputLocation(int input)
 	return -1;
 }
 
-struct ChannelFormat
-{
-	int size;
-	GLenum type;
-};
-const ChannelFormat kChannelFormats[kShaderChannelCount] = {
-	{ 3, GL_FLOAT }, { 3, GL_FLOAT }, { 4, GL_UNSIGNED_BYTE }, { 2, GL_FLOAT }, { 2, GL_FLOAT }, { 4, GL_FLOAT },
-};
-
 // The input a missing channel would have fed.
 const int kMissingChannelInput[kShaderChannelCount] = { 1, 3, 2, 5, 6, -1 };
 
 void PointAttribute(int location, int channel, int size, const ChannelLayoutES2& layout, const uint8_t* base)
 {
-	glVertexAttribPointer(location, size, kChannelFormats[channel].type, location == 1, layout.stride,
+	glVertexAttribPointer(location, size, kChannelFormatsES2[channel].type, location == 1, layout.stride,
 		base + layout.offsets[channel]);
 }
+}
 
-void DrawIndexed(GfxDeviceGLES20& device, const void* indices, uint32_t indexCount, int topology, uint32_t triangles,
+const ChannelFormatES2 kChannelFormatsES2[kShaderChannelCount] = {
+	{ 3, GL_FLOAT }, { 3, GL_FLOAT }, { 4, GL_UNSIGNED_BYTE }, { 2, GL_FLOAT }, { 2, GL_FLOAT }, { 4, GL_FLOAT },
+};
+
+uint32_t InputsWithoutMissingChannelsES2(const ChannelAssigns& channels, uint32_t missingChannels)
+{
+	uint32_t inputs = channels.GetTargetMap();
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		if ((missingChannels & (1u << channel)) && kMissingChannelInput[channel] >= 0)
+			inputs &= ~(1u << kMissingChannelInput[channel]);
+	return inputs;
+}
+
+void DrawIndexedES2(GfxDevice& device, const void* indices, uint32_t indexCount, int topology, uint32_t triangles,
 	uint32_t vertices)
 {
 	device.BeforeDrawCall(false);
 	const uint64_t start = GetGfxTicks();
 	glDrawElements(topology == kTopologyTriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
 	device.GetFrameStats().AddDrawCall(triangles, vertices, indexCount, topology == kTopologyTriangleStrip, GetGfxTicks() - start);
-}
 }
 
 ChannelLayoutES2 MakeChannelLayoutES2(uint32_t channelMask, int stride, int vertexCount, uint32_t base)
@@ -117,10 +121,7 @@ void DescribeMappedVertexStream(VertexBufferData& outData, uint8_t* base, uint32
 void SetupVertexAttributesES2(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayoutES2& layout,
 	const uint8_t* base, uint32_t missingChannels)
 {
-	uint32_t inputs = channels.GetTargetMap();
-	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-		if ((missingChannels & (1u << channel)) && kMissingChannelInput[channel] >= 0)
-			inputs &= ~(1u << kMissingChannelInput[channel]);
+	const uint32_t inputs = InputsWithoutMissingChannelsES2(channels, missingChannels);
 	for (int input = 0; input < ChannelAssigns::kInputCount; ++input)
 	{
 		const int location = InputLocation(input);
@@ -135,7 +136,7 @@ void SetupVertexAttributesES2(GfxDeviceGLES20& device, const ChannelAssigns& cha
 			continue;
 		const int channel = channels.GetSourceForTarget(input);
 		if (channel >= 0 && channel < kShaderChannelCount)
-			PointAttribute(location, channel, kChannelFormats[channel].size, layout, base);
+			PointAttribute(location, channel, kChannelFormatsES2[channel].size, layout, base);
 	}
 	s_EnabledInputs = inputs;
 	// Texture-coordinate generation reads positions or normals through the
@@ -285,7 +286,7 @@ void GLES2VBO::Draw(unsigned indexBuffer, const void* indices, uint32_t indexCou
 				Functions().bind(found->second);
 				m_Device.SetVertexColorPresent(channels.GetSourceForTarget(2) == kShaderChannelColor);
 				glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-				DrawIndexed(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
+				DrawIndexedES2(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
 				Functions().bind(0);
 				s_EnabledInputs = savedInputs;
 				return;
@@ -304,7 +305,7 @@ void GLES2VBO::Draw(unsigned indexBuffer, const void* indices, uint32_t indexCou
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
 	glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
 	SetupVertexAttributesES2(m_Device, channels, m_Layout, nullptr, missingChannels);
-	DrawIndexed(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
+	DrawIndexedES2(m_Device, indices, indexCount, topology, triangleCount, vertexCount);
 	if (boundVertexArray)
 	{
 		Functions().bind(0);

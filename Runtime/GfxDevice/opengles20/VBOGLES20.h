@@ -8,6 +8,7 @@
 #include <memory>
 
 class ChannelAssigns;
+class GfxDevice;
 class GfxDeviceGLES20;
 
 // Byte offsets of the six channels inside a vertex, the stride and count.
@@ -19,6 +20,18 @@ struct ChannelLayoutES2
 };
 // Present channels in channel order from the base; absent ones at 0.
 ChannelLayoutES2 MakeChannelLayoutES2(uint32_t channelMask, int stride, int vertexCount, uint32_t base);
+// Components and GL type of each channel as the arrays read it.
+struct ChannelFormatES2
+{
+	int size;
+	unsigned type;
+};
+extern const ChannelFormatES2 kChannelFormatsES2[kShaderChannelCount];
+// The inputs the assignment feeds, without those only missing channels would feed.
+uint32_t InputsWithoutMissingChannelsES2(const ChannelAssigns& channels, uint32_t missingChannels);
+// One indexed draw of 16-bit indices after the device's pre-draw update, with its statistics.
+void DrawIndexedES2(GfxDevice& device, const void* indices, uint32_t indexCount, int topology, uint32_t triangles,
+	uint32_t vertices);
 // A mapped stream over a vertex copy at base: present channels at their
 // offsets, absent ones null.
 void DescribeMappedVertexStream(VertexBufferData& outData, uint8_t* base, uint32_t channelMask,
