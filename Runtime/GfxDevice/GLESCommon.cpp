@@ -598,3 +598,8 @@ void GfxDeviceGLESCommon::SetTexGenMaskBits(int unit, bool positions, bool norma
 	m_TexGenPositionMask = positions ? m_TexGenPositionMask | bit : m_TexGenPositionMask & ~bit;
 	m_TexGenNormalMask = normals ? m_TexGenNormalMask | bit : m_TexGenNormalMask & ~bit;
 }
+
+bool GfxDeviceGLESCommon::IsDepthColorSurfaceActive() const
+{
+	return m_Targets.color && IsDepthRenderTextureFormat(m_Targets.color->format);
+}

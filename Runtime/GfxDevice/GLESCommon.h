@@ -5,6 +5,7 @@
 // Each back end adds what its API does differently (blend and stencil,
 // programs or fixed function, buffers, textures, surfaces).
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include <map>
 #include <memory>
 #include <vector>
@@ -225,8 +226,11 @@ public:
 	RenderSurfaceHandle CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags) override { return nullptr; }
 	void DestroyRenderSurface(RenderSurfaceHandle& surface) override { surface = nullptr; }
 	bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel) override { return false; }
-	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override { return nullptr; }
-	RenderSurfaceHandle GetActiveRenderDepthSurface() override { return nullptr; }
+	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override
+	{
+		return index == 0 ? HandleFromSurface(m_Targets.color) : nullptr;
+	}
+	RenderSurfaceHandle GetActiveRenderDepthSurface() override { return HandleFromSurface(m_Targets.depth); }
 	void UploadTexture2D(int textureID, int dimension, const uint8_t* data, int dataSize, int width, int height,
 		int format, int mipCount, bool firstUpload, int masterTextureLimit, int usage) override {}
 	void UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
@@ -260,7 +264,7 @@ public:
 protected:
 	// Whether the active colour surface has a depth format (then colour is
 	// neither cleared nor written).
-	virtual bool IsDepthColorSurfaceActive() const { return false; }
+	bool IsDepthColorSurfaceActive() const;
 	// Whether front and back faces get their own stencil function and operations.
 	virtual bool HasTwoSidedStencil() const { return false; }
 	void ApplyColorMask(int mask);
@@ -311,6 +315,8 @@ protected:
 	MatrixStateGLES m_Matrices;
 	DynamicVBO* m_DynamicVBO;
 
+	// The surfaces drawn into; none while the back buffer is the target.
+	RenderTargetStateES2 m_Targets;
 	int m_ActiveTextureUnit;
 	// Bit n: unit n generates coordinates from positions / from normals.
 	unsigned m_TexGenPositionMask, m_TexGenNormalMask;

@@ -105,11 +105,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
 		gGlesFBO.DeleteFramebuffersOES(1, &m_RenderTextureFramebuffer);
 }
 
-bool GfxDeviceGLES::IsDepthColorSurfaceActive() const
-{
-	return m_Targets.color && IsDepthRenderTextureFormat(m_Targets.color->format);
-}
-
 int GfxDeviceGLES::GetUnitCount() const
 {
 	return std::clamp(gGraphicsCaps.maxTexUnits, 1, (int)kMaxUnits);
@@ -669,7 +664,7 @@ void GfxDeviceGLES::UploadTexture2D(int textureID, int dimension, const uint8_t*
 void GfxDeviceGLES::UploadTextureSubData2D(int textureID, const uint8_t* data, int dataSize, int mipLevel, int x,
 	int y, int width, int height, int format)
 {
-	UploadTextureSubData2DES1(*this, textureID, data, (size_t)std::max(dataSize, 0), mipLevel, x, y, width, height, format);
+	UploadTextureSubData2DES2(*this, textureID, data, (size_t)std::max(dataSize, 0), mipLevel, x, y, width, height, format);
 }
 
 void GfxDeviceGLES::UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
@@ -727,16 +722,6 @@ bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfac
 	return changed;
 }
 
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index)
-{
-	return index == 0 ? HandleFromSurface(m_Targets.color) : nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
-{
-	return HandleFromSurface(m_Targets.depth);
-}
-
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
 {
 	GrabIntoRenderTextureES1(*this, ToSurface(color), x, y, width, height);
@@ -744,7 +729,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
 
 bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
 {
-	return ReadbackImageES1(image, left, bottom, width, height, destX, destY);
+	return ReadbackImageES2(image, left, bottom, width, height, destX, destY);
 }
 
 int GfxDeviceGLES::GetDefaultRTFormat() const

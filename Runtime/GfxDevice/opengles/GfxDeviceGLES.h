@@ -82,8 +82,6 @@ public:
 	RenderSurfaceHandle CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags) override;
 	void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
 	bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel) override;
-	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
-	RenderSurfaceHandle GetActiveRenderDepthSurface() override;
 	void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
 	bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
 	int GetDefaultRTFormat() const override;
@@ -119,7 +117,6 @@ public:
 	size_t GetImmediateVertexCount() const { return m_Immediate.vertices.size(); }
 
 protected:
-	bool IsDepthColorSurfaceActive() const override;
 
 private:
 	void RefreshTexGenMasks(int unit);
@@ -136,7 +133,6 @@ private:
 	float m_LightQuadAtten[kMaxLights];
 	float m_LightSpotAngle[kMaxLights];
 	int m_FogEnabled;
-	RenderTargetStateES1 m_Targets;
 	unsigned m_RenderTextureFramebuffer;
 
 	ImmediateGeometryGLES<ImmediateVertexGLES> m_Immediate;

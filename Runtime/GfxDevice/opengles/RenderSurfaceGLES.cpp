@@ -76,17 +76,6 @@ void UploadTexture2DES1(GfxDevice& device, int textureID, int dimension, const u
 	}
 }
 
-void UploadTextureSubData2DES1(GfxDevice& device, int textureID, const uint8_t* data, size_t dataSize, int mipLevel, int x,
-	int y, int width, int height, int format)
-{
-	UploadTextureSubData2DES2(device, textureID, data, dataSize, mipLevel, x, y, width, height, format);
-}
-
-bool ReadbackImageES1(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
-{
-	return ReadbackImageES2(image, x, y, width, height, destX, destY);
-}
-
 // --- Render surfaces ---
 
 RenderSurfaceES1* CreateRenderColorSurfaceES1(GfxDevice& device, int textureID, int width, int height, unsigned flags, int format)

@@ -14,9 +14,6 @@ int ChooseUploadFormatES1(int format, bool& compressed, bool& decompress);
 // Each reads at most dataSize bytes: levels past the data are not uploaded.
 void UploadTexture2DES1(GfxDevice& device, int textureID, int dimension, const uint8_t* data, size_t dataSize, int width,
 	int height, int format, int mipCount, int mipsToSkip);
-void UploadTextureSubData2DES1(GfxDevice& device, int textureID, const uint8_t* data, size_t dataSize, int mipLevel, int x,
-	int y, int width, int height, int format);
-bool ReadbackImageES1(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
 // The highest GL level number the device uploads.
 int GetMaxUploadLevelES1();
 

@@ -79,11 +79,6 @@ bool GfxDeviceGLES20::HasTwoSidedStencil() const
 	return gGraphicsCaps.hasTwoSidedStencil;
 }
 
-bool GfxDeviceGLES20::IsDepthColorSurfaceActive() const
-{
-	return m_Targets.color && IsDepthRenderTextureFormat(m_Targets.color->format);
-}
-
 void GfxDeviceGLES20::InvalidateState()
 {
 	GfxDeviceGLESCommon::InvalidateState();
@@ -416,16 +411,6 @@ bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurf
 	if (changed)
 		ForgetBlendState();
 	return changed;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index)
-{
-	return index == 0 ? HandleFromSurface(m_Targets.color) : nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
-{
-	return HandleFromSurface(m_Targets.depth);
 }
 
 bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)

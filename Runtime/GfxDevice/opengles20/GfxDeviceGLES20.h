@@ -72,8 +72,6 @@ public:
 	RenderSurfaceHandle CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, unsigned flags) override;
 	void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
 	bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel) override;
-	RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
-	RenderSurfaceHandle GetActiveRenderDepthSurface() override;
 	bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
 	void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
 	int GetDefaultRTFormat() const override;
@@ -121,7 +119,6 @@ public:
 
 protected:
 	bool HasTwoSidedStencil() const override;
-	bool IsDepthColorSurfaceActive() const override;
 
 private:
 	void RefreshTexGenMasks(int unit);
@@ -139,7 +136,6 @@ private:
 	const PropertySheet* m_CurrentProperties;
 	MaterialPropertyBlock m_PropertyBlock;
 	unsigned m_RenderTextureFramebuffer;
-	RenderTargetStateES2 m_Targets;
 
 	ImmediateGeometryGLES<ImmediateVertexGLES20> m_Immediate;
 	std::vector<uint16_t> m_QuadIndices;
