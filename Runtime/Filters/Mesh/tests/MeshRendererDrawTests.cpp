@@ -1,10 +1,13 @@
-// Mesh renderers drawing through the ES 2 device into an 8x4 target, read back by pixels.
+// Mesh renderers and meshes drawn now through the ES 2 device into an 8x4 target, read back by pixels.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -14,6 +17,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -381,3 +385,85 @@ TEST_F(MeshRendererBatchDraw, AStaticRunStopsBeforeTheIndexLimit)
     EXPECT_EQ(2u, BatchedMeshes()) << "the third is drawn by itself";
 }
 } // namespace
+
+namespace
+{
+// A mesh of three sub-meshes, the quarters of the clip square from the left,
+// with the green material's pass applied over a black target.
+class DrawUtilTest : public MeshRendererDraw
+{
+protected:
+    void SetUp() override
+    {
+        MeshRendererDraw::SetUp();
+        ClearTarget();
+        m_Device->SetWorldMatrix(Matrix4x4f::identity.m_Data);
+        m_Shader = NewTestObject<Shader>();
+        m_Shader->SetScript(kSolidText);
+        m_Material = Material::CreateMaterial(*m_Shader, 0);
+        m_Mesh = NewTestObject<Mesh>();
+        m_Mesh->AwakeFromLoad(4);
+        Vector3f corners[16];
+        for (int quarter = 0; quarter < 4; ++quarter)
+        {
+            const float left = -1 + quarter * 0.5F, right = left + 0.5F;
+            const Vector3f quad[4] = {{left, -1, 0}, {right, -1, 0}, {left, 1, 0}, {right, 1, 0}};
+            std::memcpy(corners + quarter * 4, quad, sizeof(quad));
+        }
+        m_Mesh->SetVertices(corners, 16);
+        m_Mesh->SetSubMeshCount(3);
+        for (int sub = 0; sub < 3; ++sub)
+        {
+            const int32_t v = sub * 4;
+            const int32_t triangles[6] = {v, v + 1, v + 2, v + 2, v + 1, v + 3};
+            m_Mesh->SetTriangles(triangles, 6, sub, false);
+        }
+        m_Channels = m_Material->SetPass(0);
+        ASSERT_NE(nullptr, m_Channels);
+    }
+    uint32_t DrawCalls() const { return m_Device->GetFrameStats().counters.drawCalls; }
+
+    const ChannelAssigns* m_Channels = nullptr;
+};
+} // namespace
+
+TEST_F(DrawUtilTest, ASubMeshPastTheLastDrawsTheLastAndRawDrawsFromTheMeshBuffer)
+{
+    m_Mesh->SetSubMeshCount(2);
+    uint32_t channelSet = 0;
+    VBO* vbo = m_Mesh->GetSharedVBO(m_Channels->GetSourceMap(), channelSet);
+    ASSERT_NE(nullptr, vbo);
+    DrawUtil::DrawMeshSubsetWithVBO(*vbo, *m_Mesh, *m_Channels, 5, channelSet, -1);
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 255, 0, 0, 0, 0}), GreenRow());
+    DrawUtil::DrawMeshRaw(*m_Channels, *m_Mesh, 0);
+    EXPECT_EQ((std::vector<int>{255, 255, 255, 255, 0, 0, 0, 0}), GreenRow());
+}
+
+TEST_F(DrawUtilTest, DrawMeshDrawsEverySubMeshAtTheMatrixAndRestoresTheMatrices)
+{
+    Matrix4x4f view, world, shift;
+    view.SetTranslate(Vector3f(0, 0, 0.25F));
+    world.SetScale(Vector3f(1, 1, 1));
+    m_Device->SetViewMatrix(view.GetPtr());
+    m_Device->SetWorldMatrix(world.GetPtr());
+    // A quarter of the square to the right: quarters 1 to 3 land on 2 to 4 (the last is off the target).
+    shift.SetTranslate(Vector3f(0.5F, 0, 0));
+    const uint32_t before = DrawCalls();
+    DrawUtil::DrawMesh(*m_Channels, *m_Mesh, shift, -1);
+    EXPECT_EQ(3u, DrawCalls() - before);
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 255, 255, 255, 255, 255}), GreenRow());
+    EXPECT_EQ(0, std::memcmp(view.GetPtr(), m_Device->GetViewMatrix(), sizeof(float) * 16));
+    EXPECT_EQ(0, std::memcmp(world.GetPtr(), m_Device->GetWorldMatrix(), sizeof(float) * 16));
+
+    ClearTarget();
+    DrawUtil::DrawMesh(*m_Channels, *m_Mesh, Matrix4x4f::identity, 1);
+    EXPECT_EQ(1u, DrawCalls() - before - 3);
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 255, 0, 0, 0, 0}), GreenRow());
+}
+
+TEST(MatrixStack, StartsOneDeepWithTheIdentity)
+{
+    MatrixStack stack;
+    EXPECT_EQ(1, stack.GetDepth());
+    EXPECT_EQ(0, std::memcmp(Matrix4x4f::identity.GetPtr(), stack.GetMatrix().GetPtr(), sizeof(float) * 16));
+}
