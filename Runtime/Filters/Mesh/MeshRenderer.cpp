@@ -28,6 +28,14 @@ void OnMeshBoundsChanged(Object* receiver, int, MessageData&)
 }
 void OnMeshDeleted(Object* receiver, int, MessageData&) { static_cast<MeshRenderer*>(receiver)->MeshDeleted(); }
 
+const SubMesh* GetSubMeshClamped(const Mesh& mesh, int index)
+{
+    if (mesh.GetSubMeshCount() == 0)
+        return nullptr;
+    const uint32_t last = mesh.GetSubMeshCount() - 1;
+    return &mesh.GetSubMesh(index < 0 ? 0 : std::min(uint32_t(index), last));
+}
+
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -272,10 +280,7 @@ void DrawEntryAlone(const BatchEntry& entry, const ChannelAssigns& channels)
     if (!entry.mesh || !entry.vbo || !entry.subMesh)
         return;
     GetGfxDevice().SetWorldMatrixAndType(entry.instance->xform.GetPtr(), unsigned(entry.instance->xformType));
-    const SubMesh& subMesh = *entry.subMesh;
-    entry.vbo->DrawVBO(channels, subMesh.firstByte, subMesh.indexCount,
-                       subMesh.isTriStrip ? kTopologyTriangleStrip : kTopologyTriangles, subMesh.triangleCount,
-                       subMesh.firstVertex, subMesh.vertexCount, entry.missing, 0, 0);
+    DrawUtil::DrawMeshSubsetWithVBO(*entry.vbo, *entry.mesh, channels, entry.instance->subsetIndex, entry.missing, -1);
 }
 
 // The instances that share the first one's combined mesh; the total stays within
