@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,14 @@ void Camera::InitializeClass()
     RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");
     InstallCameraPlayerLoop();
     InstallCameraRenderTextureHost();
+    // Script behaviours with "OnRenderObject" list themselves with the render manager.
+    MonoBehaviour::SetRenderObjectListFunction([]() -> List<ListNode<Object>>* {
+        RenderManager* manager = GetRenderManagerPtr();
+        return manager ? &manager->GetOnRenderObjectCallbacks() : nullptr;
+    });
+    RenderManager::SetOnRenderObjectCall([](Object& behaviour) {
+        static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject();
+    });
 }
 
 void Camera::CleanupClass()

@@ -384,7 +384,8 @@ void Camera::RenderGUILayer()
 
 void Camera::DoRenderPostLayers()
 {
-    // The render manager's OnRenderObject calls come with the render loops.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->InvokeOnRenderObject();
 }
 
 void Camera::CheckHDRSupport()

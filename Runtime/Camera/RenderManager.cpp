@@ -43,7 +43,36 @@ RenderManager::RenderManager(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-RenderManager::~RenderManager() {}
+namespace
+{
+RenderManager::OnRenderObjectCall s_CallOnRenderObject = nullptr;
+}
+
+void RenderManager::SetOnRenderObjectCall(OnRenderObjectCall call)
+{
+    s_CallOnRenderObject = call;
+}
+
+RenderManager::~RenderManager()
+{
+    m_OnRenderObjectCallbacks.clear();
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    if (m_OnRenderObjectCallbacks.empty())
+        return;
+    List<ListNode<Object>> pending;
+    while (!m_OnRenderObjectCallbacks.empty())
+        pending.push_back(m_OnRenderObjectCallbacks.front());
+    while (!pending.empty())
+    {
+        ListNode<Object>& node = pending.front();
+        m_OnRenderObjectCallbacks.push_back(node);
+        if (node.GetData() && s_CallOnRenderObject)
+            s_CallOnRenderObject(*node.GetData());
+    }
+}
 
 void RenderManager::AddCamera(Camera* camera)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Numerics/Rect.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 class Camera;
 
@@ -52,6 +53,15 @@ public:
     void RemoveRenderable(Renderable* renderable);
     const Renderables& GetRenderables() const { return m_Renderables; }
 
+    // Script behaviours with an "OnRenderObject" method, while added.
+    List<ListNode<Object>>& GetOnRenderObjectCallbacks() { return m_OnRenderObjectCallbacks; }
+    // Calls each listed behaviour once, in list order; a behaviour that
+    // unlinks itself or others meanwhile does not disturb the walk.
+    void InvokeOnRenderObject();
+    // What a listed behaviour's call is (the scripting bridge's).
+    typedef void (*OnRenderObjectCall)(Object& behaviour);
+    static void SetOnRenderObjectCall(OnRenderObjectCall call);
+
     const CameraList& GetOnscreenCameras() const { return m_OnscreenCameras; }
     const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
     bool IsInsideRendering() const { return m_InsideRenderOrCull; }
@@ -70,6 +80,7 @@ private:
     Rectf m_ViewportRect;
     PixelRect m_CurrentViewport;
     Renderables m_Renderables;
+    List<ListNode<Object>> m_OnRenderObjectCallbacks;
 };
 
 template<class TransferFunction>

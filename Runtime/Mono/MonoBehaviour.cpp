@@ -64,6 +64,7 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
     , m_DirectCalls(nullptr)
     , m_MethodMap(nullptr)
     , m_UpdateNode(this)
+    , m_RenderObjectNode(this)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
     , m_ScriptType(kScriptTypeNotInitialized)
@@ -285,6 +286,25 @@ void MonoBehaviour::CallStartIfNeeded()
         InvokeMethodOrStartCoroutine(start, nullptr);
 }
 
+namespace
+{
+MonoBehaviour::RenderObjectListFunction s_RenderObjectList = nullptr;
+}
+
+void MonoBehaviour::SetRenderObjectListFunction(RenderObjectListFunction function)
+{
+    s_RenderObjectList = function;
+}
+
+void MonoBehaviour::CallOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    if (IsInstanceAlive())
+        CallMethodByIndex(kRenderObject);
+}
+
 void MonoBehaviour::AddToManager()
 {
     if (GetInstance() == nullptr)
@@ -301,6 +321,9 @@ void MonoBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kRenderObject) && s_RenderObjectList)
+        if (List<ListNode<Object>>* list = s_RenderObjectList())
+            list->push_back(m_RenderObjectNode);
     if (GetMethod(kAddToManager))
     {
         CallAwake();
@@ -319,6 +342,7 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
     if (GetInstance() == nullptr)
         return;
     if (m_DidAwake)

@@ -66,6 +66,12 @@ public:
     void CallMethodInactive(MonoMethod* method);
     void CallAwake();
     void CallStartIfNeeded();
+    // Runs Start first when it has not run; nothing without a managed instance.
+    void CallOnRenderObject();
+    // Where behaviours with an "OnRenderObject" method list themselves while
+    // added (the render manager's list; null without one).
+    typedef List<ListNode<Object>>* (*RenderObjectListFunction)();
+    static void SetRenderObjectListFunction(RenderObjectListFunction function);
     // Whether the managed instance still lives afterwards.
     bool CallDisableMessages();
     MonoObject* InvokeMethodWithArgument(MonoMethod* method, void* directCall, MonoObject* argument, MonoObject** exception);
@@ -117,6 +123,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    ListNode<Object> m_RenderObjectNode;
     CoroutineList m_ActiveCoroutines;
     int m_ScriptType;
     bool m_DidAwake;

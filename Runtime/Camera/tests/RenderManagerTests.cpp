@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
 
@@ -174,4 +176,36 @@ TEST_F(RenderManagerTest, LODGroupsClaimTheirRenderersAndADisabledGroupHidesThem
     EXPECT_EQ(nullptr, detailed.GetLODGroup());
     camera.Cull();
     EXPECT_EQ(2u, camera.GetVisibleNodes().size());
+}
+
+// Listed behaviours are called in list order; one that unlinks itself or a
+// later one during its call does not stop the walk or reorder the list.
+TEST_F(RenderManagerTest, OnRenderObjectCallsEveryListedBehaviourOnceInOrder)
+{
+    std::vector<GameObject*> objects;
+    std::vector<std::unique_ptr<ListNode<Object>>> nodes;
+    for (const char* name : { "a", "b", "c", "d" })
+    {
+        objects.push_back(&NewGameObject(name));
+        nodes.push_back(std::make_unique<ListNode<Object>>(objects.back()));
+        m_RenderManager->GetOnRenderObjectCallbacks().push_back(*nodes.back());
+    }
+    static std::vector<std::string>* s_Calls;
+    static std::vector<std::unique_ptr<ListNode<Object>>>* s_Nodes;
+    std::vector<std::string> calls;
+    s_Calls = &calls;
+    s_Nodes = &nodes;
+    RenderManager::SetOnRenderObjectCall([](Object& object) {
+        std::string name = object.GetName();
+        s_Calls->push_back(name);
+        if (name == "b")
+            (*s_Nodes)[1]->RemoveFromList();
+    });
+    m_RenderManager->InvokeOnRenderObject();
+    EXPECT_EQ((std::vector<std::string>{ "a", "b", "c", "d" }), calls);
+    calls.clear();
+    m_RenderManager->InvokeOnRenderObject();
+    EXPECT_EQ((std::vector<std::string>{ "a", "c", "d" }), calls) << "b unlinked itself";
+    RenderManager::SetOnRenderObjectCall(nullptr);
+    m_RenderManager->GetOnRenderObjectCallbacks().clear();
 }
