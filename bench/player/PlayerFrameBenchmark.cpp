@@ -4,6 +4,7 @@
 // not the wall clock, which the display link paces.
 
 #include "bench/RatioReporter.h"
+#include "tools/samplebundle/SampleBundle.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,9 +30,9 @@ const int kLongRun = 150;
 const double kFrameBudgetSeconds = 1.0 / 60;
 
 // Seconds of CPU the player takes for this many frames; negative on failure.
-double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder)
+double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const std::string& bundle = ORVEX_SAMPLE_BUNDLE)
 {
-    std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder",
+    std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", bundle, "--user-folder",
                                       (folder / "user").string(), "--frame-count", std::to_string(frames) };
     if (frameStep > 0)
     {
@@ -81,6 +82,44 @@ void BM_PlayerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(5)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The sample bundle without its camera component: the same scene, scripts and
+// lights, nothing drawn. Written once beside the bench's other files.
+std::string UndrawnSampleBundle(const fs::path& folder)
+{
+    fs::path bundle = folder / "UndrawnBundle";
+    if (fs::exists(bundle / "Data" / "mainData"))
+        return bundle.string();
+    SampleBundleOptions options;
+    options.omittedPathIDs = { kSampleCameraPathID };
+    if (!WriteSampleBundleData((bundle / "Data").string(), options))
+        return std::string();
+    fs::create_directory_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed", bundle / "Data" / "Managed");
+    return bundle.string();
+}
+
+// Argument 1: the sample scene drawn by its camera; 0: the same player loop without drawing.
+void BM_SampleScene(benchmark::State& state)
+{
+    const bool drawn = state.range(0) != 0;
+    fs::path folder = fs::temp_directory_path() / ("orvex-scene-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string bundle = drawn ? std::string(ORVEX_SAMPLE_BUNDLE) : UndrawnSampleBundle(folder);
+    for (auto _ : state)
+    {
+        double shortRun = bundle.empty() ? -1 : PlayerCpuSeconds(kShortRun, 0, folder, bundle);
+        double longRun = bundle.empty() ? -1 : PlayerCpuSeconds(kLongRun, 0, folder, bundle);
+        if (shortRun < 0 || longRun < 0)
+        {
+            state.SkipWithError("the player failed");
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
@@ -96,6 +135,12 @@ int main(int argc, char** argv)
         if (run != reporter.times.end())
             std::printf("  %-20s %7.3f ms  ratio %.3f\n", name, run->second, run->second * 1e-3 / kFrameBudgetSeconds);
     }
+    auto drawn = reporter.times.find("BM_SampleScene/1/iterations:1/repeats:5/manual_time_median");
+    auto undrawn = reporter.times.find("BM_SampleScene/0/iterations:1/repeats:5/manual_time_median");
+    if (drawn != reporter.times.end() && undrawn != reporter.times.end() && undrawn->second > 0)
+        std::printf("\nSample scene per frame: drawn %.3f ms, not drawn %.3f ms, ratio %.3f; "
+                    "the player's CPU allows %.0f frames a second drawn\n",
+                    drawn->second, undrawn->second, drawn->second / undrawn->second, 1e3 / drawn->second);
     benchmark::Shutdown();
     return 0;
 }

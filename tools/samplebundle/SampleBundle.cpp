@@ -38,6 +38,7 @@ const ColorRGBAf kSampleBlockColor(0.8F, 0.8F, 0.8F, 1);
 const Vector3f kSampleBlockPosition(-1.6F, 1.8F, 0);
 const float kSampleBlockSize = 1.6F;
 const float kSampleSunIntensity = 0.6F;
+const int kSampleCameraPathID = 112;
 
 namespace
 {
@@ -146,15 +147,18 @@ void AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathI
 
 // The camera that draws the first level: tagged "MainCamera", ten units in
 // front of the origin, clearing to a solid colour.
-void AddSampleCamera(FileContents& file)
+void AddSampleCamera(FileContents& file, const SampleBundleOptions& options)
 {
     GameObject& go = AddGameObject(file, "Main Camera", 110);
     go.SetTag(kMainCameraTag);
     go.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    const std::vector<int>& omitted = options.omittedPathIDs;
+    if (std::find(omitted.begin(), omitted.end(), kSampleCameraPathID) != omitted.end())
+        return;
     Camera& camera = *static_cast<Camera*>(AddComponent(go, ClassID(Camera)));
     camera.SetClearFlags(kClearSolidColor);
     camera.SetBackgroundColor(ColorRGBAf(0.2F, 0.3F, 0.5F, 1));
-    PlaceObject(file, 112, camera);
+    PlaceObject(file, kSampleCameraPathID, camera);
 }
 
 // A cube of side 1 with a normal and texture coordinates per face corner.
@@ -361,7 +365,7 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& child = AddGameObject(mainData, "Child", 103);
     child.QueryComponent<Transform>()->SetParent(player.QueryComponent<Transform>());
     GameObject& ground = AddGameObject(mainData, "Ground", 105);
-    AddSampleCamera(mainData);
+    AddSampleCamera(mainData, options);
     AddSampleScene(mainData, player, ground, turner);
 
     FileContents levelOne;

@@ -18,8 +18,11 @@ extern const ColorRGBAf kSampleBlockColor;
 extern const Vector3f kSampleBlockPosition;
 extern const float kSampleBlockSize;
 extern const float kSampleSunIntensity;
+// The path ID of the main camera's Camera component in the main data file.
+extern const int kSampleCameraPathID;
 
-// Variants for the start-up tests: objects left out of the main data file,
+// Variants for the start-up tests: objects left out of the main data file
+// (global managers by path ID, and the main camera's Camera component),
 // or a manager of another class in a slot's place. Bundles of other games put
 // another script class of another assembly on the levels' objects.
 struct SampleBundleOptions
