@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Filters/Misc/ColorUtility.h"
 #include "Runtime/Numerics/Color.h"
 #include "Runtime/Numerics/Gradient.h"
 
@@ -134,14 +135,7 @@ inline ColorRGBA32 MultiplyColorBytes(ColorRGBA32 a, ColorRGBA32 b)
                        uint8_t(a.a * b.a / 255));
 }
 
-// Packed colour blend by an 8-bit factor, two channels at a time: each channel moves from a
-// towards b by about t/256 of the difference (t = 0 gives a; 255 stops within one step of b).
-inline uint32_t LerpColorBytes(uint32_t a, uint32_t b, uint32_t t)
-{
-    const uint32_t high = ((a & 0xFF00FF00U) + t * (((b >> 8) & 0x00FF00FFU) - ((a & 0xFF00FF00U) >> 8))) & 0xFF00FF00U;
-    const uint32_t low = ((a & 0x00FF00FFU) + ((t * ((b & 0x00FF00FFU) - (a & 0x00FF00FFU))) >> 8)) & 0x00FF00FFU;
-    return high | low;
-}
+// The packed colour blend of the colour helpers, on byte colours.
 inline ColorRGBA32 LerpColorBytes(ColorRGBA32 a, ColorRGBA32 b, uint32_t t)
 {
     return ColorRGBA32(LerpColorBytes(a.GetUInt32(), b.GetUInt32(), t));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/ColorUtility.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Numerics/Quaternion.h"
 
@@ -84,14 +85,6 @@ void WritePlanarQuads(const ParticleQuadJob& job, const Vector3f& r, const Vecto
     }
 }
 
-Vector2f Normalize2D(float x, float y)
-{
-    const float length2 = x * x + y * y;
-    if (!(length2 > 0.0F))
-        return Vector2f(0.0F, 0.0F);
-    const float s = 1.0F / std::sqrt(length2);
-    return Vector2f(x * s, y * s);
-}
 } // namespace
 
 SheetRect GetSheetFrameRect(uint32_t frame, int tilesX, float invTilesX, float invTilesY)
@@ -134,9 +127,8 @@ void WriteStretchedQuads(const ParticleQuadJob& job)
         const Vector3f h = record.view.MultiplyPoint3(head);
         const Vector3f t = record.view.MultiplyPoint3(head - v * b);
         const float half = HalfSize(record, size, t.z);
-        const Vector3f cross = Cross(h, h - t);
-        const Vector2f side2 = Normalize2D(cross.x, cross.y);
-        const Vector3f side(side2.x * half, side2.y * half, 0.0F);
+        const Vector2f side2 = CrossProductScaled2D(h, h - t, half);
+        const Vector3f side(side2.x, side2.y, 0.0F);
         const Vector3f corners[4] = {h + side, t + side, t - side, h - side};
         WriteQuad(out, corners, job.data->color[i], SheetFor(job, i));
     }
