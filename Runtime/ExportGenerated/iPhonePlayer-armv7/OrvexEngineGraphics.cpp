@@ -1,5 +1,5 @@
 // Bindings of OrvexEngine.Screen, the textures, Shader, Material, MaterialPropertyBlock,
-// Renderer, MeshFilter and Graphics.
+// Renderer, MeshFilter, GUIText and Graphics.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
 
@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -275,7 +277,34 @@ void MeshFilter_set_mesh(MonoObject* self, MonoObject* mesh)
 }
 
 // ---------------------------------------------------------------------------
+// GUIText
+
+void GUIText_set_text(MonoObject* self, MonoString* text)
+{
+    ManagedWrapperToObjectOrRaise<GUIText>(self).SetText(ScriptingStringToCpp(text));
+}
+
+MonoObject* GUIText_get_material(MonoObject* self)
+{
+    GUIText& guiText = ManagedWrapperToObjectOrRaise<GUIText>(self);
+    Material* material = guiText.GetMaterial();
+    if (material == nullptr)
+        material = GetBuiltinMaterial("Font.mat");
+    Material* copy = Material::GetInstantiatedMaterial(material, &guiText, false);
+    if (copy != material)
+        guiText.SetMaterial(copy);
+    return ObjectToManagedWrapper(copy);
+}
+
+// ---------------------------------------------------------------------------
 // Graphics
+
+void Graphics_DrawTexture(const ManagedTextureDrawArguments* arguments)
+{
+    DrawGUITexture(arguments->screenRect, ManagedWrapperToObject<Texture>(arguments->texture), arguments->sourceRect,
+                   arguments->leftBorder, arguments->rightBorder, arguments->topBorder, arguments->bottomBorder,
+                   arguments->color, ManagedWrapperToObject<Material>(arguments->material));
+}
 
 void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, const Matrix4x4f* matrix, int materialIndex)
 {
@@ -359,5 +388,8 @@ void RegisterOrvexEngineGraphicsBindings()
     RegisterBindingFunction("OrvexEngine.Renderer::set_materials", Renderer_set_sharedMaterials);
     RegisterBindingFunction("OrvexEngine.MeshFilter::get_mesh", MeshFilter_get_mesh);
     RegisterBindingFunction("OrvexEngine.MeshFilter::set_mesh", MeshFilter_set_mesh);
+    RegisterBindingFunction("OrvexEngine.GUIText::set_text", GUIText_set_text);
+    RegisterBindingFunction("OrvexEngine.GUIText::get_material", GUIText_get_material);
+    RegisterBindingFunction("OrvexEngine.Graphics::DrawTexture", Graphics_DrawTexture);
     RegisterBindingFunction("OrvexEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", Graphics_INTERNAL_CALL_Internal_DrawMeshNow2);
 }

@@ -18,7 +18,9 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -103,6 +105,9 @@ public:
             RegisterClassWithCallbacks<MeshFilter>();
             RegisterClassWithCallbacks<ParticleSystem>();
             RegisterClass<ParticleSystemRenderer>();
+            RegisterClass<Font>();
+            RegisterClass<GUIElement>();
+            RegisterClass<GUIText>();
         });
         RegisterDefaultTagsAndLayers();
 

@@ -26,7 +26,6 @@ namespace
 {
 // Declared by the managed API, implemented with the subsystems they belong to.
 const std::set<std::string> kBindingsOfOtherSubsystems = {
-    "OrvexEngine.Graphics::DrawTexture",
     "OrvexEngine.Graphics::Internal_DrawMeshMatrix",
 };
 

@@ -7,11 +7,13 @@
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -182,7 +184,7 @@ public:
     {
         m_Folder = std::filesystem::temp_directory_path() / ("orvex-primitives-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
-        std::vector<DefaultResourceEntry> entries = BuiltinShadingResourceEntries();
+        std::vector<DefaultResourceEntry> entries = BuiltinFontResourceEntries();
         for (DefaultResourceEntry& mesh : PrimitiveMeshEntries())
             entries.push_back(mesh);
         const std::string file = (m_Folder / "orvex default resources").string();
@@ -318,6 +320,48 @@ TEST_F(GraphicsBindingTest, ThePlaneIsSeenFromAboveAndCulledFromBelow)
     }
     DestroyOneObject(material);
     DestroyOneObject(shader);
+}
+
+TEST_F(GraphicsBindingTest, GUITextTakesItsTextAndKeepsOneOwnMaterial)
+{
+    BuiltinResourcesFile resources;
+    MonoObject* wrapper = CallFixture("GUICases", "Label");
+    GameObject* go = static_cast<GameObject*>(ScriptingWrapperToObject(wrapper));
+    ASSERT_NE(nullptr, go);
+    GUIText* label = go->QueryComponent<GUIText>();
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ("Hello", label->GetText());
+    Material* shared = label->GetMaterial();
+    ASSERT_NE(nullptr, shared) << "the built-in font's material";
+    void* arguments[] = { wrapper };
+    EXPECT_EQ("", CallFixtureForString("GUICases", "LabelMaterial", arguments));
+    Material* own = label->GetMaterial();
+    EXPECT_NE(shared, own);
+    EXPECT_EQ(label->GetInstanceID(), own->GetOwnerRendererID());
+    DestroyOneObject(own);
+    DestroyObjectWithComponents(go);
+}
+
+TEST_F(GraphicsBindingTest, DrawTextureDrawsAtOnceAndRefusesANullTexture)
+{
+    BuiltinResourcesFile resources;
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatARGB32, 0, 1));
+    for (int i = 0; i < 4; i++)
+    {
+        uint8_t* pixel = texture->GetRawImageData() + 4 * i;
+        pixel[0] = 255, pixel[1] = 255, pixel[2] = 0, pixel[3] = 0;
+    }
+    texture->AwakeFromLoad(4);
+    Matrix4x4f projection;
+    projection.SetOrtho(0, 8, 4, 0, -1, 100);
+    s_Device->SetProjectionMatrix(projection.m_Data);
+    void* arguments[] = { ObjectToManagedWrapper(texture) };
+    EXPECT_EQ("", CallFixtureForString("GUICases", "DrawTextureOver", arguments));
+    EXPECT_EQ("RRRR....", Row());
+    EXPECT_TRUE(Logged("DrawGUITexture: texture is null"));
+    DestroyOneObject(texture);
 }
 
 namespace
