@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerShellEngine.h"
 
+#include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -123,4 +124,18 @@ void PlayerShellEngine::SetPlayerPrefsInt(const std::string& key, int value)
 void PlayerShellEngine::SyncPlayerPrefs()
 {
     PlayerPrefs::Sync();
+}
+
+void PlayerShellEngine::QueueGUIEvent(const ShellInputEvent& shellEvent)
+{
+    GUIManager* manager = GetGUIManager();
+    if (manager == nullptr)
+        return;
+    InputEvent event;
+    event.type = shellEvent.type;
+    event.mousePosition = Vector2f(shellEvent.mouseX, shellEvent.mouseY);
+    event.button = shellEvent.button;
+    event.pressure = shellEvent.pressure;
+    event.clickCount = shellEvent.clickCount;
+    manager->QueueEvent(event);
 }

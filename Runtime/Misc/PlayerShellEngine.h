@@ -32,8 +32,8 @@ public:
     void SetPlayerPrefsInt(const std::string& key, int value) override;
     void SyncPlayerPrefs() override;
 
-    // Kept until the immediate-mode GUI takes them.
-    void QueueGUIEvent(const ShellInputEvent& event) override { m_GUIEvents.push_back(event); }
+    // The emulated mouse events go to the GUI manager's queue.
+    void QueueGUIEvent(const ShellInputEvent& event) override;
 
     ShellRect GetWindowRect() override { return m_WindowRect; }
     void SetWindowRect(const ShellRect& rect) override { m_WindowRect = rect; }
@@ -46,6 +46,5 @@ public:
 
 private:
     ShellPlayerSettings m_Settings;
-    std::vector<ShellInputEvent> m_GUIEvents;
     ShellRect m_WindowRect;
 };

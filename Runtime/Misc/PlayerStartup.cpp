@@ -41,6 +41,9 @@
 #if __has_include("Runtime/Shaders/ShaderPlayerLoop.h")
 #include "Runtime/Shaders/ShaderPlayerLoop.h"
 #endif
+#if __has_include("Runtime/GUI/GUIPlayerLoop.h")
+#include "Runtime/GUI/GUIPlayerLoop.h"
+#endif
 
 namespace
 {
@@ -154,6 +157,9 @@ void InstallGraphicsPlayerLoopServices()
 #endif
 #if __has_include("Runtime/Shaders/ShaderPlayerLoop.h")
     InstallShaderPlayerLoopServices();
+#endif
+#if __has_include("Runtime/GUI/GUIPlayerLoop.h")
+    InstallGUIPlayerLoopServices();
 #endif
 }
 
