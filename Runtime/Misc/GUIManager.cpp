@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/UserAuthorizationManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 namespace
 {
@@ -228,7 +230,8 @@ void GUIManager::RepaintPass(InputEvent& event)
 
 void GUIManager::DispatchEvent(InputEvent& event, bool queuedInput)
 {
-    Object* dialog = s_Calls.authorizationDialog ? s_Calls.authorizationDialog() : nullptr;
+    // While an authorization request waits, only its dialog's script gets events.
+    Object* dialog = GetUserAuthorizationManager().CreateDialog();
     if (m_OnGUIScripts.empty() && dialog == nullptr)
     {
         m_MouseUsed = false;

@@ -24,8 +24,6 @@ struct GUIScriptCalls
     void (*beginTabControlSearch)() = nullptr;
     void (*endTabControlSearch)(int direction) = nullptr;
     void (*setKeyboardControl)(int controlID) = nullptr;
-    // The authorization dialog's script while a request is pending, else null.
-    Object* (*authorizationDialog)() = nullptr;
 };
 void SetGUIScriptCalls(const GUIScriptCalls& calls);
 const GUIScriptCalls& GetGUIScriptCalls();

@@ -3,6 +3,7 @@
 // of this record right after its object header, field for field.
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Numerics/Vector2.h"
 
@@ -36,9 +37,36 @@ struct InputEvent
 
     InputEvent() {}
     InputEvent(const InputEvent& other) { CopyFrom(other); }
-    InputEvent& operator=(const InputEvent& other);
-    ~InputEvent();
+    InputEvent& operator=(const InputEvent& other)
+    {
+        if (this != &other)
+        {
+            delete[] commandName;
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    ~InputEvent() { delete[] commandName; }
 
 private:
-    void CopyFrom(const InputEvent& other);
+    // Every field; the command name into a buffer of its own.
+    void CopyFrom(const InputEvent& other)
+    {
+        type = other.type;
+        mousePosition = other.mousePosition;
+        delta = other.delta;
+        button = other.button;
+        modifiers = other.modifiers;
+        pressure = other.pressure;
+        clickCount = other.clickCount;
+        character = other.character;
+        keyCode = other.keyCode;
+        commandName = nullptr;
+        if (other.commandName)
+        {
+            const size_t length = std::strlen(other.commandName);
+            commandName = new char[length + 1];
+            std::memcpy(commandName, other.commandName, length + 1);
+        }
+    }
 };

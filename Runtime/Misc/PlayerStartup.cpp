@@ -41,9 +41,7 @@
 #if __has_include("Runtime/Shaders/ShaderPlayerLoop.h")
 #include "Runtime/Shaders/ShaderPlayerLoop.h"
 #endif
-#if __has_include("Runtime/GUI/GUIPlayerLoop.h")
-#include "Runtime/GUI/GUIPlayerLoop.h"
-#endif
+#include "Runtime/Misc/GUIPlayerLoop.h"
 
 namespace
 {
@@ -158,9 +156,7 @@ void InstallGraphicsPlayerLoopServices()
 #if __has_include("Runtime/Shaders/ShaderPlayerLoop.h")
     InstallShaderPlayerLoopServices();
 #endif
-#if __has_include("Runtime/GUI/GUIPlayerLoop.h")
     InstallGUIPlayerLoopServices();
-#endif
 }
 
 // The player loop's video-texture part: every frame's update, pausing and stopping.

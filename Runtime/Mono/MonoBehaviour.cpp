@@ -289,6 +289,7 @@ void MonoBehaviour::CallStartIfNeeded()
 namespace
 {
 MonoBehaviour::RenderObjectListFunction s_RenderObjectList = nullptr;
+void (*s_GUIListHook)(MonoBehaviour& script, bool add) = nullptr;
 }
 
 void MonoBehaviour::SetRenderObjectListFunction(RenderObjectListFunction function)
@@ -303,6 +304,24 @@ void MonoBehaviour::CallOnRenderObject()
     CallStartIfNeeded();
     if (IsInstanceAlive())
         CallMethodByIndex(kRenderObject);
+}
+
+void MonoBehaviour::SetGUIListHook(void (*hook)(MonoBehaviour& script, bool add))
+{
+    s_GUIListHook = hook;
+}
+
+bool MonoBehaviour::DoGUI(bool layout, int layoutType, bool windows, int mode)
+{
+    MonoMethod* method = GetMethod(kGUI);
+    if (GetInstance() == nullptr || method == nullptr)
+        return false;
+    CallStartIfNeeded();
+    // The managed GUI's begin and end calls and its event object come with the managed GUI classes;
+    // until then the script's OnGUI runs alone and never reports the event used.
+    if (IsInstanceAlive())
+        CallMethodInactive(method);
+    return false;
 }
 
 void MonoBehaviour::AddToManager()
@@ -324,6 +343,8 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kRenderObject) && s_RenderObjectList)
         if (List<ListNode<Object>>* list = s_RenderObjectList())
             list->push_back(m_RenderObjectNode);
+    if (GetMethod(kGUI) && s_GUIListHook)
+        s_GUIListHook(*this, true);
     if (GetMethod(kAddToManager))
     {
         CallAwake();
@@ -343,6 +364,8 @@ void MonoBehaviour::RemoveFromManager()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (s_GUIListHook)
+        s_GUIListHook(*this, false);
     if (GetInstance() == nullptr)
         return;
     if (m_DidAwake)

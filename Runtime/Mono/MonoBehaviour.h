@@ -86,6 +86,10 @@ public:
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // The immediate-mode GUI keeps the scripts that define OnGUI; it installs this when it starts.
+    static void SetGUIListHook(void (*hook)(MonoBehaviour& script, bool add));
+    // Runs OnGUI for the GUI's current event; true when the event came back used.
+    bool DoGUI(bool layout, int layoutType, bool windows, int mode);
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // The script's audio filter: made on first use when the script has "OnAudioFilterRead" and
