@@ -39,7 +39,11 @@ UTF16String UTF16String::FromUTF8(const std::string& utf8)
 {
     dynamic_array<uint16_t> units;
     UTF8ToUTF16(utf8, units);
-    return UTF16String(UTF16String(units.data(), (int)units.size()));
+    // A named view: T(T(view)) would collapse into the view itself and dangle.
+    const UTF16String view(units.data(), (int)units.size());
+    UTF16String owned;
+    owned.CopyFrom(view);
+    return owned;
 }
 
 bool UTF16String::operator==(const UTF16String& other) const
