@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextLayout.h"
 #include "Runtime/Filters/Misc/TextMeshGeneratorHook.h"
@@ -295,7 +295,7 @@ void TextMeshGenerator2::Render(const ChannelAssigns& channels)
 {
     m_LastUsedFrame = GetCurrentFontFrame();
     if (m_Mesh)
-        DrawMeshSubset(channels, *m_Mesh, 0);
+        DrawUtil::DrawMeshRaw(channels, *m_Mesh, 0);
 }
 
 Vector2f TextMeshGenerator2::GetRawTextOffset(const Rectf& rect) const
