@@ -1,0 +1,250 @@
+using System;
+using System.IO;
+using System.Text;
+
+namespace tessmar.swf
+{
+    // Raised for bytes that are no prepared movie: a length, count or string that does
+    // not fit the data, nesting too deep, or a version the reader does not know.
+    public class SwfFormatError : Exception
+    {
+        public SwfFormatError(string message) : base(message) {}
+    }
+
+    public class SwfFormatVersionError : SwfFormatError
+    {
+        public SwfFormatVersionError(int version)
+            : base("Movie format version " + version + " is newer than the newest readable version " + SwfBlockReader.NewestVersion + ".") {}
+    }
+
+    // A tag and length block: the payload starts right after the 8 header bytes.
+    public struct SwfBlock
+    {
+        public int tag;
+        public int length;
+        public long start;
+
+        public long End { get { return start + length; } }
+    }
+
+    // Reads little-endian values through nested blocks. Every block, count and string
+    // is checked against what is left of its enclosing block and of the data before
+    // anything is read or allocated; what does not fit raises a format error.
+    public class SwfBlockReader
+    {
+        public const int NewestVersion = 7;
+        public const int MaxStringLength = 65535;
+        const int MaxDepth = 64;
+
+        readonly BinaryReader reader;
+        readonly Stream stream;
+        readonly long dataEnd;
+        readonly long[] openEnds = new long[MaxDepth + 1];
+        int depth;
+        readonly StringBuilder text = new StringBuilder();
+
+        public int version;
+
+        public SwfBlockReader(BinaryReader reader)
+        {
+            this.reader = reader;
+            stream = reader.BaseStream;
+            dataEnd = stream.Length;
+            openEnds[0] = dataEnd;
+        }
+
+        public long Position { get { return stream.Position; } }
+
+        // The end of the innermost open block (or of the data).
+        long Limit { get { return openEnds[depth]; } }
+
+        public long BytesLeft { get { return Limit - stream.Position; } }
+
+        void Need(long bytes)
+        {
+            if (bytes < 0 || stream.Position + bytes > Limit)
+                throw new SwfFormatError("Movie data ends inside a value at byte " + stream.Position);
+        }
+
+        // Reads that are not bounded by a particular block stay inside the open ones.
+        public int ReadInt()
+        {
+            Need(4);
+            return reader.ReadInt32();
+        }
+
+        public uint ReadUInt()
+        {
+            Need(4);
+            return reader.ReadUInt32();
+        }
+
+        public float ReadFloat()
+        {
+            Need(4);
+            return reader.ReadSingle();
+        }
+
+        // Reads through a block give zero past its end instead of reading on.
+        public int ReadInt(SwfBlock block)
+        {
+            return Fits(block, 4) ? reader.ReadInt32() : 0;
+        }
+
+        public float ReadFloat(SwfBlock block)
+        {
+            return Fits(block, 4) ? reader.ReadSingle() : 0f;
+        }
+
+        bool Fits(SwfBlock block, long bytes)
+        {
+            return stream.Position - block.start + bytes <= block.length && stream.Position + bytes <= Limit;
+        }
+
+        public SwfBlock OpenBlock()
+        {
+            if (depth == MaxDepth)
+                throw new SwfFormatError("Movie blocks nested too deeply at byte " + stream.Position);
+            SwfBlock block;
+            block.tag = ReadInt();
+            block.length = ReadInt();
+            block.start = stream.Position;
+            if (block.length < 0 || block.start + block.length > Limit)
+                throw new SwfFormatError("Movie block of " + block.length + " bytes at byte " + (block.start - 8)
+                                         + " does not fit its enclosing block");
+            openEnds[++depth] = block.End;
+            return block;
+        }
+
+        // Closing moves to the end of the block, whatever was left unread in it. Blocks
+        // close in the order opposite to their opening.
+        public void CloseBlock(SwfBlock block)
+        {
+            if (depth > 0)
+                --depth;
+            stream.Position = block.End;
+        }
+
+        // A count of records that each take at least minimumBytes of what is left.
+        public int ReadCount(int minimumBytes)
+        {
+            int count = ReadInt();
+            CheckCount(count, minimumBytes);
+            return count;
+        }
+
+        public int ReadCount(SwfBlock block, int minimumBytes)
+        {
+            int count = ReadInt(block);
+            CheckCount(count, minimumBytes);
+            return count;
+        }
+
+        void CheckCount(int count, int minimumBytes)
+        {
+            if (count < 0 || (long)count * minimumBytes > BytesLeft)
+                throw new SwfFormatError("Movie count " + count + " at byte " + (stream.Position - 4)
+                                         + " does not fit the " + BytesLeft + " bytes left");
+        }
+
+        static bool ValidCount(int count) { return count >= 0 && count <= MaxStringLength; }
+
+        // A block holding a count and the characters; an invalid count gives null.
+        public string ReadStringField()
+        {
+            SwfBlock block = OpenBlock();
+            int count = ReadInt();
+            string value = ValidCount(count) ? ReadCharacters(count) : null;
+            CloseBlock(block);
+            return value;
+        }
+
+        // A nested block inside the enclosing one, its count read through the enclosing one.
+        public string ReadStringBlock(SwfBlock enclosing)
+        {
+            SwfBlock block = OpenBlock();
+            int count = ReadInt(enclosing);
+            string value = null;
+            if (ValidCount(count) && stream.Position - enclosing.start + count <= enclosing.length)
+                value = ReadCharacters(count);
+            CloseBlock(block);
+            return value;
+        }
+
+        // A count and the characters, read through the block.
+        public string ReadInlineString(SwfBlock block)
+        {
+            int count = ReadInt(block);
+            if (!ValidCount(count) || stream.Position - block.start + count > block.length)
+                return null;
+            return ReadCharacters(count);
+        }
+
+        public byte[] ReadBytesBlock(SwfBlock enclosing)
+        {
+            SwfBlock block = OpenBlock();
+            int count = ReadInt(enclosing);
+            byte[] value = null;
+            if (count >= 0 && stream.Position - enclosing.start + count <= enclosing.length)
+            {
+                Need(count);
+                value = reader.ReadBytes(count);
+            }
+            CloseBlock(block);
+            return value;
+        }
+
+        // Decodes count UTF-16 units of UTF-8 text from the bytes of the innermost open
+        // block; text that runs past it or is no UTF-8 raises a format error.
+        string ReadCharacters(int count)
+        {
+            text.Length = 0;
+            while (text.Length < count)
+            {
+                int code = ReadUtf8Code();
+                if (code < 0x10000)
+                {
+                    text.Append((char)code);
+                    continue;
+                }
+                if (text.Length + 2 > count)
+                    throw new SwfFormatError("Movie string splits a character at byte " + stream.Position);
+                code -= 0x10000;
+                text.Append((char)(0xD800 + (code >> 10)));
+                text.Append((char)(0xDC00 + (code & 0x3FF)));
+            }
+            return text.ToString();
+        }
+
+        int ReadUtf8Code()
+        {
+            Need(1);
+            int first = reader.ReadByte();
+            if (first < 0x80)
+                return first;
+            int extra;
+            int code;
+            int minimum;
+            if ((first & 0xE0) == 0xC0) { extra = 1; code = first & 0x1F; minimum = 0x80; }
+            else if ((first & 0xF0) == 0xE0) { extra = 2; code = first & 0x0F; minimum = 0x800; }
+            else if ((first & 0xF8) == 0xF0) { extra = 3; code = first & 0x07; minimum = 0x10000; }
+            else throw BadText();
+            Need(extra);
+            for (int i = 0; i < extra; ++i)
+            {
+                int next = reader.ReadByte();
+                if ((next & 0xC0) != 0x80)
+                    throw BadText();
+                code = (code << 6) | (next & 0x3F);
+            }
+            if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                throw BadText();
+            return code;
+        }
+
+        SwfFormatError BadText()
+        {
+            return new SwfFormatError("Movie string is no UTF-8 text at byte " + stream.Position);
+        }
+    }
+}

@@ -1,0 +1,420 @@
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using OrvexEngine;
+using tessmar.display;
+
+namespace tessmar.swf
+{
+    // Turns the bytes of a prepared movie asset into a SwfMovie.
+    public class SwfMovieReader
+    {
+        // Smallest sizes of the records a count announces, to check counts against the
+        // bytes left before anything is allocated.
+        const int CharacterBytes = 28;
+        const int LabelBytes = 16;
+        const int BlockBytes = 8;
+        const int PairBytes = 20;
+
+        public const int IntegerTag = 1;
+        public const int FloatTag = 2;
+        public const int StringTag = 3;
+        public const int ListTag = 110;
+        public const int TableTag = 111;
+        public const int ActionTag = 109;
+
+        SwfBlockReader reader;
+        SwfMovie movie;
+
+        public static BinaryReader ReaderOver(byte[] bytes)
+        {
+            return new BinaryReader(new MemoryStream(bytes, false), new System.Text.UTF8Encoding(false));
+        }
+
+        public SwfMovie Read(BinaryReader binaryReader, string movieName)
+        {
+            SwfMovie result = new SwfMovie();
+            IEnumerator steps = ReadIncrementally(binaryReader, movieName, result, int.MaxValue);
+            while (steps.MoveNext()) {}
+            return result;
+        }
+
+        // Yields after characters once batchSize of them were read; the count is never
+        // reset, so every later character takes a step of its own.
+        public IEnumerator ReadIncrementally(BinaryReader binaryReader, string movieName, SwfMovie target, int batchSize)
+        {
+            reader = new SwfBlockReader(binaryReader);
+            movie = target;
+            movie.name = movieName;
+            movie.materialCache = SwfMaterialCache.Instance();
+            reader.ReadStringField();
+            int version = reader.ReadInt();
+            if (version > SwfBlockReader.NewestVersion)
+                throw new SwfFormatVersionError(version);
+            reader.version = version;
+            movie.version = version;
+            SwfBlock preamble = reader.OpenBlock();
+            reader.ReadStringBlock(preamble);
+            reader.CloseBlock(preamble);
+
+            int count = reader.ReadCount(CharacterBytes);
+            int read = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                if (!ReadCharacter())
+                    break;
+                ++read;
+                if (read >= batchSize && i + 1 < count)
+                    yield return null;
+            }
+            movie.trailer = reader.ReadStringField();
+        }
+
+        // False at a kind that ends the character list.
+        bool ReadCharacter()
+        {
+            int kind = reader.ReadInt();
+            if (kind != AssetBaseInfo.SpriteKind && kind != AssetBaseInfo.BitmapKind && kind != AssetBaseInfo.FontKind)
+                return false;
+            string characterName = reader.ReadStringField();
+            int id = reader.ReadInt();
+            AssetBaseInfo character;
+            if (kind == AssetBaseInfo.SpriteKind)
+                character = ReadSprite();
+            else if (kind == AssetBaseInfo.BitmapKind)
+                character = ReadBitmap(characterName);
+            else
+                character = ReadFont();
+            character.kind = kind;
+            character.name = characterName;
+            character.characterId = id;
+            character.movie = movie;
+            if (movie.characters.ContainsKey(id))
+                throw new SwfFormatError("Movie character " + id + " appears twice");
+            movie.characters.Add(id, character);
+            movie.characterOrder.Add(character);
+            return true;
+        }
+
+        SwfSpriteDefinition ReadSprite()
+        {
+            SwfSpriteDefinition sprite = new SwfSpriteDefinition();
+            SwfBlock block = reader.OpenBlock();
+            uint flags = reader.version >= 7 ? reader.ReadUInt() : 0;
+            int labels = reader.ReadCount(LabelBytes);
+            for (int i = 0; i < labels; ++i)
+            {
+                string label = reader.ReadStringField();
+                int frame = reader.ReadInt();
+                if (label != null)
+                    sprite.labels[label] = frame;
+            }
+            int frames = reader.ReadCount(BlockBytes);
+            for (int i = 0; i < frames; ++i)
+                sprite.frames.Add(ReadFrame());
+            if (reader.version < 7)
+            {
+                sprite.isImport = reader.ReadInt() != 0;
+            }
+            else
+            {
+                sprite.isImport = (flags & SwfSpriteDefinition.ImportFlag) != 0;
+                if ((flags & SwfSpriteDefinition.GridFlag) != 0)
+                    sprite.nineSliceGrid = new SwfRect(ReadRectangle());
+            }
+            reader.CloseBlock(block);
+            return sprite;
+        }
+
+        SwfFrame ReadFrame()
+        {
+            SwfFrame frame = new SwfFrame();
+            SwfBlock block = reader.OpenBlock();
+            int placements = reader.ReadCount(BlockBytes);
+            for (int i = 0; i < placements; ++i)
+                frame.placements.Add(ReadPlacement());
+            string frameName = reader.ReadStringBlock(block);
+            frame.frameName = string.IsNullOrEmpty(frameName) ? null : frameName;
+            if (reader.version >= 6)
+                frame.actions = ReadActionList(block);
+            reader.CloseBlock(block);
+            return frame;
+        }
+
+        SwfPlacement ReadPlacement()
+        {
+            SwfPlacement p = new SwfPlacement();
+            SwfBlock block = reader.OpenBlock();
+            if (reader.version >= 7)
+                reader.ReadUInt();
+            p.placementKind = reader.ReadInt();
+            p.characterId = reader.ReadInt();
+            p.depth = reader.ReadInt();
+            p.transform = ReadTransform();
+            p.name = reader.ReadStringField();
+            p.secondName = reader.ReadStringField();
+            if (p.placementKind == SwfPlacement.TextKind)
+                p.textProperties = ReadTextProperties();
+            if (reader.version >= 4)
+            {
+                p.reservedA = reader.ReadInt();
+                p.reservedB = reader.ReadInt();
+                p.reservedC = reader.ReadInt();
+                p.shaderMode = reader.ReadInt();
+                p.colour = ReadColour();
+            }
+            reader.CloseBlock(block);
+            return p;
+        }
+
+        SwfTextProperties ReadTextProperties()
+        {
+            SwfTextProperties t = new SwfTextProperties();
+            SwfBlock block = reader.OpenBlock();
+            t.alignment = reader.ReadInt();
+            t.initialText = reader.ReadStringField();
+            if (reader.version >= 4)
+            {
+                t.fontNote = reader.ReadStringField();
+                t.entryKind = reader.ReadInt();
+                t.lineBreaks = reader.ReadInt();
+                t.reservedFlags = reader.ReadInt();
+                t.textColour = ReadColour();
+            }
+            if (reader.version >= 5)
+            {
+                t.characterLimit = reader.ReadInt();
+                t.letterSpacing = reader.ReadFloat();
+            }
+            reader.CloseBlock(block);
+            return t;
+        }
+
+        SwfBitmapDefinition ReadBitmap(string characterName)
+        {
+            SwfBitmapDefinition bitmap = new SwfBitmapDefinition();
+            SwfBlock block = reader.OpenBlock();
+            bitmap.sourceRect = ReadRectangle();
+            bitmap.bounds = ReadRectangle();
+            bitmap.textureName = reader.ReadStringBlock(block);
+            bitmap.bitmapScale = reader.ReadFloat(block);
+            bitmap.reservedA = reader.ReadInt(block);
+            bitmap.reservedB = reader.ReadInt(block);
+            bitmap.imageData = reader.ReadBytesBlock(block);
+            reader.CloseBlock(block);
+            if (bitmap.imageData != null && bitmap.imageData.Length > 0)
+                movie.materialCache.AttachEmbeddedImage(movie, bitmap);
+            return bitmap;
+        }
+
+        SwfFontDefinition ReadFont()
+        {
+            SwfFontDefinition font = new SwfFontDefinition();
+            SwfBlock block = reader.OpenBlock();
+            int glyphs = reader.ReadCount(BlockBytes);
+            for (int i = 0; i < glyphs; ++i)
+            {
+                BitmapFontCharInfo glyph = ReadGlyph();
+                font.glyphs[glyph.character] = glyph;
+            }
+            font.reservedSize = reader.ReadFloat();
+            font.size = reader.ReadFloat();
+            font.defaultLetterSpacing = reader.ReadFloat();
+            font.faceName = reader.ReadStringField();
+            font.styleNote = reader.ReadStringField();
+            font.initialText = reader.ReadStringField();
+            font.alignment = reader.ReadInt();
+            font.referenceMode = reader.ReadInt();
+            font.glyphScale = reader.ReadFloat();
+            font.spaceAdvance = reader.ReadFloat();
+            if (reader.version >= 4)
+            {
+                font.colour = ReadColour();
+                font.reservedA = reader.ReadInt();
+                font.reservedB = reader.ReadInt();
+                font.reservedC = reader.ReadInt();
+                font.colouredGlyphs = reader.ReadInt();
+            }
+            if (reader.version >= 5)
+            {
+                font.notes = new string[4];
+                for (int i = 0; i < 4; ++i)
+                    font.notes[i] = reader.ReadStringField();
+            }
+            reader.CloseBlock(block);
+            return font;
+        }
+
+        BitmapFontCharInfo ReadGlyph()
+        {
+            BitmapFontCharInfo glyph = new BitmapFontCharInfo();
+            SwfBlock block = reader.OpenBlock();
+            string character = reader.ReadStringField();
+            if (!string.IsNullOrEmpty(character))
+                glyph.character = character[0];
+            glyph.bitmapId = reader.ReadInt();
+            glyph.offsetY = reader.ReadFloat();
+            glyph.advance = reader.ReadFloat();
+            if (reader.version >= 5)
+            {
+                glyph.height = reader.ReadFloat();
+                glyph.bearing = reader.ReadFloat();
+                glyph.bandOffset = reader.ReadFloat();
+            }
+            if (reader.version >= 6)
+                glyph.offsetX = reader.ReadFloat();
+            reader.CloseBlock(block);
+            return glyph;
+        }
+
+        // Small structures: blocks whose fields are read through the block.
+
+        Rect ReadRectangle()
+        {
+            SwfBlock block = reader.OpenBlock();
+            Rect r = new Rect(reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block));
+            reader.CloseBlock(block);
+            return r;
+        }
+
+        Color ReadColour()
+        {
+            SwfBlock block = reader.OpenBlock();
+            float r = reader.ReadFloat(block);
+            float g = reader.ReadFloat(block);
+            float b = reader.ReadFloat(block);
+            reader.CloseBlock(block);
+            return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
+        }
+
+        SwfAffineMatrix ReadMatrix()
+        {
+            SwfBlock block = reader.OpenBlock();
+            SwfAffineMatrix m = new SwfAffineMatrix(reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block),
+                                                    reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block));
+            reader.CloseBlock(block);
+            return m;
+        }
+
+        SwfPlacementTransform ReadTransform()
+        {
+            SwfPlacementTransform t = new SwfPlacementTransform();
+            SwfBlock block = reader.OpenBlock();
+            t.matrix = ReadMatrix();
+            t.offsetX = reader.ReadFloat(block);
+            t.offsetY = reader.ReadFloat(block);
+            t.alpha = reader.ReadFloat(block);
+            t.visible = reader.ReadInt(block) != 0;
+            reader.CloseBlock(block);
+            return t;
+        }
+
+        // Frame actions and their parameter values.
+
+        List<SwfFrameAction> ReadActionList(SwfBlock frameBlock)
+        {
+            int count = reader.ReadInt(frameBlock);
+            if (count < 1)
+                return null;
+            if ((long)count * BlockBytes > reader.BytesLeft)
+                throw new SwfFormatError("Movie action count " + count + " does not fit its frame");
+            List<SwfFrameAction> actions = new List<SwfFrameAction>();
+            for (int i = 0; i < count; ++i)
+            {
+                SwfFrameAction action = ReadAction();
+                if (action != null)
+                    actions.Add(action);
+            }
+            return actions;
+        }
+
+        SwfFrameAction ReadAction()
+        {
+            SwfBlock block = reader.OpenBlock();
+            SwfFrameAction action = null;
+            if (block.tag == ActionTag)
+            {
+                string key = reader.ReadStringBlock(block);
+                if (!SwfFormatNames.IsActionKey(key))
+                {
+                    Debug.LogError("Movie frame action '" + key + "' is unknown; left out");
+                }
+                else
+                {
+                    action = new SwfFrameAction();
+                    action.key = key;
+                    action.parameters = ReadTable();
+                }
+            }
+            reader.CloseBlock(block);
+            return action;
+        }
+
+        public object ReadValue()
+        {
+            SwfBlock block = reader.OpenBlock();
+            object value;
+            switch (block.tag)
+            {
+                case IntegerTag: value = reader.ReadInt(block); break;
+                case FloatTag: value = reader.ReadFloat(block); break;
+                case StringTag: value = reader.ReadInlineString(block); break;
+                case ListTag: value = ReadListEntries(block); break;
+                case TableTag: value = ReadTableEntries(block); break;
+                default: value = null; break;
+            }
+            reader.CloseBlock(block);
+            return value;
+        }
+
+        // A list value block; an empty list when the block holds something else.
+        public ArrayList ReadList()
+        {
+            SwfBlock block = reader.OpenBlock();
+            ArrayList list = ReadList(block);
+            reader.CloseBlock(block);
+            return list;
+        }
+
+        public ArrayList ReadList(SwfBlock block)
+        {
+            return block.tag == ListTag ? ReadListEntries(block) : new ArrayList();
+        }
+
+        public Hashtable ReadTable()
+        {
+            SwfBlock block = reader.OpenBlock();
+            Hashtable table = ReadTable(block);
+            reader.CloseBlock(block);
+            return table;
+        }
+
+        public Hashtable ReadTable(SwfBlock block)
+        {
+            return block.tag == TableTag ? ReadTableEntries(block) : new Hashtable();
+        }
+
+        ArrayList ReadListEntries(SwfBlock block)
+        {
+            int count = reader.ReadCount(block, BlockBytes);
+            ArrayList list = new ArrayList(count);
+            for (int i = 0; i < count; ++i)
+                list.Add(ReadValue());
+            return list;
+        }
+
+        Hashtable ReadTableEntries(SwfBlock block)
+        {
+            int count = reader.ReadCount(block, PairBytes);
+            Hashtable table = new Hashtable(count);
+            for (int i = 0; i < count; ++i)
+            {
+                string key = reader.ReadStringBlock(block);
+                object value = ReadValue();
+                if (key != null)
+                    table[key] = value;
+            }
+            return table;
+        }
+    }
+}

@@ -1,0 +1,223 @@
+using System.Collections;
+using System.Collections.Generic;
+using OrvexEngine;
+using Object = OrvexEngine.Object;
+using tessmar.display;
+using tessmar.events;
+
+namespace tessmar.swf
+{
+    public class SwfPlacementTransform
+    {
+        public SwfAffineMatrix matrix = new SwfAffineMatrix();
+        public float offsetX;
+        public float offsetY;
+        public float alpha = 1.0f;
+        public bool visible = true;
+    }
+
+    public class SwfTextProperties
+    {
+        public int alignment;
+        public string initialText;
+        public string fontNote;
+        public int entryKind;
+        public int lineBreaks;
+        public int reservedFlags;
+        public Color textColour;
+        public int characterLimit;
+        public float letterSpacing;
+    }
+
+    // One frame action as the movie stores it: its registry key and its parameters.
+    public class SwfFrameAction
+    {
+        public string key;
+        public Hashtable parameters;
+    }
+
+    public class AssetBaseInfo
+    {
+        public string name;
+        public SwfMovie movie;
+        public int kind;
+        public int characterId;
+
+        public static int SpriteKind;
+        public static int BitmapKind;
+        public static int FontKind;
+
+        static AssetBaseInfo()
+        {
+            SpriteKind = 0;
+            BitmapKind = 1;
+            FontKind = 2;
+        }
+    }
+
+    public class SwfPlacement
+    {
+        public SwfPlacementTransform transform;
+        public string name;
+        public SwfTextProperties textProperties;
+        public string secondName;
+        public int placementKind;
+        public int characterId;
+        public int depth;
+        public int reservedA;
+        public int reservedB;
+        public int reservedC;
+        public int shaderMode;
+        public Color colour;
+
+        public const int Flag1 = 1, Flag2 = 2, Flag4 = 4, Flag8 = 8, Flag16 = 16, Flag32 = 32, Flag64 = 64, Flag128 = 128;
+        public const int ShapeKind = 1, SpriteKind = 1, BitmapKind = 2;
+        public const int TextKind = 3;
+    }
+
+    public class SwfFrame
+    {
+        public List<SwfPlacement> placements = new List<SwfPlacement>();
+        public string frameName;
+        public SwfEventHandler script;
+        public int reserved;
+        public List<SwfFrameAction> actions;
+    }
+
+    public class SwfSpriteDefinition : AssetBaseInfo
+    {
+        public List<SwfFrame> frames = new List<SwfFrame>();
+        public Dictionary<string, int> labels = new Dictionary<string, int>();
+        public SwfRect nineSliceGrid;
+        public bool isImport;
+        public bool reservedFlag;
+
+        public const uint ImportFlag = 1;
+        public const uint GridFlag = 2;
+
+        public SwfSpriteDefinition() { kind = SpriteKind; }
+    }
+
+    public class SwfBitmapDefinition : AssetBaseInfo
+    {
+        public Rect sourceRect;
+        public Rect bounds;
+        public string textureName;
+        public float bitmapScale = 1.0f;
+        public int reservedA = 1;
+        public int reservedB = -1;
+        public byte[] imageData;
+        public Object material;
+        public Rect uvRect;
+        public bool reservedFlag;
+
+        public SwfBitmapDefinition() { kind = BitmapKind; }
+    }
+
+    public class BitmapFontCharInfo
+    {
+        public char character;
+        public int bitmapId;
+        public float offsetY;
+        public float advance;
+        public float height;
+        public float bearing;
+        public float bandOffset;
+        public float offsetX;
+        public SwfBitmapDefinition bitmap;
+        public Rect textureRect;
+    }
+
+    public class SwfFontDefinition : AssetBaseInfo
+    {
+        public Dictionary<char, BitmapFontCharInfo> glyphs = new Dictionary<char, BitmapFontCharInfo>();
+        public float reservedSize;
+        public float size;
+        public float defaultLetterSpacing;
+        public string faceName;
+        public string styleNote;
+        public string initialText;
+        public int alignment;
+        public int referenceMode;
+        public float glyphScale;
+        public float spaceAdvance;
+        public Color colour;
+        public int reservedA;
+        public int reservedB;
+        public int reservedC;
+        public int colouredGlyphs;
+        public string[] notes;
+
+        public SwfFontDefinition() { kind = FontKind; }
+    }
+
+    // The in-memory form of a prepared movie, shared read-only by every clip of it.
+    public class SwfMovie : SwfEventDispatcher
+    {
+        public SwfMaterialCache materialCache;
+        public Dictionary<int, AssetBaseInfo> characters = new Dictionary<int, AssetBaseInfo>();
+        // Characters in file order; the table keeps the first of a repeated id.
+        public List<AssetBaseInfo> characterOrder = new List<AssetBaseInfo>();
+        public string name;
+        public string trailer;
+        public SwfAssetSource source;
+        public AssetBundle bundle;
+        public int version;
+
+        public SwfSpriteDefinition GetSprite(int characterId)
+        {
+            AssetBaseInfo found;
+            characters.TryGetValue(characterId, out found);
+            return found as SwfSpriteDefinition;
+        }
+
+        public SwfBitmapDefinition GetBitmap(int characterId)
+        {
+            AssetBaseInfo found;
+            if (!characters.TryGetValue(characterId, out found))
+            {
+                Debug.LogWarning("Movie has no bitmap character " + characterId);
+                return null;
+            }
+            return found as SwfBitmapDefinition;
+        }
+
+        public SwfSpriteDefinition FindSpriteByName(string spriteName)
+        {
+            foreach (AssetBaseInfo c in characterOrder)
+                if (c is SwfSpriteDefinition && c.name == spriteName)
+                    return (SwfSpriteDefinition)c;
+            return null;
+        }
+
+        public T FindCharacterByName<T>(string characterName) where T : AssetBaseInfo
+        {
+            foreach (AssetBaseInfo c in characterOrder)
+            {
+                T typed = c as T;
+                if (typed != null && c.name != null && c.name == characterName)
+                    return typed;
+            }
+            return null;
+        }
+    }
+
+    public class SwfMovieReference
+    {
+        public string movieName;
+        public string symbolName;
+        public string startFrame;
+
+        public SwfMovieReference(string reference)
+        {
+            if (reference == null)
+                return;
+            string[] parts = reference.Split(SwfFormatNames.ReferenceSeparator);
+            movieName = parts[0];
+            if (parts.Length > 1)
+                symbolName = parts[1];
+            if (parts.Length > 2)
+                startFrame = parts[2];
+        }
+    }
+}

@@ -1,0 +1,160 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using OrvexEngine;
+using Object = OrvexEngine.Object;
+
+namespace tessmar.swf
+{
+    // Finds a movie's bytes and the materials of its bitmaps.
+    public interface SwfAssetSource
+    {
+        SwfMovie LoadMovie(string name);
+        Object LoadBitmapMaterial(object clip, SwfMovie movie, SwfPlacement placement, SwfBitmapDefinition bitmap);
+        Object LoadGlyphMaterial(SwfMovie movie, SwfBitmapDefinition bitmap);
+    }
+
+    public class SwfAssetEntry
+    {
+        public string name;
+        public Object texture;
+        public TextAsset textAsset;
+    }
+
+    // Movies from preloaded entries, asset bundles or the engine's resource folders,
+    // read once per name.
+    public class SwfMovieSource : SwfAssetSource
+    {
+        public List<AssetBundle> bundles = new List<AssetBundle>();
+        public SwfAssetEntry[] entries;
+        public bool useEntries;
+        public bool useBundles;
+        public bool useResources = true;
+
+        // A movie lives in a folder of its own name, in a file of its own name; a variant
+        // is appended to both.
+        public static string BuildMoviePath(string name, string variant)
+        {
+            string file = PlatformFileName(name);
+            if (variant != null)
+                return SwfTimelineClip.pathPrefix + name + SwfFormatNames.VariantSeparator + variant
+                    + SwfFormatNames.FolderSeparator + file + SwfFormatNames.VariantSeparator + variant;
+            return SwfTimelineClip.pathPrefix + name + SwfFormatNames.FolderSeparator + file;
+        }
+
+        static string PlatformFileName(string path)
+        {
+            int cut = path.LastIndexOf(Path.DirectorySeparatorChar);
+            return cut < 0 ? path : path.Substring(cut + 1);
+        }
+
+        public static string FileName(string path)
+        {
+            int cut = path.LastIndexOf(SwfFormatNames.FolderSeparator);
+            return cut < 0 ? path : path.Substring(cut + 1);
+        }
+
+        public SwfMovie LoadMovie(string name)
+        {
+            SwfMovie cached;
+            if (SwfTimelineClip.movieCache.TryGetValue(name, out cached))
+                return cached;
+            string variant = SwfTimelineClip.pathVariant;
+            string path = BuildMoviePath(name, variant);
+            TextAsset text = null;
+            AssetBundle from = null;
+            if (useEntries && entries != null)
+            {
+                text = EntryText(path);
+            }
+            else if (useBundles)
+            {
+                foreach (AssetBundle bundle in bundles)
+                {
+                    if (variant != null)
+                        text = bundle.Load(FileName(path), typeof(TextAsset)) as TextAsset;
+                    if (text == null)
+                    {
+                        path = BuildMoviePath(name, null);
+                        text = bundle.Load(FileName(path), typeof(TextAsset)) as TextAsset;
+                    }
+                    if (text != null)
+                    {
+                        from = bundle;
+                        break;
+                    }
+                }
+            }
+            else if (useResources)
+            {
+                if (variant != null)
+                    text = Resources.Load(path, typeof(TextAsset)) as TextAsset;
+                if (text == null)
+                {
+                    path = BuildMoviePath(name, null);
+                    text = Resources.Load(path, typeof(TextAsset)) as TextAsset;
+                }
+            }
+            if (text == null)
+            {
+                Debug.LogError("Movie '" + name + "' not found at '" + path + "'");
+                return null;
+            }
+            return ReadMovie(this, text, name, path, from);
+        }
+
+        TextAsset EntryText(string path)
+        {
+            foreach (SwfAssetEntry entry in entries)
+                if (entry != null && entry.name == path && entry.textAsset != null)
+                    return entry.textAsset;
+            return null;
+        }
+
+        public static SwfMovie ReadMovie(SwfAssetSource source, TextAsset textAsset, string name, string path, AssetBundle bundle)
+        {
+            SwfMovie movie;
+            try
+            {
+                movie = new SwfMovieReader().Read(SwfMovieReader.ReaderOver(textAsset.bytes), path + SwfFormatNames.MovieSeparator);
+            }
+            catch (EndOfStreamException)
+            {
+                Debug.LogError("Movie '" + name + "' ends early");
+                return null;
+            }
+            catch (Exception e)
+            {
+                Debug.LogError("Movie '" + name + "' could not be read: " + e.Message);
+                return null;
+            }
+            if (movie == null)
+            {
+                Debug.LogError("Movie '" + name + "' could not be read");
+                return null;
+            }
+            movie.materialCache = SwfMaterialCache.Instance();
+            movie.source = source;
+            movie.bundle = bundle;
+            SwfTimelineClip.movieCache[name] = movie;
+            if ((SwfTimelineClip.debugFlags & SwfTimelineClip.LogMovies) != 0)
+                Debug.Log("Movie '" + name + "' loaded, debug flags " + SwfTimelineClip.debugFlags);
+            return movie;
+        }
+
+        public Object LoadBitmapMaterial(object clip, SwfMovie movie, SwfPlacement placement, SwfBitmapDefinition bitmap)
+        {
+            return TextureMaterial(movie, bitmap);
+        }
+
+        public Object LoadGlyphMaterial(SwfMovie movie, SwfBitmapDefinition bitmap)
+        {
+            return TextureMaterial(movie, bitmap);
+        }
+
+        Object TextureMaterial(SwfMovie movie, SwfBitmapDefinition bitmap)
+        {
+            return null;
+        }
+    }
+}
