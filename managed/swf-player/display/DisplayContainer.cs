@@ -1,7 +1,7 @@
 using System.Collections.Generic;
 using OrvexEngine;
-using Object = OrvexEngine.Object;
 using tessmar.events;
+using tessmar.swf;
 
 namespace tessmar.display
 {
@@ -194,7 +194,7 @@ namespace tessmar.display
 
     public class GraphicsQuad
     {
-        public Object material;
+        public Material material;
         public Rect textureRect;
         public float width;
         public float height;
@@ -243,7 +243,7 @@ namespace tessmar.display
             batchStamp = -1;
         }
 
-        public GraphicsQuad AddTexturedQuad(Object material, Rect textureRect, Rect rect)
+        public GraphicsQuad AddTexturedQuad(Material material, Rect textureRect, Rect rect)
         {
             batchStamp = -1;
             GraphicsQuad quad = new GraphicsQuad();
@@ -270,10 +270,19 @@ namespace tessmar.display
             return quad;
         }
 
-        public GraphicsQuad AddTexturedQuad(Object material, Vector4 textureRect, Vector4 rect)
+        public GraphicsQuad AddTexturedQuad(Material material, Vector4 textureRect, Vector4 rect)
         {
             return AddTexturedQuad(material, new Rect(textureRect.x, textureRect.y, textureRect.z, textureRect.w),
                                    new Rect(rect.x, rect.y, rect.z, rect.w));
+        }
+
+        // A plain-colour quad on the library's colour shader.
+        public GraphicsQuad AddFilledRect(Color colour, Rect rect)
+        {
+            SwfMaterialCache.Instance();
+            Material material = new Material(SwfMaterialCache.colourShader);
+            material.color = colour;
+            return AddTexturedQuad(material, new Rect(0, 0, 0, 0), rect);
         }
 
         public SwfRect Bounds()

@@ -1,13 +1,215 @@
+using System;
+using System.Collections.Generic;
+using OrvexEngine;
+using Object = OrvexEngine.Object;
+
 namespace tessmar.swf
 {
-    public class SwfMaterialCache
+    // Loads movie textures and hands out one material per texture key.
+    public interface SwfTextureProvider
     {
-        public static SwfMaterialCache instance;
+        void ReleaseAll();
+        Material LoadFromResources(string key);
+        Material GetOrCreateMaterial(string key, Texture texture);
+        Material LoadFromBundle(AssetBundle bundle, string key);
+        Material CreateMaterial(string key, Texture texture);
+    }
 
-        public SwfMaterialCache() { instance = this; }
+    public class SwfMaterialCache : SwfTextureProvider
+    {
+        Dictionary<string, Material> materials;
+        Dictionary<string, Texture> textures;
+
+        public static SwfMaterialCache instance;
+        public static bool unloadInEditor;
+        public static string textureShaderName = "swfplayer/shaders/texture";
+        public static string colourShaderName = "swfplayer/shaders/colour";
+        public static string overrideShaderName = "swfplayer/shaders/override";
+        public static string auxiliaryShaderName = "swfplayer/shaders/mask";
+        public static Shader textureShader;
+        public static Shader colourShader;
+        public static Shader overrideShader;
+        public static Shader auxiliaryShader;
+        // Movies this cache served, so that ReleaseAll keeps what their bitmaps draw with.
+        readonly List<WeakReference> movies = new List<WeakReference>();
+
+        public SwfMaterialCache()
+        {
+            materials = new Dictionary<string, Material>();
+            textures = new Dictionary<string, Texture>();
+            instance = this;
+            textureShader = LoadShader(textureShaderName);
+            colourShader = LoadShader(colourShaderName);
+            overrideShader = LoadShader(overrideShaderName);
+            auxiliaryShader = LoadShader(auxiliaryShaderName);
+        }
 
         public static SwfMaterialCache Instance() { return instance ?? new SwfMaterialCache(); }
 
-        internal void AttachEmbeddedImage(SwfMovie movie, SwfBitmapDefinition bitmap) {}
+        static Shader LoadShader(string path)
+        {
+            Shader shader = Resources.Load(path, typeof(Shader)) as Shader;
+            if (shader == null)
+                Debug.LogError("Movie shader '" + path + "' is missing from the resources");
+            return shader;
+        }
+
+        Material MakeMaterial(string key, Texture texture)
+        {
+            Material material = new Material(textureShader);
+            material.color = new Color(1, 1, 1, 1);
+            material.name = key;
+            texture.name = key;
+            material.mainTexture = texture;
+            return material;
+        }
+
+        Material Cached(string key)
+        {
+            Material found;
+            if (materials.TryGetValue(key, out found) && found != null)
+                return found;
+            return null;
+        }
+
+        void LogLoad(string key)
+        {
+            if ((SwfTimelineClip.debugFlags & SwfTimelineClip.LogTextures) != 0)
+                Debug.Log("Movie texture '" + key + "' loading");
+        }
+
+        Material Store(string key, Texture texture)
+        {
+            Material material = MakeMaterial(key, texture);
+            materials[key] = material;
+            textures[key] = texture;
+            return material;
+        }
+
+        public Material LoadFromResources(string key)
+        {
+            Material cached = Cached(key);
+            if (cached != null)
+                return cached;
+            LogLoad(key);
+            Texture texture = Resources.Load(key, typeof(Texture)) as Texture;
+            if (texture == null)
+            {
+                Debug.Log("Movie texture '" + key + "' is not in the resources");
+                return null;
+            }
+            return Store(key, texture);
+        }
+
+        public Material LoadFromBundle(AssetBundle bundle, string key)
+        {
+            Material cached = Cached(key);
+            if (cached != null)
+                return cached;
+            LogLoad(key);
+            Texture texture = bundle.Load(key, typeof(Texture)) as Texture;
+            if (texture == null)
+            {
+                Debug.Log("Movie texture bundle '" + bundle + "' has no texture '" + key + "'");
+                return null;
+            }
+            return Store(key, texture);
+        }
+
+        public Material GetOrCreateMaterial(string key, Texture texture)
+        {
+            Material cached = Cached(key);
+            if (cached != null)
+                return cached;
+            LogLoad(key);
+            Material material = MakeMaterial(key, texture);
+            materials[key] = material;
+            return material;
+        }
+
+        public Material CreateMaterial(string key, Texture texture)
+        {
+            return Store(key, texture);
+        }
+
+        internal void Track(SwfMovie movie)
+        {
+            movies.Add(new WeakReference(movie));
+        }
+
+        // A texture that a bitmap of a movie still alive draws with stays loaded, so a
+        // clip that is shown keeps drawing; the next lookup of a key makes a new material.
+        public void ReleaseAll()
+        {
+            if (!Application.isEditor || unloadInEditor)
+            {
+                Dictionary<Texture, bool> loaded = new Dictionary<Texture, bool>();
+                foreach (Object o in Resources.FindObjectsOfTypeAll(typeof(Texture)))
+                    loaded[(Texture)o] = true;
+                Dictionary<Texture, bool> inUse = TexturesOfLiveMovies();
+                foreach (KeyValuePair<string, Texture> entry in textures)
+                    if (entry.Value != null && loaded.ContainsKey(entry.Value) && !inUse.ContainsKey(entry.Value))
+                        Resources.UnloadAsset(entry.Value);
+            }
+            materials = new Dictionary<string, Material>();
+            textures = new Dictionary<string, Texture>();
+            Resources.UnloadUnusedAssets();
+        }
+
+        // Only the class library's core assembly runs ahead of time here: no sets.
+        Dictionary<Texture, bool> TexturesOfLiveMovies()
+        {
+            Dictionary<Texture, bool> inUse = new Dictionary<Texture, bool>();
+            movies.RemoveAll(IsCollected);
+            foreach (WeakReference reference in movies)
+            {
+                SwfMovie movie = reference.Target as SwfMovie;
+                if (movie == null)
+                    continue;
+                foreach (AssetBaseInfo character in movie.characterOrder)
+                {
+                    SwfBitmapDefinition bitmap = character as SwfBitmapDefinition;
+                    if (bitmap != null && bitmap.material != null && bitmap.material.mainTexture != null)
+                        inUse[bitmap.material.mainTexture] = true;
+                }
+            }
+            return inUse;
+        }
+
+        static bool IsCollected(WeakReference reference) { return !reference.IsAlive; }
+
+        public static Vector2 PixelToUv(Material material, Vector2 point)
+        {
+            Texture texture = material == null ? null : material.mainTexture;
+            if (texture == null)
+            {
+                Debug.LogWarning("Movie material has no texture to measure");
+                return point;
+            }
+            int width = texture.width;
+            int height = texture.height;
+            if (width == 0 || height == 0)
+                return point;
+            return new Vector2((float)((double)point.x / width), (float)((double)point.y / height));
+        }
+
+        // An embedded image gets a texture of its own and a material under the movie's
+        // key; an image that does not decode leaves the bitmap without a material.
+        internal void AttachEmbeddedImage(SwfMovie movie, SwfBitmapDefinition bitmap)
+        {
+            Texture2D texture = new Texture2D(0, 0);
+            texture.LoadImage(bitmap.imageData);
+            if (texture.width == 0 || texture.height == 0)
+            {
+                Debug.LogWarning("Movie bitmap '" + bitmap.textureName + "' carries an image that does not decode");
+                Object.Destroy(texture);
+                return;
+            }
+            Material material = CreateMaterial(movie.name + bitmap.textureName, texture);
+            bitmap.material = material;
+            Vector2 origin = PixelToUv(material, new Vector2(bitmap.sourceRect.x, bitmap.sourceRect.y));
+            Vector2 size = PixelToUv(material, new Vector2(bitmap.sourceRect.width, bitmap.sourceRect.height));
+            bitmap.uvRect = new Rect(origin.x, origin.y, size.x, size.y);
+        }
     }
 }

@@ -47,6 +47,7 @@ namespace tessmar.swf
             movie = target;
             movie.name = movieName;
             movie.materialCache = SwfMaterialCache.Instance();
+            movie.materialCache.Track(movie);
             reader.ReadStringField();
             int version = reader.ReadInt();
             if (version > SwfBlockReader.NewestVersion)

@@ -1,7 +1,6 @@
 using System.Collections;
 using System.Collections.Generic;
 using OrvexEngine;
-using Object = OrvexEngine.Object;
 using tessmar.display;
 using tessmar.events;
 
@@ -107,7 +106,7 @@ namespace tessmar.swf
         public int reservedA = 1;
         public int reservedB = -1;
         public byte[] imageData;
-        public Object material;
+        public Material material;
         public Rect uvRect;
         public bool reservedFlag;
 

@@ -2,7 +2,6 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using OrvexEngine;
-using Object = OrvexEngine.Object;
 
 namespace tessmar.swf
 {
@@ -10,14 +9,14 @@ namespace tessmar.swf
     public interface SwfAssetSource
     {
         SwfMovie LoadMovie(string name);
-        Object LoadBitmapMaterial(object clip, SwfMovie movie, SwfPlacement placement, SwfBitmapDefinition bitmap);
-        Object LoadGlyphMaterial(SwfMovie movie, SwfBitmapDefinition bitmap);
+        Material LoadBitmapMaterial(object clip, SwfMovie movie, SwfPlacement placement, SwfBitmapDefinition bitmap);
+        Material LoadGlyphMaterial(SwfMovie movie, SwfBitmapDefinition bitmap);
     }
 
     public class SwfAssetEntry
     {
         public string name;
-        public Object texture;
+        public Texture texture;
         public TextAsset textAsset;
     }
 
@@ -142,19 +141,27 @@ namespace tessmar.swf
             return movie;
         }
 
-        public Object LoadBitmapMaterial(object clip, SwfMovie movie, SwfPlacement placement, SwfBitmapDefinition bitmap)
+        public Material LoadBitmapMaterial(object clip, SwfMovie movie, SwfPlacement placement, SwfBitmapDefinition bitmap)
         {
             return TextureMaterial(movie, bitmap);
         }
 
-        public Object LoadGlyphMaterial(SwfMovie movie, SwfBitmapDefinition bitmap)
+        public Material LoadGlyphMaterial(SwfMovie movie, SwfBitmapDefinition bitmap)
         {
             return TextureMaterial(movie, bitmap);
         }
 
-        Object TextureMaterial(SwfMovie movie, SwfBitmapDefinition bitmap)
+        Material TextureMaterial(SwfMovie movie, SwfBitmapDefinition bitmap)
         {
-            return null;
+            SwfMaterialCache cache = movie.materialCache ?? SwfMaterialCache.Instance();
+            string key = movie.name + bitmap.textureName;
+            if (movie.bundle != null)
+                return cache.LoadFromBundle(movie.bundle, FileName(key));
+            if (useEntries && entries != null)
+                foreach (SwfAssetEntry entry in entries)
+                    if (entry != null && entry.name == key && entry.texture != null)
+                        return cache.GetOrCreateMaterial(key, entry.texture);
+            return cache.LoadFromResources(key);
         }
     }
 }

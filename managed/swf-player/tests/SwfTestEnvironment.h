@@ -1,14 +1,24 @@
 #pragma once
 // One runtime per test process, full ahead-of-time as on the device, with the engine
-// API, the movie player and the player's test scripts loaded. Cases are static methods
-// of SwfFixtures.<class> that return "" or the list of what failed.
+// API, the movie player and the player's test scripts loaded, an OpenGL ES 2 device,
+// a 640 × 960 screen and a resource table holding the player's four shaders. Cases
+// are static methods of SwfFixtures.<class> that return "" or the list of what failed.
 
 #include <string>
 
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
 
 struct _MonoObject;
+class Object;
 
 std::string RunSwfCase(const char* className, const char* method, void** arguments = nullptr);
 _MonoObject* CallSwfFixture(const char* className, const char* method, void** arguments = nullptr);
 void AdvanceSwfTestClock(double seconds);
+// The script part of one player-loop frame after the clock moved by `seconds`.
+void RunSwfFrame(double seconds);
+
+// Resource paths (lower case) of the test's resource table.
+void AddSwfResource(const std::string& path, Object* asset);
+void RemoveSwfResource(const std::string& path);
+_MonoObject* SwfWrapper(Object* object);
+_MonoObject* SwfString(const std::string& text);
