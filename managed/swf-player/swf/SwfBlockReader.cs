@@ -159,9 +159,12 @@ namespace tessmar.swf
             return value;
         }
 
-        // A nested block inside the enclosing one, its count read through the enclosing one.
+        // A nested block inside the enclosing one, its count read through the enclosing one;
+        // like other reads through a block, nothing when the block ends first.
         public string ReadStringBlock(SwfBlock enclosing)
         {
+            if (!Fits(enclosing, 8))
+                return null;
             SwfBlock block = OpenBlock();
             int count = ReadInt(enclosing);
             string value = null;
@@ -182,6 +185,8 @@ namespace tessmar.swf
 
         public byte[] ReadBytesBlock(SwfBlock enclosing)
         {
+            if (!Fits(enclosing, 8))
+                return null;
             SwfBlock block = OpenBlock();
             int count = ReadInt(enclosing);
             byte[] value = null;

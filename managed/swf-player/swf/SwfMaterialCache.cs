@@ -194,12 +194,20 @@ namespace tessmar.swf
         }
 
         // An embedded image gets a texture of its own and a material under the movie's
-        // key; an image that does not decode leaves the bitmap without a material.
+        // key. The engine shows a placeholder for bytes it cannot decode, so an image
+        // whose decoded size differs from the size its header gives, or that has no PNG
+        // or JPEG header at all, leaves the bitmap without a material.
         internal void AttachEmbeddedImage(SwfMovie movie, SwfBitmapDefinition bitmap)
         {
+            int width, height;
+            if (!SwfImageHeader.TryReadSize(bitmap.imageData, out width, out height))
+            {
+                Debug.LogWarning("Movie bitmap '" + bitmap.textureName + "' carries no PNG or JPEG image");
+                return;
+            }
             Texture2D texture = new Texture2D(0, 0);
             texture.LoadImage(bitmap.imageData);
-            if (texture.width == 0 || texture.height == 0)
+            if (texture.width != width || texture.height != height)
             {
                 Debug.LogWarning("Movie bitmap '" + bitmap.textureName + "' carries an image that does not decode");
                 Object.Destroy(texture);
@@ -210,6 +218,53 @@ namespace tessmar.swf
             Vector2 origin = PixelToUv(material, new Vector2(bitmap.sourceRect.x, bitmap.sourceRect.y));
             Vector2 size = PixelToUv(material, new Vector2(bitmap.sourceRect.width, bitmap.sourceRect.height));
             bitmap.uvRect = new Rect(origin.x, origin.y, size.x, size.y);
+        }
+    }
+
+    // The pixel size that a PNG or JPEG image announces in its header.
+    public static class SwfImageHeader
+    {
+        public static bool TryReadSize(byte[] data, out int width, out int height)
+        {
+            width = height = 0;
+            if (data == null)
+                return false;
+            if (data.Length >= 24 && data[0] == 0x89 && data[1] == (byte)'P' && data[2] == (byte)'N' && data[3] == (byte)'G'
+                && data[12] == (byte)'I' && data[13] == (byte)'H' && data[14] == (byte)'D' && data[15] == (byte)'R')
+            {
+                width = BigEndian(data, 16, 4);
+                height = BigEndian(data, 20, 4);
+                return width > 0 && height > 0;
+            }
+            if (data.Length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+                return false;
+            // Walk the JPEG segments to the first frame header.
+            int at = 2;
+            while (at + 9 < data.Length)
+            {
+                if (data[at] != 0xFF)
+                    return false;
+                int marker = data[at + 1];
+                int length = BigEndian(data, at + 2, 2);
+                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                {
+                    height = BigEndian(data, at + 5, 2);
+                    width = BigEndian(data, at + 7, 2);
+                    return width > 0 && height > 0;
+                }
+                if (length < 2)
+                    return false;
+                at += 2 + length;
+            }
+            return false;
+        }
+
+        static int BigEndian(byte[] data, int at, int count)
+        {
+            int value = 0;
+            for (int i = 0; i < count; ++i)
+                value = (value << 8) | data[at + i];
+            return value;
         }
     }
 }

@@ -10,8 +10,9 @@ namespace tessmar.swf
     public class SwfMovieReader
     {
         // Smallest sizes of the records a count announces, to check counts against the
-        // bytes left before anything is allocated.
-        const int CharacterBytes = 28;
+        // bytes left before anything is allocated. A character can be as short as the
+        // kind that ends the list.
+        const int CharacterBytes = 4;
         const int LabelBytes = 16;
         const int BlockBytes = 8;
         const int PairBytes = 20;
@@ -344,14 +345,16 @@ namespace tessmar.swf
                 {
                     action = new SwfFrameAction();
                     action.key = key;
-                    action.parameters = ReadTable();
+                    action.parameters = ReadTable(reader);
                 }
             }
             reader.CloseBlock(block);
             return action;
         }
 
-        public object ReadValue()
+        // Parameter values: a block whose tag gives the type; every value block is
+        // closed after reading, an unknown tag included.
+        public static object ReadValue(SwfBlockReader reader)
         {
             SwfBlock block = reader.OpenBlock();
             object value;
@@ -360,8 +363,8 @@ namespace tessmar.swf
                 case IntegerTag: value = reader.ReadInt(block); break;
                 case FloatTag: value = reader.ReadFloat(block); break;
                 case StringTag: value = reader.ReadInlineString(block); break;
-                case ListTag: value = ReadListEntries(block); break;
-                case TableTag: value = ReadTableEntries(block); break;
+                case ListTag: value = ReadListEntries(reader, block); break;
+                case TableTag: value = ReadTableEntries(reader, block); break;
                 default: value = null; break;
             }
             reader.CloseBlock(block);
@@ -369,49 +372,49 @@ namespace tessmar.swf
         }
 
         // A list value block; an empty list when the block holds something else.
-        public ArrayList ReadList()
+        public static ArrayList ReadList(SwfBlockReader reader)
         {
             SwfBlock block = reader.OpenBlock();
-            ArrayList list = ReadList(block);
+            ArrayList list = ReadList(reader, block);
             reader.CloseBlock(block);
             return list;
         }
 
-        public ArrayList ReadList(SwfBlock block)
+        public static ArrayList ReadList(SwfBlockReader reader, SwfBlock block)
         {
-            return block.tag == ListTag ? ReadListEntries(block) : new ArrayList();
+            return block.tag == ListTag ? ReadListEntries(reader, block) : new ArrayList();
         }
 
-        public Hashtable ReadTable()
+        public static Hashtable ReadTable(SwfBlockReader reader)
         {
             SwfBlock block = reader.OpenBlock();
-            Hashtable table = ReadTable(block);
+            Hashtable table = ReadTable(reader, block);
             reader.CloseBlock(block);
             return table;
         }
 
-        public Hashtable ReadTable(SwfBlock block)
+        public static Hashtable ReadTable(SwfBlockReader reader, SwfBlock block)
         {
-            return block.tag == TableTag ? ReadTableEntries(block) : new Hashtable();
+            return block.tag == TableTag ? ReadTableEntries(reader, block) : new Hashtable();
         }
 
-        ArrayList ReadListEntries(SwfBlock block)
+        static ArrayList ReadListEntries(SwfBlockReader reader, SwfBlock block)
         {
             int count = reader.ReadCount(block, BlockBytes);
             ArrayList list = new ArrayList(count);
             for (int i = 0; i < count; ++i)
-                list.Add(ReadValue());
+                list.Add(ReadValue(reader));
             return list;
         }
 
-        Hashtable ReadTableEntries(SwfBlock block)
+        static Hashtable ReadTableEntries(SwfBlockReader reader, SwfBlock block)
         {
             int count = reader.ReadCount(block, PairBytes);
             Hashtable table = new Hashtable(count);
             for (int i = 0; i < count; ++i)
             {
                 string key = reader.ReadStringBlock(block);
-                object value = ReadValue();
+                object value = ReadValue(reader);
                 if (key != null)
                     table[key] = value;
             }

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
+
+namespace
+{
+std::string RunWithFolder(const char* method, const std::string& folder)
+{
+    void* arguments[] = { SwfString(folder) };
+    return RunSwfCase("MovieCases", method, arguments);
+}
+}
+
+TEST(SwfMovieReader, EveryVersionFromThreeToSevenReadsBackWithItsGates)
+{
+    EXPECT_EQ("", RunWithFolder("EveryVersionReadsBack", ORVEX_SWF_MOVIES));
+}
+
+TEST(SwfMovieReader, VersionEightIsRefused)
+{
+    EXPECT_EQ("", RunWithFolder("VersionEightIsRefused", ORVEX_SWF_MOVIES));
+}
+
+TEST(SwfMovieReader, DamagedInputsAreRefused)
+{
+    EXPECT_EQ("", RunWithFolder("DamagedInputsAreRefused", ORVEX_SWF_MOVIES));
+}
+
+TEST(SwfMovieReader, BadStringCountsAndImagesKeepTheMovie)
+{
+    ClearCaptured();
+    EXPECT_EQ("", RunWithFolder("SoftDamageKeepsTheMovie", ORVEX_SWF_MOVIES));
+    EXPECT_TRUE(CapturedLogContains("carries an image that does not decode"));
+    EXPECT_TRUE(CapturedLogContains("carries no PNG or JPEG image"));
+}
+
+TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
+{
+    EXPECT_EQ("", RunSwfCase("MovieCases", "StringFormsAndShortBlocks"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "NestingIsBounded"));
+}
+
+TEST(SwfMovieReader, TheWritersNameTableIsThePlayers)
+{
+    EXPECT_EQ("", RunWithFolder("NameTableMatchesThePlayer", ORVEX_MOVIE_NAMES));
+}
