@@ -32,6 +32,8 @@ namespace tessmar.swf
         public static Shader auxiliaryShader;
         // Movies this cache served, so that ReleaseAll keeps what their bitmaps draw with.
         readonly List<WeakReference> movies = new List<WeakReference>();
+        // Every material made, so that the ones left over can go before their textures.
+        readonly List<Material> made = new List<Material>();
 
         public SwfMaterialCache()
         {
@@ -61,6 +63,7 @@ namespace tessmar.swf
             material.name = key;
             texture.name = key;
             material.mainTexture = texture;
+            made.Add(material);
             return material;
         }
 
@@ -138,7 +141,9 @@ namespace tessmar.swf
         }
 
         // A texture that a bitmap of a movie still alive draws with stays loaded, so a
-        // clip that is shown keeps drawing; the next lookup of a key makes a new material.
+        // clip that is shown keeps drawing; the cache's other materials of a texture that
+        // goes are destroyed first, as the engine keeps what a material uses. The next
+        // lookup of a key makes a new material.
         public void ReleaseAll()
         {
             if (!Application.isEditor || unloadInEditor)
@@ -147,14 +152,23 @@ namespace tessmar.swf
                 foreach (Object o in Resources.FindObjectsOfTypeAll(typeof(Texture)))
                     loaded[(Texture)o] = true;
                 Dictionary<Texture, bool> inUse = TexturesOfLiveMovies();
+                Dictionary<Texture, bool> leaving = new Dictionary<Texture, bool>();
                 foreach (KeyValuePair<string, Texture> entry in textures)
                     if (entry.Value != null && loaded.ContainsKey(entry.Value) && !inUse.ContainsKey(entry.Value))
-                        Resources.UnloadAsset(entry.Value);
+                        leaving[entry.Value] = true;
+                foreach (Material material in made)
+                    if (material != null && material.mainTexture != null && leaving.ContainsKey(material.mainTexture))
+                        Object.DestroyImmediate(material);
+                made.RemoveAll(IsDestroyed);
+                foreach (Texture texture in leaving.Keys)
+                    Resources.UnloadAsset(texture);
             }
             materials = new Dictionary<string, Material>();
             textures = new Dictionary<string, Texture>();
             Resources.UnloadUnusedAssets();
         }
+
+        static bool IsDestroyed(Material material) { return material == null; }
 
         // Only the class library's core assembly runs ahead of time here: no sets.
         Dictionary<Texture, bool> TexturesOfLiveMovies()
