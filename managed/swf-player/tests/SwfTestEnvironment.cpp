@@ -1,154 +1,18 @@
-#include "managed/swf-player/tests/SwfTestEnvironment.h"
-
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
-#include "External/tintscape/Library/ShaderBuilder.h"
-#include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Export/GameObjectExport.h"
-#include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
-#include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Utilities/File.h"
-
-void RegisterSwfTestAotModules();
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 namespace
 {
-MonoManager* gManager = nullptr;
-ResourceManager* gResources = nullptr;
-ManualTimeClock gClock;
-GLContextFixture gGL;
-
-template<class T>
-T* NewObject()
-{
-    return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SwfEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        SetCurrentDirectory(std::string(ORVEX_SWF_TEST_BUNDLE) + "/Data");
-        StartCapturing();
-        RegisterScriptTestClasses([] {
-            RegisterClass<ResourceManager>();
-            RegisterClass<AssetBundle>();
-            RegisterClass<Shader>();
-            RegisterClass<Material>();
-            RegisterClass<Texture>();
-            RegisterClass<Texture2D>();
-            RegisterClass<ScriptMapper>();
-        });
-        RegisterDefaultTagsAndLayers();
-        InstallManualTimeManagers(gClock);
-
-        ASSERT_TRUE(gGL.Create(kEAGLRenderingAPIOpenGLES2));
-        SetGfxDevice(CreateGfxDeviceGLES20());
-        Tintscape::InitializeLibrary();
-        ScreenManager* screen = new ScreenManager();
-        screen->SetCurrentSize(640, 960);
-        SetScreenManager(screen);
-        SetManagerByIndex(ManagerContext::kScriptMapper, NewObject<ScriptMapper>());
-        gResources = NewObject<ResourceManager>();
-        SetManagerByIndex(ManagerContext::kResourceManager, gResources);
-        for (const char* name : { "texture", "colour", "override", "mask" })
-        {
-            Shader* shader = NewObject<Shader>();
-            std::string file = std::string(name);
-            file[0] = static_cast<char>(toupper(file[0]));
-            shader->SetScript(ReadText(std::string(ORVEX_SWF_SHADER_DIR) + "/" + file + ".shader"));
-            AddSwfResource(std::string("swfplayer/shaders/") + name, shader);
-        }
-
-        mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
-        RegisterSwfTestAotModules();
-        SetExportBindingsRegistration(InitializeExportBindings);
-        std::string managed = std::string(ORVEX_SWF_TEST_BUNDLE) + "/Data/Managed";
-        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
-
-        gManager = NewObject<MonoManager>();
-        gManager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexSwfPlayerTests.dll", "OrvexSwfPlayer.dll" };
-        ASSERT_EQ(MonoManager::kReloadSucceeded, gManager->ReloadAssembly(gManager->GetAvailableAssemblyMask()));
-        ClearCaptured();
+        std::string error;
+        ASSERT_TRUE(StartSwfRuntime(error)) << error;
     }
 };
-}
-
-void AddSwfResource(const std::string& path, Object* asset)
-{
-    gResources->m_Container.insert({ path, PPtr<Object>::FromInstanceID(asset->GetInstanceID()) });
-}
-
-void RemoveSwfResource(const std::string& path) { gResources->m_Container.erase(path); }
-
-MonoObject* SwfWrapper(Object* object) { return ObjectToManagedWrapper(object); }
-
-MonoObject* SwfString(const std::string& text)
-{
-    return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text.c_str()));
-}
-
-MonoObject* CallSwfFixture(const char* className, const char* method, void** arguments)
-{
-    MonoImage* image = gManager->GetScriptImage(MonoManager::kFirstScriptAssembly);
-    MonoClass* klass = mono_class_from_name(image, "SwfFixtures", className);
-    EXPECT_NE(nullptr, klass) << className;
-    MonoMethod* found = klass ? mono_class_get_method_from_name(klass, method, -1) : nullptr;
-    EXPECT_NE(nullptr, found) << method;
-    if (found == nullptr)
-        return nullptr;
-    MonoObject* raised = nullptr;
-    MonoObject* result = mono_runtime_invoke(found, nullptr, arguments, &raised);
-    if (raised)
-    {
-        MonoObject* inner = nullptr;
-        MonoString* text = mono_object_to_string(raised, &inner);
-        ADD_FAILURE() << className << "." << method << " raised " << MonoStringToCpp(text);
-        return nullptr;
-    }
-    return result;
-}
-
-std::string RunSwfCase(const char* className, const char* method, void** arguments)
-{
-    MonoObject* result = CallSwfFixture(className, method, arguments);
-    return result ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string("no result");
-}
-
-void AdvanceSwfTestClock(double seconds) { gClock.now += seconds; }
-
-void RunSwfFrame(double seconds)
-{
-    gClock.now += seconds;
-    GetTimeManager().UpdateClocks();
-    GetBehaviourManager().Update();
-    GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
-    GetLateBehaviourManager().Update();
-    GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
-    GetDelayedCallManager().Update(kDelayedCallFrameEnd);
 }
 
 int main(int argc, char** argv)

@@ -11,6 +11,9 @@
 struct _MonoObject;
 class Object;
 
+// The whole set-up; false with the reason when a part of it fails.
+bool StartSwfRuntime(std::string& error);
+// "" or the failures a case returns; the raised exception when it raises one.
 std::string RunSwfCase(const char* className, const char* method, void** arguments = nullptr);
 _MonoObject* CallSwfFixture(const char* className, const char* method, void** arguments = nullptr);
 void AdvanceSwfTestClock(double seconds);
