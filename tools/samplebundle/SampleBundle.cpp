@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -15,8 +18,13 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Graphics/ImageDecoder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerClassList.h"
@@ -64,9 +72,18 @@ public:
     std::map<int, LocalSerializedObjectIdentifier> places;
 };
 
+// An object written from its serialized bytes.
+struct RawObject
+{
+    int pathID;
+    int classID;
+    std::vector<uint8_t> data;
+};
+
 struct FileContents
 {
     std::vector<std::pair<int, Object*>> objects;   // path ID, object
+    std::vector<RawObject> raw;
     std::vector<std::string> externals;
     // Where each object that the file's objects reference lies, seen from the file.
     std::map<int, LocalSerializedObjectIdentifier> places;
@@ -92,6 +109,8 @@ bool WriteFile(SampleWritingManager& manager, const FileContents& file, const st
         writer.AddExternal(external);
     for (const auto& entry : file.objects)
         writer.AddObject(entry.first, *entry.second);
+    for (const RawObject& object : file.raw)
+        writer.AddObjectData(object.pathID, object.classID, object.data);
     return writer.WriteToFile(path);
 }
 
@@ -337,6 +356,84 @@ void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
         PlaceObject(file, pathID, *object);
     }
 }
+
+void AppendString(std::vector<uint8_t>& out, const std::string& text)
+{
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    out.insert(out.end(), text.begin(), text.end());
+    while (out.size() % 4)
+        out.push_back(0);
+}
+
+// A text asset or a shader: the name, the text and an empty path name.
+std::vector<uint8_t> TextObjectBytes(const std::string& name, const std::string& text)
+{
+    std::vector<uint8_t> out;
+    AppendString(out, name);
+    AppendString(out, text);
+    AppendString(out, "");
+    return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+    return true;
+}
+
+// An object of the shared-assets file under a resource path: a stand-in text asset
+// gives the reference an instance ID, the file gets the bytes under their own class.
+void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                 int pathID, int classID, std::vector<uint8_t> bytes)
+{
+    Object* standIn = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
+    shared.raw.push_back({ pathID, classID, std::move(bytes) });
+    shared.places[standIn->GetInstanceID()] = { 0, pathID };
+    PlaceOutside(mainData, pathID, *standIn);
+    resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(standIn->GetInstanceID()) });
+}
+
+// The movie player's shaders and the sample movies (with their atlases) in the
+// resources, at the paths the player looks them up under.
+bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceManager& resources)
+{
+    int pathID = 10;
+    for (const char* shader : { "Texture", "Colour", "Override", "Mask" })
+    {
+        std::string text;
+        if (!ReadWholeFile(std::string(ORVEX_SWF_SHADERS) + "/" + shader + ".shader", text))
+            return false;
+        std::string path = ToLower(std::string("swfplayer/shaders/") + shader);
+        AddResource(shared, mainData, resources, path, pathID++, ClassID(Shader), TextObjectBytes(shader, text));
+    }
+    for (const char* movie : { "walker", "button", "textfield" })
+    {
+        const std::string folder = std::string(ORVEX_SAMPLE_MOVIES) + "/" + movie + "/";
+        std::string bytes, atlas;
+        if (!ReadWholeFile(folder + movie + ".bytes", bytes) || !ReadWholeFile(folder + movie + "_atlas.png", atlas))
+            return false;
+        const std::string path = std::string(movie) + "/" + movie;
+        AddResource(shared, mainData, resources, path, pathID++, ClassID(TextAsset), TextObjectBytes(movie, bytes));
+        Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->SetName((path + "_atlas").c_str());
+        uint8_t* temporary = nullptr;
+        bool decoded = LoadPNGIntoTexture(*texture, reinterpret_cast<const uint8_t*>(atlas.data()), atlas.size(), false, &temporary);
+        std::free(temporary);
+        if (!decoded)
+            return false;
+        PlaceObject(shared, pathID, *texture);
+        PlaceOutside(mainData, pathID++, *texture);
+        resources.m_Container.insert({ path + "_atlas", PPtr<Object>::FromInstanceID(texture->GetInstanceID()) });
+    }
+    return true;
+}
 }
 
 bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options)
@@ -367,6 +464,10 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& ground = AddGameObject(mainData, "Ground", 105);
     AddSampleCamera(mainData, options);
     AddSampleScene(mainData, player, ground, turner);
+    bool ok = true;
+    for (const auto& entry : mainData.objects)
+        if (ResourceManager* resources = ObjectCast<ResourceManager>(entry.second))
+            ok = AddMovieResources(sharedZero, mainData, *resources) && ok;
 
     FileContents levelOne;
     levelOne.externals = { "sharedassets1.assets" };
@@ -374,7 +475,7 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& levelObject = AddGameObject(levelOne, kSampleLevelOneObject, 1);
     AddScript(levelOne, levelObject, scriptOne, 3);
 
-    bool ok = WriteFile(manager, sharedZero, AppendPathName(dataFolder, "sharedassets0.assets"));
+    ok = WriteFile(manager, sharedZero, AppendPathName(dataFolder, "sharedassets0.assets")) && ok;
     ok = WriteFile(manager, mainData, AppendPathName(dataFolder, "mainData")) && ok;
     ok = WriteFile(manager, sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
     ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level0")) && ok;

@@ -9,11 +9,15 @@
 #include "Classes/iPhoneShell.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerRegistration.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tools/samplebundle/SampleBundle.h"
@@ -194,4 +198,45 @@ TEST_F(SampleBundleStartupTest, AManagerTheMainDataLacksIsCreatedWithDefaults)
     });
     EXPECT_EQ(0, result.status) << result.output;
 }
+}
+
+// The movie player's shaders and the sample movies with their atlases load from the
+// resources at the paths the player builds.
+TEST_F(SampleBundleStartupTest, TheSampleMoviesAndTheMovieShadersAreResources)
+{
+    ChildResult result = RunInChild([&] {
+        PlayerShellEngine engine;
+        SetShellEngine(&engine);
+        if (!iPhoneStartEngine(ORVEX_SAMPLE_BUNDLE))
+            return 2;
+        struct Expected { const char* path; int classID; };
+        const Expected expected[] = {
+            { "swfplayer/shaders/texture", ClassID(Shader) }, { "swfplayer/shaders/colour", ClassID(Shader) },
+            { "swfplayer/shaders/override", ClassID(Shader) }, { "swfplayer/shaders/mask", ClassID(Shader) },
+            { "walker/walker", ClassID(TextAsset) }, { "walker/walker_atlas", ClassID(Texture2D) },
+            { "button/button", ClassID(TextAsset) }, { "button/button_atlas", ClassID(Texture2D) },
+            { "textfield/textfield", ClassID(TextAsset) }, { "textfield/textfield_atlas", ClassID(Texture2D) },
+        };
+        for (const Expected& e : expected)
+        {
+            Object* asset = GetResourceManager().LoadResource(e.path, e.classID);
+            if (asset == nullptr)
+            {
+                std::printf("missing resource %s\n", e.path);
+                return 5;
+            }
+            if (TextAsset* text = e.classID == ClassID(TextAsset) ? ObjectCast<TextAsset>(asset) : nullptr)
+                if (text->GetScriptText().size() < 16 || text->GetScriptText()[0] != 0x64)
+                {
+                    std::printf("movie %s holds %zu bytes\n", e.path, text->GetScriptText().size());
+                    return 6;
+                }
+            if (Texture2D* texture = ObjectCast<Texture2D>(asset))
+                if (texture->GetDataWidth() != (std::string(e.path) == "textfield/textfield_atlas" ? 128 : 64))
+                    return 7;
+        }
+        return engine.ShutdownPlayer(true) ? 0 : 4;
+    });
+    EXPECT_EQ(0, result.status) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("has errors")) << result.output;
 }
