@@ -5,14 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/tests/ScriptTestSupport.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,23 +36,12 @@ bool StartRuntime()
 {
     std::string managed = std::string(ORVEX_BENCH_BUNDLE) + "/Data/Managed";
     SetCurrentDirectory(std::string(ORVEX_BENCH_BUNDLE) + "/Data");
-    RegisterMaximumClassID(kPlayerMaximumClassID);
-    RegisterClass<MonoManager>();
-    RegisterClass<MonoScript>();
-    RegisterClass<TextAsset>();
-    RegisterClass<GameObject>();
-    RegisterClass<Component>();
-    RegisterClass<Transform>();
-    RegisterClassWithCallbacks<Behaviour>();
-    RegisterClassWithCallbacks<MonoBehaviour>();
-    RegisterClass<Shader>();
-    RegisterClass<Material>();
-    RegisterClass<Texture>();
-    RegisterClass<Texture2D>();
-    Object::InitializeAllClasses();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    Object::CallInitializeClasses();
-    InitializeMessageHandlers();
+    RegisterScriptTestClasses([] {
+        RegisterClass<Shader>();
+        RegisterClass<Material>();
+        RegisterClass<Texture>();
+        RegisterClass<Texture2D>();
+    });
     SetExportBindingsRegistration(InitializeExportBindings);
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterMovieBenchAotModules();

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "managed/swf-player/tests/SwfTestEnvironment.h"

@@ -91,29 +91,27 @@ namespace tessmar.swf
 
         public Material LoadFromResources(string key)
         {
-            Material cached = Cached(key);
-            if (cached != null)
-                return cached;
-            LogLoad(key);
-            Texture texture = Resources.Load(key, typeof(Texture)) as Texture;
-            if (texture == null)
-            {
-                Debug.Log("Movie texture '" + key + "' is not in the resources");
-                return null;
-            }
-            return Store(key, texture);
+            return LoadOnce(key, () => Resources.Load(key, typeof(Texture)) as Texture,
+                            "Movie texture '" + key + "' is not in the resources");
         }
 
         public Material LoadFromBundle(AssetBundle bundle, string key)
+        {
+            return LoadOnce(key, () => bundle.Load(key, typeof(Texture)) as Texture,
+                            "Movie texture bundle '" + bundle + "' has no texture '" + key + "'");
+        }
+
+        // The cached material of the key, else one for the texture that load finds.
+        Material LoadOnce(string key, Func<Texture> load, string missing)
         {
             Material cached = Cached(key);
             if (cached != null)
                 return cached;
             LogLoad(key);
-            Texture texture = bundle.Load(key, typeof(Texture)) as Texture;
+            Texture texture = load();
             if (texture == null)
             {
-                Debug.Log("Movie texture bundle '" + bundle + "' has no texture '" + key + "'");
+                Debug.Log(missing);
                 return null;
             }
             return Store(key, texture);
