@@ -23,7 +23,6 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
