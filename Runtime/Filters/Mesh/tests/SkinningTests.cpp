@@ -223,7 +223,8 @@ TEST(Skinning, KernelsMatchTheGeneralRoutineToTheBitAndStayInTheirBuffers)
                         SkinMeshJob job = MakeJob(layout, bonesPerVertex, count, in.data(), out.data(), records.data(),
                                                   bones.data(), 6);
                         ASSERT_TRUE(SkinMeshOptimized(job));
-                        EXPECT_EQ(std::memcmp(out.data(), expected.data(), bytes), 0);
+                        // memcmp on an empty vector passes a null pointer
+                        EXPECT_TRUE(bytes == 0 || std::memcmp(out.data(), expected.data(), bytes) == 0);
                     }
                 }
 }
