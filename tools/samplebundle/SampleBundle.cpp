@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "External/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -399,6 +401,27 @@ void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& 
     resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(standIn->GetInstanceID()) });
 }
 
+// A sound a movie plays, as a clip in the movie's folder under the name its actions use:
+// the WAV file's bytes, decompressed when loaded.
+bool AddMovieSound(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& movie,
+                   const std::string& sound, int pathID)
+{
+    std::string wav;
+    if (!ReadWholeFile(std::string(ORVEX_SAMPLE_MOVIES) + "/" + movie + "/" + sound + ".wav", wav))
+        return false;
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+    const std::string path = movie + "/" + sound;
+    clip->SetName(sound.c_str());
+    clip->m_Type = AudioKit::kTypeWAV;
+    clip->m_Stream = 0;
+    clip->m_3D = false;
+    clip->SetAudioData(reinterpret_cast<const uint8_t*>(wav.data()), wav.size());
+    PlaceObject(shared, pathID, *clip);
+    PlaceOutside(mainData, pathID, *clip);
+    resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(clip->GetInstanceID()) });
+    return true;
+}
+
 // The movie player's shaders and the sample movies (with their atlases) in the
 // resources, at the paths the player looks them up under.
 bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceManager& resources)
@@ -431,7 +454,7 @@ bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceMan
         PlaceOutside(mainData, pathID++, *texture);
         resources.m_Container.insert({ path + "_atlas", PPtr<Object>::FromInstanceID(texture->GetInstanceID()) });
     }
-    return true;
+    return AddMovieSound(shared, mainData, resources, "button", "click", pathID);
 }
 }
 

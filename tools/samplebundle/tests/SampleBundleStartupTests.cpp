@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Classes/iPhoneShell.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -200,7 +201,7 @@ TEST_F(SampleBundleStartupTest, AManagerTheMainDataLacksIsCreatedWithDefaults)
 }
 }
 
-// The movie player's shaders and the sample movies with their atlases load from the
+// The movie player's shaders, the sample movies with their atlases and the button's click load from the
 // resources at the paths the player builds.
 TEST_F(SampleBundleStartupTest, TheSampleMoviesAndTheMovieShadersAreResources)
 {
@@ -216,6 +217,7 @@ TEST_F(SampleBundleStartupTest, TheSampleMoviesAndTheMovieShadersAreResources)
             { "walker/walker", ClassID(TextAsset) }, { "walker/walker_atlas", ClassID(Texture2D) },
             { "button/button", ClassID(TextAsset) }, { "button/button_atlas", ClassID(Texture2D) },
             { "textfield/textfield", ClassID(TextAsset) }, { "textfield/textfield_atlas", ClassID(Texture2D) },
+            { "button/click", ClassID(AudioClip) },
         };
         for (const Expected& e : expected)
         {
@@ -234,6 +236,13 @@ TEST_F(SampleBundleStartupTest, TheSampleMoviesAndTheMovieShadersAreResources)
             if (Texture2D* texture = ObjectCast<Texture2D>(asset))
                 if (texture->GetDataWidth() != (std::string(e.path) == "textfield/textfield_atlas" ? 128 : 64))
                     return 7;
+            // The click: 0.08 seconds at 44,100 Hz, decoded when it loaded.
+            if (AudioClip* clip = ObjectCast<AudioClip>(asset))
+                if (clip->GetSound() == nullptr || clip->GetFrequency() != 44100 || clip->GetSampleCount() != 3528)
+                {
+                    std::printf("clip %s: %d Hz, %u samples\n", e.path, clip->GetFrequency(), clip->GetSampleCount());
+                    return 8;
+                }
         }
         return engine.ShutdownPlayer(true) ? 0 : 4;
     });
