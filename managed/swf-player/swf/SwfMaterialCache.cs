@@ -222,7 +222,9 @@ namespace tessmar.swf
             if (texture.width != width || texture.height != height)
             {
                 Debug.LogWarning("Movie bitmap '" + bitmap.textureName + "' carries an image that does not decode");
-                Object.Destroy(texture);
+                // Nothing else holds it, and a deferred destroy waits for a frame that a
+                // reader running outside the player loop never reaches.
+                Object.DestroyImmediate(texture);
                 return;
             }
             Material material = CreateMaterial(movie.name + bitmap.textureName, texture);
