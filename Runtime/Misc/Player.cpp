@@ -483,6 +483,7 @@ void ReawakePhysicsManager()
 void CompleteLevelLoad(const std::string& levelPath, const std::vector<int>& levelManagerIDs)
 {
     PlayerLoopServices& services = GetPlayerLoopServices();
+    GetPersistentManager().RegisterThreadedObjects();
     CollectLevelGameManagers(levelManagerIDs);
     AwakeLoadedLevelObjects(levelPath);
     services.GarbageCollectSharedAssets(true);
@@ -673,8 +674,9 @@ void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
         if (Object* manager = Object::IDToPointer(id))
             DestroyOneObject(manager);
     }
-    CollectLevelGameManagers(levelManagerIDs);
     PersistentManager& persistent = GetPersistentManager();
+    persistent.RegisterThreadedObjects();
+    CollectLevelGameManagers(levelManagerIDs);
     persistent.IntegrateAllThreadedObjects();
     if (!persistent.IsStreamLoaded("mainData"))
         persistent.CloseFile("mainData");

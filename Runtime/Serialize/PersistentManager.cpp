@@ -847,6 +847,18 @@ void PersistentManager::AwakeQueueAndUnlock(LoadAwakeQueue& queue)
     m_FileLock.Unlock();
 }
 
+void PersistentManager::RegisterThreadedObjects()
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    LockObjectCreation();
+    for (IntegrationEntry& entry : m_IntegrationList)
+    {
+        if (entry.object)
+            Object::RegisterInstanceIDNoLock(entry.object);
+    }
+    UnlockObjectCreation();
+}
+
 void PersistentManager::IntegrateAllThreadedObjects()
 {
     LoadAwakeQueue queue;

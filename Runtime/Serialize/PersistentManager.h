@@ -123,6 +123,9 @@ public:
     void WaitUntilIntegrated();
     bool HasObjectsToIntegrate();
     void IntegrateAllThreadedObjects();
+    // Makes the loading thread's reads findable by instance ID while they stay
+    // queued: a level's managers are installed before the level is woken.
+    void RegisterThreadedObjects();
     // Takes the file lock and the integration mutex and keeps both until
     // AwakeQueueAndUnlock, so that a level's file can be closed in between.
     void CopyToAwakeQueue(LoadAwakeQueue& queue);

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -43,6 +44,7 @@
 
 const char* const kSampleLevelOneObject = "Level1Object";
 const ColorRGBAf kSampleAmbientLight(0.2F, 0.2F, 0.2F, 1);
+const ColorRGBAf kSampleLevelOneAmbientLight(0.1F, 0.3F, 0.5F, 1);
 const ColorRGBAf kSampleBlockColor(0.8F, 0.8F, 0.8F, 1);
 const Vector3f kSampleBlockPosition(-1.6F, 1.8F, 0);
 const float kSampleBlockSize = 1.6F;
@@ -496,6 +498,9 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     PlaceOutside(levelOne, 1, scriptOne);
     GameObject& levelObject = AddGameObject(levelOne, kSampleLevelOneObject, 1);
     AddScript(levelOne, levelObject, scriptOne, 3);
+    RenderSettings& levelOneSettings = NewObject<RenderSettings>();
+    levelOneSettings.SetAmbientLight(kSampleLevelOneAmbientLight);
+    PlaceObject(levelOne, 4, levelOneSettings);
 
     ok = WriteFile(manager, sharedZero, AppendPathName(dataFolder, "sharedassets0.assets")) && ok;
     ok = WriteFile(manager, mainData, AppendPathName(dataFolder, "mainData")) && ok;

@@ -11,6 +11,8 @@
 
 // The second level's object carries this name.
 extern const char* const kSampleLevelOneObject;
+// The second level carries its own render settings with this ambient light.
+extern const ColorRGBAf kSampleLevelOneAmbientLight;
 
 // The first level's still block and what lights it, for checks of its pixels.
 extern const ColorRGBAf kSampleAmbientLight;

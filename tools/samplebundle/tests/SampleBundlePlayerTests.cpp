@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
@@ -281,7 +282,15 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     const int firstScript = LoadedScriptAssetOf("sharedassets0.assets");
     ASSERT_NE(0, firstScript);
     const int collections = mono_gc_collection_count(mono_gc_max_generation());
-    LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevel);
+    {
+        LogCapture capture;
+        LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevel);
+        EXPECT_EQ(0, capture.Count("manager == NULL"));
+    }
+    // The level's own render settings replace the main data's.
+    RenderSettings* levelSettings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, levelSettings);
+    EXPECT_EQ(kSampleLevelOneAmbientLight, levelSettings->GetAmbientLight());
     // What only the old level used is unloaded, and the managed heap is collected.
     EXPECT_EQ(nullptr, Object::IDToPointer(firstScript));
     EXPECT_NE(0, LoadedScriptAssetOf("sharedassets1.assets"));
