@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Light.h"
@@ -5,6 +6,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
+#include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -65,8 +67,8 @@ protected:
         return *material;
     }
 
-    // A square of side 2 facing the camera (which looks down +z) at depth z.
-    GameObject& NewSquare(const std::string& name, const Vector3f& centre, Material& material)
+    // A square of side 2 around the origin, facing the camera (which looks down +z).
+    Mesh& NewSquareMesh()
     {
         Mesh* mesh = NewTestObject<Mesh>();
         m_Assets.push_back(mesh->GetInstanceID());
@@ -79,6 +81,12 @@ protected:
         mesh->RecalculateBounds();
         // As after loading: the mesh gets its device buffer.
         mesh->AwakeFromLoad(4);
+        return *mesh;
+    }
+
+    GameObject& NewSquare(const std::string& name, const Vector3f& centre, Material& material)
+    {
+        Mesh* mesh = &NewSquareMesh();
         GameObject& go = NewGameObject(name);
         go.GetTransform().SetPosition(centre);
         static_cast<MeshFilter*>(AddComponent(go, ClassID(MeshFilter)))->SetSharedMesh(mesh);
@@ -217,4 +225,86 @@ TEST_F(CameraDrawTest, LightsLightTheRenderersTheyReach)
     EXPECT_TRUE(settings->GetLightManager().GetAllLights().empty());
     SetManagerByIndex(ManagerContext::kRenderSettings, nullptr);
     DestroyOneObject(settings);
+}
+
+TEST_F(CameraDrawTest, AMeshDrawnForOneFrameShowsInThatFrameAndIsGoneInTheNext)
+{
+    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2);
+    // Draws only what is on layer 0, where out-of-range layers end up.
+    camera.SetCullingMask(1u << 0);
+    Material& red = NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry"));
+    Mesh& mesh = NewSquareMesh();
+    Matrix4x4f left;
+    left.SetTranslate(Vector3f(-3, 0, 0));
+
+    struct Case
+    {
+        const char* what;
+        bool withCamera;
+        int layer;
+    };
+    const Case cases[] = {
+        {"camera list", true, 0},
+        {"scene list", false, 0},
+        {"layer 40 drawn on layer 0", false, 40},
+    };
+    for (const Case& c : cases)
+    {
+        IntermediateRenderer::AddToList(
+            new IntermediateRenderer(left, &mesh, PPtr<Material>(&red), c.layer, true, true, 0),
+            c.withCamera ? &camera : nullptr);
+        RenderFrame();
+        ExpectPixel(0, 1, 255, 0, 0, std::string(c.what) + ": drawn in its frame");
+        ExpectPixel(6, 1, 0, 0, 255, std::string(c.what) + ": background");
+        // What the player loop does once every camera has rendered.
+        m_Scene->ClearIntermediateRenderers();
+        EXPECT_TRUE(camera.GetIntermediateRenderers().empty()) << c.what;
+        EXPECT_TRUE(m_Scene->GetIntermediateRenderers().empty()) << c.what;
+        RenderFrame();
+        ExpectPixel(0, 1, 0, 0, 255, std::string(c.what) + ": gone in the next frame");
+    }
+}
+
+TEST_F(CameraDrawTest, AnIntermediateRendererFixesItsDataAndLetsGoOfADeletedMesh)
+{
+    Mesh& mesh = NewSquareMesh();
+    struct Case
+    {
+        Vector3f scale;
+        uint32_t transformType;
+        float invScale;
+    };
+    const Case cases[] = {
+        {Vector3f(1, 1, 1), kNoScaleTransform, 1.0F},
+        {Vector3f(2, 2, 2), kUniformScaleTransform, 0.5F},
+        {Vector3f(1, 2, 1), kNonUniformScaleTransform, 1.0F},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix4x4f matrix;
+        matrix.SetScale(c.scale);
+        IntermediateRenderer renderer(matrix, &mesh, PPtr<Material>(), 3, false, true, 5);
+        const TransformInfo& info = renderer.GetTransformInfo();
+        EXPECT_EQ(c.transformType, info.transformType);
+        EXPECT_FLOAT_EQ(c.invScale, info.invScale);
+        EXPECT_FLOAT_EQ(c.scale.y, info.worldAABB.m_Extent.y);
+        EXPECT_EQ(0, renderer.GetSubMeshIndex()) << "one sub-mesh only";
+        EXPECT_EQ(1u << 3, renderer.GetLayerMask());
+        EXPECT_TRUE(renderer.GetIsVisibleInSceneFlag());
+        EXPECT_FALSE(renderer.GetCastShadows());
+    }
+
+    IntermediateRenderers pending;
+    for (int i = 0; i < 2; i++)
+        pending.push_back(new IntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Material>(), 0, true, true, 0));
+    m_Assets.erase(std::find(m_Assets.begin(), m_Assets.end(), mesh.GetInstanceID()));
+    DestroyOneObject(&mesh);
+    for (BaseRenderer* renderer : pending)
+        EXPECT_EQ(nullptr, static_cast<IntermediateRenderer*>(renderer)->GetMesh());
+    DeleteIntermediateRenderers(pending);
+    EXPECT_TRUE(pending.empty());
 }

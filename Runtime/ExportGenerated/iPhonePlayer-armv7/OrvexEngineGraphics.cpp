@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Filters/Mesh/DrawUtil.h"
+#include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -306,6 +307,26 @@ void Graphics_DrawTexture(const ManagedTextureDrawArguments* arguments)
                    arguments->color, ManagedWrapperToObject<Material>(arguments->material));
 }
 
+// A one-frame draw picked up by the next render of that camera, or of every camera.
+void Graphics_Internal_DrawMeshMatrix(const ManagedMeshDrawArguments* arguments, int16_t castShadows,
+                                      int16_t receiveShadows)
+{
+    Camera* camera = ManagedWrapperToObject<Camera>(arguments->camera);
+    Mesh* mesh = ManagedWrapperToObject<Mesh>(arguments->mesh);
+    IntermediateRenderer* renderer =
+        new IntermediateRenderer(arguments->matrix, mesh, MaterialReference(arguments->material), arguments->layer,
+                                 castShadows != 0, receiveShadows != 0, arguments->subMeshIndex);
+    if (renderer == nullptr)
+        return;
+    if (arguments->properties)
+        if (ScriptingPropertyBlock* block = FirstWrapperField<ScriptingPropertyBlock*>(arguments->properties))
+        {
+            std::lock_guard<std::mutex> lock(block->mutex);
+            renderer->SetPropertyBlock(block->block);
+        }
+    IntermediateRenderer::AddToList(renderer, camera);
+}
+
 void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, const Matrix4x4f* matrix, int materialIndex)
 {
     CurrentPass& current = GetCurrentPass();
@@ -392,4 +413,5 @@ void RegisterOrvexEngineGraphicsBindings()
     RegisterBindingFunction("OrvexEngine.GUIText::get_material", GUIText_get_material);
     RegisterBindingFunction("OrvexEngine.Graphics::DrawTexture", Graphics_DrawTexture);
     RegisterBindingFunction("OrvexEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", Graphics_INTERNAL_CALL_Internal_DrawMeshNow2);
+    RegisterBindingFunction("OrvexEngine.Graphics::Internal_DrawMeshMatrix", Graphics_Internal_DrawMeshMatrix);
 }

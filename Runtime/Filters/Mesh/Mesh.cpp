@@ -11,7 +11,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-void (*Mesh::s_IntermediateUserCallback)(Object&, Mesh&, int) = nullptr;
+void (*Mesh::s_IntermediateUserCallback)(BaseRenderer&, Mesh&, int) = nullptr;
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
@@ -57,9 +57,9 @@ void Mesh::NotifyUsers(const MessageIdentifier& message)
 
 void Mesh::NotifyIntermediateUsers(int mode)
 {
-    for (List<ListNode<Object>>::iterator i = m_IntermediateUsers.begin(); i != m_IntermediateUsers.end();)
+    for (List<ListNode<BaseRenderer>>::iterator i = m_IntermediateUsers.begin(); i != m_IntermediateUsers.end();)
     {
-        ListNode<Object>& node = *i++;
+        ListNode<BaseRenderer>& node = *i++;
         if (mode == 0)
             node.RemoveFromList();
         if (s_IntermediateUserCallback && node.GetData())

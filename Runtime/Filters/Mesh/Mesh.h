@@ -13,6 +13,7 @@
 #include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+class BaseRenderer;
 class MessageIdentifier;
 class VBO;
 
@@ -133,10 +134,10 @@ public:
     // --- Users ---
     void AddUser(ListNode<Object>& node) { m_Users.push_back(node); }
     void NotifyUsers(const MessageIdentifier& message);
-    void AddIntermediateUser(ListNode<Object>& node) { m_IntermediateUsers.push_back(node); }
+    void AddIntermediateUser(ListNode<BaseRenderer>& node) { m_IntermediateUsers.push_back(node); }
     // 0 detaches the intermediate renderers, 1 tells them that the mesh changed.
     void NotifyIntermediateUsers(int mode);
-    void SetIntermediateUserCallback(void (*callback)(Object&, Mesh&, int)) { s_IntermediateUserCallback = callback; }
+    static void SetIntermediateUserCallback(void (*callback)(BaseRenderer&, Mesh&, int)) { s_IntermediateUserCallback = callback; }
 
     // --- Vertices and channels ---
     void SetVertices(const Vector3f* data, uint32_t count);
@@ -225,7 +226,7 @@ private:
     AABB m_LocalAABB{Vector3f(), Vector3f()};
     CollisionMeshData m_CollisionMesh;
     List<ListNode<Object>> m_Users;
-    List<ListNode<Object>> m_IntermediateUsers;
+    List<ListNode<BaseRenderer>> m_IntermediateUsers;
     int m_Owner = 0;
     VBO* m_VBO = nullptr;
     uint32_t m_UploadedChannels = 0;
@@ -235,7 +236,7 @@ private:
     int m_SkinHandle = 0;
     bool m_HasSkinHandle = false;
 
-    static void (*s_IntermediateUserCallback)(Object&, Mesh&, int);
+    static void (*s_IntermediateUserCallback)(BaseRenderer&, Mesh&, int);
 
     friend class CompressedMesh;
 };

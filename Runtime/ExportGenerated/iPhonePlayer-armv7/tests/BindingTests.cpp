@@ -25,9 +25,7 @@
 namespace
 {
 // Declared by the managed API, implemented with the subsystems they belong to.
-const std::set<std::string> kBindingsOfOtherSubsystems = {
-    "OrvexEngine.Graphics::Internal_DrawMeshMatrix",
-};
+const std::set<std::string> kBindingsOfOtherSubsystems = {};
 
 std::string ClassFullName(MonoClass* klass)
 {
