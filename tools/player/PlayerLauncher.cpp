@@ -7,6 +7,7 @@
 #include "Classes/iPhoneView.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Platform/Foundation/HostClock.h"
+#include "Platform/GameKit/GKLocalGameService.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/QuartzCore/CALayer.h"
@@ -15,6 +16,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +124,35 @@ private:
 };
 }
 
+namespace
+{
+// Opens the host's game service with its store (creating both on first use) and
+// signs in the chosen player, so that a script can authenticate.
+bool StartGameService(const std::string& storePath, const LauncherOptions& options)
+{
+	std::string folder = DeleteLastPathNameComponent(storePath);
+	if (!folder.empty() && !CreateFolderRecursive(folder))
+	{
+		std::fprintf(stderr, "orvex-player: cannot make the folder of the game-service store %s\n", storePath.c_str());
+		return false;
+	}
+	GKLocalGameService& service = GKLocalGameService::Shared();
+	if (!service.Open(storePath))
+	{
+		std::fprintf(stderr, "orvex-player: cannot open the game-service store %s\n", storePath.c_str());
+		return false;
+	}
+	if (!options.gamePlayerID.empty())
+	{
+		GKPlayerRecord player;
+		player.playerID = options.gamePlayerID;
+		player.alias = options.gamePlayerAlias.empty() ? options.gamePlayerID : options.gamePlayerAlias;
+		service.SetLocalPlayer(player);
+	}
+	return true;
+}
+}
+
 bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error)
 {
 	std::string timelinePath;
@@ -140,6 +171,12 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			options.framesFolder = value;
 		else if (arg == "--user-folder")
 			options.userFolder = value;
+		else if (arg == "--game-store")
+			options.gameStore = value;
+		else if (arg == "--game-player")
+			options.gamePlayerID = value;
+		else if (arg == "--game-player-alias")
+			options.gamePlayerAlias = value;
 		else if (arg == "--timeline")
 			timelinePath = value;
 		else if (arg == "--audio-output")
@@ -177,6 +214,9 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			return false;
 		}
 	}
+	if (options.gamePlayerID.empty())
+		if (const char* player = std::getenv("ORVEX_GAME_PLAYER"))
+			options.gamePlayerID = player;
 	if (options.bundle.empty())
 	{
 		error = "--bundle <folder> is required";
@@ -215,6 +255,10 @@ int RunPlayer(const LauncherOptions& options)
 		return 2;
 	}
 
+	std::string gameStore = options.gameStore.empty() ? userFolder + "/Library/Preferences/gameservice.sqlite" : options.gameStore;
+	if (!StartGameService(gameStore, options))
+		return 2;
+
 	AudioOutputChoice audio;
 	if (options.audioOutput == "openal")
 		audio.output = AudioKit::kOutputOpenAL;
@@ -252,6 +296,7 @@ int RunPlayer(const LauncherOptions& options)
 	bool writeFailed = frameWriter && !frameWriter->Finish();
 	SetShellEngine(nullptr);
 	SetHostClock(nullptr);
+	GKLocalGameService::Shared().Close();
 	std::fflush(stdout);
 	return writeFailed ? 1 : status;
 }

@@ -8,6 +8,11 @@ struct LauncherOptions
 	std::string bundle;
 	std::string framesFolder;   // empty: no PNG files
 	std::string userFolder;     // empty: "<bundle>-user" beside the bundle
+	// The game service's store; empty: "Library/Preferences/gameservice.sqlite" in the user folder.
+	std::string gameStore;
+	// The player signed in to the game service (--game-player, else ORVEX_GAME_PLAYER); empty: nobody.
+	std::string gamePlayerID;
+	std::string gamePlayerAlias;   // empty: the ID
 	int frameCount = 90;
 	int frameStep = 1;          // writes presents 1, 1 + step, 1 + 2 * step, ...
 	// "none" (the default), "openal" (the host's sound device) or "wav:<file>" (everything mixed, as a WAV file).

@@ -46,6 +46,10 @@ protected:
 	int Run(const std::vector<std::string>& args, const char* player = ORVEX_PLAYER_PATH)
 	{
 		ChildResult result = RunInChild([&] {
+			if (gamePlayerEnvironment.empty())
+				unsetenv("ORVEX_GAME_PLAYER");
+			else
+				setenv("ORVEX_GAME_PLAYER", gamePlayerEnvironment.c_str(), 1);
 			std::vector<char*> argv;
 			argv.push_back(const_cast<char*>(player));
 			for (const std::string& arg : args)
@@ -87,6 +91,7 @@ protected:
 	fs::path root;
 	std::string frames;
 	std::string output;
+	std::string gamePlayerEnvironment;   // the child's ORVEX_GAME_PLAYER; empty: unset
 };
 
 TEST_F(PlayerLauncherTest, PlaysTheSampleBundleThroughATimelineUntilItTerminates)
@@ -368,4 +373,43 @@ TEST_F(PlayerLauncherTest, TimelineEventsReachTheKeyboardAndTheBannerOfAScript)
 		at = found + 1;
 	}
 	EXPECT_NE(std::string::npos, output.find("Notification payload: 'aps.badge' is not an integer; the entry is ignored")) << output;
+}
+
+// The player signed in by option or environment authenticates a script's local
+// user against the store; without one the script hears a clear failure.
+TEST_F(PlayerLauncherTest, AScriptAuthenticatesThePlayerTheLauncherSignsIn)
+{
+	struct Case
+	{
+		const char* name;
+		std::vector<std::string> args;
+		std::string environment;
+		const char* store;       // relative to the test's folder
+		const char* expected;
+	};
+	const Case cases[] = {
+		{ "option", { "--game-player", "G:1", "--game-player-alias", "Ada" }, "", "user/Library/Preferences/gameservice.sqlite",
+		  "Authenticated True as 'Ada' id 'G:1'" },
+		{ "environment", { "--game-store", (root / "stores/game.sqlite").string() }, "G:2", "stores/game.sqlite",
+		  "Authenticated True as 'G:2' id 'G:2'" },
+		{ "option over environment", { "--game-player", "G:3" }, "G:2", "user/Library/Preferences/gameservice.sqlite",
+		  "Authenticated True as 'G:3' id 'G:3'" },
+		{ "nobody", {}, "", "user/Library/Preferences/gameservice.sqlite", "Authenticated False" },
+	};
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/SocialScriptBundle";
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		fs::remove_all(root / "user");
+		fs::remove_all(root / "stores");
+		gamePlayerEnvironment = c.environment;
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--frame-count", "10" });
+		ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, args)) << output;
+		EXPECT_NE(std::string::npos, output.find(c.expected)) << output;
+		EXPECT_TRUE(fs::is_regular_file(root / c.store)) << output;
+		bool signedIn = std::string(c.expected).find("True") != std::string::npos;
+		EXPECT_EQ(!signedIn, output.find("Failed to authenticate local user No player is signed in to the game service.") != std::string::npos)
+			<< output;
+	}
 }
