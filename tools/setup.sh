@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libsndfile1-dev libxmp-dev libopenal-dev
   attr flex bison libjansson-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core tzdata
 )
 
 missing=()

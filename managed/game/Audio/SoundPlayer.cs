@@ -2,12 +2,12 @@ using System;
 using OrvexEngine;
 
 // The characters' voices: member names are the character table's voice names, values the
-// index of the voice's clip in the sound player's list.
+// index of the voice's clip in the sound player's list, after the 67 fixed sounds.
 public enum SoundId
 {
-	VoicePip = 44, VoiceMew = 45, VoiceChirr = 46, VoiceHum = 47, VoicePurr = 48,
-	VoiceSqueak = 49, VoiceBoop = 50, VoiceTrill = 51, VoiceCoo = 52, VoiceYip = 53,
-	VoiceWhirr = 54, VoiceBleep = 55, VoiceHoot = 56, VoiceMurr = 57, VoiceChime = 58,
+	VoicePip = 67, VoiceMew = 68, VoiceChirr = 69, VoiceHum = 70, VoicePurr = 71,
+	VoiceSqueak = 72, VoiceBoop = 73, VoiceTrill = 74, VoiceCoo = 75, VoiceYip = 76,
+	VoiceWhirr = 77, VoiceBleep = 78, VoiceHoot = 79, VoiceMurr = 80, VoiceChime = 81,
 }
 
 public static class SoundIds

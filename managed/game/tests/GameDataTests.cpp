@@ -47,3 +47,29 @@ TEST(GameSaveState, MissingIdsAndChangeTracking)
 {
     EXPECT_EQ(RunGameCase("SaveStateCases", "AccessorsReadMissingIdsAsNothing"), "");
 }
+
+TEST(GameMasterData, TablesMatchTheDesignRows)
+{
+    EXPECT_EQ(RunGameCase("MasterDataCases", "TablesMatchTheDesignRows"), "");
+    EXPECT_EQ(RunGameCase("MasterDataCases", "TextsAreSharedWhereTheDesignShares"), "");
+}
+
+TEST(GameMasterData, ArrivalIntervalPerQuarterOfAFood)
+{
+    EXPECT_EQ(RunGameCase("MasterDataCases", "ArrivalIntervalPerQuarter"), "");
+}
+
+TEST(GameSelectionTables, WeightsEligibilityAndRareBonus)
+{
+    EXPECT_EQ(RunGameCase("MasterDataCases", "WeightsAndEligibility"), "");
+}
+
+TEST(GameSelectionTables, TimeOfDayFromTheGameClock)
+{
+    EXPECT_EQ(RunGameCase("MasterDataCases", "TimeOfDayFromTheClock"), "");
+}
+
+TEST(GameSelectionTables, GridNewCharactersAndUnlockedRooms)
+{
+    EXPECT_EQ(RunGameCase("MasterDataCases", "GridAndNewCharacters"), "");
+}
