@@ -1,5 +1,6 @@
 #include "tools/player/PlayerLauncher.h"
 #include "Runtime/Misc/PlayerRegistration.h"
+#include "plugins/PluginEntryPoints.h"
 #include <cstdio>
 
 // The game's ahead-of-time compiled assemblies, in the order they register
@@ -9,7 +10,7 @@ void RegisterSampleAotModules();
 int main(int argc, char** argv)
 {
 	// Before anything can start the managed runtime: it runs ahead-of-time code only.
-	RegisterManagedModules(&RegisterSampleAotModules, nullptr, 0);
+	RegisterManagedModules(&RegisterSampleAotModules, kGameNativeEntryPoints, kGameNativeEntryPointCount);
 	static const int kRegistered = 1;
 	std::printf("-> registered mono modules %p\n", (const void*)&kRegistered);
 	std::fflush(stdout);

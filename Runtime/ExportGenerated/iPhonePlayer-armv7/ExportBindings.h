@@ -13,6 +13,9 @@
 // Registers every binding with the runtime; runs before any assembly loads.
 void RegisterUsedBindings();
 
+// What Application.platform answers: this device (8) unless a test sets another.
+void SetRuntimePlatformAnswer(int platform);
+
 // Names registered so far, in registration order.
 const std::vector<std::string>& GetRegisteredBindingNames();
 

@@ -79,7 +79,9 @@ MonoBoolean Application_CanStreamedLevelBeLoaded(int index) { return ToMonoBool(
 MonoBoolean Application_get_isPlaying() { return ToMonoBool(IsGamePlaying()); }
 MonoBoolean Application_get_isEditor() { return 0; }
 MonoBoolean Application_get_isWebPlayer() { return 0; }
-int Application_get_platform() { return kRuntimePlatformOfThisDevice; }
+// The player always answers this device; tests ask for another platform through the seam.
+int gRuntimePlatformAnswer = kRuntimePlatformOfThisDevice;
+int Application_get_platform() { return gRuntimePlatformAnswer; }
 
 void Application_CaptureScreenshot(MonoString* fileName, int sizeFactor)
 {
@@ -231,3 +233,5 @@ void RegisterOrvexEngineApplicationBindings()
     RegisterBindingFunction("OrvexEngine.Application::ReplyToUserAuthorizationRequest", Application_ReplyToUserAuthorizationRequest);
     RegisterBindingFunction("OrvexEngine.Application::GetUserAuthorizationRequestMode_Internal", Application_GetUserAuthorizationRequestMode_Internal);
 }
+
+void SetRuntimePlatformAnswer(int platform) { gRuntimePlatformAnswer = platform; }

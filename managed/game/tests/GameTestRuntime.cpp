@@ -6,6 +6,7 @@
 #include <mono/metadata/object.h>
 
 #include "External/tintscape/Library/ShaderBuilder.h"
+#include "Platform/SystemInfo/SystemInfo.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/GameObjectExport.h"
@@ -85,6 +86,7 @@ MonoImage* FindScriptImage(const char* assemblyFile)
 
 bool StartGameTestRuntime(const GameTestRuntimeOptions& options, std::string& error)
 {
+    SetHostBundlePath(options.bundleDir);
     SetCurrentDirectory(std::string(options.bundleDir) + "/Data");
     StartCapturing();
     gRegisterMoreClasses = options.registerMoreClasses;
