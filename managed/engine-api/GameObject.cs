@@ -12,7 +12,7 @@ namespace OrvexEngine
         Plane = 4
     }
 
-    public sealed class GameObject : Object
+    public sealed partial class GameObject : Object
     {
         public GameObject(string name)
         {

@@ -50,8 +50,13 @@ namespace OrvexEngine
         DownArrow = 274,
         RightArrow = 275,
         LeftArrow = 276,
+        RightShift = 303,
+        LeftShift = 304,
+        RightControl = 305,
+        LeftControl = 306,
         Mouse0 = 323, Mouse1, Mouse2, Mouse3, Mouse4, Mouse5, Mouse6,
         JoystickButton0 = 330,
+        JoystickButton1 = 331,
         Joystick4Button19 = 429,
         Joystick8Button19 = 509
     }

@@ -1,0 +1,338 @@
+using System;
+using OrvexEngine;
+
+public enum UIWidgetPivot
+{
+	TopLeft = 0,
+	Top = 1,
+	TopRight = 2,
+	Left = 3,
+	Center = 4,
+	Right = 5,
+	BottomLeft = 6,
+	Bottom = 7,
+	BottomRight = 8,
+}
+
+// The base of everything the kit draws. A widget keeps its colour, pivot, depth and quads;
+// the panel above it asks for the quads once per rebuild and batches them per material.
+public class UIWidget : MonoBehaviour
+{
+	[SerializeField] protected Material material;
+	[NonSerialized] protected Texture cachedTexture;
+	[NonSerialized] protected Transform ownTransform;
+	[NonSerialized] protected UIRenderPanel panel;
+	[NonSerialized] protected UIWidgetGeometry geometry = new UIWidgetGeometry();
+	[SerializeField] protected Color color = Color.white;
+	[SerializeField] protected UIWidgetPivot pivot = UIWidgetPivot.Center;
+	[SerializeField] protected int depth;
+	[NonSerialized] protected bool changed = true;
+	[NonSerialized] protected bool playMode = true;
+	[NonSerialized] protected int visibility = -1;
+
+	static readonly Vector2[] pivotShifts = {
+		new Vector2(0, 0), new Vector2(-0.5f, 0), new Vector2(-1, 0),
+		new Vector2(0, 0.5f), new Vector2(-0.5f, 0.5f), new Vector2(-1, 0.5f),
+		new Vector2(0, 1), new Vector2(-0.5f, 1), new Vector2(-1, 1),
+	};
+
+	// ---- Virtual operations ----
+
+	public virtual void FillGeometry(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours) { }
+
+	public virtual bool CheckNeedsRebuild() { return false; }
+
+	public virtual void OnStart() { }
+
+	public virtual bool GetMaterialLocked() { return false; }
+
+	public virtual Vector2 GetSizeScale() { return Vector2.one; }
+
+	public virtual Vector2 GetPivotShift()
+	{
+		int code = (int)pivot;
+		return code >= 0 && code < pivotShifts.Length ? pivotShifts[code] : Vector2.zero;
+	}
+
+	public virtual void SnapToPixels()
+	{
+		Transform t = GetOwnTransform();
+		Vector3 scale = t.localScale;
+		int w = Mathf.RoundToInt(scale.x);
+		int h = Mathf.RoundToInt(scale.y);
+		Vector3 p = t.localPosition;
+		p.z = Mathf.RoundToInt(p.z);
+		bool centredX = pivot == UIWidgetPivot.Top || pivot == UIWidgetPivot.Center || pivot == UIWidgetPivot.Bottom;
+		bool centredY = pivot == UIWidgetPivot.Left || pivot == UIWidgetPivot.Center || pivot == UIWidgetPivot.Right;
+		p.x = w % 2 == 1 && centredX ? Mathf.Floor(p.x) + 0.5f : Mathf.RoundToInt(p.x);
+		p.y = h % 2 == 1 && centredY ? Mathf.Ceil(p.y) - 0.5f : Mathf.RoundToInt(p.y);
+		t.localPosition = p;
+		t.localScale = new Vector3(w, h, 1);
+	}
+
+	public virtual void Awake() { playMode = Application.isPlaying; }
+
+	public virtual void MarkChanged() { changed = true; }
+
+	public virtual void SetWidgetTexture(Texture texture)
+	{
+		Material m = GetMaterial();
+		if (m != null && m.mainTexture == texture)
+			return;
+		LeavePanel();
+		cachedTexture = texture;
+		if (m != null)
+		{
+			m.mainTexture = texture;
+			if (enabled)
+				CreatePanel();
+		}
+	}
+
+	public virtual Texture GetWidgetTexture()
+	{
+		Material m = GetMaterial();
+		if (m != null)
+		{
+			Texture main = m.mainTexture;
+			if (main != null)
+				cachedTexture = main;
+			else if (cachedTexture != null)
+			{
+				// The material lost its texture: give it back the one the widget knew.
+				LeavePanel();
+				m.mainTexture = cachedTexture;
+				if (enabled)
+					CreatePanel();
+			}
+		}
+		return cachedTexture;
+	}
+
+	public virtual void SetMaterial(Material value)
+	{
+		if (material == value)
+			return;
+		if (material != null && panel != null)
+			panel.UnregisterWidget(this);
+		panel = null;
+		material = value;
+		cachedTexture = null;
+		if (value != null)
+			CreatePanel();
+	}
+
+	public virtual Material GetMaterial() { return material; }
+
+	// ---- Accessors ----
+
+	public Color GetColor() { return color; }
+
+	public void SetColor(Color value)
+	{
+		if (color != value)
+		{
+			color = value;
+			changed = true;
+		}
+	}
+
+	public float GetAlpha() { return color.a; }
+
+	public void SetAlpha(float alpha) { SetColor(new Color(color.r, color.g, color.b, alpha)); }
+
+	public float GetEffectiveAlpha()
+	{
+		if (panel == null)
+			CreatePanel();
+		return panel != null ? color.a * panel.opacity : color.a;
+	}
+
+	public bool IsVisible() { return GetEffectiveAlpha() > 0.001f; }
+
+	public UIWidgetPivot GetPivot() { return pivot; }
+
+	public void SetPivot(UIWidgetPivot value)
+	{
+		if (pivot != value)
+		{
+			pivot = value;
+			changed = true;
+		}
+	}
+
+	public int GetDepth() { return depth; }
+
+	// A new depth re-sorts the material's widgets; the quads themselves stay.
+	public void SetDepth(int value)
+	{
+		if (depth == value)
+			return;
+		depth = value;
+		if (panel != null)
+			panel.MarkMaterialDirty(GetMaterial(), true);
+	}
+
+	public Transform GetOwnTransform()
+	{
+		if (ownTransform == null)
+			ownTransform = transform;
+		return ownTransform;
+	}
+
+	public UIRenderPanel GetPanel()
+	{
+		if (panel == null)
+			CreatePanel();
+		return panel;
+	}
+
+	public void SetPanel(UIRenderPanel value) { panel = value; }
+
+	public int GetVisibility() { return visibility; }
+
+	public void SetVisibility(int value) { visibility = value; }
+
+	public void SetChangedFlag() { changed = true; }
+
+	public bool IsChanged() { return changed; }
+
+	public UIWidgetGeometry GetGeometry() { return geometry; }
+
+	public static int CompareDepth(UIWidget left, UIWidget right)
+	{
+		if (left.depth > right.depth)
+			return 1;
+		return left.depth < right.depth ? -1 : 0;
+	}
+
+	// ---- Panel membership ----
+
+	void LeavePanel()
+	{
+		if (panel != null)
+			panel.UnregisterWidget(this);
+		panel = null;
+	}
+
+	public void CreatePanel()
+	{
+		if (panel != null || !enabled || !UIKitTools.IsActiveTree(gameObject) || GetMaterial() == null)
+			return;
+		panel = UIRenderPanel.FindForTransform(GetOwnTransform());
+		if (panel != null)
+		{
+			MatchPanelLayer();
+			panel.RegisterWidget(this);
+			changed = true;
+		}
+	}
+
+	public void MatchPanelLayer()
+	{
+		if (panel != null && panel.gameObject.layer != gameObject.layer)
+		{
+			LogStub.LogSecondWithContext("A widget moves to the layer of its panel", this);
+			gameObject.layer = panel.gameObject.layer;
+		}
+	}
+
+	// Delivered by name when a widget may have moved under another parent.
+	public void RecheckPanel()
+	{
+		if (panel == null)
+			return;
+		Transform panelTransform = panel.panelTransform;
+		for (Transform t = GetOwnTransform().parent; t != null; t = t.parent)
+		{
+			if (t == panelTransform)
+				return;
+			if (!panel.ContainsTransform(t))
+			{
+				SetMaterial(null);
+				panel = null;
+				CreatePanel();
+				return;
+			}
+		}
+	}
+
+	public void Revalidate()
+	{
+		MatchPanelLayer();
+		if (panel == null)
+			CreatePanel();
+		Transform t = GetOwnTransform();
+		Vector3 scale = t.localScale;
+		if (scale.z != 1)
+			t.localScale = new Vector3(scale.x, scale.y, 1);
+	}
+
+	// ---- Geometry ----
+
+	public bool RefreshGeometry(Matrix4x4 worldToPanel, bool parentMoved, bool generateNormals)
+	{
+		if (GetMaterial() == null)
+			return false;
+		if (CheckNeedsRebuild() || changed)
+		{
+			changed = false;
+			geometry.Clear();
+			FillGeometry(geometry.positions, geometry.texCoords, geometry.colours);
+			if (!geometry.HasPositions())
+				return true;
+			Vector2 shift = GetPivotShift();
+			Vector2 size = GetSizeScale();
+			geometry.OffsetVertices(new Vector3(shift.x * size.x, shift.y * size.y, 0));
+			geometry.BakeToPanelSpace(worldToPanel * GetOwnTransform().localToWorldMatrix, generateNormals);
+			return true;
+		}
+		if (geometry.HasPositions() && parentMoved)
+			geometry.BakeToPanelSpace(worldToPanel * GetOwnTransform().localToWorldMatrix, generateNormals);
+		return false;
+	}
+
+	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
+		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	{
+		geometry.AppendToBuffers(vertices, uvs, colours, normals, tangents);
+	}
+
+	// ---- Script messages ----
+
+	public void OnEnable()
+	{
+		changed = true;
+		if (!GetMaterialLocked())
+		{
+			material = null;
+			cachedTexture = null;
+		}
+		panel = null;
+	}
+
+	public void Start()
+	{
+		OnStart();
+		CreatePanel();
+	}
+
+	public void OnDisable()
+	{
+		if (GetMaterialLocked())
+		{
+			if (panel != null)
+				panel.UnregisterWidget(this);
+		}
+		else
+			SetMaterial(null);
+		panel = null;
+	}
+
+	public void OnDestroy()
+	{
+		if (panel != null)
+			panel.UnregisterWidget(this);
+		panel = null;
+	}
+}

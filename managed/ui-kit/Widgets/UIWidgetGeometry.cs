@@ -1,0 +1,68 @@
+using OrvexEngine;
+
+// A widget's quads in its own unit space and, after the last bake, in the panel's space.
+public class UIWidgetGeometry
+{
+	public UIKitList<Vector3> positions = new UIKitList<Vector3>();
+	public UIKitList<Vector2> texCoords = new UIKitList<Vector2>();
+	public UIKitList<Color32> colours = new UIKitList<Color32>();
+	public UIKitList<Vector3> panelPositions = new UIKitList<Vector3>();
+	public Vector3 normal;
+	public Vector4 tangent;
+
+	public bool HasPositions() { return positions.size > 0; }
+
+	public bool HasPanelPositions()
+	{
+		return panelPositions != null && panelPositions.size > 0 && panelPositions.size == positions.size;
+	}
+
+	public void Clear()
+	{
+		positions.Clear();
+		texCoords.Clear();
+		colours.Clear();
+		panelPositions.Clear();
+	}
+
+	public void OffsetVertices(Vector3 offset)
+	{
+		for (int i = 0; i < positions.size; ++i)
+			positions.buffer[i] += offset;
+	}
+
+	// Normal and tangent are taken on every bake; the flag only decides whether the panel
+	// passes them on.
+	public void BakeToPanelSpace(Matrix4x4 toPanel, bool generateNormals)
+	{
+		if (positions.size == 0)
+		{
+			panelPositions.size = 0;
+			return;
+		}
+		panelPositions.Clear();
+		for (int i = 0; i < positions.size; ++i)
+			panelPositions.Add(toPanel.TransformPointAffine(positions.buffer[i]));
+		normal = toPanel.MultiplyVector(new Vector3(0, 0, -1)).normalized;
+		Vector3 t = toPanel.MultiplyVector(new Vector3(1, 0, 0)).normalized;
+		tangent = new Vector4(t.x, t.y, t.z, -1);
+	}
+
+	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> cols,
+		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	{
+		if (panelPositions == null || panelPositions.size == 0)
+			return;
+		for (int i = 0; i < panelPositions.size; ++i)
+		{
+			vertices.Add(panelPositions.buffer[i]);
+			uvs.Add(texCoords.buffer[i]);
+			cols.Add(colours.buffer[i]);
+			if (normals != null)
+			{
+				normals.Add(normal);
+				tangents.Add(tangent);
+			}
+		}
+	}
+}

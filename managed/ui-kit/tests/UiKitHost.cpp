@@ -1,0 +1,207 @@
+#include "managed/ui-kit/tests/UiKitHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <mono/metadata/loader.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Misc/ScreenshotPNG.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "managed/game/tests/GameTestRuntime.h"
+
+namespace
+{
+const int kScreenWidth = 640;
+const int kScreenHeight = 960;
+
+template<class T>
+T* NewObject()
+{
+    return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void LoadKitShaders()
+{
+    DIR* folder = opendir(ORVEX_UI_KIT_SHADERS);
+    if (folder == nullptr)
+        return;
+    while (dirent* entry = readdir(folder))
+    {
+        std::string name = entry->d_name;
+        if (name.size() < 7 || name.substr(name.size() - 7) != ".shader")
+            continue;
+        Shader* shader = NewObject<Shader>();
+        shader->SetScript(ReadText(std::string(ORVEX_UI_KIT_SHADERS) + "/" + name));
+        GetScriptMapper().AddShader(shader);
+    }
+    closedir(folder);
+}
+
+// A white texture the cases load as "uikit/white": their quads take their colour from the
+// vertices alone.
+void AddWhiteTexture()
+{
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1);
+    uint8_t* data = texture->GetRawImageData();
+    for (int i = 0; i < 4 * 4 * 4; ++i)
+        data[i] = 255;
+    texture->UpdateImageData();
+    AddGameResource("uikit/white", texture);
+}
+
+void AddKitCamera()
+{
+    GameObject& go = CreateGameObjectWithComponents("UI Camera", "Transform", "Camera", nullptr);
+    go.GetComponent<Transform>().SetPosition(Vector3f(0, 0, -100));
+    Camera& camera = go.GetComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(kScreenHeight * 0.5F);
+    camera.SetNear(1);
+    camera.SetFar(1000);
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+}
+}
+
+void RegisterUiKitHostCalls();
+
+void RegisterUiKitTestClasses()
+{
+    RegisterClassWithCallbacks<PhysicsManager>();
+    RegisterClassWithCallbacks<Collider>();
+    RegisterClass<BoxCollider>();
+    RegisterClassWithCallbacks<AudioListener>();
+    RegisterClassWithCallbacks<AudioSource>();
+    RegisterClassWithCallbacks<Camera>();
+    RegisterClass<RenderManager>();
+    RegisterClass<Scene>();
+    RegisterClass<Mesh>();
+    RegisterClassWithCallbacks<Renderer>();
+    RegisterClassWithCallbacks<MeshRenderer>();
+    RegisterClassWithCallbacks<MeshFilter>();
+}
+
+void EnsureUiKitScene()
+{
+    static bool ready = false;
+    if (ready)
+        return;
+    ready = true;
+    // Saved files and preferences go to a folder of this run only.
+    char user[] = "/tmp/orvex-ui-kit-XXXXXX";
+    if (mkdtemp(user) != nullptr)
+        SetHostUserFolder(user);
+    PhysicsManager* physics = NewObject<PhysicsManager>();
+    physics->Reset();
+    SetManagerByIndex(ManagerContext::kPhysicsManager, physics);
+    physics->AwakeFromLoad(0);
+    RenderManager* render = NewObject<RenderManager>();
+    render->SetWindowRect(Rectf(0, 0, kScreenWidth, kScreenHeight));
+    SetManagerByIndex(ManagerContext::kRenderManager, render);
+    SetManagerByIndex(ManagerContext::kScene, NewObject<Scene>());
+    InstallSceneRendererServices();
+    LoadKitShaders();
+    AddWhiteTexture();
+    AddKitCamera();
+    RegisterUiKitHostCalls();
+}
+
+void RunUiKitFrame(double seconds)
+{
+    RunGameFrame(seconds);
+    UpdateAllRenderers();
+    GetScene().NotifyInvisible();
+    GetRenderManager().RenderOffscreenCameras();
+    GetRenderManager().RenderCameras();
+}
+
+ScreenImage ScreenImage::Capture()
+{
+    ScreenImage image;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.rgba.resize(kScreenWidth * kScreenHeight * 4);
+    GetGfxDevice().ReadScreenPixels(0, 0, kScreenWidth, kScreenHeight, image.rgba.data());
+    return image;
+}
+
+ScreenPixel ScreenImage::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return { -1, -1, -1 };
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return { p[0], p[1], p[2] };
+}
+
+bool ScreenImage::SavePng(const std::string& name) const
+{
+    mkdir(ORVEX_UI_KIT_FRAMES, 0755);
+    return SaveRGBAAsPNG(std::string(ORVEX_UI_KIT_FRAMES) + "/" + name + ".png", width, height, rgba.data());
+}
+
+std::string DescribePixel(const ScreenPixel& p)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "(%d, %d, %d)", p.r, p.g, p.b);
+    return text;
+}
+
+namespace
+{
+ScreenImage gCaptured;
+
+void HostAdvanceClock(double seconds) { AdvanceGameTestClock(seconds); }
+void HostRunFrame(float seconds) { RunUiKitFrame(seconds); }
+void HostCapture() { gCaptured = ScreenImage::Capture(); }
+
+// 0xRRGGBB of the last capture, in kit space (origin at the screen's centre, y up); -1 outside.
+int HostPixel(int x, int y)
+{
+    ScreenPixel p = gCaptured.AtCentred(x, y);
+    return p.r < 0 ? -1 : (p.r << 16) | (p.g << 8) | p.b;
+}
+
+MonoBoolean HostSaveFrame(MonoString* name) { return gCaptured.SavePng(MonoStringToCpp(name)); }
+}
+
+void RegisterUiKitHostCalls()
+{
+    mono_add_internal_call("UiKitFixtures.Host::AdvanceClock", reinterpret_cast<const void*>(&HostAdvanceClock));
+    mono_add_internal_call("UiKitFixtures.Host::RunFrame", reinterpret_cast<const void*>(&HostRunFrame));
+    mono_add_internal_call("UiKitFixtures.Host::Capture", reinterpret_cast<const void*>(&HostCapture));
+    mono_add_internal_call("UiKitFixtures.Host::Pixel", reinterpret_cast<const void*>(&HostPixel));
+    mono_add_internal_call("UiKitFixtures.Host::SaveFrame", reinterpret_cast<const void*>(&HostSaveFrame));
+}

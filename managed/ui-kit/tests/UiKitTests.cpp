@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+#include <mono/metadata/object.h>
+
+#include "managed/game/tests/GameTestRuntime.h"
+#include "managed/ui-kit/tests/UiKitHost.h"
+
+namespace
+{
+class UiKit : public testing::Test
+{
+protected:
+    void SetUp() override { EnsureUiKitScene(); }
+};
+}
+
+TEST_F(UiKit, EngineApiMembersTheKitAndTheMoviePlayerCall)
+{
+    EXPECT_EQ(RunGameCase("EngineApiCases", "MembersExist"), "");
+    EXPECT_EQ(RunGameCase("EngineApiCases", "MembersActAsListed"), "");
+}
+
+TEST_F(UiKit, ImmediateModeGuiMembersTheKitCalls)
+{
+    _MonoObject* present = CallGameFixture("EngineApiCases", "HasGuiClasses");
+    ASSERT_NE(present, nullptr);
+    if (!*static_cast<bool*>(mono_object_unbox(present)))
+        GTEST_SKIP() << "the managed immediate-mode GUI classes are not in the engine's assembly";
+    EXPECT_EQ(RunGameCase("EngineApiCases", "GuiMembersExist"), "");
+}
+
+TEST_F(UiKit, ListGrowsTrimsAndHandsOutItsStorage) { EXPECT_EQ(RunGameCase("KitListCases", "GrowthAndTrimming"), ""); }
+TEST_F(UiKit, ListInsertsRemovesAndRefusesNegativeIndexes) { EXPECT_EQ(RunGameCase("KitListCases", "InsertAndRemove"), ""); }
+TEST_F(UiKit, ListSortsStablyAndIteratesOverTheLiveSize) { EXPECT_EQ(RunGameCase("KitListCases", "SortAndIteration"), ""); }
+
+TEST_F(UiKit, ToolsIndexesAndAngles) { EXPECT_EQ(RunGameCase("KitToolsCases", "IndexesAndAngles"), ""); }
+TEST_F(UiKit, ToolsColoursAndColourTags) { EXPECT_EQ(RunGameCase("KitToolsCases", "ColoursAndTags"), ""); }
+TEST_F(UiKit, ToolsRectanglesSpringsAndOffsets) { EXPECT_EQ(RunGameCase("KitToolsCases", "RectanglesAndSprings"), ""); }
+TEST_F(UiKit, ToolsHierarchyBoundsAndColliderFitting) { EXPECT_EQ(RunGameCase("KitToolsCases", "HierarchyBoundsAndColliders"), ""); }
+TEST_F(UiKit, ToolsSoundVolumeSavedFilesAndDebugLog) { EXPECT_EQ(RunGameCase("KitToolsCases", "SoundAndFiles"), ""); }
