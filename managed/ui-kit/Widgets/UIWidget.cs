@@ -29,6 +29,7 @@ public class UIWidget : MonoBehaviour
 	[NonSerialized] protected bool changed = true;
 	[NonSerialized] protected bool playMode = true;
 	[NonSerialized] protected int visibility = -1;
+	[NonSerialized] bool started;
 
 	static readonly Vector2[] pivotShifts = {
 		new Vector2(0, 0), new Vector2(-0.5f, 0), new Vector2(-1, 0),
@@ -300,6 +301,8 @@ public class UIWidget : MonoBehaviour
 
 	// ---- Script messages ----
 
+	// A widget enabled again after its start joins its panel at once; nothing else would
+	// register it before it is asked for its panel.
 	public void OnEnable()
 	{
 		changed = true;
@@ -309,10 +312,13 @@ public class UIWidget : MonoBehaviour
 			cachedTexture = null;
 		}
 		panel = null;
+		if (started)
+			CreatePanel();
 	}
 
 	public void Start()
 	{
+		started = true;
 		OnStart();
 		CreatePanel();
 	}

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
@@ -29,6 +31,9 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "managed/game/tests/GameTestRuntime.h"
@@ -82,6 +87,20 @@ void AddWhiteTexture()
     AddGameResource("uikit/white", texture);
 }
 
+// The shared host's context draws into an 8 x 4 framebuffer: its colour and depth storage
+// grow to the screen's size, keeping the framebuffer the device already knows.
+void GrowScreenFramebuffer()
+{
+    GLint color = 0, depth = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &color);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kScreenWidth, kScreenHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kScreenWidth, kScreenHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
 void AddKitCamera()
 {
     GameObject& go = CreateGameObjectWithComponents("UI Camera", "Transform", "Camera", nullptr);
@@ -133,6 +152,7 @@ void EnsureUiKitScene()
     SetManagerByIndex(ManagerContext::kRenderManager, render);
     SetManagerByIndex(ManagerContext::kScene, NewObject<Scene>());
     InstallSceneRendererServices();
+    GrowScreenFramebuffer();
     LoadKitShaders();
     AddWhiteTexture();
     AddKitCamera();
@@ -195,6 +215,21 @@ int HostPixel(int x, int y)
 }
 
 MonoBoolean HostSaveFrame(MonoString* name) { return gCaptured.SavePng(MonoStringToCpp(name)); }
+
+void HostSetTimeScale(float scale) { GetTimeManager().SetTimeScale(scale); }
+
+// The scale (x, y) and offset (z, w) stored for a material's main texture.
+void HostMainTextureScaleOffset(MonoObject* wrapper, Vector4f* out)
+{
+    *out = Vector4f(0, 0, 0, 0);
+    Material* material = static_cast<Material*>(GetCachedPtrFromScriptingWrapper(wrapper));
+    if (material == nullptr)
+        return;
+    const auto& envs = material->GetSavedProperties().m_TexEnvs;
+    auto found = envs.find(FastPropertyName("_MainTex"));
+    if (found != envs.end())
+        *out = Vector4f(found->second.m_Scale.x, found->second.m_Scale.y, found->second.m_Offset.x, found->second.m_Offset.y);
+}
 }
 
 void RegisterUiKitHostCalls()
@@ -204,4 +239,6 @@ void RegisterUiKitHostCalls()
     mono_add_internal_call("UiKitFixtures.Host::Capture", reinterpret_cast<const void*>(&HostCapture));
     mono_add_internal_call("UiKitFixtures.Host::Pixel", reinterpret_cast<const void*>(&HostPixel));
     mono_add_internal_call("UiKitFixtures.Host::SaveFrame", reinterpret_cast<const void*>(&HostSaveFrame));
+    mono_add_internal_call("UiKitFixtures.Host::SetTimeScale", reinterpret_cast<const void*>(&HostSetTimeScale));
+    mono_add_internal_call("UiKitFixtures.Host::MainTextureScaleOffset", reinterpret_cast<const void*>(&HostMainTextureScaleOffset));
 }

@@ -37,3 +37,22 @@ TEST_F(UiKit, ToolsColoursAndColourTags) { EXPECT_EQ(RunGameCase("KitToolsCases"
 TEST_F(UiKit, ToolsRectanglesSpringsAndOffsets) { EXPECT_EQ(RunGameCase("KitToolsCases", "RectanglesAndSprings"), ""); }
 TEST_F(UiKit, ToolsHierarchyBoundsAndColliderFitting) { EXPECT_EQ(RunGameCase("KitToolsCases", "HierarchyBoundsAndColliders"), ""); }
 TEST_F(UiKit, ToolsSoundVolumeSavedFilesAndDebugLog) { EXPECT_EQ(RunGameCase("KitToolsCases", "SoundAndFiles"), ""); }
+
+TEST_F(UiKit, RealTimeDeltaInWholeMilliseconds) { EXPECT_EQ(RunGameCase("BehaviourCases", "RealTimeDelta"), ""); }
+TEST_F(UiKit, SpringPositionArrivesReportsAndRetargets) { EXPECT_EQ(RunGameCase("BehaviourCases", "SpringArrivesAndReports"), ""); }
+TEST_F(UiKit, AlphaAndColourDriversCopyTheirValues) { EXPECT_EQ(RunGameCase("BehaviourCases", "DriversCopyTheirValues"), ""); }
+
+TEST_F(UiKit, WidgetSettersAndVisibility) { EXPECT_EQ(RunGameCase("WidgetCases", "SettersAndVisibility"), ""); }
+TEST_F(UiKit, WidgetPivotsSizesAndSnapping) { EXPECT_EQ(RunGameCase("WidgetCases", "PivotsSizesAndSnapping"), ""); }
+TEST_F(UiKit, WidgetRegistrationWithItsPanel) { EXPECT_EQ(RunGameCase("WidgetCases", "Registration"), ""); }
+TEST_F(UiKit, PanelNodesNoticeMovesAndVisibility) { EXPECT_EQ(RunGameCase("WidgetCases", "NodesNoticeChanges"), ""); }
+
+TEST_F(UiKit, DrawBatchIndicesAndRefusals) { EXPECT_EQ(RunGameCase("BatchCases", "IndicesAndRefusals"), ""); }
+TEST_F(UiKit, DrawBatchAlternatesItsTwoMeshes) { EXPECT_EQ(RunGameCase("BatchCases", "DoubleBuffering"), ""); }
+TEST_F(UiKit, DrawBatchClipValuesAndMaterials) { EXPECT_EQ(RunGameCase("BatchCases", "ClipValuesAndMaterials"), ""); }
+
+TEST_F(UiKit, PanelDepthOrderAndBatchRemoval) { EXPECT_EQ(RunGameCase("PanelCases", "DepthOrderAndBatchRemoval"), ""); }
+TEST_F(UiKit, PanelParentMovesLayersAndPanelCreation) { EXPECT_EQ(RunGameCase("PanelCases", "ParentMovesAndLayers"), ""); }
+TEST_F(UiKit, PanelClippingCullingAndItsPause) { EXPECT_EQ(RunGameCase("PanelCases", "ClippingCullingAndItsPause"), ""); }
+TEST_F(UiKit, PanelSpringsContentBackIntoItsClipArea) { EXPECT_EQ(RunGameCase("PanelCases", "SpringBackIntoTheClipArea"), ""); }
+TEST_F(UiKit, PanelOpacityAndStaticWidgets) { EXPECT_EQ(RunGameCase("PanelCases", "OpacityAndStaticWidgets"), ""); }
