@@ -1,8 +1,8 @@
-// Reads outside bytes as the stored form of a camera, a light, a LOD group
-// and the scene's occlusion lists, then runs what loading runs on them: the
-// consistency checks, the clear-flag mapping, the matrices, pixel rectangle
-// and conversions of the camera, the light's derived values and the LOD
-// group's manager record.
+// Reads outside bytes as the stored form of a camera, a light, a LOD group,
+// the render settings and the scene's occlusion lists, then runs what loading
+// runs on them: the consistency checks, the clear-flag mapping, the matrices,
+// pixel rectangle and conversions of the camera, the light's derived values,
+// the LOD group's manager record and the settings' fog.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
@@ -42,6 +43,7 @@ void Initialize()
     RegisterClassWithCallbacks<Camera>();
     RegisterClassWithCallbacks<Light>();
     RegisterClassWithCallbacks<LODGroup>();
+    RegisterClassWithCallbacks<RenderSettings>();
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
     Object::CallInitializeClasses();
@@ -52,17 +54,35 @@ void Initialize()
 }
 
 template<class T>
-void Read(T& object, const std::vector<uint8_t>& bytes, size_t offset)
+bool ReadStored(T& object, const std::vector<uint8_t>& bytes, size_t offset)
 {
     if (offset > bytes.size())
-        return;
+        return false;
     MemoryCacheReader reader(bytes);
     BinaryReadTransfer transfer(reader, offset, bytes.size() - offset, 0);
     object.TransferVirtual(transfer);
     transfer.EndReading();
+    return true;
+}
+
+template<class T>
+void Read(T& object, const std::vector<uint8_t>& bytes, size_t offset)
+{
+    if (!ReadStored(object, bytes, offset))
+        return;
     // The references read are not objects of this process.
     object.SetGameObjectInternal(nullptr);
     object.CheckConsistency();
+}
+
+void ExerciseRenderSettings(RenderSettings& settings)
+{
+    settings.CheckConsistency();
+    settings.AwakeFromLoad(0);
+    for (float distance : { 0.0F, 1.0F, 1e30F, -5.0F })
+        settings.CalcFogFactor(distance);
+    settings.GetAmbientLightInActiveColorSpace();
+    settings.GetSkyboxMaterial();
 }
 
 void ExerciseCamera(Camera& camera)
@@ -110,14 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager.GetLODFade(1, 3);
     DestroyOneObject(group);
 
+    RenderSettings* settings = NewObject<RenderSettings>();
+    if (ReadStored(*settings, bytes, offset))
+        ExerciseRenderSettings(*settings);
+    DestroyOneObject(settings);
+
     Scene* scene = NewObject<Scene>();
-    if (offset <= bytes.size())
-    {
-        MemoryCacheReader reader(bytes);
-        BinaryReadTransfer transfer(reader, offset, bytes.size() - offset, 0);
-        scene->TransferVirtual(transfer);
-        transfer.EndReading();
-    }
+    ReadStored(*scene, bytes, offset);
     DestroyOneObject(scene);
     return 0;
 }

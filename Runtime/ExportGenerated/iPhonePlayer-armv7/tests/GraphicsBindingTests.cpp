@@ -7,7 +7,10 @@
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,6 +18,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -154,6 +158,37 @@ TEST_F(GraphicsBindingTest, ARendererSetUpByAScriptDrawsItsMeshWithItsMaterial)
     renderer->Render(renderer->GetSubsetIndex(0), *channels);
     EXPECT_EQ("....GGGG", Row()) << "the quad moved one unit right by its transform";
     DestroyObjectWithComponents(go);
+}
+
+TEST_F(GraphicsBindingTest, AMeshAScriptDrawsForOneFrameShowsInThatFrameOnly)
+{
+    RenderManager& manager = GetRenderManager();
+    const Rectf window = manager.GetWindowRect();
+    manager.SetWindowRect(Rectf(0, 0, 8, 4));
+    SceneServices& scene = GetPlayerLoopService<SceneServices>();
+    Camera* camera = nullptr;
+    for (bool withCamera : { true, false })
+    {
+        SCOPED_TRACE(withCamera ? "the camera's list" : "the scene's list");
+        bool flag = withCamera;
+        void* arguments[] = { &flag };
+        camera = static_cast<Camera*>(ScriptingWrapperToObject(CallFixture("GraphicsCases", "DrawMeshForOneFrame", arguments)));
+        ASSERT_NE(nullptr, camera);
+        camera->SetClearFlags(kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        // The frame's render step, then what the player loop does once every camera has rendered.
+        scene.RenderCameras();
+        EXPECT_EQ("RR......", Row()) << "drawn in its frame, one unit left";
+        EXPECT_TRUE(camera->GetIntermediateRenderers().empty()) << "a camera empties its list after it rendered";
+        EXPECT_EQ(withCamera ? 0u : 1u, GetScene().GetIntermediateRenderers().size());
+        scene.ClearIntermediateRenderers();
+        EXPECT_TRUE(GetScene().GetIntermediateRenderers().empty());
+        scene.RenderCameras();
+        EXPECT_EQ("........", Row()) << "gone in the next frame";
+    }
+    if (camera)
+        DestroyObjectWithComponents(&camera->GetGameObject());
+    manager.SetWindowRect(window);
 }
 
 TEST_F(GraphicsBindingTest, MeshChannelsTrianglesSkinsAndCombines)
