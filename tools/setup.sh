@@ -14,6 +14,7 @@ packages=(
   libsndfile1-dev libxmp-dev libopenal-dev
   attr flex bison libjansson-dev
   libfreetype-dev fonts-dejavu-core tzdata
+  g++-arm-linux-gnueabihf qemu-user
 )
 
 missing=()

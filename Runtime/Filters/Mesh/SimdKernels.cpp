@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/BoneInfluence.h"
 
 #if defined(__ARM_NEON) || defined(__ARM_NEON__)
 #include <arm_neon.h>

@@ -3,11 +3,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/BoneInfluence.h"
 #include "Runtime/Filters/Mesh/MeshSkinning.h"
 #include "Runtime/Filters/Mesh/SimdKernels.h"
 #include "Runtime/Filters/Mesh/TransformVertex.h"
@@ -64,6 +68,39 @@ SkinMeshJob MakeJob(const Layout& layout, int bones, int vertexCount, const void
     job.vertexCount = vertexCount;
     job.boneMatrices = matrices;
     return job;
+}
+
+size_t RecordSize(int bonesPerVertex)
+{
+    return bonesPerVertex == 1 ? sizeof(int32_t) : bonesPerVertex == 2 ? sizeof(BoneInfluence2) : sizeof(BoneInfluence);
+}
+
+void FillFloats(std::mt19937& random, std::uniform_real_distribution<float>& value, void* data, size_t bytes)
+{
+    for (size_t i = 0; i < bytes / 4; ++i)
+        static_cast<float*>(data)[i] = value(random);
+}
+
+// Influence records of count vertices over boneCount bones.
+void FillRecords(std::mt19937& random, std::uniform_real_distribution<float>& value, int bonesPerVertex, int boneCount,
+                 uint8_t* records, int count)
+{
+    for (int v = 0; v < count; ++v)
+    {
+        uint8_t* r = records + v * RecordSize(bonesPerVertex);
+        if (bonesPerVertex == 1)
+            *reinterpret_cast<int32_t*>(r) = int32_t(random() % boneCount);
+        else if (bonesPerVertex == 2)
+            *reinterpret_cast<BoneInfluence2*>(r) = {{value(random), value(random)},
+                                                     {int32_t(random() % boneCount), int32_t(random() % boneCount)}};
+        else
+        {
+            BoneInfluence b;
+            for (int k = 0; k < 4; ++k)
+                b.weight[k] = value(random), b.boneIndex[k] = int32_t(random() % boneCount);
+            std::memcpy(r, &b, sizeof(b));
+        }
+    }
 }
 
 Matrix4x4f Translation(float x, float y, float z)
@@ -180,9 +217,7 @@ TEST(Skinning, KernelsMatchTheGeneralRoutineToTheBitAndStayInTheirBuffers)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> value(-2.0F, 2.0F);
     std::vector<Matrix4x4f> bones(6);
-    for (Matrix4x4f& m : bones)
-        for (float& f : m.m_Data)
-            f = value(random);
+    FillFloats(random, value, bones.data(), bones.size() * sizeof(Matrix4x4f));
     for (int bonesPerVertex : {1, 2, 4})
         for (bool normals : {false, true})
             for (bool tangents : {false, true})
@@ -196,26 +231,9 @@ TEST(Skinning, KernelsMatchTheGeneralRoutineToTheBitAndStayInTheirBuffers)
                         SCOPED_TRACE(testing::Message() << bonesPerVertex << " bones, stride " << layout.Stride()
                                                         << ", " << count << " vertices");
                         const size_t bytes = size_t(layout.Stride()) * count;
-                        const size_t recordSize = bonesPerVertex == 1 ? 4 : bonesPerVertex == 2 ? 16 : 32;
-                        GuardedBuffer in(bytes), out(bytes), records(recordSize * count);
-                        for (size_t i = 0; i < bytes / 4; ++i)
-                            reinterpret_cast<float*>(in.data())[i] = value(random);
-                        for (int v = 0; v < count; ++v)
-                        {
-                            uint8_t* r = records.data() + v * recordSize;
-                            if (bonesPerVertex == 1)
-                                *reinterpret_cast<int32_t*>(r) = int32_t(random() % 6);
-                            else if (bonesPerVertex == 2)
-                                *reinterpret_cast<BoneInfluence2*>(r) = {{value(random), value(random)},
-                                                                         {int32_t(random() % 6), int32_t(random() % 6)}};
-                            else
-                            {
-                                BoneInfluence b;
-                                for (int k = 0; k < 4; ++k)
-                                    b.weight[k] = value(random), b.boneIndex[k] = int32_t(random() % 6);
-                                std::memcpy(r, &b, sizeof(b));
-                            }
-                        }
+                        GuardedBuffer in(bytes), out(bytes), records(RecordSize(bonesPerVertex) * count);
+                        FillFloats(random, value, in.data(), bytes);
+                        FillRecords(random, value, bonesPerVertex, 6, records.data(), count);
                         std::vector<uint8_t> expected(bytes);
                         SkinMeshJob generic = MakeJob(layout, bonesPerVertex, count, in.data(), expected.data(),
                                                       records.data(), bones.data(), 6);
@@ -376,4 +394,76 @@ TEST(TransformVertices, PackedOutputAndTranslationOnlyMovesPositions)
     TransformVerticesStrided(tangentOnly, packed, turn, 1, 28);
     EXPECT_EQ(std::vector<float>(packed, packed + 7), (std::vector<float>{4, 6, 6, -1, 0, 0, -1}));
 }
+
+// Every kernel's output on fixed inputs, one block after another: what the
+// builds for different vector units must agree on.
+std::vector<uint8_t> KernelOutputs()
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-2.0F, 2.0F);
+    std::vector<uint8_t> outputs;
+    auto append = [&outputs](const std::vector<uint8_t>& bytes) { outputs.insert(outputs.end(), bytes.begin(), bytes.end()); };
+    std::vector<Matrix4x4f> bones(6);
+    FillFloats(random, value, bones.data(), bones.size() * sizeof(Matrix4x4f));
+    const int count = 7;
+    const Layout layouts[] = {{false, 8, false}, {false, 16, false}, {true, 8, false},
+                              {true, 16, false}, {true, 8, true},    {true, 16, true}};
+    for (int bonesPerVertex : {1, 2, 4})
+        for (const Layout& layout : layouts)
+        {
+            std::vector<uint8_t> in(size_t(layout.Stride()) * count), out(in.size());
+            std::vector<uint8_t> records(RecordSize(bonesPerVertex) * count);
+            FillFloats(random, value, in.data(), in.size());
+            FillRecords(random, value, bonesPerVertex, 6, records.data(), count);
+            SkinMeshJob job = MakeJob(layout, bonesPerVertex, count, in.data(), out.data(), records.data(), bones.data(), 6);
+            EXPECT_TRUE(SkinMeshOptimized(job));
+            append(out);
+        }
+    for (int bits = 0; bits < 32; ++bits)
+    {
+        const ChannelSet set{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
+        std::vector<uint8_t> in(size_t(set.Packed()) * count), out(in.size());
+        FillFloats(random, value, in.data(), in.size());
+        TransformVerticesStrided(Interleave(set, in.data()), out.data(), bones[bits % 6], count, set.Packed());
+        append(out);
+    }
+    std::vector<uint8_t> products(2 * sizeof(Matrix4x4f));
+    MultiplyMatrixArrayWithBase4x4NEON(&bones[0], &bones[1], &bones[3], reinterpret_cast<Matrix4x4f*>(products.data()), 2);
+    append(products);
+    return outputs;
+}
+
+// The emulated run writes its outputs to the file ORVEX_KERNEL_OUTPUTS_WRITE
+// names; the host run then compares its own with the file ORVEX_KERNEL_OUTPUTS_COMPARE names.
+TEST(SimdKernels, OutputsAgreeAcrossVectorUnits)
+{
+    const char* writePath = std::getenv("ORVEX_KERNEL_OUTPUTS_WRITE");
+    const char* comparePath = std::getenv("ORVEX_KERNEL_OUTPUTS_COMPARE");
+    if (writePath == nullptr && comparePath == nullptr)
+        GTEST_SKIP() << "no other build's outputs to compare with";
+    const std::vector<uint8_t> outputs = KernelOutputs();
+    if (writePath)
+    {
+        std::ofstream file(writePath, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(outputs.data()), std::streamsize(outputs.size()));
+        ASSERT_TRUE(file.good()) << writePath;
+    }
+    if (comparePath)
+    {
+        std::ifstream file(comparePath, std::ios::binary);
+        ASSERT_TRUE(file.good()) << comparePath;
+        const std::vector<uint8_t> other((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(outputs.size(), other.size());
+        const auto mismatch = std::mismatch(outputs.begin(), outputs.end(), other.begin());
+        EXPECT_TRUE(mismatch.first == outputs.end()) << "first differing byte " << (mismatch.first - outputs.begin());
+    }
+}
+
+#ifdef ORVEX_EXPECTED_SIMD_FLAVOUR
+// A cross build whose flags lost the vector unit would test the scalar twins instead.
+TEST(SimdKernels, BuiltForTheExpectedVectorUnit)
+{
+    EXPECT_STREQ(ORVEX_EXPECTED_SIMD_FLAVOUR, GetSimdKernelFlavour());
+}
+#endif
 } // namespace
