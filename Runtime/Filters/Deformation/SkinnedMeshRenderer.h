@@ -12,6 +12,10 @@ class Mesh;
 class SkinnedCloth;
 class VBO;
 
+// The offsets of one interleaved stream of the channels: normal and tangent where
+// they sit (or would), the copied block between them, the presence flags.
+void SetSkinJobLayout(SkinMeshJob& job, uint32_t channels);
+
 enum SkinPreparationOptions
 {
     kSkinToCPUBuffer = 1,

@@ -10,13 +10,6 @@
 
 #include "Runtime/GfxDevice/SkinMeshJob.h"
 
-// The offsets of one interleaved stream of the channels: normal and tangent where
-// they sit (or would), the copied block between them, the presence flags.
-void SetSkinJobLayout(SkinMeshJob& job, uint32_t channels);
-
-// Makes the device's skinning queue run jobs with SkinMeshJob::Run.
-void InstallSkinJobRunner();
-
 // True when a kernel took the job (or it needs no work); false leaves it to SkinMeshGeneric.
 bool SkinMeshOptimized(SkinMeshJob& job);
 void SkinMeshGeneric(SkinMeshJob& job);
