@@ -1,9 +1,12 @@
 // CPU time per display frame of the player on the sample bundle: the launcher
 // runs twice per case, with a short and a long frame count, so that start-up
 // and shut-down cancel out. The time is the process's CPU (all its threads),
-// not the wall clock, which the display link paces.
+// not the wall clock, which the display link paces. The sample scene's
+// reference is the same draws issued with plain OpenGL ES calls, run by this
+// program in a process of its own and timed the same way.
 
 #include "bench/RatioReporter.h"
+#include "bench/player/PlainGLScene.h"
 #include "tools/samplebundle/SampleBundle.h"
 
 #include <benchmark/benchmark.h>
@@ -29,16 +32,11 @@ const int kShortRun = 30;
 const int kLongRun = 150;
 const double kFrameBudgetSeconds = 1.0 / 60;
 
-// Seconds of CPU the player takes for this many frames; negative on failure.
-double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const std::string& bundle = ORVEX_SAMPLE_BUNDLE)
+const char* const kPlainGLFramesOption = "--plain-gl-frames";
+
+// Seconds of CPU a process takes from start to exit; negative on failure.
+double ProcessCpuSeconds(std::vector<std::string> args)
 {
-    std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", bundle, "--user-folder",
-                                      (folder / "user").string(), "--frame-count", std::to_string(frames) };
-    if (frameStep > 0)
-    {
-        fs::remove_all(folder / "frames");
-        args.insert(args.end(), { "--frames", (folder / "frames").string(), "--frame-step", std::to_string(frameStep) });
-    }
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -59,6 +57,24 @@ double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const
         return -1;
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Seconds of CPU the player takes for this many frames; negative on failure.
+double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const std::string& bundle = ORVEX_SAMPLE_BUNDLE)
+{
+    std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", bundle, "--user-folder",
+                                      (folder / "user").string(), "--frame-count", std::to_string(frames) };
+    if (frameStep > 0)
+    {
+        fs::remove_all(folder / "frames");
+        args.insert(args.end(), { "--frames", (folder / "frames").string(), "--frame-step", std::to_string(frameStep) });
+    }
+    return ProcessCpuSeconds(args);
+}
+
+double PlainGLCpuSeconds(int frames)
+{
+    return ProcessCpuSeconds({ "/proc/self/exe", kPlainGLFramesOption, std::to_string(frames) });
 }
 
 // Argument: 0 writes no frames, k writes every k-th frame.
@@ -120,10 +136,37 @@ void BM_SampleScene(benchmark::State& state)
 }
 BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repetitions(5)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The reference: the sample scene's draws in plain OpenGL ES, per frame.
+void BM_SampleScenePlainGL(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        double shortRun = PlainGLCpuSeconds(kShortRun);
+        double longRun = PlainGLCpuSeconds(kLongRun);
+        if (shortRun < 0 || longRun < 0)
+        {
+            state.SkipWithError("the plain GL scene failed");
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+    }
+}
+BENCHMARK(BM_SampleScenePlainGL)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+double Median(const RatioReporter& reporter, const std::string& name)
+{
+    auto run = reporter.times.find(name + "/iterations:1/repeats:5/manual_time_median");
+    return run != reporter.times.end() ? run->second : -1;
+}
 }
 
 int main(int argc, char** argv)
 {
+    // The reference's own process: frames, and optionally a PNG of the last one.
+    if (argc >= 3 && std::string(argv[1]) == kPlainGLFramesOption)
+        return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -135,12 +178,16 @@ int main(int argc, char** argv)
         if (run != reporter.times.end())
             std::printf("  %-20s %7.3f ms  ratio %.3f\n", name, run->second, run->second * 1e-3 / kFrameBudgetSeconds);
     }
-    auto drawn = reporter.times.find("BM_SampleScene/1/iterations:1/repeats:5/manual_time_median");
-    auto undrawn = reporter.times.find("BM_SampleScene/0/iterations:1/repeats:5/manual_time_median");
-    if (drawn != reporter.times.end() && undrawn != reporter.times.end() && undrawn->second > 0)
-        std::printf("\nSample scene per frame: drawn %.3f ms, not drawn %.3f ms, ratio %.3f; "
-                    "the player's CPU allows %.0f frames a second drawn\n",
-                    drawn->second, undrawn->second, drawn->second / undrawn->second, 1e3 / drawn->second);
+    const double drawn = Median(reporter, "BM_SampleScene/1");
+    const double undrawn = Median(reporter, "BM_SampleScene/0");
+    const double plain = Median(reporter, "BM_SampleScenePlainGL");
+    if (drawn > 0 && plain > 0)
+        std::printf("\nSample scene per frame: drawn by the player %.3f ms, the same draws in plain GL %.3f ms, "
+                    "ratio %.3f; the player's CPU allows %.0f frames a second drawn\n",
+                    drawn, plain, drawn / plain, 1e3 / drawn);
+    if (drawn > 0 && undrawn > 0)
+        std::printf("The player without its camera %.3f ms per frame: drawing costs it %.3f ms (%.3f times plain GL)\n",
+                    undrawn, drawn - undrawn, plain > 0 ? (drawn - undrawn) / plain : 0.0);
     benchmark::Shutdown();
     return 0;
 }

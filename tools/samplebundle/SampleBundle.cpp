@@ -50,6 +50,19 @@ const Vector3f kSampleBlockPosition(-1.6F, 1.8F, 0);
 const float kSampleBlockSize = 1.6F;
 const float kSampleSunIntensity = 0.6F;
 const int kSampleCameraPathID = 112;
+const Vector3f kSampleCameraPosition(0, 0, -10);
+const ColorRGBAf kSampleBackgroundColor(0.2F, 0.3F, 0.5F, 1);
+// Shining along +x and 30 degrees down.
+const Vector3f kSampleSunEulerAngles(30, 90, 0);
+const Vector3f kSampleLampPosition(3, -1.5F, -2.5F);
+const ColorRGBAf kSampleLampColor(1, 0.6F, 0.3F, 1);
+const float kSampleLampRange = 5;
+const SampleDrawnObject kSampleDrawnObjects[3] = {
+    { true, false, false, kSampleBlockPosition, Vector3f(0, 45, 0),
+      Vector3f(kSampleBlockSize, kSampleBlockSize, kSampleBlockSize), kSampleBlockColor },
+    { true, true, true, Vector3f(1.2F, -0.8F, 0), Vector3f(20, 30, 0), Vector3f(2, 2, 2), ColorRGBAf(1, 1, 1, 1) },
+    { false, false, false, Vector3f(0, -3, 2), Vector3f(0, 0, 0), Vector3f(10, 1, 10), ColorRGBAf(0.55F, 0.6F, 0.5F, 1) },
+};
 
 namespace
 {
@@ -173,83 +186,37 @@ void AddSampleCamera(FileContents& file, const SampleBundleOptions& options)
 {
     GameObject& go = AddGameObject(file, "Main Camera", 110);
     go.SetTag(kMainCameraTag);
-    go.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    go.GetTransform().SetPosition(kSampleCameraPosition);
     const std::vector<int>& omitted = options.omittedPathIDs;
     if (std::find(omitted.begin(), omitted.end(), kSampleCameraPathID) != omitted.end())
         return;
     Camera& camera = *static_cast<Camera*>(AddComponent(go, ClassID(Camera)));
     camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.2F, 0.3F, 0.5F, 1));
+    camera.SetBackgroundColor(kSampleBackgroundColor);
     PlaceObject(file, kSampleCameraPathID, camera);
 }
 
-// A cube of side 1 with a normal and texture coordinates per face corner.
-Mesh& NewCubeMesh()
+Mesh& NewMesh(const char* name, const SampleMeshGeometry& geometry)
 {
     Mesh& mesh = NewObject<Mesh>();
-    mesh.SetName("Sample Cube");
-    const Vector3f normals[6] = { { 0, 0, -1 }, { 0, 0, 1 }, { -1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 } };
-    std::vector<Vector3f> positions, faceNormals;
-    std::vector<Vector2f> uvs;
-    std::vector<int32_t> triangles;
-    for (const Vector3f& n : normals)
-    {
-        // Two axes across the face, chosen so the corners run anticlockwise seen from outside.
-        Vector3f u = std::fabs(n.y) > 0.5F ? Vector3f(1, 0, 0) : Vector3f(-n.z, 0, n.x);
-        Vector3f v = Cross(n, u);
-        int first = int(positions.size());
-        const float corners[4][2] = { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
-        for (const auto& c : corners)
-        {
-            positions.push_back((n + u * c[0] + v * c[1]) * 0.5F);
-            faceNormals.push_back(n);
-            uvs.push_back(Vector2f((c[0] + 1) * 0.5F, (c[1] + 1) * 0.5F));
-        }
-        const int order[6] = { 0, 2, 1, 0, 3, 2 };
-        for (int index : order)
-            triangles.push_back(first + index);
-    }
-    mesh.SetVertices(positions.data(), uint32_t(positions.size()));
-    mesh.SetNormals(faceNormals.data(), uint32_t(faceNormals.size()));
-    mesh.SetUv(0, uvs.data(), uint32_t(uvs.size()));
-    mesh.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, false);
+    mesh.SetName(name);
+    const uint32_t count = uint32_t(geometry.positions.size());
+    mesh.SetVertices(geometry.positions.data(), count);
+    mesh.SetNormals(geometry.normals.data(), count);
+    mesh.SetUv(0, geometry.uvs.data(), count);
+    mesh.SetTriangles(geometry.triangles.data(), uint32_t(geometry.triangles.size()), 0, false);
     mesh.RecalculateBounds();
     return mesh;
 }
 
-// A flat square of side 1 in the x-z plane, facing up.
-Mesh& NewPlaneMesh()
-{
-    Mesh& mesh = NewObject<Mesh>();
-    mesh.SetName("Sample Plane");
-    const Vector3f positions[4] = { { -0.5F, 0, -0.5F }, { 0.5F, 0, -0.5F }, { 0.5F, 0, 0.5F }, { -0.5F, 0, 0.5F } };
-    const Vector3f normals[4] = { { 0, 1, 0 }, { 0, 1, 0 }, { 0, 1, 0 }, { 0, 1, 0 } };
-    const Vector2f uvs[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
-    const int32_t triangles[6] = { 0, 2, 1, 0, 3, 2 };
-    mesh.SetVertices(positions, 4);
-    mesh.SetNormals(normals, 4);
-    mesh.SetUv(0, uvs, 4);
-    mesh.SetTriangles(triangles, 6, 0, false);
-    mesh.RecalculateBounds();
-    return mesh;
-}
-
-// An 8 x 8 checkerboard of warm and cool squares, 64 pixels wide.
 Texture2D& NewCheckerTexture()
 {
     Texture2D& texture = NewObject<Texture2D>();
     texture.SetName("Sample Checker");
-    texture.InitTexture(64, 64, kTexFormatRGBA32);
-    uint8_t* pixel = texture.GetRawImageData();
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x, pixel += 4)
-        {
-            bool warm = ((x / 8) + (y / 8)) % 2 == 0;
-            pixel[0] = warm ? 230 : 60;
-            pixel[1] = warm ? 170 : 140;
-            pixel[2] = warm ? 60 : 220;
-            pixel[3] = 255;
-        }
+    int size = 0;
+    const std::vector<uint8_t> pixels = SampleCheckerPixels(size);
+    texture.InitTexture(size, size, kTexFormatRGBA32);
+    std::copy(pixels.begin(), pixels.end(), texture.GetRawImageData());
     return texture;
 }
 
@@ -286,6 +253,14 @@ Light& AddLight(FileContents& file, const char* name, int pathID, int type, cons
     return light;
 }
 
+void Place(GameObject& go, const SampleDrawnObject& object)
+{
+    Transform& transform = go.GetTransform();
+    transform.SetPosition(object.position);
+    transform.SetLocalEulerAngles(object.eulerAngles);
+    transform.SetLocalScale(object.scale);
+}
+
 // What the first level's camera looks at: a still block lit from the left
 // (one face lit, one in ambient light only), a textured cube that its script
 // turns, a ground plane, a directional and a point light. The level keeps
@@ -299,37 +274,31 @@ void AddSampleScene(FileContents& file, GameObject& player, GameObject& ground, 
     Texture2D& checker = NewCheckerTexture();
     PlaceObject(file, 122, checker);
     Material& textured = NewDiffuseMaterial(shader, "Sample Textured", ColorRGBAf(1, 1, 1, 1), &checker);
-    Material& block = NewDiffuseMaterial(shader, "Sample Block", kSampleBlockColor, nullptr);
-    Material& floor = NewDiffuseMaterial(shader, "Sample Ground", ColorRGBAf(0.55F, 0.6F, 0.5F, 1), nullptr);
+    Material& block = NewDiffuseMaterial(shader, "Sample Block", kSampleDrawnObjects[0].color, nullptr);
+    Material& floor = NewDiffuseMaterial(shader, "Sample Ground", kSampleDrawnObjects[2].color, nullptr);
     PlaceObject(file, 123, textured);
     PlaceObject(file, 124, block);
     PlaceObject(file, 125, floor);
-    Mesh& cube = NewCubeMesh();
-    Mesh& plane = NewPlaneMesh();
+    Mesh& cube = NewMesh("Sample Cube", SampleCubeGeometry());
+    Mesh& plane = NewMesh("Sample Plane", SamplePlaneGeometry());
     PlaceObject(file, 126, cube);
     PlaceObject(file, 127, plane);
 
     Light& sun = AddLight(file, "Sun", 130, kLightDirectional, ColorRGBAf(1, 1, 1, 1), kSampleSunIntensity);
-    // Shining along +x and 30 degrees down.
-    sun.GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(30, 90, 0));
-    Light& lamp = AddLight(file, "Lamp", 133, kLightPoint, ColorRGBAf(1, 0.6F, 0.3F, 1), 1.0F);
-    lamp.SetRange(5);
-    lamp.GetGameObject().GetTransform().SetPosition(Vector3f(3, -1.5F, -2.5F));
+    sun.GetGameObject().GetTransform().SetLocalEulerAngles(kSampleSunEulerAngles);
+    Light& lamp = AddLight(file, "Lamp", 133, kLightPoint, kSampleLampColor, 1.0F);
+    lamp.SetRange(kSampleLampRange);
+    lamp.GetGameObject().GetTransform().SetPosition(kSampleLampPosition);
 
     GameObject& stillBlock = AddGameObject(file, "Block", 140);
-    stillBlock.GetTransform().SetPosition(kSampleBlockPosition);
-    stillBlock.GetTransform().SetLocalEulerAngles(Vector3f(0, 45, 0));
-    stillBlock.GetTransform().SetLocalScale(Vector3f(kSampleBlockSize, kSampleBlockSize, kSampleBlockSize));
+    Place(stillBlock, kSampleDrawnObjects[0]);
     AddMeshRenderer(file, stillBlock, cube, block, 142);
 
-    player.GetTransform().SetPosition(Vector3f(1.2F, -0.8F, 0));
-    player.GetTransform().SetLocalEulerAngles(Vector3f(20, 30, 0));
-    player.GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+    Place(player, kSampleDrawnObjects[1]);
     AddMeshRenderer(file, player, cube, textured, 144);
     AddScript(file, player, turner, 146);
 
-    ground.GetTransform().SetPosition(Vector3f(0, -3, 2));
-    ground.GetTransform().SetLocalScale(Vector3f(10, 1, 10));
+    Place(ground, kSampleDrawnObjects[2]);
     AddMeshRenderer(file, ground, plane, floor, 147);
 }
 
@@ -509,4 +478,52 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
                                    MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;
     return ok;
+}
+
+SampleMeshGeometry SampleCubeGeometry()
+{
+    SampleMeshGeometry g;
+    const Vector3f normals[6] = { { 0, 0, -1 }, { 0, 0, 1 }, { -1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 } };
+    for (const Vector3f& n : normals)
+    {
+        // Two axes across the face, chosen so the corners run anticlockwise seen from outside.
+        Vector3f u = std::fabs(n.y) > 0.5F ? Vector3f(1, 0, 0) : Vector3f(-n.z, 0, n.x);
+        Vector3f v = Cross(n, u);
+        int first = int(g.positions.size());
+        const float corners[4][2] = { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
+        for (const auto& c : corners)
+        {
+            g.positions.push_back((n + u * c[0] + v * c[1]) * 0.5F);
+            g.normals.push_back(n);
+            g.uvs.push_back(Vector2f((c[0] + 1) * 0.5F, (c[1] + 1) * 0.5F));
+        }
+        const int order[6] = { 0, 2, 1, 0, 3, 2 };
+        for (int index : order)
+            g.triangles.push_back(first + index);
+    }
+    return g;
+}
+
+SampleMeshGeometry SamplePlaneGeometry()
+{
+    SampleMeshGeometry g;
+    g.positions = { { -0.5F, 0, -0.5F }, { 0.5F, 0, -0.5F }, { 0.5F, 0, 0.5F }, { -0.5F, 0, 0.5F } };
+    g.normals.assign(4, Vector3f(0, 1, 0));
+    g.uvs = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+    g.triangles = { 0, 2, 1, 0, 3, 2 };
+    return g;
+}
+
+// An 8 x 8 checkerboard of warm and cool squares, 64 pixels wide.
+std::vector<uint8_t> SampleCheckerPixels(int& size)
+{
+    size = 64;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            bool warm = ((x / 8) + (y / 8)) % 2 == 0;
+            rgba.insert(rgba.end(), { uint8_t(warm ? 230 : 60), uint8_t(warm ? 170 : 140), uint8_t(warm ? 60 : 220), 255 });
+        }
+    return rgba;
 }

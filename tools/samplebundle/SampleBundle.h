@@ -3,10 +3,12 @@
 // managers and the first level, a second level, their shared-assets files and
 // the built-in resources. The managed assemblies come from the build.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Runtime/Numerics/Color.h"
+#include "Runtime/Numerics/Vector2.h"
 #include "Runtime/Numerics/Vector3.h"
 
 // The second level's object carries this name.
@@ -22,6 +24,39 @@ extern const float kSampleBlockSize;
 extern const float kSampleSunIntensity;
 // The path ID of the main camera's Camera component in the main data file.
 extern const int kSampleCameraPathID;
+
+// What the first level draws, for a benchmark that issues the same draws
+// itself: the meshes, the checker texture, where each drawn object stands,
+// the camera and the two lights.
+struct SampleMeshGeometry
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    std::vector<int32_t> triangles;
+};
+// A cube of side 1 with a normal and texture coordinates per face corner.
+SampleMeshGeometry SampleCubeGeometry();
+// A flat square of side 1 in the x-z plane, facing up.
+SampleMeshGeometry SamplePlaneGeometry();
+// RGBA rows of the square checker texture; sets its side.
+std::vector<uint8_t> SampleCheckerPixels(int& size);
+
+struct SampleDrawnObject
+{
+    bool cube;     // else the plane
+    bool textured; // the checker texture, else none
+    bool turns;    // its script turns it about its own y axis
+    Vector3f position, eulerAngles, scale;
+    ColorRGBAf color;
+};
+// The still block, the turned textured cube, the ground.
+extern const SampleDrawnObject kSampleDrawnObjects[3];
+extern const Vector3f kSampleCameraPosition;
+extern const ColorRGBAf kSampleBackgroundColor;
+extern const Vector3f kSampleSunEulerAngles;
+extern const Vector3f kSampleLampPosition;
+extern const ColorRGBAf kSampleLampColor;
+extern const float kSampleLampRange;
 
 // Variants for the start-up tests: objects left out of the main data file
 // (global managers by path ID, and the main camera's Camera component),

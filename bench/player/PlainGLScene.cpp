@@ -1,0 +1,254 @@
+// The sample scene's draws issued straight to OpenGL ES: the same meshes,
+// texture, transforms, lights and clear on a 640x960 target, one program that
+// lights the vertices as the scene's vertex-lit pass does, and nothing else.
+// The player benchmark runs it as its reference, in a process of its own.
+
+#include "bench/player/PlainGLScene.h"
+
+#include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/Numerics/Matrix4x4.h"
+#include "Runtime/Misc/ScreenshotPNG.h"
+#include "Runtime/Numerics/FloatConversion.h"
+#include "Runtime/Numerics/Quaternion.h"
+#include "tools/samplebundle/SampleBundle.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+const int kWidth = 640;
+const int kHeight = 960;
+const GLenum kDepth24Stencil8 = 0x88F0;
+
+const char kVertexShader[] =
+    "attribute vec3 a_position; attribute vec3 a_normal; attribute vec2 a_uv;\n"
+    "uniform mat4 u_mvp; uniform mat4 u_world; uniform vec4 u_color; uniform vec4 u_ambient;\n"
+    "uniform vec3 u_sunDirection; uniform vec4 u_sunColor;\n"
+    "uniform vec3 u_lampPosition; uniform vec4 u_lampColor; uniform float u_lampRange;\n"
+    "varying vec4 v_color; varying vec2 v_uv;\n"
+    "void main() {\n"
+    "  vec3 p = (u_world * vec4(a_position, 1.0)).xyz;\n"
+    "  vec3 n = normalize(mat3(u_world[0].xyz, u_world[1].xyz, u_world[2].xyz) * a_normal);\n"
+    "  vec3 lit = u_ambient.rgb + u_sunColor.rgb * max(dot(n, -u_sunDirection), 0.0);\n"
+    "  vec3 toLamp = u_lampPosition - p;\n"
+    "  float attenuation = 1.0 / (1.0 + 25.0 * dot(toLamp, toLamp) / (u_lampRange * u_lampRange));\n"
+    "  lit += u_lampColor.rgb * max(dot(n, normalize(toLamp)), 0.0) * attenuation;\n"
+    "  v_color = vec4(min(lit, 1.0) * u_color.rgb, u_color.a);\n"
+    "  v_uv = a_uv;\n"
+    "  gl_Position = u_mvp * vec4(a_position, 1.0);\n"
+    "}\n";
+
+const char kFragmentShader[] =
+    "precision mediump float;\n"
+    "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_uv;\n"
+    "void main() { vec4 t = texture2D(u_texture, v_uv); gl_FragColor = vec4(t.rgb * v_color.rgb * 2.0, t.a * v_color.a); }\n";
+
+GLuint Compile(GLenum type, const char* text)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    return ok ? shader : 0;
+}
+
+struct MeshBuffers
+{
+    GLuint vertices = 0, indices = 0;
+    GLsizei indexCount = 0;
+};
+
+// Position, normal and UV interleaved, 16-bit indices: the layout the engine uploads.
+MeshBuffers Upload(const SampleMeshGeometry& geometry)
+{
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < geometry.positions.size(); ++i)
+    {
+        const Vector3f& p = geometry.positions[i];
+        const Vector3f& n = geometry.normals[i];
+        const Vector2f& uv = geometry.uvs[i];
+        interleaved.insert(interleaved.end(), { p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y });
+    }
+    std::vector<uint16_t> indices(geometry.triangles.begin(), geometry.triangles.end());
+    MeshBuffers buffers;
+    glGenBuffers(1, &buffers.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &buffers.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    buffers.indexCount = GLsizei(indices.size());
+    return buffers;
+}
+
+GLuint Texture(int width, int height, const std::vector<uint8_t>& rgba)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}
+
+Quaternionf Rotation(const Vector3f& eulerDegrees)
+{
+    return EulerToQuaternion(Vector3f(Deg2Rad(eulerDegrees.x), Deg2Rad(eulerDegrees.y), Deg2Rad(eulerDegrees.z)));
+}
+
+class PlainScene
+{
+public:
+    bool Create()
+    {
+        m_Context.reset(EAGLContext::Create(kEAGLRenderingAPIOpenGLES2));
+        if (!m_Context || !EAGLContext::SetCurrentContext(m_Context.get()))
+            return false;
+        GLuint color = 0, depth = 0;
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, kWidth, kHeight);
+        glGenFramebuffers(1, &m_Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+
+        GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
+        GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+        if (!vertex || !fragment)
+            return false;
+        m_Program = glCreateProgram();
+        glAttachShader(m_Program, vertex);
+        glAttachShader(m_Program, fragment);
+        glBindAttribLocation(m_Program, 0, "a_position");
+        glBindAttribLocation(m_Program, 1, "a_normal");
+        glBindAttribLocation(m_Program, 2, "a_uv");
+        glLinkProgram(m_Program);
+        GLint linked = 0;
+        glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
+        if (!linked)
+            return false;
+        for (const char* name : { "u_mvp", "u_world", "u_color" })
+            m_Uniforms.push_back(glGetUniformLocation(m_Program, name));
+
+        MeshBuffers cube = Upload(SampleCubeGeometry());
+        MeshBuffers plane = Upload(SamplePlaneGeometry());
+        int checkerSize = 0;
+        const std::vector<uint8_t> checker = SampleCheckerPixels(checkerSize);
+        GLuint checkerTexture = Texture(checkerSize, checkerSize, checker);
+        GLuint white = Texture(1, 1, { 255, 255, 255, 255 });
+        for (const SampleDrawnObject& object : kSampleDrawnObjects)
+            m_Objects.push_back({ object, object.cube ? cube : plane, object.textured ? checkerTexture : white });
+
+        Matrix4x4f projection, view, flip;
+        projection.SetPerspective(60, float(kWidth) / kHeight, 0.3F, 1000);
+        view.SetTranslate(-kSampleCameraPosition);
+        flip.SetScale(Vector3f(1, 1, -1));
+        m_ViewProjection = projection * flip * view;
+        return SetLights();
+    }
+
+    // One display frame: 60 degrees a second at 30 frames a second for the turner.
+    void DrawFrame(int frame)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(kSampleBackgroundColor.r, kSampleBackgroundColor.g, kSampleBackgroundColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        // The view matrix mirrors z (cameras look down -z), so front faces wind clockwise on screen.
+        glFrontFace(GL_CW);
+        glUseProgram(m_Program);
+        for (const Object& object : m_Objects)
+        {
+            // The turner turns about its own y axis.
+            Quaternionf rotation = Rotation(object.placement.eulerAngles);
+            if (object.placement.turns)
+                rotation = rotation * Rotation(Vector3f(0, 2.0F * frame, 0));
+            Matrix4x4f world;
+            world.SetTRS(object.placement.position, rotation, object.placement.scale);
+            const Matrix4x4f mvp = m_ViewProjection * world;
+            glUniformMatrix4fv(m_Uniforms[0], 1, GL_FALSE, mvp.m_Data);
+            glUniformMatrix4fv(m_Uniforms[1], 1, GL_FALSE, world.m_Data);
+            const ColorRGBAf& c = object.placement.color;
+            glUniform4f(m_Uniforms[2], c.r, c.g, c.b, c.a);
+            glBindTexture(GL_TEXTURE_2D, object.texture);
+            glBindBuffer(GL_ARRAY_BUFFER, object.buffers.vertices);
+            for (GLuint attribute = 0; attribute < 3; ++attribute)
+                glEnableVertexAttribArray(attribute);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, object.buffers.indices);
+            glDrawElements(GL_TRIANGLES, object.buffers.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        }
+    }
+
+    std::vector<uint8_t> ReadPixels()
+    {
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+private:
+    struct Object
+    {
+        SampleDrawnObject placement;
+        MeshBuffers buffers;
+        GLuint texture;
+    };
+
+    bool SetLights()
+    {
+        glUseProgram(m_Program);
+        // The device's ambient is half the scene's, as the engine sets it for each draw.
+        const ColorRGBAf& ambient = kSampleAmbientLight;
+        glUniform4f(glGetUniformLocation(m_Program, "u_ambient"), 0.5F * ambient.r, 0.5F * ambient.g, 0.5F * ambient.b, 1);
+        const Vector3f sun = RotateVectorByQuat(Rotation(kSampleSunEulerAngles), Vector3f(0, 0, 1));
+        const float s = kSampleSunIntensity;
+        glUniform3f(glGetUniformLocation(m_Program, "u_sunDirection"), sun.x, sun.y, sun.z);
+        glUniform4f(glGetUniformLocation(m_Program, "u_sunColor"), s, s, s, 1);
+        const Vector3f& lamp = kSampleLampPosition;
+        const ColorRGBAf& lampColor = kSampleLampColor;
+        glUniform3f(glGetUniformLocation(m_Program, "u_lampPosition"), lamp.x, lamp.y, lamp.z);
+        glUniform4f(glGetUniformLocation(m_Program, "u_lampColor"), lampColor.r, lampColor.g, lampColor.b, 1);
+        glUniform1f(glGetUniformLocation(m_Program, "u_lampRange"), kSampleLampRange);
+        glUniform1i(glGetUniformLocation(m_Program, "u_texture"), 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    std::unique_ptr<EAGLContext> m_Context;
+    GLuint m_Framebuffer = 0, m_Program = 0;
+    std::vector<GLint> m_Uniforms;
+    std::vector<Object> m_Objects;
+    Matrix4x4f m_ViewProjection;
+};
+} // namespace
+
+int RunPlainGLSampleScene(int frames, const char* pngPath)
+{
+    PlainScene scene;
+    if (!scene.Create())
+    {
+        std::fprintf(stderr, "plain GL scene: set-up failed\n");
+        return 1;
+    }
+    for (int frame = 0; frame < frames; ++frame)
+        scene.DrawFrame(frame);
+    if (pngPath)
+        return SaveRGBAAsPNG(pngPath, kWidth, kHeight, scene.ReadPixels().data()) ? 0 : 1;
+    return 0;
+}
