@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 void* Finish(void* raw, size_t size)
@@ -47,3 +51,14 @@ void LowLevelAllocator::Free(void* p)
 }
 
 size_t LowLevelAllocator::RequestedSize(const void* p) { return *static_cast<const size_t*>(RawStart(p)); }
+
+void LowLevelAllocator::KeepReleasedMemory()
+{
+#if defined(__GLIBC__)
+    // By default the heap top is given back past 128 KB free and blocks of 128 KB and more are
+    // mapped one by one: every load after an unload then pays a page fault per page it touches.
+    // Blocks from 32 MB on are still mapped and unmapped on their own.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}

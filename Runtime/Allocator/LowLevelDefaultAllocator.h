@@ -14,4 +14,8 @@ public:
     static void* Realloc(void* p, size_t size);
     static void Free(void* p);
     static size_t RequestedSize(const void* p);
+
+    // Lets the C library keep the memory that a mass release (an unloaded level) gives back, so
+    // that the next load reuses it instead of taking every page from the system again.
+    static void KeepReleasedMemory();
 };

@@ -118,6 +118,7 @@ const char* GetMemLabelName(MemLabelId label)
 
 MemoryManager::MemoryManager() : m_TLSAllocator(nullptr), m_Allocators(), m_NumAllocators(0), m_LabelAllocators()
 {
+    LowLevelAllocator::KeepReleasedMemory();
     m_TLSAllocator = BootstrapNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
     m_Allocators[m_NumAllocators++] = m_TLSAllocator;
 

@@ -42,6 +42,8 @@ public:
             ReadBulk(static_cast<uint8_t*>(data), size);
     }
 
+    // The next size bytes where they lie whole in the locked block, else null; the cursor stays.
+    const uint8_t* PeekInBlock(size_t size) const { return FitsInBlock(size) ? m_Cursor : nullptr; }
     void Skip(size_t size);
     void SetPosition(size_t position);
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_CacheStart) + m_Block * m_CacheSize; }

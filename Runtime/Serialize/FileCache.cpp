@@ -77,9 +77,16 @@ size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
     return done;
 }
 
+std::map<size_t, FileCacherRead::CacheBlock>::iterator FileCacherRead::FindBlock(size_t block)
+{
+    if (m_LastBlock != m_Blocks.end() && m_LastBlock->first == block)
+        return m_LastBlock;
+    return m_Blocks.find(block);
+}
+
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    auto found = m_Blocks.find(block);
+    auto found = FindBlock(block);
     if (found == m_Blocks.end())
     {
         if (m_Blocks.size() >= m_MaxBlocks)
@@ -91,6 +98,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
             ReadAt(fresh.data, block * m_CacheSize, valid);
         found = m_Blocks.emplace(block, fresh).first;
     }
+    m_LastBlock = found;
     CacheBlock& cached = found->second;
     cached.lastUsed = ++m_UseCounter;
     cached.lockCount++;
@@ -100,7 +108,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    auto found = m_Blocks.find(block);
+    auto found = FindBlock(block);
     if (found == m_Blocks.end())
         return;
     found->second.lockCount--;
@@ -119,6 +127,8 @@ void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
     if (oldest == m_Blocks.end())
         return;
     FreeCacheBlock(oldest->second.data);
+    if (oldest == m_LastBlock)
+        m_LastBlock = m_Blocks.end();
     m_Blocks.erase(oldest);
 }
 

@@ -71,7 +71,12 @@ private:
     void FreeLeastRecentlyUsedUnlockedBlock();
     size_t ReadAt(uint8_t* buffer, size_t position, size_t size);
 
+    std::map<size_t, CacheBlock>::iterator FindBlock(size_t block);
+
     std::map<size_t, CacheBlock> m_Blocks;
+    // The block locked last: the objects of a file are read one after another, mostly from the
+    // block the previous one ended in.
+    std::map<size_t, CacheBlock>::iterator m_LastBlock = m_Blocks.end();
     std::string m_Path;
     uint64_t m_UseCounter = 0;
     size_t m_CacheSize;

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,9 @@ private:
     std::unique_ptr<CacheReaderBase> m_ReadFile;
     std::unique_ptr<ResourceImage> m_ResourceImages[kResourceImageCount];
     std::vector<ObjectInfo> m_Objects; // ascending by path ID
+    // Where the last lookup found its object: files are mostly read in path ID order, so the
+    // next lookup is tried at the entry after it before searching.
+    mutable std::atomic<size_t> m_LastFoundObject{0};
     std::vector<FileIdentifier> m_Externals;
     bool m_MayHoldGlobalManagers = false;
     std::string m_Path;

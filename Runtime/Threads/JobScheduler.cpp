@@ -17,6 +17,10 @@ Semaphore gWorkSemaphore;
 JobScheduler* gJobScheduler = nullptr;
 
 const int kJobGroupCount = 4;
+// Jobs a worker takes in one hold of the lock: tiny jobs would otherwise spend their time
+// passing the lock between threads. A batch is the worker's share of what is queued, so that
+// long jobs still spread over every thread.
+const int kMaxBatch = 8;
 // Spins before sleeping: batches come in bursts, and a sleeping thread costs a
 // system call on each side to wake.
 const int kSpinIterations = 4000;
@@ -233,28 +237,50 @@ void JobScheduler::SleepUntilWork()
     gSchedulerMutex.Unlock();
 }
 
+int JobScheduler::BatchSize(int pending) const
+{
+    const int share = pending / (m_WorkerCount + 1);
+    return share < 1 ? 1 : (share > kMaxBatch ? kMaxBatch : share);
+}
+
+int JobScheduler::FetchJobs(JobInfo** batch)
+{
+    const int wanted = BatchSize(m_PendingCount.load(std::memory_order_relaxed));
+    int count = 0;
+    while (count < wanted)
+    {
+        JobInfo* job = FetchNextJob();
+        if (job == nullptr)
+            break;
+        batch[count++] = job;
+    }
+    return count;
+}
+
 void* JobScheduler::WorkLoop(void* self)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(self);
-    JobInfo* job = nullptr;
+    JobInfo* batch[kMaxBatch];
+    int count = 0;
     while (!scheduler->IsQuitting())
     {
         {
-            // Finishing one job and taking the next share one lock.
+            // Finishing one batch and taking the next share one lock.
             SchedulerLock lock;
-            if (job)
-                scheduler->FinishJob(job);
-            job = scheduler->IsQuitting() ? nullptr : scheduler->FetchNextJob();
+            for (int i = 0; i < count; ++i)
+                scheduler->FinishJob(batch[i]);
+            count = scheduler->IsQuitting() ? 0 : scheduler->FetchJobs(batch);
         }
-        if (job)
-            scheduler->ProcessJob(job);
-        else
+        for (int i = 0; i < count; ++i)
+            scheduler->ProcessJob(batch[i]);
+        if (count == 0)
             scheduler->SleepUntilWork();
     }
-    if (job)
+    if (count > 0)
     {
         SchedulerLock lock;
-        scheduler->FinishJob(job);
+        for (int i = 0; i < count; ++i)
+            scheduler->FinishJob(batch[i]);
     }
     return nullptr;
 }
@@ -271,16 +297,25 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     LockScheduler();
     if (m_WorkerCount > 0)
     {
-        // Help instead of blocking while the group still has queued jobs.
+        // Help instead of blocking while the group still has queued jobs, a batch at a time.
+        JobInfo* batch[kMaxBatch];
         while (!group.pending.empty())
         {
-            JobInfo& job = group.pending.front();
-            group.active.push_back(job);
-            m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
+            const int wanted = BatchSize(group.unfinished.load(std::memory_order_relaxed));
+            int count = 0;
+            while (count < wanted && !group.pending.empty())
+            {
+                JobInfo& job = group.pending.front();
+                group.active.push_back(job);
+                m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
+                batch[count++] = &job;
+            }
             gSchedulerMutex.Unlock();
-            ProcessJob(&job);
+            for (int i = 0; i < count; ++i)
+                ProcessJob(batch[i]);
             LockScheduler();
-            FinishJob(&job);
+            for (int i = 0; i < count; ++i)
+                FinishJob(batch[i]);
         }
         // Workers still run the group's last jobs: spin a little, then sleep until the last one ends.
         while (!group.active.empty())

@@ -63,8 +63,12 @@ private:
     };
 
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
-    // The caller holds the scheduler lock in all three.
+    // How many of `pending` queued jobs one thread takes at a time.
+    int BatchSize(int pending) const;
+    // The caller holds the scheduler lock in these four.
     JobInfo* FetchNextJob();
+    // Up to a worker's share of the queued jobs, by the same order; gives how many.
+    int FetchJobs(JobInfo** batch);
     void FinishJob(JobInfo* job);
     JobInfo* NewJobRecord();
     void ProcessJob(JobInfo* job);

@@ -78,12 +78,9 @@ public:
             return;
         }
         int32_t size = ReadElementCount(kIsBlockCopyable<Element> ? sizeof(Element) : 1);
-        data.clear();
-        data.resize(size);
         if constexpr (kIsBlockCopyable<Element>)
         {
-            if (size > 0)
-                m_Cache.Read(&data[0], size * sizeof(Element));
+            ReadBlockCopyableArray(data, static_cast<size_t>(size));
             if (m_SwapEndian && sizeof(Element) > 1)
             {
                 for (Element& element : data)
@@ -92,6 +89,8 @@ public:
         }
         else
         {
+            data.clear();
+            data.resize(size);
             for (Element& element : data)
                 Transfer(element, "data");
         }
@@ -157,6 +156,33 @@ public:
     }
 
 private:
+    // Every element is overwritten, so the array is neither cleared nor zero-filled first where
+    // that can be avoided: elements within the cached block are copied straight from it, and an
+    // engine array grows without initialising what the read fills.
+    template<class Container>
+    void ReadBlockCopyableArray(Container& data, size_t size)
+    {
+        typedef typename Container::value_type Element;
+        const size_t bytes = size * sizeof(Element);
+        if constexpr (requires(const Element* p) { data.assign(p, p); })
+        {
+            const uint8_t* inBlock = m_Cache.PeekInBlock(bytes);
+            if (inBlock != nullptr && reinterpret_cast<uintptr_t>(inBlock) % alignof(Element) == 0)
+            {
+                const Element* first = reinterpret_cast<const Element*>(inBlock);
+                data.assign(first, first + size);
+                m_Cache.Skip(bytes);
+                return;
+            }
+        }
+        if constexpr (requires { data.resize_uninitialized(size); })
+            data.resize_uninitialized(size);
+        else
+            data.resize(size);
+        if (size > 0)
+            m_Cache.Read(&data[0], bytes);
+    }
+
     // A count that is negative or needs more bytes than are left gives 0.
     int32_t ReadElementCount(size_t minimumElementBytes);
     void ReadResourceImageReference();
