@@ -90,6 +90,22 @@ TEST(FileCacherRead, EvictsTheLeastRecentlyUsedUnlockedBlock)
     cache.UnlockCacheBlock(3);
 }
 
+TEST(FileCacherRead, BlocksTakenInTurnThroughOneSlotGiveTheirOwnBytes)
+{
+    TemporaryFile file(CountingBytes(64));
+    FileCacherRead cache(file.path, 16, 1);
+    uint8_t* begin;
+    uint8_t* end;
+    for (size_t block : {0, 0, 1, 0, 2, 2, 1})
+    {
+        cache.LockCacheBlock(block, &begin, &end);
+        EXPECT_EQ(begin[0], block * 16) << "block " << block;
+        EXPECT_EQ(end - begin, 16);
+        cache.UnlockCacheBlock(block);
+        EXPECT_EQ(cache.GetCachedBlockCount(), 1u);
+    }
+}
+
 TEST(FileCacherRead, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
 {
     TemporaryFile file(CountingBytes(40));

@@ -246,6 +246,26 @@ TEST(SerializedFileFormat, MarkDestroyedHidesAndAddsEntriesInOrder)
     EXPECT_TRUE(file->IsAvailable(3));
 }
 
+TEST(SerializedFileFormat, LookupsInAnyOrderFindTheirOwnEntry)
+{
+    HandLaidFile hand = TwoObjectFile(9, false);
+    hand.objects = {{2, 0, 4, 1, 4, 0}, {3, 4, 4, 1, 4, 0}, {5, 8, 4, 1, 4, 0}, {9, 12, 4, 1, 4, 0}};
+    hand.data.assign(16, 0xCC);
+    auto file = OpenInMemory(hand.Build());
+    ASSERT_TRUE(file);
+    // 0 stands for an ID the file does not hold.
+    const std::pair<int, int> lookups[] = {{2, 2}, {3, 3}, {5, 5}, {9, 9}, {9, 9}, {3, 3}, {4, 0}, {5, 5},
+                                           {2, 2}, {10, 0}, {1, 0}, {2, 2}, {3, 3}};
+    for (const auto& [pathID, expected] : lookups)
+    {
+        const SerializedFile::ObjectInfo* info = file->FindObject(pathID);
+        EXPECT_EQ(expected, info ? info->pathID : 0) << "path ID " << pathID;
+    }
+    file->MarkDestroyed(4);
+    for (int pathID : {2, 3, 4, 5, 9})
+        EXPECT_EQ(pathID, file->FindObject(pathID)->pathID);
+}
+
 TEST(SerializedFileFormat, ExternalsCanBeAdded)
 {
     auto file = OpenInMemory(TwoObjectFile(9, false).Build());

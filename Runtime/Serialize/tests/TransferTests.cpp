@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeTransfer.h"
 #include "Runtime/Serialize/tests/ByteLayout.h"
 #include "Runtime/Serialize/tests/TransferTestClasses.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -150,6 +151,67 @@ TEST_F(Transfers, StringSizesWithPadding)
         std::string back = "junk";
         EXPECT_EQ(c.bytes, ReadValue(back, bytes));
         EXPECT_EQ(c.text, back);
+    }
+}
+
+// Arrays are read over what a container already holds: inside one cached block, across blocks
+// (the memory reader's blocks are 256 bytes), and from an odd position where the elements are not
+// aligned in the block (behind a single byte).
+TEST_F(Transfers, ArraysReplaceWhatTheContainerHeldWhereverTheirBytesLie)
+{
+    struct Case
+    {
+        size_t count;
+        size_t heldBefore;
+        bool leadingByte;
+    };
+    const Case cases[] = {{3, 0, false},     {3, 50, false},  {3, 2, true}, {200, 0, false},
+                          {200, 500, false}, {200, 10, true}, {0, 7, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " elements over " << c.heldBefore << (c.leadingByte ? ", unaligned" : ""));
+        std::vector<int32_t> values(c.count);
+        std::string text(c.count, ' ');
+        dynamic_array<uint16_t> shorts;
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            values[i] = int32_t(i * 7919) - 5;
+            text[i] = char('a' + i % 26);
+            shorts.push_back(uint16_t(i * 3 + 1));
+        }
+        uint8_t lead = 0x5A;
+        std::vector<uint8_t> bytes;
+        {
+            MemoryCacheWriter writer(bytes);
+            BinaryWriteTransfer transfer(writer);
+            if (c.leadingByte)
+                transfer.Transfer(lead, "lead");
+            transfer.Transfer(values, "values");
+            transfer.Transfer(text, "text");
+            transfer.Transfer(shorts, "shorts");
+            transfer.CompleteWriting();
+        }
+
+        std::vector<int32_t> readValues(c.heldBefore, -1);
+        std::string readText(c.heldBefore, '#');
+        dynamic_array<uint16_t> readShorts;
+        for (size_t i = 0; i < c.heldBefore; ++i)
+            readShorts.push_back(0xFFFF);
+        MemoryCacheReader reader(bytes);
+        BinaryReadTransfer transfer(reader, 0, bytes.size());
+        uint8_t readLead = 0;
+        if (c.leadingByte)
+            transfer.Transfer(readLead, "lead");
+        transfer.Transfer(readValues, "values");
+        transfer.Transfer(readText, "text");
+        transfer.Transfer(readShorts, "shorts");
+        EXPECT_EQ(bytes.size(), transfer.EndReading());
+        EXPECT_FALSE(transfer.HasError());
+        EXPECT_EQ(values, readValues);
+        EXPECT_EQ(text, readText);
+        ASSERT_EQ(shorts.size(), readShorts.size());
+        for (size_t i = 0; i < shorts.size(); ++i)
+            EXPECT_EQ(shorts[i], readShorts[i]) << "element " << i;
     }
 }
 
