@@ -1,0 +1,46 @@
+// Feeds each input, one character per byte, to the game's JSON reader inside the embedded
+// runtime. The reader may raise only the errors its grammar names (a read past the end,
+// a bad \u escape); whatever it returns must write and read back without failing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "managed/game/tests/GameTestRuntime.h"
+
+void Register_orvex_game_bridge_tests_AotModules();
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GameTestRuntimeOptions options;
+    options.bundleDir = ORVEX_GAME_TEST_BUNDLE;
+    options.testAssembly = "OrvexGameBridgeTests.dll";
+    options.fixtureNamespace = "BridgeFixtures";
+    options.registerAotModules = Register_orvex_game_bridge_tests_AotModules;
+    std::string error;
+    if (!StartGameTestRuntime(options, error))
+    {
+        std::fprintf(stderr, "json reader fuzzer: %s\n", error.c_str());
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<mono_unichar2> text(data, data + size);
+    MonoString* json = mono_string_new_utf16(mono_domain_get(), text.data(), static_cast<int32_t>(text.size()));
+    void* arguments[] = { json };
+    std::string result = RunGameCase("JsonCases", "FuzzOnce", arguments);
+    ClearCaptured();
+    if (!result.empty())
+    {
+        std::fprintf(stderr, "json reader fuzzer: %s\n", result.c_str());
+        std::abort();
+    }
+    return 0;
+}
