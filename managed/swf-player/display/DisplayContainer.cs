@@ -141,6 +141,8 @@ namespace tessmar.display
         public DisplayGraphics drawList;
         public bool hitEnabled;
         public bool childrenHitEnabled;
+        // The mask shader's stand-ins for this sprite's quad materials (see the material cache).
+        internal Dictionary<Material, Material> maskMaterials;
 
         public DisplaySprite()
         {

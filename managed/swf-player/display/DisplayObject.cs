@@ -127,6 +127,7 @@ namespace tessmar.display
                 if (alphaValue < 0)
                     alphaValue = 0;
                 tintValue.a = alphaValue;
+                batchStamp = -1;
                 OnAlphaChanged();
             }
         }
@@ -159,6 +160,7 @@ namespace tessmar.display
 
         public float height
         {
+            get { return explicitSize ? explicitHeight : BoundsIn(parentContainer).height; }
             set
             {
                 if (!explicitSize)
@@ -179,7 +181,13 @@ namespace tessmar.display
         public Color tint
         {
             get { return tintValue; }
-            set { tintValue = value; }
+            set
+            {
+                if (value.Equals(tintValue))
+                    return;
+                tintValue = value;
+                batchStamp = -1;
+            }
         }
 
         public int shaderOverride

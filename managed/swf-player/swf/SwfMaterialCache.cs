@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using OrvexEngine;
+using tessmar.display;
 using Object = OrvexEngine.Object;
 
 namespace tessmar.swf
@@ -34,6 +35,16 @@ namespace tessmar.swf
         readonly List<WeakReference> movies = new List<WeakReference>();
         // Every material made, so that the ones left over can go before their textures.
         readonly List<Material> made = new List<Material>();
+        // The override shader's stand-in for each source material, and every stand-in made
+        // for the override and the mask: shared, so that quads of one material still
+        // batch, and released with the cache.
+        Dictionary<Material, Material> overrides = new Dictionary<Material, Material>();
+        readonly List<Material> replacements = new List<Material>();
+
+        public const string MaskTextureProperty = "_MaskTex";
+        public const string MaskMatrixProperty = "_MaskMatrix";
+        public const string MaskOffsetXProperty = "_MaskOffsetX";
+        public const string MaskOffsetYProperty = "_MaskOffsetY";
 
         public SwfMaterialCache()
         {
@@ -133,6 +144,49 @@ namespace tessmar.swf
             return Store(key, texture);
         }
 
+        // One material on the override shader per source material, with its main texture.
+        public Material OverrideMaterialFor(Material source)
+        {
+            Material found;
+            if (overrides.TryGetValue(source, out found) && found != null)
+                return found;
+            found = new Material(overrideShader);
+            found.name = source.name;
+            found.mainTexture = source.mainTexture;
+            overrides[source] = found;
+            replacements.Add(found);
+            return found;
+        }
+
+        // One material on the mask shader per sprite and source material: its mask
+        // parameters depend on where the sprite stands.
+        public Material MaskMaterialFor(DisplaySprite sprite, Material source, Texture maskTexture)
+        {
+            if (sprite.maskMaterials == null)
+                sprite.maskMaterials = new Dictionary<Material, Material>();
+            Material found;
+            if (!sprite.maskMaterials.TryGetValue(source, out found) || found == null)
+            {
+                found = new Material(auxiliaryShader);
+                found.name = source.name;
+                found.mainTexture = source.mainTexture;
+                sprite.maskMaterials[source] = found;
+                replacements.Add(found);
+            }
+            if (found.GetTexture(MaskTextureProperty) != maskTexture)
+                found.SetTexture(MaskTextureProperty, maskTexture);
+            return found;
+        }
+
+        void ReleaseReplacements()
+        {
+            foreach (Material material in replacements)
+                if (material != null)
+                    Object.DestroyImmediate(material);
+            replacements.Clear();
+            overrides = new Dictionary<Material, Material>();
+        }
+
         internal void Track(SwfMovie movie)
         {
             movies.Add(new WeakReference(movie));
@@ -144,6 +198,7 @@ namespace tessmar.swf
         // lookup of a key makes a new material.
         public void ReleaseAll()
         {
+            ReleaseReplacements();
             if (!Application.isEditor || unloadInEditor)
             {
                 Dictionary<Texture, bool> loaded = new Dictionary<Texture, bool>();

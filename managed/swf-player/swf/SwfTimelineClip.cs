@@ -1,20 +1,530 @@
+using System;
 using System.Collections.Generic;
+using OrvexEngine;
 using tessmar.display;
+using tessmar.events;
 
 namespace tessmar.swf
 {
-    // The library-wide state of movie playback: the table of loaded movies, where
-    // movies are found, and debug switches.
+    // Plays one sprite definition of a movie: on every frame change the child list is
+    // rebuilt from the frame's placements, reusing the object last made for a depth when
+    // it shows the same character. The class also holds the library-wide playback state.
     public partial class SwfTimelineClip : DisplaySprite
     {
         public static string pathPrefix = "";
         public static string pathVariant;
         // Bit 0: log each movie loaded or preloaded; bit 1: log each texture the material cache loads.
         public static int debugFlags;
+        public static bool useMarkupText;
+        public static bool scriptsBeforeDisplayList;
+        // Whether definitions' nine-slice grids take effect (the object's own flag is the
+        // inherited instance field).
+        public static new bool nineSliceEnabled;
+        public static bool nestedClipsStartImmediately;
         public static SwfMovieSource defaultSource = new SwfMovieSource();
         public static Dictionary<string, SwfMovie> movieCache = new Dictionary<string, SwfMovie>();
+        public static SwfTimelineTextFactory textFactory;
+        public static SwfFrameActionRunner actionRunner;
 
         public const int LogMovies = 1;
         public const int LogTextures = 2;
+        public const int MaximumScriptDepth = 128;
+
+        public static int Stopped;
+        public static int Forward;
+        public static int Backward;
+
+        static SwfTimelineClip()
+        {
+            Stopped = 0;
+            Forward = 1;
+            Backward = 2;
+        }
+
+        public SwfSpriteDefinition definition;
+        public SwfMovie movie;
+        public DepthChildTable depthTable;
+        public string symbolName;
+        CEvent scriptEvent;
+        DisplaySprite nineSliceBitmap;
+        DisplayObject nineSliceLabel;
+        public bool refreshPlacedObjects;
+        public bool loadTexturesOnDemand;
+        public int playState;
+        public int frameIndex;
+        public int pendingFrame;
+        public bool looping;
+        public bool scriptsEnabled;
+        public int scriptDepth;
+        Rect naturalBounds;
+        bool nineSlicePrepared;
+        Vector2 labelOffset;
+        Vector2 labelSize;
+
+        public SwfTimelineClip(SwfMovie movie, string symbolName)
+        {
+            refreshPlacedObjects = false;
+            loadTexturesOnDemand = true;
+            playState = Forward;
+            frameIndex = -1;
+            depthTable = new DepthChildTable();
+            pendingFrame = -1;
+            looping = true;
+            scriptsEnabled = true;
+            this.movie = movie;
+            if (symbolName != null)
+                SetSymbol(symbolName);
+            if (totalFrames == 1)
+                playState = Stopped;
+        }
+
+        // Definition.
+
+        public void SetSymbol(string name)
+        {
+            if (movie == null)
+                return;
+            frameIndex = -1;
+            symbolName = name;
+            definition = movie.FindSpriteByName(name);
+            ApplyDefinitionGrid();
+            GotoFrameNumber(1);
+        }
+
+        // A nested clip: an imported definition is replaced by the real one from any
+        // loaded movie, and the clip then plays from that movie.
+        public void InitFromCharacter(SwfMovie fromMovie, int characterId)
+        {
+            definition = fromMovie.GetSprite(characterId);
+            movie = fromMovie;
+            if (definition != null && definition.isImport)
+            {
+                string importName = definition.name;
+                definition = FindSpriteDefinition(importName);
+                if (definition == null)
+                {
+                    Debug.LogWarning("Imported movie symbol '" + importName + "' is in no loaded movie");
+                    return;
+                }
+                movie = definition.movie;
+            }
+            frameIndex = -1;
+            symbolName = definition == null ? null : definition.name;
+            ApplyDefinitionGrid();
+            GotoFrameNumber(1);
+        }
+
+        void ApplyDefinitionGrid()
+        {
+            if (definition != null && definition.nineSliceGrid != null)
+                nineSliceGrid = definition.nineSliceGrid.ToRect();
+        }
+
+        // Frame control.
+
+        public bool isPlaying { get { return playState == Forward || playState == Backward; } }
+
+        public int totalFrames { get { return definition == null ? 0 : definition.frames.Count; } }
+
+        public int currentFrame { get { return frameIndex + 1; } }
+
+        public int currentFrameNumber { get { return frameIndex + 1; } }
+
+        public void GotoFrameNumber(int number) { GotoFrame(number - 1, false); }
+
+        public void GotoFrameNumber(int number, bool fromTick) { GotoFrame(number - 1, fromTick); }
+
+        public void GotoLabel(string label)
+        {
+            int frame;
+            if (definition != null && label != null && definition.labels.TryGetValue(label, out frame))
+                GotoFrameNumber(frame);
+        }
+
+        public int GetLabelFrame(string label)
+        {
+            int frame;
+            if (definition == null || label == null || !definition.labels.TryGetValue(label, out frame))
+                return 0;
+            return frame;
+        }
+
+        public void GotoFrame(int index, bool fromTick)
+        {
+            if (index == frameIndex)
+                return;
+            if (index < 0)
+                index = 0;
+            if (index >= totalFrames)
+                index = totalFrames - 1;
+            frameIndex = index;
+            // The objects keep their parent link; attaching them again below re-adds them.
+            children.Clear();
+            if (definition == null)
+            {
+                playState = Stopped;
+                if (!string.IsNullOrEmpty(symbolName))
+                    Debug.LogWarning("Movie symbol '" + symbolName + "' is not in movie '" + (movie == null ? null : movie.name) + "'");
+                return;
+            }
+            if (frameIndex < 0 || frameIndex >= definition.frames.Count)
+                return;
+            SwfFrame frame = definition.frames[frameIndex];
+            int entered = frameIndex;
+            if (scriptsBeforeDisplayList && scriptsEnabled && frame.script != null)
+            {
+                RunFrameScript(frame);
+                if (frameIndex != entered)
+                    return;
+            }
+            foreach (SwfPlacement placement in frame.placements)
+                Place(placement, fromTick);
+            if (!scriptsBeforeDisplayList && scriptsEnabled)
+            {
+                if (frame.script != null)
+                {
+                    RunFrameScript(frame);
+                    if (frameIndex != entered)
+                        return;
+                }
+                if (frame.actions != null && scriptDepth == 0)
+                {
+                    RunFrameActions(frame);
+                    if (frameIndex != entered)
+                        return;
+                }
+            }
+            if (((DisplayObject)this).nineSliceEnabled)
+            {
+                ReleaseNineSlice();
+                OnNineSliceScale();
+            }
+        }
+
+        void RunFrameScript(SwfFrame frame)
+        {
+            scriptDepth += 1;
+            try
+            {
+                if (scriptDepth > MaximumScriptDepth)
+                    throw new InvalidOperationException("Frame scripts of '" + symbolName + "' nested too deeply");
+                if (scriptEvent == null)
+                    scriptEvent = new CEvent(CEvent.frameTick);
+                scriptEvent.currentObject = this;
+                scriptEvent.originObject = this;
+                frame.script(scriptEvent);
+            }
+            finally
+            {
+                scriptDepth -= 1;
+            }
+        }
+
+        void RunFrameActions(SwfFrame frame)
+        {
+            scriptDepth += 1;
+            try
+            {
+                if (scriptDepth > MaximumScriptDepth)
+                    throw new InvalidOperationException("Frame action lists of '" + symbolName + "' nested too deeply");
+                if (actionRunner != null)
+                    actionRunner.Run(frame.actions, this, this as SwfRootClip);
+            }
+            finally
+            {
+                scriptDepth -= 1;
+            }
+        }
+
+        // Placements.
+
+        void Place(SwfPlacement placement, bool fromTick)
+        {
+            AssetBaseInfo character = movie.characters[placement.characterId];
+            DisplayObject existing;
+            depthTable.TryGetValue(placement.depth, out existing);
+            DisplayObject placed;
+            bool newText = false;
+            if (character is SwfBitmapDefinition)
+            {
+                placed = existing != null && existing.placementId == placement.characterId ? existing
+                    : NewBitmap((SwfBitmapDefinition)character, placement);
+            }
+            else if (character is SwfSpriteDefinition)
+            {
+                placed = existing is SwfTimelineClip && existing.placementId == placement.characterId ? existing
+                    : NewNestedClip(placement, fromTick);
+            }
+            else if (character is SwfFontDefinition && textFactory != null)
+            {
+                bool reusable = existing != null && textFactory.IsReusableText(existing)
+                    && (!refreshPlacedObjects || existing.placementId == placement.characterId);
+                placed = reusable ? existing : NewText((SwfFontDefinition)character, placement);
+                newText = !reusable;
+            }
+            else
+            {
+                return;
+            }
+            if (placed == null)
+                return;
+            AttachChild(placed);
+            ApplyTransform(placed, placement.transform);
+            if (character is SwfFontDefinition)
+                textFactory.ApplyTextPlacement(placed, placement, refreshPlacedObjects || newText);
+            if (placed.shaderOverride != placement.shaderMode)
+                placed.shaderOverride = placement.shaderMode;
+        }
+
+        DisplayObject NewBitmap(SwfBitmapDefinition bitmap, SwfPlacement placement)
+        {
+            if (loadTexturesOnDemand && bitmap.material == null)
+            {
+                if (movie.source != null)
+                    bitmap.material = movie.source.LoadBitmapMaterial(this, movie, placement, bitmap);
+                if (bitmap.material == null)
+                    return null;
+                Vector2 origin = SwfMaterialCache.PixelToUv(bitmap.material, new Vector2(bitmap.sourceRect.x, bitmap.sourceRect.y));
+                Vector2 size = SwfMaterialCache.PixelToUv(bitmap.material,
+                                                          new Vector2(bitmap.sourceRect.width, bitmap.sourceRect.height));
+                bitmap.uvRect = new Rect(origin.x, origin.y, size.x, size.y);
+            }
+            DisplaySprite sprite = new DisplaySprite();
+            sprite.drawList.AddTexturedQuad(bitmap.material, bitmap.uvRect, new Rect(0, 0, bitmap.bounds.width, bitmap.bounds.height));
+            sprite.placementId = placement.characterId;
+            if (placement.name != null)
+                sprite.name = placement.name;
+            depthTable[placement.depth] = sprite;
+            return sprite;
+        }
+
+        // A nested clip has shown its first frame once it is made. Placed from a tick, its
+        // own tick later in the same pass enters that frame again, unless the library
+        // switch asks for it to start at once.
+        DisplayObject NewNestedClip(SwfPlacement placement, bool fromTick)
+        {
+            SwfRootClip clip = new SwfRootClip();
+            clip.loadTexturesOnDemand = loadTexturesOnDemand;
+            clip.InitFromCharacter(movie, placement.characterId);
+            clip.name = placement.name;
+            clip.placementId = placement.characterId;
+            if (nestedClipsStartImmediately || !fromTick)
+                clip.GotoFrame(0, false);
+            else
+                clip.frameIndex = -1;
+            depthTable[placement.depth] = clip;
+            return clip;
+        }
+
+        DisplayObject NewText(SwfFontDefinition font, SwfPlacement placement)
+        {
+            DisplayObject text = textFactory.CreateText(movie, font, placement, useMarkupText);
+            if (text == null)
+                return null;
+            text.placementId = placement.characterId;
+            text.naturalWidth = placement.transform.offsetX;
+            text.naturalHeight = placement.transform.offsetY;
+            text.name = placement.name;
+            depthTable[placement.depth] = text;
+            return text;
+        }
+
+        static void ApplyTransform(DisplayObject placed, SwfPlacementTransform transform)
+        {
+            if (transform.alpha != 1.0f || placed.GetAlphaFromTimeline() != transform.alpha)
+                placed.SetAlphaFromTimeline(transform.alpha);
+            placed.SetVisibleFromTimeline(transform.visible);
+            placed.naturalWidth = transform.offsetX;
+            placed.naturalHeight = transform.offsetY;
+            placed.SetMatrix(transform.matrix);
+        }
+
+        // The per-tick step: a pending frame, then one frame on by the play state, then the
+        // display tick of the clip and its children, then the stage links.
+        public override void Tick(CEvent e) { AdvanceFrame(e); }
+
+        public virtual void AdvanceFrame(CEvent e)
+        {
+            if (pendingFrame != -1)
+            {
+                GotoFrameNumber(pendingFrame, true);
+                pendingFrame = -1;
+            }
+            if (playState == Forward)
+            {
+                if (frameIndex + 1 < totalFrames)
+                    GotoFrame(frameIndex + 1, true);
+                else if (looping)
+                    GotoFrame(0, true);
+                else
+                    playState = Stopped;
+            }
+            else if (playState == Backward)
+            {
+                if (frameIndex - 1 >= 0)
+                    GotoFrame(frameIndex - 1, true);
+                else if (looping)
+                    GotoFrame(totalFrames - 1, true);
+                else
+                    playState = Stopped;
+            }
+            else
+            {
+                GotoFrame(frameIndex, true);
+            }
+            base.Tick(e);
+            RefreshStage();
+        }
+
+        // Nine-slice scaling.
+
+        public override void OnNineSliceGridSet(Rect grid)
+        {
+            if (nineSliceEnabled)
+                OnNineSliceScale();
+            else
+                ((DisplayObject)this).nineSliceEnabled = false;
+        }
+
+        void ReleaseNineSlice()
+        {
+            if (!nineSlicePrepared)
+                return;
+            nineSliceLabel = null;
+            nineSlicePrepared = false;
+            drawList.Clear();
+        }
+
+        public override void OnNineSliceScale()
+        {
+            if (children.Count == 0)
+                return;
+            if (!nineSlicePrepared)
+                PrepareNineSlice();
+            if (nineSliceBitmap == null || nineSliceBitmap.drawList.quads.Count == 0)
+                return;
+            if (nineSliceLabel != null)
+            {
+                nineSliceLabel.width = (float)((double)labelSize.x * scaleX);
+                nineSliceLabel.height = (float)((double)labelSize.y * scaleY);
+                nineSliceLabel.scaleX = (float)(1.0 / scaleX);
+                nineSliceLabel.scaleY = (float)(1.0 / scaleY);
+            }
+            nineSliceBitmap.visible = false;
+            drawList.Clear();
+            GraphicsQuad first = nineSliceBitmap.drawList.quads[0];
+            Rect grid = nineSliceGrid;
+            for (int row = 0; row < 3; ++row)
+            {
+                for (int column = 0; column < 3; ++column)
+                {
+                    Vector2 px = PositionCell(column, grid.x, grid.width, naturalBounds.width, scaleX);
+                    Vector2 py = PositionCell(row, grid.y, grid.height, naturalBounds.height, scaleY);
+                    Vector2 ux = UvCell(column, first.textureRect.x, first.textureRect.width, first.width, grid.x, grid.width);
+                    Vector2 uy = UvCell(row, first.textureRect.y, first.textureRect.height, first.height, grid.y, grid.height);
+                    drawList.AddTexturedQuad(first.material, new Rect(ux.x, uy.x, ux.y, uy.y), new Rect(px.x, py.x, px.y, py.y));
+                }
+            }
+        }
+
+        void PrepareNineSlice()
+        {
+            naturalBounds = BoundsIn(this).ToRect();
+            nineSlicePrepared = true;
+            nineSliceBitmap = children[0] as DisplaySprite;
+            if (nineSliceBitmap != null)
+                nineSliceBitmap.visible = false;
+            nineSliceLabel = children.Count > 1 && textFactory != null && textFactory.IsTextDisplay(children[1]) ? children[1] : null;
+            if (nineSliceLabel != null)
+            {
+                labelSize = new Vector2(nineSliceLabel.width, nineSliceLabel.height);
+                labelOffset = new Vector2(nineSliceLabel.naturalWidth, nineSliceLabel.naturalHeight);
+            }
+        }
+
+        // Start and length of one cell on one axis: the corners keep their size on screen
+        // (divided by the clip's scale), the middle takes the rest.
+        static Vector2 PositionCell(int cell, double start, double length, double whole, double scale)
+        {
+            double rest = whole - (start + length);
+            if (cell == 0)
+                return new Vector2(0, (float)(start / scale));
+            if (cell == 1)
+                return new Vector2((float)(start / scale), (float)(whole - (start + rest) / scale));
+            return new Vector2((float)(whole - rest / scale), (float)(rest / scale));
+        }
+
+        static Vector2 UvCell(int cell, double uv, double uvLength, double drawn, double start, double length)
+        {
+            double head = start / drawn * uvLength;
+            double middle = length / drawn * uvLength;
+            if (cell == 0)
+                return new Vector2((float)uv, (float)head);
+            if (cell == 1)
+                return new Vector2((float)(uv + head), (float)middle);
+            return new Vector2((float)(uv + head + middle), (float)((drawn - (start + length)) / drawn * uvLength));
+        }
+
+        // Library-wide operations.
+
+        public static SwfMovie LoadMovie(string name) { return defaultSource.LoadMovie(name); }
+
+        public static bool PreloadMovie(string name)
+        {
+            if ((debugFlags & LogMovies) != 0)
+                Debug.Log("Preloading movie '" + name + "', debug flags " + debugFlags);
+            return LoadMovie(name) != null;
+        }
+
+        public static void ResetMovies()
+        {
+            movieCache = new Dictionary<string, SwfMovie>();
+            if (Application.isPlaying && SwfMaterialCache.instance != null)
+                SwfMaterialCache.instance.ReleaseAll();
+        }
+
+        public static SwfSpriteDefinition FindSpriteDefinition(string name)
+        {
+            foreach (SwfMovie loaded in movieCache.Values)
+            {
+                SwfSpriteDefinition found = loaded.FindSpriteByName(name);
+                if (found != null && !found.isImport)
+                    return found;
+            }
+            return null;
+        }
+
+        public static SwfFontDefinition FindFontDefinition(string name)
+        {
+            foreach (SwfMovie loaded in movieCache.Values)
+            {
+                SwfFontDefinition found = loaded.FindCharacterByName<SwfFontDefinition>(name);
+                if (found != null && found.referenceMode == 0)
+                    return found;
+            }
+            return null;
+        }
+
+        public static SwfFontDefinition FindNearestFont(string faceName, float size)
+        {
+            SwfFontDefinition best = null;
+            double bestDifference = 0;
+            foreach (SwfMovie loaded in movieCache.Values)
+            {
+                foreach (AssetBaseInfo character in loaded.characterOrder)
+                {
+                    SwfFontDefinition font = character as SwfFontDefinition;
+                    if (font == null || font.referenceMode != 0 || font.name == null || !font.name.StartsWith(faceName))
+                        continue;
+                    double difference = Math.Abs((double)font.size - size);
+                    if (best == null || difference < bestDifference)
+                    {
+                        best = font;
+                        bestDifference = difference;
+                    }
+                }
+            }
+            return best;
+        }
     }
 }

@@ -7,6 +7,12 @@
 
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -76,6 +82,13 @@ bool StartSwfRuntime(std::string& error)
         RegisterClass<Texture>();
         RegisterClass<Texture2D>();
         RegisterClass<ScriptMapper>();
+        RegisterClassWithCallbacks<Camera>();
+        RegisterClass<RenderManager>();
+        RegisterClass<Scene>();
+        RegisterClass<Mesh>();
+        RegisterClassWithCallbacks<Renderer>();
+        RegisterClassWithCallbacks<MeshRenderer>();
+        RegisterClassWithCallbacks<MeshFilter>();
     });
     RegisterDefaultTagsAndLayers();
     InstallManualTimeManagers(gClock);
@@ -90,6 +103,10 @@ bool StartSwfRuntime(std::string& error)
     ScreenManager* screen = new ScreenManager();
     screen->SetCurrentSize(640, 960);
     SetScreenManager(screen);
+    RenderManager* render = NewObject<RenderManager>();
+    render->SetWindowRect(Rectf(0, 0, 640, 960));
+    SetManagerByIndex(ManagerContext::kRenderManager, render);
+    SetManagerByIndex(ManagerContext::kScene, NewObject<Scene>());
     SetManagerByIndex(ManagerContext::kScriptMapper, NewObject<ScriptMapper>());
     gResources = NewObject<ResourceManager>();
     SetManagerByIndex(ManagerContext::kResourceManager, gResources);

@@ -1,0 +1,136 @@
+using OrvexEngine;
+using tessmar.display;
+using tessmar.events;
+using tessmar.swf;
+
+namespace tessmar
+{
+    // Shows a movie on its game object's mesh: a stage with a root clip for the movie,
+    // advanced one movie frame whenever a frame interval of real time has passed (at
+    // most one per update, late frames dropped), the mesh rebuilt after each.
+    public class SwfMovieBehaviour : SwfBehaviourBase
+    {
+        public string movieName;
+        public string symbolName;
+        public string startLabel;
+        public Camera cameraOverride;
+        public SwfRootClip rootClip;
+        public DisplayStage stage;
+        public SwfMeshSource meshSource;
+        public MeshFilter meshFilter;
+        public MeshRenderer meshRenderer;
+        public DisplayObject pointerOverObject;
+        public DisplayObject lastPointerHit;
+        public string loadedMovieName;
+        public string loadedSymbolName;
+        public CEvent frameTickEvent;
+        public int startFrame;
+        public bool rebuildOnlyWhenChanged;
+        public bool faceCamera;
+        public bool loop = true;
+        public bool keepUpright;
+        public Vector2 stageScale;
+        public bool reloadInEditor = true;
+        public int shaderOverride;
+        public int frameRate = 30;
+        public Color tint = new Color(1, 1, 1, 1);
+        public bool removeSelf;
+        public bool addComponents = true;
+        public double lastFrameTime;
+        public double frameInterval;
+        public bool pointerWasDown;
+        public Vector2 lastPointerPosition;
+        public bool mouseInputEnabled = true;
+        public bool touchActive;
+
+        public static Vector2 defaultStageScale;
+
+        static SwfMovieBehaviour() { defaultStageScale = new Vector2(0.01f, 0.01f); }
+
+        public virtual Vector2 DefaultStageScale() { return defaultStageScale; }
+
+        public virtual void OnFrameAdvanced() {}
+
+        public override void OnSetUp() { SetUpStage(); }
+
+        public virtual void SetUpStage()
+        {
+            rebuildOnlyWhenChanged = false;
+            frameTickEvent = SwfStageParts.NewTickEvent();
+            if (addComponents)
+                SwfStageParts.FindMeshComponents(gameObject, out meshFilter, out meshRenderer);
+            meshSource = CreateMeshSource();
+            if (stageScale.x == 0 && stageScale.y == 0)
+                stageScale = DefaultStageScale();
+            stage = SwfStageParts.NewStage(stageScale, keepUpright);
+            stage.owner = this;
+            frameInterval = 1 / (float)frameRate;
+            rootClip = SwfStageParts.NewRootClip(stage, movieName, symbolName, startLabel, startFrame, loop, tint, shaderOverride);
+            lastFrameTime = 0;
+            mouseInputEnabled = Application.platform != RuntimePlatform.IPhonePlayer;
+            loadedMovieName = movieName;
+            loadedSymbolName = symbolName;
+            if (Application.isEditor)
+                SwfLibrarySettings.EnsureApplied();
+        }
+
+        public override void UpdateStep()
+        {
+            if (Application.isEditor && reloadInEditor
+                && SwfStageParts.NamesChanged(loadedMovieName, movieName, loadedSymbolName, symbolName))
+                SetUpStage();
+            if (rootClip != null)
+            {
+                bool advanced = false;
+                if (SwfStageParts.FrameDue(lastFrameTime, frameInterval))
+                {
+                    AdvanceFrame();
+                    advanced = true;
+                }
+                if (!Application.isPlaying)
+                    return;
+                if (advanced)
+                    OnFrameAdvanced();
+            }
+            if (faceCamera)
+                SwfStageParts.Face(transform, cameraOverride);
+            if (Application.isPlaying && removeSelf)
+                Destroy(this);
+        }
+
+        public void AdvanceFrame()
+        {
+            lastFrameTime = SwfStageParts.Advance(stage, frameTickEvent, addComponents, meshFilter, meshRenderer, meshSource);
+        }
+
+        // The game's call to show another character: "movie|symbol|label".
+        public void LoadMovie(string name)
+        {
+            SwfMovieReference reference;
+            rootClip = SwfStageParts.ReplaceRootClip(stage, rootClip, name, out reference);
+            movieName = reference.movieName;
+            symbolName = reference.symbolName;
+            startLabel = reference.startFrame;
+        }
+
+        public int currentFrame { get { return rootClip.frameIndex + 1; } }
+
+        public void GotoFrameNumber(int number) { rootClip.GotoFrameNumber(number); }
+
+        public float quadDepthStep
+        {
+            get { return SwfStageParts.DepthStep(meshSource, false); }
+            set { SwfStageParts.SetDepthStep(meshSource, false, value); }
+        }
+
+        public float extraDepthStep
+        {
+            get { return SwfStageParts.DepthStep(meshSource, true); }
+            set { SwfStageParts.SetDepthStep(meshSource, true, value); }
+        }
+
+        public Camera FindCamera() { return SwfStageParts.FindCamera(); }
+
+        public virtual SwfMeshSource CreateMeshSource() { return SwfStageParts.NewMeshSource(rebuildOnlyWhenChanged); }
+    }
+}

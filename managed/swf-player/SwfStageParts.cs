@@ -1,0 +1,139 @@
+using OrvexEngine;
+using tessmar.display;
+using tessmar.events;
+using tessmar.swf;
+
+namespace tessmar
+{
+    // The steps that the movie stage behaviours share: the stage and its root clip, the
+    // mesh components, one movie frame, the camera to face.
+    public static class SwfStageParts
+    {
+        public static CEvent NewTickEvent() { return new CEvent(CEvent.frameTick, false, false); }
+
+        public static void FindMeshComponents(GameObject go, out MeshFilter filter, out MeshRenderer renderer)
+        {
+            filter = go.GetComponent<MeshFilter>();
+            if (filter == null)
+            {
+                go.AddComponent("MeshFilter");
+                filter = go.GetComponent<MeshFilter>();
+            }
+            renderer = go.GetComponent<MeshRenderer>();
+            if (renderer == null)
+            {
+                go.AddComponent("MeshRenderer");
+                renderer = go.GetComponent<MeshRenderer>();
+            }
+        }
+
+        // Stage y runs downwards, world y upwards: the vertical scale is negated unless upright.
+        public static DisplayStage NewStage(Vector2 scale, bool keepUpright)
+        {
+            DisplayStage stage = new DisplayStage();
+            stage.scaleX = scale.x;
+            stage.scaleY = keepUpright ? scale.y : -scale.y;
+            return stage;
+        }
+
+        public static SwfRootClip NewRootClip(DisplayStage stage, string movieName, string symbolName, string startLabel,
+                                              int startFrame, bool loop, Color tint, int shaderOverride)
+        {
+            SwfMovieReference reference = new SwfMovieReference(null);
+            reference.movieName = movieName;
+            reference.symbolName = symbolName;
+            SwfRootClip clip = new SwfRootClip(reference);
+            stage.AttachChild(clip);
+            if (!string.IsNullOrEmpty(startLabel))
+                clip.StopAt(startLabel);
+            if (startFrame > 0)
+                clip.StopAt(startFrame);
+            clip.looping = loop;
+            clip.tint = tint;
+            clip.alpha = tint.a;
+            clip.shaderOverride = shaderOverride;
+            return clip;
+        }
+
+        // The old root leaves the stage; the new one is built from "movie|symbol|label".
+        public static SwfRootClip ReplaceRootClip(DisplayStage stage, SwfRootClip old, string name, out SwfMovieReference reference)
+        {
+            stage.DetachChild(old);
+            reference = new SwfMovieReference(name);
+            SwfRootClip clip = new SwfRootClip(reference);
+            stage.AttachChild(clip);
+            return clip;
+        }
+
+        public static double Now() { return Time.realtimeSinceStartup; }
+
+        public static bool FrameDue(double lastFrameTime, double frameInterval) { return Now() > lastFrameTime + frameInterval; }
+
+        // The whole tree ticks, then the mesh is rebuilt when the source reports a change.
+        // Returns the real time after the tick, so the time the tick took delays the next frame.
+        public static double Advance(DisplayStage stage, CEvent tick, bool addComponents, MeshFilter filter, MeshRenderer renderer,
+                                     SwfMeshSource source)
+        {
+            stage.Tick(tick);
+            double now = Now();
+            if (addComponents && filter != null && source != null && source.BuildFrom(stage))
+                filter.mesh = source.TakeMesh(renderer);
+            return now;
+        }
+
+        // The first (quad) or second (extra) depth step of either batcher; 0 for another source.
+        public static float DepthStep(SwfMeshSource source, bool extra)
+        {
+            SwfMeshBatcher first = source as SwfMeshBatcher;
+            if (first != null)
+                return extra ? first.extraDepthStep : first.quadDepthStep;
+            SwfMeshBatcherAlt second = source as SwfMeshBatcherAlt;
+            if (second != null)
+                return extra ? second.extraDepthStep : second.quadDepthStep;
+            return 0;
+        }
+
+        public static void SetDepthStep(SwfMeshSource source, bool extra, float value)
+        {
+            SwfMeshBatcher first = source as SwfMeshBatcher;
+            SwfMeshBatcherAlt second = source as SwfMeshBatcherAlt;
+            if (first != null && extra)
+                first.extraDepthStep = value;
+            else if (first != null)
+                first.quadDepthStep = value;
+            else if (second != null && extra)
+                second.extraDepthStep = value;
+            else if (second != null)
+                second.quadDepthStep = value;
+        }
+
+        public static SwfMeshSource NewMeshSource(bool rebuildOnlyWhenChanged)
+        {
+            SwfMeshBatcherAlt batcher = new SwfMeshBatcherAlt();
+            batcher.rebuildOnlyWhenChanged = rebuildOnlyWhenChanged;
+            return batcher;
+        }
+
+        public static Camera FindCamera()
+        {
+            Camera camera = Camera.main;
+            if (camera == null)
+                camera = Object.FindFirstObjectOfType(typeof(Camera)) as Camera;
+            if (camera == null)
+                throw new System.Exception("No camera in the scene for the movie to face");
+            return camera;
+        }
+
+        public static void Face(Transform transform, Camera cameraOverride)
+        {
+            Camera camera = cameraOverride != null ? cameraOverride : FindCamera();
+            transform.eulerAngles = camera.transform.eulerAngles;
+        }
+
+        public static bool NamesChanged(string loadedMovie, string movie, string loadedSymbol, string symbol)
+        {
+            return (loadedMovie != null && movie != null && loadedMovie != movie)
+                || (loadedSymbol != null && symbol != null && loadedSymbol != symbol);
+        }
+    }
+}

@@ -1,0 +1,307 @@
+using System.Collections.Generic;
+using OrvexEngine;
+using tessmar.swf;
+
+namespace tessmar.display
+{
+    // A display tree as one mesh: a counting pass sizes the arrays, a filling pass writes
+    // them. Tint, override shader and clipping travel down the tree in a state copy.
+    public class SwfMeshBatcher : SwfMeshSource
+    {
+        Material currentMaterial;
+        public Mesh mesh;
+        public Vector3[] vertices;
+        public Vector2[] uvs;
+        public Color[] colours;
+        public List<Material> materials;
+        public List<int[]> indexLists;
+        DisplayContainer root;
+        public List<Mesh> meshPool;
+        int subMeshIndex;
+        public float quadDepthStep;
+        public float extraDepthStep;
+        float currentDepth;
+        int quadIndex;
+        int pass;
+        int vertexCount, uvCount, colourCount;
+        int indexCount;
+        int vertexCursor, uvCursor, colourCursor;
+        int indexCursor;
+
+        public static int CountPass = SwfQuadLayout.CountPass;
+        public static int FillPass = SwfQuadLayout.FillPass;
+
+        public SwfMeshBatcher()
+        {
+            mesh = new Mesh();
+            vertices = new Vector3[0];
+            uvs = new Vector2[0];
+            colours = new Color[0];
+            materials = new List<Material>();
+            indexLists = new List<int[]>();
+            meshPool = new List<Mesh>();
+            quadDepthStep = 0.1f;
+            extraDepthStep = 0.0f;
+            pass = CountPass;
+        }
+
+        public virtual bool BuildFrom(DisplayContainer root)
+        {
+            this.root = root;
+            materials = new List<Material>();
+            indexLists = new List<int[]>();
+            StartPass(CountPass);
+            vertexCount = uvCount = colourCount = indexCount = 0;
+            VisitContainer(root, SwfGraphicsRenderState.Initial());
+            materials.Add(currentMaterial);
+            indexLists.Add(new int[indexCount]);
+            mesh.Clear();
+            if (vertices.Length != vertexCount)
+                vertices = new Vector3[vertexCount];
+            if (uvs.Length != uvCount)
+                uvs = new Vector2[uvCount];
+            if (colours.Length != colourCount)
+                colours = new Color[colourCount];
+            StartPass(FillPass);
+            vertexCursor = uvCursor = colourCursor = indexCursor = 0;
+            VisitContainer(root, SwfGraphicsRenderState.Initial());
+            SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
+            return true;
+        }
+
+        void StartPass(int which)
+        {
+            currentMaterial = null;
+            subMeshIndex = -1;
+            quadIndex = 0;
+            currentDepth = 0;
+            pass = which;
+        }
+
+        public virtual Mesh TakeMesh(Renderer renderer)
+        {
+            SwfQuadLayout.GiveMaterials(renderer, materials);
+            SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
+            return mesh;
+        }
+
+        // Parent's quads first, then the children's subtrees in list order.
+        void VisitContainer(DisplayContainer c, SwfGraphicsRenderState state)
+        {
+            if (!c.visible)
+                return;
+            if (c.shaderOverride != 0)
+                state.shaderOverride = c.shaderOverride;
+            state.colour = c.tint * state.colour;
+            if (c.clipEnabled)
+            {
+                state.clipActive = true;
+                state.clipOwner = c;
+                state.stageClipCached = false;
+            }
+            DisplaySprite sprite = c as DisplaySprite;
+            if (sprite != null)
+                EmitQuads(sprite.drawList, sprite, state);
+            for (int i = 0; i < c.children.Count; ++i)
+            {
+                DisplayContainer child = c.ChildAt(i) as DisplayContainer;
+                if (child != null)
+                    VisitContainer(child, state);
+            }
+            if (sprite != null)
+                currentDepth = (float)((double)currentDepth + extraDepthStep);
+        }
+
+        void EmitQuads(DisplayGraphics g, DisplaySprite sprite, SwfGraphicsRenderState state)
+        {
+            if (!sprite.visible || sprite.alpha <= 0)
+                return;
+            foreach (GraphicsQuad q in g.quads)
+            {
+                if (q.material == null)
+                    continue;
+                Material material = DrawnMaterial(q.material, sprite, state.shaderOverride);
+                if (pass == CountPass)
+                    CountQuad(material);
+                else
+                    WriteQuad(q, material, sprite, ref state);
+            }
+        }
+
+        // The override and mask stand-ins come from the material cache; the quad keeps its own material.
+        Material DrawnMaterial(Material material, DisplaySprite sprite, int shaderOverride)
+        {
+            material = SwfQuadLayout.WithOverride(material, shaderOverride);
+            DisplayStage stage = root as DisplayStage;
+            if (stage == null || !stage.maskingEnabled)
+                return material;
+            DisplaySprite mask = sprite.EffectiveMaskObject() as DisplaySprite;
+            if (mask == null)
+                return material;
+            Shader shader = material.shader;
+            if (shader != SwfMaterialCache.auxiliaryShader && shader != SwfMaterialCache.colourShader)
+            {
+                Texture texture = material.mainTexture;
+                GraphicsQuad first = FirstQuadIn(mask);
+                if (first != null && texture != null && first.material != null)
+                {
+                    material = SwfMaterialCache.Instance().MaskMaterialFor(sprite, material, first.material.mainTexture);
+                    shader = material.shader;
+                }
+            }
+            if (shader == SwfMaterialCache.auxiliaryShader)
+                SetMaskParameters(mask, sprite, material);
+            return material;
+        }
+
+        void CountQuad(Material material)
+        {
+            if (material != currentMaterial)
+            {
+                subMeshIndex += 1;
+                if (currentMaterial != null)
+                {
+                    materials.Add(currentMaterial);
+                    indexLists.Add(new int[indexCount]);
+                    indexCursor = 0;
+                    indexCount = 0;
+                }
+                currentMaterial = material;
+            }
+            vertexCount += 4;
+            uvCount += 4;
+            colourCount += 4;
+            indexCount += 6;
+            quadIndex += 1;
+            currentDepth = (float)((double)currentDepth + quadDepthStep);
+        }
+
+        void WriteQuad(GraphicsQuad q, Material material, DisplaySprite sprite, ref SwfGraphicsRenderState state)
+        {
+            if (material != currentMaterial)
+            {
+                subMeshIndex += 1;
+                currentMaterial = material;
+                indexCursor = 0;
+            }
+            SwfAffineMatrix m = sprite.GetWorldMatrix();
+            float x = q.rect.x, y = q.rect.y, w = q.width, h = q.height;
+            float u = q.textureRect.x, v = q.textureRect.y, uw = q.textureRect.width, vh = q.textureRect.height;
+            if (root.clipEnabled && state.clipActive)
+            {
+                if (!state.stageClipCached)
+                {
+                    state.stageClip = state.clipOwner.StageClipRect();
+                    state.stageClipCached = true;
+                }
+                if (state.stageClip.width != 0 && state.stageClip.height != 0)
+                {
+                    Rect r = q.ClipTo(sprite, state.stageClip);
+                    SwfQuadClipper k = new SwfQuadClipper(x, y, w, h, u, v, uw, vh);
+                    k.SetWidth(r.width);
+                    k.SetHeight(r.height);
+                    k.SetX(r.x);
+                    k.SetY(r.y);
+                    x = r.x;
+                    y = r.y;
+                    w = r.width;
+                    h = r.height;
+                    u = k.textureX;
+                    v = k.textureY;
+                    uw = k.textureWidth;
+                    vh = k.textureHeight;
+                }
+            }
+            SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
+            uvCursor += 4;
+            Color c = state.colour * q.tint;
+            for (int i = 0; i < 4; ++i)
+                colours[colourCursor + i] = c;
+            colourCursor += 4;
+            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, x, y, w, h, currentDepth, q.mirrored);
+            SwfQuadLayout.Rotate(vertices, vertexCursor, sprite.rotation3D);
+            vertexCursor += 4;
+            if (subMeshIndex >= indexLists.Count)
+                Debug.Break();
+            SwfQuadLayout.WriteIndices(indexLists[subMeshIndex], indexCursor, quadIndex);
+            indexCursor += 6;
+            quadIndex += 1;
+            currentDepth = (float)((double)currentDepth + quadDepthStep);
+        }
+
+        public static GraphicsQuad FirstQuadIn(DisplayObject o)
+        {
+            DisplaySprite sprite = o as DisplaySprite;
+            if (sprite != null && sprite.drawList.quads.Count > 0)
+                return sprite.drawList.quads[0];
+            DisplayContainer container = o as DisplayContainer;
+            if (container == null)
+                return null;
+            foreach (DisplayObject child in container.children)
+            {
+                GraphicsQuad found = FirstQuadIn(child);
+                if (found != null)
+                    return found;
+            }
+            return null;
+        }
+
+        // Where the mask stands relative to the sprite, for the mask shader.
+        static void SetMaskParameters(DisplayObject mask, DisplayObject sprite, Material material)
+        {
+            const double Pi = 3.141592653589793;
+            SwfAffineMatrix wm = mask.GetWorldMatrix().Clone();
+            SwfAffineMatrix ws = sprite.GetWorldMatrix().Clone();
+            Vector2 pm = wm.TransformPoint(0, 0);
+            Vector2 ps = ws.TransformPoint(0, 0);
+            double sxm = wm.GetScaleX(), sym = wm.GetScaleY();
+            double sxs = ws.GetScaleX(), sys = ws.GetScaleY();
+            SwfAffineMatrix a = new SwfAffineMatrix((float)(sxm * (1 / sxs)), 0, 0, (float)(-sym * (1 / sys)), 0, 0);
+            a.Rotate(((double)mask.rotation - sprite.rotation) * Pi / 180.0);
+            material.SetVector(SwfMaterialCache.MaskMatrixProperty, new Vector4(a.a, a.b, a.c, a.d));
+            SwfAffineMatrix b = new SwfAffineMatrix(1, 0, 0, 1, (float)((double)pm.x - ps.x), (float)((double)pm.y - ps.y));
+            b.Rotate(-(double)mask.rotation * Pi / 180.0);
+            Vector2 p = b.TransformPoint(0, 0);
+            Texture t = material.mainTexture;
+            if (t == null)
+                return;
+            material.SetFloat(SwfMaterialCache.MaskOffsetXProperty, (float)(-((double)p.x / t.width) * (1 / sxs)));
+            material.SetFloat(SwfMaterialCache.MaskOffsetYProperty, (float)(((double)p.y / t.height) * (1 / sys)));
+        }
+
+        // Draws the built sub-meshes now with the current camera.
+        public void DrawWithTransform(Matrix4x4 transform, Vector3 offset, Vector3 scale)
+        {
+            offset.z += 1;
+            scale.z = scale.x;
+            Matrix4x4 w = transform * Matrix4x4.TRS(offset, Quaternion.identity, scale);
+            mesh.subMeshCount = indexLists.Count;
+            for (int k = 0; k < indexLists.Count; ++k)
+            {
+                Material material = materials[k];
+                if (material != null && material.SetPass(0))
+                    Graphics.DrawMeshNow(mesh, w, k);
+            }
+        }
+
+        // Queues the built sub-meshes for this frame, one pooled mesh each.
+        public void DrawWithInverse(Matrix4x4 transform, Vector3 offset, Vector3 scale)
+        {
+            scale.z = scale.x * -10;
+            Matrix4x4 w = transform * Matrix4x4.TRS(offset, Quaternion.identity, scale);
+            while (meshPool.Count < indexLists.Count)
+                meshPool.Add(new Mesh());
+            mesh.subMeshCount = indexLists.Count;
+            for (int k = 0; k < indexLists.Count; ++k)
+            {
+                Mesh part = meshPool[k];
+                part.Clear();
+                part.vertices = vertices;
+                part.uv = uvs;
+                part.colors = colours;
+                part.triangles = indexLists[k];
+                Graphics.DrawMesh(part, w, materials[k], 0, null, 0, null);
+            }
+        }
+    }
+}

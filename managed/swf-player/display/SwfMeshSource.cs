@@ -1,0 +1,125 @@
+using OrvexEngine;
+using tessmar.swf;
+
+namespace tessmar.display
+{
+    // Turns a display tree into one engine mesh with a sub-mesh per run of one material.
+    public interface SwfMeshSource
+    {
+        // True when the mesh data was rebuilt.
+        bool BuildFrom(DisplayContainer root);
+        Mesh TakeMesh(Renderer renderer);
+    }
+
+    // What a batcher carries down the tree: the tints multiplied so far, the nearest
+    // override shader and the clipping owner.
+    public struct SwfGraphicsRenderState
+    {
+        public bool clipActive;
+        public Color colour;
+        public int shaderOverride;
+        public DisplayObject clipOwner;
+        public Rect stageClip;
+        public bool stageClipCached;
+
+        public static SwfGraphicsRenderState Initial()
+        {
+            SwfGraphicsRenderState state = new SwfGraphicsRenderState();
+            state.colour = new Color(1, 1, 1, 1);
+            return state;
+        }
+    }
+
+    // The layout both batchers write: four vertices a quad, the texture's v flipped, the
+    // triangles (0, 1, 3) and (3, 1, 2) numbered over the whole mesh.
+    public static class SwfQuadLayout
+    {
+        public const int CountPass = 0;
+        public const int FillPass = 1;
+
+        public static void WriteUvs(Vector2[] uvs, int at, float u, float v, float uw, float vh)
+        {
+            float top = (float)(1.0 - v);
+            float bottom = (float)(1.0 - v - vh);
+            float right = (float)((double)u + uw);
+            uvs[at] = new Vector2(right, top);
+            uvs[at + 1] = new Vector2(right, bottom);
+            uvs[at + 2] = new Vector2(u, bottom);
+            uvs[at + 3] = new Vector2(u, top);
+        }
+
+        public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
+                                        float z, bool mirrored)
+        {
+            float right = (float)((double)x + w);
+            float bottom = (float)((double)y + h);
+            if (mirrored)
+            {
+                vertices[at] = m.TransformPoint3(x, y, z);
+                vertices[at + 1] = m.TransformPoint3(x, bottom, z);
+                vertices[at + 2] = m.TransformPoint3(right, bottom, z);
+                vertices[at + 3] = m.TransformPoint3(right, y, z);
+            }
+            else
+            {
+                vertices[at] = m.TransformPoint3(right, y, z);
+                vertices[at + 1] = m.TransformPoint3(right, bottom, z);
+                vertices[at + 2] = m.TransformPoint3(x, bottom, z);
+                vertices[at + 3] = m.TransformPoint3(x, y, z);
+            }
+        }
+
+        // The four vertices just written turned by the object's 3D angles about the mesh origin.
+        public static void Rotate(Vector3[] vertices, int at, Vector3 angles)
+        {
+            if (angles.x == 0 && angles.y == 0 && angles.z == 0)
+                return;
+            Quaternion q = Quaternion.FromEulerDegrees(angles.x, angles.y, angles.z);
+            Matrix4x4 r = SwfRotationMatrix.FromQuaternion(q.x, q.y, q.z, q.w);
+            for (int i = at; i < at + 4; ++i)
+            {
+                Vector3 p = vertices[i];
+                vertices[i] = new Vector3((float)((double)r.m00 * p.x + (double)r.m01 * p.y + (double)r.m02 * p.z),
+                                          (float)((double)r.m10 * p.x + (double)r.m11 * p.y + (double)r.m12 * p.z),
+                                          (float)((double)r.m20 * p.x + (double)r.m21 * p.y + (double)r.m22 * p.z));
+            }
+        }
+
+        public static void WriteIndices(int[] indices, int at, int quadIndex)
+        {
+            int b = 4 * quadIndex;
+            indices[at] = b;
+            indices[at + 1] = b + 1;
+            indices[at + 2] = b + 3;
+            indices[at + 3] = b + 3;
+            indices[at + 4] = b + 1;
+            indices[at + 5] = b + 2;
+        }
+
+        // The mesh gets the arrays and one sub-mesh per index list.
+        public static void Fill(Mesh mesh, Vector3[] vertices, Vector2[] uvs, Color[] colours,
+                                System.Collections.Generic.List<int[]> indexLists)
+        {
+            mesh.vertices = vertices;
+            mesh.uv = uvs;
+            mesh.colors = colours;
+            mesh.subMeshCount = indexLists.Count;
+            for (int k = 0; k < indexLists.Count; ++k)
+                mesh.SetTriangles(indexLists[k], k);
+        }
+
+        public static void GiveMaterials(Renderer renderer, System.Collections.Generic.List<Material> materials)
+        {
+            if (renderer != null)
+                renderer.sharedMaterials = materials.ToArray();
+        }
+
+        // A quad drawn with the override shader uses the cache's stand-in for its material.
+        public static Material WithOverride(Material material, int shaderOverride)
+        {
+            if (shaderOverride == 0 || material.shader == SwfMaterialCache.overrideShader)
+                return material;
+            return SwfMaterialCache.Instance().OverrideMaterialFor(material);
+        }
+    }
+}

@@ -1,0 +1,137 @@
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
+
+namespace
+{
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+template<class T>
+T* Make(const std::string& name)
+{
+    T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->SetName(name.c_str());
+    return object;
+}
+
+void ExpectCasesPass(const char* className, std::initializer_list<const char*> cases)
+{
+    for (const char* name : cases)
+        EXPECT_EQ("", RunSwfCase(className, name)) << className << "." << name;
+}
+
+// The timeline and shared fixture movies, with 32 × 32 atlases, in the resources.
+class SwfTimelineTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearCaptured();
+        for (const char* movie : { "timeline", "shared" })
+        {
+            std::string path = std::string(movie) + "/" + movie;
+            TextAsset* text = Make<TextAsset>(movie);
+            text->AssignScriptText(Bytes(std::string(ORVEX_SWF_MOVIES) + "/" + path + ".bytes"));
+            Texture2D* atlas = Make<Texture2D>(path + "_atlas");
+            ASSERT_TRUE(atlas->InitTexture(32, 32, kTexFormatRGBA32, 0, 1));
+            AddSwfResource(path, text);
+            AddSwfResource(path + "_atlas", atlas);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (const char* path : { "timeline/timeline", "timeline/timeline_atlas", "shared/shared", "shared/shared_atlas" })
+            RemoveSwfResource(path);
+    }
+};
+}
+
+TEST_F(SwfTimelineTest, FramesAreBuiltFromPlacementsReusingByDepthAndCharacter)
+{
+    ExpectCasesPass("TimelineCases", { "FramesPlacementsAndReuse", "ImportedDefinitions" });
+    EXPECT_TRUE(CapturedLogContains("Imported movie symbol 'nowhere' is in no loaded movie"));
+}
+
+TEST_F(SwfTimelineTest, LabelsPlayStatesPendingFramesAndEnds)
+{
+    ExpectCasesPass("TimelineCases", { "LabelsPlayStatesAndEnds", "RootClipControls" });
+}
+
+TEST_F(SwfTimelineTest, EmptyMissingAndSingleFrameDefinitions)
+{
+    ExpectCasesPass("TimelineCases", { "EmptyMissingAndSingleFrameDefinitions" });
+    EXPECT_TRUE(CapturedLogContains("Movie symbol 'nothing-like-this' is not in movie 'timeline/timeline_'"));
+}
+
+TEST_F(SwfTimelineTest, ANestedClipPlacedOnATickEntersItsFirstFrameTwiceUnlessItStartsAtOnce)
+{
+    for (bool immediately : { false, true })
+    {
+        MonoBoolean flag = immediately;
+        void* arguments[] = { &flag };
+        EXPECT_EQ("", RunSwfCase("TimelineCases", "NestedClipFirstFrameEntries", arguments)) << immediately;
+    }
+}
+
+TEST_F(SwfTimelineTest, FrameScriptsActionsJumpsAndTheDepthLimit)
+{
+    ExpectCasesPass("TimelineCases", { "ScriptsActionsAndJumps", "ScriptDepthLimit" });
+}
+
+TEST_F(SwfTimelineTest, NineSliceLayout)
+{
+    ExpectCasesPass("TimelineCases", { "NineSliceLayout" });
+}
+
+TEST(SwfMeshBatchers, VerticesUvsColoursIndicesAndDepths)
+{
+    ExpectCasesPass("BatcherCases", { "HandWorkedQuads", "OrderTintsRunsAndEmptyTrees", "ClippingAndRotation" });
+}
+
+TEST(SwfMeshBatchers, SharedReplacementMaterialsAndPooledDraws)
+{
+    ExpectCasesPass("BatcherCases", { "SharedReplacementMaterials", "PooledDraws" });
+}
+
+// Each step runs in a frame of its own: an unchanged tree skips the rebuild, and every
+// kind of change, hiding and fading included, counts.
+TEST(SwfMeshBatchers, ChangeStampsDecideTheRebuild)
+{
+    EXPECT_EQ("rebuilt", RunSwfCase("BatcherCases", "ChangeStampsStart"));
+    const struct
+    {
+        const char* change;
+        const char* expected;
+    } steps[] = {
+        { "none", "skipped 2 1 1 sub-meshes 0 materials 0" },
+        { "move", "rebuilt 2 1 1" },
+        { "none", "skipped 2 1 1 sub-meshes 0 materials 0" },
+        { "quad", "rebuilt 3 1 1" },
+        { "hide", "rebuilt 2 1 1" },
+        { "none", "skipped 2 1 1 sub-meshes 0 materials 0" },
+        { "fade", "rebuilt 2 0.5 1" },
+        { "tint", "rebuilt 2 0.5 0" },
+        { "none", "skipped 2 0.5 0 sub-meshes 0 materials 0" },
+        { "always", "rebuilt 2 0.5 0" },
+        { "none", "rebuilt 2 0.5 0" },
+    };
+    for (const auto& step : steps)
+    {
+        RunSwfFrame(0.02);
+        void* arguments[] = { SwfString(step.change) };
+        EXPECT_EQ(step.expected, RunSwfCase("BatcherCases", "ChangeStampsStep", arguments)) << step.change;
+    }
+}
