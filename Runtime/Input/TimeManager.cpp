@@ -29,6 +29,18 @@ TimeManagerClock& GetSystemTimeManagerClock()
     return clock;
 }
 
+namespace
+{
+TimeManagerClock* gDefaultClock = nullptr;
+}
+
+TimeManagerClock& GetDefaultTimeManagerClock()
+{
+    return gDefaultClock ? *gDefaultClock : GetSystemTimeManagerClock();
+}
+
+void SetDefaultTimeManagerClock(TimeManagerClock* clock) { gDefaultClock = clock; }
+
 float SafeReciprocal(float x)
 {
     return x > 0.00001f ? 1.0f / x : 1.0f;
@@ -49,7 +61,7 @@ TimeManager* GetTimeManagerPtr()
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode)
 {
-    m_Clock = &GetSystemTimeManagerClock();
+    m_Clock = &GetDefaultTimeManagerClock();
     m_FixedTime = TimeHolder{0.0, 0.0, kDefaultFixedTimestep, kDefaultFixedTimestep, 0.0f};
     m_DynamicTime = TimeHolder{0.0, 0.0, 0.0f, 0.0f, 0.0f};
     m_ActiveTime = m_DynamicTime;

@@ -13,6 +13,10 @@ public:
 };
 
 TimeManagerClock& GetSystemTimeManagerClock();
+// The clock that new time managers read: the system clock unless a host installs its
+// own (the headless player's run-loop clock); null goes back to the system clock.
+TimeManagerClock& GetDefaultTimeManagerClock();
+void SetDefaultTimeManagerClock(TimeManagerClock* clock);
 
 float SafeReciprocal(float x);
 
@@ -68,7 +72,7 @@ public:
     double GetZeroTime() const { return m_ZeroTime; }
     double GetLimiterStamp() const { return m_LimiterStamp; }
 
-    void SetClock(TimeManagerClock* clock) { m_Clock = clock ? clock : &GetSystemTimeManagerClock(); }
+    void SetClock(TimeManagerClock* clock) { m_Clock = clock ? clock : &GetDefaultTimeManagerClock(); }
 
 private:
     TimeHolder m_FixedTime;

@@ -5,6 +5,7 @@
 #include "Classes/AppController.h"
 #include "Classes/iPhoneShell.h"
 #include "Classes/iPhoneView.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/GameKit/GKLocalGameService.h"
@@ -126,6 +127,14 @@ private:
 
 namespace
 {
+// The engine's time read from the host's run-loop clock; a wait moves that clock on.
+class HostTimeManagerClock : public TimeManagerClock
+{
+public:
+	double GetTimeSinceStartup() override { return GetHostClock().Now(); }
+	void Sleep(double seconds) override { GetHostClock().WaitUntil(GetHostClock().Now() + seconds); }
+};
+
 // Opens the host's game service with its store (creating both on first use) and
 // signs in the chosen player, so that a script can authenticate.
 bool StartGameService(const std::string& storePath, const LauncherOptions& options)
@@ -277,6 +286,10 @@ int RunPlayer(const LauncherOptions& options)
 
 	ManualHostClock clock(GetTimeSinceStartup());
 	SetHostClock(&clock);
+	// The engine's real time follows the run loop's clock, so that every run shows the
+	// same thing in the same frame whatever the machine's speed.
+	HostTimeManagerClock engineClock;
+	SetDefaultTimeManagerClock(&engineClock);
 
 	std::unique_ptr<FrameWriter> frameWriter;
 	if (!options.framesFolder.empty())
@@ -295,6 +308,7 @@ int RunPlayer(const LauncherOptions& options)
 	CAEAGLLayer::SetPresentObserver(nullptr);
 	bool writeFailed = frameWriter && !frameWriter->Finish();
 	SetShellEngine(nullptr);
+	SetDefaultTimeManagerClock(nullptr);
 	SetHostClock(nullptr);
 	GKLocalGameService::Shared().Close();
 	std::fflush(stdout);

@@ -49,6 +49,8 @@ const ColorRGBAf kSampleBlockColor(0.8F, 0.8F, 0.8F, 1);
 const Vector3f kSampleBlockPosition(-1.6F, 1.8F, 0);
 const float kSampleBlockSize = 1.6F;
 const float kSampleSunIntensity = 0.6F;
+const Vector3f kSampleWalkerPosition(2.0F, 3.2F, 0);
+const Vector3f kSampleStandingWalkerPosition(-2.5F, 5.0F, 0);
 const int kSampleCameraPathID = 112;
 const Vector3f kSampleCameraPosition(0, 0, -10);
 const ColorRGBAf kSampleBackgroundColor(0.2F, 0.3F, 0.5F, 1);
@@ -440,15 +442,21 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     MonoScript& scriptZero = NewScript(options);
     MonoScript& scriptOne = NewScript(options);
     MonoScript& turner = NewScript("SampleTurner", "OrvexSampleScripts.dll");
+    MonoScript& walkerStage = NewScript("SampleWalkerStage", "OrvexSampleScripts.dll");
+    MonoScript& standingWalker = NewScript("SampleStandingWalker", "OrvexSampleScripts.dll");
     FileContents sharedZero, sharedOne;
     PlaceObject(sharedZero, 1, scriptZero);
     PlaceObject(sharedZero, 2, turner);
+    PlaceObject(sharedZero, 3, walkerStage);
+    PlaceObject(sharedZero, 4, standingWalker);
     PlaceObject(sharedOne, 1, scriptOne);
 
     FileContents mainData;
     mainData.externals = { "sharedassets0.assets" };
     PlaceOutside(mainData, 1, scriptZero);
     PlaceOutside(mainData, 2, turner);
+    PlaceOutside(mainData, 3, walkerStage);
+    PlaceOutside(mainData, 4, standingWalker);
     AddGlobalManagers(mainData, options);
     GameObject& player = AddGameObject(mainData, "Player", 100);
     AddScript(mainData, player, scriptZero, 102);
@@ -457,6 +465,13 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& ground = AddGameObject(mainData, "Ground", 105);
     AddSampleCamera(mainData, options);
     AddSampleScene(mainData, player, ground, turner);
+    // The movie characters: their behaviours add the mesh components they draw with.
+    GameObject& walker = AddGameObject(mainData, "Walker", 150);
+    walker.GetTransform().SetPosition(kSampleWalkerPosition);
+    AddScript(mainData, walker, walkerStage, 152);
+    GameObject& standing = AddGameObject(mainData, "Standing Walker", 153);
+    standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
+    AddScript(mainData, standing, standingWalker, 155);
     bool ok = true;
     for (const auto& entry : mainData.objects)
         if (ResourceManager* resources = ObjectCast<ResourceManager>(entry.second))

@@ -22,6 +22,10 @@ extern const ColorRGBAf kSampleBlockColor;
 extern const Vector3f kSampleBlockPosition;
 extern const float kSampleBlockSize;
 extern const float kSampleSunIntensity;
+// Where the movie characters stand: the walker on the movie stage and the standing
+// one of the stand-alone behaviour (their scripts put 0.05 world units to a stage pixel).
+extern const Vector3f kSampleWalkerPosition;
+extern const Vector3f kSampleStandingWalkerPosition;
 // The path ID of the main camera's Camera component in the main data file.
 extern const int kSampleCameraPathID;
 

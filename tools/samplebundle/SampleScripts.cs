@@ -20,3 +20,33 @@ public class SampleTurner : MonoBehaviour
 {
     void Update() { transform.Rotate(0, 60 * Time.deltaTime, 0); }
 }
+
+// The walking character on a movie stage: 12 movie frames a second, a stage pixel
+// 0.05 world units. The stage behaviour is added here, with its settings, before it
+// starts (the bundle's writer does not write script fields).
+public class SampleWalkerStage : MonoBehaviour
+{
+    void Awake()
+    {
+        tessmar.SwfMovieBehaviour stage = gameObject.AddComponent<tessmar.SwfMovieBehaviour>();
+        stage.movieName = "walker";
+        stage.symbolName = "walker";
+        stage.frameRate = 12;
+        stage.stageScale = new Vector2(0.05f, 0.05f);
+    }
+}
+
+// The same character standing, shown by the stand-alone behaviour at 20 frames a
+// second: only its legs move.
+public class SampleStandingWalker : MonoBehaviour
+{
+    void Awake()
+    {
+        tessmar.SwfLiveClipBehaviour clip = gameObject.AddComponent<tessmar.SwfLiveClipBehaviour>();
+        clip.movieName = "walker";
+        clip.symbolName = "walker";
+        clip.startLabel = "stand";
+        clip.frameRate = 20;
+        clip.stageScale = new Vector2(0.05f, 0.05f);
+    }
+}

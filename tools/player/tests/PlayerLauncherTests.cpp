@@ -2,8 +2,10 @@
 // run a process of its own.
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tools/samplebundle/SampleBundle.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -225,6 +227,97 @@ TEST_F(PlayerLauncherTest, TheSampleFramesShowItsLitScene)
 			changed += std::memcmp(first.At(x, y), later.At(x, y), 3) != 0;
 	EXPECT_GT(changed, 100);
 	EXPECT_EQ(0, std::memcmp(first.At(150, 330), later.At(150, 330), 3));
+}
+
+// The sample's two movie characters (flat colours: torso 3080c0, head f0c090, legs
+// 404040), seen by its camera ten units in front of the origin with a vertical field of
+// 60 degrees on a 640 x 960 screen: at the depth of the origin a world unit is
+// 480 / (10 tan 30) pixels, and a stage pixel is 0.05 units, its y running down.
+class MovieFrames
+{
+public:
+	explicit MovieFrames(const std::string& folder) : m_Folder(folder) {}
+
+	bool Load(int present)
+	{
+		char name[32];
+		std::snprintf(name, sizeof(name), "/frame-%05d.png", present);
+		return LoadPNGAsRGBA(m_Folder + name, m_Width, m_Height, m_Pixels);
+	}
+
+	// The colour at a stage point of the character standing at `position`.
+	const uint8_t* At(const Vector3f& position, double stageX, double stageY) const
+	{
+		const double unit = 480.0 / (10.0 * std::tan(M_PI / 6));
+		int x = int(320 + (position.x + 0.05 * stageX) * unit);
+		int y = int(480 - (position.y - 0.05 * stageY) * unit);
+		return &m_Pixels[(size_t(y) * m_Width + x) * 4];
+	}
+
+	// Within one step of the 16-bit frame buffer the frames are read from.
+	static bool Shows(const uint8_t* p, int r, int g, int b)
+	{
+		return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 4 && std::abs(p[2] - b) <= 8;
+	}
+
+private:
+	std::string m_Folder;
+	int m_Width = 0, m_Height = 0;
+	std::vector<uint8_t> m_Pixels;
+};
+
+// The walker steps its torso 4 stage pixels right a movie frame for four frames, then
+// stands (frame 5) where it started: at 12 movie frames a second and 30 presents a
+// second a frame is due every third present by the launcher's clock, so each position
+// holds 3 presents, the first and fifth 6 together. The standing character's legs (a
+// nested clip at 20 frames a second) change every second present.
+TEST_F(PlayerLauncherTest, TheMovieCharactersPlayOnTheLaunchersClock)
+{
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "60" })) << output;
+	MovieFrames f(frames);
+	std::string positions, legs;
+	int torsoChecked = 0;
+	for (int present = 1; present <= 60; ++present)
+	{
+		ASSERT_TRUE(f.Load(present)) << present;
+		// The torso is 12 stage pixels wide from its placement's x (-6, -2, 2 or 6): probe
+		// one pixel inside each possible left edge, halfway down.
+		int shown = -1;
+		for (int step = 0; step < 4; ++step)
+		{
+			bool inside = MovieFrames::Shows(f.At(kSampleWalkerPosition, -6 + 4 * step + 1, 10), 48, 128, 192);
+			bool leftOfIt = MovieFrames::Shows(f.At(kSampleWalkerPosition, -6 + 4 * step - 1, 10), 48, 128, 192);
+			if (inside && !leftOfIt)
+				shown = step;
+		}
+		positions += shown < 0 ? '.' : char('1' + shown);
+		if (shown >= 0)
+		{
+			double left = -6 + 4 * shown;
+			EXPECT_TRUE(MovieFrames::Shows(f.At(kSampleWalkerPosition, left + 6, 19), 48, 128, 192)) << present;
+			EXPECT_TRUE(MovieFrames::Shows(f.At(kSampleWalkerPosition, left + 6, -5), 240, 192, 144)) << "head " << present;
+			EXPECT_TRUE(MovieFrames::Shows(f.At(kSampleWalkerPosition, left + 6, -11), 49, 77, 132)) << "above " << present;
+			++torsoChecked;
+		}
+		// Standing: legs apart put the right leg over stage x 4..8, together over 1..5.
+		bool apart = MovieFrames::Shows(f.At(kSampleStandingWalkerPosition, 6, 27), 64, 64, 64);
+		legs += shown < 0 ? '.' : apart ? 'A' : 'T';
+		EXPECT_TRUE(shown < 0 || MovieFrames::Shows(f.At(kSampleStandingWalkerPosition, -5, 10), 48, 128, 192)) << present;
+	}
+	// From its first drawn frame (frame 2: the first advance moves on from the frame the
+	// set-up showed), the walk repeats exactly.
+	size_t first = positions.find_first_not_of('.');
+	ASSERT_NE(std::string::npos, first) << positions;
+	EXPECT_LT(first, 10u) << positions;
+	std::string cycle = "222333444111111";
+	std::string expected;
+	while (expected.size() < positions.size() - first)
+		expected += cycle;
+	EXPECT_EQ(expected.substr(0, positions.size() - first), positions.substr(first)) << positions;
+	EXPECT_GT(torsoChecked, 40);
+	std::string drawnLegs = legs.substr(first);
+	for (size_t i = 2; i < drawnLegs.size(); ++i)
+		EXPECT_NE(drawnLegs[i], drawnLegs[i - 2]) << "legs change every second present: " << legs;
 }
 
 TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)

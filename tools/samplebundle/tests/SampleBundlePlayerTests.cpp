@@ -236,7 +236,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
 
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Sun" }),
+    EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Standing Walker", "Sun",
+                                         "Walker" }),
               GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
