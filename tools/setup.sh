@@ -15,6 +15,7 @@ packages=(
   attr flex bison libjansson-dev
   libfreetype-dev fonts-dejavu-core tzdata
   g++-arm-linux-gnueabihf qemu-user
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 
 missing=()

@@ -10,6 +10,12 @@ NSNotificationCenter& NSNotificationCenter::DefaultCenter()
 
 void NSNotificationCenter::AddObserver(const void* owner, const std::string& name, Observer observer)
 {
+	AddNotificationObserver(owner, name,
+		[observer = std::move(observer)](const NSNotification& n) { observer(n.name, n.object); });
+}
+
+void NSNotificationCenter::AddNotificationObserver(const void* owner, const std::string& name, NotificationObserver observer)
+{
 	m_Entries.push_back(Entry{ owner, name, std::move(observer) });
 }
 
@@ -19,11 +25,12 @@ void NSNotificationCenter::RemoveObserver(const void* owner)
 		[owner](const Entry& e) { return e.owner == owner; }), m_Entries.end());
 }
 
-void NSNotificationCenter::PostNotification(const std::string& name, void* object)
+void NSNotificationCenter::PostNotification(const std::string& name, void* object, const PropertyList* userInfo)
 {
+	const NSNotification notification{ name, object, userInfo };
 	// Observers may add or remove observers while being notified.
 	std::vector<Entry> entries = m_Entries;
 	for (const Entry& e : entries)
 		if (e.name == name)
-			e.observer(name, object);
+			e.observer(notification);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/QuartzCore/CALayer.h"
+#include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UITouch.h"
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ public:
 	float GetContentScaleFactor() const { return m_ContentScale; }
 	void SetContentScaleFactor(float scale);
 	bool hidden = false;
+	UIColor backgroundColor;   // clear by default
 	// The frame from the center and the bounds' size (no transform applied).
 	CGRect GetFrame() const;
 	void SetFrame(const CGRect& frame);
