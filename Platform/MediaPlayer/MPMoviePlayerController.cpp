@@ -98,7 +98,11 @@ void MPMoviePlayerController::Preload()
 		m_Failed = true;
 		m_Decoder.Close();
 		const PropertyList info = ErrorUserInfo(error);
+		std::weak_ptr<int> life = m_Life;
 		NSNotificationCenter::DefaultCenter().PostNotification(MPMoviePlayerContentPreloadDidFinishNotification, this, &info);
+		// Whoever only listens for the end learns of the failure too.
+		if (!life.expired() && !m_Ended)
+			EndPlayback(MPMovieFinishReasonPlaybackError);
 		return;
 	}
 	m_Loaded = true;

@@ -2,7 +2,8 @@
 // The host's full-screen movie player. A controller made with a movie's
 // address loads it at the next turn of the run loop and says so with the
 // preload notification (its user info holds "error" with a
-// "localizedDescription" when the movie cannot play). Playing shows each
+// "localizedDescription" when the movie cannot play; the playback-finished
+// notification with the error reason follows). Playing shows each
 // picture full screen at its time on the host clock: composed over the
 // background colour by the scaling mode and presented on the screen's layer.
 // The end of the movie, a stop and the viewer's Done button post the

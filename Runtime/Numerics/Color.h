@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class ColorRGBA32;
+
 // Four float channels; serialized under the type name "ColorRGBA".
 class ColorRGBAf
 {
@@ -23,6 +25,8 @@ public:
     }
 
     void Set(float inR, float inG, float inB, float inA) { r = inR; g = inG; b = inB; a = inA; }
+    // Each channel becomes its byte divided by 255.
+    void SetFromColor32(const ColorRGBA32& c);
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
     float* GetPtr() { return &r; }
@@ -80,3 +84,5 @@ public:
 };
 
 typedef ColorRGBA32 PackedColorRGBA;
+
+inline void ColorRGBAf::SetFromColor32(const ColorRGBA32& c) { *this = c.ToColorRGBAf(); }

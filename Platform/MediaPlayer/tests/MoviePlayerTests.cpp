@@ -275,6 +275,7 @@ TEST_F(MoviePlaybackTest, StopDoneAndLoadFailuresEndWithTheirNotifications)
 		player.Play();
 		NSRunLoop::Current().Run();
 		EXPECT_EQ(0, preloadError.rfind("The movie could not be opened.", 0)) << preloadError;
+		EXPECT_EQ(MPMovieFinishReasonPlaybackError, finishReason);
 		EXPECT_TRUE(shown.empty());
 		EXPECT_FALSE(player.IsLoaded());
 	}
