@@ -9,18 +9,15 @@
 
 namespace
 {
-// One lock over every group, list and the job ID counter; idle workers sleep on
-// the work semaphore, which is posted only for a worker that sleeps.
+// Guards beginning, freeing and filling groups and the job ID counter. Taking jobs and finishing
+// them need no lock, so a worker that loses its processor while it holds a job stalls nobody else.
 Mutex gSchedulerMutex;
+// Idle workers sleep on it; a submission posts only for a worker that sleeps.
 Semaphore gWorkSemaphore;
 
 JobScheduler* gJobScheduler = nullptr;
 
 const int kJobGroupCount = 4;
-// Jobs a worker takes in one hold of the lock: tiny jobs would otherwise spend their time
-// passing the lock between threads. A batch is the worker's share of what is queued, so that
-// long jobs still spread over every thread.
-const int kMaxBatch = 8;
 // Spins before sleeping: batches come in bursts, and a sleeping thread costs a
 // system call on each side to wake.
 const int kSpinIterations = 4000;
@@ -34,28 +31,6 @@ inline void CpuRelax()
 #endif
 }
 
-// The lock is held for a few list operations at a time: spinning on it beats
-// sleeping in the kernel.
-const int kLockSpins = 50;
-void LockScheduler()
-{
-    for (int i = 0; i < kLockSpins; ++i)
-    {
-        if (gSchedulerMutex.TryLock())
-            return;
-        CpuRelax();
-    }
-    gSchedulerMutex.Lock();
-}
-
-struct SchedulerLock
-{
-    SchedulerLock() { LockScheduler(); }
-    ~SchedulerLock() { gSchedulerMutex.Unlock(); }
-    SchedulerLock(const SchedulerLock&) = delete;
-    SchedulerLock& operator=(const SchedulerLock&) = delete;
-};
-
 template<class Done>
 bool SpinUntil(Done done)
 {
@@ -67,6 +42,10 @@ bool SpinUntil(Done done)
     }
     return done();
 }
+
+// Queue positions: the group's batch number in the high half, the index of the record in the low.
+inline uint32_t BatchOf(uint64_t position) { return uint32_t(position >> 32); }
+inline uint32_t IndexOf(uint64_t position) { return uint32_t(position); }
 }
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
@@ -75,15 +54,19 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
     , m_WorkerCount(workerCount)
     , m_Threads(nullptr)
     , m_NextJobID(0)
-    , m_Quit(false)
     , m_ShutDown(false)
 {
     for (int i = 0; i < groupCount; ++i)
     {
-        m_Groups[i].free = true;
-        m_Groups[i].priority = 0;
-        m_Groups[i].waiterSleeping = false;
-        m_Groups[i].unfinished.store(0, std::memory_order_relaxed);
+        JobGroup& group = m_Groups[i];
+        group.free = true;
+        group.priority.store(0, std::memory_order_relaxed);
+        group.head.store(0, std::memory_order_relaxed);
+        group.tail.store(0, std::memory_order_relaxed);
+        group.unfinished.store(0, std::memory_order_relaxed);
+        group.waiterSleeping.store(false, std::memory_order_relaxed);
+        for (std::atomic<JobInfo*>& chunk : group.chunks)
+            chunk.store(nullptr, std::memory_order_relaxed);
     }
     if (m_WorkerCount <= 0)
         return;
@@ -103,30 +86,49 @@ JobScheduler::~JobScheduler()
 
 JobScheduler::JobGroupID JobScheduler::BeginGroup(int16_t priority)
 {
-    SchedulerLock lock;
+    Mutex::AutoLock lock(gSchedulerMutex);
     for (int i = 0; i < m_GroupCount; ++i)
     {
-        if (m_Groups[i].free)
-        {
-            m_Groups[i].priority = priority;
-            m_Groups[i].free = false;
-            return i;
-        }
+        JobGroup& group = m_Groups[i];
+        if (!group.free)
+            continue;
+        group.priority.store(priority, std::memory_order_relaxed);
+        // A new batch: takers still holding a position of the last one can no longer claim.
+        const uint64_t start = uint64_t(BatchOf(group.head.load(std::memory_order_relaxed)) + 1U) << 32;
+        group.head.store(start, std::memory_order_release);
+        group.tail.store(start, std::memory_order_release);
+        group.free = false;
+        return i;
     }
     ErrorString("JobScheduler: too many job groups");
     return -1;
+}
+
+JobScheduler::JobInfo& JobScheduler::Record(JobGroup& group, uint32_t index)
+{
+    return group.chunks[index / kJobsPerChunk].load(std::memory_order_acquire)[index % kJobsPerChunk];
 }
 
 bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, void** result, int jobPriority)
 {
     // The group is checked first even without workers, so that a refused
     // group is reported the same way on every device.
-    if (!IsValidGroup(groupID) || m_Groups[groupID].free)
+    if (!IsValidGroup(groupID))
     {
         ErrorString("Invalid job group ID");
         return false;
     }
-
+    JobGroup& group = m_Groups[groupID];
+    {
+        Mutex::AutoLock lock(gSchedulerMutex);
+        if (group.free)
+        {
+            ErrorString("Invalid job group ID");
+            return false;
+        }
+        if (m_WorkerCount > 0 && !QueueJob(group, func, userData, result, jobPriority))
+            return false;
+    }
     if (m_WorkerCount <= 0)
     {
         void* value = func(userData);
@@ -134,153 +136,151 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
             *result = value;
         return true;
     }
-
-    JobGroup& group = m_Groups[groupID];
-    {
-        SchedulerLock lock;
-        JobInfo* job = NewJobRecord();
-        if (job == nullptr)
-            return false;
-        job->func = func;
-        job->userData = userData;
-        job->result = result;
-        job->priority = jobPriority;
-        job->group = &group;
-        job->jobID = m_NextJobID;
-        m_NextJobID = (int32_t)((uint32_t)m_NextJobID + 1U);
-        group.pending.push_back(*job);
-        group.unfinished.fetch_add(1, std::memory_order_relaxed);
-        m_PendingCount.fetch_add(1, std::memory_order_release);
-        // Wake a sleeper only when no wake-up is already on its way to one.
-        if (m_SleepingWorkers > m_WakeupsPosted)
-        {
-            ++m_WakeupsPosted;
-            gWorkSemaphore.Signal();
-        }
-    }
+    m_PendingCount.fetch_add(1, std::memory_order_seq_cst);
+    WakeSleepingWorker();
     return true;
 }
 
-JobScheduler::JobInfo* JobScheduler::NewJobRecord()
+bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority)
 {
-    if (!m_FreeRecords.empty())
+    const uint64_t tail = group.tail.load(std::memory_order_relaxed);
+    const uint32_t index = IndexOf(tail);
+    if (index >= (uint32_t)kMaxJobsPerGroup)
+        return false;
+    std::atomic<JobInfo*>& chunk = group.chunks[index / kJobsPerChunk];
+    if (chunk.load(std::memory_order_relaxed) == nullptr)
     {
-        JobInfo& record = m_FreeRecords.front();
-        record.RemoveFromList();
-        return &record;
+        JobInfo* made = new (std::nothrow) JobInfo[kJobsPerChunk];
+        if (made == nullptr)
+            return false;
+        chunk.store(made, std::memory_order_release);
     }
-    return new (std::nothrow) JobInfo;
+    JobInfo& job = Record(group, index);
+    job.func.store(func, std::memory_order_relaxed);
+    job.userData.store(userData, std::memory_order_relaxed);
+    job.result.store(result, std::memory_order_relaxed);
+    job.priority.store(jobPriority, std::memory_order_relaxed);
+    job.jobID.store(m_NextJobID, std::memory_order_relaxed);
+    m_NextJobID = (int32_t)((uint32_t)m_NextJobID + 1U);
+    // Counted before it can be taken, so that its finishing never sees the count at zero.
+    group.unfinished.fetch_add(1, std::memory_order_relaxed);
+    group.tail.store(tail + 1, std::memory_order_release);
+    return true;
 }
 
-JobScheduler::JobInfo* JobScheduler::FetchNextJob()
+void JobScheduler::WakeSleepingWorker()
 {
-    JobInfo* best = nullptr;
-    for (int i = 0; i < m_GroupCount; ++i)
+    // Pairs with SleepUntilWork: the pending count is raised before the sleepers are read there
+    // the other way round, so a worker either sees the job or is seen here.
+    int sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
+    while (sleeping > 0)
     {
-        JobGroup& group = m_Groups[i];
-        if (group.pending.empty())
-            continue;
-        JobInfo& candidate = group.pending.front();
-        if (best == nullptr || group.priority > best->group->priority
-            || (group.priority == best->group->priority && (int32_t)((uint32_t)candidate.jobID - (uint32_t)best->jobID) < 0))
-            best = &candidate;
+        if (m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
+        {
+            gWorkSemaphore.Signal();
+            return;
+        }
     }
-    if (best != nullptr)
-    {
-        best->group->active.push_back(*best);
-        m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
-    }
-    return best;
 }
 
-void JobScheduler::ProcessJob(JobInfo* job)
+bool JobScheduler::TakeFromGroup(JobGroup& group, JobInfo*& job)
 {
-    void* value = job->func(job->userData);
-    if (job->result)
+    uint64_t head = group.head.load(std::memory_order_acquire);
+    for (;;)
     {
-        // The result must be visible before the job leaves the active list.
+        const uint64_t tail = group.tail.load(std::memory_order_acquire);
+        if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
+            return false;
+        if (group.head.compare_exchange_weak(head, head + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
+            job = &Record(group, IndexOf(head));
+            return true;
+        }
+    }
+}
+
+JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& owner)
+{
+    for (;;)
+    {
+        JobGroup* best = nullptr;
+        uint64_t bestHead = 0;
+        int32_t bestID = 0;
+        int16_t bestPriority = 0;
+        for (int i = 0; i < m_GroupCount; ++i)
+        {
+            JobGroup& group = m_Groups[i];
+            const uint64_t head = group.head.load(std::memory_order_acquire);
+            const uint64_t tail = group.tail.load(std::memory_order_acquire);
+            if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
+                continue;
+            const int32_t id = Record(group, IndexOf(head)).jobID.load(std::memory_order_relaxed);
+            const int16_t priority = group.priority.load(std::memory_order_relaxed);
+            if (best == nullptr || priority > bestPriority ||
+                (priority == bestPriority && (int32_t)((uint32_t)id - (uint32_t)bestID) < 0))
+            {
+                best = &group;
+                bestHead = head;
+                bestID = id;
+                bestPriority = priority;
+            }
+        }
+        if (best == nullptr)
+            return nullptr;
+        // Another thread may have taken that job meanwhile: then look again.
+        if (best->head.compare_exchange_strong(bestHead, bestHead + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+        {
+            m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
+            owner = best;
+            return &Record(*best, IndexOf(bestHead));
+        }
+    }
+}
+
+void JobScheduler::ProcessJob(JobInfo* job, JobGroup& group)
+{
+    void** result = job->result.load(std::memory_order_relaxed);
+    void* value = job->func.load(std::memory_order_relaxed)(job->userData.load(std::memory_order_relaxed));
+    if (result)
+    {
+        // The result must be visible before the job counts as finished.
         FullMemoryBarrier();
-        *job->result = value;
+        *result = value;
     }
-}
-
-void JobScheduler::FinishJob(JobInfo* job)
-{
-    JobGroup& group = *job->group;
-    job->RemoveFromList();
-    m_FreeRecords.push_back(*job);
-    group.unfinished.fetch_sub(1, std::memory_order_release);
-    if (group.active.empty() && group.pending.empty() && group.waiterSleeping)
-    {
-        group.waiterSleeping = false;
+    if (group.unfinished.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        group.waiterSleeping.exchange(false, std::memory_order_seq_cst))
         group.semaphore.Signal();
-    }
 }
 
 void JobScheduler::SleepUntilWork()
 {
     if (SpinUntil([this] { return m_PendingCount.load(std::memory_order_acquire) > 0 || IsQuitting(); }))
         return;
-    LockScheduler();
-    if (m_PendingCount.load(std::memory_order_relaxed) > 0 || IsQuitting())
+    m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+    if (m_PendingCount.load(std::memory_order_seq_cst) > 0 || IsQuitting())
     {
-        gSchedulerMutex.Unlock();
-        return;
+        // Back out, unless a submitter has already posted for this sleeper: then take the post.
+        int sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
+        while (sleeping > 0)
+        {
+            if (m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
+                return;
+        }
     }
-    ++m_SleepingWorkers;
-    gSchedulerMutex.Unlock();
     gWorkSemaphore.WaitForSignal();
-    LockScheduler();
-    --m_SleepingWorkers;
-    if (m_WakeupsPosted > 0)
-        --m_WakeupsPosted;
-    gSchedulerMutex.Unlock();
-}
-
-int JobScheduler::BatchSize(int pending) const
-{
-    const int share = pending / (m_WorkerCount + 1);
-    return share < 1 ? 1 : (share > kMaxBatch ? kMaxBatch : share);
-}
-
-int JobScheduler::FetchJobs(JobInfo** batch)
-{
-    const int wanted = BatchSize(m_PendingCount.load(std::memory_order_relaxed));
-    int count = 0;
-    while (count < wanted)
-    {
-        JobInfo* job = FetchNextJob();
-        if (job == nullptr)
-            break;
-        batch[count++] = job;
-    }
-    return count;
 }
 
 void* JobScheduler::WorkLoop(void* self)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(self);
-    JobInfo* batch[kMaxBatch];
-    int count = 0;
     while (!scheduler->IsQuitting())
     {
-        {
-            // Finishing one batch and taking the next share one lock.
-            SchedulerLock lock;
-            for (int i = 0; i < count; ++i)
-                scheduler->FinishJob(batch[i]);
-            count = scheduler->IsQuitting() ? 0 : scheduler->FetchJobs(batch);
-        }
-        for (int i = 0; i < count; ++i)
-            scheduler->ProcessJob(batch[i]);
-        if (count == 0)
+        JobGroup* owner = nullptr;
+        if (JobInfo* job = scheduler->FetchNextJob(owner))
+            scheduler->ProcessJob(job, *owner);
+        else
             scheduler->SleepUntilWork();
-    }
-    if (count > 0)
-    {
-        SchedulerLock lock;
-        for (int i = 0; i < count; ++i)
-            scheduler->FinishJob(batch[i]);
     }
     return nullptr;
 }
@@ -294,45 +294,27 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     }
 
     JobGroup& group = m_Groups[groupID];
-    LockScheduler();
     if (m_WorkerCount > 0)
     {
-        // Help instead of blocking while the group still has queued jobs, a batch at a time.
-        JobInfo* batch[kMaxBatch];
-        while (!group.pending.empty())
-        {
-            const int wanted = BatchSize(group.unfinished.load(std::memory_order_relaxed));
-            int count = 0;
-            while (count < wanted && !group.pending.empty())
-            {
-                JobInfo& job = group.pending.front();
-                group.active.push_back(job);
-                m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
-                batch[count++] = &job;
-            }
-            gSchedulerMutex.Unlock();
-            for (int i = 0; i < count; ++i)
-                ProcessJob(batch[i]);
-            LockScheduler();
-            for (int i = 0; i < count; ++i)
-                FinishJob(batch[i]);
-        }
+        // Help instead of blocking while the group still has queued jobs.
+        JobInfo* job = nullptr;
+        while (TakeFromGroup(group, job))
+            ProcessJob(job, group);
         // Workers still run the group's last jobs: spin a little, then sleep until the last one ends.
-        while (!group.active.empty())
+        while (group.unfinished.load(std::memory_order_acquire) != 0)
         {
-            gSchedulerMutex.Unlock();
-            SpinUntil([&group] { return group.unfinished.load(std::memory_order_acquire) == 0; });
-            LockScheduler();
-            if (group.active.empty())
+            if (SpinUntil([&group] { return group.unfinished.load(std::memory_order_acquire) == 0; }))
                 break;
-            group.waiterSleeping = true;
-            gSchedulerMutex.Unlock();
+            group.waiterSleeping.store(true, std::memory_order_seq_cst);
+            if (group.unfinished.load(std::memory_order_seq_cst) == 0 &&
+                group.waiterSleeping.exchange(false, std::memory_order_seq_cst))
+                break;
+            // Either jobs are still running or the last one has taken the flag and signals.
             group.semaphore.WaitForSignal();
-            LockScheduler();
         }
     }
+    Mutex::AutoLock lock(gSchedulerMutex);
     group.free = true;
-    gSchedulerMutex.Unlock();
 }
 
 void JobScheduler::Shutdown()
@@ -343,8 +325,7 @@ void JobScheduler::Shutdown()
 
     if (m_WorkerCount > 0)
     {
-        __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
-        FullMemoryBarrier();
+        m_Quit.store(true, std::memory_order_seq_cst);
         for (int i = 0; i < m_WorkerCount; ++i)
             gWorkSemaphore.Signal();
         for (int i = 0; i < m_WorkerCount; ++i)
@@ -352,26 +333,17 @@ void JobScheduler::Shutdown()
         delete[] m_Threads;
         m_Threads = nullptr;
 
-        // Jobs nobody waited for still run once, so their records and user
-        // data are not lost.
+        // Jobs nobody waited for still run once, so their user data is not left half-done.
         for (int i = 0; i < m_GroupCount; ++i)
         {
-            JobGroup& group = m_Groups[i];
-            while (!group.pending.empty())
-            {
-                JobInfo& job = group.pending.front();
-                group.active.push_back(job);
-                ProcessJob(&job);
-                FinishJob(&job);
-            }
+            JobInfo* job = nullptr;
+            while (TakeFromGroup(m_Groups[i], job))
+                ProcessJob(job, m_Groups[i]);
         }
     }
-    while (!m_FreeRecords.empty())
-    {
-        JobInfo& record = m_FreeRecords.front();
-        record.RemoveFromList();
-        delete &record;
-    }
+    for (int i = 0; i < m_GroupCount; ++i)
+        for (std::atomic<JobInfo*>& chunk : m_Groups[i].chunks)
+            delete[] chunk.load(std::memory_order_relaxed);
 
     delete[] m_Groups;
     m_Groups = nullptr;

@@ -6,7 +6,6 @@
 
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
-#include "Runtime/Utilities/LinkedList.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,60 +35,65 @@ public:
     // Joins the workers; jobs still queued then run on the calling thread.
     void Shutdown();
 
-private:
-    struct JobGroup;
+    // The most jobs one group holds between its begin and its wait.
+    enum { kJobsPerChunk = 256, kMaxChunks = 256, kMaxJobsPerGroup = kJobsPerChunk * kMaxChunks };
 
-    struct JobInfo : public ListElement
+private:
+    // A job's record. Fields are atomics because a thread that lost the race for a job may still
+    // read a record that its group's next batch is already refilling; it then throws what it read away.
+    struct JobInfo
     {
-        JobFunc func;
-        void* userData;
-        void** result;
-        int priority;
-        JobGroup* group;
-        int32_t jobID;
+        std::atomic<JobFunc> func;
+        std::atomic<void*> userData;
+        std::atomic<void**> result;
+        std::atomic<int> priority;
+        std::atomic<int32_t> jobID;
     };
 
+    // A group's queue is an array of records filled in submission order. Takers claim the
+    // oldest by advancing the head with a compare-and-swap; head and tail carry the group's
+    // batch number in their high half, so that a taker that read an earlier batch cannot claim.
     struct JobGroup
     {
         bool free;
-        int16_t priority;
-        List<JobInfo> pending;
-        List<JobInfo> active;
-        // Signalled when the last unfinished job of the group ends while its waiter sleeps.
-        Semaphore semaphore;
-        bool waiterSleeping;
-        // Jobs submitted and not yet finished; read without the lock by a spinning waiter.
+        std::atomic<int16_t> priority;
+        std::atomic<uint64_t> head;
+        std::atomic<uint64_t> tail;
+        // Jobs submitted and not yet finished.
         std::atomic<int> unfinished;
+        // Set by a waiter about to sleep on the semaphore; the thread that finishes the last job
+        // and clears it signals once.
+        std::atomic<bool> waiterSleeping;
+        Semaphore semaphore;
+        // Chunks of records, made when first needed and kept.
+        std::atomic<JobInfo*> chunks[kMaxChunks];
     };
 
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
-    // How many of `pending` queued jobs one thread takes at a time.
-    int BatchSize(int pending) const;
-    // The caller holds the scheduler lock in these four.
-    JobInfo* FetchNextJob();
-    // Up to a worker's share of the queued jobs, by the same order; gives how many.
-    int FetchJobs(JobInfo** batch);
-    void FinishJob(JobInfo* job);
-    JobInfo* NewJobRecord();
-    void ProcessJob(JobInfo* job);
+    static JobInfo& Record(JobGroup& group, uint32_t index);
+    // Appends a record to the group's queue under the scheduler lock; false when none can be had.
+    bool QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority);
+    // Claims the oldest queued job of the group; false when it has none.
+    bool TakeFromGroup(JobGroup& group, JobInfo*& job);
+    // The next job by group priority, then job ID; null when nothing is queued.
+    JobInfo* FetchNextJob(JobGroup*& owner);
+    void ProcessJob(JobInfo* job, JobGroup& group);
+    void WakeSleepingWorker();
     void SleepUntilWork();
     static void* WorkLoop(void* self);
-    bool IsQuitting() const { return __atomic_load_n(&m_Quit, __ATOMIC_ACQUIRE); }
+    bool IsQuitting() const { return m_Quit.load(std::memory_order_acquire); }
 
     JobGroup* m_Groups;
     int m_GroupCount;
     int m_WorkerCount;
     Thread* m_Threads;
     int32_t m_NextJobID;
-    bool m_Quit;
+    std::atomic<bool> m_Quit{false};
     bool m_ShutDown;
-    // Queued jobs over all groups; spinning workers read it without the lock.
-    std::atomic<int> m_PendingCount{ 0 };
-    // Workers asleep on the work semaphore, and wake-ups posted to them and not yet taken.
-    int m_SleepingWorkers = 0;
-    int m_WakeupsPosted = 0;
-    // Records of finished jobs, reused by the next submissions.
-    List<JobInfo> m_FreeRecords;
+    // Queued jobs over all groups; spinning workers read it.
+    std::atomic<int> m_PendingCount{0};
+    // Workers that committed to sleep on the work semaphore and that no submitter has posted for.
+    std::atomic<int> m_SleepingWorkers{0};
 };
 
 // The engine's single scheduler: processor count - 1 workers and 4 groups.

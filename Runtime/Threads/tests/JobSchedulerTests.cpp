@@ -179,6 +179,34 @@ TEST(JobScheduler, ConcurrentGroupsFromSeveralThreadsGetEveryResult)
     EXPECT_EQ(0, failures.load());
 }
 
+TEST(JobScheduler, AFullGroupRefusesFurtherJobsAndRunsTheOnesItTook)
+{
+    JobScheduler scheduler(1, 4);
+    Gate gate;
+    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
+    ASSERT_GE(gateGroup, 0);
+    std::atomic<int> runs{ 0 };
+    auto count = [](void* counter) -> void* {
+        ++*static_cast<std::atomic<int>*>(counter);
+        return nullptr;
+    };
+
+    JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+    for (int i = 0; i < JobScheduler::kMaxJobsPerGroup; ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(group, count, &runs, nullptr)) << i;
+    EXPECT_FALSE(scheduler.SubmitJob(group, count, &runs, nullptr));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(JobScheduler::kMaxJobsPerGroup, runs.load());
+
+    // The next batch of the same group starts empty.
+    gate.released = true;
+    scheduler.WaitForGroup(gateGroup);
+    group = scheduler.BeginGroup(1);
+    EXPECT_TRUE(scheduler.SubmitJob(group, count, &runs, nullptr));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(JobScheduler::kMaxJobsPerGroup + 1, runs.load());
+}
+
 TEST(JobScheduler, WithoutWorkersJobsRunInsideSubmit)
 {
     for (int workers : { 0, -1 })
