@@ -69,6 +69,16 @@ public static class UIKitTools
 		return widget;
 	}
 
+	public static UISprite CreateSprite(GameObject go, UISpriteAtlas atlas, string spriteName)
+	{
+		UIAtlasSprite record = atlas != null ? atlas.FindSprite(spriteName) : null;
+		UISprite sprite = record == null || record.inner == record.outer ? (UISprite)CreateWidget<UISprite>(go) :
+			CreateWidget<UISlicedSprite>(go);
+		sprite.SetAtlas(atlas);
+		sprite.SetSpriteName(spriteName);
+		return sprite;
+	}
+
 	public static int NextDepth(GameObject go)
 	{
 		int depth = -1;
@@ -283,6 +293,38 @@ public static class UIKitTools
 	}
 
 	public static Bounds LocalWidgetBounds(Transform t) { return LocalWidgetBounds(t, t); }
+
+	public static Bounds LocalInnerBounds(Transform root, UISprite sprite)
+	{
+		UISlicedSprite sliced = sprite as UISlicedSprite;
+		if (sliced == null)
+			return LocalWidgetBounds(root, sprite.GetOwnTransform());
+		Matrix4x4 toRoot = root.worldToLocalMatrix;
+		Vector2 size = sprite.GetSizeScale();
+		Vector2 offset = sprite.GetPivotShift();
+		Vector2 centre = new Vector2((offset.x + 0.5f) * size.x, (offset.y - 0.5f) * size.y);
+		Vector2 half = size * 0.5f;
+		Transform t = sprite.GetOwnTransform();
+		Vector3 scale = t.localScale;
+		Vector4 border = sliced.GetEdgeSizes();
+		if (scale.x != 0)
+		{
+			border.x /= scale.x;
+			border.z /= scale.x;
+		}
+		if (scale.y != 0)
+		{
+			border.y /= scale.y;
+			border.w /= scale.y;
+		}
+		float left = centre.x - half.x + border.x, right = centre.x + half.x - border.z;
+		float bottom = centre.y - half.y + border.y, top = centre.y + half.y - border.w;
+		Bounds b = new Bounds(toRoot.TransformPointAffine(t.TransformPoint(new Vector3(left, bottom, 0))), Vector3.zero);
+		b.GrowToContain(toRoot.TransformPointAffine(t.TransformPoint(new Vector3(left, top, 0))));
+		b.GrowToContain(toRoot.TransformPointAffine(t.TransformPoint(new Vector3(right, top, 0))));
+		b.GrowToContain(toRoot.TransformPointAffine(t.TransformPoint(new Vector3(right, bottom, 0))));
+		return b;
+	}
 
 	static readonly Vector2[] cornerSigns = { new Vector2(-1, -1), new Vector2(-1, 1), new Vector2(1, 1), new Vector2(1, -1) };
 

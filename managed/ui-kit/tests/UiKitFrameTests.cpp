@@ -16,3 +16,4 @@ TEST_F(UiKitFrames, QuadsAtTheirPixels) { EXPECT_EQ(RunGameCase("FrameCases", "Q
 TEST_F(UiKitFrames, DepthsDecideWhatIsOnTop) { EXPECT_EQ(RunGameCase("FrameCases", "DepthsDecideWhatIsOnTop"), ""); }
 TEST_F(UiKitFrames, HardAndSoftClipEdges) { EXPECT_EQ(RunGameCase("FrameCases", "HardAndSoftClipEdges"), ""); }
 TEST_F(UiKitFrames, OpacityFadesThePanel) { EXPECT_EQ(RunGameCase("FrameCases", "OpacityFadesThePanel"), ""); }
+TEST_F(UiKitFrames, SpritesAtTheirPixels) { EXPECT_EQ(RunGameCase("FrameCases", "SpritesAtTheirPixels"), ""); }

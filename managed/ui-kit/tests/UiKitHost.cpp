@@ -101,6 +101,41 @@ void GrowScreenFramebuffer()
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
+// "uikit/atlas", 64 x 64, four regions of 32 x 32 pixels counted from the top left: a frame
+// (an 8-pixel red border round a green centre) at (0, 0), blue at (32, 0), yellow at
+// (0, 32) and white at (32, 32).
+void AddAtlasTexture()
+{
+    const int size = 64;
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1);
+    uint8_t* data = texture->GetRawImageData();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            uint8_t rgb[3] = { 255, 255, 255 };
+            if (x < 32 && y < 32)
+            {
+                bool border = x < 8 || x >= 24 || y < 8 || y >= 24;
+                rgb[0] = border ? 255 : 0;
+                rgb[1] = border ? 0 : 255;
+                rgb[2] = 0;
+            }
+            else if (y < 32)
+                rgb[0] = rgb[1] = 0;
+            else if (x < 32)
+                rgb[2] = 0;
+            // Rows are stored from the bottom up.
+            uint8_t* p = data + ((size - 1 - y) * size + x) * 4;
+            p[0] = rgb[0];
+            p[1] = rgb[1];
+            p[2] = rgb[2];
+            p[3] = 255;
+        }
+    texture->UpdateImageData();
+    AddGameResource("uikit/atlas", texture);
+}
+
 void AddKitCamera()
 {
     GameObject& go = CreateGameObjectWithComponents("UI Camera", "Transform", "Camera", nullptr);
@@ -155,6 +190,7 @@ void EnsureUiKitScene()
     GrowScreenFramebuffer();
     LoadKitShaders();
     AddWhiteTexture();
+    AddAtlasTexture();
     AddKitCamera();
     RegisterUiKitHostCalls();
 }

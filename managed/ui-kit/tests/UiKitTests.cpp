@@ -56,3 +56,8 @@ TEST_F(UiKit, PanelParentMovesLayersAndPanelCreation) { EXPECT_EQ(RunGameCase("P
 TEST_F(UiKit, PanelClippingCullingAndItsPause) { EXPECT_EQ(RunGameCase("PanelCases", "ClippingCullingAndItsPause"), ""); }
 TEST_F(UiKit, PanelSpringsContentBackIntoItsClipArea) { EXPECT_EQ(RunGameCase("PanelCases", "SpringBackIntoTheClipArea"), ""); }
 TEST_F(UiKit, PanelOpacityAndStaticWidgets) { EXPECT_EQ(RunGameCase("PanelCases", "OpacityAndStaticWidgets"), ""); }
+
+TEST_F(UiKit, AtlasLookupsFiltersUnitsAndReplacement) { EXPECT_EQ(RunGameCase("SpriteCases", "AtlasLookupsAndReplacement"), ""); }
+TEST_F(UiKit, SpriteQuadsPaddingsAndSnapping) { EXPECT_EQ(RunGameCase("SpriteCases", "SpriteQuadsPaddingsAndSnapping"), ""); }
+TEST_F(UiKit, SlicedSpriteCellsBordersAndSnapping) { EXPECT_EQ(RunGameCase("SpriteCases", "SlicedCellsBordersAndSnapping"), ""); }
+TEST_F(UiKit, EventForwarderCallsItsDelegates) { EXPECT_EQ(RunGameCase("SpriteCases", "ForwarderCallsItsDelegates"), ""); }
