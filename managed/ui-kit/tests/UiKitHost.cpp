@@ -31,7 +31,13 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "PlatformDependent/iPhonePlayer/MinimalShellEngine.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include <map>
+#include <memory>
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -163,6 +169,7 @@ void RegisterUiKitTestClasses()
     RegisterClass<RenderManager>();
     RegisterClass<Scene>();
     RegisterClass<Mesh>();
+    RegisterClass<InputManager>();
     RegisterClassWithCallbacks<Renderer>();
     RegisterClassWithCallbacks<MeshRenderer>();
     RegisterClassWithCallbacks<MeshFilter>();
@@ -188,6 +195,15 @@ void EnsureUiKitScene()
     SetManagerByIndex(ManagerContext::kScene, NewObject<Scene>());
     InstallSceneRendererServices();
     GrowScreenFramebuffer();
+    // Touches reach the engine as on the device: view points through the device's screen.
+    ScreenManagerIPhone* screen = new ScreenManagerIPhone();
+    screen->SetCurrentSize(kScreenWidth, kScreenHeight);
+    SetScreenManager(screen);
+    SetManagerByIndex(ManagerContext::kInputManager, NewObject<InputManager>());
+    // Closing a touch frame emulates the mouse into the shell's event queue.
+    static MinimalShellEngine shell;
+    SetShellEngine(&shell);
+    iPhoneInitTouchInput();
     LoadKitShaders();
     AddWhiteTexture();
     AddAtlasTexture();
@@ -195,9 +211,42 @@ void EnsureUiKitScene()
     RegisterUiKitHostCalls();
 }
 
+namespace
+{
+// The fingers on the screen by the cases' ids; an ended finger goes after its frame.
+std::map<int, std::unique_ptr<UITouch>> gTouches;
+std::vector<int> gLiftedTouches;
+
+void HostTouch(int id, int phase, float x, float y, int taps)
+{
+    std::unique_ptr<UITouch>& touch = gTouches[id];
+    CGPoint point = CGPointMake(x, kScreenHeight - y);
+    if (!touch)
+    {
+        touch.reset(new UITouch());
+        touch->location = point;
+    }
+    touch->previousLocation = touch->location;
+    touch->location = point;
+    touch->phase = static_cast<UITouchPhase>(phase);
+    touch->tapCount = taps;
+    touch->timestamp += 1.0 / 30.0;
+    UITouchSet all;
+    for (auto& live : gTouches)
+        all.push_back(live.second.get());
+    UpdateTouchTableFromEvent(UITouchSet({ touch.get() }), all);
+    if (phase == UITouchPhaseEnded || phase == UITouchPhaseCancelled)
+        gLiftedTouches.push_back(id);
+}
+}
+
 void RunUiKitFrame(double seconds)
 {
+    EndTouchFrame();
     RunGameFrame(seconds);
+    for (int id : gLiftedTouches)
+        gTouches.erase(id);
+    gLiftedTouches.clear();
     UpdateAllRenderers();
     GetScene().NotifyInvisible();
     GetRenderManager().RenderOffscreenCameras();
@@ -275,6 +324,7 @@ void RegisterUiKitHostCalls()
     mono_add_internal_call("UiKitFixtures.Host::Capture", reinterpret_cast<const void*>(&HostCapture));
     mono_add_internal_call("UiKitFixtures.Host::Pixel", reinterpret_cast<const void*>(&HostPixel));
     mono_add_internal_call("UiKitFixtures.Host::SaveFrame", reinterpret_cast<const void*>(&HostSaveFrame));
+    mono_add_internal_call("UiKitFixtures.Host::Touch", reinterpret_cast<const void*>(&HostTouch));
     mono_add_internal_call("UiKitFixtures.Host::SetTimeScale", reinterpret_cast<const void*>(&HostSetTimeScale));
     mono_add_internal_call("UiKitFixtures.Host::MainTextureScaleOffset", reinterpret_cast<const void*>(&HostMainTextureScaleOffset));
 }

@@ -61,3 +61,6 @@ TEST_F(UiKit, AtlasLookupsFiltersUnitsAndReplacement) { EXPECT_EQ(RunGameCase("S
 TEST_F(UiKit, SpriteQuadsPaddingsAndSnapping) { EXPECT_EQ(RunGameCase("SpriteCases", "SpriteQuadsPaddingsAndSnapping"), ""); }
 TEST_F(UiKit, SlicedSpriteCellsBordersAndSnapping) { EXPECT_EQ(RunGameCase("SpriteCases", "SlicedCellsBordersAndSnapping"), ""); }
 TEST_F(UiKit, EventForwarderCallsItsDelegates) { EXPECT_EQ(RunGameCase("SpriteCases", "ForwarderCallsItsDelegates"), ""); }
+
+TEST_F(UiKit, DispatcherTouchesPressClickDragAndDrop) { EXPECT_EQ(RunGameCase("DispatchCases", "TouchesPressClickDragAndDrop"), ""); }
+TEST_F(UiKit, DispatcherSkipsHitsClippedAwayByAPanel) { EXPECT_EQ(RunGameCase("DispatchCases", "HitsClippedAwayAndFallback"), ""); }
