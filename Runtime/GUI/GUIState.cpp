@@ -36,12 +36,6 @@ void IDList::FreeStorage()
     m_Idx = 0;
 }
 
-InGameWindowsIDList& GetInGameWindowsIDList()
-{
-    static InGameWindowsIDList list;
-    return list;
-}
-
 GUIState& GetGUIState()
 {
     static GUIState state;

@@ -33,7 +33,12 @@ struct InGameWindowsIDList
     // Garbage-collector handle of the managed object wrapping the windows' list (0 until the assemblies load).
     uint32_t m_ManagedHandle = 0;
 };
-InGameWindowsIDList& GetInGameWindowsIDList();
+// One record for the process (inline so that the scripting side reaches it without the GUI library).
+inline InGameWindowsIDList& GetInGameWindowsIDList()
+{
+    static InGameWindowsIDList list;
+    return list;
+}
 
 struct GUIState
 {

@@ -4,9 +4,12 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoGUIEvent.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -88,6 +91,8 @@ MonoBehaviour::~MonoBehaviour()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    delete m_GUIIDList;
+    m_GUIIDList = nullptr;
 }
 
 const char* MonoBehaviour::GetName() const
@@ -140,6 +145,7 @@ std::string MonoBehaviour::GetScriptFullClassName() const
 
 void MonoBehaviour::ReleaseMonoInstance()
 {
+    ReleaseGUIIDListHandle();
     if (MonoObject* instance = GetInstance())
     {
         AsWrapper(instance)->instanceID = 0;
@@ -311,17 +317,95 @@ void MonoBehaviour::SetGUIListHook(void (*hook)(MonoBehaviour& script, bool add)
     s_GUIListHook = hook;
 }
 
-bool MonoBehaviour::DoGUI(bool layout, int layoutType, bool windows, int mode)
+void MonoBehaviour::ReleaseGUIIDListHandle()
+{
+    if (m_GUIIDListHandle == 0)
+        return;
+    if (MonoObject* wrapper = mono_gchandle_get_target(m_GUIIDListHandle))
+        ManagedIDListNative(wrapper) = nullptr;
+    mono_gchandle_free(m_GUIIDListHandle);
+    m_GUIIDListHandle = 0;
+}
+
+MonoObject* MonoBehaviour::GetOrCreateGUIIDList()
+{
+    if (m_GUIIDList && m_GUIIDListHandle)
+    {
+        MonoObject* wrapper = mono_gchandle_get_target(m_GUIIDListHandle);
+        if (wrapper && ManagedIDListNative(wrapper) != nullptr)
+            return wrapper;
+        ErrorString(Format("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(), GetScriptClassName().c_str()));
+        Assert(Object::IDToPointer(GetInstanceID()) == this);
+        ReleaseGUIIDListHandle();
+    }
+    if (m_GUIIDList == nullptr)
+        m_GUIIDList = new IDList();
+    const CoreManagedClassTable* classes = GetCoreManagedClasses();
+    m_GUIIDListHandle = CreateManagedIDListHandle(m_GUIIDList, classes ? classes->idList : nullptr);
+    return m_GUIIDListHandle ? mono_gchandle_get_target(m_GUIIDListHandle) : nullptr;
+}
+
+namespace
+{
+bool InvokeGUIUtility(MonoMethod* method, void** arguments, MonoObject** exception)
+{
+    if (method == nullptr)
+        return false;
+    mono_runtime_invoke(method, nullptr, arguments, exception);
+    return true;
+}
+
+bool EventWasUsed(MonoObject* managedEvent)
+{
+    return ManagedEventRecord(managedEvent).type == kUsed;
+}
+} // namespace
+
+bool MonoBehaviour::DoGUI(const InputEvent& event, bool layout, int layoutType, bool windows, int mode)
 {
     MonoMethod* method = GetMethod(kGUI);
     if (GetInstance() == nullptr || method == nullptr)
         return false;
     CallStartIfNeeded();
-    // The managed GUI's begin and end calls and its event object come with the managed GUI classes;
-    // until then the script's OnGUI runs alone and never reports the event used.
-    if (IsInstanceAlive())
-        CallMethodInactive(method);
-    return false;
+    if (!IsInstanceAlive())
+        return false;
+    if (mono_signature_get_param_count(mono_method_signature(method)) != 0)
+    {
+        ErrorString("Trying to call input method with no parameters but method requires parameters");
+        return false;
+    }
+    const CoreManagedClassTable* classes = GetCoreManagedClasses();
+    MonoObject* idList = GetOrCreateGUIIDList();
+    MonoObject* managedEvent = CreateManagedGUIEvent(event);
+    if (classes == nullptr || idList == nullptr || managedEvent == nullptr)
+        return false;
+    int instanceID = GetInstanceID();
+    int autoLayout = layout ? 1 : 0;
+    void* beginArguments[] = { managedEvent, &mode, &instanceID, &autoLayout, idList };
+    MonoObject* exception = nullptr;
+    InvokeGUIUtility(classes->setBeginGUIArguments, beginArguments, &exception);
+    if (exception == nullptr)
+        InvokeGUIUtility(classes->beginGUI, nullptr, &exception);
+    if (exception == nullptr)
+        mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
+    if (exception)
+    {
+        MonoMethod* fromException = FindEngineMethod("GUIUtility", "EndGUIFromException");
+        MonoObject* handledException = nullptr;
+        void* arguments[] = { exception };
+        MonoObject* handled = fromException ? mono_runtime_invoke(fromException, nullptr, arguments, &handledException) : nullptr;
+        if (handledException == nullptr && handled && IsBoxedTrue(handled))
+            return EventWasUsed(managedEvent);
+        LogInstanceException(exception);
+        return false;
+    }
+    MonoBoolean runLayout = layoutType != 0 ? 1 : 0;
+    MonoBoolean endWindows = windows ? 1 : 0;
+    void* endArguments[] = { &runLayout, &endWindows, idList };
+    InvokeGUIUtility(classes->endGUI, endArguments, &exception);
+    if (exception)
+        LogInstanceException(exception);
+    return EventWasUsed(managedEvent);
 }
 
 void MonoBehaviour::AddToManager()

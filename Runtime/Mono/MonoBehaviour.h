@@ -12,6 +12,8 @@
 #include "Runtime/Mono/MonoScript.h"
 
 class MonoBehaviour;
+class IDList;
+struct InputEvent;
 
 // A script's filter of the sound passing its game object ("OnAudioFilterRead"), made by the
 // audio area. The behaviour owns it and bypasses it while it is out of its managers.
@@ -88,8 +90,9 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     // The immediate-mode GUI keeps the scripts that define OnGUI; it installs this when it starts.
     static void SetGUIListHook(void (*hook)(MonoBehaviour& script, bool add));
-    // Runs OnGUI for the GUI's current event; true when the event came back used.
-    bool DoGUI(bool layout, int layoutType, bool windows, int mode);
+    // Runs OnGUI for the event between the managed GUI's begin and end calls; true when
+    // the event came back used.
+    bool DoGUI(const InputEvent& event, bool layout, int layoutType, bool windows, int mode);
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // The script's audio filter: made on first use when the script has "OnAudioFilterRead" and
@@ -115,6 +118,8 @@ public:
 
 private:
     void CallMethod(MonoMethod* method, void* directCall);
+    MonoObject* GetOrCreateGUIIDList();
+    void ReleaseGUIIDListHandle();
     void LogInstanceException(MonoObject* exception);
     MonoObject* ConvertArgument(MonoType* parameter, MonoObject* argument, void*& passed);
 
@@ -135,6 +140,9 @@ private:
     bool m_UseGUILayout;
     bool m_IsDestroying;
     ScriptAudioFilter* m_AudioCustomFilter;
+    // The control IDs of the script's GUI and the pinned handle of their managed wrapper.
+    IDList* m_GUIIDList = nullptr;
+    uint32_t m_GUIIDListHandle = 0;
 };
 
 template<class TransferFunction>

@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/GUI/GUIState.h"
+#include "Runtime/Mono/MonoGUIEvent.h"
 
 #include <chrono>
 #include <cstring>
@@ -216,6 +218,7 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(AssemblyMask mask)
 
     RebuildClassIDToScriptingClass();
     RebuildCoreManagedClassTable();
+    CreateInGameWindowsIDListHandle();
     std::vector<int> found;
     if (Object::FindInstanceIDsOfType(ClassID(MonoBehaviour), &found) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
@@ -265,6 +268,15 @@ void MonoManager::LoadAssemblies(AssemblyMask mask)
         }
         m_ScriptImages[i] = mono_assembly_get_image(assembly);
     }
+}
+
+// The in-game windows' control-ID list gets a managed wrapper for the new assemblies.
+void MonoManager::CreateInGameWindowsIDListHandle()
+{
+    InGameWindowsIDList& windows = GetInGameWindowsIDList();
+    if (windows.m_ManagedHandle != 0)
+        mono_gchandle_free(windows.m_ManagedHandle);
+    windows.m_ManagedHandle = CreateManagedIDListHandle(&windows.m_List, m_CommonClasses.idList);
 }
 
 MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpace, const char* assemblyName) const

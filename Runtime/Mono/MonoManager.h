@@ -68,6 +68,7 @@ public:
 
     void RebuildClassIDToScriptingClass() override;
     virtual void RebuildCoreManagedClassTable();
+    void CreateInGameWindowsIDListHandle();
     const CoreManagedClassTable& GetCommonClasses() const { return m_CommonClasses; }
     MonoVTable* GetVTableForClassID(int classID) const;
 

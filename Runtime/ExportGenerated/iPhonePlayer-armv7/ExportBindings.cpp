@@ -39,6 +39,12 @@ void RegisterUsedBindings()
     RegisterOrvexEngineGameCenterBindings();
     RegisterOrvexEngineGameObjectBindings();
     RegisterOrvexEngineGraphicsBindings();
+    RegisterOrvexEngineGUIBindings();
+    RegisterOrvexEngineGUIClipBindings();
+    RegisterOrvexEngineGUISettingsBindings();
+    RegisterOrvexEngineGUIStyleBindings();
+    RegisterOrvexEngineGUIUtilityBindings();
+    RegisterOrvexEngineIDListBindings();
     RegisterOrvexEngineInputBindings();
     RegisterOrvexEngineLightBindings();
     RegisterMathBindings();

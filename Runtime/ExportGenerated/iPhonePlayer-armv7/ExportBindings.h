@@ -110,6 +110,13 @@ void RegisterOrvexEngineTouchScreenKeyboardBindings();
 // The banner and the older keyboard class.
 void RegisterOrvexEngineADBannerViewBindings();
 void RegisterOrvexEngineGameCenterBindings();
+// The immediate-mode GUI: GUI, GUIClip, GUISettings, GUIStyle, GUIUtility and IDList.
+void RegisterOrvexEngineGUIBindings();
+void RegisterOrvexEngineGUIClipBindings();
+void RegisterOrvexEngineGUISettingsBindings();
+void RegisterOrvexEngineGUIStyleBindings();
+void RegisterOrvexEngineGUIUtilityBindings();
+void RegisterOrvexEngineIDListBindings();
 // Frees a keyboard wrapper's record once and clears the field.
 void DestroyKeyboardWrapper(MonoObject* wrapper);
 
