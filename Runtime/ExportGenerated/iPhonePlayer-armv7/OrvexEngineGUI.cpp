@@ -363,12 +363,25 @@ Object* MakeBuiltinLookSkin()
     return ScriptingWrapperToObject(skin);
 }
 
+const char* const kBuiltinSkinName = "GameSkin/GameSkin.guiskin";
+
+// Asked first so that a build without the skin makes the engine's look without an error.
+bool BuiltinResourceListed(int classID, const char* name)
+{
+    for (const BuiltinResourceTable::Resource& resource : GetBuiltinResourceTable().GetResources())
+        if (resource.classID == classID && resource.name == name)
+            return true;
+    return false;
+}
+
 MonoObject* GUIUtility_Internal_LoadSkin(int slot, MonoReflectionType*)
 {
     static int s_Skins[3] = { 0, 0, 0 };
     if (Object::IDToPointer(s_Skins[0]) == nullptr)
     {
-        Object* skin = GetBuiltinResourceTable().GetResource(ClassID(MonoBehaviour), "GameSkin/GameSkin.guiskin");
+        Object* skin = BuiltinResourceListed(ClassID(MonoBehaviour), kBuiltinSkinName)
+            ? GetBuiltinResourceTable().GetResource(ClassID(MonoBehaviour), kBuiltinSkinName)
+            : nullptr;
         if (skin == nullptr)
             skin = MakeBuiltinLookSkin();
         s_Skins[0] = skin ? skin->GetInstanceID() : 0;

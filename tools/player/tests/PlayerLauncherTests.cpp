@@ -320,6 +320,77 @@ TEST_F(PlayerLauncherTest, TheMovieCharactersPlayOnTheLaunchersClock)
 		EXPECT_NE(drawnLegs[i], drawnLegs[i - 2]) << "legs change every second present: " << legs;
 }
 
+// The timeline's touches reach the GUI through the mouse emulation: a person presses
+// the form's button, ticks its toggle, types into its text field and then slides off
+// the button before lifting the finger.
+TEST_F(PlayerLauncherTest, TimelineTouchesClickAButtonAndTypeIntoATextField)
+{
+	// Touches are in the view's points, the GUI in pixels (two a point, from the top).
+	std::string timeline = Timeline(
+		"5 touch 0 began 160 75\n"
+		"7 touch 0 ended 160 75\n"
+		"9 touch 0 began 160 125\n"
+		"11 touch 0 ended 160 125\n"
+		"13 touch 0 began 160 170\n"
+		"15 touch 0 ended 160 170\n"
+		"17 keyboard-type Ada Lovelace Byron\n"
+		"19 keyboard-done\n"
+		"21 touch 0 began 160 75\n"
+		"23 touch 0 moved 160 300\n"
+		"25 touch 0 ended 160 300\n");
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/GUIFormScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frames", frames, "--frame-count", "32", "--timeline", timeline }))
+		<< output;
+	size_t at = 0;
+	for (const char* line : { "Button clicked 1", "Toggle now True", "Field now \"Ada Lovelace\"",
+			 "Field finished with \"Ada Lovelace\"" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+	EXPECT_EQ(std::string::npos, output.find("Button clicked 2")) << "released outside the button";
+	EXPECT_EQ(1u, Count("Field finished with"));
+
+	std::vector<uint8_t> rgba;
+	int w = 0, h = 0;
+	ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00032.png", w, h, rgba));
+	ASSERT_EQ(640, w);
+	auto at_ = [&](int x, int y) { return &rgba[(size_t(y) * w + x) * 4]; };
+	struct Expected
+	{
+		int x, y, r, g, b;
+		const char* what;
+	};
+	const Expected pixels[] = {
+		{ 10, 10, 49, 77, 132, "background outside the form" },
+		{ 100, 120, 181, 181, 181, "button face, released" },
+		{ 100, 260, 123, 182, 255, "toggle face, on" },
+		{ 100, 370, 49, 49, 49, "text field face" },
+		{ 80, 150, 255, 255, 255, "button frame, left edge" },
+	};
+	for (const Expected& e : pixels)
+	{
+		const uint8_t* p = at_(e.x, e.y);
+		EXPECT_NEAR(e.r, p[0], 4) << e.what;
+		EXPECT_NEAR(e.g, p[1], 4) << e.what;
+		EXPECT_NEAR(e.b, p[2], 4) << e.what;
+	}
+	// The typed text is drawn in light glyphs at the field's upper left, not beyond its rectangle.
+	int glyphPixels = 0, outside = 0;
+	for (int y = 300; y < 380; ++y)
+		for (int x = 80; x < 560; ++x)
+		{
+			const uint8_t* p = at_(x, y);
+			bool light = p[0] > 150 && p[1] > 150 && p[2] > 150;
+			bool frame = x == 80 || x == 559 || y == 300 || y == 379;
+			if (light && !frame)
+				(x < 220 && y < 330 ? glyphPixels : outside)++;
+		}
+	EXPECT_GT(glyphPixels, 60);
+	EXPECT_EQ(0, outside);
+}
+
 TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)
 {
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "5", "--gles", "1" })) << output;
