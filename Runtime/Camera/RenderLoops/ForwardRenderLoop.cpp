@@ -22,21 +22,10 @@ namespace
 {
 const size_t kNoLights = size_t(-1);
 
-struct ForwardDrawState
+struct ForwardDrawState : DrawStateCommon
 {
-    bool valid = false;
-    int rendererType = 0;
-    uint32_t transformType = 0;
-    float invScale = 1.0F;
-    float lodFade = 0.0F;
-    Material* material = nullptr;
-    Shader* shader = nullptr;
-    int subShader = -1;
     int lightMode = -1;
-    int pass = -1;
     const ForwardLightRecord* lights = nullptr;
-    int lightmapIndex = 255;
-    Vector4f lightmapST;
 };
 
 bool LightRecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
@@ -59,13 +48,7 @@ bool LightRecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
 
 bool ForwardRenderStateEquals(const ForwardDrawState& a, const ForwardDrawState& b)
 {
-    if (!a.valid || !b.valid)
-        return false;
-    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && a.subShader == b.subShader && a.lightMode == b.lightMode && a.pass == b.pass &&
-           a.lightmapIndex == b.lightmapIndex && a.lightmapST == b.lightmapST &&
-           std::fabs(a.invScale - b.invScale) < 1e-6F && std::fabs(a.lodFade - b.lodFade) < 0.0625F &&
-           LightRecordsEqual(a.lights, b.lights);
+    return a.Matches(b) && a.lightMode == b.lightMode && LightRecordsEqual(a.lights, b.lights);
 }
 
 int CurrentPixelLightCount()
@@ -83,10 +66,10 @@ bool IsRGBMCapable()
 const float kZeroSH[27] = {};
 } // namespace
 
-class ForwardRenderLoop
+class ForwardRenderLoop : public PassItemLoop
 {
 public:
-    explicit ForwardRenderLoop(RenderLoop& loop) : m_Loop(loop)
+    explicit ForwardRenderLoop(RenderLoop& loop) : PassItemLoop(loop)
     {
         m_Lights.reserve(8192);
         m_Scratch.reserve(8192 / sizeof(ForwardLightCandidate));
@@ -94,33 +77,16 @@ public:
 
     void Build(std::vector<RenderObjectData>& list, bool opaque);
     void DrawItems(bool sRGBWrite);
-
-    RenderLoop& m_Loop;
-    std::vector<RenderObjectData>* m_List = nullptr;
-    std::vector<RenderObjectRecord> m_Records;
-    LightRecordBlock m_Lights;
-    LightCandidates m_Scratch;
-    std::vector<RenderPassItem> m_Items;
-    BatchRenderer m_Batch;
 };
 
 void ForwardRenderLoop::Build(std::vector<RenderObjectData>& list, bool opaque)
 {
-    m_List = &list;
-    m_Records.clear();
-    m_Items.clear();
-    m_Lights.clear();
-    m_Scratch.clear();
-
-    const int options = GetPassOptionMask();
-    RenderSettings* settings = GetRenderSettingsPtr();
-    LightManager* lights = settings ? &settings->GetLightManager() : nullptr;
+    const PassItemBuildInputs inputs = BeginBuild(list);
     const int pixelLightCount = CurrentPixelLightCount();
-    LightmapSettings* lightmaps = GetLightmapSettingsPtr();
-    const bool dualLightmaps = lightmaps && lightmaps->GetLightmapsMode() == 1;
+    const bool dualLightmaps = inputs.lightmaps && inputs.lightmaps->GetLightmapsMode() == 1;
     const bool rgbm = IsRGBMCapable();
-    const ColorRGBAf ambient = settings ? settings->GetAmbientLightInActiveColorSpace() : ColorRGBAf(0, 0, 0, 0);
-    static LightManager s_NoLights;
+    const ColorRGBAf ambient =
+        inputs.settings ? inputs.settings->GetAmbientLightInActiveColorSpace() : ColorRGBAf(0, 0, 0, 0);
 
     for (size_t k = 0; k < list.size(); ++k)
     {
@@ -145,31 +111,17 @@ void ForwardRenderLoop::Build(std::vector<RenderObjectData>& list, bool opaque)
         if (subShader < 0)
             continue;
         record.subShaderIndex = subShader;
-        record.lightOffset = SelectForwardLights(lights ? *lights : s_NoLights, *entry.visibleNode, lightmapped,
-                                                 dualLightmaps, vertexFallback, pixelLightCount, noAddLights, ambient,
-                                                 m_Lights, m_Scratch);
+        record.lightOffset = SelectForwardLights(inputs.lights, *entry.visibleNode, lightmapped, dualLightmaps,
+                                                 vertexFallback, pixelLightCount, noAddLights, ambient, m_Lights,
+                                                 m_Scratch);
         bool hasAddLights = GetForwardLightRecord(m_Lights, record.lightOffset).pixelLightCount > 0;
-
-        Tintscape::SubShader& passes = parsed->GetSubShader(subShader);
-        int accepted = 0;
-        for (int p = 0; p < passes.GetPassCount() && accepted < 2; ++p)
-        {
-            Tintscape::Pass& pass = *passes.GetPass(p);
-            if (PassAcceptedForward(options, pass.GetOptions(), pass.GetLightMode(), lightmapped, rgbm, vertexFallback,
-                                    hasAddLights))
-                ++accepted;
-        }
-        uint32_t multi = accepted >= 2 ? kForwardMultiPass : 0;
-        uint32_t first = kForwardFirstPass;
-        for (int p = 0; p < passes.GetPassCount(); ++p)
-        {
-            Tintscape::Pass& pass = *passes.GetPass(p);
-            int mode = pass.GetLightMode();
-            if (!PassAcceptedForward(options, pass.GetOptions(), mode, lightmapped, rgbm, vertexFallback, hasAddLights))
-                continue;
-            m_Items.push_back(RenderPassItem{ uint32_t(k), uint32_t(p) | (uint32_t(mode) << 8) | first | multi });
-            first = 0;
-        }
+        AppendAcceptedPasses(
+            m_Items, uint32_t(k), parsed->GetSubShader(subShader), kForwardFirstPass, kForwardMultiPass,
+            [&](Tintscape::Pass& pass) {
+                return PassAcceptedForward(inputs.options, pass.GetOptions(), pass.GetLightMode(), lightmapped, rgbm,
+                                           vertexFallback, hasAddLights);
+            },
+            [](Tintscape::Pass& pass) { return uint32_t(pass.GetLightMode()) << 8; });
     }
     SortPassItems(m_Items, list, opaque ? ForwardOpaqueLess : ForwardTransparentLess);
 }
@@ -204,19 +156,9 @@ void ForwardRenderLoop::DrawItems(bool sRGBWrite)
             reused = 0;
         }
         ForwardDrawState state;
-        state.valid = true;
-        state.rendererType = node.renderer->GetRendererType();
-        state.transformType = node.transformType;
-        state.invScale = record.invScale;
-        state.lodFade = record.lodFade;
-        state.material = entry.material;
-        state.shader = entry.shader;
-        state.subShader = record.subShaderIndex;
+        state.Fill(entry, record, item);
         state.lightMode = int((item.data >> 8) & 0xFF);
-        state.pass = item.GetPassIndex();
         state.lights = &lights;
-        state.lightmapIndex = entry.lightmapIndex;
-        state.lightmapST = GetLightmapScaleOffset(entry);
 
         bool multi = (item.data & kForwardMultiPass) != 0;
         if ((entry.staticBatchIndex == 0 && multi) || state.lightMode == Tintscape::kLightModeForwardAdd ||
@@ -300,11 +242,7 @@ void DoForwardRenderLoop(ForwardRenderLoop& forward, RenderLoop& loop, std::vect
                          bool linear)
 {
     forward.Build(list, opaque);
-    Camera& camera = loop.m_Camera;
-    Texture* target = camera.GetCurrentTargetTexture();
-    RenderTexture* rt = target ? dynamic_cast<RenderTexture*>(target) : nullptr;
-    bool sRGBWrite = linear && (target == nullptr || (rt != nullptr && rt->GetSRGB()));
-    forward.DrawItems(sRGBWrite);
+    forward.DrawItems(WritesSRGB(loop, linear));
 }
 
 const std::vector<RenderPassItem>& GetForwardPassItems(const ForwardRenderLoop& loop)

@@ -1,17 +1,25 @@
 #pragma once
 // What the forward and vertex-lit loops share: the pass items they sort, the
-// per-object records, the draw of one node through the batcher, and the walk
-// over the render manager's renderables by queue.
+// per-object records and what a build keeps for the draw, the draw state both
+// compare, the draw of one node through the batcher, and the walk over the
+// render manager's renderables by queue.
 
 #include <cstdint>
 #include <vector>
 
+#include "External/tintscape/Library/IntShader.h"
+#include "External/tintscape/Library/Pass.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Numerics/Vector4.h"
 
-class BatchRenderer;
 class ChannelAssigns;
+class LightmapSettings;
+class Material;
+class RenderSettings;
+class Shader;
 
 // Object index, then the pass index (bits 0-7) and the loop's own flags.
 struct RenderPassItem
@@ -29,6 +37,81 @@ struct RenderObjectRecord
     size_t lightOffset;
     int subShaderIndex;
 };
+
+// The scene's settings a build reads once for all its entries.
+struct PassItemBuildInputs
+{
+    int options;
+    RenderSettings* settings;
+    // The scene's light manager, or an empty one without render settings.
+    LightManager& lights;
+    LightmapSettings* lightmaps;
+};
+
+// What a loop keeps from building its items to drawing them: the list, a record
+// per object, the light block with its scratch, the sorted items and the batcher.
+class PassItemLoop
+{
+public:
+    explicit PassItemLoop(RenderLoop& loop) : m_Loop(loop) {}
+
+    // Empties what the last build kept and reads the scene's settings.
+    PassItemBuildInputs BeginBuild(std::vector<RenderObjectData>& list);
+
+    RenderLoop& m_Loop;
+    std::vector<RenderObjectData>* m_List = nullptr;
+    std::vector<RenderObjectRecord> m_Records;
+    LightRecordBlock m_Lights;
+    LightCandidates m_Scratch;
+    std::vector<RenderPassItem> m_Items;
+    BatchRenderer m_Batch;
+};
+
+// Appends an item for every pass of the subshader that accept(pass) takes: the
+// first with firstBit, all with multiBit when two or more are taken, and the
+// loop's own bits(pass).
+template<class Accept, class Bits>
+void AppendAcceptedPasses(std::vector<RenderPassItem>& items, uint32_t objectIndex, Tintscape::SubShader& passes,
+                          uint32_t firstBit, uint32_t multiBit, Accept accept, Bits bits)
+{
+    int accepted = 0;
+    for (int p = 0; p < passes.GetPassCount() && accepted < 2; ++p)
+        if (accept(*passes.GetPass(p)))
+            ++accepted;
+    const uint32_t multi = accepted >= 2 ? multiBit : 0;
+    uint32_t first = firstBit;
+    for (int p = 0; p < passes.GetPassCount(); ++p)
+    {
+        Tintscape::Pass& pass = *passes.GetPass(p);
+        if (!accept(pass))
+            continue;
+        items.push_back(RenderPassItem{ objectIndex, uint32_t(p) | bits(pass) | first | multi });
+        first = 0;
+    }
+}
+
+// The part of a draw state both loops compare between consecutive items.
+struct DrawStateCommon
+{
+    bool valid = false;
+    int rendererType = 0;
+    uint32_t transformType = 0;
+    float invScale = 1.0F;
+    float lodFade = 0.0F;
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = -1;
+    int pass = -1;
+    int lightmapIndex = 255;
+    Vector4f lightmapST;
+
+    void Fill(const RenderObjectData& entry, const RenderObjectRecord& record, const RenderPassItem& item);
+    // Both valid, the same keys, inverse scales within 1e-6 and LOD fades within 0.0625.
+    bool Matches(const DrawStateCommon& other) const;
+};
+
+// Whether a list is drawn with sRGB writes: in linear space, to the screen or to an sRGB render texture.
+bool WritesSRGB(const RenderLoop& loop, bool linear);
 
 // The scale-offset a renderer's lightmap is drawn with: (1, 1, 0, 0) when
 // statically batched (the batch's vertices carry it).

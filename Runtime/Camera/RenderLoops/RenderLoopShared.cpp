@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cmath>
 
-#include "External/tintscape/Library/Pass.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
-#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -194,4 +197,48 @@ void SetCombinerCacheFlag()
 void ClearCombinerCacheFlag()
 {
     SetGLES1CombinerCacheFlag(false);
+}
+
+PassItemBuildInputs PassItemLoop::BeginBuild(std::vector<RenderObjectData>& list)
+{
+    m_List = &list;
+    m_Records.clear();
+    m_Items.clear();
+    m_Lights.clear();
+    m_Scratch.clear();
+    static LightManager s_NoLights;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return PassItemBuildInputs{ GetPassOptionMask(), settings, settings ? settings->GetLightManager() : s_NoLights,
+                                GetLightmapSettingsPtr() };
+}
+
+void DrawStateCommon::Fill(const RenderObjectData& entry, const RenderObjectRecord& record, const RenderPassItem& item)
+{
+    const VisibleNode& node = *entry.visibleNode;
+    valid = true;
+    rendererType = node.renderer->GetRendererType();
+    transformType = node.transformType;
+    invScale = record.invScale;
+    lodFade = record.lodFade;
+    material = entry.material;
+    shader = entry.shader;
+    subShader = record.subShaderIndex;
+    pass = item.GetPassIndex();
+    lightmapIndex = entry.lightmapIndex;
+    lightmapST = GetLightmapScaleOffset(entry);
+}
+
+bool DrawStateCommon::Matches(const DrawStateCommon& other) const
+{
+    return valid && other.valid && rendererType == other.rendererType && transformType == other.transformType &&
+           material == other.material && shader == other.shader && subShader == other.subShader &&
+           pass == other.pass && lightmapIndex == other.lightmapIndex && lightmapST == other.lightmapST &&
+           std::fabs(invScale - other.invScale) < 1e-6F && std::fabs(lodFade - other.lodFade) < 0.0625F;
+}
+
+bool WritesSRGB(const RenderLoop& loop, bool linear)
+{
+    Texture* target = loop.m_Camera.GetCurrentTargetTexture();
+    RenderTexture* rt = target ? dynamic_cast<RenderTexture*>(target) : nullptr;
+    return linear && (target == nullptr || (rt != nullptr && rt->GetSRGB()));
 }

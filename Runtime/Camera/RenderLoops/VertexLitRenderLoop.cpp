@@ -17,20 +17,9 @@
 
 namespace
 {
-struct VertexLitDrawState
+struct VertexLitDrawState : DrawStateCommon
 {
-    bool valid = false;
-    int rendererType = 0;
-    uint32_t transformType = 0;
-    float invScale = 1.0F;
-    float lodFade = 0.0F;
-    Material* material = nullptr;
-    Shader* shader = nullptr;
-    int subShader = -1;
-    int pass = -1;
     const VertexLightList* lights = nullptr;
-    int lightmapIndex = 255;
-    Vector4f lightmapST;
 };
 
 bool LightListsEqual(const VertexLightList* a, const VertexLightList* b)
@@ -45,12 +34,7 @@ bool LightListsEqual(const VertexLightList* a, const VertexLightList* b)
 
 bool VertexLitRenderStateEquals(const VertexLitDrawState& a, const VertexLitDrawState& b)
 {
-    if (!a.valid || !b.valid)
-        return false;
-    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && LightListsEqual(a.lights, b.lights) && a.subShader == b.subShader &&
-           a.pass == b.pass && std::fabs(a.invScale - b.invScale) < 1e-6F && std::fabs(a.lodFade - b.lodFade) < 0.0625F &&
-           a.lightmapIndex == b.lightmapIndex && a.lightmapST == b.lightmapST;
+    return a.Matches(b) && LightListsEqual(a.lights, b.lights);
 }
 
 bool HasLightmap(const LightmapSettings* settings, int index)
@@ -61,10 +45,10 @@ bool HasLightmap(const LightmapSettings* settings, int index)
 }
 } // namespace
 
-class VertexLitRenderLoop
+class VertexLitRenderLoop : public PassItemLoop
 {
 public:
-    explicit VertexLitRenderLoop(RenderLoop& loop) : m_Loop(loop)
+    explicit VertexLitRenderLoop(RenderLoop& loop) : PassItemLoop(loop)
     {
         m_Records.reserve(256);
         m_Lights.reserve(8192);
@@ -72,31 +56,13 @@ public:
 
     void Build(std::vector<RenderObjectData>& list, bool opaque);
     void DrawItems(bool sRGBWrite);
-
-    RenderLoop& m_Loop;
-    std::vector<RenderObjectData>* m_List = nullptr;
-    std::vector<RenderObjectRecord> m_Records;
-    LightRecordBlock m_Lights;
-    LightCandidates m_Scratch;
-    std::vector<RenderPassItem> m_Items;
-    BatchRenderer m_Batch;
 };
 
 void VertexLitRenderLoop::Build(std::vector<RenderObjectData>& list, bool opaque)
 {
-    m_List = &list;
-    m_Records.clear();
-    m_Items.clear();
-    m_Lights.clear();
-    m_Scratch.clear();
+    const PassItemBuildInputs inputs = BeginBuild(list);
     GetGfxDevice().InvalidateCombinerCache();
-
-    const int options = GetPassOptionMask();
-    RenderSettings* settings = GetRenderSettingsPtr();
-    LightManager* lights = settings ? &settings->GetLightManager() : nullptr;
-    LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool rgbm = false;
-    static LightManager s_NoLights;
 
     for (size_t k = 0; k < list.size(); ++k)
     {
@@ -106,33 +72,19 @@ void VertexLitRenderLoop::Build(std::vector<RenderObjectData>& list, bool opaque
         Tintscape::IntShader* parsed = entry.shader ? entry.shader->GetShaderLabShader() : nullptr;
         if (parsed == nullptr || entry.material == nullptr)
             continue;
-        bool hasLightmap = HasLightmap(lightmaps, entry.lightmapIndex);
+        bool hasLightmap = HasLightmap(inputs.lightmaps, entry.lightmapIndex);
         int subShader = parsed->GetActiveSubShaderIndex(hasLightmap ? Tintscape::kRenderPathVertexLightmaps
                                                                     : Tintscape::kRenderPathVertex);
         if (subShader < 0)
             continue;
         record.subShaderIndex = subShader;
-        record.lightOffset =
-            SelectVertexLights(lights ? *lights : s_NoLights, *entry.visibleNode, hasLightmap, m_Lights, m_Scratch);
-
-        Tintscape::SubShader& passes = parsed->GetSubShader(subShader);
-        int accepted = 0;
-        for (int p = 0; p < passes.GetPassCount() && accepted < 2; ++p)
-        {
-            Tintscape::Pass& pass = *passes.GetPass(p);
-            if (PassAcceptedVertexLit(options, pass.GetOptions(), pass.GetLightMode(), hasLightmap, rgbm))
-                ++accepted;
-        }
-        uint32_t multi = accepted >= 2 ? kVertexLitMultiPass : 0;
-        uint32_t first = kVertexLitFirstPass;
-        for (int p = 0; p < passes.GetPassCount(); ++p)
-        {
-            Tintscape::Pass& pass = *passes.GetPass(p);
-            if (!PassAcceptedVertexLit(options, pass.GetOptions(), pass.GetLightMode(), hasLightmap, rgbm))
-                continue;
-            m_Items.push_back(RenderPassItem{ uint32_t(k), uint32_t(p) | first | multi });
-            first = 0;
-        }
+        record.lightOffset = SelectVertexLights(inputs.lights, *entry.visibleNode, hasLightmap, m_Lights, m_Scratch);
+        AppendAcceptedPasses(
+            m_Items, uint32_t(k), parsed->GetSubShader(subShader), kVertexLitFirstPass, kVertexLitMultiPass,
+            [&](Tintscape::Pass& pass) {
+                return PassAcceptedVertexLit(inputs.options, pass.GetOptions(), pass.GetLightMode(), hasLightmap, rgbm);
+            },
+            [](Tintscape::Pass&) { return 0u; });
     }
     SortPassItems(m_Items, list, opaque ? VertexLitOpaqueLess : VertexLitTransparentLess);
 }
@@ -169,18 +121,8 @@ void VertexLitRenderLoop::DrawItems(bool sRGBWrite)
             reused = 0;
         }
         VertexLitDrawState state;
-        state.valid = true;
-        state.rendererType = node.renderer->GetRendererType();
-        state.transformType = node.transformType;
-        state.invScale = record.invScale;
-        state.lodFade = record.lodFade;
-        state.material = entry.material;
-        state.shader = entry.shader;
-        state.subShader = record.subShaderIndex;
-        state.pass = item.GetPassIndex();
+        state.Fill(entry, record, item);
         state.lights = &lights;
-        state.lightmapIndex = entry.lightmapIndex;
-        state.lightmapST = GetLightmapScaleOffset(entry);
 
         if (state.lightmapIndex != previous.lightmapIndex)
             device.InvalidateCombinerCache();
@@ -232,9 +174,7 @@ void DoVertexLitRenderLoop(VertexLitRenderLoop& vertexLit, RenderLoop& loop, std
                            bool opaque, bool linear)
 {
     vertexLit.Build(list, opaque);
-    Texture* target = loop.m_Camera.GetCurrentTargetTexture();
-    RenderTexture* rt = target ? dynamic_cast<RenderTexture*>(target) : nullptr;
-    vertexLit.DrawItems(linear && (target == nullptr || (rt != nullptr && rt->GetSRGB())));
+    vertexLit.DrawItems(WritesSRGB(loop, linear));
 }
 
 const std::vector<RenderPassItem>& GetVertexLitPassItems(const VertexLitRenderLoop& loop)
