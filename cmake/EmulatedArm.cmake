@@ -14,7 +14,8 @@ else()
   message(STATUS "No ARM cross compiler or qemu-arm: the emulated ARM tests are not registered")
 endif()
 
-set(ORVEX_ARM_FLAGS -std=c++20 -O2 -march=armv7-a -mfpu=neon -mfloat-abi=hard)
+# -Wno-psabi: the notes on a parameter-passing change of GCC 7 concern no interface here.
+set(ORVEX_ARM_FLAGS -std=c++20 -O2 -march=armv7-a -mfpu=neon -mfloat-abi=hard -Wno-psabi)
 
 # The GoogleTest objects, cross-compiled once per build tree.
 function(_orvex_arm_gtest_objects out)
@@ -38,15 +39,11 @@ function(_orvex_arm_gtest_objects out)
   set(${out} ${objects} PARENT_SCOPE)
 endfunction()
 
-# orvex_emulated_arm_test(name SOURCES ... [DEFINES ...] [ENVIRONMENT ...])
-# Builds name as a static ARM executable, each source against the engine's
-# include root, and registers it as a test that qemu-arm runs.
-function(orvex_emulated_arm_test name)
-  if(NOT ORVEX_EMULATED_ARM)
-    return()
-  endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEFINES;ENVIRONMENT" ${ARGN})
-  _orvex_arm_gtest_objects(gtest)
+# Cross-compiles each source against the engine's include root (and GoogleTest's
+# headers) and links them with the extra objects into a static ARM executable;
+# sets <out> to its path. IN_ALL builds it with the tree.
+function(_orvex_emulated_arm_executable name out)
+  cmake_parse_arguments(A "IN_ALL" "" "SOURCES;DEFINES;OBJECTS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.dir)
   set(launcher)
   if(CCACHE_PROGRAM)
@@ -73,14 +70,42 @@ function(orvex_emulated_arm_test name)
   endforeach()
   set(exe ${dir}/${name})
   add_custom_command(OUTPUT ${exe}
-    COMMAND ${ORVEX_ARM_CXX} ${objects} ${gtest} -static -pthread -o ${exe}
-    DEPENDS ${objects} ${gtest}
+    COMMAND ${ORVEX_ARM_CXX} ${objects} ${A_OBJECTS} -static -pthread -o ${exe}
+    DEPENDS ${objects} ${A_OBJECTS}
     COMMENT "Linking ${name} for ARMv7"
     VERBATIM)
-  add_custom_target(${name} ALL DEPENDS ${exe})
+  if(A_IN_ALL)
+    add_custom_target(${name} ALL DEPENDS ${exe})
+  else()
+    add_custom_target(${name} DEPENDS ${exe})
+  endif()
+  set(${out} ${exe} PARENT_SCOPE)
+endfunction()
+
+# orvex_emulated_arm_test(name SOURCES ... [DEFINES ...] [ENVIRONMENT ...])
+# A GoogleTest program of these sources, registered as a test that qemu-arm runs.
+function(orvex_emulated_arm_test name)
+  if(NOT ORVEX_EMULATED_ARM)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEFINES;ENVIRONMENT" ${ARGN})
+  _orvex_arm_gtest_objects(gtest)
+  _orvex_emulated_arm_executable(${name} exe IN_ALL SOURCES ${A_SOURCES} DEFINES ${A_DEFINES} OBJECTS ${gtest})
   add_test(NAME ${name} COMMAND ${ORVEX_QEMU_ARM} ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   if(A_ENVIRONMENT)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${A_ENVIRONMENT})
   endif()
+endfunction()
+
+# orvex_emulated_arm_benchmark(name SOURCES ...)
+# A program of these sources, built and run under qemu-arm by hand through the
+# target run_<name> (not built with the tree).
+function(orvex_emulated_arm_benchmark name)
+  if(NOT ORVEX_EMULATED_ARM)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
+  _orvex_emulated_arm_executable(${name} exe SOURCES ${A_SOURCES})
+  add_custom_target(run_${name} COMMAND ${ORVEX_QEMU_ARM} ${exe} DEPENDS ${name} USES_TERMINAL VERBATIM)
 endfunction()
