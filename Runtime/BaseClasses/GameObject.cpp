@@ -365,13 +365,19 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
 {
     MessageHandler& handler = GetMessageHandler();
     int messageID = message.messageID;
+    const int selfID = GetInstanceID();
     for (size_t i = 0; i < m_Component.size(); i++)
     {
         int classID = m_Component[i].first;
         if (!handler.HasMessageCallback(classID, messageID))
             continue;
         if (Component* component = m_Component[i].second.Resolve())
+        {
             handler.HandleMessage(component, classID, messageID, data);
+            // A handler may destroy this game object; nothing of it may be read then.
+            if (Object::IDToPointer(selfID) != this)
+                return;
+        }
     }
 }
 

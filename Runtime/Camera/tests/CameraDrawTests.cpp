@@ -49,11 +49,6 @@ protected:
         for (int id : m_Assets)
             if (Object* object = Object::IDToPointer(id))
                 DestroyOneObject(object);
-        if (Material* material = Material::GetDefault())
-            DestroyOneObject(material);
-        if (Shader* shader = Shader::GetDefault())
-            DestroyOneObject(shader);
-        Shader::CleanupEmptyShaderData();
         CameraTest::TearDown();
     }
 

@@ -10,6 +10,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -84,6 +86,13 @@ void CameraTest::TearDown()
     SetManagerByIndex(ManagerContext::kScene, nullptr);
     DestroyOneObject(m_RenderManager);
     SetManagerByIndex(ManagerContext::kRenderManager, nullptr);
+    // The default material and shader that drawing made hold the device's
+    // state objects: they go with the device, not into the next test's.
+    if (Material* material = Material::GetDefault())
+        DestroyOneObject(material);
+    if (Shader* shader = Shader::GetDefault())
+        DestroyOneObject(shader);
+    Shader::CleanupEmptyShaderData();
     SetGfxDevice(nullptr);
     m_Device.reset();
     m_GL.Destroy();

@@ -356,7 +356,8 @@ TEST(TransformVertices, KernelsMatchTheGeneralRoutineForEveryChannelSet)
             const TransformVertexSource source = Interleave(set, in.data());
             TransformVerticesGeneric(source, expected.data(), matrix, count, stride);
             TransformVerticesStrided(source, out.data(), matrix, count, stride);
-            EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size()), 0);
+            // memcmp on an empty vector passes a null pointer
+            EXPECT_TRUE(out.size() == 0 || std::memcmp(out.data(), expected.data(), out.size()) == 0);
         }
     }
 }
