@@ -135,3 +135,11 @@ TEST(SwfMeshBatchers, ChangeStampsDecideTheRebuild)
         EXPECT_EQ(step.expected, RunSwfCase("BatcherCases", "ChangeStampsStep", arguments)) << step.change;
     }
 }
+
+TEST(SwfEasing, EndsAndPointsOfEveryEasing)
+{
+    ClearCaptured();
+    ExpectCasesPass("EasingCases", { "EndsOfEveryEasing", "PointsWorkedOutByHand" });
+    EXPECT_TRUE(CapturedLogContains("Tween easing 'Wobbly' is not known; using Linear"));
+    EXPECT_TRUE(CapturedLogContains("Tween easing 31 is not known; using Linear"));
+}
