@@ -6,76 +6,30 @@ namespace tessmar.display
 {
     // A display tree as one mesh: a counting pass sizes the arrays, a filling pass writes
     // them. Tint, override shader and clipping travel down the tree in a state copy.
-    public class SwfMeshBatcher : SwfMeshSource
+    public class SwfMeshBatcher : SwfBatcherPasses, SwfMeshSource
     {
-        Material currentMaterial;
-        public Mesh mesh;
-        public Vector3[] vertices;
-        public Vector2[] uvs;
-        public Color[] colours;
-        public List<Material> materials;
-        public List<int[]> indexLists;
-        DisplayContainer root;
         public List<Mesh> meshPool;
-        int subMeshIndex;
         public float quadDepthStep;
         public float extraDepthStep;
-        float currentDepth;
-        int quadIndex;
-        int pass;
-        int vertexCount, uvCount, colourCount;
-        int indexCount;
-        int vertexCursor, uvCursor, colourCursor;
-        int indexCursor;
 
         public static int CountPass = SwfQuadLayout.CountPass;
         public static int FillPass = SwfQuadLayout.FillPass;
 
         public SwfMeshBatcher()
         {
-            mesh = new Mesh();
-            vertices = new Vector3[0];
-            uvs = new Vector2[0];
-            colours = new Color[0];
-            materials = new List<Material>();
-            indexLists = new List<int[]>();
             meshPool = new List<Mesh>();
             quadDepthStep = 0.1f;
             extraDepthStep = 0.0f;
-            pass = CountPass;
         }
 
-        public virtual bool BuildFrom(DisplayContainer root)
+        public virtual bool BuildFrom(DisplayContainer tree)
         {
-            this.root = root;
-            materials = new List<Material>();
-            indexLists = new List<int[]>();
-            StartPass(CountPass);
-            vertexCount = uvCount = colourCount = indexCount = 0;
-            VisitContainer(root, SwfGraphicsRenderState.Initial());
-            materials.Add(currentMaterial);
-            indexLists.Add(new int[indexCount]);
-            mesh.Clear();
-            if (vertices.Length != vertexCount)
-                vertices = new Vector3[vertexCount];
-            if (uvs.Length != uvCount)
-                uvs = new Vector2[uvCount];
-            if (colours.Length != colourCount)
-                colours = new Color[colourCount];
-            StartPass(FillPass);
-            vertexCursor = uvCursor = colourCursor = indexCursor = 0;
-            VisitContainer(root, SwfGraphicsRenderState.Initial());
+            StartCounting(tree);
+            VisitContainer(tree, SwfGraphicsRenderState.Initial());
+            StartFilling();
+            VisitContainer(tree, SwfGraphicsRenderState.Initial());
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             return true;
-        }
-
-        void StartPass(int which)
-        {
-            currentMaterial = null;
-            subMeshIndex = -1;
-            quadIndex = 0;
-            currentDepth = 0;
-            pass = which;
         }
 
         public virtual Mesh TakeMesh(Renderer renderer)
@@ -122,7 +76,7 @@ namespace tessmar.display
                     continue;
                 Material material = DrawnMaterial(q.material, sprite, state.shaderOverride);
                 if (pass == CountPass)
-                    CountQuad(material);
+                    CountQuad(material, quadDepthStep);
                 else
                     WriteQuad(q, material, sprite, ref state);
             }
@@ -152,28 +106,6 @@ namespace tessmar.display
             if (shader == SwfMaterialCache.auxiliaryShader)
                 SetMaskParameters(mask, sprite, material);
             return material;
-        }
-
-        void CountQuad(Material material)
-        {
-            if (material != currentMaterial)
-            {
-                subMeshIndex += 1;
-                if (currentMaterial != null)
-                {
-                    materials.Add(currentMaterial);
-                    indexLists.Add(new int[indexCount]);
-                    indexCursor = 0;
-                    indexCount = 0;
-                }
-                currentMaterial = material;
-            }
-            vertexCount += 4;
-            uvCount += 4;
-            colourCount += 4;
-            indexCount += 6;
-            quadIndex += 1;
-            currentDepth = (float)((double)currentDepth + quadDepthStep);
         }
 
         void WriteQuad(GraphicsQuad q, Material material, DisplaySprite sprite, ref SwfGraphicsRenderState state)

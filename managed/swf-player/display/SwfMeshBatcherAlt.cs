@@ -7,43 +7,21 @@ namespace tessmar.display
     // skipped when nothing in the tree changed since the last one. Containers and draw
     // lists carry the frame count of the build that wrote them; anything reset since
     // counts as changed. Tint and override come from each sprite's ancestors.
-    public class SwfMeshBatcherAlt : SwfMeshSource
+    public class SwfMeshBatcherAlt : SwfBatcherPasses, SwfMeshSource
     {
-        Material currentMaterial;
-        public Mesh mesh;
-        public Vector3[] vertices;
         public Vector3[] normals;
-        public Vector2[] uvs;
-        public Color[] colours;
-        public List<Material> materials;
-        public List<int[]> indexLists;
-        DisplayContainer root;
-        int subMeshIndex;
         public bool writeNormals;
         float quadDepth;
         float extraDepth;
         public bool rebuildOnlyWhenChanged;
         public bool useTint;
-        float currentDepth;
-        int quadIndex;
-        int pass;
-        int vertexCount, uvCount, colourCount;
-        int indexCount;
-        int vertexCursor, uvCursor, colourCursor;
-        int indexCursor;
         bool unchanged;
         public int lastBuildFrame;
         int frame;
 
         public SwfMeshBatcherAlt()
         {
-            mesh = new Mesh();
-            vertices = new Vector3[0];
             normals = new Vector3[0];
-            uvs = new Vector2[0];
-            colours = new Color[0];
-            materials = new List<Material>();
-            indexLists = new List<int[]>();
             quadDepth = 0.0001f;
             extraDepth = 0.0f;
             rebuildOnlyWhenChanged = true;
@@ -63,45 +41,21 @@ namespace tessmar.display
             set { extraDepth = value; }
         }
 
-        public virtual bool BuildFrom(DisplayContainer root)
+        // The mesh itself is left alone: owners take it after a rebuild.
+        public virtual bool BuildFrom(DisplayContainer tree)
         {
-            this.root = root;
             frame = Time.frameCount;
-            indexLists = new List<int[]>();
-            materials = new List<Material>();
-            StartPass(SwfQuadLayout.CountPass);
+            StartCounting(tree);
             unchanged = true;
-            vertexCount = uvCount = colourCount = indexCount = 0;
-            VisitContainer(root);
+            VisitContainer(tree);
             if (unchanged && rebuildOnlyWhenChanged)
                 return false;
-            materials.Add(currentMaterial);
-            indexLists.Add(new int[indexCount]);
-            mesh.Clear();
-            if (vertices.Length != vertexCount)
-            {
-                vertices = new Vector3[vertexCount];
-                if (writeNormals)
-                    normals = new Vector3[vertexCount];
-            }
-            if (uvs.Length != uvCount)
-                uvs = new Vector2[uvCount];
-            if (colours.Length != colourCount)
-                colours = new Color[colourCount];
-            StartPass(SwfQuadLayout.FillPass);
-            vertexCursor = uvCursor = colourCursor = indexCursor = 0;
-            VisitContainer(root);
+            bool replaced = StartFilling();
+            if (writeNormals && (replaced || normals.Length != vertexCount))
+                normals = new Vector3[vertexCount];
+            VisitContainer(tree);
             lastBuildFrame = frame;
             return true;
-        }
-
-        void StartPass(int which)
-        {
-            currentMaterial = null;
-            subMeshIndex = -1;
-            quadIndex = 0;
-            currentDepth = 0;
-            pass = which;
         }
 
         public virtual Mesh TakeMesh(Renderer renderer)
@@ -172,7 +126,7 @@ namespace tessmar.display
                 Material material = SwfQuadLayout.WithOverride(q.material, shaderOverride);
                 if (pass == SwfQuadLayout.CountPass)
                 {
-                    CountQuad(material);
+                    CountQuad(material, quadDepth);
                     continue;
                 }
                 if (material != currentMaterial)
@@ -190,28 +144,6 @@ namespace tessmar.display
                 quadIndex += 1;
                 currentDepth = (float)((double)currentDepth + quadDepth);
             }
-        }
-
-        void CountQuad(Material material)
-        {
-            if (material != currentMaterial)
-            {
-                subMeshIndex += 1;
-                if (currentMaterial != null)
-                {
-                    materials.Add(currentMaterial);
-                    indexLists.Add(new int[indexCount]);
-                    indexCursor = 0;
-                    indexCount = 0;
-                }
-                currentMaterial = material;
-            }
-            vertexCount += 4;
-            uvCount += 4;
-            colourCount += 4;
-            indexCount += 6;
-            quadIndex += 1;
-            currentDepth = (float)((double)currentDepth + quadDepth);
         }
 
         void WriteQuad(GraphicsQuad q, DisplaySprite s)

@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using OrvexEngine;
 using tessmar.swf;
 
@@ -120,6 +121,99 @@ namespace tessmar.display
             if (shaderOverride == 0 || material.shader == SwfMaterialCache.overrideShader)
                 return material;
             return SwfMaterialCache.Instance().OverrideMaterialFor(material);
+        }
+    }
+
+    // What both batchers share: the arrays and lists they fill and the two passes over
+    // the tree, counting (which sizes everything exactly) and filling.
+    public abstract class SwfBatcherPasses
+    {
+        protected Material currentMaterial;
+        public Mesh mesh;
+        public Vector3[] vertices;
+        public Vector2[] uvs;
+        public Color[] colours;
+        public List<Material> materials;
+        public List<int[]> indexLists;
+        protected DisplayContainer root;
+        protected int subMeshIndex;
+        protected float currentDepth;
+        protected int quadIndex;
+        protected int pass;
+        protected int vertexCount, uvCount, colourCount;
+        protected int indexCount;
+        protected int vertexCursor, uvCursor, colourCursor;
+        protected int indexCursor;
+
+        protected SwfBatcherPasses()
+        {
+            mesh = new Mesh();
+            vertices = new Vector3[0];
+            uvs = new Vector2[0];
+            colours = new Color[0];
+            materials = new List<Material>();
+            indexLists = new List<int[]>();
+            pass = SwfQuadLayout.CountPass;
+        }
+
+        protected void StartCounting(DisplayContainer tree)
+        {
+            root = tree;
+            materials = new List<Material>();
+            indexLists = new List<int[]>();
+            StartPass(SwfQuadLayout.CountPass);
+            vertexCount = uvCount = colourCount = indexCount = 0;
+        }
+
+        // The last sub-mesh is closed also when it has no material, so an empty tree has one.
+        // Arrays of the counted length are reused; true when the vertices were replaced.
+        protected bool StartFilling()
+        {
+            materials.Add(currentMaterial);
+            indexLists.Add(new int[indexCount]);
+            mesh.Clear();
+            bool replaced = vertices.Length != vertexCount;
+            if (replaced)
+                vertices = new Vector3[vertexCount];
+            if (uvs.Length != uvCount)
+                uvs = new Vector2[uvCount];
+            if (colours.Length != colourCount)
+                colours = new Color[colourCount];
+            StartPass(SwfQuadLayout.FillPass);
+            vertexCursor = uvCursor = colourCursor = indexCursor = 0;
+            return replaced;
+        }
+
+        void StartPass(int which)
+        {
+            currentMaterial = null;
+            subMeshIndex = -1;
+            quadIndex = 0;
+            currentDepth = 0;
+            pass = which;
+        }
+
+        // A new material opens a sub-mesh; the one it ends gets its index array here.
+        protected void CountQuad(Material material, float depthStep)
+        {
+            if (material != currentMaterial)
+            {
+                subMeshIndex += 1;
+                if (currentMaterial != null)
+                {
+                    materials.Add(currentMaterial);
+                    indexLists.Add(new int[indexCount]);
+                    indexCursor = 0;
+                    indexCount = 0;
+                }
+                currentMaterial = material;
+            }
+            vertexCount += 4;
+            uvCount += 4;
+            colourCount += 4;
+            indexCount += 6;
+            quadIndex += 1;
+            currentDepth = (float)((double)currentDepth + depthStep);
         }
     }
 }

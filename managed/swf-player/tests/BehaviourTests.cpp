@@ -1,30 +1,10 @@
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 namespace
 {
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-template<class T>
-T* Make(const std::string& name)
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->SetName(name.c_str());
-    return object;
-}
-
 std::string Command(const char* method, const char* command)
 {
     void* arguments[] = { SwfString(command) };
@@ -38,23 +18,10 @@ protected:
     void SetUp() override
     {
         ClearCaptured();
-        for (const char* movie : { "timeline", "shared" })
-        {
-            std::string path = std::string(movie) + "/" + movie;
-            TextAsset* text = Make<TextAsset>(movie);
-            text->AssignScriptText(Bytes(std::string(ORVEX_SWF_MOVIES) + "/" + path + ".bytes"));
-            Texture2D* atlas = Make<Texture2D>(path + "_atlas");
-            ASSERT_TRUE(atlas->InitTexture(32, 32, kTexFormatRGBA32, 0, 1));
-            AddSwfResource(path, text);
-            AddSwfResource(path + "_atlas", atlas);
-        }
+        AddSwfFixtureMovies({ "timeline", "shared" });
     }
 
-    void TearDown() override
-    {
-        for (const char* path : { "timeline/timeline", "timeline/timeline_atlas", "shared/shared", "shared/shared_atlas" })
-            RemoveSwfResource(path);
-    }
+    void TearDown() override { RemoveSwfFixtureMovies({ "timeline", "shared" }); }
 };
 }
 

@@ -1,32 +1,12 @@
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include <mono/metadata/object.h>
 
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 namespace
 {
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-template<class T>
-T* Make(const std::string& name)
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->SetName(name.c_str());
-    return object;
-}
-
 std::string State() { return RunSwfCase("PreloaderCases", "State"); }
 
 int TextureLoads(const std::string& key)
@@ -44,19 +24,10 @@ protected:
     void SetUp() override
     {
         ClearCaptured();
-        TextAsset* movie = Make<TextAsset>("shared");
-        movie->AssignScriptText(Bytes(std::string(ORVEX_SWF_MOVIES) + "/shared/shared.bytes"));
-        Texture2D* atlas = Make<Texture2D>("shared atlas");
-        ASSERT_TRUE(atlas->InitTexture(32, 32, kTexFormatRGBA32, 0, 1));
-        AddSwfResource("shared/shared", movie);
-        AddSwfResource("shared/shared_atlas", atlas);
+        AddSwfFixtureMovies({ "shared" });
     }
 
-    void TearDown() override
-    {
-        RemoveSwfResource("shared/shared");
-        RemoveSwfResource("shared/shared_atlas");
-    }
+    void TearDown() override { RemoveSwfFixtureMovies({ "shared" }); }
 
     std::string Begin(const char* path, bool delayStart, bool cacheFirst)
     {

@@ -4,6 +4,7 @@
 // a 640 × 960 screen and a resource table holding the player's four shaders. Cases
 // are static methods of SwfFixtures.<class> that return "" or the list of what failed.
 
+#include <initializer_list>
 #include <string>
 
 #include "Runtime/Mono/tests/ScriptTestSupport.h"
@@ -24,4 +25,8 @@ void RunSwfFrame(double seconds);
 void AddSwfResource(const std::string& path, Object* asset);
 void RemoveSwfResource(const std::string& path);
 _MonoObject* SwfWrapper(Object* object);
+// Fixture movies written by the build ("timeline", "shared", ...) under their resource
+// paths, each with a 32 x 32 atlas.
+void AddSwfFixtureMovies(std::initializer_list<const char*> movies);
+void RemoveSwfFixtureMovies(std::initializer_list<const char*> movies);
 _MonoObject* SwfString(const std::string& text);

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -62,6 +63,35 @@ void AddSwfResource(const std::string& path, Object* asset)
 }
 
 void RemoveSwfResource(const std::string& path) { gResources->m_Container.erase(path); }
+
+void AddSwfFixtureMovies(std::initializer_list<const char*> movies)
+{
+    for (const char* movie : movies)
+    {
+        std::string path = std::string(movie) + "/" + movie;
+        std::ifstream in(std::string(ORVEX_SWF_MOVIES) + "/" + path + ".bytes", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        TextAsset* text = NewObject<TextAsset>();
+        text->SetName(movie);
+        text->AssignScriptText(bytes.str());
+        Texture2D* atlas = NewObject<Texture2D>();
+        atlas->SetName((path + "_atlas").c_str());
+        atlas->InitTexture(32, 32, kTexFormatRGBA32, 0, 1);
+        AddSwfResource(path, text);
+        AddSwfResource(path + "_atlas", atlas);
+    }
+}
+
+void RemoveSwfFixtureMovies(std::initializer_list<const char*> movies)
+{
+    for (const char* movie : movies)
+    {
+        std::string path = std::string(movie) + "/" + movie;
+        RemoveSwfResource(path);
+        RemoveSwfResource(path + "_atlas");
+    }
+}
 
 MonoObject* SwfWrapper(Object* object) { return ObjectToManagedWrapper(object); }
 
