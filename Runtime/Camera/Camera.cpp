@@ -9,6 +9,9 @@
 #include "Runtime/Camera/CameraPlayerLoop.h"
 #include "Runtime/Camera/CameraRenderTextureHost.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Flares.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -37,6 +40,24 @@ void ProjectionFor(bool orthographic, float size, float fov, float aspect, float
 }
 
 float PlaneLength(const Vector4f& v) { return Magnitude(Vector3f(v.x, v.y, v.z)); }
+
+void ScriptImageFilter(Object* script, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<MonoBehaviour*>(script)->RenderImageFilter(source, destination);
+}
+
+// A script with "OnRenderImage" joins or leaves the image filters of the camera on its game object.
+void JoinOrLeaveImageFilters(MonoBehaviour& script, bool add, bool transformsToLDR, bool opaque)
+{
+    GameObject* go = script.GetGameObjectPtr();
+    Camera* camera = go ? go->QueryComponent<Camera>() : nullptr;
+    if (camera == nullptr)
+        return;
+    if (add)
+        camera->GetImageFilters().AddImageFilter({ &script, &ScriptImageFilter, transformsToLDR, opaque });
+    else
+        camera->GetImageFilters().RemoveImageFilter(&script, &ScriptImageFilter);
+}
 }
 
 Texture* RenderTextureRef::Resolve() const
@@ -84,6 +105,8 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
 Camera::~Camera()
 {
     ReleaseDepthTextures();
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->RemoveCamera(*this);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
     ClearIntermediateRenderers();
@@ -120,10 +143,12 @@ void Camera::InitializeClass()
     RenderManager::SetOnRenderObjectCall([](Object& behaviour) {
         static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject();
     });
+    MonoBehaviour::SetImageFilterHook(&JoinOrLeaveImageFilters);
 }
 
 void Camera::CleanupClass()
 {
+    MonoBehaviour::SetImageFilterHook(nullptr);
     UninstallCameraPlayerLoop();
     UninstallCameraRenderTextureHost();
 }

@@ -17,6 +17,7 @@ class RenderLoop;
 class Texture;
 class Shader;
 class Material;
+class ImageFilters;
 
 // A layer mask as files store it.
 struct CameraLayerMask
@@ -116,6 +117,9 @@ public:
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     bool GetHDR() const { return m_HDR; }
     bool IsHDRActive() const { return m_HDRActive; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    // HDR asked for and available at the last set-up.
+    bool UsesHDRBuffers() const { return m_HDR && m_HDRActive; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
@@ -204,7 +208,11 @@ public:
     bool RendersDirectlyToScreen(bool needsImageFilterTexture) const;
     void UpdateDepthTextures();
     void ReleaseDepthTextures();
+    // The depth and depth-normals textures of this render; null outside it.
+    Texture* GetDepthTexture() const { return m_DepthTexture; }
+    Texture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     void RenderGUILayer();
+    ImageFilters& GetImageFilters();
 
 public:
     // The GUI layers' drawing, installed by their class when it starts.
@@ -212,6 +220,9 @@ public:
 
 private:
     void DoRenderPostLayers();
+    // Draws the visible list with the shader into a new temporary in the slot; false without one.
+    bool RenderDepthTexture(Texture*& slot, int colorFormat, Shader* shader, const ColorRGBAf& clearColor,
+                            int propertyName);
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     // Warns when HDR buffers cannot be had for this camera.
     void CheckHDRSupport();

@@ -12,18 +12,24 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Flares.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Numerics/ColorSpace.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -59,6 +65,32 @@ int SoftParticlesKeyword()
 {
     static int index = GetShaderKeywordIndex("SOFTPARTICLES_ON");
     return index;
+}
+
+enum
+{
+    kDepthTextureDepth = 1,
+    kDepthTextureDepthNormals = 2
+};
+
+int DepthTextureName()
+{
+    static const int name = GetPropertyNameID("_CameraDepthTexture");
+    return name;
+}
+
+int DepthNormalsTextureName()
+{
+    static const int name = GetPropertyNameID("_CameraDepthNormalsTexture");
+    return name;
+}
+
+// A hidden shader of the script mapper that has parsed data, or null.
+Shader* FindHiddenShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapperIfPresent();
+    Shader* shader = mapper ? mapper->FindShader(name) : nullptr;
+    return shader && shader->GetShaderLabShader() ? shader : nullptr;
 }
 }
 
@@ -189,8 +221,21 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
                 return;
             }
         }
-        // The image filters after the scene would run here; none are built.
+        if (!explicitShader)
+        {
+            AfterOpaqueImageFilters(*m_RenderLoop, dynamic_cast<RenderTexture*>(GetTargetTexture()), false);
+            if (!IsAlive(instanceID, this))
+            {
+                AdjustRenderingDepth(false);
+                return;
+            }
+        }
         m_CurrentTargetTexture = GetTargetTexture();
+    }
+    else
+    {
+        // The filters' final run is skipped: their temporaries still go back to the pool.
+        m_RenderLoop->m_ImageFilters.ReleaseTextures();
     }
     if ((standalone || GetEnabled()) && !explicitShader)
         RenderGUILayer();
@@ -254,8 +299,7 @@ bool Camera::NeedsImageFilterTexture() const
 {
     if (gGraphicsCaps.hasMultiSampleRenderTargets && CurrentAntiAliasing() > 1)
         return false;
-    // The camera's after-opaque image-filter list: no image filters are built.
-    return false;
+    return !m_RenderLoop->m_ImageFilters.GetOpaqueFilters().empty();
 }
 
 bool Camera::RendersDirectlyToScreen(bool needsImageFilterTexture) const
@@ -270,8 +314,17 @@ bool Camera::RendersDirectlyToScreen(bool needsImageFilterTexture) const
 void Camera::SetupRender(int flags)
 {
     bool needsTexture = NeedsImageFilterTexture();
-    // Preparing the image filters (flag bit 2) has nothing to prepare.
-    m_CurrentTargetTexture = RendersDirectlyToScreen(needsTexture) ? nullptr : GetTargetTexture();
+    ImageFilters& filters = m_RenderLoop->m_ImageFilters;
+    if (flags & kRenderFlagPrepareImageFilters)
+        filters.Prepare(needsTexture, UsesHDRBuffers());
+    if (RendersDirectlyToScreen(needsTexture))
+        m_CurrentTargetTexture = nullptr;
+    else
+    {
+        RenderTexture* filterTarget =
+            (flags & kRenderFlagSecondTarget) ? filters.GetSecondTexture() : filters.GetFirstTexture();
+        m_CurrentTargetTexture = filterTarget ? filterTarget : GetTargetTexture();
+    }
 
     GfxDevice& device = GetGfxDevice();
     RenderManager* manager = GetRenderManagerPtr();
@@ -351,15 +404,56 @@ void Camera::UpdateDepthTextures()
     QualitySettings* quality = GetQualitySettingsIfExists();
     if (quality && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles && (m_DepthTextureMode & 1))
         GetCurrentShaderKeywords().Enable(SoftParticlesKeyword());
-    // The depth textures need the temporary render-texture pool and the
-    // hidden depth shaders; without them both are skipped, as when the pool
-    // has nothing to give.
+    if (!RenderTexture::IsEnabled() || !IsValidToRender())
+        return;
+    bool rendered = false;
+    if (m_DepthTextureMode & kDepthTextureDepth)
+        rendered |= RenderDepthTexture(m_DepthTexture, kRTFormatDepth, FindHiddenShader("Hidden/Camera-DepthTexture"),
+                                       ColorRGBAf(1, 1, 1, 1), DepthTextureName());
+    if (m_DepthTextureMode & kDepthTextureDepthNormals)
+        rendered |= RenderDepthTexture(m_DepthNormalsTexture, kRTFormatARGB32,
+                                       FindHiddenShader("Hidden/Camera-DepthNormalTexture"), ColorRGBAf(0.5F, 0.5F, 1, 1),
+                                       DepthNormalsTextureName());
+    if (rendered)
+        RenderTexture::SetActive(nullptr);
+}
+
+bool Camera::RenderDepthTexture(Texture*& slot, int colorFormat, Shader* shader, const ColorRGBAf& clearColor,
+                                int propertyName)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (shader == nullptr || pool == nullptr)
+        return false;
+    if (RenderTexture* old = static_cast<RenderTexture*>(slot))
+        pool->ReleaseTempBuffer(old);
+    slot = nullptr;
+    RenderTexture* rt = pool->GetTempBuffer(-1, -1, kDepthFormat16, colorFormat, false, false,
+                                            RenderBufferManager::kNeverSRGB);
+    if (rt == nullptr)
+        return false;
+    slot = rt;
+    RenderTexture::SetActive(rt);
+    GfxDevice& device = GetGfxDevice();
+    const float color[4] = { clearColor.r, clearColor.g, clearColor.b, clearColor.a };
+    device.Clear(kGfxClearAll, color, 1.0F, 0);
+    SetupRender(0);
+    AdjustRenderingDepth(true);
+    RenderSceneShaderReplacement(m_VisibleNodes, shader, "RenderType");
+    AdjustRenderingDepth(false);
+    device.SetNormalizationBackface(0, false);
+    RenderTexture::SetGlobalProperty(rt, propertyName);
+    return true;
 }
 
 void Camera::ReleaseDepthTextures()
 {
-    m_DepthTexture = nullptr;
-    m_DepthNormalsTexture = nullptr;
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (Texture** slot : { &m_DepthTexture, &m_DepthNormalsTexture })
+    {
+        if (*slot && pool)
+            pool->ReleaseTempBuffer(static_cast<RenderTexture*>(*slot));
+        *slot = nullptr;
+    }
 }
 
 namespace
@@ -384,6 +478,8 @@ void Camera::RenderGUILayer()
 
 void Camera::DoRenderPostLayers()
 {
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->RenderFlares();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->InvokeOnRenderObject();
 }
@@ -398,4 +494,9 @@ void Camera::CheckHDRSupport()
         return;
     WriteLogEntry("HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.",
                   0, kCameraSource, 0, kWarning, GetInstanceID(), 0);
+}
+
+ImageFilters& Camera::GetImageFilters()
+{
+    return m_RenderLoop->m_ImageFilters;
 }

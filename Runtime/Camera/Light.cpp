@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/Flares.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -121,16 +123,80 @@ void Light::AddToManager()
     CacheTransform();
     if (LightManager* manager = GetLightManagerPtr())
         manager->AddLight(this);
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::RemoveFromManager()
 {
+    DeleteHalo();
+    DeleteFlare();
     if (!m_ListNode.IsInList())
         return;
     if (LightManager* manager = GetLightManagerPtr())
         manager->RemoveLight(this);
     else
         m_ListNode.RemoveFromList();
+}
+
+bool Light::DrawsEffects() const
+{
+    return GetEnabled() && IsActive();
+}
+
+void Light::UpdateHalo()
+{
+    HaloManager* halos = GetHaloManagerPtr();
+    if (!m_DrawHalo || !DrawsEffects() || halos == nullptr)
+    {
+        DeleteHalo();
+        return;
+    }
+    RenderSettings* settings = GetRenderSettingsPtr();
+    const float strength = settings ? settings->GetHaloStrength() : 0.5F;
+    const float e = strength * m_Intensity * m_Color.a;
+    const ColorRGBA32 color(ColorRGBAf(m_Color.r * e, m_Color.g * e, m_Color.b * e, m_Color.a * e));
+    if (m_HaloHandle == 0)
+        m_HaloHandle = halos->AddHalo();
+    GameObject* go = GetGameObjectPtr();
+    halos->UpdateHalo(m_HaloHandle, m_WorldPosition, color, strength * m_Range, go ? LayerBit(int(go->GetLayer())) : 1u);
+}
+
+void Light::DeleteHalo()
+{
+    if (m_HaloHandle != 0)
+        if (HaloManager* halos = GetHaloManagerPtr())
+            halos->DeleteHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+}
+
+void Light::UpdateFlare()
+{
+    Flare* flare = ResolveFlare(m_Flare.m_InstanceID);
+    if (flare == nullptr || !DrawsEffects())
+    {
+        DeleteFlare();
+        return;
+    }
+    FlareManager& flares = GetFlareManager();
+    Transform* transform = QueryTransform();
+    const bool directional = m_Type == kLightDirectional;
+    Vector3f where = m_WorldPosition;
+    if (directional)
+        where = transform ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
+    if (m_FlareHandle == -1)
+        m_FlareHandle = flares.AddFlare();
+    RenderSettings* settings = GetRenderSettingsPtr();
+    GameObject* go = GetGameObjectPtr();
+    flares.UpdateFlare(m_FlareHandle, flare, where, directional, settings ? settings->GetFlareStrength() : 1.0F,
+                       m_FinalColor, go ? LayerBit(int(go->GetLayer())) : 1u, 6u);
+}
+
+void Light::DeleteFlare()
+{
+    if (m_FlareHandle != -1)
+        GetFlareManager().DeleteFlare(m_FlareHandle);
+    m_FlareHandle = -1;
 }
 
 void Light::UpdateMainLight()
@@ -206,7 +272,8 @@ void Light::Precalc()
     float half = m_SpotAngle * 0.5F * kDegreesToRadians;
     m_CotanHalfSpotAngle = std::cos(half) / std::sin(half);
     m_InvCosHalfSpotAngle = 1.0F / std::cos(half);
-    // Halos and flares are drawn by their managers, which are not built.
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::ComputeDeviceLight()

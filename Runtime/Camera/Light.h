@@ -106,6 +106,13 @@ public:
     const GfxVertexLight& GetDeviceLight();
     void SetupDeviceLight(int slot);
     int GetLightmappingMode() const;
+    // The light's entries with the halo and flare managers follow its settings.
+    void UpdateHalo();
+    void UpdateFlare();
+    int GetHaloHandle() const { return m_HaloHandle; }
+    int GetFlareHandle() const { return m_FlareHandle; }
+    void SetDrawHalo(bool draw) { m_DrawHalo = draw; Changed(); }
+    void SetFlareInstanceID(int instanceID) { m_Flare.m_InstanceID = instanceID; Changed(); }
 
     static float AttenuateSquaredDistance(float squaredDistance, float range)
     {
@@ -118,6 +125,9 @@ private:
     void CacheTransform();
     void ComputeDeviceLight();
     Texture* ResolveCookie() const;
+    bool DrawsEffects() const;
+    void DeleteHalo();
+    void DeleteFlare();
 
     int m_Type;
     ColorRGBAf m_Color;

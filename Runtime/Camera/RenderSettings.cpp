@@ -123,8 +123,20 @@ void RenderSettings::AwakeFromLoad(int awakeMode)
     Texture2D* halo = m_HaloTexture.Dereference();
     SetGlobalTexture("_HaloFalloff", halo ? halo : GetBuiltinTextureB());
     GetGfxDevice().DisableLights(0);
-    // Halos and flares are drawn by managers this player does not build, so
-    // there is nothing to refresh on the lights.
+    if ((awakeMode & 1) == 0)
+        RefreshLights();
+}
+
+void RenderSettings::RefreshLights()
+{
+    std::vector<Object*> lights;
+    Object::FindObjectsOfType(ClassID(Light), &lights);
+    for (Object* object : lights)
+    {
+        Light& light = *static_cast<Light*>(object);
+        light.UpdateHalo();
+        light.UpdateFlare();
+    }
 }
 
 ColorRGBAf RenderSettings::GetAmbientLightInActiveColorSpace() const

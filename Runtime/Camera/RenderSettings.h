@@ -53,6 +53,10 @@ public:
     void SetSkyboxMaterial(Material* material);
     float GetHaloStrength() const { return m_HaloStrength; }
     float GetFlareStrength() const { return m_FlareStrength; }
+    void SetHaloStrength(float strength) { m_HaloStrength = strength; }
+    void SetFlareStrength(float strength) { m_FlareStrength = strength; }
+    // The strengths may have changed: every light's halo and flare follow them.
+    void RefreshLights();
     Texture2D* GetSpotCookie() const;
 
     // Writes the fog vectors and hands the fog mode to the device's passes.

@@ -296,6 +296,27 @@ namespace
 {
 MonoBehaviour::RenderObjectListFunction s_RenderObjectList = nullptr;
 void (*s_GUIListHook)(MonoBehaviour& script, bool add) = nullptr;
+MonoBehaviour::ImageFilterHook s_ImageFilterHook = nullptr;
+}
+
+void MonoBehaviour::SetImageFilterHook(ImageFilterHook hook)
+{
+    s_ImageFilterHook = hook;
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    MonoMethod* method = GetMethod(kRenderImageFilter);
+    if (GetInstance() == nullptr || method == nullptr)
+        return;
+    CallStartIfNeeded();
+    if (!IsInstanceAlive())
+        return;
+    void* arguments[] = { ObjectToManagedWrapper(source), ObjectToManagedWrapper(destination) };
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, GetInstance(), arguments, &exception);
+    if (exception)
+        LogInstanceException(exception);
 }
 
 void MonoBehaviour::SetRenderObjectListFunction(RenderObjectListFunction function)
@@ -427,14 +448,22 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kRenderObject) && s_RenderObjectList)
         if (List<ListNode<Object>>* list = s_RenderObjectList())
             list->push_back(m_RenderObjectNode);
-    if (GetMethod(kGUI) && s_GUIListHook)
-        s_GUIListHook(*this, true);
     if (GetMethod(kAddToManager))
     {
         CallAwake();
         if (IsInstanceAlive() && GetEnabled())
             CallMethodByIndex(kAddToManager);
     }
+    if (!IsInstanceAlive())
+        return;
+    if (MonoMethod* renderImage = GetMethod(kRenderImageFilter); renderImage && s_ImageFilterHook)
+    {
+        const CoreManagedClassTable* table = GetCoreManagedClasses();
+        s_ImageFilterHook(*this, true, table && MonoMethodHasAttribute(renderImage, table->imageEffectTransformsToLDR),
+                          table && MonoMethodHasAttribute(renderImage, table->imageEffectOpaque));
+    }
+    if (GetMethod(kGUI) && s_GUIListHook)
+        s_GUIListHook(*this, true);
     if (ScriptAudioFilter* filter = GetOrCreateAudioFilter())
     {
         filter->SetBehaviourEnabled(GetEnabled());
@@ -452,6 +481,8 @@ void MonoBehaviour::RemoveFromManager()
         s_GUIListHook(*this, false);
     if (GetInstance() == nullptr)
         return;
+    if (GetMethod(kRenderImageFilter) && s_ImageFilterHook)
+        s_ImageFilterHook(*this, false, false, false);
     if (m_DidAwake)
     {
         if (IsInstanceAlive())

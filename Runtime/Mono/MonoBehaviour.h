@@ -90,6 +90,13 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     // The immediate-mode GUI keeps the scripts that define OnGUI; it installs this when it starts.
     static void SetGUIListHook(void (*hook)(MonoBehaviour& script, bool add));
+    // Cameras keep the scripts with "OnRenderImage" on their game object as image filters; the
+    // camera area installs this. The flags come from the method's attributes.
+    typedef void (*ImageFilterHook)(MonoBehaviour& script, bool add, bool transformsToLDR, bool opaque);
+    static void SetImageFilterHook(ImageFilterHook hook);
+    // Runs Start when needed, then OnRenderImage with the wrappers of the two textures; an
+    // exception is logged and goes no further.
+    void RenderImageFilter(Object* source, Object* destination);
     // Runs OnGUI for the event between the managed GUI's begin and end calls; true when
     // the event came back used.
     bool DoGUI(const InputEvent& event, bool layout, int layoutType, bool windows, int mode);

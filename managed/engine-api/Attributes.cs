@@ -61,6 +61,18 @@ namespace OrvexEngine
     public sealed class SerializePrivateVariables : Attribute
     {
     }
+
+    // On OnRenderImage: the filter runs after the opaque part of the scene.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectOpaque : Attribute
+    {
+    }
+
+    // On OnRenderImage: the filter turns an HDR picture into an LDR one.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectTransformsToLDR : Attribute
+    {
+    }
 }
 
 namespace OrvexEngine

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -151,7 +152,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& visible, bo
     device.SetSRGBWrite(linear);
     loop.m_Camera.RenderSkybox();
     device.SetSRGBWrite(false);
-    // Image filters after opaque geometry would run here; this player builds none.
+    AfterOpaqueImageFilters(loop, dynamic_cast<RenderTexture*>(loop.m_Camera.GetTargetTexture()), true);
 
     loop.m_QueueStart = kFirstTransparentQueue;
     loop.m_QueueEnd = kQueueEnd;
@@ -164,6 +165,18 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& visible, bo
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop) {}
+
+void AfterOpaqueImageFilters(RenderLoop& loop, RenderTexture* target, bool afterOpaque)
+{
+    Camera& camera = loop.m_Camera;
+    const bool needTexture = camera.NeedsImageFilterTexture();
+    loop.m_ImageFilters.DoRender(target, needTexture, afterOpaque, camera.RendersDirectlyToScreen(needTexture),
+                                 camera.UsesHDRBuffers());
+    // A filter that never drew into its destination leaves a pooled texture
+    // active: what draws after the chain (the GUI layer) goes to the target.
+    if (!afterOpaque && RenderTexture::GetActive() != target)
+        RenderTexture::SetActive(target);
+}
 
 void RenderSceneShaderReplacement(VisibleNodes& visible, Shader* shader, const std::string& tag)
 {

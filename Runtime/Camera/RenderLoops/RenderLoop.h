@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LightManager.h"
 
 class Camera;
@@ -14,6 +15,7 @@ class ForwardRenderLoop;
 class VertexLitRenderLoop;
 class Material;
 class Shader;
+class RenderTexture;
 
 // One drawn material of a visible renderer.
 struct RenderObjectData
@@ -54,10 +56,13 @@ public:
     LightCullingParameters m_LightCulling;
     ForwardRenderLoop* m_Forward;
     VertexLitRenderLoop* m_VertexLit;
+    ImageFilters m_ImageFilters;
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);
 void DeleteRenderLoop(RenderLoop* loop);
 void DoRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& visible, bool disableDynamicBatching);
 void CleanupAfterRenderLoop(RenderLoop& loop);
+// Runs the camera's opaque filters (afterOpaque) or the rest of its chain into the target.
+void AfterOpaqueImageFilters(RenderLoop& loop, RenderTexture* target, bool afterOpaque);
 void RenderSceneShaderReplacement(VisibleNodes& visible, Shader* shader, const std::string& tag);

@@ -9,6 +9,8 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flares.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -44,6 +46,8 @@ void Initialize()
     RegisterClassWithCallbacks<Light>();
     RegisterClassWithCallbacks<LODGroup>();
     RegisterClassWithCallbacks<RenderSettings>();
+    RegisterClass<Halo>();
+    RegisterClass<Flare>();
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
     Object::CallInitializeClasses();
@@ -134,6 +138,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadStored(*settings, bytes, offset))
         ExerciseRenderSettings(*settings);
     DestroyOneObject(settings);
+
+    Halo* halo = NewObject<Halo>();
+    Read(*halo, bytes, offset);
+    DestroyOneObject(halo);
+
+    // A flare's elements pick their images from its texture's layout.
+    Flare* flare = NewObject<Flare>();
+    if (ReadStored(*flare, bytes, offset))
+        for (const FlareElement& element : flare->GetElements())
+            GetFlareImageRect(flare->GetTextureLayout(), element.imageIndex, 0.125F, 0.125F);
+    DestroyOneObject(flare);
 
     Scene* scene = NewObject<Scene>();
     ReadStored(*scene, bytes, offset);
