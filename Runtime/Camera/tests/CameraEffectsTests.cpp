@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/ShaderBuilder.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFunctions.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -179,6 +180,8 @@ protected:
         m_Device = SharedDevice();
         SetGfxDevice(m_Device);
         InitRenderBufferManager();
+        // As at start-up: the global properties exist before the render settings set theirs.
+        Tintscape::InitializeLibrary();
 
         static PathNamePersistentManager* persistent = new PathNamePersistentManager(0, 2);
         (void)persistent;
@@ -417,7 +420,10 @@ TEST_F(CameraEffectsTest, AHaloFadesInWithDistanceAndShowsOnlyOnItsLayer)
     EXPECT_GT(full[0], full[1]);
     EXPECT_GT(full[1], full[2]);
     const int fullRed = full[0];
-    EXPECT_LT(Pixel(frame, 32, 63)[0], fullRed / 4) << "the rim falls off";
+    const int halfway = Pixel(frame, 32 + 7, 32)[0];
+    EXPECT_LT(halfway, fullRed) << "the glow falls off from the centre";
+    EXPECT_GT(halfway, 0);
+    EXPECT_EQ(0, Pixel(frame, 32, 63)[0]) << "nothing past the rim";
 
     const struct
     {
