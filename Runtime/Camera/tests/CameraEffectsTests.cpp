@@ -878,3 +878,17 @@ TEST_F(CameraEffectsTest, DepthTexturesLastOneCameraRender)
         EXPECT_NEAR(255, Pixel(frame, 32, 32)[0], 2) << c.mode << ": the scene still reaches the screen";
     }
 }
+
+// The cases that sample a texture in a fixed-function pass each run in a
+// process of their own (see this area's CMakeLists.txt); a run without a
+// filter leaves them out.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(filter) == "*")
+        testing::GTEST_FLAG(filter) = "-CameraEffectsTest.AHaloFadesInWithDistanceAndShowsOnlyOnItsLayer:"
+                                      "FlareTest.AFlareBrightensWhileOnScreenAndDimsAtHalfTheSpeed:"
+                                      "ImageFilterTest.AFilterChainHandsItsTexturesOnAndGivesThemBack:"
+                                      "ImageFilterTest.AnOpaqueFilterRunsBeforeTransparentGeometry";
+    return RUN_ALL_TESTS();
+}
