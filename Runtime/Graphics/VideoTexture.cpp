@@ -64,6 +64,8 @@ BaseVideoTexture::~BaseVideoTexture()
 
 void BaseVideoTexture::InitVideoMemory(int width, int height)
 {
+    // The old buffer is found through the old buffer width: free it before the sizes change.
+    ReleaseBuffer();
     m_VideoWidth = width;
     m_VideoHeight = height;
     m_TextureWidth = (int)NextPowerOfTwo((uint32_t)width);
@@ -77,7 +79,6 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
         ErrorString("integer overflow in multiplication");
         return;
     }
-    ReleaseBuffer();
     uint32_t* allocation = static_cast<uint32_t*>(ORVEX_MALLOC_ALIGNED(GetMemoryLabel(), pixels * 4, 16));
     if (!allocation)
         return;

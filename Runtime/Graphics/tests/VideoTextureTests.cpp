@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
@@ -105,6 +106,24 @@ TEST_F(VideoTextureTest, UploadedFramesRepeatTheirLastRowAndColumnIntoTheBorder)
     CountingVideoTexture empty;
     Image none(16, 16, kTexFormatARGB32);
     EXPECT_FALSE(empty.ExtractImage(none)) << "no frame yet";
+}
+
+TEST_F(VideoTextureTest, ANewFrameSizeReplacesTheBuffer)
+{
+    CountingVideoTexture video;
+    for (auto size : { std::make_pair(4, 4), std::make_pair(20, 8), std::make_pair(3, 30) })
+    {
+        video.InitVideoMemory(size.first, size.second);
+        ASSERT_NE(nullptr, video.GetImageBuffer());
+        EXPECT_EQ(std::min(size.first + 1, video.GetTextureWidth()), video.GetBufferWidth());
+        // Every pixel of the new buffer, border and spare row included, is writable.
+        std::fill(video.GetImageBuffer() - video.GetBufferWidth(),
+                  video.GetImageBuffer() + (size_t)video.GetBufferWidth() * video.GetBufferHeight(), 7u);
+        video.UploadFrame();
+    }
+    LogCapture log;
+    video.InitVideoMemory(40000, 40000);
+    EXPECT_EQ(nullptr, video.GetImageBuffer()) << "a size that overflows leaves no buffer of the old size behind";
 }
 
 TEST_F(VideoTextureTest, PlayerLoopUpdatesOnlyPlayingTexturesAndClearsEveryFrameFlag)
