@@ -60,25 +60,30 @@ protected:
 		return false;
 	}
 
-	// The bar offset of the pattern the buffer shows; -1 when it shows none,
-	// or a row or the border disagrees with it.
-	static int PatternOffset(const WebCamTexture& texture)
+	// The bar offset of the pattern that the last upload of the buffer shows
+	// (the camera may already write the next picture into the buffer itself);
+	// -1 when it shows none, or a row or the border disagrees with it.
+	int UploadedPatternOffset(const WebCamTexture& texture) const
 	{
-		const uint32_t* buffer = texture.GetImageBuffer();
-		const int width = texture.GetDataWidth(), height = texture.GetDataHeight(), row = texture.GetBufferWidth();
+		const RecordingGfxDevice::Upload& upload = device->subUploads.back();
+		const int width = texture.GetDataWidth(), height = texture.GetDataHeight(), row = upload.width;
+		if (upload.data.size() != (size_t)row * upload.height * 4)
+			return -1;
+		std::vector<uint32_t> pixels(upload.data.size() / 4);
+		std::memcpy(pixels.data(), upload.data.data(), upload.data.size());
 		for (int offset = 0; offset < 8; ++offset)
 		{
 			bool matches = true;
 			for (int y = 0; y < height && matches; y += 7)
 				for (int x = 0; x < width && matches; ++x)
-					matches = buffer[(size_t)y * row + x] == AVTestPatternPixelBGRA(x, width, (uint64_t)offset);
+					matches = pixels[(size_t)y * row + x] == AVTestPatternPixelBGRA(x, width, (uint64_t)offset);
 			if (!matches)
 				continue;
 			if (row > width)
 				for (int y = 0; y < height && matches; ++y)
-					matches = buffer[(size_t)y * row + width] == buffer[(size_t)y * row + width - 1];
-			if (texture.GetBufferHeight() > height)
-				matches = matches && std::memcmp(buffer + (size_t)height * row, buffer + (size_t)(height - 1) * row, (size_t)row * 4) == 0;
+					matches = pixels[(size_t)y * row + width] == pixels[(size_t)y * row + width - 1];
+			if (upload.height > height)
+				matches = matches && std::memcmp(&pixels[(size_t)height * row], &pixels[(size_t)(height - 1) * row], (size_t)row * 4) == 0;
 			return matches ? offset : -1;
 		}
 		return -1;
@@ -219,7 +224,9 @@ TEST_F(WebCamTest, TheFirstPictureSizesTheTextureAndLaterOnesUpdateIt)
 	EXPECT_EQ(145, texture.GetBufferHeight());
 	ASSERT_EQ(1u, device->uploads.size());
 	EXPECT_EQ(kTexFormatBGRA32, device->uploads[0].format);
-	EXPECT_EQ(255u, texture.GetImageBuffer()[0]) << "the first picture is not copied";
+	ASSERT_EQ(1u, device->subUploads.size());
+	EXPECT_EQ(255u, device->subUploads[0].data[0]) << "the first picture is not copied";
+	EXPECT_EQ(0u, device->subUploads[0].data[1]);
 
 	// Later pictures land in the buffer and go to the device; the bars move.
 	int previous = -1;
@@ -227,7 +234,7 @@ TEST_F(WebCamTest, TheFirstPictureSizesTheTextureAndLaterOnesUpdateIt)
 	for (int picture = 0; picture < 4; ++picture)
 	{
 		ASSERT_TRUE(TakeNextPicture(texture));
-		const int offset = PatternOffset(texture);
+		const int offset = UploadedPatternOffset(texture);
 		ASSERT_NE(-1, offset) << "picture " << picture;
 		moved = moved || (previous != -1 && offset != previous);
 		previous = offset;
@@ -236,7 +243,6 @@ TEST_F(WebCamTest, TheFirstPictureSizesTheTextureAndLaterOnesUpdateIt)
 		EXPECT_EQ(145, upload.height);
 		EXPECT_EQ(kTexFormatBGRA32, upload.format);
 		ASSERT_EQ((size_t)193 * 145 * 4, upload.data.size());
-		EXPECT_EQ(0, std::memcmp(upload.data.data(), texture.GetImageBuffer(), upload.data.size()));
 	}
 	EXPECT_TRUE(moved);
 	EXPECT_EQ(1u, device->uploads.size()) << "same size: no new device texture";
@@ -249,7 +255,7 @@ TEST_F(WebCamTest, TheFirstPictureSizesTheTextureAndLaterOnesUpdateIt)
 	EXPECT_EQ(512, texture.GetTextureWidth());
 	EXPECT_EQ(481, texture.GetBufferWidth());
 	ASSERT_TRUE(TakeNextPicture(texture));
-	EXPECT_NE(-1, PatternOffset(texture));
+	EXPECT_NE(-1, UploadedPatternOffset(texture));
 
 	texture.Pause();
 	EXPECT_FALSE(texture.IsPlaying());
