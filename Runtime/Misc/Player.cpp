@@ -28,6 +28,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Word.h"
 #include <set>
@@ -612,16 +613,37 @@ void DestroyWorld()
         physics->AfterWorldDestroyed();
 }
 
+// A survivor keeps what it references and, for a game object, its children with theirs:
+// the children are not among a game object's references, so the hierarchy is walked.
+static std::set<int> CollectLevelLoadSurvivors()
+{
+    std::set<int> survivors = gDontDestroyOnLoad;
+    std::set<int> walked;
+    std::vector<int> pending(gDontDestroyOnLoad.begin(), gDontDestroyOnLoad.end());
+    while (!pending.empty())
+    {
+        int id = pending.back();
+        pending.pop_back();
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || !walked.insert(id).second)
+            continue;
+        survivors.insert(id);
+        CollectReferencedInstanceIDs(*object, survivors);
+        GameObject* go = ObjectCast<GameObject>(object);
+        Transform* transform = go ? go->QueryComponent<Transform>() : nullptr;
+        for (int i = 0; transform && i < transform->GetChildrenCount(); ++i)
+        {
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                pending.push_back(child->GetInstanceID());
+        }
+    }
+    return survivors;
+}
+
 void PlayerLoadLevel(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs)
 {
     HideKeyboardIfCreated();
-    // What survivors reference survives with them.
-    std::set<int> survivors = gDontDestroyOnLoad;
-    for (int id : gDontDestroyOnLoad)
-    {
-        if (Object* object = Object::IDToPointer(id))
-            CollectReferencedInstanceIDs(*object, survivors);
-    }
+    std::set<int> survivors = CollectLevelLoadSurvivors();
     std::vector<int> marked;
     std::vector<int> deactivated;
     for (int id : survivors)

@@ -1,5 +1,6 @@
 #include "tools/player/PlayerLauncher.h"
 #include "tools/player/FrameWriter.h"
+#include "tools/player/GameClockHook.h"
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Classes/AppController.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,8 @@ public:
 	void RepaintDisplayLink() override
 	{
 		++m_Frame;
+		if (m_Frame == 1 && m_Options.clockStartSet)
+			ApplyClock(SetGameClock(m_Options.clockStart));
 		DeliverDueLocalNotifications();
 		for (const TimelineEvent& e : m_Events[m_Frame])
 			NSRunLoop::Current().SignalSource([this, e] { Deliver(e); });
@@ -79,7 +83,17 @@ private:
 		// this frame is done, so that nothing runs after the clean-up.
 		case TimelineEvent::kTerminate: m_TerminateRequested = true; break;
 		case TimelineEvent::kDevice: DeliverDeviceServiceEvent(e.device); break;
+		case TimelineEvent::kClockSet: ApplyClock(SetGameClock(e.seconds)); break;
+		case TimelineEvent::kClockAdvance: ApplyClock(AdvanceGameClock(e.seconds)); break;
 		}
+	}
+
+	void ApplyClock(bool applied)
+	{
+		if (applied || m_ClockMissingReported)
+			return;
+		m_ClockMissingReported = true;
+		std::printf("orvex-player: the bundle's scripts have no game clock; clock events are ignored\n");
 	}
 
 	void DeliverTouch(const TimelineEvent& e)
@@ -118,6 +132,7 @@ private:
 	const LauncherOptions& m_Options;
 	int m_Frame = 0;
 	bool m_TerminateRequested = false;
+	bool m_ClockMissingReported = false;
 	std::map<int, std::vector<TimelineEvent>> m_Events;
 	std::map<int, std::unique_ptr<UITouch>> m_Touches;
 	std::vector<std::unique_ptr<UITouch>> m_Retired;
@@ -205,6 +220,17 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 				return false;
 			}
 			options.glesAPI = value[0] - '0';
+		}
+		else if (arg == "--clock-start")
+		{
+			char* end = nullptr;
+			options.clockStart = std::strtod(value.c_str(), &end);
+			if (value.empty() || *end || !std::isfinite(options.clockStart))
+			{
+				error = "--clock-start takes a moment in Unix seconds";
+				return false;
+			}
+			options.clockStartSet = true;
 		}
 		else if (arg == "--frame-count" || arg == "--frame-step")
 		{

@@ -20,6 +20,9 @@ struct LauncherOptions
 	// 0: an OpenGL ES 2.0 context, else 1.x; 1 or 2: only that API.
 	int glesAPI = 0;
 	std::vector<TimelineEvent> timeline;
+	// --clock-start: the game's clock starts at this moment (Unix seconds) in the first frame.
+	bool clockStartSet = false;
+	double clockStart = 0;
 };
 
 // Reads the command line; false with a message for a wrong one.

@@ -1,4 +1,5 @@
 #include "tools/player/Timeline.h"
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -70,6 +71,15 @@ bool ParseLine(std::istringstream& in, TimelineEvent& e, std::string& why)
 		if (!(in >> e.orientation) || e.orientation < 1 || e.orientation > 6)
 		{
 			why = "expected: orientation <1..6>";
+			return false;
+		}
+	}
+	else if (kind == "clock-set" || kind == "clock-advance")
+	{
+		e.kind = kind == "clock-set" ? TimelineEvent::kClockSet : TimelineEvent::kClockAdvance;
+		if (!(in >> e.seconds) || !std::isfinite(e.seconds))
+		{
+			why = "expected: " + kind + " <seconds>";
 			return false;
 		}
 	}

@@ -10,12 +10,14 @@
 //   <frame> accel <x> <y> <z>
 //   <frame> orientation <1..6>     the device turns (1 portrait ... 4 landscape left)
 //   <frame> resign | become | background | foreground | memory | terminate
+//   <frame> clock-set <unix seconds>    the game's clock jumps to that moment
+//   <frame> clock-advance <seconds>     the game's clock moves by that much (negative: back)
 // and the device services' events of tools/player/DeviceServiceEvents.h.
 // Positions are in the view's points. Events of frame k reach the application
 // just before its k-th display refresh, in file order. '#' starts a comment.
 struct TimelineEvent
 {
-	enum Kind { kTouch, kVanish, kAccel, kOrientation, kResign, kBecome, kBackground, kForeground, kMemory, kTerminate, kDevice };
+	enum Kind { kTouch, kVanish, kAccel, kOrientation, kResign, kBecome, kBackground, kForeground, kMemory, kTerminate, kDevice, kClockSet, kClockAdvance };
 	int frame = 0;
 	Kind kind = kTouch;
 	int touchID = 0;
@@ -23,6 +25,7 @@ struct TimelineEvent
 	float values[3] = { 0, 0, 0 };
 	int taps = 1;
 	int orientation = 1;
+	double seconds = 0;   // the clock events' moment or step
 	// The keyboard, location, notification, banner, web view and authorization events.
 	DeviceServiceEvent device;
 };

@@ -3,6 +3,7 @@ using System.Collections;
 using System.IO;
 using System.Text;
 using OrvexEngine;
+using GamePlaceholders;
 
 // One-component setters of transforms and re-parenting that keeps local placement.
 public static class TransformUtil
@@ -43,6 +44,13 @@ public static class TransformUtil
 		child.parent = parent;
 		child.localScale = scale;
 	}
+}
+
+// The atlas size of a sprite widget's image, in atlas pixels.
+public static class SpriteUtil
+{
+	public static float Width(UISprite sprite) { return sprite.GetSpriteData().outer.width; }
+	public static float Height(UISprite sprite) { return sprite.GetSpriteData().outer.height; }
 }
 
 public static class NumberUtil

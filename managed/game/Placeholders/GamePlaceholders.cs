@@ -2,8 +2,8 @@ using System.Collections.Generic;
 using OrvexEngine;
 
 // Stand-ins for the game classes that later work builds (the header bar, the dialog box, the
-// tutorial guide, the room's controller, the advertising and analytics façades), with the
-// members the data manager and the start-up call. Each records its calls so that tests can
+// tutorial guide, the room's controller), with the members the data manager and the
+// start-up call. Each records its calls so that tests can
 // see them; the real classes in the global namespace take precedence.
 namespace GamePlaceholders
 {
@@ -36,22 +36,6 @@ namespace GamePlaceholders
 
 		public static void RefreshForScene() { PlaceholderCalls.Record("TutorialGuide.RefreshForScene"); }
 		public static string SceneOfPhase() { return CurrentPhaseScene; }
-	}
-
-	public static class BannerAdController
-	{
-		public static void ShowBanner() { PlaceholderCalls.Record("BannerAdController.ShowBanner"); }
-		public static void HideBanner() { PlaceholderCalls.Record("BannerAdController.HideBanner"); }
-	}
-
-	public static class AnalyticsTracker
-	{
-		public static void StartSession() { PlaceholderCalls.Record("AnalyticsTracker.StartSession"); }
-		public static void TrackPageView(string page, bool dispatchNow)
-		{
-			PlaceholderCalls.Record("AnalyticsTracker.TrackPageView " + page + " " + dispatchNow);
-		}
-		public static void Dispatch() { PlaceholderCalls.Record("AnalyticsTracker.Dispatch"); }
 	}
 
 	public static class GameFlowController

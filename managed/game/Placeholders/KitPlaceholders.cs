@@ -6,12 +6,6 @@ using OrvexEngine;
 // they drop out as the real classes arrive.
 namespace GamePlaceholders
 {
-	public class UIWidget : MonoBehaviour
-	{
-		public Color color = Color.white;
-		public int depth;
-	}
-
 	public class UITweener : MonoBehaviour
 	{
 		public GameObject messageTarget;
@@ -39,12 +33,12 @@ namespace GamePlaceholders
 	{
 		public Color from = Color.white;
 		public Color to = Color.white;
-		UIWidget widget;
+		global::UIWidget widget;
 
 		protected override void Apply(float factor)
 		{
 			if (widget != null)
-				widget.color = Color.Lerp(from, to, factor);
+				widget.SetColor(Color.Lerp(from, to, factor));
 		}
 
 		public static ColorTween Begin(GameObject go, float duration, Color color)
@@ -52,27 +46,14 @@ namespace GamePlaceholders
 			ColorTween tween = go.GetComponent<ColorTween>();
 			if (tween == null)
 				tween = go.AddComponent<ColorTween>();
-			tween.widget = go.GetComponentInChildren<UIWidget>();
-			tween.from = tween.widget != null ? tween.widget.color : Color.black;
+			tween.widget = go.GetComponentInChildren<global::UIWidget>();
+			tween.from = tween.widget != null ? tween.widget.GetColor() : Color.black;
 			tween.to = color;
 			tween.duration = duration;
 			tween.elapsed = 0;
 			tween.enabled = true;
 			return tween;
 		}
-	}
-
-	public class UIAtlasSprite
-	{
-		public string name = "";
-		public Rect outer = new Rect(0, 0, 1, 1);
-	}
-
-	public class UISprite : UIWidget
-	{
-		public UIAtlasSprite spriteData;
-
-		public UIAtlasSprite GetSpriteData() { return spriteData; }
 	}
 
 	// The movie component: its fields and a refresh that rebuilds the movie from them.

@@ -73,3 +73,10 @@ TEST(GameSelectionTables, GridNewCharactersAndUnlockedRooms)
 {
     EXPECT_EQ(RunGameCase("MasterDataCases", "GridAndNewCharacters"), "");
 }
+
+TEST(GameDataManagerComponent, FirstCopyStaysAndRefreshesTheScene)
+{
+    ASSERT_EQ(RunGameCase("DataManagerCases", "TwoCopiesWake"), "");
+    RunGameFrame(1.0 / 60);
+    EXPECT_EQ(RunGameCase("DataManagerCases", "FirstStartedSecondGone"), "");
+}

@@ -99,8 +99,11 @@ bool StartGameTestRuntime(const GameTestRuntimeOptions& options, std::string& er
     gResources = NewObject<ResourceManager>();
     SetManagerByIndex(ManagerContext::kResourceManager, gResources);
 
-    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
-    options.registerAotModules();
+    if (options.aheadOfTime)
+    {
+        mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+        options.registerAotModules();
+    }
     SetExportBindingsRegistration(InitializeExportBindings);
     std::string managed = std::string(options.bundleDir) + "/Data/Managed";
     if (!InitializeMonoRuntime({ managed }, managed))

@@ -19,6 +19,8 @@ struct GameTestRuntimeOptions
     const char* fixtureNamespace; // namespace of the case classes
     void (*registerAotModules)(); // the test's generated registration
     void (*registerMoreClasses)() = nullptr;
+    // False: the runtime compiles as it goes (the fuzz targets, built without the modules).
+    bool aheadOfTime = true;
 };
 
 // The whole set-up; false with the reason when a part of it fails.

@@ -577,3 +577,45 @@ TEST_F(PlayerLauncherTest, AScriptAuthenticatesThePlayerTheLauncherSignsIn)
 			<< output;
 	}
 }
+
+// The game's clock starts at the launcher's moment and follows the timeline's clock
+// events (frames are a thirtieth of a second apart, so five frames after a set moment and a
+// step back of half a second the clock reads one second less); a bundle without the game's
+// clock says so once and plays on.
+TEST_F(PlayerLauncherTest, TheGameClockStartsAtTheGivenMomentAndFollowsClockEvents)
+{
+	std::string timeline = Timeline("10 clock-advance 3600\n20 clock-set 86400\n22 clock-advance -0.5\n");
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/ClockScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle,
+		{ "--frame-count", "26", "--clock-start", "1800000000", "--timeline", timeline })) << output;
+	size_t at = 0;
+	for (const char* line : { "Game clock in update 5: 1800000000", "Game clock in update 15: 1800003600",
+			 "Game clock in update 25: 86399" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+	EXPECT_EQ(0u, Count("no game clock")) << output;
+
+	ASSERT_EQ(0, RunSample({ "--frame-count", "12", "--clock-start", "0", "--timeline", timeline })) << output;
+	EXPECT_EQ(1u, Count("orvex-player: the bundle's scripts have no game clock; clock events are ignored")) << output;
+}
+
+// The game's scene change on the real level loading: the first level's start-up object
+// and fader survive the asynchronous load of the second level, whose own copies destroy
+// themselves, and the fader uncovers once the level is there.
+TEST_F(PlayerLauncherTest, TheGameChangesScenesBehindItsFader)
+{
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/SceneChangeScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frame-count", "100000" })) << output;
+	size_t at = 0;
+	for (const char* line : { "Scene change script starts in First", "Changing to Second, fader idle False",
+			 "Scene change script starts in Second",
+			 "Scene change done in Second: start-up objects 1, faders 1, kept start-up 1 and fader 1, loading shown False after 1 refresh" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+}

@@ -14,9 +14,10 @@ TEST(TimelineTests, ReadsEveryKindOfEvent)
 		"4 vanish 1\n"
 		"5 accel 0.1 -0.9 0\n"
 		"6 orientation 3\n"
-		"7 resign\n8 background\n9 foreground\n10 become\n11 memory\n12 terminate\n",
+		"7 resign\n8 background\n9 foreground\n10 become\n11 memory\n12 terminate\n"
+		"13 clock-set 1800000000.25\n14 clock-advance -3600\n",
 		events, error)) << error;
-	ASSERT_EQ(11u, events.size());
+	ASSERT_EQ(13u, events.size());
 	EXPECT_EQ(TimelineEvent::kTouch, events[0].kind);
 	EXPECT_EQ(3, events[0].frame);
 	EXPECT_EQ(0, events[0].phase);
@@ -32,6 +33,10 @@ TEST(TimelineTests, ReadsEveryKindOfEvent)
 		TimelineEvent::kBecome, TimelineEvent::kMemory, TimelineEvent::kTerminate };
 	for (int i = 0; i < 6; ++i)
 		EXPECT_EQ(lifeCycle[i], events[5 + i].kind);
+	EXPECT_EQ(TimelineEvent::kClockSet, events[11].kind);
+	EXPECT_DOUBLE_EQ(1800000000.25, events[11].seconds);
+	EXPECT_EQ(TimelineEvent::kClockAdvance, events[12].kind);
+	EXPECT_DOUBLE_EQ(-3600.0, events[12].seconds);
 }
 
 TEST(TimelineTests, NamesTheLineOfAnError)
@@ -43,7 +48,10 @@ TEST(TimelineTests, NamesTheLineOfAnError)
 		{ "0 resign\n", "timeline line 1: expected a frame number from 1 and an event" },
 		{ "1 orientation 9\n", "timeline line 1: expected: orientation <1..6>" },
 		{ "1 accel 1 2\n", "timeline line 1: expected: accel <x> <y> <z>" },
-		{ "1 become now\n", "timeline line 1: unexpected \"now\"" } };
+		{ "1 become now\n", "timeline line 1: unexpected \"now\"" },
+		{ "1 clock-set soon\n", "timeline line 1: expected: clock-set <seconds>" },
+		{ "1 clock-advance inf\n", "timeline line 1: expected: clock-advance <seconds>" },
+		{ "1 clock-advance 5 6\n", "timeline line 1: unexpected \"6\"" } };
 	for (const Case& c : cases)
 	{
 		std::vector<TimelineEvent> events;
@@ -65,7 +73,9 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
 		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal or wav:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal or wav:<file>" },
-		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" } };
+		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" },
+		{ { "p", "--bundle", "b", "--clock-start", "noon" }, false, "--clock-start takes a moment in Unix seconds" },
+		{ { "p", "--bundle", "b", "--clock-start", "nan" }, false, "--clock-start takes a moment in Unix seconds" } };
 	for (const Case& c : cases)
 	{
 		LauncherOptions options;
@@ -89,4 +99,9 @@ TEST(TimelineTests, CommandLine)
 	const char* es1[] = { "p", "--bundle", "b", "--gles", "1" };
 	EXPECT_TRUE(ParseLauncherArguments(5, es1, options, error)) << error;
 	EXPECT_EQ(1, options.glesAPI);
+	EXPECT_FALSE(options.clockStartSet);
+	const char* clock[] = { "p", "--bundle", "b", "--clock-start", "-86400.5" };
+	EXPECT_TRUE(ParseLauncherArguments(5, clock, options, error)) << error;
+	EXPECT_TRUE(options.clockStartSet);
+	EXPECT_DOUBLE_EQ(-86400.5, options.clockStart);
 }

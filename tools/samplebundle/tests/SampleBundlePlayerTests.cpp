@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Runtime/Misc/PlayerStartup.h"
@@ -280,6 +281,11 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     GameObject* ground = FindGameObject("Ground");
     ASSERT_NE(nullptr, ground);
     DontDestroyOnLoad(ground);
+    // Its children made at run time, two deep, survive with it.
+    GameObject& child = CreateGameObject("Ground Child", { "Transform" });
+    GameObject& grandchild = CreateGameObject("Ground Grandchild", { "Transform" });
+    child.QueryComponent<Transform>()->SetParent(ground->QueryComponent<Transform>());
+    grandchild.QueryComponent<Transform>()->SetParent(child.QueryComponent<Transform>());
     const int firstScript = LoadedScriptAssetOf("sharedassets0.assets");
     ASSERT_NE(0, firstScript);
     const int collections = mono_gc_collection_count(mono_gc_max_generation());
@@ -297,8 +303,12 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_NE(0, LoadedScriptAssetOf("sharedassets1.assets"));
     EXPECT_GT(mono_gc_collection_count(mono_gc_max_generation()), collections);
     EXPECT_EQ(1, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject }), GameObjectNames());
+    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject }), GameObjectNames());
     ASSERT_EQ(ground, FindGameObject("Ground"));
+    ASSERT_EQ(&grandchild, FindGameObject("Ground Grandchild"));
+    EXPECT_EQ(child.QueryComponent<Transform>(), grandchild.QueryComponent<Transform>()->GetParent());
+    EXPECT_EQ(ground->QueryComponent<Transform>(), child.QueryComponent<Transform>()->GetParent());
+    EXPECT_TRUE(grandchild.IsActive());
     EXPECT_TRUE(ground->IsActive());
     EXPECT_NE(nullptr, ground->QueryComponent<Transform>());
     EXPECT_FALSE(ground->GetHideFlags() & kDontSave);
@@ -307,7 +317,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_EQ("Awake;Start;Update;", ScriptTrace());
 
     LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
-    EXPECT_EQ((std::vector<std::string>{ "Ground", kSampleLevelOneObject, kSampleLevelOneObject }), GameObjectNames());
+    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject, kSampleLevelOneObject }),
+              GameObjectNames());
     EXPECT_EQ("", ScriptTrace());   // an additive load broadcasts nothing
 
     SetPlayerPause(kPlayerPaused);
