@@ -12,15 +12,16 @@
 
 #include "managed/game/tests/GameTestRuntime.h"
 
-void Register_orvex_game_bridge_tests_AotModules();
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_GAME_TEST_BUNDLE;
     options.testAssembly = "OrvexGameBridgeTests.dll";
     options.fixtureNamespace = "BridgeFixtures";
-    options.registerAotModules = Register_orvex_game_bridge_tests_AotModules;
+    // The fuzzing build runs the managed code just in time (its assembler cannot take the
+    // ahead-of-time output).
+    options.registerAotModules = nullptr;
+    options.aheadOfTime = false;
     std::string error;
     if (!StartGameTestRuntime(options, error))
     {
