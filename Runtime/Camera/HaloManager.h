@@ -28,7 +28,7 @@ class HaloManager : public LevelGameManager, public Renderable
     DECLARE_OBJECT_SERIALIZE(HaloManager)
 public:
     // Entries past this many are not drawn.
-    static const int kMaxDrawnHalos = 3120;
+    static constexpr int kMaxDrawnHalos = 3120;
 
     HaloManager(MemLabelId label, ObjectCreationMode mode);
     ~HaloManager() override;
