@@ -113,11 +113,12 @@ public class UITableLayout : MonoBehaviour
 			Bounds r = rowBoxes[y];
 			Vector3 p = child.localPosition;
 			p.x = xo + b.extents.x - b.center.x + (b.min.x - c.min.x) + spacing.x;
+			// Centred in its row, spaced from the row's start: upwards mirrors downwards.
 			float rowShift = ((b.max.y - b.min.y) - r.max.y + r.min.y) * 0.5f - spacing.y;
 			if (direction == Down)
 				p.y = -yo - b.extents.y - b.center.y + rowShift;
 			else
-				p.y = yo + b.extents.y - b.center.y + rowShift;
+				p.y = yo + b.extents.y - b.center.y - rowShift;
 			child.localPosition = p;
 			xo += (c.max.x - c.min.x) + 2 * spacing.x;
 			if (++x >= columns && columns > 0)

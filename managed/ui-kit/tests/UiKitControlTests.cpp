@@ -25,3 +25,7 @@ TEST_F(UiKitControls, SliderTintRampAndVolume) { EXPECT_EQ(RunGameCase("SliderCa
 TEST_F(UiKitControls, ByteReaderLinesAndTables) { EXPECT_EQ(RunGameCase("LocalizationCases", "ReaderLinesAndTables"), ""); }
 TEST_F(UiKitControls, LocalizationLookupsSwitchesAndBroadcast) { EXPECT_EQ(RunGameCase("LocalizationCases", "LookupsSwitchesAndBroadcast"), ""); }
 TEST_F(UiKitControls, LocalizedSprites) { EXPECT_EQ(RunGameCase("LocalizationCases", "LocalizedSprites"), ""); }
+
+TEST_F(UiKitControls, GridCellsOrdersWrappingSortingAndDeferral) { EXPECT_EQ(RunGameCase("LayoutCases", "GridCells"), ""); }
+TEST_F(UiKitControls, TableRowsColumnsAndSpacing) { EXPECT_EQ(RunGameCase("LayoutCases", "TableRowsColumnsAndSpacing"), ""); }
+TEST_F(UiKitControls, TableChildrenAndPanel) { EXPECT_EQ(RunGameCase("LayoutCases", "TableChildrenAndPanel"), ""); }
