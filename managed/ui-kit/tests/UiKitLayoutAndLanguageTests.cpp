@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "managed/game/tests/GameTestRuntime.h"
+#include "managed/ui-kit/tests/LanguageAssets.h"
+#include "managed/ui-kit/tests/UiKitHost.h"
+
+namespace
+{
+class UiKitLayoutsAndLanguages : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureUiKitScene();
+        EnsureLanguageAssets();
+    }
+};
+}
+
+TEST_F(UiKitLayoutsAndLanguages, SliderValuesStepsAndNotifications) { EXPECT_EQ(RunGameCase("SliderCases", "ValuesStepsAndNotifications"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, SliderKeysAndPointerPresses) { EXPECT_EQ(RunGameCase("SliderCases", "KeysAndPointerPresses"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, SliderDragsOnTheColliderAndTheThumb) { EXPECT_EQ(RunGameCase("SliderCases", "DragsOnTheColliderAndTheThumb"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, SliderTintRampAndVolume) { EXPECT_EQ(RunGameCase("SliderCases", "TintRampAndVolume"), ""); }
+
+TEST_F(UiKitLayoutsAndLanguages, ByteReaderLinesAndTables) { EXPECT_EQ(RunGameCase("LocalizationCases", "ReaderLinesAndTables"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, LocalizationLookupsSwitchesAndBroadcast) { EXPECT_EQ(RunGameCase("LocalizationCases", "LookupsSwitchesAndBroadcast"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, LocalizedSprites) { EXPECT_EQ(RunGameCase("LocalizationCases", "LocalizedSprites"), ""); }
+
+TEST_F(UiKitLayoutsAndLanguages, GridCellsOrdersWrappingSortingAndDeferral) { EXPECT_EQ(RunGameCase("LayoutCases", "GridCells"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, TableRowsColumnsAndSpacing) { EXPECT_EQ(RunGameCase("LayoutCases", "TableRowsColumnsAndSpacing"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, TableChildrenAndPanel) { EXPECT_EQ(RunGameCase("LayoutCases", "TableChildrenAndPanel"), ""); }
