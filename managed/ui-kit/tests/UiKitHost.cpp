@@ -16,6 +16,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -166,6 +167,7 @@ void RegisterUiKitTestClasses()
     RegisterClassWithCallbacks<AudioListener>();
     RegisterClassWithCallbacks<AudioSource>();
     RegisterClassWithCallbacks<Camera>();
+    RegisterClassWithCallbacks<Light>();
     RegisterClass<RenderManager>();
     RegisterClass<Scene>();
     RegisterClass<Mesh>();
