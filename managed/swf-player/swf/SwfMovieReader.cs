@@ -337,15 +337,15 @@ namespace tessmar.swf
             if (block.tag == ActionTag)
             {
                 string key = reader.ReadStringBlock(block);
-                if (!SwfFormatNames.IsActionKey(key))
+                action = SwfActionRunner.CreateAction(key);
+                if (action == null)
                 {
                     Debug.LogError("Movie frame action '" + key + "' is unknown; left out");
                 }
                 else
                 {
-                    action = new SwfFrameAction();
                     action.key = key;
-                    action.parameters = ReadTable(reader);
+                    action.ReadParameters(ReadTable(reader));
                 }
             }
             reader.CloseBlock(block);

@@ -1,5 +1,7 @@
+using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Reflection;
 using OrvexEngine;
 using tessmar.display;
 using tessmar.events;
@@ -28,11 +30,37 @@ namespace tessmar.swf
         public float letterSpacing;
     }
 
-    // One frame action as the movie stores it: its registry key and its parameters.
-    public class SwfFrameAction
+    // One frame action: the movie's registry key and parameter table, and the action
+    // class's own public fields filled from that table by name.
+    public abstract class SwfFrameAction
     {
         public string key;
         public Hashtable parameters;
+
+        public virtual void ReadParameters(Hashtable table)
+        {
+            parameters = table;
+            foreach (DictionaryEntry entry in table)
+            {
+                string name = entry.Key as string;
+                if (name == null || entry.Value == null)
+                    continue;
+                FieldInfo field = GetType().GetField(name, BindingFlags.Public | BindingFlags.Instance);
+                // The base's bookkeeping is no parameter.
+                if (field == null || field.DeclaringType == typeof(SwfFrameAction))
+                    continue;
+                try
+                {
+                    field.SetValue(this, entry.Value);
+                }
+                catch (ArgumentException e)
+                {
+                    Debug.LogError("Frame action parameter '" + name + "' does not fit its field: " + e.Message);
+                }
+            }
+        }
+
+        public virtual void Execute(SwfActionRunner runner) {}
     }
 
     public class AssetBaseInfo

@@ -4,6 +4,8 @@ namespace tessmar.swf
     public class SwfRootClip : SwfTimelineClip
     {
         public SwfMovieReference movieReference;
+        // Values that frame actions keep on the clip (its screen layout).
+        public SwfAttributeTable attributes;
 
         public SwfRootClip() : base(null, null) { movieReference = new SwfMovieReference(null); }
 

@@ -24,7 +24,7 @@ namespace tessmar.swf
         public static SwfMovieSource defaultSource = new SwfMovieSource();
         public static Dictionary<string, SwfMovie> movieCache = new Dictionary<string, SwfMovie>();
         public static SwfTimelineTextFactory textFactory;
-        public static SwfFrameActionRunner actionRunner;
+        public static SwfFrameActionRunner actionRunner = SwfActionRunner.Instance;
 
         public const int LogMovies = 1;
         public const int LogTextures = 2;

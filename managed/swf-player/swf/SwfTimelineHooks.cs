@@ -17,7 +17,8 @@ namespace tessmar.swf
         void ApplyTextPlacement(DisplayObject text, SwfPlacement placement, bool refresh);
     }
 
-    // Runs a frame's action list. Until a runner is installed, action lists are not run.
+    // Runs a frame's action list (the library's own runner unless another is installed;
+    // none: action lists are not run).
     public interface SwfFrameActionRunner
     {
         void Run(List<SwfFrameAction> actions, SwfTimelineClip clip, SwfRootClip target);

@@ -1,0 +1,170 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using OrvexEngine;
+using tessmar.display;
+using tessmar.events;
+
+namespace tessmar.swf
+{
+    // Executes frame action lists, in order, against a target clip. One runner serves the
+    // whole library; a run started by an action of another run (a jump that enters a frame
+    // with actions of its own) keeps its own state and gives the outer run its state back.
+    public class SwfActionRunner : SwfFrameActionRunner
+    {
+        public const int MaximumExecutions = 1023;
+
+        public SwfRootClip target;
+        public List<SwfFrameAction> actions;
+        public SwfAttributeTable variables = new SwfAttributeTable();
+        public int position;
+
+        static SwfActionRunner instance;
+        static Dictionary<string, Type> actionTypes;
+
+        public static SwfActionRunner Instance
+        {
+            get
+            {
+                if (instance == null)
+                {
+                    FillRegistry();
+                    instance = new SwfActionRunner();
+                }
+                return instance;
+            }
+        }
+
+        // A new action of the class registered under key; null for an unknown key.
+        public static SwfFrameAction CreateAction(string key)
+        {
+            if (actionTypes == null)
+                FillRegistry();
+            Type type;
+            if (key == null || !actionTypes.TryGetValue(key, out type))
+                return null;
+            return (SwfFrameAction)Activator.CreateInstance(type);
+        }
+
+        public static Type RegisteredType(string key)
+        {
+            if (actionTypes == null)
+                FillRegistry();
+            Type type;
+            return key != null && actionTypes.TryGetValue(key, out type) ? type : null;
+        }
+
+        static void FillRegistry()
+        {
+            Type[] classes = {
+                typeof(SwfPlayAction), typeof(SwfStopAction), typeof(SwfJumpStopAction), typeof(SwfJumpPlayAction),
+                typeof(SwfSendEventAction), typeof(SwfSetPropertyAction), typeof(SwfTraceAction), typeof(SwfListenAction),
+                typeof(SwfExitAction), typeof(SwfLabelAction), typeof(SwfNoteAction), typeof(SwfExitAction),
+                typeof(SwfTweenAction), typeof(SwfLoadLevelAction), typeof(SwfOpenUrlAction), typeof(SwfSoundAction),
+                typeof(SwfMusicAction), typeof(SwfLayoutAction), typeof(SwfLayoutScaleAction), typeof(SwfAutoLayoutAction),
+                typeof(SwfAnchorAction), typeof(SwfFitAction), typeof(SwfExcludeAction),
+            };
+            Dictionary<string, Type> table = new Dictionary<string, Type>();
+            for (int i = 0; i < classes.Length; ++i)
+                table[SwfFormatNames.ActionKeys[i]] = classes[i];
+            actionTypes = table;
+        }
+
+        // The timeline's entry: a frame's list against the clip that entered the frame.
+        public void Run(List<SwfFrameAction> list, SwfTimelineClip clip, SwfRootClip rootClip)
+        {
+            Run(rootClip, list, null, null);
+        }
+
+        public void Run(SwfRootClip runTarget, List<SwfFrameAction> list, string startLabel, SwfAttributeTable runVariables)
+        {
+            SwfRootClip outerTarget = target;
+            List<SwfFrameAction> outerActions = actions;
+            int outerPosition = position;
+            try
+            {
+                position = 0;
+                target = runTarget;
+                actions = list;
+                if (runVariables != null)
+                    variables = runVariables;
+                if (startLabel != null)
+                    position = FindLabel(list, startLabel);
+                int executions = 0;
+                while (list != null && position >= 0 && position < list.Count)
+                {
+                    if (++executions > MaximumExecutions)
+                        throw new InvalidOperationException("A frame action list ran more than " + MaximumExecutions
+                                                            + " actions in one run");
+                    int at = position;
+                    list[at].Execute(this);
+                    if (position == at)
+                        position = at + 1;
+                }
+            }
+            finally
+            {
+                target = outerTarget;
+                actions = outerActions;
+                position = outerPosition;
+            }
+        }
+
+        public static int FindLabel(List<SwfFrameAction> list, string label)
+        {
+            if (list == null)
+                return -1;
+            for (int i = 0; i < list.Count; ++i)
+            {
+                SwfLabelAction mark = list[i] as SwfLabelAction;
+                if (mark != null && mark.labelName == label)
+                    return i;
+            }
+            return -1;
+        }
+
+        // The named child of the target, or the target itself for an empty name.
+        public DisplayObject NamedChild(string childName)
+        {
+            if (string.IsNullOrEmpty(childName))
+                return target;
+            return target == null ? null : target.FindChild(childName);
+        }
+
+        public T NamedChildAs<T>(string childName) where T : DisplayObject
+        {
+            if (string.IsNullOrEmpty(childName))
+                return target as T;
+            return target == null ? null : target.FindChildAs<T>(childName);
+        }
+    }
+
+    // Resumes a list at a label when its event arrives, with the bound object as target.
+    public class SwfListenBinding
+    {
+        public SwfActionRunner runner;
+        public DisplayObject boundObject;
+        public List<SwfFrameAction> list;
+        public SwfAttributeTable variables;
+        public SwfListenAction action;
+
+        public void OnEvent(CEvent e)
+        {
+            runner.Run(boundObject as SwfRootClip, list, action.label, variables);
+        }
+    }
+
+    // Resumes a list at the tween action's completion label.
+    public class SwfTweenCompletionBinding
+    {
+        public SwfActionRunner runner;
+        public SwfRootClip clip;
+        public List<SwfFrameAction> list;
+        public SwfTweenAction action;
+
+        public void OnComplete()
+        {
+            runner.Run(clip, list, action.completeLabel, runner.variables);
+        }
+    }
+}
