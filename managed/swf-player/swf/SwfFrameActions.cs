@@ -131,7 +131,8 @@ namespace tessmar.swf
 
         public override void Execute(SwfActionRunner runner)
         {
-            Debug.Log("Frame action setProperty: " + targetName + ", " + propertyName + ", " + value);
+            Debug.Log("Frame action setProperty: " + targetName + ", " + propertyName + ", "
+                      + Convert.ToString(value, CultureInfo.InvariantCulture));
             DisplayObject o = runner.NamedChild(targetName);
             if (o == null)
                 return;

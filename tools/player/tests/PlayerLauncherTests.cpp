@@ -305,12 +305,12 @@ TEST_F(PlayerLauncherTest, TheMovieCharactersPlayOnTheLaunchersClock)
 		EXPECT_TRUE(shown < 0 || MovieFrames::Shows(f.At(kSampleStandingWalkerPosition, -5, 10), 48, 128, 192)) << present;
 	}
 	// From its first drawn frame (frame 2: the first advance moves on from the frame the
-	// set-up showed), the walk repeats exactly; frame 4's action jumps back to "walk",
-	// so the standing frame 5 is never reached.
+	// set-up showed), the walk repeats exactly; the list of frame 4 jumps back to "walk" as
+	// the frame is entered, so frames 4 and 5 never show.
 	size_t first = positions.find_first_not_of('.');
 	ASSERT_NE(std::string::npos, first) << positions;
 	EXPECT_LT(first, 10u) << positions;
-	std::string cycle = "222333444111";
+	std::string cycle = "222333111";
 	std::string expected;
 	while (expected.size() < positions.size() - first)
 		expected += cycle;

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
+
+namespace
+{
+class SwfFrameActionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearCaptured();
+        AddSwfFixtureMovies({ "timeline", "actions" });
+    }
+
+    void TearDown() override { RemoveSwfFixtureMovies({ "timeline", "actions" }); }
+};
+}
+
+TEST_F(SwfFrameActionTest, EveryKeyMakesItsClassAndParametersFillFieldsByName)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "RegistryAndParameters"));
+    EXPECT_TRUE(CapturedLogContains("Frame action parameter 'volume' does not fit its field"));
+}
+
+TEST_F(SwfFrameActionTest, RunsFollowLabelsExitsAndTheExecutionLimit)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "RunLabelsExitsAndLimit"));
+}
+
+TEST_F(SwfFrameActionTest, ANestedClipsFirstListRunsInsideTheOuterOneWithoutDisturbingIt)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "InnerRunLeavesTheOuterRunIntact"));
+    EXPECT_TRUE(CapturedLogContains("outer-list-done"));
+}
+
+TEST_F(SwfFrameActionTest, SetPropertyPlayStopJumpsEventsAndListeners)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "SetPropertyByName"));
+    EXPECT_TRUE(CapturedLogContains("Frame action setProperty: r, x, 3.5"));
+    EXPECT_TRUE(CapturedLogContains("'wide' is no number for x"));
+    EXPECT_EQ("", RunSwfCase("ActionCases", "PlayStopJumpsAndEvents"));
+    EXPECT_TRUE(CapturedLogContains("Child lookup expected a SwfTimelineClip named 'b'"));
+    EXPECT_TRUE(CapturedLogContains("sendEvent names an event by its old name only: 'onPoke'"));
+    EXPECT_EQ("", RunSwfCase("ActionCases", "ListenAndResumeAtALabel"));
+}
+
+TEST_F(SwfFrameActionTest, LinksOpenOnlyWebAddressesAndSoundsGoToTheReplacementOrTheManager)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "LinksAndLevels"));
+    EXPECT_TRUE(CapturedLogContains("openUrl refused 'file:///etc/passwd'"));
+    EXPECT_TRUE(CapturedLogContains("openUrl refused 'javascript:alert(1)'"));
+    EXPECT_TRUE(CapturedLogContains("traced line"));
+    EXPECT_EQ("", RunSwfCase("ActionCases", "SoundActions"));
+    EXPECT_TRUE(CapturedLogContains("Frame action playSound names no clip"));
+    EXPECT_TRUE(CapturedLogContains("Frame action playSound found no sound manager for 'boom'"));
+}
+
+TEST_F(SwfFrameActionTest, LayoutActionsKeepALayoutOnTheClipAndFollowTheStage)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "LayoutActions"));
+    EXPECT_TRUE(CapturedLogContains("Frame action layoutFit needs a screen layout on its clip"));
+    EXPECT_TRUE(CapturedLogContains("Frame action layoutFit found no child named 'missing'"));
+}
