@@ -479,6 +479,7 @@ namespace tessmar.swf
         public static void ResetMovies()
         {
             movieCache = new Dictionary<string, SwfMovie>();
+            SwfBakedClipBehaviour.bakedCache.Clear();
             if (Application.isPlaying && SwfMaterialCache.instance != null)
                 SwfMaterialCache.instance.ReleaseAll();
         }
