@@ -335,7 +335,7 @@ public class UIWidget : MonoBehaviour
 		panel = null;
 	}
 
-	public void OnDestroy()
+	public virtual void OnDestroy()
 	{
 		if (panel != null)
 			panel.UnregisterWidget(this);

@@ -12,6 +12,8 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
@@ -168,6 +170,8 @@ void RegisterUiKitTestClasses()
     RegisterClassWithCallbacks<AudioSource>();
     RegisterClassWithCallbacks<Camera>();
     RegisterClassWithCallbacks<Light>();
+    RegisterClassWithCallbacks<Animation>();
+    RegisterClassWithCallbacks<AnimationClip>();
     RegisterClass<RenderManager>();
     RegisterClass<Scene>();
     RegisterClass<Mesh>();

@@ -3,12 +3,21 @@
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
 
+void RegisterUiKitMotionCalls();
+
 namespace
 {
 class UiKitMotion : public testing::Test
 {
 protected:
-    void SetUp() override { EnsureUiKitScene(); }
+    void SetUp() override
+    {
+        EnsureUiKitScene();
+        static bool registered = false;
+        if (!registered)
+            RegisterUiKitMotionCalls();
+        registered = true;
+    }
 };
 }
 
@@ -23,3 +32,14 @@ TEST_F(UiKitMotion, EveryTweenDrivesItsProperty) { EXPECT_EQ(RunGameCase("TweenC
 TEST_F(UiKitMotion, TransformTweenCarriesAndParents) { EXPECT_EQ(RunGameCase("TweenCases", "TransformTweenCarriesAndParents"), ""); }
 TEST_F(UiKitMotion, TweenLightMaterialAndAudioSwitches) { EXPECT_EQ(RunGameCase("TweenCases", "LightMaterialAndAudioSwitches"), ""); }
 TEST_F(UiKitMotion, ColourTweenOnScreen) { EXPECT_EQ(RunGameCase("TweenCases", "ColourTweenOnScreen"), ""); }
+
+TEST_F(UiKitMotion, ActiveAnimationForwardReverseAndToggle) { EXPECT_EQ(RunGameCase("ActiveAnimationCases", "ForwardReverseAndToggle"), ""); }
+TEST_F(UiKitMotion, ActiveAnimationEnableAndDisableRules) { EXPECT_EQ(RunGameCase("ActiveAnimationCases", "EnableAndDisableRules"), ""); }
+TEST_F(UiKitMotion, ActiveAnimationFinishOrderAndAllStates) { EXPECT_EQ(RunGameCase("ActiveAnimationCases", "FinishOrderAndAllStates"), ""); }
+
+TEST_F(UiKitMotion, FilledSpriteCorners) { EXPECT_EQ(RunGameCase("ShapeCases", "FillCorners"), ""); }
+TEST_F(UiKitMotion, FilledPiesGrowWithoutGaps) { EXPECT_EQ(RunGameCase("ShapeCases", "PiesGrowWithoutGaps"), ""); }
+TEST_F(UiKitMotion, TiledSpriteTilesAndTheirCuts) { EXPECT_EQ(RunGameCase("ShapeCases", "TilesAndTheirCuts"), ""); }
+TEST_F(UiKitMotion, TextureWidgetOwnsItsMaterial) { EXPECT_EQ(RunGameCase("ShapeCases", "TextureWidgetOwnsItsMaterial"), ""); }
+TEST_F(UiKitMotion, FlipbookOrderAndStepping) { EXPECT_EQ(RunGameCase("ShapeCases", "FlipbookOrderAndStepping"), ""); }
+TEST_F(UiKitMotion, FillsAndTilesOnScreen) { EXPECT_EQ(RunGameCase("ShapeCases", "ShapesOnScreen"), ""); }
