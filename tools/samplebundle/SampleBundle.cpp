@@ -39,6 +39,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
+#include "tools/atlasmaker/AtlasAssets.h"
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 #include "tools/defaultresources/PrimitiveMeshes.h"
 
@@ -52,6 +53,7 @@ const float kSampleSunIntensity = 0.6F;
 const Vector3f kSampleWalkerPosition(2.0F, 3.2F, 0);
 const Vector3f kSampleStandingWalkerPosition(-2.5F, 5.0F, 0);
 const int kSampleCameraPathID = 112;
+const int kSampleScreenLayer = 8;
 const Vector3f kSampleCameraPosition(0, 0, -10);
 const ColorRGBAf kSampleBackgroundColor(0.2F, 0.3F, 0.5F, 1);
 // Shining along +x and 30 degrees down.
@@ -195,8 +197,32 @@ void AddSampleCamera(FileContents& file, const SampleBundleOptions& options)
     Camera& camera = *static_cast<Camera*>(AddComponent(go, ClassID(Camera)));
     camera.SetClearFlags(kClearSolidColor);
     camera.SetBackgroundColor(kSampleBackgroundColor);
+    camera.SetCullingMask(~(1U << kSampleScreenLayer));
     PlaceObject(file, kSampleCameraPathID, camera);
 }
+
+// The screen of sprite buttons: its camera draws only the screen's layer, over the level,
+// orthographic with size 1 (the screen root's scale fits the screen's height into that);
+// the script of "Sprite Screen" builds the widgets.
+void AddSampleScreen(FileContents& file, MonoScript& screenScript)
+{
+    GameObject& cameraObject = AddGameObject(file, "Screen Camera", 160);
+    cameraObject.SetLayer(kSampleScreenLayer);
+    cameraObject.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    Camera& camera = *static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera)));
+    camera.SetClearFlags(kClearDepthOnly);
+    camera.SetCullingMask(1U << kSampleScreenLayer);
+    camera.SetDepth(1);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1);
+    camera.SetNear(1);
+    camera.SetFar(20);
+    PlaceObject(file, 162, camera);
+    GameObject& screen = AddGameObject(file, "Sprite Screen", 163);
+    screen.SetLayer(kSampleScreenLayer);
+    AddScript(file, screen, screenScript, 165);
+}
+
 
 Mesh& NewMesh(const char* name, const SampleMeshGeometry& geometry)
 {
@@ -429,6 +455,26 @@ bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceMan
     }
     return AddMovieSound(shared, mainData, resources, "button", "click", pathID);
 }
+
+// The screen's atlas (packed from the sprites by the atlas maker at build time) and its
+// material with the kit's shader, in the resources where the screen's script loads it.
+bool AddSampleScreenAtlas(FileContents& shared, FileContents& mainData, ResourceManager& resources)
+{
+    moviewriter::Image image;
+    std::string shaderText;
+    if (!moviewriter::DecodePng(std::string(ORVEX_SAMPLE_ATLAS) + "/atlas.png", image) ||
+        !ReadWholeFile(std::string(ORVEX_UI_KIT_SHADERS) + "/TransparentColored.shader", shaderText))
+        return false;
+    Texture2D& texture = atlasmaker::NewAtlasTexture(image, "samplescreen/atlas");
+    Shader& shader = atlasmaker::NewKitShader(shaderText, "UIKit/Transparent Colored");
+    Material& material = atlasmaker::NewAtlasMaterial(shader, texture, "samplescreen/atlas");
+    PlaceObject(shared, 40, texture);
+    PlaceObject(shared, 41, shader);
+    PlaceObject(shared, 42, material);
+    PlaceOutside(mainData, 42, material);
+    resources.m_Container.insert({ "samplescreen/atlas", PPtr<Object>::FromInstanceID(material.GetInstanceID()) });
+    return true;
+}
 }
 
 bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options)
@@ -444,11 +490,13 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     MonoScript& turner = NewScript("SampleTurner", "OrvexSampleScripts.dll");
     MonoScript& walkerStage = NewScript("SampleWalkerStage", "OrvexSampleScripts.dll");
     MonoScript& standingWalker = NewScript("SampleStandingWalker", "OrvexSampleScripts.dll");
+    MonoScript& spriteScreen = NewScript("SampleSpriteScreen", "OrvexSampleScripts.dll");
     FileContents sharedZero, sharedOne;
     PlaceObject(sharedZero, 1, scriptZero);
     PlaceObject(sharedZero, 2, turner);
     PlaceObject(sharedZero, 3, walkerStage);
     PlaceObject(sharedZero, 4, standingWalker);
+    PlaceObject(sharedZero, 5, spriteScreen);
     PlaceObject(sharedOne, 1, scriptOne);
 
     FileContents mainData;
@@ -457,6 +505,7 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     PlaceOutside(mainData, 2, turner);
     PlaceOutside(mainData, 3, walkerStage);
     PlaceOutside(mainData, 4, standingWalker);
+    PlaceOutside(mainData, 5, spriteScreen);
     AddGlobalManagers(mainData, options);
     GameObject& player = AddGameObject(mainData, "Player", 100);
     AddScript(mainData, player, scriptZero, 102);
@@ -472,10 +521,11 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& standing = AddGameObject(mainData, "Standing Walker", 153);
     standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
     AddScript(mainData, standing, standingWalker, 155);
+    AddSampleScreen(mainData, spriteScreen);
     bool ok = true;
     for (const auto& entry : mainData.objects)
         if (ResourceManager* resources = ObjectCast<ResourceManager>(entry.second))
-            ok = AddMovieResources(sharedZero, mainData, *resources) && ok;
+            ok = AddMovieResources(sharedZero, mainData, *resources) && AddSampleScreenAtlas(sharedZero, mainData, *resources) && ok;
 
     FileContents levelOne;
     levelOne.externals = { "sharedassets1.assets" };

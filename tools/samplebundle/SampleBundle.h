@@ -28,6 +28,8 @@ extern const Vector3f kSampleWalkerPosition;
 extern const Vector3f kSampleStandingWalkerPosition;
 // The path ID of the main camera's Camera component in the main data file.
 extern const int kSampleCameraPathID;
+// The layer of the screen of sprite buttons: only its own camera draws it.
+extern const int kSampleScreenLayer;
 
 // What the first level draws, for a benchmark that issues the same draws
 // itself: the meshes, the checker texture, where each drawn object stands,

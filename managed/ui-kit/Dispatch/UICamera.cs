@@ -39,6 +39,11 @@ public class UICamera : MonoBehaviour
 	public delegate void InputHook();
 
 	const float doubleClickSeconds = 0.35f;
+	const float axisThreshold = 0.75f;
+	const float axisRepeatSeconds = 0.25f;
+	const int submitPointerId = -100;
+	// Looked up by name: the text input is a component of its own, higher up the kit.
+	const string textInputClassName = "UITextInput";
 
 	public string wheelAxis = "Mouse ScrollWheel";
 	public string upDownAxis = "Vertical";
@@ -245,12 +250,140 @@ public class UICamera : MonoBehaviour
 		}
 	}
 
+	public void SetTooltipShown(bool show)
+	{
+		tooltipDueTime = 0;
+		SendToTarget(tooltipTarget, "OnTooltipChange", show);
+		if (!show)
+			tooltipTarget = null;
+	}
+
 	void HideTooltip()
 	{
-		if (tooltipTarget == null)
+		if (tooltipTarget != null)
+			SetTooltipShown(false);
+	}
+
+	// ---- Keys and controller ----
+
+	public static int KeyStep(KeyCode up, KeyCode down)
+	{
+		if (Input.GetKeyDown(up))
+			return 1;
+		return Input.GetKeyDown(down) ? -1 : 0;
+	}
+
+	public static int KeyStep(KeyCode up1, KeyCode up2, KeyCode down1, KeyCode down2)
+	{
+		if (Input.GetKeyDown(up1) || Input.GetKeyDown(up2))
+			return 1;
+		return Input.GetKeyDown(down1) || Input.GetKeyDown(down2) ? -1 : 0;
+	}
+
+	// One step while the axis is held past the threshold, then again every repeat interval;
+	// the repeat time is shared by both axes.
+	public static int AxisStep(string axis)
+	{
+		float now = Time.realtimeSinceStartup;
+		if (nextAxisRepeatTime >= now)
+			return 0;
+		float v = Input.GetAxis(axis);
+		if (v > axisThreshold)
+		{
+			nextAxisRepeatTime = now + axisRepeatSeconds;
+			return 1;
+		}
+		if (v < -axisThreshold)
+		{
+			nextAxisRepeatTime = now + axisRepeatSeconds;
+			return -1;
+		}
+		return 0;
+	}
+
+	static bool WentDown(KeyCode key) { return key != KeyCode.None && Input.GetKeyDown(key); }
+
+	static bool WentUp(KeyCode key) { return key != KeyCode.None && Input.GetKeyUp(key); }
+
+	public void HandleKeysAndController()
+	{
+		activePointerId = submitPointerId;
+		activePointer = controllerRecord;
+		textInputFocused = selection != null && selection.GetComponent(textInputClassName) != null;
+		bool down = WentDown(confirmKeyA) || WentDown(confirmKeyB);
+		bool up = WentUp(confirmKeyA) || WentUp(confirmKeyB);
+		if (down || up)
+		{
+			controllerRecord.overObject = selection;
+			ProcessPointer(down, up);
+			controllerRecord.overObject = null;
+		}
+		int vertical = 0, horizontal = 0;
+		if (keyboardInput)
+		{
+			if (textInputFocused)
+			{
+				vertical += KeyStep(KeyCode.UpArrow, KeyCode.DownArrow);
+				horizontal += KeyStep(KeyCode.RightArrow, KeyCode.LeftArrow);
+			}
+			else
+			{
+				vertical += KeyStep(KeyCode.W, KeyCode.UpArrow, KeyCode.S, KeyCode.DownArrow);
+				horizontal += KeyStep(KeyCode.D, KeyCode.RightArrow, KeyCode.A, KeyCode.LeftArrow);
+			}
+		}
+		if (controllerInput)
+		{
+			if (!string.IsNullOrEmpty(upDownAxis))
+				vertical += AxisStep(upDownAxis);
+			if (!string.IsNullOrEmpty(leftRightAxis))
+				horizontal += AxisStep(leftRightAxis);
+		}
+		if (vertical != 0)
+			SendToTarget(selection, "OnNavigationKey", vertical > 0 ? KeyCode.UpArrow : KeyCode.DownArrow);
+		if (horizontal != 0)
+			SendToTarget(selection, "OnNavigationKey", horizontal > 0 ? KeyCode.RightArrow : KeyCode.LeftArrow);
+		if (keyboardInput && Input.GetKeyDown(KeyCode.Tab))
+			SendToTarget(selection, "OnNavigationKey", KeyCode.Tab);
+		if (WentDown(backKeyA))
+			SendToTarget(selection, "OnNavigationKey", KeyCode.Escape);
+		if (WentDown(backKeyB))
+			SendToTarget(selection, "OnNavigationKey", KeyCode.Escape);
+		activePointer = null;
+	}
+
+	// Cancel, typed text, keys and controller for the selection; wheel and tooltip for the hover.
+	void SelectionAndHoverSteps()
+	{
+		if (mouseInput && selection != null && (WentDown(backKeyA) || WentDown(backKeyB)))
+			selectedTarget = null;
+		if (selection != null)
+		{
+			string typed = Input.inputString;
+			if (keyboardInput && Input.GetKeyDown(KeyCode.Delete))
+				typed += "\b";
+			if (!string.IsNullOrEmpty(typed))
+			{
+				if (!tooltipStaysOnMove && tooltipTarget != null)
+					SetTooltipShown(false);
+				SendToTarget(selection, "OnTextTyped", typed);
+			}
+		}
+		else
+			textInputFocused = false;
+		if (selection != null)
+			HandleKeysAndController();
+		if (!mouseInput || hoverTarget == null)
 			return;
-		SendToTarget(tooltipTarget, "OnTooltipChange", false);
-		tooltipTarget = null;
+		float wheel = string.IsNullOrEmpty(wheelAxis) ? 0 : Input.GetAxis(wheelAxis);
+		if (wheel != 0)
+			SendToTarget(hoverTarget, "OnWheelScroll", wheel);
+		if (tooltipsEnabled && tooltipDueTime != 0 &&
+			(tooltipDueTime < Time.realtimeSinceStartup || Input.GetKey(KeyCode.LeftShift) || Input.GetKey(KeyCode.RightShift)))
+		{
+			tooltipTarget = hoverTarget;
+			SetTooltipShown(true);
+		}
 	}
 
 	// ---- Picking ----
@@ -383,8 +516,11 @@ public class UICamera : MonoBehaviour
 			ProcessTouches();
 		if (customInputHook != null)
 			customInputHook();
+		SelectionAndHoverSteps();
 		activeDispatcher = null;
 	}
+
+	public void OnApplicationQuit() { highlightList.Clear(); }
 
 	void ProcessMouse()
 	{

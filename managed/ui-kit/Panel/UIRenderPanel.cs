@@ -545,10 +545,17 @@ public class UIRenderPanel : MonoBehaviour
 
 	// ---- Script messages ----
 
+	// The camera of the layer's dispatcher draws the panel; without one, any camera that sees the layer.
+	static Camera CameraForLayer(int layer)
+	{
+		UICamera dispatcher = UICamera.DispatcherForLayer(layer);
+		return dispatcher != null ? dispatcher.dispatchCamera : UIKitTools.FirstCameraSeeingLayer(layer);
+	}
+
 	public void Start()
 	{
 		layerCache = gameObject.layer;
-		renderCamera = UIKitTools.FirstCameraSeeingLayer(layerCache);
+		renderCamera = CameraForLayer(layerCache);
 	}
 
 	public void OnEnable()
@@ -577,7 +584,7 @@ public class UIRenderPanel : MonoBehaviour
 		if (layer != layerCache)
 		{
 			layerCache = layer;
-			renderCamera = UIKitTools.FirstCameraSeeingLayer(layer);
+			renderCamera = CameraForLayer(layer);
 			PropagateLayer(panelTransform, layer);
 			UIKitList<UIDrawBatch> live = batches;
 			for (int i = 0; i < live.size; ++i)

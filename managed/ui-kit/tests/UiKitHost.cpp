@@ -1,5 +1,6 @@
 #include "managed/ui-kit/tests/UiKitHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -257,6 +258,8 @@ void RunUiKitFrame(double seconds)
     GetScene().NotifyInvisible();
     GetRenderManager().RenderOffscreenCameras();
     GetRenderManager().RenderCameras();
+    // Keys that went down or up and the text typed count for one frame only.
+    GetInputManager().NextFrame();
 }
 
 ScreenImage ScreenImage::Capture()
@@ -309,6 +312,30 @@ MonoBoolean HostSaveFrame(MonoString* name) { return gCaptured.SavePng(MonoStrin
 
 void HostSetTimeScale(float scale) { GetTimeManager().SetTimeScale(scale); }
 
+// Keys (mouse buttons are key codes 323 to 325), typed text, axis values and the mouse
+// position in screen pixels, as the input manager holds them for the next frame.
+void HostKey(int code, MonoBoolean down) { GetInputManager().SetKeyState(code, down != 0); }
+void HostType(MonoString* text) { GetInputManager().m_InputString += MonoStringToCpp(text); }
+
+void HostAxis(MonoString* name, float value)
+{
+    std::string axisName = MonoStringToCpp(name);
+    std::vector<InputAxis>& axes = GetInputManager().GetAxes();
+    auto found = std::find_if(axes.begin(), axes.end(), [&](const InputAxis& axis) { return axis.m_Name == axisName; });
+    if (found == axes.end())
+        found = axes.insert(axes.end(), InputAxis(axisName));
+    found->m_Value = value;
+}
+
+// The screen's height in pixels as the engine reports it (its width stays).
+void HostScreenHeight(int height) { GetScreenManager().SetCurrentSize(kScreenWidth, height); }
+
+void HostMouse(float x, float y)
+{
+    GetInputManager().m_MousePosition[0] = x;
+    GetInputManager().m_MousePosition[1] = y;
+}
+
 // The scale (x, y) and offset (z, w) stored for a material's main texture.
 void HostMainTextureScaleOffset(MonoObject* wrapper, Vector4f* out)
 {
@@ -332,5 +359,10 @@ void RegisterUiKitHostCalls()
     mono_add_internal_call("UiKitFixtures.Host::SaveFrame", reinterpret_cast<const void*>(&HostSaveFrame));
     mono_add_internal_call("UiKitFixtures.Host::Touch", reinterpret_cast<const void*>(&HostTouch));
     mono_add_internal_call("UiKitFixtures.Host::SetTimeScale", reinterpret_cast<const void*>(&HostSetTimeScale));
+    mono_add_internal_call("UiKitFixtures.Host::Key", reinterpret_cast<const void*>(&HostKey));
+    mono_add_internal_call("UiKitFixtures.Host::Type", reinterpret_cast<const void*>(&HostType));
+    mono_add_internal_call("UiKitFixtures.Host::Axis", reinterpret_cast<const void*>(&HostAxis));
+    mono_add_internal_call("UiKitFixtures.Host::Mouse", reinterpret_cast<const void*>(&HostMouse));
+    mono_add_internal_call("UiKitFixtures.Host::ScreenHeight", reinterpret_cast<const void*>(&HostScreenHeight));
     mono_add_internal_call("UiKitFixtures.Host::MainTextureScaleOffset", reinterpret_cast<const void*>(&HostMainTextureScaleOffset));
 }

@@ -64,3 +64,8 @@ TEST_F(UiKit, EventForwarderCallsItsDelegates) { EXPECT_EQ(RunGameCase("SpriteCa
 
 TEST_F(UiKit, DispatcherTouchesPressClickDragAndDrop) { EXPECT_EQ(RunGameCase("DispatchCases", "TouchesPressClickDragAndDrop"), ""); }
 TEST_F(UiKit, DispatcherSkipsHitsClippedAwayByAPanel) { EXPECT_EQ(RunGameCase("DispatchCases", "HitsClippedAwayAndFallback"), ""); }
+TEST_F(UiKit, DispatcherSelectionHighlightCountsKeysAndTypedText) { EXPECT_EQ(RunGameCase("DispatchCases", "SelectionHighlightAndKeys"), ""); }
+TEST_F(UiKit, DispatcherAxisRepeatMouseClicksAndTooltips) { EXPECT_EQ(RunGameCase("DispatchCases", "AxisRepeatMouseAndTooltips"), ""); }
+
+TEST_F(UiKit, ScreenRootHeightsScalesAndPixelScales) { EXPECT_EQ(RunGameCase("ScreenCases", "HeightsScalesAndPixelScales"), ""); }
+TEST_F(UiKit, ScreenRootBroadcastsAndOrthoSizers) { EXPECT_EQ(RunGameCase("ScreenCases", "BroadcastsAndOrthoSizers"), ""); }

@@ -321,6 +321,81 @@ TEST_F(PlayerLauncherTest, TheMovieCharactersPlayOnTheLaunchersClock)
 		EXPECT_NE(drawnLegs[i], drawnLegs[i - 2]) << "legs change every second present: " << legs;
 }
 
+// The sample's screen of sprite buttons (its script: SampleSpriteScreen), a pixel a unit
+// from the screen's centre: a nine-sliced backdrop of 600 x 220 pixels round (0, -330)
+// with 8-pixel light borders (200) round a dark centre (70), and three 96-pixel buttons
+// at x -200 (red e63c3c), 0 (blue 3c5ae6) and 200 (green 3cc85a). A tap turns the first
+// yellow (f0d23c), the dragged one is at half strength while it is dragged, and the one
+// it is dropped on takes its sprite; a tap beside them changes nothing.
+TEST_F(PlayerLauncherTest, TimelineTouchesTapDragAndDropTheSampleSpriteButtons)
+{
+	// Touches are in the view's points: half the pixels, from the top.
+	std::string timeline = Timeline(
+		"5 touch 0 began 60 405\n"
+		"7 touch 0 ended 60 405\n"
+		"12 touch 1 began 160 405\n"
+		"14 touch 1 moved 190 405\n"
+		"16 touch 1 moved 260 405\n"
+		"20 touch 1 ended 260 405\n"
+		"26 touch 2 began 110 405\n"
+		"28 touch 2 ended 110 405\n");
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "34", "--timeline", timeline })) << output;
+	struct Screen
+	{
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		const uint8_t* At(int x, int y) const { return &rgba[(size_t(479 - y) * w + 320 + x) * 4]; }
+	};
+	auto load = [&](int present, Screen& screen) {
+		char name[32];
+		std::snprintf(name, sizeof(name), "/frame-%05d.png", present);
+		return LoadPNGAsRGBA(frames + name, screen.w, screen.h, screen.rgba) && screen.w == 640 && screen.h == 960;
+	};
+	struct Probe
+	{
+		int x, y;
+		const char* what;
+	};
+	const Probe probes[] = {
+		{ -200, -330, "first button" }, { -246, -284, "first button's corner" }, { 0, -330, "second button" },
+		{ 200, -330, "third button" }, { 247, -377, "third button's corner" }, { -296, -330, "backdrop's border" },
+		{ 0, -224, "backdrop's top border" }, { -270, -330, "backdrop's centre" }, { -100, -330, "between two buttons" },
+		{ -200, -386, "below the first button" } };
+	const int red = 0xe63c3c, blue = 0x3c5ae6, green = 0x3cc85a, yellow = 0xf0d23c, light = 0xc8c8c8, dark = 0x464646;
+	const int halfBlue = 0x415096;   // blue at alpha 0.5 over the dark centre
+	struct Expected
+	{
+		int present;
+		const char* when;
+		int colours[10];
+	};
+	const Expected expected[] = {
+		{ 3, "before the first touch", { red, red, blue, green, green, light, light, dark, dark, dark } },
+		{ 11, "after the tap", { yellow, yellow, blue, green, green, light, light, dark, dark, dark } },
+		{ 18, "while the second is dragged", { yellow, yellow, halfBlue, green, green, light, light, dark, dark, dark } },
+		{ 24, "after the drop", { yellow, yellow, blue, blue, blue, light, light, dark, dark, dark } },
+		{ 34, "after the tap beside them", { yellow, yellow, blue, blue, blue, light, light, dark, dark, dark } },
+	};
+	for (const Expected& e : expected)
+	{
+		Screen screen;
+		ASSERT_TRUE(load(e.present, screen)) << e.present;
+		for (size_t i = 0; i < 10; ++i)
+		{
+			const uint8_t* p = screen.At(probes[i].x, probes[i].y);
+			int c = e.colours[i];
+			EXPECT_TRUE(MovieFrames::Shows(p, c >> 16, (c >> 8) & 255, c & 255))
+				<< e.when << ", " << probes[i].what << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+		}
+	}
+	// Just outside the first button's edges the backdrop shows.
+	Screen last;
+	ASSERT_TRUE(load(34, last));
+	for (const Probe& edge : { Probe{ -249, -330, "left" }, Probe{ -151, -330, "right" }, Probe{ -200, -281, "top" },
+							   Probe{ -200, -379, "bottom" } })
+		EXPECT_TRUE(MovieFrames::Shows(last.At(edge.x, edge.y), 70, 70, 70)) << edge.what;
+}
+
 // The timeline's touches reach the GUI through the mouse emulation: a person presses
 // the form's button, ticks its toggle, types into its text field and then slides off
 // the button before lifting the finger.
@@ -599,7 +674,9 @@ TEST_F(PlayerLauncherTest, TheGameClockStartsAtTheGivenMomentAndFollowsClockEven
 	}
 	EXPECT_EQ(0u, Count("no game clock")) << output;
 
-	ASSERT_EQ(0, RunSample({ "--frame-count", "12", "--clock-start", "0", "--timeline", timeline })) << output;
+	// Without the game's scripts there is no clock to set.
+	ASSERT_EQ(0, RunBundle(ORVEX_PLAYER_PATH, std::string(ORVEX_TESTS_BUNDLES) + "/NoGameScriptsBundle",
+		{ "--frame-count", "12", "--clock-start", "0", "--timeline", timeline })) << output;
 	EXPECT_EQ(1u, Count("orvex-player: the bundle's scripts have no game clock; clock events are ignored")) << output;
 }
 

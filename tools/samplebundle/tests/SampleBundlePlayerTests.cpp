@@ -237,8 +237,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
 
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Standing Walker", "Sun",
-                                         "Walker" }),
+    EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Screen Camera", "Sprite Screen",
+                                         "Standing Walker", "Sun", "Walker" }),
               GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
@@ -303,7 +303,11 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_NE(0, LoadedScriptAssetOf("sharedassets1.assets"));
     EXPECT_GT(mono_gc_collection_count(mono_gc_max_generation()), collections);
     EXPECT_EQ(1, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject }), GameObjectNames());
+    // The sprite screen's draw batch is not saved with the level: its panel went with the
+    // level and destroys it at the end of this frame (the additive load below sees it gone).
+    std::vector<std::string> names = GameObjectNames();
+    names.erase(std::remove(names.begin(), names.end(), "_UIBatch (samplescreen/atlas)"), names.end());
+    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject }), names);
     ASSERT_EQ(ground, FindGameObject("Ground"));
     ASSERT_EQ(&grandchild, FindGameObject("Ground Grandchild"));
     EXPECT_EQ(child.QueryComponent<Transform>(), grandchild.QueryComponent<Transform>()->GetParent());
