@@ -25,7 +25,8 @@ find_program(ORVEX_MONO mono REQUIRED)
 set(ORVEX_MONO_PROFILE_DIR /usr/lib/mono/4.5 CACHE PATH "Class libraries the assemblies are built against")
 set(ORVEX_MANAGED_DIR ${CMAKE_BINARY_DIR}/managed)
 set(ORVEX_CLASSLIB_DIR ${CMAKE_BINARY_DIR}/managed/classlibs)
-set(ORVEX_CLASSLIBS mscorlib System System.Core System.Xml System.Configuration System.EnterpriseServices)
+set(ORVEX_CLASSLIBS mscorlib System System.Core System.Xml System.Configuration System.EnterpriseServices Mono.Security
+  System.Numerics System.Security)
 
 # Stamp listing the class libraries' AOT images; depend on it (and on the target).
 set(ORVEX_CLASSLIB_STAMP ${ORVEX_CLASSLIB_DIR}/classlibs.stamp)

@@ -287,6 +287,26 @@ namespace tessmar.display
             return AddTexturedQuad(material, new Rect(0, 0, 0, 0), rect);
         }
 
+        // After quads were moved in place.
+        public void RecomputeCorners()
+        {
+            batchStamp = -1;
+            for (int i = 0; i < quads.Count; ++i)
+            {
+                Rect r = quads[i].rect;
+                float right = (float)((double)r.x + quads[i].width);
+                float bottom = (float)((double)r.y + quads[i].height);
+                if (i == 0)
+                {
+                    minCorner = new Vector2(r.x, r.y);
+                    maxCorner = new Vector2(right, bottom);
+                    continue;
+                }
+                minCorner = new Vector2(Mathf.Min(minCorner.x, r.x), Mathf.Min(minCorner.y, r.y));
+                maxCorner = new Vector2(Mathf.Max(maxCorner.x, right), Mathf.Max(maxCorner.y, bottom));
+            }
+        }
+
         public SwfRect Bounds()
         {
             return new SwfRect(minCorner.x, minCorner.y, (float)((double)maxCorner.x - minCorner.x),

@@ -23,7 +23,7 @@ namespace tessmar.swf
         public static bool nestedClipsStartImmediately;
         public static SwfMovieSource defaultSource = new SwfMovieSource();
         public static Dictionary<string, SwfMovie> movieCache = new Dictionary<string, SwfMovie>();
-        public static SwfTimelineTextFactory textFactory;
+        public static SwfTimelineTextFactory textFactory = new SwfRichTextFactory();
         public static SwfFrameActionRunner actionRunner = SwfActionRunner.Instance;
 
         public const int LogMovies = 1;

@@ -10,11 +10,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/Shader.h"
 #include "managed/game/tests/GameTestRuntime.h"
@@ -37,7 +40,8 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
-// What the movie player draws with and plays through, beyond the shared host's classes.
+// What the movie player draws with, plays through and takes input from, beyond the shared
+// host's classes.
 void RegisterSwfClasses()
 {
     RegisterClassWithCallbacks<Camera>();
@@ -52,6 +56,10 @@ void RegisterSwfClasses()
     RegisterClass<AudioBehaviour>();
     RegisterClassWithCallbacks<AudioListener>();
     RegisterClassWithCallbacks<AudioSource>();
+    RegisterClassWithCallbacks<PhysicsManager>();
+    RegisterClassWithCallbacks<Collider>();
+    RegisterClass<BoxCollider>();
+    RegisterClass<InputManager>();
 }
 
 void AddPlayerShaders()

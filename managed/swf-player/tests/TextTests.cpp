@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
+
+namespace
+{
+class SwfTextTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearCaptured();
+        AddSwfFixtureMovies({ "timeline" });
+    }
+
+    void TearDown() override { RemoveSwfFixtureMovies({ "timeline" }); }
+};
+}
+
+TEST_F(SwfTextTest, RichTextLayout)
+{
+    EXPECT_EQ("", RunSwfCase("TextCases", "Layout"));
+    EXPECT_FALSE(CapturedLogContains("is missing from font")) << "missing glyphs are quiet by default";
+}
+
+TEST_F(SwfTextTest, CaretBandAndPlace) { EXPECT_EQ("", RunSwfCase("TextCases", "Caret")); }
+
+TEST_F(SwfTextTest, LimitsAllowedCharactersAndTyping) { EXPECT_EQ("", RunSwfCase("TextCases", "LimitsAndTyping")); }
+
+TEST_F(SwfTextTest, FocusFollowsClicksAndReleases) { EXPECT_EQ("", RunSwfCase("TextCases", "Focus")); }
+
+TEST_F(SwfTextTest, MarkupColoursAndRejectedMarkup)
+{
+    EXPECT_EQ("", RunSwfCase("TextCases", "Markup"));
+    EXPECT_TRUE(CapturedLogContains("is not well-formed markup, shown as plain text"));
+}
+
+TEST_F(SwfTextTest, MarkupEmbedsOneClipPerEmbed) { EXPECT_EQ("", RunSwfCase("TextCases", "Embeds")); }
