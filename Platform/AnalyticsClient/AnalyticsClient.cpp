@@ -270,7 +270,9 @@ bool AnalyticsTrackerClient::SendPending(double timeoutSeconds)
     if (!IsLoopbackURL(url))
         return false;
     CURL* curl = curl_easy_init();
-    bool allSent = curl != nullptr;
+    if (curl == nullptr)
+        return false;
+    bool allSent = true;
     for (const PendingHit& hit : hits)
     {
         long remainingMs = static_cast<long>(
