@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionGLES20.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -191,4 +192,18 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new BindingEnvironment);
     return RUN_ALL_TESTS();
+}
+
+void DestroyDeviceBoundObjects()
+{
+    for (int classID : { ClassID(Material), ClassID(Shader) })
+    {
+        std::vector<int> ids;
+        Object::FindInstanceIDsOfType(classID, &ids);
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyOneObject(object);
+    }
+    Shader::CleanupEmptyShaderData();
+    ClearFixedFunctionProgramsGLES20();
 }

@@ -16,3 +16,7 @@ std::string CallFixtureForString(const char* className, const char* method, void
 
 ManualTimeClock& TestClock();
 void AdvanceTestClock(double seconds);
+
+// Materials and shaders hold the graphics device's state objects: a suite that deletes its
+// device destroys them first, so the next suite's device never meets them.
+void DestroyDeviceBoundObjects();

@@ -43,6 +43,7 @@ protected:
     static void TearDownTestSuite()
     {
         CleanupRenderBufferManager();
+        DestroyDeviceBoundObjects();
         SetGfxDevice(nullptr);
         delete s_Device;
         s_GL.Destroy();

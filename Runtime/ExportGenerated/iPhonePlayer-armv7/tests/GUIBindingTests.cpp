@@ -68,7 +68,7 @@ protected:
         MonoBehaviour::SetGUIListHook(nullptr);
         GUIManager::Destroy();
         SetScreenManager(nullptr);
-        ClearFixedFunctionProgramsGLES20();
+        DestroyDeviceBoundObjects();
         SetGfxDevice(nullptr);
         delete s_Device;
         s_GL.Destroy();

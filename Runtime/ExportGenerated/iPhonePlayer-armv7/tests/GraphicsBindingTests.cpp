@@ -52,7 +52,7 @@ protected:
     static void TearDownTestSuite()
     {
         SetScreenManager(nullptr);
-        Tintscape::CleanupLibrary();
+        DestroyDeviceBoundObjects();
         SetGfxDevice(nullptr);
         delete s_Device;
         s_GL.Destroy();
