@@ -83,4 +83,63 @@ public static class GameNames
 	public const string KeyRoomVisitorTime = "RoomVisitorTime";
 	public const string KeyRoomIdleSince = "RoomIdleSince";
 	public const string KeyRoomIdleSeconds = "RoomIdleSeconds";
+
+	// The room scene: objects found by name, children found under them, tags.
+	public const string FlowControllerObject = "GameFlow";
+	public const string RoomRoot = "RoomRoot";
+	public const string RoomMenu = "RoomMenu";
+	public const string DoorRoot = "Doors";
+	public const string LeftDoor = "LeftDoor";
+	public const string RightDoor = "RightDoor";
+	public const string DoorPart = "DoorPart";
+	public const string DoorSize = "DoorSize";
+	public const string DoorPicture = "DoorPicture";
+	public const string DoorFrame = "DoorFrame";
+	public const string RoomItemRoot = "RoomItems";
+	public static readonly string[] RoomItems = { "RoomItem1", "RoomItem2", "RoomItem3", "RoomItem4" };
+	public const string CharacterTemplate = "CharacterTemplate";
+	public const string CharacterContainer = "Characters";
+	public const string EffectObject = "SparkleTemplate";
+	public const string EffectHolder = "Effect";
+	public const string TableRoot = "Table";
+	public const string TableAnchor = "TableAnchor";
+	public const string FoodDisplay = "Food";
+	public const string FoodGauge = "FoodGauge";
+	public const string MoneyPulse = "MoneyLabel";
+	public const string ScorePulseA = "ScoreLabel";
+	public const string ScorePulseB = "ScoreIcon";
+	public const string FlashPulse = "ScoreFlash";
+	public const string CollectTarget = "CollectTarget";
+	public const string FlightPivot = "FlightPivot";
+	public const string SparkleObject = "Sparkle";
+	public const string MainCharacterTag = "Kelmar";
+	public const string VisitorTag = "Obasan";
+
+	// Room resources: a prefix and the room id in decimal.
+	public const string DoorAtlasPrefix = "Atlases/Door";
+	public const string FrameAtlasPrefix = "Atlases/Frame";
+	public const string LeftDoorSpritePrefix = "door_left_";
+	public const string RightDoorSpritePrefix = "door_right_";
+
+	// Room movies' labels and the messages of the room's objects.
+	public const string DropLabel = "drop";
+	public const string IdleLabel = "idle";
+	public const string DoorsOpenedMessage = "OnDoorsOpened";
+	public const string DoorsClosedMessage = "OnDoorsClosed";
+	public const string RoomItemShownMessage = "OnRoomItemShown";
+
+	// Coroutines of the room started and stopped by name.
+	public const string TickLoop = "TickLoop";
+	public const string ArrivalLoop = "ArrivalLoop";
+	public const string VisitorLoop = "VisitorLoop";
+	public const string FoodDrop = "FoodDrop";
+	public const string BehaviourLoop = "BehaviourLoop";
+	public const string ExcitedRun = "ExcitedRun";
+	public const string Shake = "Shake";
+	public const string FlyAway = "FlyAway";
+
+	// Analytics pages of the room: a prefix and an id in decimal.
+	public static readonly string[] FoodPagePrefixes = { "", "/food1_room", "/food2_room", "/food3_room", "/food4_room" };
+	public const string CollectPagePrefix = "/collect_";
+	public const string VisitorPagePrefix = "/visitor_room";
 }

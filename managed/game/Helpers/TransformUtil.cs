@@ -82,15 +82,19 @@ public static class ActiveUtil
 	public static long Identity(long value) { return value; }
 }
 
-// Names and resource paths of the game's movies and pictures.
+// Names and resource paths of the game's movies. A room's movies are the symbols of one
+// movie file per room: the path is "<room movie>|<symbol>", as the movie player reads it.
 public static class AssetNames
 {
 	const string BasePrefix = "Rooms/";
-	const string Separator = "/";
+	const string Separator = "|";
 	static readonly string[] RoomNames = { "", "porch", "tatami", "attic", "kitchen", "greenhouse", "library", "bath", "rooftop", "moon" };
-	static readonly string[] IndexA = { "", "food_a", "food_b", "food_c", "food_d" };
-	static readonly string[] IndexB = { "", "plate_a", "plate_b", "plate_c", "plate_d" };
-	static readonly string[] IndexC = { "door_left", "door_right", "door_frame" };
+	// The characters' effects 1-4.
+	static readonly string[] IndexA = { "", "effect_1", "effect_2", "effect_3", "effect_4" };
+	// The foods 1-4 on the table.
+	static readonly string[] IndexB = { "", "food_1", "food_2", "food_3", "food_4" };
+	// The collect sparkles by size.
+	static readonly string[] IndexC = { "sparkle_small", "sparkle_medium", "sparkle_large" };
 	static readonly string[] GuideClips = { "guide_point", "guide_tap", "guide_drag", "guide_wave" };
 
 	static string Pick(string[] names, int index) { return index >= 0 && index < names.Length ? names[index] : ""; }
@@ -99,15 +103,17 @@ public static class AssetNames
 	public static string RoomName(int room) { return room >= 1 && room <= 9 ? RoomNames[room] : ""; }
 	public static string RoomPath(int room) { return BasePrefix + RoomName(room); }
 	public static string RoomAssetPath(int room, string name) { return RoomPath(room) + Separator + name; }
-	public static string NumberedName1(int n) { return Numbered("kelmar_", n); }
-	public static string NumberedName2(int n) { return Numbered("visitor_", n); }
-	public static string NumberedName3(int n) { return Numbered("decoration_", n); }
-	public const string ConstantName1 = "sparkle";
+	// A character's standing, walking and running movies.
+	public static string NumberedName1(int n) { return Numbered("kelmar_stand_", n); }
+	public static string NumberedName2(int n) { return Numbered("kelmar_walk_", n); }
+	public static string NumberedName3(int n) { return Numbered("kelmar_run_", n); }
+	public const string ConstantName1 = "visitor";
 	public const string ConstantName2 = "table";
 	public const string ConstantName3 = "food_drop";
 	public static string NameOfIndexA(int i) { return i >= 1 ? Pick(IndexA, i) : ""; }
 	public static string NameOfIndexB(int i) { return i >= 1 ? Pick(IndexB, i) : ""; }
-	public static string PrefixedNumber4(int n) { return Numbered("combo_", n); }
+	// The room's decorations.
+	public static string PrefixedNumber4(int n) { return Numbered("decoration_", n); }
 	public static string NameOfIndexC(int i) { return Pick(IndexC, i); }
 	public static string GuideClipName(int i) { return Pick(GuideClips, i); }
 }

@@ -2,7 +2,7 @@ using System.Collections.Generic;
 using OrvexEngine;
 
 // Stand-ins for the game classes that later work builds (the header bar, the dialog box, the
-// tutorial guide, the room's controller), with the members the data manager and the
+// tutorial guide, the food menu), with the members the data manager and the
 // start-up call. Each records its calls so that tests can
 // see them; the real classes in the global namespace take precedence.
 namespace GamePlaceholders
@@ -17,16 +17,22 @@ namespace GamePlaceholders
 	{
 		public static void UpdateMoney() { PlaceholderCalls.Record("HeaderBar.UpdateMoney"); }
 		public static void UpdateScore() { PlaceholderCalls.Record("HeaderBar.UpdateScore"); }
+		public static void SetScoreLabel(int score) { PlaceholderCalls.Record("HeaderBar.SetScoreLabel " + score); }
+		public static void SetMoneyLabel(int money) { PlaceholderCalls.Record("HeaderBar.SetMoneyLabel " + money); }
 	}
 
 	public class HeaderBarDisplay : MonoBehaviour
 	{
 		public void Refresh() { PlaceholderCalls.Record("HeaderBarDisplay.Refresh"); }
+		public static void SetBadge(bool on) { PlaceholderCalls.Record("HeaderBarDisplay.SetBadge " + on); }
 	}
 
 	public static class DialogBox
 	{
 		public static void Reset() { PlaceholderCalls.Record("DialogBox.Reset"); }
+		// The dialog's panel: the dialog counts as shown while it is active.
+		public static GameObject Panel;
+		public static bool IsShown() { return Panel != null && Panel.active; }
 	}
 
 	public static class TutorialGuide
@@ -36,22 +42,19 @@ namespace GamePlaceholders
 
 		public static void RefreshForScene() { PlaceholderCalls.Record("TutorialGuide.RefreshForScene"); }
 		public static string SceneOfPhase() { return CurrentPhaseScene; }
+		public static void OnAction(int action) { PlaceholderCalls.Record("TutorialGuide.OnAction " + action); }
 	}
 
-	public static class GameFlowController
+	// The room's food menu: its panel is shown while the player chooses, and its mode
+	// object's value says which step of the menu is up.
+	public class MenuScreen : MonoBehaviour
 	{
-		// Every character of the room has been got at least once.
-		public static bool RoomAllGot(RoomData.RoomID room)
-		{
-			List<int> ids = RoomTables.AllKelmars(room);
-			if (ids.Count == 0)
-				return false;
-			foreach (int id in ids)
-			{
-				if (!GameDataManager.HasKelmar(id))
-					return false;
-			}
-			return true;
-		}
+		public Transform panel;
+		public MenuScreenMode modeObject;
+	}
+
+	public class MenuScreenMode : MonoBehaviour
+	{
+		public int mode;
 	}
 }

@@ -1,0 +1,617 @@
+using System.Collections;
+using System.Collections.Generic;
+using OrvexEngine;
+using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
+
+// One main character in the room: it picks actions on a timer, walks to free cells of the
+// placement grid keeping out of the table and the decorations, flinches, shakes and excites
+// the room when touched, and once its hit points are used up flies to the collect target
+// and is destroyed.
+public class KelmarBehaviour : MonoBehaviour
+{
+	public enum KelmarAction { None = 0, Idle = 1, Flinch = 2, Wander = 3, Run = 4, SeekTable = 5, SeekItem = 6, SeekItemAlt = 7, Arrive = 8 }
+
+	public enum KelmarEffect { None = 0, Effect1 = 1, Effect2 = 2, Effect3 = 3, Effect4 = 4 }
+
+	public GameFlowController controller;
+	public Transform root;
+	public SwfMovieBehaviour movie;
+	public SwfMovieBehaviour effectMovie;
+	public Transform tableTransform;
+	public Transform tablePoint;
+	public BoxCollider tableBox;
+	public BoxCollider bodyBox;
+	public Transform collectTarget;
+	public List<KelmarAction> actions = new List<KelmarAction>();
+	public List<KelmarEffect> excitedEffects = new List<KelmarEffect>();
+	public KelmarAction action;
+	public KelmarEffect effect;
+	public int slot;
+	public int characterId;
+	public bool collected;
+	public bool blocked;
+	public int hitPoints;
+	public Vector3 target;
+	public float speed;
+	public float arriveDistance;
+	public FoodData.FoodID areaFood;
+	public float pixelsPerUnit;
+	public float halfWidth;
+	public float bottomMargin;
+	public float topMargin;
+	public float areaMinX;
+	public float areaMaxX;
+	public float areaMinY;
+	public float areaMaxY;
+	public float collectStep;
+	public float wobbleFrequency;
+	public float wobbleAmplitude;
+	public float collectProgress;
+	public bool comboCollect;
+
+	// Trait switches of the character table.
+	const int TraitEffect3 = 2;
+	const int TraitEffect4 = 3;
+	const int TraitAction5 = 4;
+	const int TraitAction7 = 5;
+
+	const float TableClearance = 0.7f;
+	const float ItemReach = 0.2f;
+	const float EdgePush = 0.1f;
+	const float ShakeTime = 0.4f;
+	const float ShakeStep = 0.03f;
+	const float ExcitedTime = 5.0f;
+	const float CollectTime = 1.0f;
+	const float PivotRise = 0.6f;
+	const float SparkleTime = 0.75f;
+	const int CollectSound = 1;
+
+	void Awake()
+	{
+		collected = false;
+		blocked = false;
+		hitPoints = 1;
+		speed = 0.8f;
+		arriveDistance = 0.035f;
+		areaFood = FoodData.FoodID.None;
+		pixelsPerUnit = 100.0f;
+		collectStep = 0.01f;
+		wobbleFrequency = 5.0f;
+		wobbleAmplitude = 0.25f;
+		collectProgress = 0.0f;
+		comboCollect = false;
+	}
+
+	int Room { get { return (int)controller.roomId; } }
+
+	void FindController()
+	{
+		if (controller == null)
+			controller = GameObject.Find(GameNames.FlowControllerObject).GetComponent<GameFlowController>();
+		if (root == null)
+			root = transform.parent;
+	}
+
+	public void Init(int slot, int characterId, bool arriving)
+	{
+		FindController();
+		effectMovie = root.Find(GameNames.EffectHolder).GetComponent<SwfMovieBehaviour>();
+		RoomMovies.Load(effectMovie, AssetNames.RoomAssetPath(Room, AssetNames.NameOfIndexA(1)));
+		ShowEffectHolder(false);
+		SetEffect(KelmarEffect.None);
+		this.slot = slot;
+		this.characterId = characterId;
+		KelmarParameters k = MasterData.Kelmars[characterId];
+		hitPoints = k.Rare ? 3 : 1;
+		switch (k.SpeedClass)
+		{
+			case 0: speed = 0.8f; break;
+			case 1: speed = 0.4f; break;
+			case 2: speed = 1.6f; break;
+		}
+		actions.Clear();
+		actions.Add(KelmarAction.Idle);
+		actions.Add(KelmarAction.Wander);
+		actions.Add(KelmarAction.SeekItem);
+		if (k.Traits[TraitAction7])
+			actions.Add(KelmarAction.SeekItemAlt);
+		if (k.Traits[TraitAction5])
+			actions.Add(KelmarAction.SeekTable);
+		movie = GetComponent<SwfMovieBehaviour>();
+		RoomMovies.Load(movie, AssetNames.RoomAssetPath(Room, AssetNames.NumberedName1(characterId)));
+		movie.loop = true;
+		movie.SetUpStage();
+		if (arriving)
+			SetAction(KelmarAction.Arrive);
+		else
+			ChooseRandomAction();
+		excitedEffects.Clear();
+		if (k.Traits[TraitEffect3])
+			excitedEffects.Add(KelmarEffect.Effect3);
+		if (k.Traits[TraitEffect4])
+			excitedEffects.Add(KelmarEffect.Effect4);
+		root.position = ChooseTarget(0);
+		KeepDepth();
+	}
+
+	void Start()
+	{
+		FindController();
+		tableTransform = GameObject.Find(GameNames.TableRoot).transform;
+		tableBox = tableTransform.GetComponent<BoxCollider>();
+		bodyBox = GetComponent<BoxCollider>();
+		tablePoint = tableTransform.Find(GameNames.TableAnchor);
+		collectTarget = GameObject.Find(GameNames.CollectTarget).transform;
+		Vector3 size = bodyBox.size;
+		halfWidth = size.x / 2;
+		bottomMargin = size.y / 3;
+		topMargin = size.y / 6;
+		if (GameDataManager.GetRoomFood(controller.roomId) == FoodData.FoodID.None)
+			SetArea(FoodData.FoodID.Food2);
+		RefreshArea();
+		StartCoroutine(GameNames.BehaviourLoop);
+	}
+
+	void Update()
+	{
+		FollowRoot();
+		CheckCollectedEnd();
+		MoveStep();
+	}
+
+	void FollowRoot()
+	{
+		if (root != null)
+			transform.position = root.position;
+	}
+
+	void CheckCollectedEnd()
+	{
+		if (collected && (movie == null || !movie.rootClip.isPlaying))
+			DestroyRoot();
+	}
+
+	void KeepDepth() { TransformUtil.SetWorldZ(root, controller.DepthAt(root.position.y)); }
+
+	void ShowEffectHolder(bool shown)
+	{
+		Behaviour holder = effectMovie;
+		ActiveUtil.SetActiveIfChanged(ref holder, shown);
+	}
+
+	// Actions ----------------------------------------------------------------------------
+
+	public void SetAction(KelmarAction a)
+	{
+		if (collected)
+			return;
+		action = a;
+		if (movie == null)
+			return;
+		movie.symbolName = MovieNameOf(a);
+		movie.SetUpStage();
+	}
+
+	string MovieNameOf(KelmarAction a)
+	{
+		switch (a)
+		{
+			case KelmarAction.Run: return AssetNames.NumberedName3(characterId);
+			case KelmarAction.Wander:
+			case KelmarAction.SeekTable:
+			case KelmarAction.SeekItem:
+			case KelmarAction.SeekItemAlt:
+			case KelmarAction.Arrive: return AssetNames.NumberedName2(characterId);
+			default: return AssetNames.NumberedName1(characterId);
+		}
+	}
+
+	public void ChooseRandomAction()
+	{
+		if (actions.Count > 0)
+			SetAction(actions[Random.Range(0, actions.Count)]);
+	}
+
+	static bool Walks(KelmarAction a) { return a >= KelmarAction.Wander && a <= KelmarAction.Arrive; }
+
+	IEnumerator BehaviourLoop()
+	{
+		while (true)
+		{
+			switch (action)
+			{
+				case KelmarAction.Idle: yield return new WaitForSeconds(3); break;
+				case KelmarAction.Flinch: yield return new WaitForSeconds(0.5f); break;
+				case KelmarAction.Wander: ChooseNewTarget(); yield return new WaitForSeconds(3); break;
+				case KelmarAction.Run: ChooseNewTarget(); yield return new WaitForSeconds(5); break;
+				case KelmarAction.SeekTable:
+				case KelmarAction.SeekItem:
+				case KelmarAction.SeekItemAlt:
+				case KelmarAction.Arrive: ChooseNewTarget(); yield return new WaitForSeconds(7); break;
+				default: yield return new WaitForSeconds(3); break;
+			}
+			if (action != KelmarAction.Run)
+				ChooseRandomAction();
+		}
+	}
+
+	// Targets ----------------------------------------------------------------------------
+
+	public void ChooseNewTarget()
+	{
+		int mode = 0;
+		if (action == KelmarAction.SeekTable || action == KelmarAction.Arrive)
+			mode = 1;
+		else if (action == KelmarAction.SeekItem || action == KelmarAction.SeekItemAlt)
+			mode = 2;
+		target = ChooseTarget(mode);
+	}
+
+	// A free cell of the mode: not holding any character's target, not the table, and
+	// outside the decorations (0), near the table (1) or by a decoration (2).
+	public Vector3 ChooseTarget(int mode)
+	{
+		bool[] taken = new bool[controller.gridCount];
+		foreach (KelmarBehaviour other in controller.characters.Values)
+		{
+			if (other == null)
+				continue;
+			int cell = controller.CellAt(other.target.x, other.target.y);
+			if (cell != -1)
+				taken[cell] = true;
+		}
+		List<int> free = new List<int>();
+		for (int i = 0; i < controller.gridCount; ++i)
+		{
+			if (taken[i] || controller.IsCoreCell(i))
+				continue;
+			bool passes;
+			switch (mode)
+			{
+				case 0: passes = !controller.IsItemCell(i); break;
+				case 1: passes = controller.IsNearCell(i); break;
+				case 2: passes = controller.IsItemCell(i); break;
+				default: passes = true; break;
+			}
+			if (passes)
+				free.Add(i);
+		}
+		return PickTarget(free);
+	}
+
+	public Vector3 PickTarget(List<int> cells)
+	{
+		if (cells.Count == 0)
+			return PickRandomPoint();
+		return controller.RandomPointInCell(cells[Random.Range(0, cells.Count)], root.position.z);
+	}
+
+	public Vector3 PickRandomPoint()
+	{
+		return new Vector3(Random.Range(GameFlowController.FloorLeft, GameFlowController.FloorRight),
+			Random.Range(GameFlowController.FloorBottom, GameFlowController.FloorTop), root.position.z);
+	}
+
+	public Vector3 TablePointPosition() { return new Vector3(tablePoint.position.x, tablePoint.position.y, root.position.z); }
+
+	public void SetTargetToTablePoint() { target = TablePointPosition(); }
+
+	// Moving -----------------------------------------------------------------------------
+
+	void MoveStep()
+	{
+		if (collected || !Walks(action))
+			return;
+		if (Mathf.Abs(target.x - root.position.x) < arriveDistance && Mathf.Abs(target.y - root.position.y) < arriveDistance)
+		{
+			if (action != KelmarAction.Run)
+			{
+				SetAction(KelmarAction.Idle);
+				return;
+			}
+			ChooseNewTarget();
+		}
+		float factor = action == KelmarAction.Run ? 2 : 1;
+		Vector3 old = root.position;
+		Quaternion oldRotation = root.rotation;
+		root.LookAt(target);
+		root.position += root.forward * Time.deltaTime * speed * factor;
+		KeepFromTablePoint();
+		bool goUp = true;
+		AvoidItems(ref goUp);
+		Vector3 p = root.position;
+		if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
+		{
+			root.position = old;
+			target.y += goUp ? EdgePush : -EdgePush;
+		}
+		KeepDepth();
+		root.rotation = oldRotation;
+	}
+
+	void KeepFromTablePoint()
+	{
+		float d = Vector3.Distance(tablePoint.position, root.position);
+		if (d < TableClearance)
+		{
+			root.LookAt(tablePoint);
+			root.position -= root.forward * (TableClearance - d);
+		}
+	}
+
+	// One decoration at most pushes the character back per frame; goUp says whether the
+	// character stands above the decoration that pushed it.
+	void AvoidItems(ref bool goUp)
+	{
+		goUp = true;
+		foreach (SwfMovieBehaviour item in controller.activeRoomItems)
+		{
+			float r = item.rootClip.width * item.transform.lossyScale.x / 100;
+			Vector3 c = item.transform.position;
+			float dist = Vector3.Distance(c, root.position);
+			float dx = root.position.x - c.x;
+			float dy = Mathf.Abs(root.position.y - c.y);
+			if (dy > ItemReach || dx > r)
+				continue;
+			float t = dy / ItemReach;
+			if (t < 0.5f)
+				t = 0.5f;
+			float allowed = r - (r - ItemReach) * t;
+			if (dist < allowed)
+			{
+				root.LookAt(c);
+				root.position -= root.forward * (allowed - dist);
+				goUp = root.position.y >= c.y;
+				return;
+			}
+		}
+	}
+
+	// Table area -------------------------------------------------------------------------
+
+	public void SetArea(FoodData.FoodID food)
+	{
+		areaFood = food;
+		Vector3 t = tableTransform.localPosition;
+		Vector3 size = tableBox.size;
+		areaMinX = (t.x - size.x / 2) / pixelsPerUnit - halfWidth;
+		areaMaxX = (t.x + size.x / 2) / pixelsPerUnit + halfWidth;
+		areaMinY = (t.y - size.y / 2) / pixelsPerUnit - bottomMargin;
+		areaMaxY = (t.y + size.y / 2) / pixelsPerUnit + topMargin;
+	}
+
+	// A character standing on the table moves onto the nearest edge of the grown area.
+	public void RefreshArea()
+	{
+		FoodData.FoodID f = GameDataManager.GetRoomFood(controller.roomId);
+		if (f != FoodData.FoodID.None && f != areaFood)
+			SetArea(f);
+		Vector3 p = root.position;
+		if (!(areaMinX < p.x && p.x < areaMaxX && areaMinY < p.y && p.y < areaMaxY))
+			return;
+		float dL = Mathf.Abs(p.x - areaMinX), dR = Mathf.Abs(p.x - areaMaxX);
+		float dB = Mathf.Abs(p.y - areaMinY), dT = Mathf.Abs(p.y - areaMaxY);
+		float dx = dL < dR ? dL : dR;
+		float dy = dB < dT ? dB : dT;
+		if (dy < dx)
+			TransformUtil.SetWorldY(root, dB < dT ? areaMinY : areaMaxY);
+		else
+			TransformUtil.SetWorldX(root, dL < dR ? areaMinX : areaMaxX);
+	}
+
+	// Touches ----------------------------------------------------------------------------
+
+	public bool Hit(int damage)
+	{
+		if (blocked || collected)
+			return false;
+		hitPoints -= damage;
+		if (hitPoints < 0)
+			hitPoints = 0;
+		if (hitPoints < 1)
+			return Collect();
+		SoundPlayer.Play(VoiceSound());
+		controller.ExciteCharacters();
+		SetAction(KelmarAction.Flinch);
+		StopCoroutine(GameNames.Shake);
+		StartCoroutine(GameNames.Shake);
+		return false;
+	}
+
+	int VoiceSound() { return SoundIds.IndexOf(MasterData.Kelmars[characterId].VoiceName); }
+
+	public bool Collect()
+	{
+		if (blocked || collected)
+			return false;
+		SetEffect(KelmarEffect.None);
+		collected = true;
+		GameDataManager.IncrementKelmarCount(characterId);
+		AnalyticsTracker.TrackPageView(GameNames.CollectPagePrefix + characterId, false);
+		controller.RemoveCharacter(slot);
+		controller.RewardTap(characterId);
+		GetComponent<Collider>().enabled = false;
+		StartCoroutine(CoroutineUtil.DelayedAction(1.0f, delegate { SoundPlayer.Play(CollectSound); }));
+		SoundPlayer.Play(CollectSoundFor(controller.comboCount));
+		StopCoroutine(GameNames.Shake);
+		if (controller.comboCount >= 2)
+			comboCollect = true;
+		StartCoroutine(CollectFlight());
+		return true;
+	}
+
+	int CollectSoundFor(int combo)
+	{
+		switch (combo)
+		{
+			case 5: return 63;
+			case 10: return 64;
+			case 15: return 65;
+			case 20: return 66;
+			default: return VoiceSound();
+		}
+	}
+
+	IEnumerator CollectFlight()
+	{
+		Vector3 start = root.position;
+		Vector3 goal = new Vector3(collectTarget.position.x, collectTarget.position.y, start.z);
+		Vector3 startScale = transform.localScale;
+		Vector3 goalScale = new Vector3(0.2f, 0.2f, startScale.z);
+		Transform pivot = new GameObject(GameNames.FlightPivot).transform;
+		pivot.parent = root;
+		pivot.localPosition = Vector3.zero;
+		TransformUtil.Reparent(transform, pivot);
+		TransformUtil.SetLocalY(transform, transform.localPosition.y - PivotRise);
+		TransformUtil.SetLocalY(pivot, pivot.localPosition.y + PivotRise);
+		Vector3 last = start;
+		float previousAngle = 0;
+		int sparkles = 0;
+		float nextSparkle = 0;
+		float end = Time.time + CollectTime;
+		while (Time.time < end)
+		{
+			collectProgress = 1.0f - (end - Time.time);
+			float u = Mathf.Min(collectProgress + 0.1f, 1);
+			Vector3 p = Vector3.Lerp(start, goal, u);
+			p.x += Mathf.Sin(Time.time * wobbleFrequency) * wobbleAmplitude * (1 - collectProgress);
+			root.position = p;
+			if (last != p)
+			{
+				float w = Mathf.Min(collectProgress, 0.7f);
+				float angle = Mathf.Clamp(Mathf.Atan2(last.y - p.y, last.x - p.x) * 57.2958f + 90, -25, 25) * w;
+				if (Mathf.Abs(angle - previousAngle) > 1)
+					angle = angle > previousAngle ? previousAngle + 1 : previousAngle - 1;
+				TransformUtil.SetEulerZ(transform, angle);
+				last = p;
+				previousAngle = angle;
+			}
+			transform.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
+			movie.rootClip.alpha = Mathf.Clamp(1 - collectProgress + 0.2f, 0.2f, 1);
+			if (comboCollect && collectProgress >= nextSparkle)
+			{
+				sparkles++;
+				nextSparkle = sparkles * (1.0f / 6) + Random.Range(-1.0f / 12, 1.0f / 12);
+				StartCoroutine(Sparkle());
+			}
+			yield return new WaitForSeconds(collectStep);
+		}
+		DestroyRoot();
+		yield return null;
+	}
+
+	public SwfMovieBehaviour CreateSparkle()
+	{
+		Transform t = Instantiate(controller.effectObject) as Transform;
+		if (t == null)
+			return null;
+		TransformUtil.ReparentKeepScale(t, root);
+		t.localPosition = Vector3.zero;
+		t.gameObject.active = true;
+		SwfMovieBehaviour s = t.GetComponent<SwfMovieBehaviour>();
+		s.gameObject.name = GameNames.SparkleObject;
+		int combo = controller.comboCount;
+		int size = combo < 6 ? 0 : combo < 11 ? 1 : 2;
+		s.symbolName = AssetNames.NameOfIndexC(size);
+		s.loop = true;
+		s.SetUpStage();
+		s.rootClip.visible = true;
+		return s;
+	}
+
+	IEnumerator Sparkle()
+	{
+		SwfMovieBehaviour s = CreateSparkle();
+		if (s == null)
+			yield break;
+		Vector3 startScale = s.transform.localScale;
+		Vector3 goalScale = new Vector3(0.2f, 0.2f, startScale.z);
+		float baseX = s.transform.position.x;
+		float baseY = s.transform.position.y;
+		float end = Time.time + SparkleTime;
+		while (Time.time < end && s != null)
+		{
+			float t = (SparkleTime - (end - Time.time)) / SparkleTime;
+			s.transform.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
+			Vector3 p = s.transform.position;
+			s.transform.position = new Vector3(baseX, baseY + SparkleTime * t, p.z);
+			yield return new WaitForSeconds(collectStep);
+		}
+		if (s != null)
+			Destroy(s.gameObject);
+		yield return null;
+	}
+
+	IEnumerator Shake()
+	{
+		float baseX = root.localPosition.x;
+		float end = Time.time + ShakeTime;
+		while (Time.time < end)
+		{
+			TransformUtil.SetLocalX(root, Mathf.Sin(Time.time * 77.5f) / 37.5f + baseX);
+			yield return new WaitForSeconds(ShakeStep);
+		}
+		TransformUtil.SetLocalX(root, baseX);
+		yield return null;
+	}
+
+	// Excitement -------------------------------------------------------------------------
+
+	public void StartExcited()
+	{
+		if (collected)
+			return;
+		StopCoroutine(GameNames.ExcitedRun);
+		StartCoroutine(GameNames.ExcitedRun);
+	}
+
+	IEnumerator ExcitedRun()
+	{
+		if (action != KelmarAction.Run && action != KelmarAction.Flinch)
+			ChooseNewTarget();
+		SetAction(KelmarAction.Run);
+		SetRandomEffect(excitedEffects);
+		yield return new WaitForSeconds(ExcitedTime);
+		ChooseRandomAction();
+		if (collected)
+			yield return null;
+		SetEffect(KelmarEffect.None);
+		yield return null;
+	}
+
+	public void Block()
+	{
+		if (gameObject != null)
+			blocked = true;
+	}
+
+	public void Unblock()
+	{
+		if (gameObject != null)
+			blocked = false;
+	}
+
+	public void SetEffect(KelmarEffect e)
+	{
+		if (collected || e == effect)
+			return;
+		effect = e;
+		if (effectMovie == null)
+			return;
+		ShowEffectHolder(e != KelmarEffect.None);
+		effectMovie.symbolName = AssetNames.NameOfIndexA((int)e);
+		effectMovie.SetUpStage();
+	}
+
+	public void SetRandomEffect(List<KelmarEffect> list)
+	{
+		if (list.Count > 0)
+			SetEffect(list[Random.Range(0, list.Count)]);
+	}
+
+	public void DestroyRoot()
+	{
+		if (root != null)
+			Destroy(root.gameObject);
+	}
+}
