@@ -170,7 +170,9 @@ public partial class GameFlowController
 				yield break;
 			}
 			yield return new WaitForSeconds(LoopWait);
-			if (IsArrivalBlocked())
+			// A food that ended during the wait (the game suspended) brings no more arrivals:
+			// the next pass hands over.
+			if (!IsFoodRunning() || IsArrivalBlocked())
 				continue;
 			LetDueCharactersArrive();
 			yield return null;

@@ -4,16 +4,12 @@
 // cases.
 #include "managed/game/tests/room/RoomHost.h"
 
-#include <sndfile.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include <mono/metadata/loader.h>
 
-#include "External/AudioKit/tests/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -27,6 +23,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "managed/game/tests/GameAudioSupport.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
 
@@ -53,37 +50,11 @@ std::string Lower(std::string text)
     return text;
 }
 
-void StartAudio()
-{
-    AudioOutputChoice choice;
-    choice.output = AudioKit::kOutputNoSoundNRT;
-    SetAudioOutputChoice(choice);
-    AudioManager* audio = NewObject<AudioManager>();
-    audio->m_DSPBufferSize = 256;
-    SetManagerByIndex(ManagerContext::kAudioManager, audio);
-    audio->AwakeFromLoad(0);
-}
-
-// A short mono clip; it sounds until stopped because the cases never mix.
+// A short clip; it sounds until stopped because the cases never mix.
 void AddClip()
 {
-    AudioManager& audio = *static_cast<AudioManager*>(GetManagerIfExists(ManagerContext::kAudioManager));
-    std::vector<uint8_t> encoded = AudioKitTest::Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
-        AudioKitTest::Constant(441, 1, 0.5f));
-    AudioClip* clip = NewObject<AudioClip>();
-    AudioKit::CreateSoundInfo info = {};
-    info.length = unsigned(encoded.size());
-    AudioKit::Sound* probe = nullptr;
-    if (audio.GetSystem()->createSound(reinterpret_cast<const char*>(encoded.data()),
-            AudioKit::kModeOpenMemory | AudioKit::kModeCreateStream, &info, &probe) == AudioKit::kOK)
-    {
-        probe->getFormat(&clip->m_Type, nullptr, nullptr, nullptr);
-        probe->release();
-    }
-    clip->SetAudioData(encoded.data(), encoded.size());
-    clip->m_3D = false;
-    clip->AwakeFromLoad(0);
-    AddGameResource("roomclips/short", clip);
+    AudioManager* audio = StartTestAudio();
+    AddGameResource("roomclips/short", LevelClip(*audio, 441));
 }
 
 void AddMovieShaders()
@@ -109,6 +80,8 @@ void AddRoomMovies()
     uint8_t* temporary = nullptr;
     LoadPNGIntoTexture(*atlas, reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, &temporary);
     std::free(temporary);
+    atlas->SetName("room_atlas");
+    atlas->UpdateImageData();
     for (const char* room : { "porch", "tatami", "attic", "kitchen", "greenhouse", "library", "bath", "rooftop", "moon" })
     {
         std::string path = std::string("rooms/") + room + "/" + room;
@@ -118,6 +91,7 @@ void AddRoomMovies()
 }
 
 void HostSeed(int seed) { GetScriptingRandomGenerator().SetSeed(static_cast<uint32_t>(seed)); }
+void HostScriptFrame(float seconds) { RunGameFrame(seconds); }
 }
 
 void RegisterRoomSuiteClasses()
@@ -135,7 +109,6 @@ void EnsureRoomScene()
         return;
     ready = true;
     EnsureUiKitScene();
-    StartAudio();
     AddClip();
     AddMovieShaders();
     AddRoomMovies();
@@ -144,4 +117,5 @@ void EnsureRoomScene()
     // The analytics façades act on the device only.
     SetRuntimePlatformAnswer(0);
     mono_add_internal_call("RoomFixtures.RoomHost::Seed", reinterpret_cast<const void*>(&HostSeed));
+    mono_add_internal_call("RoomFixtures.RoomHost::ScriptFrame", reinterpret_cast<const void*>(&HostScriptFrame));
 }

@@ -11,6 +11,8 @@ namespace RoomFixtures
 	public static class RoomHost
 	{
 		[MethodImpl(MethodImplOptions.InternalCall)] public static extern void Seed(int seed);
+		// The script part of a frame, without drawing.
+		[MethodImpl(MethodImplOptions.InternalCall)] public static extern void ScriptFrame(float seconds);
 	}
 
 	// Collects failures as "what: expected X, got Y; ".
@@ -204,12 +206,17 @@ namespace RoomFixtures
 			}
 
 			GameObject table = Node(GameNames.TableRoot, null);
+			// The table's box and its children are in its own units, a hundredth of the room's.
 			Box(table, new Vector3(120, 80, 1));
 			table.transform.position = new Vector3(0, -0.5f, 0);
+			table.transform.localScale = new Vector3(0.01f, 0.01f, 1);
 			Node(GameNames.TableAnchor, table.transform).transform.localPosition = Vector3.zero;
 			Movie(GameNames.FoodDisplay, table.transform).transform.localPosition = new Vector3(0, 0.2f, 0);
 
-			Node(GameNames.FoodGauge, null).AddComponent<UIValueSlider>();
+			GameObject gauge = Node(GameNames.FoodGauge, null);
+			GameObject bar = Node("GaugeBar", gauge.transform);
+			bar.transform.localScale = new Vector3(200, 20, 1);
+			gauge.AddComponent<UIValueSlider>().foreground = bar.transform;
 			foreach (string name in new string[] { GameNames.MoneyPulse, GameNames.ScorePulseA, GameNames.ScorePulseB, GameNames.FlashPulse })
 				Node(name, null).AddComponent<UIWidget>();
 			Node(GameNames.CollectTarget, null).transform.position = new Vector3(2.5f, 4.0f, 0);

@@ -42,3 +42,32 @@ TEST_F(RoomSchedule, TutorialRoomStartsEmpty) { EXPECT_EQ(RunGameCase("ScheduleC
 TEST_F(RoomSchedule, SavedRoomRestoredUpToTheLimit) { EXPECT_EQ(RunGameCase("ScheduleCases", "SavedRoomRestored"), ""); }
 TEST_F(RoomSchedule, NoCandidateMeansNoArrival) { EXPECT_EQ(RunGameCase("ScheduleCases", "NoCandidateNoArrival"), ""); }
 TEST_F(RoomSchedule, RareArrivalsSpreadOverTheCapacity) { EXPECT_EQ(RunGameCase("ScheduleCases", "RareArrivalsSpread"), ""); }
+
+namespace
+{
+using RoomScenery = RoomCase;
+using RoomVisitors = RoomCase;
+using RoomCharacters = RoomCase;
+using RoomFrame = RoomCase;
+}
+
+TEST_F(RoomScenery, DoorStrokesDurationsClipsAndTheClosedTest) { EXPECT_EQ(RunGameCase("SceneryCases", "DoorStrokes"), ""); }
+TEST_F(RoomScenery, PeekOnlyIntoAnEmptyOpenRoom) { EXPECT_EQ(RunGameCase("SceneryCases", "PeekOnlyIntoAnEmptyOpenRoom"), ""); }
+TEST_F(RoomScenery, DecorationsOfEveryRoom) { EXPECT_EQ(RunGameCase("SceneryCases", "DecorationsOfEveryRoom"), ""); }
+TEST_F(RoomScenery, FoodDropTimingAndSounds) { EXPECT_EQ(RunGameCase("SceneryCases", "FoodDrop"), ""); }
+TEST_F(RoomScenery, GridCellsSharedEdgesAndCellLists) { EXPECT_EQ(RunGameCase("SceneryCases", "GridCells"), ""); }
+
+TEST_F(RoomVisitors, NextVisitorTimesWithIdleSecondsAndTheNight) { EXPECT_EQ(RunGameCase("VisitorCases", "NextVisitorTimes"), ""); }
+TEST_F(RoomVisitors, VisitorsOnlyBehindClosedDoorsOnePerCharacter) { EXPECT_EQ(RunGameCase("VisitorCases", "VisitorsBehindClosedDoors"), ""); }
+TEST_F(RoomVisitors, LoopsHandOverAroundAFood) { EXPECT_EQ(RunGameCase("VisitorCases", "LoopsHandOver"), ""); }
+TEST_F(RoomVisitors, TouchesShakeAndDriveOff) { EXPECT_EQ(RunGameCase("VisitorCases", "TouchesShakeAndDriveOff"), ""); }
+
+TEST_F(RoomCharacters, HitPointsVoiceAndFlinch) { EXPECT_EQ(RunGameCase("CharacterCases", "HitPointsAndFlinch"), ""); }
+TEST_F(RoomCharacters, CollectSoundsAndSparklesByCombo) { EXPECT_EQ(RunGameCase("CharacterCases", "CollectSoundsAndSparklesByCombo"), ""); }
+TEST_F(RoomCharacters, CombosPayMoneyNeverScore) { EXPECT_EQ(RunGameCase("CharacterCases", "CombosPayMoneyNotScore"), ""); }
+TEST_F(RoomCharacters, TargetsOnlyInFreeCells) { EXPECT_EQ(RunGameCase("CharacterCases", "TargetsOnlyInFreeCells"), ""); }
+TEST_F(RoomCharacters, FloorEdgesHoldCharactersBack) { EXPECT_EQ(RunGameCase("CharacterCases", "FloorEdges"), ""); }
+TEST_F(RoomCharacters, TableAreaAndSpeeds) { EXPECT_EQ(RunGameCase("CharacterCases", "TableAreaAndSpeeds"), ""); }
+TEST_F(RoomCharacters, TouchesThroughTheCamera) { EXPECT_EQ(RunGameCase("CharacterCases", "TouchesThroughTheCamera"), ""); }
+
+TEST_F(RoomFrame, CharacterAtAKnownWorldPointShowsItsColour) { EXPECT_EQ(RunGameCase("FrameCases", "CharacterAtAKnownPoint"), ""); }

@@ -33,7 +33,7 @@ namespace RoomFixtures
 			GameFlowController c = Started(1, true, Local(2026, 3, 10, 10, 0, 0));
 			f.Equal(Room1, c.roomId, "room");
 			f.Check(c.AreDoorsClosed(), "doors start closed");
-			f.Equal(0.0f, c.foodGauge.value, "gauge empty");
+			f.Equal(0.0f, c.foodGauge.GetValue(), "gauge empty");
 			f.Check(!c.foodMovie.gameObject.active, "table empty");
 			f.Equal(120, c.gridCount, "grid");
 			Room.Seconds(3);
@@ -210,7 +210,7 @@ namespace RoomFixtures
 			}
 			f.Equal(1, GameDataManager.GetRoomCharacterCount(Room1), "saved");
 			f.Equal(1, GameDataManager.GetArrivalsSinceFood(Room1), "counted");
-			f.Check(c.foodGauge.value < 1.0f && c.foodGauge.value > 0.95f, "gauge follows the food: " + c.foodGauge.value);
+			f.Check(c.foodGauge.GetValue() < 1.0f && c.foodGauge.GetValue() > 0.95f, "gauge follows the food: " + c.foodGauge.GetValue());
 			// A pause of 80 s: the arrivals at 30, 45, ... 90 s come together, 15 s apart by
 			// the interval of the moment.
 			TimeUtil.AdvanceClock(80);
@@ -244,7 +244,7 @@ namespace RoomFixtures
 			}
 			f.Equal(0, walking, "no walk-in");
 			f.Check(c.foodMovie.gameObject.active && c.foodMovie.startLabel == GameNames.IdleLabel, "the food rests on the table");
-			f.Check(c.foodGauge.value > 0.7f && c.foodGauge.value < 0.8f, "gauge at three quarters: " + c.foodGauge.value);
+			f.Check(c.foodGauge.GetValue() > 0.7f && c.foodGauge.GetValue() < 0.8f, "gauge at three quarters: " + c.foodGauge.GetValue());
 
 			TimeUtil.SetClock(Local(2026, 3, 11, 9, 0, 0));
 			Room.FreshState(1, true);
@@ -281,7 +281,7 @@ namespace RoomFixtures
 			TimeUtil.AdvanceClock(120);
 			Room.Seconds(2);
 			f.Equal(0, Room.CharacterObjects(), "nobody arrives");
-			f.Check(c.IsFoodRunning() && c.foodGauge.value < 0.9f, "the food runs");
+			f.Check(c.IsFoodRunning() && c.foodGauge.GetValue() < 0.9f, "the food runs");
 			return f.ToString();
 		}
 

@@ -1,0 +1,61 @@
+// The script part of a room frame: a full room (24 characters running, a combo collect
+// every tenth frame with its sparkles, a new arrival in its place) against the same room
+// empty, in one run; the ratio printed at the end is full over empty.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/RatioReporter.h"
+#include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/room/RoomHost.h"
+
+void Register_orvex_room_bench_AotModules();
+
+namespace
+{
+void Call(const char* method) { CallGameFixture("RoomLoops", method); }
+
+void BM_EmptyRoomFrame(benchmark::State& state)
+{
+    Call("BuildEmpty");
+    for (auto _ : state)
+        Call("EmptyFrame");
+}
+
+void BM_FullRoomFrame(benchmark::State& state)
+{
+    Call("BuildFull");
+    for (auto _ : state)
+        Call("FullFrame");
+}
+
+BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRoomFrame)->Unit(benchmark::kMicrosecond);
+}
+
+int main(int argc, char** argv)
+{
+    GameTestRuntimeOptions options;
+    options.bundleDir = ORVEX_BENCH_BUNDLE;
+    options.testAssembly = "OrvexRoomBench.dll";
+    options.fixtureNamespace = "RoomFixtures";
+    options.registerAotModules = Register_orvex_room_bench_AotModules;
+    options.registerMoreClasses = RegisterRoomSuiteClasses;
+    std::string error;
+    if (!StartGameTestRuntime(options, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    EnsureRoomScene();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double empty = reporter.times["BM_EmptyRoomFrame"];
+    double full = reporter.times["BM_FullRoomFrame"];
+    if (empty > 0)
+        std::printf("ratio full room / empty room: %.2f\n", full / empty);
+    benchmark::Shutdown();
+    return 0;
+}

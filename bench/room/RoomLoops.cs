@@ -1,0 +1,58 @@
+using System;
+using System.Collections.Generic;
+using OrvexEngine;
+
+namespace RoomFixtures
+{
+	// The two rooms the benchmark times frame by frame: empty, and full with 24 characters
+	// running and a combo collect every tenth frame keeping sparkles in the air (the
+	// collected character is replaced by a new arrival).
+	public static class RoomLoops
+	{
+		static int frame;
+
+		static void Build(int characters)
+		{
+			TimeUtil.SetClock(new DateTime(2026, 3, 10, 10, 0, 0, DateTimeKind.Local));
+			Room.FreshState(1, true);
+			for (int slot = 1; slot <= characters; ++slot)
+				GameDataManager.PutRoomCharacter(RoomData.RoomID.Room1, slot, 1 + slot % 4);
+			Room.Build();
+			RoomHost.ScriptFrame(Room.FrameTime);
+			RoomHost.ScriptFrame(Room.FrameTime);
+			frame = 0;
+		}
+
+		public static void BuildEmpty() { Build(0); }
+
+		public static void BuildFull()
+		{
+			Build(24);
+			GameDataManager.SetRoomFood(RoomData.RoomID.Room1, FoodData.FoodID.Food4);
+			GameDataManager.SetFoodStartTime(RoomData.RoomID.Room1, TimeUtil.NowUnixSeconds());
+			Room.Controller.ExciteCharacters();
+		}
+
+		public static void EmptyFrame() { RoomHost.ScriptFrame(Room.FrameTime); }
+
+		public static void FullFrame()
+		{
+			GameFlowController c = Room.Controller;
+			if (++frame % 10 == 0)
+			{
+				foreach (KelmarBehaviour k in new List<KelmarBehaviour>(c.characters.Values))
+				{
+					if (k.blocked || k.collected)
+						continue;
+					c.comboCount = 3;
+					c.lastTapTime = Time.time;
+					k.Hit(3);
+					break;
+				}
+				c.CharacterArrives(false, 1 + frame % 4);
+				c.characters[GameDataManager.GetArrivalCount(RoomData.RoomID.Room1) - 1].StartExcited();
+			}
+			RoomHost.ScriptFrame(Room.FrameTime);
+		}
+	}
+}

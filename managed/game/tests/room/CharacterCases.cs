@@ -1,0 +1,352 @@
+using System;
+using System.Collections.Generic;
+using OrvexEngine;
+using GamePlaceholders;
+using UiKitFixtures;
+using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
+
+namespace RoomFixtures
+{
+	// The main characters: touches, collects and rewards, targets, moving and the table.
+	public static class CharacterCases
+	{
+		const RoomData.RoomID Room1 = RoomData.RoomID.Room1;
+
+		// A room with the characters of these ids in slots 1, 2, ..., standing still.
+		static GameFlowController RoomWith(params int[] ids)
+		{
+			TimeUtil.SetClock(new DateTime(2026, 3, 10, 10, 0, 0, DateTimeKind.Local));
+			Room.FreshState(1, true);
+			for (int i = 0; i < ids.Length; ++i)
+				GameDataManager.PutRoomCharacter(Room1, i + 1, ids[i]);
+			GameFlowController c = Room.Build();
+			Room.Frames(2);
+			foreach (KelmarBehaviour k in c.characters.Values)
+				Still(k);
+			// Visitors come only behind closed doors.
+			Room.OpenDoors();
+			Sounds.Take();
+			PlaceholderCalls.Log.Clear();
+			return c;
+		}
+
+		static void Still(KelmarBehaviour k)
+		{
+			k.StopCoroutine(GameNames.BehaviourLoop);
+			k.SetAction(KelmarBehaviour.KelmarAction.Idle);
+			k.target = k.root.position;
+		}
+
+		static void Put(KelmarBehaviour k, float x, float y)
+		{
+			k.root.position = new Vector3(x, y, -0.1f + 0.01f * y);
+			k.target = k.root.position;
+		}
+
+		static int Voice(int id) { return SoundIds.IndexOf(MasterData.Kelmars[id].VoiceName); }
+
+		// A rare character flinches, sounds and shakes at the first two touches and excites
+		// the room; the third collects it. A blocked one refuses touches.
+		public static string HitPointsAndFlinch()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(5, 1, 2);
+			KelmarBehaviour rare = c.characters[1], plain = c.characters[2], other = c.characters[3];
+			f.Check(MasterData.Kelmars[5].Rare && !MasterData.Kelmars[1].Rare, "fixture ids");
+			f.Equal(3, rare.hitPoints, "rare: three touches");
+			f.Equal(1, plain.hitPoints, "plain: one touch");
+			for (int touch = 1; touch <= 2; ++touch)
+			{
+				float homeX = rare.root.localPosition.x;
+				f.Check(!rare.Hit(1), "touch " + touch + " does not collect");
+				f.Equal("[" + Voice(5) + "]", Sounds.TakeText(), "touch " + touch + ": the voice");
+				f.Equal(KelmarBehaviour.KelmarAction.Flinch, rare.action, "touch " + touch + ": flinches");
+				f.Equal(KelmarBehaviour.KelmarAction.Run, other.action, "touch " + touch + ": the room runs");
+				Room.Frames(3);
+				f.Check(rare.root.localPosition.x != homeX, "touch " + touch + ": shaken");
+				Room.Seconds(0.5f);
+				f.Near(homeX, rare.root.localPosition.x, 1e-5f, "touch " + touch + ": the shake ends where it began");
+			}
+			f.Check(rare.Hit(1), "third touch collects");
+			f.Check(rare.collected && !rare.GetComponent<Collider>().enabled, "collected, collider off");
+			f.Check(!c.characters.ContainsKey(1) && !GameDataManager.RoomHasCharacterSlot(Room1, 1), "forgotten");
+			f.Equal(1, GameDataManager.GetKelmarCount(5), "counted in the book");
+			f.Check(!rare.Hit(1), "a collected character takes no touch");
+
+			plain.Block();
+			f.Check(!plain.Hit(1), "blocked refuses");
+			f.Equal(1, plain.hitPoints, "hit points kept");
+			f.Check(!plain.Collect() && !plain.collected, "a blocked character is not collected");
+			Sounds.Take();
+			Room.Seconds(1.1f);
+			f.Equal("[1]", Sounds.TakeText(), "sound 1 a second after the collect");
+			f.Check(rare == null, "destroyed after its flight");
+			return f.ToString();
+		}
+
+		// The collect's sound and sparkles by the combo reached.
+		public static string CollectSoundsAndSparklesByCombo()
+		{
+			Failures f = new Failures();
+			int[][] rows = {
+				// combo before, sound (0 = the voice), sparkle size (-1 none)
+				new int[] { 0, 0, -1 }, new int[] { 1, 0, 0 }, new int[] { 4, 63, 0 }, new int[] { 5, 0, 1 },
+				new int[] { 9, 64, 1 }, new int[] { 10, 0, 2 }, new int[] { 14, 65, 2 }, new int[] { 19, 66, 2 },
+			};
+			foreach (int[] row in rows)
+			{
+				string what = "combo " + (row[0] + 1);
+				GameFlowController c = RoomWith(1);
+				KelmarBehaviour k = c.characters[1];
+				Put(k, -1.5f, -2.0f);
+				c.comboCount = row[0];
+				c.lastTapTime = row[0] == 0 ? -100.0f : Time.time;
+				float startY = k.root.position.y;
+				float goalY = GameObject.Find(GameNames.CollectTarget).transform.position.y;
+				f.Check(k.Hit(1), what + ": collected");
+				f.Equal(row[0] + 1, c.comboCount, what + ": combo");
+				f.Near(startY + 0.1f * (goalY - startY), k.root.position.y, 0.001f, what + ": a tenth of the way at once");
+				int sound = row[1] == 0 ? Voice(1) : row[1];
+				f.Equal("[" + sound + "]", Sounds.TakeText(), what + ": sound");
+				Dictionary<int, bool> seen = new Dictionary<int, bool>();
+				string names = "";
+				for (int frame = 0; frame < 32 && k != null; ++frame)
+				{
+					foreach (SwfMovieBehaviour s in k.root.GetComponentsInChildren<SwfMovieBehaviour>())
+					{
+						if (s.gameObject.name == GameNames.SparkleObject && !seen.ContainsKey(s.GetInstanceID()))
+						{
+							seen[s.GetInstanceID()] = true;
+							names += s.symbolName + " ";
+						}
+					}
+					Room.Frames(1);
+				}
+				if (row[2] < 0)
+					f.Equal(0, seen.Count, what + ": no sparkles");
+				else
+				{
+					f.Check(seen.Count == 6 || seen.Count == 7, what + ": six or seven sparkles, got " + seen.Count);
+					f.Check(names.Trim().Replace(AssetNames.NameOfIndexC(row[2]), "").Trim().Length == 0, what + ": sparkles of size " + row[2] + ": " + names);
+				}
+			}
+			return f.ToString();
+		}
+
+		// Collects within 5 s of each other: money 1x for five, 2x for the next five, then 3x;
+		// the score never multiplied; a pause restarts the combo. The header's labels and
+		// pulses follow a second later.
+		public static string CombosPayMoneyNotScore()
+		{
+			Failures f = new Failures();
+			int[] ids = new int[12];
+			for (int i = 0; i < ids.Length; ++i)
+				ids[i] = 1;
+			GameFlowController c = RoomWith(ids);
+			int money = GameDataManager.GetMoney(), score = GameDataManager.GetScore();
+			int[] expected = { 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 1 };
+			Vector3 rest = c.scorePulseA.localScale;
+			float widest = 0;
+			for (int i = 0; i < 12; ++i)
+			{
+				if (i == 11)
+					Room.Seconds(5.2f);
+				c.characters[i + 1].Hit(1);
+				f.Equal(expected[i], GameDataManager.GetMoney() - money, "collect " + (i + 1) + ": money");
+				f.Equal(1, GameDataManager.GetScore() - score, "collect " + (i + 1) + ": score");
+				money = GameDataManager.GetMoney();
+				score = GameDataManager.GetScore();
+				Room.Frames(3);
+				widest = Mathf.Max(widest, c.scorePulseA.localScale.x);
+			}
+			for (int frame = 0; frame < 45; ++frame)
+			{
+				Room.Frames(1);
+				widest = Mathf.Max(widest, c.scorePulseA.localScale.x);
+			}
+			f.Check(PlaceholderCalls.Log.Contains("HeaderBar.SetScoreLabel " + score), "score label");
+			f.Check(PlaceholderCalls.Log.Contains("HeaderBar.SetMoneyLabel " + money), "money label");
+			f.Check(PlaceholderCalls.Log.Contains("HeaderBarDisplay.SetBadge True"), "new entry badge");
+			f.Check(widest > rest.x * 1.1f && widest <= rest.x * 1.25f + 1e-4f, "the score swells: " + widest);
+			f.Equal(rest, c.scorePulseA.localScale, "and settles");
+			f.Equal(0.0f, c.flashSprite.GetAlpha(), "the flash fades out");
+			return f.ToString();
+		}
+
+		// A new target never lies in a cell holding a character's target (the chooser's own
+		// included); with every allowed cell taken, any point of the floor.
+		public static string TargetsOnlyInFreeCells()
+		{
+			Failures f = new Failures();
+			int[] ids = new int[12];
+			for (int i = 0; i < ids.Length; ++i)
+				ids[i] = 1 + i % 3;
+			GameFlowController c = RoomWith(ids);
+			List<int> allowed = new List<int>();
+			foreach (int cell in c.nearCells)
+			{
+				if (!c.IsCoreCell(cell))
+					allowed.Add(cell);
+			}
+			f.Equal(12, allowed.Count, "near cells off the table");
+			for (int i = 0; i < 11; ++i)
+				c.characters[i + 1].target = new Vector3(c.grid[allowed[i]].x, c.grid[allowed[i]].y, 0);
+			KelmarBehaviour chooser = c.characters[12];
+			chooser.target = new Vector3(5, 5, 0);
+			for (int n = 0; n < 20; ++n)
+			{
+				Vector3 t = chooser.ChooseTarget(1);
+				f.Equal(allowed[11], c.CellAt(t.x, t.y), "the one free near cell");
+			}
+			chooser.target = new Vector3(c.grid[allowed[11]].x, c.grid[allowed[11]].y, 0);
+			for (int n = 0; n < 20; ++n)
+			{
+				Vector3 t = chooser.ChooseTarget(1);
+				f.Check(t.x >= -3.0f && t.x <= 3.0f && t.y >= -3.35f && t.y <= 1.7f, "anywhere on the floor: " + t);
+			}
+			for (int n = 0; n < 40; ++n)
+			{
+				Vector3 t = chooser.ChooseTarget(0);
+				int cell = c.CellAt(t.x, t.y);
+				f.Check(cell >= 0 && !allowed.Contains(cell) && !c.IsCoreCell(cell) && !c.IsItemCell(cell), "wander target in a free cell: " + cell);
+			}
+			return f.ToString();
+		}
+
+		// Pushed past x = -3 going left or x = 3 going right, a character stays where it was and
+		// its target moves 0.1 up, or down when a decoration above it pushed it that frame.
+		public static string FloorEdges()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(1, 2);
+			object[][] rows = {
+				// x, target x, decoration above, target y change
+				new object[] { -2.99f, -4.0f, false, 0.1f },
+				new object[] { 2.99f, 4.0f, false, 0.1f },
+				new object[] { -2.99f, -4.0f, true, -0.1f },
+			};
+			foreach (object[] row in rows)
+			{
+				string what = "from " + row[0] + (((bool)row[2]) ? " under a decoration" : "");
+				KelmarBehaviour k = c.characters[1];
+				Put(k, (float)row[0], -1.0f);
+				SwfMovieBehaviour item = c.activeRoomItems[0];
+				item.transform.position = (bool)row[2] ? new Vector3(-2.95f, -0.9f, k.root.position.z) : new Vector3(-2.7f, 50.0f, 0);
+				k.target = new Vector3((float)row[1], -1.0f, k.root.position.z);
+				k.SetAction(KelmarBehaviour.KelmarAction.Wander);
+				Vector3 before = k.root.position;
+				Room.Frames(1);
+				f.Near(before.x, k.root.position.x, 1e-5f, what + ": stays");
+				f.Near(-1.0f + (float)row[3], k.target.y, 1e-5f, what + ": target moved");
+			}
+			return f.ToString();
+		}
+
+		// A character on the grown table area goes to its nearest edge; speeds by class.
+		public static string TableAreaAndSpeeds()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(1);
+			KelmarBehaviour k = c.characters[1];
+			// The table at (0, -0.5) with a 120 x 80 box in its units, the body 0.4 x 0.6.
+			f.Near(-0.8f, k.areaMinX, 1e-5f, "area left");
+			f.Near(0.8f, k.areaMaxX, 1e-5f, "area right");
+			f.Near(-0.605f, k.areaMinY, 1e-5f, "area bottom");
+			f.Near(0.495f, k.areaMaxY, 1e-5f, "area top");
+			float[][] rows = {
+				// x, y, x after, y after
+				new float[] { 0.7f, 0.0f, 0.8f, 0.0f },
+				new float[] { 0.1f, 0.4f, 0.1f, 0.495f },
+				new float[] { -0.3f, -0.5f, -0.3f, -0.605f },
+				new float[] { -0.75f, 0.45f, -0.75f, 0.495f },
+				new float[] { -0.75f, 0.1f, -0.8f, 0.1f },
+				new float[] { 1.0f, 0.0f, 1.0f, 0.0f },
+			};
+			foreach (float[] row in rows)
+			{
+				k.root.position = new Vector3(row[0], row[1], 0);
+				k.RefreshArea();
+				f.Near(row[2], k.root.position.x, 1e-5f, "from " + row[0] + ", " + row[1] + ": x");
+				f.Near(row[3], k.root.position.y, 1e-5f, "from " + row[0] + ", " + row[1] + ": y");
+			}
+
+			float[] speeds = { 0.8f, 0.4f, 1.6f };
+			for (int speedClass = 0; speedClass < 3; ++speedClass)
+			{
+				int id = 0;
+				foreach (KelmarParameters p in MasterData.Kelmars.Values)
+				{
+					if (p.SpeedClass == speedClass && id == 0)
+						id = p.Id;
+				}
+				if (id == 0)
+				{
+					f.Check(false, "no character of speed class " + speedClass);
+					continue;
+				}
+				c = RoomWith(id);
+				k = c.characters[1];
+				f.Equal(speeds[speedClass], k.speed, "class " + speedClass + " speed");
+				Put(k, -2.5f, -2.5f);
+				k.SetAction(KelmarBehaviour.KelmarAction.Run);
+				k.target = new Vector3(2.5f, -2.5f, k.root.position.z);
+				Room.Frames(15);
+				f.Near(2 * speeds[speedClass] * 0.5f, k.root.position.x + 2.5f, 0.02f, "class " + speedClass + " runs at twice its speed");
+			}
+			return f.ToString();
+		}
+
+		// Fingers on the room through the camera: the first finger only, a drag hits each
+		// character once, a stationary finger nothing, lifting and touching again hits again.
+		public static string TouchesThroughTheCamera()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(5, 6, 1);
+			GameObject camera = new GameObject("Room Camera");
+			camera.tag = "MainCamera";
+			Camera view = camera.AddComponent<Camera>();
+			view.orthographic = true;
+			view.orthographicSize = 4.8f;
+			camera.transform.position = new Vector3(0, 0, -10);
+			KelmarBehaviour a = c.characters[1], b = c.characters[2], plain = c.characters[3];
+			Put(a, -1.5f, -2.0f);
+			Put(b, 1.5f, -2.0f);
+			Put(plain, 0.0f, 1.0f);
+			foreach (KelmarBehaviour k in c.characters.Values)
+				k.speed = 0;
+			Room.Frames(1);
+			// World (x, y) is screen (320 + 100 x, 480 + 100 y).
+			Host.Touch(1, 0, 170, 280, 1);
+			Room.Frames(1);
+			f.Equal(2, a.hitPoints, "touched");
+			Host.Touch(1, 1, 175, 285, 1);
+			Room.Frames(1);
+			Host.Touch(1, 2, 175, 285, 1);
+			Room.Frames(1);
+			f.Equal(2, a.hitPoints, "moving over the same character and resting do nothing");
+			Host.Touch(1, 1, 320, 100, 1);
+			Room.Frames(1);
+			Host.Touch(1, 1, 470, 280, 1);
+			Room.Frames(1);
+			f.Equal(2, b.hitPoints, "the drag reaches the second");
+			Host.Touch(2, 0, 170, 280, 1);
+			Room.Frames(1);
+			f.Equal(2, a.hitPoints, "a second finger is ignored");
+			Host.Touch(2, 3, 170, 280, 1);
+			Host.Touch(1, 3, 470, 280, 1);
+			Room.Frames(1);
+			Host.Touch(1, 0, 470, 280, 1);
+			Room.Frames(1);
+			f.Equal(1, b.hitPoints, "touched again after lifting");
+			Host.Touch(1, 3, 470, 280, 1);
+			Room.Frames(1);
+			Host.Touch(3, 0, 320, 580, 1);
+			Room.Frames(1);
+			Host.Touch(3, 3, 320, 580, 1);
+			Room.Frames(1);
+			f.Check(plain == null || plain.collected, "a plain character is collected by its first touch");
+			OrvexEngine.Object.DestroyImmediate(camera);
+			return f.ToString();
+		}
+	}
+}
