@@ -63,6 +63,7 @@ TEST_F(UiKit, SlicedSpriteCellsBordersAndSnapping) { EXPECT_EQ(RunGameCase("Spri
 TEST_F(UiKit, EventForwarderCallsItsDelegates) { EXPECT_EQ(RunGameCase("SpriteCases", "ForwarderCallsItsDelegates"), ""); }
 
 TEST_F(UiKit, DispatcherTouchesPressClickDragAndDrop) { EXPECT_EQ(RunGameCase("DispatchCases", "TouchesPressClickDragAndDrop"), ""); }
+TEST_F(UiKit, DispatcherPressTransferClickModesAndRayLengths) { EXPECT_EQ(RunGameCase("DispatchCases", "PressTransferClickModesAndRays"), ""); }
 TEST_F(UiKit, DispatcherSkipsHitsClippedAwayByAPanel) { EXPECT_EQ(RunGameCase("DispatchCases", "HitsClippedAwayAndFallback"), ""); }
 TEST_F(UiKit, DispatcherSelectionHighlightCountsKeysAndTypedText) { EXPECT_EQ(RunGameCase("DispatchCases", "SelectionHighlightAndKeys"), ""); }
 TEST_F(UiKit, DispatcherAxisRepeatMouseClicksAndTooltips) { EXPECT_EQ(RunGameCase("DispatchCases", "AxisRepeatMouseAndTooltips"), ""); }
