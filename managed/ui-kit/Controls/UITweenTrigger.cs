@@ -1,0 +1,135 @@
+using OrvexEngine;
+
+// Plays the tweens of one group on a target (and, if asked, below it) when an interaction
+// message of its kind arrives; can switch the target on first and off after the play.
+public class UITweenTrigger : MonoBehaviour
+{
+	public GameObject playTarget;
+	public GameObject finishReceiver;
+	public string finishMessage;
+	public UITweenerFinished finishedCallback;
+	UITweener[] tweens;
+	public int group;
+	public PlayTrigger trigger = PlayTrigger.OnClick;
+	public int playSense = 1;
+	public bool rewindOnPlay;
+	public int whenInactive;
+	public int deactivateAfter;
+	public bool collectFromChildren;
+	bool started;
+	bool lastHover;
+
+	public void Start()
+	{
+		started = true;
+		if (playTarget == null)
+			playTarget = gameObject;
+	}
+
+	public void OnEnable()
+	{
+		if (started && lastHover)
+			OnHoverChange(UICamera.HasHighlight(gameObject));
+	}
+
+	public void OnHoverChange(bool over)
+	{
+		if (!enabled)
+			return;
+		bool forward;
+		if (UIPlayTriggerRules.Hover(trigger, over, out forward))
+			Play(forward);
+		lastHover = over;
+	}
+
+	public void OnPressChange(bool pressed)
+	{
+		bool forward;
+		if (enabled && UIPlayTriggerRules.Press(trigger, pressed, out forward))
+			Play(forward);
+	}
+
+	public void OnToggleChanged(bool state)
+	{
+		bool forward;
+		if (enabled && UIPlayTriggerRules.Toggle(trigger, state, out forward))
+			Play(forward);
+	}
+
+	public void OnSelectChange(bool selected)
+	{
+		if (enabled && UIPlayTriggerRules.Focus(trigger, selected))
+			Play(true);
+	}
+
+	public void OnTapped()
+	{
+		if (enabled && trigger == PlayTrigger.OnClick)
+			Play(true);
+	}
+
+	public void OnDoubleTapped()
+	{
+		if (enabled && trigger == PlayTrigger.OnDoubleClick)
+			Play(true);
+	}
+
+	public void Play(bool forward)
+	{
+		GameObject go = playTarget != null ? playTarget : gameObject;
+		if (!UIKitTools.IsActiveTree(go))
+		{
+			if (whenInactive != 1)
+				return;
+			UIKitTools.SetActiveTree(go, true);
+		}
+		tweens = collectFromChildren ? go.GetComponentsInChildren<UITweener>() : go.GetComponents<UITweener>();
+		if (tweens.Length == 0)
+		{
+			if (deactivateAfter != 0 && playTarget != null)
+				UIKitTools.SetActiveTree(playTarget, false);
+			return;
+		}
+		if (playSense == -1)
+			forward = !forward;
+		bool first = true;
+		foreach (UITweener tween in tweens)
+		{
+			if (tween.groupId != group)
+				continue;
+			if (first && !UIKitTools.IsActiveTree(go))
+				UIKitTools.SetActiveTree(go, true);
+			first = false;
+			if (playSense == 0)
+				tween.Toggle();
+			else
+				tween.Play(forward);
+			if (rewindOnPlay)
+				tween.Rewind();
+			tween.finishedCallback = finishedCallback;
+			if (finishReceiver != null && !string.IsNullOrEmpty(finishMessage))
+			{
+				tween.messageTarget = finishReceiver;
+				tween.finishedMessage = finishMessage;
+			}
+		}
+	}
+
+	// Once every tween of the last play has stopped, the target goes off when they all ran
+	// in the direction that asks for it.
+	public void Update()
+	{
+		if (deactivateAfter == 0 || tweens == null)
+			return;
+		foreach (UITweener tween in tweens)
+			if (tween != null && tween.enabled)
+				return;
+		bool matching = true;
+		foreach (UITweener tween in tweens)
+			if (tween != null && (int)tween.GetDirection() != deactivateAfter)
+				matching = false;
+		if (matching && playTarget != null)
+			UIKitTools.SetActiveTree(playTarget, false);
+		tweens = null;
+	}
+}
