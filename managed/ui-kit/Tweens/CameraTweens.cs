@@ -1,69 +1,74 @@
 using OrvexEngine;
 
-// Widens or narrows the object's perspective camera.
-public class FieldOfViewTween : UITweener
+// What the camera tweens share: the object's camera, fetched on first use, and one value
+// interpolated without a clamp.
+public abstract class UICameraTween : UITweener
 {
 	Camera target;
 	public float from;
 	public float to;
 
-	Camera Target()
+	protected abstract float Read(Camera c);
+
+	protected abstract void Write(Camera c, float value);
+
+	protected Camera Target()
 	{
 		if (target == null)
 			target = camera;
 		return target;
 	}
 
-	public float GetFieldOfView() { return Target() != null ? target.fieldOfView : 0; }
+	protected float Current() { return Target() != null ? Read(target) : 0; }
 
-	public void SetFieldOfView(float value)
+	protected void Store(float value)
 	{
 		if (Target() != null)
-			target.fieldOfView = value;
+			Write(target, value);
 	}
 
-	public override void ApplyFactor(float factor, bool finished) { SetFieldOfView(from * (1 - factor) + to * factor); }
+	public override void ApplyFactor(float factor, bool finished) { Store(from * (1 - factor) + to * factor); }
 
-	public static FieldOfViewTween Begin(GameObject go, float duration, float fieldOfView)
+	protected static T Begin<T>(GameObject go, float duration, float value) where T : UICameraTween
 	{
-		FieldOfViewTween tween = Begin<FieldOfViewTween>(go, duration);
-		tween.from = tween.GetFieldOfView();
-		tween.to = fieldOfView;
+		T tween = UITweener.Begin<T>(go, duration);
+		tween.from = tween.Current();
+		tween.to = value;
 		FinishIfInstant(tween, duration);
 		return tween;
 	}
 }
 
-// Zooms the object's orthographic camera.
-public class OrthoSizeTween : UITweener
+// Widens or narrows the object's perspective camera.
+public class FieldOfViewTween : UICameraTween
 {
-	Camera target;
-	public float from;
-	public float to;
+	protected override float Read(Camera c) { return c.fieldOfView; }
 
-	Camera Target()
+	protected override void Write(Camera c, float value) { c.fieldOfView = value; }
+
+	public float GetFieldOfView() { return Current(); }
+
+	public void SetFieldOfView(float value) { Store(value); }
+
+	public static FieldOfViewTween Begin(GameObject go, float duration, float fieldOfView)
 	{
-		if (target == null)
-			target = camera;
-		return target;
+		return Begin<FieldOfViewTween>(go, duration, fieldOfView);
 	}
+}
 
-	public float GetOrthoSize() { return Target() != null ? target.orthographicSize : 0; }
+// Zooms the object's orthographic camera.
+public class OrthoSizeTween : UICameraTween
+{
+	protected override float Read(Camera c) { return c.orthographicSize; }
 
-	public void SetOrthoSize(float value)
-	{
-		if (Target() != null)
-			target.orthographicSize = value;
-	}
+	protected override void Write(Camera c, float value) { c.orthographicSize = value; }
 
-	public override void ApplyFactor(float factor, bool finished) { SetOrthoSize(from * (1 - factor) + to * factor); }
+	public float GetOrthoSize() { return Current(); }
+
+	public void SetOrthoSize(float value) { Store(value); }
 
 	public static OrthoSizeTween Begin(GameObject go, float duration, float size)
 	{
-		OrthoSizeTween tween = Begin<OrthoSizeTween>(go, duration);
-		tween.from = tween.GetOrthoSize();
-		tween.to = size;
-		FinishIfInstant(tween, duration);
-		return tween;
+		return Begin<OrthoSizeTween>(go, duration, size);
 	}
 }
