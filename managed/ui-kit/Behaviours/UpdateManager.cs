@@ -33,6 +33,8 @@ public class UpdateManager : MonoBehaviour
 	UIKitList<UpdateEntry> routineEntries = new UIKitList<UpdateEntry>();
 	UIKitList<DelayedDestroyEntry> destroyList = new UIKitList<DelayedDestroyEntry>();
 	float lastTime;
+	// Set once the manager has emptied itself: its object goes at the end of the frame.
+	bool removed;
 
 	public static UpdateManager GetInstance() { return instance; }
 
@@ -43,7 +45,11 @@ public class UpdateManager : MonoBehaviour
 	static void CreateInstance()
 	{
 		if (instance == null)
-			instance = Object.FindObjectOfType(typeof(UpdateManager)) as UpdateManager;
+		{
+			UpdateManager found = Object.FindObjectOfType(typeof(UpdateManager)) as UpdateManager;
+			if (found != null && !found.removed)
+				instance = found;
+		}
 		if (instance == null && Application.isPlaying)
 		{
 			GameObject go = new GameObject(updateManagerObjectName);
@@ -146,6 +152,7 @@ public class UpdateManager : MonoBehaviour
 	// than joining one that is about to be destroyed.
 	void DestroySelf()
 	{
+		removed = true;
 		if (instance == this)
 			instance = null;
 		UIKitTools.Destroy(gameObject);
