@@ -43,3 +43,8 @@ TEST_F(UiKitMotion, TiledSpriteTilesAndTheirCuts) { EXPECT_EQ(RunGameCase("Shape
 TEST_F(UiKitMotion, TextureWidgetOwnsItsMaterial) { EXPECT_EQ(RunGameCase("ShapeCases", "TextureWidgetOwnsItsMaterial"), ""); }
 TEST_F(UiKitMotion, FlipbookOrderAndStepping) { EXPECT_EQ(RunGameCase("ShapeCases", "FlipbookOrderAndStepping"), ""); }
 TEST_F(UiKitMotion, FillsAndTilesOnScreen) { EXPECT_EQ(RunGameCase("ShapeCases", "ShapesOnScreen"), ""); }
+
+TEST_F(UiKitMotion, AreaScalerModes) { EXPECT_EQ(RunGameCase("StretchCases", "ScalerModes"), ""); }
+TEST_F(UiKitMotion, OrthoCameraFitter) { EXPECT_EQ(RunGameCase("StretchCases", "CameraFitter"), ""); }
+TEST_F(UiKitMotion, AnchorSidesOffsetsAndContainers) { EXPECT_EQ(RunGameCase("StretchCases", "AnchorSidesOffsetsAndContainers"), ""); }
+TEST_F(UiKitMotion, ScalerAndAnchorInScreenRootPixels) { EXPECT_EQ(RunGameCase("StretchCases", "ScreenRootMeasures"), ""); }
