@@ -205,9 +205,11 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			timelinePath = value;
 		else if (arg == "--audio-output")
 		{
-			if (value != "none" && value != "openal" && (value.rfind("wav:", 0) != 0 || value.size() <= 4))
+			bool wav = value.rfind("wav:", 0) == 0 && value.size() > 4;
+			bool wavPerFrame = value.rfind("wav-per-frame:", 0) == 0 && value.size() > 14;
+			if (value != "none" && value != "openal" && !wav && !wavPerFrame)
 			{
-				error = "--audio-output takes none, openal or wav:<file>";
+				error = "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>";
 				return false;
 			}
 			options.audioOutput = value;
@@ -301,6 +303,12 @@ int RunPlayer(const LauncherOptions& options)
 	{
 		audio.output = AudioKit::kOutputWavWriter;
 		audio.wavPath = options.audioOutput.substr(4);
+	}
+	else if (options.audioOutput.rfind("wav-per-frame:", 0) == 0)
+	{
+		// One block mixed per player-loop frame, whatever the wall clock does.
+		audio.output = AudioKit::kOutputWavWriterNRT;
+		audio.wavPath = options.audioOutput.substr(14);
 	}
 	SetAudioOutputChoice(audio);
 	iPhoneSetRequestedGLESAPI(options.glesAPI);

@@ -15,7 +15,8 @@ struct LauncherOptions
 	std::string gamePlayerAlias;   // empty: the ID
 	int frameCount = 90;
 	int frameStep = 1;          // writes presents 1, 1 + step, 1 + 2 * step, ...
-	// "none" (the default), "openal" (the host's sound device) or "wav:<file>" (everything mixed, as a WAV file).
+	// "none" (the default), "openal" (the host's sound device), "wav:<file>" (everything mixed, as a WAV file)
+	// or "wav-per-frame:<file>" (the same, one mixed block per player-loop frame).
 	std::string audioOutput = "none";
 	// 0: an OpenGL ES 2.0 context, else 1.x; 1 or 2: only that API.
 	int glesAPI = 0;

@@ -1,5 +1,6 @@
 // The launcher executable playing the real player on the sample bundle, each
 // run a process of its own.
+#include "External/AudioKit/tests/AudioKitTestSupport.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tools/samplebundle/SampleBundle.h"
@@ -266,11 +267,11 @@ private:
 	std::vector<uint8_t> m_Pixels;
 };
 
-// The walker steps its torso 4 stage pixels right a movie frame for four frames, then
-// stands (frame 5) where it started: at 12 movie frames a second and 30 presents a
-// second a frame is due every third present by the launcher's clock, so each position
-// holds 3 presents, the first and fifth 6 together. The standing character's legs (a
-// nested clip at 20 frames a second) change every second present.
+// The walker steps its torso 4 stage pixels right a movie frame; the action list of the
+// fourth frame jumps back to the first as that frame is entered, so three positions
+// show. At 12 movie frames a second and 30 presents a second a frame is due every third
+// present by the launcher's clock, so each position holds 3 presents. The standing
+// character's legs (a nested clip at 20 frames a second) change every second present.
 TEST_F(PlayerLauncherTest, TheMovieCharactersPlayOnTheLaunchersClock)
 {
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "60" })) << output;
@@ -695,5 +696,87 @@ TEST_F(PlayerLauncherTest, TheGameChangesScenesBehindItsFader)
 		size_t found = output.find(line, at);
 		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
 		at = found + 1;
+	}
+}
+
+// The sample button on a movie stage low on the left (MovieButtonScript): the timeline taps
+// it, the frame actions of its clip show the pressed frame and play the click. The per-frame
+// WAV output mixes one block of the kit's 1024 frames each player-loop frame, so the block
+// that first holds sound tells the frame the click started in.
+TEST_F(PlayerLauncherTest, ATappedMovieButtonShowsItsPressedFrameAndClicksWithinAFrame)
+{
+	std::string timeline = Timeline("30 touch 0 began 97 443\n32 touch 0 ended 97 443\n");
+	std::string wav = (root / "mix.wav").string();
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/MovieButtonScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle,
+			{ "--frames", frames, "--frame-count", "45", "--timeline", timeline, "--audio-output", "wav-per-frame:" + wav }))
+		<< output;
+	const std::string tapped = "Movie button tapped at frame ";
+	size_t at = output.find(tapped);
+	ASSERT_NE(std::string::npos, at) << output;
+	const int tapFrame = std::atoi(output.c_str() + at + tapped.size());
+	EXPECT_EQ(1u, Count(tapped));
+
+	const Vector3f button(-2.5F, -4.5F, 0);
+	MovieFrames f(frames);
+	ASSERT_TRUE(f.Load(28));
+	EXPECT_TRUE(MovieFrames::Shows(f.At(button, 20, 8), 32, 96, 160)) << "the face is up before the tap";
+	ASSERT_TRUE(f.Load(40));
+	EXPECT_TRUE(MovieFrames::Shows(f.At(button, 20, 8), 16, 48, 96)) << "and pressed after it";
+	EXPECT_TRUE(MovieFrames::Shows(f.At(button, 20, -3), 49, 77, 132)) << "above the face";
+
+	int channels = 0, rate = 0;
+	std::vector<float> mixed = AudioKitTest::ReadWav(wav, &channels, &rate);
+	ASSERT_EQ(2, channels);
+	size_t first = 0;
+	while (first < mixed.size() && std::fabs(mixed[first]) < 1e-4f)
+		++first;
+	ASSERT_LT(first, mixed.size()) << "the click is in the output";
+	const int block = int(first / size_t(channels) / 1024);
+	EXPECT_LE(std::abs(block - tapFrame), 1) << "click in block " << block << ", tap in frame " << tapFrame;
+}
+
+// The logo overlays over the sample (LogoOverlayScript), both showing the button movie's
+// atlas: the splash's picture fades in within a second, holds until three and is gone by
+// four; the badge slides into the top-left corner from five seconds and stands at (10, 10)
+// from seven. Taps open the web page at most once per 2.6 seconds for each overlay, and not
+// on a faded splash.
+TEST_F(PlayerLauncherTest, LogoOverlaysFadeSlideAndOpenTheirPageOnTaps)
+{
+	std::string timeline = Timeline(
+		"45 touch 0 began 160 240\n47 touch 0 ended 160 240\n"       // splash, shown
+		"60 touch 0 began 160 240\n62 touch 0 ended 160 240\n"       // splash, half a second later
+		"150 touch 0 began 15 15\n152 touch 0 ended 15 15\n"         // faded splash, badge not in yet
+		"215 touch 0 began 15 15\n217 touch 0 ended 15 15\n"         // badge
+		"245 touch 0 began 15 15\n247 touch 0 ended 15 15\n"         // badge, a second later
+		"305 touch 0 began 15 15\n307 touch 0 ended 15 15\n");       // badge, three seconds after
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/LogoOverlayScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle,
+			{ "--frames", frames, "--frame-count", "310", "--frame-step", "30", "--timeline", timeline }))
+		<< output;
+	EXPECT_EQ(3u, Count("Opening URL https://orvex.app")) << output;
+
+	struct Probe
+	{
+		int present, x, y, r, g, b;
+		const char* what;
+	};
+	const Probe probes[] = {
+		{ 61, 308, 456, 32, 96, 160, "the splash's picture, centred" },
+		{ 151, 308, 456, 49, 77, 132, "the splash faded out" },
+		{ 151, 30, 18, 49, 77, 132, "the badge not in yet" },
+		{ 241, 30, 18, 32, 96, 160, "the badge in its corner" },
+		{ 241, 5, 18, 49, 77, 132, "left of the badge" },
+	};
+	for (const Probe& p : probes)
+	{
+		std::vector<uint8_t> rgba;
+		int w = 0, h = 0;
+		char name[32];
+		std::snprintf(name, sizeof(name), "/frame-%05d.png", p.present);
+		ASSERT_TRUE(LoadPNGAsRGBA(frames + name, w, h, rgba)) << name;
+		const uint8_t* pixel = &rgba[(size_t(p.y) * w + p.x) * 4];
+		EXPECT_TRUE(MovieFrames::Shows(pixel, p.r, p.g, p.b))
+			<< p.what << ": " << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]);
 	}
 }

@@ -71,8 +71,9 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle", "b", "--fast", "1" }, false, "unknown option --fast" },
 		{ { "p", "--bundle" }, false, "missing value after --bundle" },
 		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
-		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal or wav:<file>" },
-		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal or wav:<file>" },
+		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
+		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
+		{ { "p", "--bundle", "b", "--audio-output", "wav-per-frame:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" },
 		{ { "p", "--bundle", "b", "--clock-start", "noon" }, false, "--clock-start takes a moment in Unix seconds" },
 		{ { "p", "--bundle", "b", "--clock-start", "nan" }, false, "--clock-start takes a moment in Unix seconds" } };
@@ -96,6 +97,9 @@ TEST(TimelineTests, CommandLine)
 	const char* wav[] = { "p", "--bundle", "b", "--audio-output", "wav:/tmp/mix.wav" };
 	EXPECT_TRUE(ParseLauncherArguments(5, wav, options, error)) << error;
 	EXPECT_EQ("wav:/tmp/mix.wav", options.audioOutput);
+	const char* perFrame[] = { "p", "--bundle", "b", "--audio-output", "wav-per-frame:/tmp/mix.wav" };
+	EXPECT_TRUE(ParseLauncherArguments(5, perFrame, options, error)) << error;
+	EXPECT_EQ("wav-per-frame:/tmp/mix.wav", options.audioOutput);
 	const char* es1[] = { "p", "--bundle", "b", "--gles", "1" };
 	EXPECT_TRUE(ParseLauncherArguments(5, es1, options, error)) << error;
 	EXPECT_EQ(1, options.glesAPI);
