@@ -1,0 +1,70 @@
+// Showing a 40-part character of 12 frames by stepping its baked frames against ticking
+// its live clip and rebuilding the mesh with the second batcher, a frame per iteration,
+// both ahead of time in one run; the counter "ratio" is the live rebuild over the step.
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
+
+namespace
+{
+void Run(const char* loop, int frames)
+{
+    void* arguments[] = { &frames };
+    CallSwfFixture("BakedLoops", loop, arguments);
+}
+
+void BM_BakedStep(benchmark::State& state)
+{
+    for (auto _ : state)
+        Run("Baked", 1);
+}
+BENCHMARK(BM_BakedStep);
+
+void BM_LiveRebuild(benchmark::State& state)
+{
+    for (auto _ : state)
+        Run("Live", 1);
+}
+BENCHMARK(BM_LiveRebuild);
+
+void BM_LiveOverBakedRatio(benchmark::State& state)
+{
+    std::chrono::steady_clock::duration baked{}, live{};
+    for (auto _ : state)
+    {
+        auto a = std::chrono::steady_clock::now();
+        Run("Baked", 1);
+        auto b = std::chrono::steady_clock::now();
+        Run("Live", 1);
+        auto c = std::chrono::steady_clock::now();
+        baked += b - a;
+        live += c - b;
+    }
+    state.counters["ratio"] = baked.count() > 0 ? (double)live.count() / (double)baked.count() : 0.0;
+}
+BENCHMARK(BM_LiveOverBakedRatio);
+}
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (!StartSwfRuntime(error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    AddSwfFixtureMovies({ "character" });
+    void* arguments[] = { SwfString("character|walk") };
+    std::string prepared = RunSwfCase("BakedLoops", "Prepare", arguments);
+    if (!prepared.empty())
+    {
+        std::fprintf(stderr, "%s\n", prepared.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
