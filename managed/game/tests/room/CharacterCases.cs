@@ -302,12 +302,7 @@ namespace RoomFixtures
 		{
 			Failures f = new Failures();
 			GameFlowController c = RoomWith(5, 6, 1);
-			GameObject camera = new GameObject("Room Camera");
-			camera.tag = "MainCamera";
-			Camera view = camera.AddComponent<Camera>();
-			view.orthographic = true;
-			view.orthographicSize = 4.8f;
-			camera.transform.position = new Vector3(0, 0, -10);
+			GameObject camera = Room.AddCamera();
 			KelmarBehaviour a = c.characters[1], b = c.characters[2], plain = c.characters[3];
 			Put(a, -1.5f, -2.0f);
 			Put(b, 1.5f, -2.0f);

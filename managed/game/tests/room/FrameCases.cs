@@ -19,12 +19,7 @@ namespace RoomFixtures
 			GameFlowController c = Room.Build();
 			GameObject kitCamera = GameObject.Find("UI Camera");
 			kitCamera.GetComponent<Camera>().enabled = false;
-			GameObject camera = new GameObject("Room Camera");
-			camera.tag = "MainCamera";
-			Camera view = camera.AddComponent<Camera>();
-			view.orthographic = true;
-			view.orthographicSize = 4.8f;
-			camera.transform.position = new Vector3(0, 0, -10);
+			GameObject camera = Room.AddCamera();
 			Room.Frames(2);
 			KelmarBehaviour k = c.characters[1];
 			k.StopCoroutine(GameNames.BehaviourLoop);

@@ -257,6 +257,19 @@ namespace RoomFixtures
 			Seconds(1.2f);
 		}
 
+		// The room's camera: orthographic with size 4.8 on the 640 x 960 screen, so a world
+		// unit is 100 pixels and world (0, 0) is the screen's centre.
+		public static GameObject AddCamera()
+		{
+			GameObject camera = new GameObject("Room Camera");
+			camera.tag = "MainCamera";
+			Camera view = camera.AddComponent<Camera>();
+			view.orthographic = true;
+			view.orthographicSize = 4.8f;
+			camera.transform.position = new Vector3(0, 0, -10);
+			return camera;
+		}
+
 		public static int CharacterObjects() { return Controller.characterContainer.childCount; }
 
 		public static Transform Door(bool left) { return left ? Controller.leftDoor : Controller.rightDoor; }
