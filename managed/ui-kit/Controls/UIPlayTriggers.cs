@@ -54,3 +54,66 @@ public static class UIPlayTriggerRules
 			(trigger == PlayTrigger.OnSelectFalse && !selected);
 	}
 }
+
+// The interaction handlers that the animation and tween triggers share: each message of the
+// play-trigger table plays in its direction, and a trigger disabled while hovered asks the
+// dispatcher again when it is enabled.
+public abstract class UIPlayTriggerHandlers : MonoBehaviour
+{
+	bool started;
+	bool lastHover;
+
+	protected abstract PlayTrigger playTrigger { get; }
+
+	public abstract void Play(bool forward);
+
+	protected void MarkStarted() { started = true; }
+
+	public void OnEnable()
+	{
+		if (started && lastHover)
+			OnHoverChange(UICamera.HasHighlight(gameObject));
+	}
+
+	public void OnHoverChange(bool over)
+	{
+		if (!enabled)
+			return;
+		bool forward;
+		if (UIPlayTriggerRules.Hover(playTrigger, over, out forward))
+			Play(forward);
+		lastHover = over;
+	}
+
+	public void OnPressChange(bool pressed)
+	{
+		bool forward;
+		if (enabled && UIPlayTriggerRules.Press(playTrigger, pressed, out forward))
+			Play(forward);
+	}
+
+	public void OnToggleChanged(bool state)
+	{
+		bool forward;
+		if (enabled && UIPlayTriggerRules.Toggle(playTrigger, state, out forward))
+			Play(forward);
+	}
+
+	public void OnSelectChange(bool selected)
+	{
+		if (enabled && UIPlayTriggerRules.Focus(playTrigger, selected))
+			Play(true);
+	}
+
+	public void OnTapped()
+	{
+		if (enabled && playTrigger == PlayTrigger.OnClick)
+			Play(true);
+	}
+
+	public void OnDoubleTapped()
+	{
+		if (enabled && playTrigger == PlayTrigger.OnDoubleClick)
+			Play(true);
+	}
+}

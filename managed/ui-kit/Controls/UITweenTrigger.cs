@@ -2,7 +2,7 @@ using OrvexEngine;
 
 // Plays the tweens of one group on a target (and, if asked, below it) when an interaction
 // message of its kind arrives; can switch the target on first and off after the play.
-public class UITweenTrigger : MonoBehaviour
+public class UITweenTrigger : UIPlayTriggerHandlers
 {
 	public GameObject playTarget;
 	public GameObject finishReceiver;
@@ -16,65 +16,17 @@ public class UITweenTrigger : MonoBehaviour
 	public int whenInactive;
 	public int deactivateAfter;
 	public bool collectFromChildren;
-	bool started;
-	bool lastHover;
+
+	protected override PlayTrigger playTrigger { get { return trigger; } }
 
 	public void Start()
 	{
-		started = true;
+		MarkStarted();
 		if (playTarget == null)
 			playTarget = gameObject;
 	}
 
-	public void OnEnable()
-	{
-		if (started && lastHover)
-			OnHoverChange(UICamera.HasHighlight(gameObject));
-	}
-
-	public void OnHoverChange(bool over)
-	{
-		if (!enabled)
-			return;
-		bool forward;
-		if (UIPlayTriggerRules.Hover(trigger, over, out forward))
-			Play(forward);
-		lastHover = over;
-	}
-
-	public void OnPressChange(bool pressed)
-	{
-		bool forward;
-		if (enabled && UIPlayTriggerRules.Press(trigger, pressed, out forward))
-			Play(forward);
-	}
-
-	public void OnToggleChanged(bool state)
-	{
-		bool forward;
-		if (enabled && UIPlayTriggerRules.Toggle(trigger, state, out forward))
-			Play(forward);
-	}
-
-	public void OnSelectChange(bool selected)
-	{
-		if (enabled && UIPlayTriggerRules.Focus(trigger, selected))
-			Play(true);
-	}
-
-	public void OnTapped()
-	{
-		if (enabled && trigger == PlayTrigger.OnClick)
-			Play(true);
-	}
-
-	public void OnDoubleTapped()
-	{
-		if (enabled && trigger == PlayTrigger.OnDoubleClick)
-			Play(true);
-	}
-
-	public void Play(bool forward)
+	public override void Play(bool forward)
 	{
 		GameObject go = playTarget != null ? playTarget : gameObject;
 		if (!UIKitTools.IsActiveTree(go))

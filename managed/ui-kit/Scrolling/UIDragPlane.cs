@@ -1,7 +1,8 @@
 using OrvexEngine;
 
 // What the draggers share: following the pointer on the drag plane fixed at the press,
-// the per-axis factor in a transform's own space, and the momentum a movement builds.
+// the per-axis factor in a transform's own space, the wheel, and the momentum a movement
+// builds.
 public static class UIDragPlane
 {
 	// The movement since the last hit on the plane; false when the event camera's ray
@@ -32,6 +33,14 @@ public static class UIDragPlane
 		Vector3 local = space.InverseTransformDirection(offset);
 		local.Scale(scale);
 		return space.TransformDirection(local);
+	}
+
+	// Wheel turns add up; a turn the other way drops what was still pending first.
+	public static float AddWheel(float pending, float delta, float factor)
+	{
+		if (Mathf.Sign(pending) != Mathf.Sign(delta))
+			pending = 0;
+		return pending + delta * factor;
 	}
 
 	public static Vector3 GainMomentum(Vector3 momentum, Vector3 offset, float gain)

@@ -96,9 +96,7 @@ public class UIObjectDragger : UIRealTimeBehaviour
 	{
 		if (!enabled || !UIKitTools.IsActiveTree(gameObject))
 			return;
-		if (Mathf.Sign(scroll) != Mathf.Sign(delta))
-			scroll = 0;
-		scroll += delta * wheelFactor;
+		scroll = UIDragPlane.AddWheel(scroll, delta, wheelFactor);
 	}
 
 	public void LateUpdate()

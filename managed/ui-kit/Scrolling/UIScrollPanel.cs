@@ -331,9 +331,7 @@ public class UIScrollPanel : UIRealTimeBehaviour
 			return;
 		StopSpring();
 		lastCanMove = TestCanMove();
-		if (Mathf.Sign(scroll) != Mathf.Sign(delta))
-			scroll = 0;
-		scroll += delta * wheelFactor;
+		scroll = UIDragPlane.AddWheel(scroll, delta, wheelFactor);
 	}
 
 	public void LateUpdate()

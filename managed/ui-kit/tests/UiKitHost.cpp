@@ -15,7 +15,9 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
@@ -167,6 +169,8 @@ void RegisterUiKitTestClasses()
     RegisterClassWithCallbacks<PhysicsManager>();
     RegisterClassWithCallbacks<Collider>();
     RegisterClass<BoxCollider>();
+    RegisterClass<AudioManager>();
+    RegisterClass<AudioClip>();
     RegisterClassWithCallbacks<AudioListener>();
     RegisterClassWithCallbacks<AudioSource>();
     RegisterClassWithCallbacks<Camera>();
