@@ -74,6 +74,8 @@ public class UIKitLocalization : MonoBehaviour
 
 	public string Get(string key)
 	{
+		if (key == null)
+			return null;
 		string text;
 		if (dictionary.TryGetValue(key + LocalizedKeySuffix, out text))
 			return text;
