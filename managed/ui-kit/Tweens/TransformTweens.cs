@@ -67,6 +67,7 @@ public class RotationTween : UITweener
 public class ScaleTween : UITweener
 {
 	Transform target;
+	UITableLayout table;
 	public Vector3 from = Vector3.one;
 	public Vector3 to = Vector3.one;
 	public bool updateTable;
@@ -82,7 +83,22 @@ public class ScaleTween : UITweener
 
 	public void SetScale(Vector3 value) { Target().localScale = value; }
 
-	public override void ApplyFactor(float factor, bool finished) { SetScale(from * (1 - factor) + to * factor); }
+	public override void ApplyFactor(float factor, bool finished)
+	{
+		SetScale(from * (1 - factor) + to * factor);
+		if (!updateTable)
+			return;
+		if (table == null)
+		{
+			table = UIKitTools.FindUpwards<UITableLayout>(gameObject);
+			if (table == null)
+			{
+				updateTable = false;
+				return;
+			}
+		}
+		table.repositionNow = true;
+	}
 
 	public static ScaleTween Begin(GameObject go, float duration, Vector3 scale)
 	{

@@ -29,3 +29,4 @@ TEST_F(UiKitLayoutsAndLanguages, LocalizedSprites) { EXPECT_EQ(RunGameCase("Loca
 TEST_F(UiKitLayoutsAndLanguages, GridCellsOrdersWrappingSortingAndDeferral) { EXPECT_EQ(RunGameCase("LayoutCases", "GridCells"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, TableRowsColumnsAndSpacing) { EXPECT_EQ(RunGameCase("LayoutCases", "TableRowsColumnsAndSpacing"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, TableChildrenAndPanel) { EXPECT_EQ(RunGameCase("LayoutCases", "TableChildrenAndPanel"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, TableFollowsAScaleTween) { EXPECT_EQ(RunGameCase("LayoutCases", "TableFollowsAScaleTween"), ""); }
