@@ -24,6 +24,7 @@ public class UIValueSlider : UIRealTimeBehaviour
 	Transform cachedTransform;
 	Transform foregroundTransform;
 	UIWidget foregroundWidget;
+	UIFillSprite foregroundFill;
 	public int direction = Horizontal;
 	public Vector2 fullSize = Vector2.zero;
 	public int steps;
@@ -50,6 +51,7 @@ public class UIValueSlider : UIRealTimeBehaviour
 		if (foreground != null)
 		{
 			foregroundWidget = foreground.GetComponent<UIWidget>();
+			foregroundFill = foregroundWidget as UIFillSprite;
 			foregroundTransform = foreground;
 			if (fullSize == Vector2.zero)
 				fullSize = new Vector2(foreground.localScale.x, foreground.localScale.y);
@@ -91,6 +93,11 @@ public class UIValueSlider : UIRealTimeBehaviour
 
 	void ShowOnForeground(Vector3 scale)
 	{
+		if (foregroundFill != null)
+		{
+			foregroundFill.SetFillAmount(value);
+			return;
+		}
 		if (foregroundTransform == null)
 			return;
 		foregroundTransform.localScale = scale;
@@ -110,7 +117,18 @@ public class UIValueSlider : UIRealTimeBehaviour
 		if (thumb == null)
 			return;
 		Vector3 p = thumb.localPosition;
-		if (direction == Horizontal)
+		if (foregroundFill != null)
+		{
+			bool reversed = foregroundFill.GetReversed();
+			UIFillSprite.FillShape shape = foregroundFill.GetFillShape();
+			if (shape == UIFillSprite.FillShape.Horizontal)
+				p.x = reversed ? fullSize.x - scale.x : scale.x;
+			else if (shape == UIFillSprite.FillShape.Vertical)
+				p.y = reversed ? fullSize.y - scale.y : scale.y;
+			else
+				LogStub.LogSecondWithContext("A slider's thumb cannot follow a radial fill", this);
+		}
+		else if (direction == Horizontal)
 			p.x = scale.x;
 		else
 			p.y = scale.y;

@@ -30,3 +30,4 @@ TEST_F(UiKitLayoutsAndLanguages, GridCellsOrdersWrappingSortingAndDeferral) { EX
 TEST_F(UiKitLayoutsAndLanguages, TableRowsColumnsAndSpacing) { EXPECT_EQ(RunGameCase("LayoutCases", "TableRowsColumnsAndSpacing"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, TableChildrenAndPanel) { EXPECT_EQ(RunGameCase("LayoutCases", "TableChildrenAndPanel"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, TableFollowsAScaleTween) { EXPECT_EQ(RunGameCase("LayoutCases", "TableFollowsAScaleTween"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, SliderFilledForeground) { EXPECT_EQ(RunGameCase("SliderCases", "FilledForeground"), ""); }
