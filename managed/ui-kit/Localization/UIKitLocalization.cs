@@ -69,7 +69,7 @@ public class UIKitLocalization : MonoBehaviour
 		languageName = asset.name;
 		PlayerPrefs.SetString(LanguagePrefKey, languageName);
 		dictionary = new UIByteReader(asset).ReadDictionary();
-		UIKitTools.SendToAll(LanguageMessage, this);
+		UIScreenRoot.BroadcastToRoots(LanguageMessage, this);
 	}
 
 	public string Get(string key)
