@@ -3,7 +3,7 @@ using OrvexEngine;
 
 // Places the direct children on a grid of fixed cells in local space, row by row or column
 // by column, wrapping after perLine cells. Local z is kept so that depth set on the
-// children survives a layout.
+// children survives a layout; a scroll panel above learns the new bounds.
 public class UIGridLayout : MonoBehaviour
 {
 	public enum FillOrder
@@ -72,5 +72,8 @@ public class UIGridLayout : MonoBehaviour
 				++y;
 			}
 		}
+		UIScrollPanel scroll = UIKitTools.FindUpwards<UIScrollPanel>(gameObject);
+		if (scroll != null)
+			scroll.RefreshBars(true);
 	}
 }

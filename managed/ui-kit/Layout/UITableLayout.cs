@@ -12,6 +12,7 @@ public class UITableLayout : MonoBehaviour
 
 	public UITableLayoutHandler onReposition;
 	UIRenderPanel panel;
+	UIScrollPanel scrollPanel;
 	List<Transform> children = new List<Transform>();
 	public int columns;
 	public int direction = Down;
@@ -52,7 +53,12 @@ public class UITableLayout : MonoBehaviour
 		GetChildList();
 		if (children.Count > 0)
 			LayOut(children);
-		if (panel != null)
+		if (scrollPanel != null)
+		{
+			scrollPanel.RefreshBars(true);
+			scrollPanel.PullInside(true);
+		}
+		else if (panel != null)
 			panel.PullIntoClipArea(transform, true);
 		if (onReposition != null)
 			onReposition();
@@ -62,7 +68,10 @@ public class UITableLayout : MonoBehaviour
 	{
 		started = true;
 		if (keepWithinPanel)
+		{
 			panel = UIKitTools.FindUpwards<UIRenderPanel>(gameObject);
+			scrollPanel = UIKitTools.FindUpwards<UIScrollPanel>(gameObject);
+		}
 		Relayout();
 	}
 

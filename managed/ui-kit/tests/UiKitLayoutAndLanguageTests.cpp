@@ -31,3 +31,4 @@ TEST_F(UiKitLayoutsAndLanguages, TableRowsColumnsAndSpacing) { EXPECT_EQ(RunGame
 TEST_F(UiKitLayoutsAndLanguages, TableChildrenAndPanel) { EXPECT_EQ(RunGameCase("LayoutCases", "TableChildrenAndPanel"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, TableFollowsAScaleTween) { EXPECT_EQ(RunGameCase("LayoutCases", "TableFollowsAScaleTween"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, SliderFilledForeground) { EXPECT_EQ(RunGameCase("SliderCases", "FilledForeground"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, SnapToTheNearestChild) { EXPECT_EQ(RunGameCase("LayoutCases", "SnapToTheNearestChild"), ""); }
