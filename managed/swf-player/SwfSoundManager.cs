@@ -322,32 +322,34 @@ namespace tessmar
         }
     }
 
-    public class MusicRequest
+    // A request that waits for its clip: it plays once the handle has one.
+    public abstract class ClipRequest
     {
         public SwfSoundManager owner;
-        public float fade;
         public float volume;
 
         public void OnClipLoaded(CEvent e)
         {
             SoundLoadHandle handle = e.originObject as SoundLoadHandle;
             if (handle != null && handle.clip != null)
-                owner.PlayMusicClip(handle.clip, fade, volume);
+                Play(handle.clip);
         }
+
+        protected abstract void Play(AudioClip clip);
     }
 
-    public class SoundRequest
+    public class MusicRequest : ClipRequest
     {
-        public SwfSoundManager owner;
-        public Vector3 position;
-        public float volume;
+        public float fade;
 
-        public void OnClipLoaded(CEvent e)
-        {
-            SoundLoadHandle handle = e.originObject as SoundLoadHandle;
-            if (handle != null && handle.clip != null)
-                owner.PlaySoundClip(handle.clip, position, volume);
-        }
+        protected override void Play(AudioClip clip) { owner.PlayMusicClip(clip, fade, volume); }
+    }
+
+    public class SoundRequest : ClipRequest
+    {
+        public Vector3 position;
+
+        protected override void Play(AudioClip clip) { owner.PlaySoundClip(clip, position, volume); }
     }
 
     // The component on each sound's game object: its clip, volumes and fades.

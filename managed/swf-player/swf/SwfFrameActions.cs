@@ -44,28 +44,29 @@ namespace tessmar.swf
         }
     }
 
-    public class SwfPlayAction : SwfFrameAction
+    // Sets the play state of the target, or of its named child clip; the frame stays.
+    public abstract class SwfPlayStateAction : SwfFrameAction
     {
         public string targetName;
+
+        protected abstract int State { get; }
 
         public override void Execute(SwfActionRunner runner)
         {
             SwfTimelineClip clip = runner.NamedChildAs<SwfTimelineClip>(targetName);
             if (clip != null)
-                clip.playState = SwfTimelineClip.Forward;
+                clip.playState = State;
         }
     }
 
-    public class SwfStopAction : SwfFrameAction
+    public class SwfPlayAction : SwfPlayStateAction
     {
-        public string targetName;
+        protected override int State { get { return SwfTimelineClip.Forward; } }
+    }
 
-        public override void Execute(SwfActionRunner runner)
-        {
-            SwfTimelineClip clip = runner.NamedChildAs<SwfTimelineClip>(targetName);
-            if (clip != null)
-                clip.playState = SwfTimelineClip.Stopped;
-        }
+    public class SwfStopAction : SwfPlayStateAction
+    {
+        protected override int State { get { return SwfTimelineClip.Stopped; } }
     }
 
     // A label, else a 1-based frame number unless it is -1.

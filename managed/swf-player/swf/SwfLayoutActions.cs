@@ -36,6 +36,16 @@ namespace tessmar.swf
 
         protected abstract void Apply(SwfActionRunner runner, SwfRootClip target, SwfScreenLayout layout);
 
+        // A stage camera that scales its stage would undo the layout's root scale.
+        protected void ReleaseStageScale(SwfRootClip target)
+        {
+            SwfStageCamera camera = target.stage == null ? null : target.stage.owner as SwfStageCamera;
+            if (!SwfLayoutScaleAction.releaseStageScale || camera == null || !camera.applyStageScale)
+                return;
+            camera.applyStageScale = false;
+            Debug.LogWarning("Frame action " + key + " turned off the stage camera's stage scale for the screen layout");
+        }
+
         protected DisplayObject Child(SwfRootClip target, string childName)
         {
             DisplayObject child = target.FindChild(childName);
@@ -116,6 +126,7 @@ namespace tessmar.swf
 
         protected override void Apply(SwfActionRunner runner, SwfRootClip target, SwfScreenLayout layout)
         {
+            ReleaseStageScale(target);
             layout.ApplyRootScale();
         }
     }
@@ -132,6 +143,8 @@ namespace tessmar.swf
         {
             if (target.stage != null)
                 layout.SetScreenSize(target.stage.stageSize);
+            if (scaleRoot == 1.0f)
+                ReleaseStageScale(target);
             Hashtable options = new Hashtable();
             options[SwfLayoutKeys.ScaleRoot] = scaleRoot == 1.0f;
             options[SwfLayoutKeys.FitBackdrops] = fitBackdrops == 1.0f;

@@ -6,7 +6,7 @@ namespace tessmar.swf
 {
     // Starts a tween of the named child towards the values given; a completion label
     // resumes the list there when the tween completes.
-    public partial class SwfTweenAction : SwfFrameAction
+    public class SwfTweenAction : SwfFrameAction
     {
         public string targetName;
         public object duration;
@@ -50,6 +50,17 @@ namespace tessmar.swf
                 table[name] = value;
         }
 
-        partial void StartTween(SwfActionRunner runner, DisplayObject o, Hashtable parameters);
+        void StartTween(SwfActionRunner runner, DisplayObject o, Hashtable parameters)
+        {
+            SwfTween tween = SwfTweenEngine.Create(o, parameters);
+            if (tween == null || string.IsNullOrEmpty(completeLabel))
+                return;
+            SwfTweenCompletionBinding binding = new SwfTweenCompletionBinding();
+            binding.runner = runner;
+            binding.clip = runner.target;
+            binding.list = runner.actions;
+            binding.action = this;
+            tween.OnComplete(binding.OnComplete);
+        }
     }
 }

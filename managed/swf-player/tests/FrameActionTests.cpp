@@ -62,3 +62,22 @@ TEST_F(SwfFrameActionTest, LayoutActionsKeepALayoutOnTheClipAndFollowTheStage)
     EXPECT_TRUE(CapturedLogContains("Frame action layoutFit needs a screen layout on its clip"));
     EXPECT_TRUE(CapturedLogContains("Frame action layoutFit found no child named 'missing'"));
 }
+
+TEST_F(SwfFrameActionTest, ATweenActionMovesItsTargetAndResumesTheListWhenItCompletes)
+{
+    ASSERT_EQ("", RunSwfCase("ActionCases", "StartTweenAction"));
+    EXPECT_TRUE(CapturedLogContains("Frame action startTween found no object named 'missing'"));
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        RunSwfFrame(0.05);
+        ASSERT_EQ("", RunSwfCase("ActionCases", "TickTweened"));
+    }
+    EXPECT_EQ("", RunSwfCase("ActionCases", "TweenCompleted"));
+}
+
+TEST_F(SwfFrameActionTest, TheLayoutsRootScaleTakesOverFromAStageCamera)
+{
+    EXPECT_EQ("", RunSwfCase("ActionCases", "LayoutScaleReleasesTheStageCamerasScale"));
+    RunSwfFrame(0.05);
+    EXPECT_TRUE(CapturedLogContains("turned off the stage camera's stage scale"));
+}

@@ -6,6 +6,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "PlatformDependent/iPhonePlayer/tests/LocalWebServer.h"
 #include "managed/game/tests/GameAudioSupport.h"
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
 
@@ -96,6 +97,18 @@ TEST(SwfSoundManagerTest, PlayersAreReusedPooledLimitedPerClipAndMusicCrossFades
     EXPECT_EQ("", Case("FadeToSetsAtOnceOrReturnsTheDuration"));
     Frames(4);
     EXPECT_NEAR(0.7f, Level(Volume("first")), 0.06f) << "half a unit of volume a second";
+    EXPECT_EQ("", Case("LateClipsPlayWhenTheyArrive"));
+
+    ASSERT_EQ("", Case("MakeLoader"));
+    RunSwfFrame(kFrame);
+    EXPECT_EQ("", Case("LoaderNamesAndRequests"));
+    EXPECT_TRUE(PumpUntil([] {
+        RunSwfFrame(kFrame);
+        return Case("LoadsCompleted") == "";
+    }));
+    EXPECT_EQ("", Case("FailedLoadsCompleteWithoutAClip"));
+    EXPECT_TRUE(CapturedLogContains("Sound '../secret' refused: a sound name is a plain relative name"));
+    EXPECT_TRUE(CapturedLogContains("Sound 'nothing-here' did not load: "));
     EXPECT_EQ("", Case("Finish"));
     RunSwfFrame(kFrame);
     for (const char* path : { "sfx/short", "sfx/long", "sfx/song" })
