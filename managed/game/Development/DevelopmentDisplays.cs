@@ -137,3 +137,66 @@ public class BannerProbe : MonoBehaviour
 	void Awake() { DevelopmentSwitch.TurnOff(this); }
 	public void ShowBanner() { BannerAdController.ShowBanner(); }
 }
+
+// Shows the characters at the saved character scale and runs their first effect once; its
+// statistics show how the rare rule spreads a food's rare arrivals.
+public class CharacterScaleProbe : MonoBehaviour
+{
+	public const string ShownObjectName = "CharacterScaleShown";
+
+	GameObject shown;
+	GameFlowController controller;
+
+	void Awake() { DevelopmentSwitch.TurnOff(this); }
+
+	void Start()
+	{
+		shown = GameObject.Find(ShownObjectName);
+		controller = (GameFlowController)Object.FindObjectOfType(typeof(GameFlowController));
+		ApplyCharacterScale();
+	}
+
+	public void ApplyCharacterScale()
+	{
+		if (shown != null)
+			shown.SetActiveRecursively(true);
+		if (controller == null || controller.roomRoot == null)
+			return;
+		float scale = 1.0f * GameDataManager.GetCharacterScale();
+		KelmarBehaviour[] characters = controller.roomRoot.GetComponentsInChildren<KelmarBehaviour>();
+		foreach (KelmarBehaviour character in characters)
+		{
+			Vector3 local = character.transform.localScale;
+			character.transform.localScale = new Vector3(scale, scale, local.z);
+		}
+		foreach (KelmarBehaviour character in characters)
+		{
+			character.SetEffect(KelmarBehaviour.KelmarEffect.Effect1);
+			character.SetEffect(KelmarBehaviour.KelmarEffect.None);
+		}
+	}
+
+	// Which of a food's arrivals, in order, the rare rule makes rare ('R') or plain ('.').
+	public static string RareSpread(int capacity, int quota)
+	{
+		char[] picks = new char[Mathf.Max(capacity, 0)];
+		int rare = 0;
+		for (int arrival = 0; arrival < picks.Length; ++arrival)
+		{
+			bool pick = GameFlowController.ShouldPickRare(capacity, quota, arrival, rare);
+			picks[arrival] = pick ? 'R' : '.';
+			if (pick)
+				rare++;
+		}
+		return new string(picks);
+	}
+
+	public void LogRareSpread()
+	{
+		if (controller == null)
+			return;
+		RoomData.RoomID room = controller.roomId;
+		FoodData.FoodID food = GameDataManager.GetRoomFood(room);
+		LogStub.LogFirst(RareSpread(FoodData.GetCapacity(room, food), FoodData.GetRareQuota(room, food)));
+	}
+}

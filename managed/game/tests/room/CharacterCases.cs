@@ -296,6 +296,42 @@ namespace RoomFixtures
 			return f.ToString();
 		}
 
+		// The development probe, once switched on, shows its object (found while active) with
+		// all its children, puts every character at
+		// the saved scale and runs an effect through to none; its spread of rare arrivals
+		// holds the quota.
+		public static string ScaleProbe()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(1, 2);
+			GameDataManager.State.CharacterScale = 0.5f;
+			GameObject shown = new GameObject(CharacterScaleProbe.ShownObjectName);
+			GameObject child = new GameObject("shown child");
+			child.transform.parent = shown.transform;
+			child.active = false;
+			CharacterScaleProbe probe = new GameObject("probe").AddComponent<CharacterScaleProbe>();
+			f.Check(!probe.enabled, "off after its wake");
+			Room.Frames(1);
+			f.Check(!child.active, "nothing shown while off");
+			probe.enabled = true;
+			Room.Frames(1);
+			f.Check(shown.active && child.active, "its object shown with all its children");
+			foreach (KelmarBehaviour k in c.characters.Values)
+			{
+				Vector3 scale = k.transform.localScale;
+				f.Check(scale.x == 0.5f && scale.y == 0.5f, "character " + k.characterId + " scale " + scale);
+				f.Equal(KelmarBehaviour.KelmarEffect.None, k.effect, "character " + k.characterId + " effect");
+			}
+			for (int seed = 1; seed <= 20; ++seed)
+			{
+				RoomHost.Seed(seed);
+				string spread = CharacterScaleProbe.RareSpread(24, 3);
+				f.Equal(3, spread.Split('R').Length - 1, "rare picks of seed " + seed + " in " + spread);
+			}
+			f.Equal("", CharacterScaleProbe.RareSpread(0, 3), "no food, no arrivals");
+			return f.ToString();
+		}
+
 		// Fingers on the room through the camera: the first finger only, a drag hits each
 		// character once, a stationary finger nothing, lifting and touching again hits again.
 		public static string TouchesThroughTheCamera()
