@@ -236,6 +236,10 @@ public class UISpriteAtlas : MonoBehaviour
 			sprite.SetAtlas(null);
 			sprite.SetAtlas(kept);
 		}
+		// Fonts drawn from this atlas look their image up again and rebuild their labels.
+		foreach (UIBitmapFont font in UIKitTools.AllSceneComponents<UIBitmapFont>())
+			if (font != null && CheckIfRelated(font.GetAtlas(), this))
+				font.NotifyLabels();
 	}
 
 	public static int CompareNames(string a, string b) { return string.Compare(a, b); }

@@ -10,6 +10,7 @@
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
@@ -49,6 +50,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "managed/game/tests/GameTestRuntime.h"
+#include "Classes/Keyboard.h"
+#include "Platform/UIKit/UITextInput.h"
+#include "tools/defaultresources/KitFont.h"
 
 namespace
 {
@@ -354,8 +358,66 @@ void HostMainTextureScaleOffset(MonoObject* wrapper, Vector4f* out)
 }
 }
 
+namespace
+{
+// A kit font from the font tool: its image becomes the resource "uikit/font-<name>" and its
+// records go to the case as integers: line height, baseline, image width and height, the glyph
+// count, per glyph (code, x, y, width, height, x offset, y offset, advance, kerning pair count,
+// the pairs), the symbol count, per symbol (length, characters, x, y, width, height).
+MonoArray* HostKitFont(MonoString* which)
+{
+    const std::string name = MonoStringToCpp(which);
+    KitFont font;
+    std::string error;
+    if (name == "block")
+        font = BlockKitFont();
+    else if (name != "dejavu" || !RenderKitFont(DefaultKitFontFace(), 16, font, error))
+        return nullptr;
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->InitTexture(font.width, font.height, kTexFormatRGBA32, 0, 1);
+    uint8_t* data = texture->GetRawImageData();
+    for (int y = 0; y < font.height; ++y)
+        std::copy_n(&font.rgba[(size_t)y * font.width * 4], font.width * 4, data + (size_t)(font.height - 1 - y) * font.width * 4);
+    texture->UpdateImageData();
+    AddGameResource("uikit/font-" + name, texture);
+    std::vector<int> ints = { font.lineHeight, font.baseline, font.width, font.height, (int)font.glyphs.size() };
+    for (const KitFontGlyph& g : font.glyphs)
+    {
+        ints.insert(ints.end(), { g.code, g.x, g.y, g.width, g.height, g.xOffset, g.yOffset, g.advance, (int)g.kerning.size() });
+        for (const auto& pair : g.kerning)
+            ints.insert(ints.end(), { pair.first, pair.second });
+    }
+    ints.push_back((int)font.symbols.size());
+    for (const KitFontSymbol& s : font.symbols)
+    {
+        ints.push_back((int)s.sequence.size());
+        ints.insert(ints.end(), s.sequence.begin(), s.sequence.end());
+        ints.insert(ints.end(), { s.x, s.y, s.width, s.height });
+    }
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_int32_class(), ints.size());
+    for (size_t i = 0; i < ints.size(); ++i)
+        mono_array_set(array, int32_t, i, ints[i]);
+    return array;
+}
+
+// What a person does on the on-screen keyboard.
+void HostKeyboardType(MonoString* text) { UIKeyboard::Shared().Type(MonoStringToCpp(text)); }
+
+MonoBoolean HostKeyboardDone()
+{
+    KeyboardDelegate* keyboard = GetKeyboardDelegate();
+    return keyboard != nullptr && keyboard->toolbar != nullptr && keyboard->toolbar->TapDone();
+}
+
+MonoBoolean HostKeyboardShown() { return UIKeyboard::Shared().IsShown(); }
+}
+
 void RegisterUiKitHostCalls()
 {
+    mono_add_internal_call("UiKitFixtures.Host::KitFont", reinterpret_cast<const void*>(&HostKitFont));
+    mono_add_internal_call("UiKitFixtures.Host::KeyboardType", reinterpret_cast<const void*>(&HostKeyboardType));
+    mono_add_internal_call("UiKitFixtures.Host::KeyboardDone", reinterpret_cast<const void*>(&HostKeyboardDone));
+    mono_add_internal_call("UiKitFixtures.Host::KeyboardShown", reinterpret_cast<const void*>(&HostKeyboardShown));
     mono_add_internal_call("UiKitFixtures.Host::AdvanceClock", reinterpret_cast<const void*>(&HostAdvanceClock));
     mono_add_internal_call("UiKitFixtures.Host::RunFrame", reinterpret_cast<const void*>(&HostRunFrame));
     mono_add_internal_call("UiKitFixtures.Host::Capture", reinterpret_cast<const void*>(&HostCapture));
