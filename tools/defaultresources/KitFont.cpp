@@ -173,3 +173,43 @@ KitFont BlockKitFont()
     font.symbols.push_back(smile);
     return font;
 }
+
+std::string KitFontRecordsSource(const KitFont& font, const std::string& className)
+{
+    std::string s = "// Written by the font tool: the glyph records of a kit font.\n";
+    s += "public static class " + className + "\n{\n";
+    s += "\tstatic BMGlyph G(UIBitmapFontData d, int code, int x, int y, int w, int h, int xo, int yo, int advance)\n\t{\n";
+    s += "\t\tBMGlyph g = d.FindGlyph(code, true);\n";
+    s += "\t\tg.x = x; g.y = y; g.width = w; g.height = h; g.xOffset = xo; g.yOffset = yo; g.advance = advance;\n";
+    s += "\t\treturn g;\n\t}\n\n";
+    s += "\tpublic static UIBitmapFontData Data()\n\t{\n\t\tUIBitmapFontData d = new UIBitmapFontData();\n";
+    s += "\t\td.lineHeight = " + std::to_string(font.lineHeight) + ";\n";
+    s += "\t\td.baseline = " + std::to_string(font.baseline) + ";\n";
+    s += "\t\td.imageWidth = " + std::to_string(font.width) + ";\n";
+    s += "\t\td.imageHeight = " + std::to_string(font.height) + ";\n";
+    for (const KitFontGlyph& g : font.glyphs)
+    {
+        const bool kerned = !g.kerning.empty();
+        s += std::string("\t\t") + (kerned ? "{ BMGlyph k = " : "") + "G(d, " + std::to_string(g.code) + ", " + std::to_string(g.x) + ", " +
+            std::to_string(g.y) + ", " + std::to_string(g.width) + ", " + std::to_string(g.height) + ", " + std::to_string(g.xOffset) +
+            ", " + std::to_string(g.yOffset) + ", " + std::to_string(g.advance) + ");";
+        for (const auto& pair : g.kerning)
+            s += " k.StoreKerning(" + std::to_string(pair.first) + ", " + std::to_string(pair.second) + ");";
+        s += kerned ? " }\n" : "\n";
+    }
+    for (const KitFontSymbol& symbol : font.symbols)
+    {
+        std::string sequence;
+        for (char c : symbol.sequence)
+        {
+            if (c == '"' || c == '\\')
+                sequence += '\\';
+            sequence += c;
+        }
+        s += "\t\t{ UIFontSymbol s = d.GetSymbol(\"" + sequence + "\", true); s.x = " + std::to_string(symbol.x) + "; s.y = " +
+            std::to_string(symbol.y) + "; s.width = " + std::to_string(symbol.width) + "; s.height = " + std::to_string(symbol.height) +
+            "; }\n";
+    }
+    s += "\t\treturn d;\n\t}\n}\n";
+    return s;
+}

@@ -49,3 +49,7 @@ const char* DefaultKitFontFace();
 // (advance 10) and "i" 2 wide (advance 4); the space advances 4. "V" after "A" is kerned by -2.
 // The symbol ":)" is a solid red 8 x 8 square.
 KitFont BlockKitFont();
+
+// C# source of a static class whose Data() returns the font's records as the kit's glyph data
+// (the font's image is written beside it), for scripts that build their screens in code.
+std::string KitFontRecordsSource(const KitFont& font, const std::string& className);

@@ -62,6 +62,7 @@ public class SampleSpriteScreen : MonoBehaviour
 			UIKitTools.FitWidgetCollider(button.gameObject);
 			button.gameObject.AddComponent<SampleSpriteButton>().tapSprite = row.tapSprite;
 		}
+		SampleTextField.Build(root, atlas);
 	}
 
 	// A sprite (sliced when its record has borders) centred at (x, y), above what came before.

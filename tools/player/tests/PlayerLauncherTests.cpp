@@ -397,6 +397,63 @@ TEST_F(PlayerLauncherTest, TimelineTouchesTapDragAndDropTheSampleSpriteButtons)
 		EXPECT_TRUE(MovieFrames::Shows(last.At(edge.x, edge.y), 70, 70, 70)) << edge.what;
 }
 
+// The sample screen's name field (SampleTextField): the block font at 2 pixels a font pixel,
+// each glyph a solid rectangle 8 pixels wide ("i" 4) and 16 high, 2 pixels from its pen.
+// A person taps the field, types on the on-screen keyboard and presses Done; the label that
+// the submit message's script fills shows the typed text in green.
+TEST_F(PlayerLauncherTest, TimelineTypesIntoTheSampleScreensTextField)
+{
+	// Touches are in the view's points: half the pixels, from the top; the field spans x -240..240 at y 100.
+	std::string timeline = Timeline(
+		"5 touch 0 began 110 190\n"
+		"7 touch 0 ended 110 190\n"
+		"10 keyboard-type Hi\n"
+		"14 keyboard-done\n");
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "22", "--timeline", timeline })) << output;
+	struct Screen
+	{
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		// Kit space: from the screen's centre, y up.
+		const uint8_t* At(int x, int y) const { return &rgba[(size_t(479 - y) * w + 320 + x) * 4]; }
+	};
+	const int grey = 0x999999, white = 0xffffff, green = 0x00ff00, none = -1;
+	// The field's first glyph (columns -238..-231, rows 92..107), the typed label's "H" (-238..-231,
+	// rows -8..7), the gap before its "i", the "i" (-226..-223) and the field's caret after "Hi"
+	// (-218..-211). The atlas is sampled bilinearly, so the probes keep off the glyphs' edge pixels.
+	const struct
+	{
+		int x, y;
+		const char* what;
+	} probes[] = { { -235, 100, "field's first glyph" }, { -235, 0, "typed H" }, { -228, 0, "gap after H" }, { -224, 0, "typed i" },
+		{ -235, -6, "typed H's lower part" }, { -235, 8, "above the typed H" }, { -215, 100, "caret after the field's Hi" } };
+	const struct
+	{
+		int present;
+		const char* when;
+		int colours[7];
+	} expected[] = {
+		{ 4, "before the tap", { grey, none, none, none, none, none, none } },
+		{ 13, "while typing", { white, none, none, none, none, none, white } },
+		{ 22, "after Done", { white, green, none, green, green, none, none } },
+	};
+	for (const auto& e : expected)
+	{
+		Screen screen;
+		char name[32];
+		std::snprintf(name, sizeof(name), "/frame-%05d.png", e.present);
+		ASSERT_TRUE(LoadPNGAsRGBA(frames + name, screen.w, screen.h, screen.rgba) && screen.w == 640) << e.present;
+		for (size_t i = 0; i < 7; ++i)
+		{
+			const uint8_t* p = screen.At(probes[i].x, probes[i].y);
+			int c = e.colours[i];
+			bool ok = c == none ? !MovieFrames::Shows(p, 0, 255, 0) && !MovieFrames::Shows(p, 255, 255, 255)
+								: MovieFrames::Shows(p, c >> 16, (c >> 8) & 255, c & 255);
+			EXPECT_TRUE(ok) << e.when << ", " << probes[i].what << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+		}
+	}
+}
+
 // The timeline's touches reach the GUI through the mouse emulation: a person presses
 // the form's button, ticks its toggle, types into its text field and then slides off
 // the button before lifting the finger.
