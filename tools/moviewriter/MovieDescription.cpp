@@ -589,11 +589,12 @@ private:
             Glyph g;
             g.character = character;
             g.bitmapId = bitmapId++;
-            g.offsetY = float(slot->bitmap_top);
+            // The glyph's top below the line's top (y runs down): the ascent above its ink.
+            g.offsetY = float(ftFace->size->metrics.ascender) / 64.0f - float(slot->bitmap_top);
             g.advance = float(slot->advance.x) / 64.0f;
             g.height = float(slot->bitmap.rows);
             g.bearing = float(slot->bitmap_left);
-            g.bandOffset = float(ftFace->size->metrics.ascender) / 64.0f;
+            g.bandOffset = 0;
             g.offsetX = float(slot->bitmap_left);
             font.glyphs.push_back(g);
             if (character == " ")

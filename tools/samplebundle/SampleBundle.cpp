@@ -224,6 +224,23 @@ void AddSampleScreen(FileContents& file, MonoScript& screenScript)
 }
 
 
+// The screen-space movie layer: an orthographic camera with a screen pixel per stage
+// pixel that draws after the main camera, clearing depth only and culling every layer,
+// with the script that shows the sample button and text field on its stage.
+void AddStageCameraLayer(FileContents& file, MonoScript& layer)
+{
+    GameObject& go = AddGameObject(file, "Stage Camera", 170);
+    go.GetTransform().SetPosition(Vector3f(0, 0, -1000));
+    Camera& camera = *static_cast<Camera*>(AddComponent(go, ClassID(Camera)));
+    camera.SetClearFlags(kClearDepthOnly);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(480);
+    camera.SetDepth(1);
+    camera.SetCullingMask(0);
+    PlaceObject(file, 172, camera);
+    AddScript(file, go, layer, 173);
+}
+
 Mesh& NewMesh(const char* name, const SampleMeshGeometry& geometry)
 {
     Mesh& mesh = NewObject<Mesh>();
@@ -490,12 +507,14 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     MonoScript& turner = NewScript("SampleTurner", "OrvexSampleScripts.dll");
     MonoScript& walkerStage = NewScript("SampleWalkerStage", "OrvexSampleScripts.dll");
     MonoScript& standingWalker = NewScript("SampleStandingWalker", "OrvexSampleScripts.dll");
+    MonoScript& stageLayer = NewScript("SampleStageLayer", "OrvexSampleScripts.dll");
     MonoScript& spriteScreen = NewScript("SampleSpriteScreen", "OrvexSampleScripts.dll");
     FileContents sharedZero, sharedOne;
     PlaceObject(sharedZero, 1, scriptZero);
     PlaceObject(sharedZero, 2, turner);
     PlaceObject(sharedZero, 3, walkerStage);
     PlaceObject(sharedZero, 4, standingWalker);
+    PlaceObject(sharedZero, 9, stageLayer);
     PlaceObject(sharedZero, 5, spriteScreen);
     PlaceObject(sharedOne, 1, scriptOne);
 
@@ -505,6 +524,7 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     PlaceOutside(mainData, 2, turner);
     PlaceOutside(mainData, 3, walkerStage);
     PlaceOutside(mainData, 4, standingWalker);
+    PlaceOutside(mainData, 9, stageLayer);
     PlaceOutside(mainData, 5, spriteScreen);
     AddGlobalManagers(mainData, options);
     GameObject& player = AddGameObject(mainData, "Player", 100);
@@ -521,6 +541,7 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     GameObject& standing = AddGameObject(mainData, "Standing Walker", 153);
     standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
     AddScript(mainData, standing, standingWalker, 155);
+    AddStageCameraLayer(mainData, stageLayer);
     AddSampleScreen(mainData, spriteScreen);
     bool ok = true;
     for (const auto& entry : mainData.objects)

@@ -50,3 +50,47 @@ public class SampleStandingWalker : MonoBehaviour
         clip.stageScale = new Vector2(0.05f, 0.05f);
     }
 }
+
+// The screen-space movie layer on the "Stage Camera" object: the sample button and text
+// field on a stage camera, in screen pixels from the top left. The button's pointer
+// events are logged in order as they reach it. (Class-wide state: the bundle's writer
+// writes no script fields.)
+public class SampleStageLayer : MonoBehaviour
+{
+    static tessmar.SwfStageCamera layer;
+    static bool placed;
+
+    void Awake()
+    {
+        layer = gameObject.AddComponent<tessmar.SwfStageCamera>();
+        placed = false;
+    }
+
+    void Update()
+    {
+        if (placed || layer.stage == null)
+            return;
+        placed = true;
+        tessmar.swf.SwfRootClip button = new tessmar.swf.SwfRootClip("button|button");
+        button.name = "button";
+        button.x = 40;
+        button.y = 600;
+        button.scaleX = 4;
+        button.scaleY = 4;
+        foreach (string type in new string[] { "pointerOver", "pointerDown", "pointerMove", "pointerUp", "pointerClick", "pointerOut" })
+            button.AddListener(type, Heard);
+        layer.stage.AttachChild(button);
+        tessmar.swf.SwfRootClip field = new tessmar.swf.SwfRootClip("textfield|field");
+        field.x = 30;
+        field.y = 520;
+        field.scaleX = 2;
+        field.scaleY = 2;
+        layer.stage.AttachChild(field);
+    }
+
+    static void Heard(tessmar.events.CEvent e)
+    {
+        tessmar.display.DisplayObject origin = e.originObject as tessmar.display.DisplayObject;
+        Debug.Log("Sample button heard " + e.type + " from " + (origin != null ? origin.name : "?"));
+    }
+}

@@ -255,6 +255,9 @@ public:
 		return &m_Pixels[(size_t(y) * m_Width + x) * 4];
 	}
 
+	// A pixel of the picture, rows from its top.
+	const uint8_t* Pixel(int x, int y) const { return &m_Pixels[(size_t(y) * m_Width + x) * 4]; }
+
 	// Within one step of the 16-bit frame buffer the frames are read from.
 	static bool Shows(const uint8_t* p, int r, int g, int b)
 	{
@@ -452,6 +455,62 @@ TEST_F(PlayerLauncherTest, TimelineTypesIntoTheSampleScreensTextField)
 			EXPECT_TRUE(ok) << e.when << ", " << probes[i].what << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
 		}
 	}
+
+// The stage camera's layer (an orthographic camera that clears depth only, one stage
+// pixel a screen pixel from the top left) shows the sample button four times its size
+// at (40, 600), so 160 x 64 pixels, and the text field twice its size at (30, 520): a
+// white box of 240 x 40 pixels with the field's text in black. The timeline taps the
+// button's middle (touches are in the view's points, two pixels a point).
+TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
+{
+	std::string timeline = Timeline(
+		"8 touch 0 began 60 316\n"
+		"10 touch 0 ended 60 316\n");
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "16", "--timeline", timeline })) << output;
+	size_t at = 0;
+	for (const char* line : { "Sample button heard pointerOver from face", "Sample button heard pointerDown from face",
+			 "Sample button heard pointerMove from face", "Sample button heard pointerUp from face",
+			 "Sample button heard pointerClick from face" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+	EXPECT_EQ(1u, Count("Sample button heard pointerDown"));
+	EXPECT_EQ(1u, Count("Sample button heard pointerClick"));
+	EXPECT_EQ(0u, Count("Sample button heard pointerOut")) << "the finger was lifted over the button";
+
+	MovieFrames f(frames);
+	ASSERT_TRUE(f.Load(6));
+	struct Expected
+	{
+		int x, y, r, g, b;
+		const char* what;
+	};
+	const Expected pixels[] = {
+		{ 120, 632, 32, 96, 160, "button face (2060a0), drawn after the scene's camera" },
+		{ 42, 602, 32, 96, 160, "button face, its top-left corner" },
+		{ 197, 661, 32, 96, 160, "button face, its bottom-right corner" },
+		{ 36, 632, 49, 77, 132, "left of the button: the background" },
+		{ 260, 556, 255, 255, 255, "text field box, lower right, past the text" },
+		{ 120, 562, 49, 77, 132, "below the text field" },
+	};
+	for (const Expected& e : pixels)
+	{
+		const uint8_t* p = f.Pixel(e.x, e.y);
+		EXPECT_TRUE(MovieFrames::Shows(p, e.r, e.g, e.b)) << e.what << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+	}
+	// The field's text: dark glyph pixels in the box's left part, none in its right half.
+	int dark = 0, darkRight = 0;
+	for (int y = 520; y < 560; ++y)
+		for (int x = 30; x < 270; ++x)
+		{
+			const uint8_t* p = f.Pixel(x, y);
+			if (p[0] < 100 && p[1] < 100 && p[2] < 100)
+				(x < 150 ? dark : darkRight)++;
+		}
+	EXPECT_GT(dark, 40);
+	EXPECT_EQ(0, darkRight);
 }
 
 // The timeline's touches reach the GUI through the mouse emulation: a person presses

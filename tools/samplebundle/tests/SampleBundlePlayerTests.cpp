@@ -238,7 +238,7 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
     EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Screen Camera", "Sprite Screen",
-                                         "Standing Walker", "Sun", "Walker" }),
+                                         "Stage Camera", "Standing Walker", "Sun", "Walker" }),
               GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
