@@ -516,24 +516,18 @@ namespace tessmar.swf
         }
 
         // The caret fades in and out for the display's whole life.
-        public void BlinkOn()
-        {
-            if (caret == null)
-                return;
-            SwfTween tween = SwfTweenEngine.Create(caret, SwfTweenEngine.MakeParameters(new object[] {
-                "alpha", 1.0f, "duration", 1.0f, "easing", BlinkEasing }));
-            if (tween != null)
-                tween.OnComplete(BlinkOff);
-        }
+        public void BlinkOn() { Blink(1.0f, BlinkOff); }
 
-        public void BlinkOff()
+        public void BlinkOff() { Blink(0.0f, BlinkOn); }
+
+        void Blink(float alpha, TweenAction next)
         {
             if (caret == null)
                 return;
             SwfTween tween = SwfTweenEngine.Create(caret, SwfTweenEngine.MakeParameters(new object[] {
-                "alpha", 0.0f, "duration", 1.0f, "easing", BlinkEasing }));
+                "alpha", alpha, "duration", 1.0f, "easing", BlinkEasing }));
             if (tween != null)
-                tween.OnComplete(BlinkOn);
+                tween.OnComplete(next);
         }
     }
 }

@@ -455,12 +455,16 @@ TEST_F(PlayerLauncherTest, TimelineTypesIntoTheSampleScreensTextField)
 			EXPECT_TRUE(ok) << e.when << ", " << probes[i].what << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
 		}
 	}
+}
 
 // The stage camera's layer (an orthographic camera that clears depth only, one stage
 // pixel a screen pixel from the top left) shows the sample button four times its size
 // at (40, 600), so 160 x 64 pixels, and the text field twice its size at (30, 520): a
 // white box of 240 x 40 pixels with the field's text in black. The timeline taps the
-// button's middle (touches are in the view's points, two pixels a point).
+// button's middle (touches are in the view's points, two pixels a point). The press
+// takes the button to its down frame, whose face is a new object under the finger: the
+// first face goes out, the new one comes over, and the release over it clicks the
+// button, the deepest object that holds both faces.
 TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 {
 	std::string timeline = Timeline(
@@ -469,8 +473,9 @@ TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "16", "--timeline", timeline })) << output;
 	size_t at = 0;
 	for (const char* line : { "Sample button heard pointerOver from face", "Sample button heard pointerDown from face",
-			 "Sample button heard pointerMove from face", "Sample button heard pointerUp from face",
-			 "Sample button heard pointerClick from face" })
+			 "Sample button heard pointerMove from face", "Sample button heard pointerOut from face",
+			 "Sample button heard pointerOver from face", "Sample button heard pointerUp from face",
+			 "Sample button heard pointerClick from button" })
 	{
 		size_t found = output.find(line, at);
 		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
@@ -478,7 +483,7 @@ TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 	}
 	EXPECT_EQ(1u, Count("Sample button heard pointerDown"));
 	EXPECT_EQ(1u, Count("Sample button heard pointerClick"));
-	EXPECT_EQ(0u, Count("Sample button heard pointerOut")) << "the finger was lifted over the button";
+	EXPECT_EQ(1u, Count("Sample button heard pointerOut")) << "only the face that the down frame replaced";
 
 	MovieFrames f(frames);
 	ASSERT_TRUE(f.Load(6));
@@ -511,6 +516,8 @@ TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 		}
 	EXPECT_GT(dark, 40);
 	EXPECT_EQ(0, darkRight);
+	ASSERT_TRUE(f.Load(16));
+	EXPECT_TRUE(MovieFrames::Shows(f.Pixel(120, 632), 16, 48, 96)) << "after the tap the button shows its down face (103060)";
 }
 
 // The timeline's touches reach the GUI through the mouse emulation: a person presses
