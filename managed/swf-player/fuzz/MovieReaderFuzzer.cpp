@@ -42,7 +42,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
         if (choice < 3)
             value = edges[random() % (sizeof edges / sizeof edges[0])];
         else
-            value += static_cast<int32_t>(random() % 17) - 8;
+            value = static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(random() % 17) - 8u);
         std::memcpy(data + at, &value, 4);
         return size;
     }
