@@ -33,8 +33,9 @@ public class SampleSpriteScreen : MonoBehaviour
 		new ButtonRow("Drop Button", "button-green", null, 200, -330),
 	};
 
-	public GameObject root;
-	public UISpriteAtlas atlas;
+	// Made at wake-up, never stored: the bundle holds this script without fields.
+	[System.NonSerialized] public GameObject root;
+	[System.NonSerialized] public UISpriteAtlas atlas;
 
 	void Awake() { Build(); }
 

@@ -83,6 +83,8 @@ TEST_F(SampleBundleStartupTest, TheShellStartsThePlayerWithItsDeviceAndRunsFrame
     EXPECT_EQ(0, result.status) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("Initialize engine version: 3.5.6f4\n")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("intialization failed")) << result.output;
+    // Every stored object reads back whole, scripts included: none reads past its data.
+    EXPECT_EQ(std::string::npos, result.output.find("is corrupted")) << result.output;
 }
 
 // The player's scripts and the managed API come from the registered modules.
