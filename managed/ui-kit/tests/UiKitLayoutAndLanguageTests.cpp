@@ -32,3 +32,10 @@ TEST_F(UiKitLayoutsAndLanguages, TableChildrenAndPanel) { EXPECT_EQ(RunGameCase(
 TEST_F(UiKitLayoutsAndLanguages, TableFollowsAScaleTween) { EXPECT_EQ(RunGameCase("LayoutCases", "TableFollowsAScaleTween"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, SliderFilledForeground) { EXPECT_EQ(RunGameCase("SliderCases", "FilledForeground"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, SnapToTheNearestChild) { EXPECT_EQ(RunGameCase("LayoutCases", "SnapToTheNearestChild"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, LocalizedLabelsAndInputPlaceholders) { EXPECT_EQ(RunGameCase("LocalizationCases", "LocalizedLabelsAndInputs"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, TextFilterRules) { EXPECT_EQ(RunGameCase("FilterCases", "FilterRules"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, DropDownOpensBelowOrAboveAndLaysOut) { EXPECT_EQ(RunGameCase("DropDownCases", "OpensBelowOrAboveAndLaysOut"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, DropDownKeysChoicesAndClosing) { EXPECT_EQ(RunGameCase("DropDownCases", "KeysChoicesAndClosing"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, DropDownTouchesOpenPickAndClose) { EXPECT_EQ(RunGameCase("DropDownCases", "TouchesOpenPickAndClose"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, DropDownAnimatedOpeningAndClosing) { EXPECT_EQ(RunGameCase("DropDownCases", "AnimatedOpeningAndClosing"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, LocalizedItemsAndTheLanguageMenu) { EXPECT_EQ(RunGameCase("DropDownCases", "LocalizedItemsAndTheLanguageMenu"), ""); }
