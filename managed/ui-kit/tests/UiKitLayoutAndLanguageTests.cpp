@@ -39,3 +39,4 @@ TEST_F(UiKitLayoutsAndLanguages, DropDownKeysChoicesAndClosing) { EXPECT_EQ(RunG
 TEST_F(UiKitLayoutsAndLanguages, DropDownTouchesOpenPickAndClose) { EXPECT_EQ(RunGameCase("DropDownCases", "TouchesOpenPickAndClose"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, DropDownAnimatedOpeningAndClosing) { EXPECT_EQ(RunGameCase("DropDownCases", "AnimatedOpeningAndClosing"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, LocalizedItemsAndTheLanguageMenu) { EXPECT_EQ(RunGameCase("DropDownCases", "LocalizedItemsAndTheLanguageMenu"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, SavedChoicesOfCheckBoxesAndRadioGroups) { EXPECT_EQ(RunGameCase("SavedChoiceCases", "CheckBoxesAndRadioGroups"), ""); }
