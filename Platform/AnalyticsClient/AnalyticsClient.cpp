@@ -95,17 +95,12 @@ AnalyticsTrackerClient::AnalyticsTrackerClient()
     , m_CollectorURL(EnvironmentOr("ORVEX_ANALYTICS_COLLECTOR", "http://127.0.0.1:8765/collect"))
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    m_Sender = std::thread([this] { SenderLoop(); });
+    m_Sender = std::make_unique<DispatchQueue>("analytics sender");
 }
 
 AnalyticsTrackerClient::~AnalyticsTrackerClient()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_QueueMutex);
-        m_Quit = true;
-    }
-    m_QueueChanged.notify_all();
-    m_Sender.join();
+    m_Sender.reset(); // runs what is still queued, then ends the thread
     CloseStore();
 }
 
@@ -195,17 +190,17 @@ bool AnalyticsTrackerClient::TrackPageview(const std::optional<std::string>& pag
 
 void AnalyticsTrackerClient::Dispatch(double timeoutSeconds, std::function<void(bool)> done)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_QueueMutex);
-        m_Jobs.push_back({ timeoutSeconds, std::move(done) });
-    }
-    m_QueueChanged.notify_all();
+    m_Sender->Async([this, timeoutSeconds, done = std::move(done)] {
+        bool sent = SendPending(timeoutSeconds);
+        if (done)
+            done(sent);
+    });
 }
 
 void AnalyticsTrackerClient::WaitForDispatches()
 {
-    std::unique_lock<std::mutex> lock(m_QueueMutex);
-    m_QueueChanged.wait(lock, [this] { return m_Jobs.empty() && !m_Busy; });
+    // Blocks run in order: once an empty one has run, every earlier dispatch has finished.
+    m_Sender->Sync([] {});
 }
 
 int AnalyticsTrackerClient::PendingHitCount()
@@ -219,31 +214,6 @@ int AnalyticsTrackerClient::PendingHitCount()
     int result = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
     sqlite3_finalize(count);
     return result;
-}
-
-void AnalyticsTrackerClient::SenderLoop()
-{
-    for (;;)
-    {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(m_QueueMutex);
-            m_QueueChanged.wait(lock, [this] { return m_Quit || !m_Jobs.empty(); });
-            if (m_Jobs.empty())
-                return;
-            job = std::move(m_Jobs.front());
-            m_Jobs.pop_front();
-            m_Busy = true;
-        }
-        bool sent = SendPending(job.timeoutSeconds);
-        if (job.done)
-            job.done(sent);
-        {
-            std::lock_guard<std::mutex> lock(m_QueueMutex);
-            m_Busy = false;
-        }
-        m_QueueChanged.notify_all();
-    }
 }
 
 bool AnalyticsTrackerClient::SendPending(double timeoutSeconds)

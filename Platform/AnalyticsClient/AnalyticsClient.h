@@ -4,13 +4,13 @@
 // the loopback address, never elsewhere. Sending happens on the tracker's own thread, so
 // a dispatch returns at once and a collector that never answers delays no frame.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "Platform/Dispatch/DispatchQueue.h"
 
 struct sqlite3;
 
@@ -48,16 +48,9 @@ private:
     AnalyticsTrackerClient();
     ~AnalyticsTrackerClient();
 
-    struct Job
-    {
-        double timeoutSeconds;
-        std::function<void(bool)> done;
-    };
-
     bool OpenStore(std::string& error);
     void CloseStore();
     bool SendPending(double timeoutSeconds);
-    void SenderLoop();
 
     std::mutex m_StoreMutex;
     sqlite3* m_Store = nullptr;
@@ -66,12 +59,8 @@ private:
     std::optional<std::string> m_Account;
     bool m_Running = false;
 
-    std::mutex m_QueueMutex;
-    std::condition_variable m_QueueChanged;
-    std::deque<Job> m_Jobs;
-    bool m_Busy = false;
-    bool m_Quit = false;
-    std::thread m_Sender;
+    // Dispatches run one after another on this queue's thread.
+    std::unique_ptr<DispatchQueue> m_Sender;
 };
 
 // Whether a URL names a host on the loopback address (127.0.0.0/8, ::1 or localhost).

@@ -162,7 +162,7 @@ public class CharacterScaleProbe : MonoBehaviour
 			shown.SetActiveRecursively(true);
 		if (controller == null || controller.roomRoot == null)
 			return;
-		float scale = 1.0f * GameDataManager.GetCharacterScale();
+		float scale = GameDataManager.GetCharacterScale();
 		KelmarBehaviour[] characters = controller.roomRoot.GetComponentsInChildren<KelmarBehaviour>();
 		foreach (KelmarBehaviour character in characters)
 		{
