@@ -151,6 +151,9 @@ std::atomic<typename SmallBlockCache<LLAllocator>::Table*> SmallBlockCache<LLAll
 template <class LLAllocator>
 std::atomic<int> SmallBlockCache<LLAllocator>::s_NextOwner{0};
 
+// Freed bytes a thread may keep as credit; above it, all but half goes back to the shared figure.
+constexpr int64_t kMaxUsedCredit = 256 * 1024;
+
 uint16_t ReadU16(const char* p)
 {
     uint16_t v;
@@ -163,11 +166,21 @@ void WriteU16(char* p, uint16_t v) { memcpy(p, &v, 2); }
 
 template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_CountSlot(PerThreadCounts::TakeSlot()), m_OverheadSlot(PerThreadCounts::TakeSlot()),
-      m_CacheOwner(SmallBlockCache<LLAllocator>::TakeOwner(&m_Table))
+    : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_CountSlot(PerThreadCounts::TakeSlot()),
+      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache<LLAllocator>::TakeOwner(&m_Table))
 {
     if (m_OverheadSlot < 0)
         m_CountSlot = -1;
+}
+
+template <class LLAllocator>
+size_t OrvexDefaultAllocator<LLAllocator>::UsedBytes() const
+{
+    int64_t used = m_Used.load(std::memory_order_relaxed);
+    if (m_UsedSlot >= 0)
+        used += PerThreadCounts::Sum(m_UsedSlot);
+    // A thread may be moving its credit while this sums; a figure below zero is such a moment.
+    return used > 0 ? static_cast<size_t>(used) : 0;
 }
 
 template <class LLAllocator>
@@ -189,6 +202,8 @@ OrvexDefaultAllocator<LLAllocator>::~OrvexDefaultAllocator()
 {
     if (m_CacheOwner >= 0)
         SmallBlockCache<LLAllocator>::DropOwner(m_CacheOwner);
+    if (m_UsedSlot >= 0)
+        PerThreadCounts::ClearExitTarget(m_UsedSlot);
 }
 
 template <class LLAllocator>
@@ -305,11 +320,9 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
 }
 
 template <class LLAllocator>
-void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
 {
-    // The used bytes stay one exact figure, for the peak; the block count and the overhead are
-    // only summed when asked for.
-    const size_t used = m_Used.fetch_add(size, std::memory_order_relaxed) + size;
+    CountUsed(static_cast<int64_t>(size));
     if (m_CountSlot >= 0)
     {
         PerThreadCounts::Add(m_CountSlot, 1);
@@ -320,16 +333,12 @@ void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
         m_Overhead.fetch_add(alignment + 7, std::memory_order_relaxed);
         m_Count.fetch_add(1, std::memory_order_relaxed);
     }
-    size_t peak = m_Peak.load(std::memory_order_relaxed);
-    while (used > peak && !m_Peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
-    {
-    }
 }
 
 template <class LLAllocator>
-void OrvexDefaultAllocator<LLAllocator>::Uncount(size_t size, int alignment)
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Uncount(size_t size, int alignment)
 {
-    m_Used.fetch_sub(size, std::memory_order_relaxed);
+    UncountUsed(static_cast<int64_t>(size));
     if (m_CountSlot >= 0)
     {
         PerThreadCounts::Add(m_CountSlot, -1);
@@ -339,6 +348,46 @@ void OrvexDefaultAllocator<LLAllocator>::Uncount(size_t size, int alignment)
     {
         m_Overhead.fetch_sub(alignment + 7, std::memory_order_relaxed);
         m_Count.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::CountUsed(int64_t size)
+{
+    if (m_UsedSlot < 0)
+        return RaisePeak(m_Used.fetch_add(size, std::memory_order_relaxed) + size);
+    const int64_t credit = -PerThreadCounts::Local(m_UsedSlot);
+    if (credit >= size)
+        return PerThreadCounts::Add(m_UsedSlot, size);
+    if (credit > 0)
+        PerThreadCounts::Add(m_UsedSlot, credit);
+    const int64_t growth = size - credit;
+    RaisePeak(m_Used.fetch_add(growth, std::memory_order_relaxed) + growth);
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::UncountUsed(int64_t size)
+{
+    if (m_UsedSlot < 0)
+    {
+        m_Used.fetch_sub(size, std::memory_order_relaxed);
+        return;
+    }
+    const int64_t credit = size - PerThreadCounts::Local(m_UsedSlot);
+    if (credit <= kMaxUsedCredit)
+        return PerThreadCounts::Add(m_UsedSlot, -size);
+    const int64_t kept = kMaxUsedCredit / 2;
+    m_Used.fetch_sub(credit - kept, std::memory_order_relaxed);
+    PerThreadCounts::Add(m_UsedSlot, -kept - PerThreadCounts::Local(m_UsedSlot));
+}
+
+template <class LLAllocator>
+void OrvexDefaultAllocator<LLAllocator>::RaisePeak(int64_t used)
+{
+    const size_t value = used > 0 ? static_cast<size_t>(used) : 0;
+    size_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (value > peak && !m_Peak.compare_exchange_weak(peak, value, std::memory_order_relaxed))
+    {
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The default heap allocator: C library blocks with an 8-byte header before the user pointer, and
 // a block table that answers for any address whether it is one of this allocator's blocks.
-// Allocation and release take no lock: the table is lock-free, the counts are atomic, and freed
-// small blocks wait in a per-thread cache for the next small allocation.
+// Allocation and release take no lock: the table is lock-free, the counts are per thread or
+// atomic, and freed small blocks wait in a per-thread cache for the next small allocation.
 
 #include <atomic>
 
@@ -11,7 +11,7 @@
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 
 template <class LLAllocator>
-class OrvexDefaultAllocator : public BaseAllocator
+class OrvexDefaultAllocator final : public BaseAllocator
 {
 public:
     enum
@@ -34,7 +34,7 @@ public:
     bool Contains(const void* p) override;
     size_t BlockSize(const void* p) override;
     void* ResolvePointer(void* p) override { return p; }
-    size_t UsedBytes() const override { return m_Used.load(std::memory_order_relaxed); }
+    size_t UsedBytes() const override;
     size_t UsedBytesWithOverhead() const override;
     size_t PeakUsedBytes() const override { return m_Peak.load(std::memory_order_relaxed); }
     size_t OverheadBytes() const override;
@@ -65,9 +65,18 @@ private:
     static void SetMarker(void* p, uint16_t marker, int alignment);
     void Count(size_t size, int alignment);
     void Uncount(size_t size, int alignment);
+    void CountUsed(int64_t size);
+    void UncountUsed(int64_t size);
+    void RaisePeak(int64_t used);
 
     AllocationBlockTable<LLAllocator> m_Table;
-    std::atomic<size_t> m_Used{0};
+    // Used bytes are the shared figure plus every thread's share. A thread's share is never
+    // positive: it is credit, bytes the thread freed and has not yet taken off the shared
+    // figure, which its next allocations use up first. So the shared figure only grows when the
+    // used bytes do, and the peak is raised only then; it stays exact on one thread and runs
+    // ahead by at most the other threads' credit when several allocate at once.
+    int m_UsedSlot;
+    std::atomic<int64_t> m_Used{0};
     std::atomic<size_t> m_Peak{0};
     // Per-thread counters of blocks and overhead; -1 when none was free (then the atomics).
     int m_CountSlot;

@@ -14,6 +14,7 @@ using PerThreadCounts::Shares;
 pthread_mutex_t gRegistryMutex = PTHREAD_MUTEX_INITIALIZER;
 Shares* gLiveShares = nullptr;
 int64_t gEndedTotals[kSlots];
+std::atomic<int64_t>* gExitTargets[kSlots];
 std::atomic<int> gNextSlot{0};
 
 struct RegistryLock
@@ -22,12 +23,21 @@ struct RegistryLock
     ~RegistryLock() { pthread_mutex_unlock(&gRegistryMutex); }
 };
 
+// Under the registry lock.
+void AddEnded(int slot, int64_t delta)
+{
+    if (gExitTargets[slot])
+        gExitTargets[slot]->fetch_add(delta, std::memory_order_relaxed);
+    else
+        gEndedTotals[slot] += delta;
+}
+
 void Unregister(void* value)
 {
     Shares& shares = *static_cast<Shares*>(value);
     RegistryLock lock;
     for (int slot = 0; slot < kSlots; ++slot)
-        gEndedTotals[slot] += shares.values[slot].exchange(0, std::memory_order_relaxed);
+        AddEnded(slot, shares.values[slot].exchange(0, std::memory_order_relaxed));
     if (shares.previous)
         shares.previous->next = shares.next;
     else
@@ -58,10 +68,20 @@ bool Register(Shares& shares)
 // Constant-initialised, so that every access is a plain thread-local access.
 constinit thread_local Shares PerThreadCounts::t_Shares;
 
-int PerThreadCounts::TakeSlot()
+int PerThreadCounts::TakeSlot(std::atomic<int64_t>* exitTarget)
 {
     int slot = gNextSlot.fetch_add(1, std::memory_order_relaxed);
-    return slot < kSlots ? slot : -1;
+    if (slot >= kSlots)
+        return -1;
+    RegistryLock lock;
+    gExitTargets[slot] = exitTarget;
+    return slot;
+}
+
+void PerThreadCounts::ClearExitTarget(int slot)
+{
+    RegistryLock lock;
+    gExitTargets[slot] = nullptr;
 }
 
 void PerThreadCounts::AddFirst(int slot, int64_t delta)
@@ -71,7 +91,7 @@ void PerThreadCounts::AddFirst(int slot, int64_t delta)
     {
         // The thread is ending (or could not be entered): straight to the ended totals.
         RegistryLock lock;
-        gEndedTotals[slot] += delta;
+        AddEnded(slot, delta);
         return;
     }
     std::atomic<int64_t>& value = shares.values[slot];

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,83 @@ TEST_F(DefaultAllocatorTest, ThreadsAllocateAndFreeAtOnceWithoutLosingBlocksOrCo
     EXPECT_GE(allocator.PeakUsedBytes(), size_t(kBlocks) * 8);
     for (void* p : blocks[0])
         EXPECT_FALSE(allocator.TryDeallocate(p)) << "freed twice";
+}
+
+// Freed bytes stay with the freeing thread as credit for its next allocations; the figures must
+// come out as if every block were counted in one place, on both sides of the credit limit.
+TEST_F(DefaultAllocatorTest, UsedAndPeakStayExactOnOneThreadThroughFreesAndReuse)
+{
+    struct Step
+    {
+        size_t size; // allocate this many bytes; 0 frees the most recent live block
+    };
+    const Step steps[] = {{1000}, {0},      {600},    {300},    {200},    {0},      {0},     {0},
+                          {300000}, {300000}, {0},    {0},      {100000}, {700000}, {0},     {0},
+                          {64},     {1 << 20}, {0},   {40},     {0},      {0}};
+    std::vector<std::pair<void*, size_t>> live;
+    size_t used = 0;
+    size_t peak = 0;
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        if (steps[i].size)
+        {
+            void* p = allocator.Allocate(steps[i].size, 16);
+            ASSERT_NE(p, nullptr);
+            live.emplace_back(p, steps[i].size);
+            used += steps[i].size;
+            peak = std::max(peak, used);
+        }
+        else
+        {
+            ASSERT_FALSE(live.empty());
+            allocator.Deallocate(live.back().first);
+            used -= live.back().second;
+            live.pop_back();
+        }
+        EXPECT_EQ(allocator.UsedBytes(), used) << "step " << i;
+        EXPECT_EQ(allocator.PeakUsedBytes(), peak) << "step " << i;
+    }
+    EXPECT_TRUE(live.empty());
+}
+
+// A thread that frees blocks of another and ends hands its credit back: the used bytes stay
+// exact and the peak does not grow by what the ended thread freed.
+TEST_F(DefaultAllocatorTest, EndedThreadsGiveTheirCreditBack)
+{
+    std::vector<void*> blocks(1000);
+    for (void*& p : blocks)
+        p = allocator.Allocate(100, 16);
+    ASSERT_EQ(allocator.PeakUsedBytes(), 100000u);
+    std::thread([&] {
+        for (void* p : blocks)
+            allocator.Deallocate(p);
+    }).join();
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    for (void*& p : blocks)
+        p = allocator.Allocate(50, 16);
+    EXPECT_EQ(allocator.UsedBytes(), 50000u);
+    EXPECT_EQ(allocator.PeakUsedBytes(), 100000u);
+    for (void* p : blocks)
+        allocator.Deallocate(p);
+}
+
+// A thread may still hold credit for an allocator that is gone when it ends; it must not write
+// into the allocator's memory then.
+TEST(DefaultAllocatorLifetimeTest, ThreadEndingAfterItsAllocatorWentIsHarmless)
+{
+    auto* allocator = new OrvexDefaultAllocator<LowLevelAllocator>("TEST_SHORT_LIVED");
+    std::atomic<int> stage{0};
+    std::thread thread([&] {
+        allocator->Deallocate(allocator->Allocate(4096, 16));
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    delete allocator;
+    stage = 2;
+    thread.join();
 }
 
 class StackAllocatorTest : public ::testing::Test
