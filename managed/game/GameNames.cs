@@ -142,4 +142,74 @@ public static class GameNames
 	public static readonly string[] FoodPagePrefixes = { "", "/food1_room", "/food2_room", "/food3_room", "/food4_room" };
 	public const string CollectPagePrefix = "/collect_";
 	public const string VisitorPagePrefix = "/visitor_room";
+
+	// The picture book: objects found by name, the prefixes of its cloned pages, cells and
+	// dots, and the children of each cell and of the detail card.
+	public const string BookScreenObject = "BookScreen";
+	public const string BookPageGrid = "BookPageGrid";
+	public const string BookPageTemplate = "BookPageTemplate";
+	public const string BookPagePrefix = "BookPage";
+	public static readonly string[] BookFrames = { "BookFrameA", "BookFrameB", "BookFrameC" };
+	public const string BookCellTemplate = "BookCellTemplate";
+	public const string BookCellPrefix = "BookCell";
+	public const string BookCellBadge = "NewBadge";
+	public const string BookCellPortrait = "Portrait";
+	public const string BookCellLabel = "BookLabel";
+	public const string BookDetailRoot = "BookDetail";
+	public const string BookDetailCard = "DetailCard";
+	public const string BookDetailName = "DetailName";
+	public const string BookDetailSuffix = "DetailSuffix";
+	public const string BookDetailProfile = "DetailProfile";
+	public const string BookDetailPortrait = "DetailPortrait";
+	public const string BookScrollRoot = "BookScroll";
+	public const string BookPageStrip = "BookStrip";
+	public const string BookPageLabel = "BookPageLabel";
+	public const string BookPageTitle = "BookPageTitle";
+	public const string BookLeftArrow = "BookLeftArrow";
+	public const string BookRightArrow = "BookRightArrow";
+	public const string BookDotBar = "BookDots";
+	public const string BookDotTemplate = "BookDotTemplate";
+	public const string BookDotPrefix = "BookDot";
+	public const string BookDotImage = "DotImage";
+	// The book's sprites: formats filled with a room, character or page number.
+	public const string BookFrameSpriteFormat = "book_frame_{0}";
+	public const string PortraitSpriteFormat = "portrait_{0}";
+	public const string BookTitleSpriteFormat = "book_title_{0}";
+	public const string BookDotOnSprite = "book_dot_on";
+	public const string BookDotOffSprite = "book_dot_off";
+	// The book's texts.
+	public const string BookUnknownLabel = "? ? ?";
+	public const string BookPageSeparator = " / ";
+	public const string BookShareFormat = "{0}{1} is in my picture book!";
+	public const string BookBonusFormat = "Thank you for sharing! Here are {0} coins.";
+	public const string BookDialogMessage = "OnBookDialogButton";
+	public const string BookPageWatchRoutine = "BookPageWatch";
+	// The book's analytics pages: a prefix and the character id.
+	public const string BookDetailPagePrefix = "/book_detail_";
+	public const string BookSharePagePrefixA = "/share_one_";
+	public const string BookSharePagePrefixB = "/share_two_";
+	public const string BookSharePagePrefixC = "/share_three_";
+
+	// The options, help and settings screens: scenes, objects, sprites, resources and pages.
+	public const string HelpScene = "Help";
+	public const string SettingsScene = "Settings";
+	public const string HelpPageImage = "HelpPage";
+	public const string HelpDotRoot = "HelpDots";
+	public const string HelpDotPrefix = "HelpDot";
+	public const string HelpDotOnFormat = "help_dot_on_{0}";
+	public const string HelpDotOffFormat = "help_dot_off_{0}";
+	public const string HelpPageAtlasPrefix = "Help/HelpPage";
+	public const string CrossFadeRoutine = "CrossFadePage";
+	public const string SettingsRoot = "SettingsPanel";
+	public const string SettingsSoundSprite = "SoundSwitch";
+	public const string SettingsMusicSprite = "MusicSwitch";
+	public const string SoundOnSprite = "switch_sound_on";
+	public const string SoundOffSprite = "switch_sound_off";
+	public const string MusicOnSprite = "switch_music_on";
+	public const string MusicOffSprite = "switch_music_off";
+	public const string HelpPage = "/help";
+	public const string SettingsPage = "/settings";
+	public const string WebPage = "/web";
+	public const string SoundSwitchPage = "/sound_switch";
+	public const string MusicSwitchPage = "/music_switch";
 }

@@ -25,6 +25,7 @@ namespace GamePlaceholders
 	{
 		public void Refresh() { PlaceholderCalls.Record("HeaderBarDisplay.Refresh"); }
 		public static void SetBadge(bool on) { PlaceholderCalls.Record("HeaderBarDisplay.SetBadge " + on); }
+		public static void UpdateBadge() { PlaceholderCalls.Record("HeaderBarDisplay.UpdateBadge"); }
 	}
 
 	public static class DialogBox
@@ -33,6 +34,12 @@ namespace GamePlaceholders
 		// The dialog's panel: the dialog counts as shown while it is active.
 		public static GameObject Panel;
 		public static bool IsShown() { return Panel != null && Panel.active; }
+		public static void Open() { PlaceholderCalls.Record("DialogBox.Open"); }
+		public static void Close() { PlaceholderCalls.Record("DialogBox.Close"); }
+		public static void LayoutOneButton() { PlaceholderCalls.Record("DialogBox.LayoutOneButton"); }
+		public static void SetMessage(string text) { PlaceholderCalls.Record("DialogBox.SetMessage " + text); }
+		public static void SetTarget(GameObject target) { PlaceholderCalls.Record("DialogBox.SetTarget " + (target != null ? target.name : "null")); }
+		public static void SetMessageA(string name) { PlaceholderCalls.Record("DialogBox.SetMessageA " + name); }
 	}
 
 	public static class TutorialGuide
@@ -43,6 +50,9 @@ namespace GamePlaceholders
 		public static void RefreshForScene() { PlaceholderCalls.Record("TutorialGuide.RefreshForScene"); }
 		public static string SceneOfPhase() { return CurrentPhaseScene; }
 		public static void OnAction(int action) { PlaceholderCalls.Record("TutorialGuide.OnAction " + action); }
+		// Whether the tutorial runs in the loaded scene.
+		public static bool TutorialHere;
+		public static bool IsTutorialHere() { return TutorialHere; }
 	}
 
 	// The room's food menu: its panel is shown while the player chooses, and its mode
