@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -38,10 +40,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "tools/assetwriter/SerializedFileWriter.h"
 #include "tools/atlasmaker/AtlasAssets.h"
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 #include "tools/defaultresources/PrimitiveMeshes.h"
+#include "tools/scenewriter/ManagedSceneWriter.h"
+#include "tools/scenewriter/PlacedFiles.h"
 
 const char* const kSampleLevelOneObject = "Level1Object";
 const ColorRGBAf kSampleAmbientLight(0.2F, 0.2F, 0.2F, 1);
@@ -54,6 +57,17 @@ const Vector3f kSampleWalkerPosition(2.0F, 3.2F, 0);
 const Vector3f kSampleStandingWalkerPosition(-2.5F, 5.0F, 0);
 const int kSampleCameraPathID = 112;
 const int kSampleScreenLayer = 8;
+
+std::vector<std::string> SampleAssemblyNames(const std::string& scriptAssembly)
+{
+    // Engine, editor (absent from a player), the game's assemblies with the widget kit and
+    // the movie player (where the bundle has them), then the level's scripts.
+    std::vector<std::string> names = { "OrvexEngine.dll", "OrvexEditor.dll", "OrvexGameFirstPass.dll",
+                                       "OrvexGameScripts.dll", "OrvexSwfPlayer.dll" };
+    if (std::find(names.begin(), names.end(), scriptAssembly) == names.end())
+        names.push_back(scriptAssembly);
+    return names;
+}
 const Vector3f kSampleCameraPosition(0, 0, -10);
 const ColorRGBAf kSampleBackgroundColor(0.2F, 0.3F, 0.5F, 1);
 // Shining along +x and 30 degrees down.
@@ -80,69 +94,17 @@ const char kSampleDiffuseShader[] =
     "      SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary } } }\n"
     "}\n";
 
-// Maps the live objects to the places they take in the file being written.
-class SampleWritingManager : public PersistentManager
-{
-public:
-    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override
-    {
-        auto found = places.find(instanceID);
-        return found == places.end() ? LocalSerializedObjectIdentifier() : found->second;
-    }
-    std::map<int, LocalSerializedObjectIdentifier> places;
-};
-
-// An object written from its serialized bytes.
-struct RawObject
-{
-    int pathID;
-    int classID;
-    std::vector<uint8_t> data;
-};
-
-struct FileContents
-{
-    std::vector<std::pair<int, Object*>> objects;   // path ID, object
-    std::vector<RawObject> raw;
-    std::vector<std::string> externals;
-    // Where each object that the file's objects reference lies, seen from the file.
-    std::map<int, LocalSerializedObjectIdentifier> places;
-};
+typedef PlacedFile FileContents;
 
 void PlaceObject(FileContents& file, int pathID, Object& object)
 {
-    file.objects.push_back({ pathID, &object });
-    file.places[object.GetInstanceID()] = { 0, pathID };
+    file.Place(pathID, object);
 }
 
 // An object of the file's first external file.
 void PlaceOutside(FileContents& file, int pathID, Object& object)
 {
-    file.places[object.GetInstanceID()] = { 1, pathID };
-}
-
-bool WriteFile(SampleWritingManager& manager, const FileContents& file, const std::string& path)
-{
-    manager.places = file.places;
-    SerializedFileWriter writer;
-    for (const std::string& external : file.externals)
-        writer.AddExternal(external);
-    for (const auto& entry : file.objects)
-        writer.AddObject(entry.first, *entry.second);
-    for (const RawObject& object : file.raw)
-        writer.AddObjectData(object.pathID, object.classID, object.data);
-    return writer.WriteToFile(path);
-}
-
-void InitializeObjectModel()
-{
-    RegisterAllClassesList();
-    Object::InitializeAllClasses();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    InitializeManagerClassIDsGlobal();
-    RegisterDefaultTagsAndLayers();
-    Object::CallInitializeClasses();
-    InitializeMessageHandlers();
+    file.PlaceOutside(pathID, object);
 }
 
 MonoScript& NewScript(const std::string& className, const std::string& assembly)
@@ -202,11 +164,13 @@ void AddSampleCamera(FileContents& file, const SampleBundleOptions& options)
 }
 
 // The screen of sprite buttons: its camera draws only the screen's layer, over the level,
-// orthographic with size 1 (the screen root's scale fits the screen's height into that);
-// the script of "Sprite Screen" builds the widgets.
-void AddSampleScreen(FileContents& file, MonoScript& screenScript)
+// orthographic with size 1 (the screen root's scale fits the screen's height into that).
+// The screen's script builds the widgets (and gives the camera the kit's dispatcher) in this
+// process's managed runtime; camera and screen are stored with their script fields, from
+// path ID 200 on, and the scripts they run go into the shared-assets file.
+bool AddSampleScreen(FileContents& file, FileContents& shared, std::string& error)
 {
-    GameObject& cameraObject = AddGameObject(file, "Screen Camera", 160);
+    GameObject& cameraObject = CreateGameObjectWithComponents("Screen Camera", "Transform", nullptr);
     cameraObject.SetLayer(kSampleScreenLayer);
     cameraObject.GetTransform().SetPosition(Vector3f(0, 0, -10));
     Camera& camera = *static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera)));
@@ -217,12 +181,39 @@ void AddSampleScreen(FileContents& file, MonoScript& screenScript)
     camera.SetOrthographicSize(1);
     camera.SetNear(1);
     camera.SetFar(20);
-    PlaceObject(file, 162, camera);
-    GameObject& screen = AddGameObject(file, "Sprite Screen", 163);
-    screen.SetLayer(kSampleScreenLayer);
-    AddScript(file, screen, screenScript, 165);
+    std::vector<GameObject*> roots;
+    if (!RunSceneBuilder("SampleSpriteScreen", "Build", roots, error))
+        return false;
+    const std::vector<Object*> objects = CollectSceneHierarchy(roots);
+    file.PlaceAll(200, objects);
+    int scriptID = 60;
+    for (MonoScript* script : CollectSceneScripts(objects))
+    {
+        PlaceObject(shared, scriptID, *script);
+        PlaceOutside(file, scriptID++, *script);
+    }
+    return true;
 }
 
+bool StoreSampleScreen(ResourceManager* resources, FileContents& mainData, FileContents& shared, std::string& error)
+{
+    if (resources == nullptr)
+    {
+        error = "no resource manager for the screen's atlas";
+        return false;
+    }
+    // The builder loads the atlas material from the resources being written.
+    SetManagerByIndex(ManagerContext::kResourceManager, resources);
+    return AddSampleScreen(mainData, shared, error);
+}
+
+bool StartScreenRuntime(const std::string& dataFolder, const SampleBundleOptions& options, std::string& error)
+{
+    ManagedWritingOptions writing;
+    writing.dataFolder = dataFolder;
+    writing.assemblyNames = SampleAssemblyNames(options.scriptAssembly);
+    return StartManagedWriting(writing, error);
+}
 
 // The screen-space movie layer: an orthographic camera with a screen pixel per stage
 // pixel that draws after the main camera, clearing depth only and culling every layer,
@@ -368,8 +359,7 @@ void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
         if (BuildSettings* build = ObjectCast<BuildSettings>(object))
             build->levels = { "Assets/First.scene", "Assets/Second.scene" };
         if (MonoManager* mono = ObjectCast<MonoManager>(object))
-            // Engine, editor (absent from a player), then the scripts.
-            mono->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditor.dll", options.scriptAssembly };
+            mono->GetAssemblyNames() = SampleAssemblyNames(options.scriptAssembly);
         PlaceObject(file, pathID, *object);
     }
 }
@@ -494,12 +484,16 @@ bool AddSampleScreenAtlas(FileContents& shared, FileContents& mainData, Resource
 }
 }
 
-bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options)
+bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions& options)
 {
+    // Absolute: the managed runtime's start moves the engine's current folder.
+    const std::string dataFolder = std::filesystem::absolute(folder).lexically_normal().string();
     if (!CreateFolderRecursive(dataFolder))
         return false;
-    InitializeObjectModel();
-    SampleWritingManager manager;
+    InitializeWritingObjectModel();
+    PlacingPersistentManager manager;
+    std::string screenError;
+    bool screenRuntime = options.storeSpriteScreen && StartScreenRuntime(dataFolder, options, screenError);
 
     // Each level's script lives in the level's shared-assets file.
     MonoScript& scriptZero = NewScript(options);
@@ -508,14 +502,12 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     MonoScript& walkerStage = NewScript("SampleWalkerStage", "OrvexSampleScripts.dll");
     MonoScript& standingWalker = NewScript("SampleStandingWalker", "OrvexSampleScripts.dll");
     MonoScript& stageLayer = NewScript("SampleStageLayer", "OrvexSampleScripts.dll");
-    MonoScript& spriteScreen = NewScript("SampleSpriteScreen", "OrvexSampleScripts.dll");
     FileContents sharedZero, sharedOne;
     PlaceObject(sharedZero, 1, scriptZero);
     PlaceObject(sharedZero, 2, turner);
     PlaceObject(sharedZero, 3, walkerStage);
     PlaceObject(sharedZero, 4, standingWalker);
     PlaceObject(sharedZero, 9, stageLayer);
-    PlaceObject(sharedZero, 5, spriteScreen);
     PlaceObject(sharedOne, 1, scriptOne);
 
     FileContents mainData;
@@ -525,7 +517,6 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     PlaceOutside(mainData, 3, walkerStage);
     PlaceOutside(mainData, 4, standingWalker);
     PlaceOutside(mainData, 9, stageLayer);
-    PlaceOutside(mainData, 5, spriteScreen);
     AddGlobalManagers(mainData, options);
     GameObject& player = AddGameObject(mainData, "Player", 100);
     AddScript(mainData, player, scriptZero, 102);
@@ -542,11 +533,18 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
     AddScript(mainData, standing, standingWalker, 155);
     AddStageCameraLayer(mainData, stageLayer);
-    AddSampleScreen(mainData, spriteScreen);
     bool ok = true;
+    ResourceManager* resources = nullptr;
     for (const auto& entry : mainData.objects)
-        if (ResourceManager* resources = ObjectCast<ResourceManager>(entry.second))
-            ok = AddMovieResources(sharedZero, mainData, *resources) && AddSampleScreenAtlas(sharedZero, mainData, *resources) && ok;
+        if (ObjectCast<ResourceManager>(entry.second))
+            resources = static_cast<ResourceManager*>(entry.second);
+    if (resources)
+        ok = AddMovieResources(sharedZero, mainData, *resources) && AddSampleScreenAtlas(sharedZero, mainData, *resources);
+    if (options.storeSpriteScreen && !(ok && screenRuntime && StoreSampleScreen(resources, mainData, sharedZero, screenError)))
+    {
+        std::fprintf(stderr, "the sprite screen is not stored: %s\n", screenError.c_str());
+        ok = false;
+    }
 
     FileContents levelOne;
     levelOne.externals = { "sharedassets1.assets" };
@@ -557,10 +555,10 @@ bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOpti
     levelOneSettings.SetAmbientLight(kSampleLevelOneAmbientLight);
     PlaceObject(levelOne, 4, levelOneSettings);
 
-    ok = WriteFile(manager, sharedZero, AppendPathName(dataFolder, "sharedassets0.assets")) && ok;
-    ok = WriteFile(manager, mainData, AppendPathName(dataFolder, "mainData")) && ok;
-    ok = WriteFile(manager, sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
-    ok = WriteFile(manager, levelOne, AppendPathName(dataFolder, "level0")) && ok;
+    ok = manager.Write(sharedZero, AppendPathName(dataFolder, "sharedassets0.assets")) && ok;
+    ok = manager.Write(mainData, AppendPathName(dataFolder, "mainData")) && ok;
+    ok = manager.Write(sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
+    ok = manager.Write(levelOne, AppendPathName(dataFolder, "level0")) && ok;
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
                                    MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;
     return ok;

@@ -30,6 +30,8 @@ extern const Vector3f kSampleStandingWalkerPosition;
 extern const int kSampleCameraPathID;
 // The layer of the screen of sprite buttons: only its own camera draws it.
 extern const int kSampleScreenLayer;
+// The assemblies the levels' script components come from, in the Mono manager's order.
+std::vector<std::string> SampleAssemblyNames(const std::string& scriptAssembly);
 
 // What the first level draws, for a benchmark that issues the same draws
 // itself: the meshes, the checker texture, where each drawn object stands,
@@ -75,6 +77,10 @@ struct SampleBundleOptions
     int replacementClassID = 0;
     std::string scriptClass = "SampleScript";
     std::string scriptAssembly = "OrvexSampleScripts.dll";
+    // The screen of sprite buttons is built by its script in this process's own managed
+    // runtime, over the assemblies already in the data folder's "Managed", and stored with
+    // its script fields; without it the level has no screen.
+    bool storeSpriteScreen = false;
 };
 
 bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options = SampleBundleOptions());

@@ -1,6 +1,6 @@
 using OrvexEngine;
 
-// The sample screen's name field, built by the screen at wake-up: a label with the block font
+// The sample screen's name field, built with the screen in the bundle writer: a label with the block font
 // from the screen's atlas (the font tool's sprite "font"), 2 pixels to a font pixel, showing
 // "name" in grey until a tap opens the on-screen keyboard. Done submits, and the label below
 // it shows the submitted text in green.

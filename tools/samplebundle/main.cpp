@@ -4,16 +4,23 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/samplebundle/SampleBundle.h"
 
-// orvex-samplebundle <bundle folder> [<script class> <script assembly>]:
-// writes <bundle folder>/Data, with the sample's script or the one named.
+// orvex-samplebundle [--screen] <bundle folder> [<script class> <script assembly>]:
+// writes <bundle folder>/Data, with the sample's script or the one named; with --screen
+// also the sprite screen, built by its script over the assemblies in Data/Managed.
 int main(int argc, char** argv)
 {
+    SampleBundleOptions options;
+    if (argc > 1 && std::string(argv[1]) == "--screen")
+    {
+        options.storeSpriteScreen = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 4)
     {
-        std::fprintf(stderr, "usage: orvex-samplebundle <bundle folder> [<script class> <script assembly>]\n");
+        std::fprintf(stderr, "usage: orvex-samplebundle [--screen] <bundle folder> [<script class> <script assembly>]\n");
         return 2;
     }
-    SampleBundleOptions options;
     if (argc == 4)
     {
         options.scriptClass = argv[2];

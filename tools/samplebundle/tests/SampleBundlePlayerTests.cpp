@@ -237,8 +237,11 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
 
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
-    EXPECT_EQ((std::vector<std::string>{ "Block", "Child", "Ground", "Lamp", "Main Camera", "Player", "Screen Camera", "Sprite Screen",
-                                         "Stage Camera", "Standing Walker", "Sun", "Walker" }),
+    // The sprite screen comes stored, its widgets with it.
+    EXPECT_EQ((std::vector<std::string>{ "Backdrop", "Block", "Child", "Drag Button", "Drop Button", "Ground", "Lamp", "Main Camera",
+                                         "Name Field", "Name Field Label", "Player", "Screen Camera", "Screen Font", "Screen Root",
+                                         "Screen Root Label", "Sprite Screen", "Stage Camera", "Standing Walker", "Sun", "Tap Button",
+                                         "Walker" }),
               GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
