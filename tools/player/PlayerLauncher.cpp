@@ -8,6 +8,7 @@
 #include "Classes/iPhoneView.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
+#include "Platform/AdNetworkClient/AdNetworkClient.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/GameKit/GKLocalGameService.h"
 #include "Platform/Foundation/NSBundle.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -177,6 +179,23 @@ bool StartGameService(const std::string& storePath, const LauncherOptions& optio
 }
 }
 
+namespace
+{
+// One line a call: the operation and its arguments, "-" for a missing one.
+bool WriteAdCalls(const std::string& path)
+{
+	std::ofstream out(path, std::ios::trunc);
+	for (const AdNetworkCall& call : AdNetworkClient::RecordedCalls())
+	{
+		out << call.operation;
+		for (const OptionalString& argument : call.arguments)
+			out << ' ' << (argument ? *argument : std::string("-"));
+		out << '\n';
+	}
+	return static_cast<bool>(out);
+}
+}
+
 bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error)
 {
 	std::string timelinePath;
@@ -203,6 +222,8 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			options.gamePlayerAlias = value;
 		else if (arg == "--timeline")
 			timelinePath = value;
+		else if (arg == "--ad-calls")
+			options.adCallsPath = value;
 		else if (arg == "--audio-output")
 		{
 			bool wav = value.rfind("wav:", 0) == 0 && value.size() > 4;
@@ -313,10 +334,12 @@ int RunPlayer(const LauncherOptions& options)
 	SetAudioOutputChoice(audio);
 	iPhoneSetRequestedGLESAPI(options.glesAPI);
 
-	SetHostBundlePath(options.bundle);
+	// The application's folders (such as its data path) are only given for an absolute bundle.
+	const std::string bundle = std::filesystem::absolute(options.bundle).lexically_normal().string();
+	SetHostBundlePath(bundle);
 	SetHostUserFolder(userFolder);
 	SetHostSystemVersion(UIDevice::CurrentDevice().systemVersion);
-	NSBundle::MainBundle().SetBundlePath(options.bundle);
+	NSBundle::MainBundle().SetBundlePath(bundle);
 
 	ManualHostClock clock(GetTimeSinceStartup());
 	SetHostClock(&clock);
@@ -341,6 +364,11 @@ int RunPlayer(const LauncherOptions& options)
 	}
 	CAEAGLLayer::SetPresentObserver(nullptr);
 	bool writeFailed = frameWriter && !frameWriter->Finish();
+	if (!options.adCallsPath.empty() && !WriteAdCalls(options.adCallsPath))
+	{
+		std::fprintf(stderr, "orvex-player: cannot write the advertising calls to %s\n", options.adCallsPath.c_str());
+		writeFailed = true;
+	}
 	SetShellEngine(nullptr);
 	SetDefaultTimeManagerClock(nullptr);
 	SetHostClock(nullptr);

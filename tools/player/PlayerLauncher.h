@@ -21,6 +21,8 @@ struct LauncherOptions
 	// 0: an OpenGL ES 2.0 context, else 1.x; 1 or 2: only that API.
 	int glesAPI = 0;
 	std::vector<TimelineEvent> timeline;
+	// --ad-calls: every call the advertising client received, written to this file at the end.
+	std::string adCallsPath;
 	// --clock-start: the game's clock starts at this moment (Unix seconds) in the first frame.
 	bool clockStartSet = false;
 	double clockStart = 0;

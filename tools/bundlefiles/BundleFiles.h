@@ -1,0 +1,92 @@
+#pragma once
+// Writing a bundle's data files from live engine objects: the objects each file holds by
+// path ID, the places (in the file or an external one) that their references resolve to,
+// and the small builders that bundle writers share.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Serialize/PersistentManager.h"
+
+class GameObject;
+class MonoBehaviour;
+class MonoScript;
+class Object;
+class ResourceManager;
+
+namespace bundlefiles
+{
+// Maps the live objects to the places they take in the file being written.
+class WritingManager : public PersistentManager
+{
+public:
+    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override;
+    std::map<int, LocalSerializedObjectIdentifier> places;
+};
+
+// An object written from its serialized bytes.
+struct RawObject
+{
+    int pathID;
+    int classID;
+    std::vector<uint8_t> data;
+};
+
+struct FileContents
+{
+    std::vector<std::pair<int, Object*>> objects;   // path ID, object
+    std::vector<RawObject> raw;
+    std::vector<std::string> externals;
+    // Where each object that the file's objects reference lies, seen from the file.
+    std::map<int, LocalSerializedObjectIdentifier> places;
+};
+
+void PlaceObject(FileContents& file, int pathID, Object& object);
+// An object of the file's first external file.
+void PlaceOutside(FileContents& file, int pathID, Object& object);
+bool WriteFile(WritingManager& manager, const FileContents& file, const std::string& path);
+
+// Registers the classes, messages, managers and default tags of the object model.
+void InitializeObjectModel();
+
+Object& NewObjectOfClass(int classID);
+template<class T>
+T& NewObject()
+{
+    return static_cast<T&>(NewObjectOfClass(T::GetClassIDStatic()));
+}
+
+MonoScript& NewScript(const std::string& className, const std::string& assembly);
+// A game object with a transform, placed in the file from its path ID on.
+GameObject& AddGameObject(FileContents& file, const char* name, int pathID);
+MonoBehaviour& AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathID);
+
+// The global managers at path IDs 1 to the slot count: the build's levels (the first in
+// the main data file) and the script assemblies after the engine's two. Path IDs in
+// `omitted` are left out; `replacedPathID` gets an object of `replacementClassID`.
+struct ManagerOptions
+{
+    std::vector<std::string> levels;
+    std::vector<std::string> scriptAssemblies;
+    std::vector<int> omittedPathIDs;
+    int replacedPathID = 0;
+    int replacementClassID = 0;
+};
+void AddGlobalManagers(FileContents& file, const ManagerOptions& options);
+ResourceManager* FindResourceManager(const FileContents& file);
+
+// A text asset or a shader: the name, the text and an empty path name.
+std::vector<uint8_t> TextObjectBytes(const std::string& name, const std::string& text);
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// An object of the shared-assets file under a resource path: a stand-in text asset gives
+// the reference an instance ID, the file gets the bytes under their own class.
+void AddRawResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                    int pathID, int classID, std::vector<uint8_t> bytes);
+// A live object of the shared-assets file under a resource path.
+void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                 int pathID, Object& object);
+}

@@ -1,0 +1,356 @@
+#include "tools/gamebundle/GameArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Runtime/Utilities/File.h"
+#include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/defaultresources/KitFont.h"
+#include "tools/moviewriter/MovieDescription.h"
+
+namespace gameart
+{
+const char* const kAtlasTexture = "GameAtlas.png";
+const char* const kAtlasRecords = "GameAtlasRecords.cs";
+const char* const kFontRecords = "GameFontRecords.cs";
+const char* const kSharedMovie = "shared";
+const char* const kMusicFile = "music.wav";
+
+namespace
+{
+using moviewriter::Image;
+
+// The label font's pixel height; its digits also number the characters and the rooms.
+const int kFontPixels = 16;
+const int kCharacterSide = 40;
+const int kPortraitSide = 64;
+
+const char* const kRoomNames[kRoomCount] = { "porch", "tatami", "attic", "kitchen", "greenhouse",
+                                             "library", "bath", "rooftop", "moon" };
+
+Rgb Hsv(float hue, float saturation, float value)
+{
+    float h = std::fmod(hue, 1.0f) * 6;
+    int sector = static_cast<int>(h);
+    float f = h - sector;
+    float p = value * (1 - saturation), q = value * (1 - saturation * f), t = value * (1 - saturation * (1 - f));
+    float rgb[6][3] = { { value, t, p }, { q, value, p }, { p, value, t }, { p, q, value }, { t, p, value }, { value, p, q } };
+    const float* c = rgb[sector % 6];
+    return { uint8_t(c[0] * 255 + 0.5f), uint8_t(c[1] * 255 + 0.5f), uint8_t(c[2] * 255 + 0.5f) };
+}
+
+Rgb Darker(Rgb c) { return { uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2) }; }
+
+std::string Hex(Rgb c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+Image Flat(int width, int height, Rgb colour, uint8_t alpha = 255)
+{
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(size_t(width) * height * 4);
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+    {
+        image.rgba[i] = colour.r;
+        image.rgba[i + 1] = colour.g;
+        image.rgba[i + 2] = colour.b;
+        image.rgba[i + 3] = alpha;
+    }
+    return image;
+}
+
+void FillRect(Image& image, int x0, int y0, int width, int height, Rgb colour, uint8_t alpha = 255)
+{
+    for (int y = std::max(0, y0); y < std::min(image.height, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width, x0 + width); ++x)
+        {
+            uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            p[3] = alpha;
+        }
+}
+
+// A border of the thickness round the image's edge.
+Image Framed(int width, int height, Rgb inside, Rgb border, int thickness, uint8_t insideAlpha = 255)
+{
+    Image image = Flat(width, height, border);
+    FillRect(image, thickness, thickness, width - 2 * thickness, height - 2 * thickness, inside, insideAlpha);
+    return image;
+}
+
+// The number in the font's glyphs, centred on the image, in the ink colour.
+void DrawNumber(Image& image, const KitFont& font, int number, Rgb ink)
+{
+    const std::string text = std::to_string(number);
+    std::vector<const KitFontGlyph*> glyphs;
+    int width = 0;
+    for (char c : text)
+        for (const KitFontGlyph& g : font.glyphs)
+            if (g.code == c)
+            {
+                glyphs.push_back(&g);
+                width += g.advance;
+            }
+    int penX = (image.width - width) / 2;
+    const int top = (image.height - font.lineHeight) / 2;
+    for (const KitFontGlyph* g : glyphs)
+    {
+        for (int y = 0; y < g->height; ++y)
+            for (int x = 0; x < g->width; ++x)
+            {
+                const uint8_t coverage = font.rgba[(size_t(g->y + y) * font.width + g->x + x) * 4 + 3];
+                const int tx = penX + g->xOffset + x, ty = top + g->yOffset + y;
+                if (coverage < 128 || tx < 0 || ty < 0 || tx >= image.width || ty >= image.height)
+                    continue;
+                uint8_t* p = &image.rgba[(size_t(ty) * image.width + tx) * 4];
+                p[0] = ink.r;
+                p[1] = ink.g;
+                p[2] = ink.b;
+                p[3] = 255;
+            }
+        penX += g->advance;
+    }
+}
+
+Rgb InkOn(Rgb c) { return (c.r * 3 + c.g * 6 + c.b) / 10 > 140 ? Rgb{ 20, 20, 20 } : Rgb{ 250, 250, 250 }; }
+
+Image Numbered(int side, Rgb colour, int number, const KitFont& font)
+{
+    Image image = Framed(side, side, colour, Darker(colour), 2);
+    DrawNumber(image, font, number, InkOn(colour));
+    return image;
+}
+
+atlasmaker::AtlasImage Sprite(const std::string& name, Image image, int border = 0)
+{
+    atlasmaker::AtlasImage sprite;
+    sprite.name = name;
+    sprite.image = std::move(image);
+    for (int& b : sprite.border)
+        b = border;
+    return sprite;
+}
+
+// The kit's sprites of every screen.
+std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
+{
+    const Rgb white{ 255, 255, 255 }, grey{ 150, 150, 150 }, dark{ 60, 60, 60 };
+    std::vector<atlasmaker::AtlasImage> sprites;
+    sprites.push_back(Sprite("white", Flat(8, 8, white), 2));
+    sprites.push_back(Sprite("panel", Framed(24, 24, white, grey, 4), 6));
+    sprites.push_back(Sprite("button", Framed(32, 32, Rgb{ 235, 235, 235 }, dark, 4), 8));
+    sprites.push_back(Sprite("silhouette", Flat(kPortraitSide, kPortraitSide, Rgb{ 0, 0, 0 })));
+    Image lock = Flat(32, 40, dark, 0);
+    FillRect(lock, 8, 0, 16, 4, grey);
+    FillRect(lock, 8, 0, 4, 18, grey);
+    FillRect(lock, 20, 0, 4, 18, grey);
+    FillRect(lock, 0, 16, 32, 24, dark);
+    FillRect(lock, 14, 24, 4, 8, Rgb{ 230, 200, 40 });
+    sprites.push_back(Sprite("lock", lock));
+    sprites.push_back(Sprite("coin", Framed(24, 24, Rgb{ 250, 210, 40 }, Rgb{ 180, 130, 0 }, 3)));
+    sprites.push_back(Sprite("star", Framed(24, 24, Rgb{ 250, 140, 40 }, Rgb{ 170, 70, 0 }, 3)));
+    sprites.push_back(Sprite("dot", Flat(12, 12, grey)));
+    sprites.push_back(Sprite("dot_on", Flat(12, 12, white)));
+    sprites.push_back(Sprite("tab", Framed(32, 32, Rgb{ 200, 200, 200 }, dark, 3), 6));
+    sprites.push_back(Sprite("tab_on", Framed(32, 32, Rgb{ 255, 230, 120 }, dark, 3), 6));
+    for (int room = 1; room <= kRoomCount; ++room)
+    {
+        const Rgb c = RoomColour(room);
+        const std::string n = std::to_string(room);
+        sprites.push_back(Sprite("door_left_" + n, Framed(32, 48, c, Darker(c), 4), 6));
+        sprites.push_back(Sprite("door_right_" + n, Framed(32, 48, c, Darker(c), 4), 6));
+        sprites.push_back(Sprite("frame_" + n, Framed(48, 48, c, Darker(c), 10, 0), 12));
+        sprites.push_back(Sprite("room_button_" + n, Numbered(96, c, room, font)));
+    }
+    for (int k = 1; k <= kCharacterCount; ++k)
+        sprites.push_back(Sprite("portrait_" + std::to_string(k), Numbered(kPortraitSide, CharacterColour(k), k, font)));
+    Image glyphs;
+    glyphs.width = font.width;
+    glyphs.height = font.height;
+    glyphs.rgba = font.rgba;
+    sprites.push_back(Sprite("font", glyphs));
+    return sprites;
+}
+
+std::string Place(int character, int depth, int x, int y, const std::string& extra = "")
+{
+    std::ostringstream line;
+    line << "    place " << character << " " << depth << " matrix=1,0,0,1," << x << "," << y << extra << "\n";
+    return line.str();
+}
+
+// A clip of two frames (so that a collected character's last frame is not its first) whose
+// picture bobs by the step between them.
+std::string TwoFrameSprite(int id, const std::string& name, int bitmap, int half, int step)
+{
+    std::ostringstream s;
+    s << "sprite " << id << " " << name << "\n  frame\n" << Place(bitmap, 1, -half, -half)
+      << "  frame\n" << Place(bitmap, 1, -half, -half - step) << "end\n";
+    return s.str();
+}
+
+std::string ScaledSprite(int id, const std::string& name, int bitmap, int scale, int halfWidth, int halfHeight)
+{
+    std::ostringstream s;
+    s << "sprite " << id << " " << name << "\n  frame\n    place " << bitmap << " 1 matrix=" << scale << ",0,0,1,"
+      << -halfWidth << "," << -halfHeight << "\nend\n";
+    return s.str();
+}
+
+// One room's movie: every character (a rare one may visit any room), and the room's own
+// decorations, foods, effects, sparkles, table and visitor in shades of the room's colour.
+std::string RoomMovieDescription(int room)
+{
+    const Rgb c = RoomColour(room);
+    std::ostringstream d;
+    d << "movie " << kRoomNames[room - 1] << " version=7\ntexture atlas 512 512\n";
+    for (int k = 1; k <= kCharacterCount; ++k)
+        d << "bitmap " << k << " kelmar_" << k << " image=characters/kelmar_" << k << ".png texture=atlas\n";
+    d << "bitmap 60 item flat=32x16:" << Hex(Darker(c)) << " texture=atlas\n"
+      << "bitmap 61 plate flat=24x12:f0f0f0 texture=atlas\n"
+      << "bitmap 62 visitor image=characters/visitor.png texture=atlas\n"
+      << "bitmap 63 spark flat=6x6:ffff40 texture=atlas\n"
+      << "bitmap 64 glow flat=10x10:" << Hex(c) << " texture=atlas\n"
+      << "bitmap 65 table flat=120x40:a07040 texture=atlas\n";
+    int id = 100;
+    for (int k = 1; k <= kCharacterCount; ++k)
+    {
+        d << TwoFrameSprite(id++, "kelmar_stand_" + std::to_string(k), k, kCharacterSide / 2, 0);
+        d << TwoFrameSprite(id++, "kelmar_walk_" + std::to_string(k), k, kCharacterSide / 2, 3);
+        d << TwoFrameSprite(id++, "kelmar_run_" + std::to_string(k), k, kCharacterSide / 2, 6);
+    }
+    for (int n = 1; n <= 4; ++n)
+        d << ScaledSprite(id++, "decoration_" + std::to_string(n), 60, n, 16 * n, 8);
+    for (int n = 1; n <= 4; ++n)
+    {
+        d << "sprite " << id++ << " food_" << n << "\n  label drop 1\n  label idle 2\n";
+        for (int f = 0; f < 3; ++f)
+            d << "  frame\n" << Place(61, 1, -12, -6);
+        d << "end\n";
+    }
+    for (int n = 1; n <= 4; ++n)
+        d << TwoFrameSprite(id++, "effect_" + std::to_string(n), 64, 5, 2);
+    for (const char* size : { "sparkle_small", "sparkle_medium", "sparkle_large" })
+        d << TwoFrameSprite(id++, size, 63, 3, 1);
+    d << TwoFrameSprite(id++, "visitor", 62, 15, 2);
+    d << ScaledSprite(id++, "table", 65, 1, 60, 20);
+    d << TwoFrameSprite(id++, "food_drop", 61, 12, 4);
+    return d.str();
+}
+
+// The clips every scene may show: the fader's loading animation (a bar that grows over eight
+// frames), the lock, the guide's pointers and the effects of notices.
+std::string SharedMovieDescription()
+{
+    std::ostringstream d;
+    d << "movie " << kSharedMovie << " version=7\ntexture atlas 256 256\n"
+      << "bitmap 1 bar flat=8x8:40a0ff texture=atlas\n"
+      << "bitmap 2 lock flat=24x24:404040 texture=atlas\n"
+      << "bitmap 3 hand flat=20x28:ffd040 texture=atlas\n"
+      << "bitmap 4 ring flat=32x32:ffffff texture=atlas\n"
+      << "bitmap 5 burst flat=16x16:ffe060 texture=atlas\n";
+    d << "sprite 100 loading\n";
+    for (int f = 1; f <= 8; ++f)
+        d << "  frame\n    place 1 1 matrix=" << f << ",0,0,1," << -4 * f << ",-4\n";
+    d << "end\n";
+    d << TwoFrameSprite(101, "lock", 2, 12, 0);
+    const char* pointers[] = { "guide_point", "guide_tap", "guide_drag", "guide_wave" };
+    for (int i = 0; i < 4; ++i)
+        d << TwoFrameSprite(102 + i, pointers[i], 3, 14, 4 * (i + 1));
+    d << TwoFrameSprite(106, "get_effect", 5, 8, 4);
+    d << TwoFrameSprite(107, "notice_effect", 4, 16, 4);
+    return d.str();
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+bool WriteMovie(const std::string& folder, const std::string& subfolder, const std::string& description,
+                const moviewriter::NameTable& names, std::string& error)
+{
+    moviewriter::MovieOutputs out;
+    if (!moviewriter::BuildMovie(description, folder, names, out, error))
+        return false;
+    const std::string target = folder + "/" + subfolder;
+    if (!CreateFolderRecursive(target))
+    {
+        error = "cannot make " + target;
+        return false;
+    }
+    bool ok = moviewriter::WriteFile(target + "/" + out.name + ".bytes", moviewriter::WriteMovie(out.movie));
+    for (const auto& atlas : out.atlases)
+        ok = moviewriter::WriteFile(target + "/" + out.name + "_" + atlas.first + ".png", moviewriter::EncodePng(atlas.second)) && ok;
+    if (!ok)
+        error = "cannot write the movie " + out.name;
+    return ok;
+}
+}
+
+Rgb RoomColour(int room) { return Hsv(float(room - 1) / kRoomCount, 0.55f, 0.85f); }
+
+// Neighbouring numbers far apart on the colour wheel.
+Rgb CharacterColour(int character) { return Hsv(float(character) * 0.381966f, 0.75f, 0.95f); }
+
+const char* RoomName(int room) { return room >= 1 && room <= kRoomCount ? kRoomNames[room - 1] : ""; }
+
+std::string SoundFile(int index) { return "sound_" + std::to_string(index) + ".wav"; }
+
+bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable, std::string& error)
+{
+    KitFont font;
+    if (!CreateFolderRecursive(folder + "/characters") || !RenderKitFont(DefaultKitFontFace(), kFontPixels, font, error))
+    {
+        if (error.empty())
+            error = "cannot make " + folder;
+        return false;
+    }
+    atlasmaker::PackedAtlas atlas;
+    if (!atlasmaker::PackAtlas(KitSprites(font), atlas, error))
+        return false;
+    bool ok = moviewriter::WriteFile(folder + "/" + kAtlasTexture, moviewriter::EncodePng(atlas.texture)) &&
+              WriteText(folder + "/" + kAtlasRecords, atlasmaker::AtlasRecordsSource(atlas, "GameAtlasRecords")) &&
+              WriteText(folder + "/" + kFontRecords, KitFontRecordsSource(font, "GameFontRecords"));
+    for (int k = 1; ok && k <= kCharacterCount; ++k)
+        ok = moviewriter::WriteFile(folder + "/characters/kelmar_" + std::to_string(k) + ".png",
+                                    moviewriter::EncodePng(Numbered(kCharacterSide, CharacterColour(k), k, font)));
+    Image visitor = Framed(30, 30, Rgb{ 130, 60, 190 }, Rgb{ 250, 250, 250 }, 3);
+    ok = ok && moviewriter::WriteFile(folder + "/characters/visitor.png", moviewriter::EncodePng(visitor));
+    if (!ok)
+    {
+        error = "cannot write into " + folder;
+        return false;
+    }
+    moviewriter::NameTable names;
+    if (!moviewriter::ReadNameTable(movieNamesTable, names, error))
+        return false;
+    for (int room = 1; room <= kRoomCount; ++room)
+        if (!WriteMovie(folder, std::string("rooms/") + kRoomNames[room - 1], RoomMovieDescription(room), names, error))
+            return false;
+    if (!WriteMovie(folder, kSharedMovie, SharedMovieDescription(), names, error))
+        return false;
+    // A tone of its own for every sound: semitones up from 220 Hz, wrapping every three octaves.
+    for (int i = 0; i < kSoundCount; ++i)
+    {
+        moviewriter::Sound tone{ 0.15f, 220.0f * std::pow(2.0f, float(i % 36) / 12.0f) };
+        ok = moviewriter::WriteSound(folder + "/" + SoundFile(i), tone) && ok;
+    }
+    ok = moviewriter::WriteSound(folder + "/" + kMusicFile, moviewriter::Sound{ 2.0f, 196.0f }) && ok;
+    if (!ok)
+        error = "cannot write the sounds into " + folder;
+    return ok;
+}
+}

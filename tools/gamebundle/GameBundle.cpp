@@ -1,0 +1,268 @@
+#include "tools/gamebundle/GameBundle.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "External/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/ImageDecoder.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+#include "tools/atlasmaker/AtlasAssets.h"
+#include "tools/bundlefiles/BundleFiles.h"
+#include "tools/defaultresources/DefaultResourcesFixture.h"
+#include "tools/defaultresources/PrimitiveMeshes.h"
+#include "tools/gamebundle/GameArt.h"
+
+const int kGameWidgetLayer = 8;
+const char* const kGameAdvertisingSiteID = "41729";
+const char* const kGameAdvertisingSiteKey = "6f1d2c9e84b3a570";
+const char* const kGameAnalyticsAccountID = "orvex-game-0001";
+
+const std::vector<std::string>& GameSceneNames()
+{
+    static const std::vector<std::string> names = { "Title", "RoomSelect", "Room", "PictureBook",
+                                                    "Notice", "Daily", "Guide", "Options" };
+    return names;
+}
+
+using namespace bundlefiles;
+
+namespace
+{
+const char* const kContentAssembly = "OrvexGameContent.dll";
+// The tags the game's scripts search by and give their objects.
+const char* const kGameTags[] = { "Placeholder", "Kelmar", "Obasan" };
+
+// The resources' path IDs in the first shared-assets file.
+struct ResourceWriter
+{
+    FileContents& shared;
+    FileContents& mainData;
+    ResourceManager& resources;
+    int nextPathID = 10;
+    std::string error;
+
+    void Add(const std::string& path, Object& object) { AddResource(shared, mainData, resources, ToLower(path), nextPathID++, object); }
+    void AddRaw(const std::string& path, int classID, std::vector<uint8_t> bytes)
+    {
+        AddRawResource(shared, mainData, resources, ToLower(path), nextPathID++, classID, std::move(bytes));
+    }
+
+    bool Fail(const std::string& what)
+    {
+        error = "cannot read " + what;
+        return false;
+    }
+
+    bool ReadOrFail(const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes) || Fail(path); }
+
+    bool AddMovieShaders()
+    {
+        for (const char* shader : { "Texture", "Colour", "Override", "Mask" })
+        {
+            std::string text;
+            if (!ReadOrFail(std::string(ORVEX_SWF_SHADERS) + "/" + shader + ".shader", text))
+                return false;
+            AddRaw(std::string("swfplayer/shaders/") + shader, ClassID(Shader), TextObjectBytes(shader, text));
+        }
+        return true;
+    }
+
+    // A movie of the art folder: its bytes under <folder>/<name>, its atlas beside it.
+    bool AddMovie(const std::string& folder, const std::string& name)
+    {
+        const std::string base = folder + "/" + name;
+        std::string bytes, png;
+        if (!ReadOrFail(AppendPathName(artFolder, base + ".bytes"), bytes) ||
+            !ReadOrFail(AppendPathName(artFolder, base + "_atlas.png"), png))
+            return false;
+        AddRaw(base, ClassID(TextAsset), TextObjectBytes(name, bytes));
+        Texture2D& texture = NewObject<Texture2D>();
+        texture.SetName((base + "_atlas").c_str());
+        uint8_t* temporary = nullptr;
+        const bool decoded = LoadPNGIntoTexture(texture, reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, &temporary);
+        std::free(temporary);
+        if (!decoded)
+            return Fail(base + "_atlas.png as an image");
+        Add(base + "_atlas", texture);
+        return true;
+    }
+
+    bool AddSound(const std::string& file, const std::string& path)
+    {
+        std::string wav;
+        if (!ReadOrFail(AppendPathName(artFolder, file), wav))
+            return false;
+        AudioClip& clip = NewObject<AudioClip>();
+        clip.SetName(GetLastPathNameComponent(path).c_str());
+        clip.m_Type = AudioKit::kTypeWAV;
+        clip.m_Stream = 0;
+        clip.m_3D = false;
+        clip.SetAudioData(reinterpret_cast<const uint8_t*>(wav.data()), wav.size());
+        Add(path, clip);
+        return true;
+    }
+
+    // The kit's atlas texture with the kit's shader, as the material the scenes load.
+    bool AddKitAtlas()
+    {
+        moviewriter::Image image;
+        std::string shaderText;
+        if (!moviewriter::DecodePng(AppendPathName(artFolder, gameart::kAtlasTexture), image))
+            return Fail(gameart::kAtlasTexture);
+        if (!ReadOrFail(std::string(ORVEX_UI_KIT_SHADERS) + "/TransparentColored.shader", shaderText))
+            return false;
+        Texture2D& texture = atlasmaker::NewAtlasTexture(image, "game/atlas");
+        Shader& shader = atlasmaker::NewKitShader(shaderText, "UIKit/Transparent Colored");
+        Material& material = atlasmaker::NewAtlasMaterial(shader, texture, "game/atlas");
+        PlaceObject(shared, nextPathID++, texture);
+        PlaceObject(shared, nextPathID++, shader);
+        Add("game/atlas", material);
+        return true;
+    }
+
+    bool AddAll()
+    {
+        if (!AddMovieShaders() || !AddKitAtlas() || !AddMovie(gameart::kSharedMovie, gameart::kSharedMovie))
+            return false;
+        for (int room = 1; room <= gameart::kRoomCount; ++room)
+        {
+            const std::string name = gameart::RoomName(room);
+            if (!AddMovie("rooms/" + name, name))
+                return false;
+        }
+        for (int i = 0; i < gameart::kSoundCount; ++i)
+            if (!AddSound(gameart::SoundFile(i), "sound/effect" + std::to_string(i)))
+                return false;
+        return AddSound(gameart::kMusicFile, "sound/music");
+    }
+
+    std::string artFolder;
+};
+
+std::vector<std::string> BuildOrder(const std::string& firstScene)
+{
+    std::vector<std::string> order = GameSceneNames();
+    auto first = std::find(order.begin(), order.end(), firstScene);
+    if (first != order.end())
+        std::rotate(order.begin(), first, first + 1);
+    return order;
+}
+
+Camera& AddCamera(FileContents& level, const char* name, int pathID, float orthographicSize, float depth)
+{
+    GameObject& go = AddGameObject(level, name, pathID);
+    go.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    Camera& camera = *static_cast<Camera*>(AddComponent(go, ClassID(Camera)));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(orthographicSize);
+    camera.SetDepth(depth);
+    camera.SetNear(0.3F);
+    camera.SetFar(100);
+    PlaceObject(level, pathID + 2, camera);
+    return camera;
+}
+
+// The scene's two cameras (the managed API cannot set how a camera clears): the main camera,
+// a world unit 100 screen pixels, clearing to the scene's colour and drawing all but the
+// widget layer; the widget camera over it, drawing only that layer.
+void AddCameras(FileContents& level, const std::string& scene)
+{
+    Camera& main = AddCamera(level, "Main Camera", 110, 4.8F, 0);
+    main.GetGameObject().SetTag(kMainCameraTag);
+    main.SetClearFlags(kClearSolidColor);
+    main.SetBackgroundColor(scene == "Room" ? ColorRGBAf(0.93F, 0.89F, 0.80F, 1) : ColorRGBAf(0.16F, 0.18F, 0.26F, 1));
+    main.SetCullingMask(~(1U << kGameWidgetLayer));
+    Camera& widgets = AddCamera(level, "UI Camera", 120, 1, 1);
+    widgets.GetGameObject().SetLayer(kGameWidgetLayer);
+    widgets.SetClearFlags(kClearDepthOnly);
+    widgets.SetCullingMask(1U << kGameWidgetLayer);
+}
+
+// The level of one scene: its cameras and the object whose content script builds the rest.
+void AddSceneContent(FileContents& level, FileContents& shared, const std::string& scene, int pathID)
+{
+    MonoScript& script = NewScript(scene + "SceneContent", kContentAssembly);
+    PlaceObject(shared, 1, script);
+    PlaceOutside(level, 1, script);
+    AddCameras(level, scene);
+    GameObject& go = AddGameObject(level, "SceneContent", pathID);
+    AddScript(level, go, script, pathID + 2);
+}
+
+bool WriteSettings(const std::string& dataFolder)
+{
+    const std::string text = std::string("{\"advertisingSiteID\":\"") + kGameAdvertisingSiteID +
+                             "\",\"advertisingSiteKey\":\"" + kGameAdvertisingSiteKey +
+                             "\",\"analyticsAccountID\":\"" + kGameAnalyticsAccountID + "\"}\n";
+    return moviewriter::WriteFile(AppendPathName(dataFolder, "GameSettings.json"),
+                                  std::vector<uint8_t>(text.begin(), text.end()));
+}
+}
+
+bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions& options, std::string& error)
+{
+    if (!CreateFolderRecursive(dataFolder))
+    {
+        error = "cannot make " + dataFolder;
+        return false;
+    }
+    InitializeObjectModel();
+    for (size_t i = 0; i < std::size(kGameTags); ++i)
+        RegisterTagName(kFirstUserTag + static_cast<int>(i), kGameTags[i]);
+    const std::vector<std::string> order = BuildOrder(options.firstScene);
+
+    ManagerOptions managers;
+    for (const std::string& scene : order)
+        managers.levels.push_back("Assets/" + scene + ".scene");
+    managers.scriptAssemblies = { kContentAssembly, "OrvexGameScripts.dll", "OrvexGameFirstPass.dll" };
+
+    WritingManager manager;
+    bool ok = true;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        FileContents level, shared;
+        const std::string sharedName = "sharedassets" + std::to_string(i) + ".assets";
+        level.externals = { sharedName };
+        if (i == 0)
+        {
+            AddGlobalManagers(level, managers);
+            ResourceManager* resources = FindResourceManager(level);
+            if (!resources)
+            {
+                error = "the managers have no resource manager";
+                return false;
+            }
+            ResourceWriter writer{ shared, level, *resources };
+            writer.artFolder = options.artFolder;
+            if (!writer.AddAll())
+            {
+                error = writer.error;
+                return false;
+            }
+        }
+        AddSceneContent(level, shared, order[i], 100);
+        const std::string levelName = i == 0 ? "mainData" : "level" + std::to_string(i - 1);
+        ok = WriteFile(manager, shared, AppendPathName(dataFolder, sharedName)) && ok;
+        ok = WriteFile(manager, level, AppendPathName(dataFolder, levelName)) && ok;
+    }
+    ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
+                                   MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;
+    ok = WriteSettings(dataFolder) && ok;
+    if (!ok)
+        error = "cannot write into " + dataFolder;
+    return ok;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Writes the game's data folder: the main data file with the global managers and the first
+// scene, a level file per further scene with its shared-assets file, the resources (movie
+// shaders, the room and shared movies, the kit's atlas, sounds and music), the default
+// resources and the game's settings. The managed assemblies come from the build.
+//
+// Each scene holds one object with the scene's content script, which builds the scene's
+// objects when it wakes.
+
+#include <string>
+#include <vector>
+
+// The scenes in build order (the first is the start scene), by the game's scene names.
+const std::vector<std::string>& GameSceneNames();
+
+// The layer of the widget kit's screens: only the widget camera draws it.
+extern const int kGameWidgetLayer;
+
+// The service identifiers the game reads from its settings file.
+extern const char* const kGameAdvertisingSiteID;
+extern const char* const kGameAdvertisingSiteKey;
+extern const char* const kGameAnalyticsAccountID;
+
+struct GameBundleOptions
+{
+    std::string artFolder;
+    // Another start scene moves that scene to the front of the build (for runs that begin
+    // in a later scene); the others keep their order.
+    std::string firstScene;
+};
+
+bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions& options, std::string& error);

@@ -1,0 +1,244 @@
+using OrvexEngine;
+using GamePlaceholders;
+
+// What every scene of the game brings: the process-wide objects, made when the scene's
+// content object wakes (the start-up object, the fader, the sound player and the service
+// controllers: the first copies stay for the whole run, later ones remove themselves), and
+// the widget root with the game's atlas and label font, which the scene's builder makes
+// first. Builders are static methods that return the scene's root objects and keep nothing
+// but what the objects hold, so that a writing tool can run them as well.
+public static class GameContent
+{
+	public const int WidgetLayer = 8;
+	public const string WidgetCameraName = "UI Camera";
+	public const string MainCameraName = "Main Camera";
+	public const string WidgetRootName = "UI Root";
+	public const string AtlasMaterial = "game/atlas";
+	public const string FontSpriteName = "font";
+	public const string SoundResourcePrefix = "Sound/Effect";
+	public const int SoundCount = 82;
+	public const string SharedMovie = "shared";
+	public const string LoadingSymbol = "loading";
+
+	// The widget root being built, its atlas and font.
+	static GameObject root;
+	static UISpriteAtlas atlas;
+	static UIBitmapFont font;
+
+	public static GameObject Root { get { return root; } }
+	public static UISpriteAtlas Atlas { get { return atlas; } }
+
+	// The start-up object replaces placeholders and opens the analytics session when it wakes.
+	public static void StartUp()
+	{
+		BuildFader();
+		BuildSoundPlayer();
+		new GameObject("GameBootstrap").AddComponent<GameBootstrap>();
+		new GameObject("TimeUtil").AddComponent<TimeUtil>();
+		new GameObject("AdSession").AddComponent<AdSessionController>();
+		new GameObject("BannerAd").AddComponent<BannerAdController>();
+	}
+
+	// The scene's widget root under the widget camera; the builders put their widgets under it.
+	public static GameObject BuildWidgetRoot()
+	{
+		// Touches reach widgets through the widget camera and the room's characters and
+		// visitors through the main camera.
+		foreach (string name in new string[] { WidgetCameraName, MainCameraName })
+		{
+			GameObject camera = GameObject.Find(name);
+			if (camera != null && camera.GetComponent<UICamera>() == null)
+				camera.AddComponent<UICamera>();
+		}
+		root = new GameObject(WidgetRootName);
+		root.layer = WidgetLayer;
+		root.AddComponent<UIScreenRoot>().heightMode = UIScreenHeightMode.MatchScreen;
+		root.AddComponent<UIRenderPanel>();
+		atlas = NewAtlas(root);
+		GameObject fontObject = UIKitTools.CreateChild(root);
+		fontObject.name = "Label Font";
+		font = fontObject.AddComponent<UIBitmapFont>();
+		UIBitmapFontData data = GameFontRecords.Data();
+		data.imageSpriteName = FontSpriteName;
+		font.SetFontData(data);
+		font.SetAtlas(atlas);
+		return root;
+	}
+
+	static UISpriteAtlas NewAtlas(GameObject go)
+	{
+		UISpriteAtlas made = go.AddComponent<UISpriteAtlas>();
+		made.SetAtlasMaterial(Resources.Load(AtlasMaterial, typeof(Material)) as Material);
+		made.SetSprites(GameAtlasRecords.Sprites());
+		return made;
+	}
+
+	// The fader keeps its own root, panel and atlas, over every screen of every scene.
+	static void BuildFader()
+	{
+		GameObject fader = new GameObject("ScreenFader");
+		fader.layer = WidgetLayer;
+		fader.active = false;
+		fader.AddComponent<UIScreenRoot>().heightMode = UIScreenHeightMode.MatchScreen;
+		fader.AddComponent<UIRenderPanel>();
+		UISprite overlay = UIKitTools.CreateSprite(fader, NewAtlas(fader), "white");
+		overlay.name = GameNames.FaderOverlay;
+		overlay.transform.localScale = new Vector3(640, 960, 1);
+		GameObject loading = new GameObject(GameNames.FaderLoading);
+		loading.transform.parent = fader.transform;
+		loading.AddComponent<SwfMovieBehaviour>().movieName = SharedMovie + "|" + LoadingSymbol;
+		fader.AddComponent<ScreenFader>();
+		fader.active = true;
+	}
+
+	// The clips are set before the player wakes: it makes a source for each.
+	static void BuildSoundPlayer()
+	{
+		GameObject go = new GameObject("SoundPlayer");
+		go.active = false;
+		SoundPlayer sounds = go.AddComponent<SoundPlayer>();
+		sounds.clips = new AudioClip[SoundCount];
+		for (int i = 0; i < SoundCount; ++i)
+			sounds.clips[i] = Resources.Load(SoundResourcePrefix + i, typeof(AudioClip)) as AudioClip;
+		go.active = true;
+	}
+
+	public static GameObject Node(string name, Transform parent)
+	{
+		GameObject go = new GameObject(name);
+		if (parent != null)
+		{
+			go.transform.parent = parent;
+			go.layer = parent.gameObject.layer;
+		}
+		return go;
+	}
+
+	// A sprite of the game's atlas, centred at (x, y) in screen pixels from the centre.
+	public static UISprite Sprite(GameObject parent, string name, string sprite, float x, float y, float width, float height)
+	{
+		UISprite widget = UIKitTools.CreateSprite(parent, atlas, sprite);
+		widget.name = name;
+		widget.transform.localPosition = new Vector3(x, y, 0);
+		widget.transform.localScale = new Vector3(width, height, 1);
+		return widget;
+	}
+
+	// The same on an object of its own (where a script finds the sprite on a named object).
+	public static UISprite SpriteOn(GameObject go, string sprite, float x, float y, float width, float height)
+	{
+		UIAtlasSprite record = atlas.FindSprite(sprite);
+		UISprite widget = record != null && record.inner != record.outer ? go.AddComponent<UISlicedSprite>() : go.AddComponent<UISprite>();
+		widget.SetDepth(UIKitTools.NextDepth(root));
+		widget.SetAtlas(atlas);
+		widget.SetSpriteName(sprite);
+		go.transform.localPosition = new Vector3(x, y, 0);
+		go.transform.localScale = new Vector3(width, height, 1);
+		return widget;
+	}
+
+	// A label of the game's font, centred at (x, y), `size` pixels high.
+	public static UITextWidget Label(GameObject parent, string name, string text, float x, float y, float size, Color color)
+	{
+		GameObject go = UIKitTools.CreateChild(parent);
+		go.name = name;
+		go.transform.localPosition = new Vector3(x, y, 0);
+		go.transform.localScale = new Vector3(size, size, 1);
+		UITextWidget label = go.AddComponent<UITextWidget>();
+		label.SetColor(color);
+		label.SetFont(font);
+		label.SetText(text);
+		return label;
+	}
+}
+
+// The scenes' builders.
+public static class TitleScreenContent
+{
+	public static GameObject[] Build()
+	{
+		GameObject widgets = GameContent.BuildWidgetRoot();
+		GameContent.Label(widgets, "Title", "ORVEX", 0, 160, 72, Color.white);
+		return new GameObject[] { widgets };
+	}
+}
+
+// A scene whose screens are not made yet: its widget root only.
+public static class EmptyScreenContent
+{
+	public static GameObject[] Build() { return new GameObject[] { GameContent.BuildWidgetRoot() }; }
+}
+
+// The content objects of the scenes: each makes the process-wide objects and builds its
+// scene when it wakes.
+public class TitleSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		TitleScreenContent.Build();
+	}
+}
+
+public class RoomSelectSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		EmptyScreenContent.Build();
+	}
+}
+
+public class RoomSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		RoomContent.Build();
+	}
+}
+
+public class PictureBookSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		EmptyScreenContent.Build();
+	}
+}
+
+public class NoticeSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		EmptyScreenContent.Build();
+	}
+}
+
+public class DailySceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		EmptyScreenContent.Build();
+	}
+}
+
+public class GuideSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		EmptyScreenContent.Build();
+	}
+}
+
+public class OptionsSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		EmptyScreenContent.Build();
+	}
+}

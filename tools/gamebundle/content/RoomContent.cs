@@ -1,0 +1,142 @@
+using OrvexEngine;
+using GamePlaceholders;
+using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
+
+// The room scene's objects, as the flow controller, the characters and the visitors find
+// them by name: the characters, their effects and the visitor in the world (a unit is 100
+// screen pixels), the doors with their pictures and the room's decorations on the widget
+// root (a unit a pixel), the table with the food, the food gauge and the pulsing labels.
+public static class RoomContent
+{
+	public const float DoorWidth = 320.0f;
+	public const float ScreenHeight = 960.0f;
+	// A movie's stage pixel on the widget root: the movies' own scale is a hundredth.
+	const float WidgetMovieScale = 100.0f;
+
+	static GameObject Movie(string name, Transform parent)
+	{
+		GameObject go = GameContent.Node(name, parent);
+		go.AddComponent<MeshFilter>();
+		go.AddComponent<MeshRenderer>();
+		go.AddComponent<SwfMovieBehaviour>();
+		return go;
+	}
+
+	static void Box(GameObject go, Vector3 size)
+	{
+		go.AddComponent<BoxCollider>().size = size;
+	}
+
+	public static GameObject[] Build()
+	{
+		GameObject widgetRoot = GameContent.BuildWidgetRoot();
+		int room = (int)GameDataManager.GetCurrentRoom();
+		if (room < 1 || room > 9)
+			room = 1;
+		GameObject world = BuildWorld();
+		BuildDoors(widgetRoot, room);
+		GameObject table = BuildTable(room);
+		GameObject target = BuildGaugeAndLabels(widgetRoot);
+		GameObject flow = GameContent.Node(GameNames.FlowControllerObject, null);
+		flow.AddComponent<GameFlowController>();
+		return new GameObject[] { widgetRoot, world, table, target, flow };
+	}
+
+	// The character template (inactive), the characters' container, the effect and the visitor.
+	static GameObject BuildWorld()
+	{
+		GameObject roomRoot = GameContent.Node(GameNames.RoomRoot, null);
+		GameObject menu = GameContent.Node(GameNames.RoomMenu, roomRoot.transform);
+		MenuScreen screen = menu.AddComponent<MenuScreen>();
+		GameObject panel = GameContent.Node("MenuPanel", menu.transform);
+		panel.active = false;
+		screen.panel = panel.transform;
+
+		GameObject template = GameContent.Node(GameNames.CharacterTemplate, roomRoot.transform);
+		GameObject body = Movie(GameNames.MainCharacterTag, template.transform);
+		body.tag = GameNames.MainCharacterTag;
+		Box(body, new Vector3(0.4f, 0.6f, 0.2f));
+		body.AddComponent<KelmarBehaviour>().enabled = false;
+		Movie(GameNames.EffectHolder, template.transform);
+		template.SetActiveRecursively(false);
+		GameContent.Node(GameNames.CharacterContainer, roomRoot.transform);
+		Movie(GameNames.EffectObject, roomRoot.transform);
+		GameObject visitor = Movie(GameNames.VisitorTag, roomRoot.transform);
+		visitor.tag = GameNames.VisitorTag;
+		Box(visitor, new Vector3(0.3f, 0.3f, 0.2f));
+		visitor.AddComponent<ObasanBehaviour>().enabled = false;
+		visitor.SetActiveRecursively(false);
+		return roomRoot;
+	}
+
+	// Two door panels meeting in the middle, each with its picture in the room's colours and a
+	// handle that hides while the doors are open, the room's frame, and the decorations.
+	static void BuildDoors(GameObject widgetRoot, int room)
+	{
+		GameObject doors = GameContent.Node(GameNames.DoorRoot, widgetRoot.transform);
+		foreach (string side in new string[] { GameNames.LeftDoor, GameNames.RightDoor })
+		{
+			bool left = side == GameNames.LeftDoor;
+			float outward = left ? -1 : 1;
+			GameObject door = GameContent.Node(side, doors.transform);
+			door.AddComponent<UIRenderPanel>();
+			Box(door, new Vector3(DoorWidth, ScreenHeight, 1));
+			door.GetComponent<Collider>().enabled = false;
+			GameObject picture = GameContent.Node(GameNames.DoorPicture, door.transform);
+			GameContent.SpriteOn(picture, (left ? GameNames.LeftDoorSpritePrefix : GameNames.RightDoorSpritePrefix) + room,
+				outward * DoorWidth / 2, 0, DoorWidth, ScreenHeight);
+			GameObject part = GameContent.Node(GameNames.DoorPart, door.transform);
+			GameContent.Sprite(part, "Handle", "button", outward * 24, 0, 16, 96);
+			if (left)
+				GameContent.Node(GameNames.DoorSize, door.transform).transform.localScale = new Vector3(DoorWidth, 1, 1);
+		}
+		GameContent.SpriteOn(GameContent.Node(GameNames.DoorFrame, doors.transform), "frame_" + room, 0, 0, 2 * DoorWidth, ScreenHeight);
+		GameObject items = GameContent.Node(GameNames.RoomItemRoot, doors.transform);
+		for (int k = 0; k < GameNames.RoomItems.Length; ++k)
+		{
+			GameObject holder = GameContent.Node(GameNames.RoomItems[k], items.transform);
+			GameObject item = Movie("Item", holder.transform);
+			item.transform.localScale = new Vector3(WidgetMovieScale, WidgetMovieScale, 1);
+			item.AddComponent<RoomItemMarker>().inGrid = k < 2;
+		}
+	}
+
+	// The table's box and children are in its own units, a hundredth of the room's.
+	static GameObject BuildTable(int room)
+	{
+		GameObject table = GameContent.Node(GameNames.TableRoot, null);
+		Box(table, new Vector3(120, 80, 1));
+		table.transform.position = new Vector3(0, -0.5f, 0.5f);
+		table.transform.localScale = new Vector3(0.01f, 0.01f, 1);
+		GameContent.Node(GameNames.TableAnchor, table.transform).transform.localPosition = Vector3.zero;
+		GameObject top = Movie("TableTop", table.transform);
+		top.transform.localScale = new Vector3(WidgetMovieScale, WidgetMovieScale, 1);
+		top.GetComponent<SwfMovieBehaviour>().movieName = AssetNames.RoomPath(room);
+		top.GetComponent<SwfMovieBehaviour>().symbolName = AssetNames.ConstantName2;
+		GameObject food = Movie(GameNames.FoodDisplay, table.transform);
+		food.transform.localPosition = new Vector3(0, 20, -0.1f);
+		food.transform.localScale = new Vector3(WidgetMovieScale, WidgetMovieScale, 1);
+		return table;
+	}
+
+	// The food gauge at the bottom, and the money and score labels that pulse on rewards, with
+	// the header's corner as where collected characters fly.
+	static GameObject BuildGaugeAndLabels(GameObject widgetRoot)
+	{
+		GameObject gauge = GameContent.Node(GameNames.FoodGauge, widgetRoot.transform);
+		gauge.transform.localPosition = new Vector3(-200, -440, 0);
+		GameContent.Sprite(gauge, "GaugeBack", "panel", 200, 0, 408, 28).SetColor(new Color(0.3f, 0.3f, 0.3f, 1));
+		UISprite bar = GameContent.Sprite(gauge, "GaugeBar", "white", 0, 0, 400, 20);
+		bar.SetPivot(UIWidgetPivot.Left);
+		bar.SetColor(new Color(0.95f, 0.55f, 0.2f, 1));
+		gauge.AddComponent<UIValueSlider>().foreground = bar.transform;
+
+		GameContent.Sprite(widgetRoot, GameNames.MoneyPulse, "coin", -280, 440, 32, 32);
+		GameContent.Sprite(widgetRoot, GameNames.ScorePulseA, "star", 120, 440, 32, 32);
+		GameContent.Sprite(widgetRoot, GameNames.ScorePulseB, "star", 160, 440, 20, 20);
+		GameContent.Sprite(widgetRoot, GameNames.FlashPulse, "white", 140, 440, 48, 48).SetAlpha(0);
+		GameObject target = GameContent.Node(GameNames.CollectTarget, null);
+		target.transform.position = new Vector3(2.5f, 4.4f, 0);
+		return target;
+	}
+}

@@ -1,0 +1,193 @@
+// The player on the game bundle, each run a process of its own: what a first start shows
+// and reports to the services' stand-ins, what the next start keeps, and a room's scene.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/UserDefaults/NSUserDefaults.h"
+#include "Runtime/Misc/ScreenshotPNG.h"
+#include "tests/fixtures/ChildProcess.h"
+#include "tools/analytics-collector/AnalyticsCollector.h"
+#include "tools/gamebundle/GameArt.h"
+#include "tools/gamebundle/GameBundle.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const unsigned kRunLimitSeconds = 120;
+
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    // Pixels from the top left, as the frames are seen.
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+
+    bool Shows(int x, int y, gameart::Rgb colour, int tolerance = 8) const
+    {
+        const uint8_t* p = At(x, y);
+        return std::abs(p[0] - colour.r) <= tolerance && std::abs(p[1] - colour.g) <= tolerance &&
+               std::abs(p[2] - colour.b) <= tolerance;
+    }
+
+    std::string Text(int x, int y) const
+    {
+        const uint8_t* p = At(x, y);
+        std::ostringstream s;
+        s << "(" << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << ") at " << x << "," << y;
+        return s.str();
+    }
+};
+
+class GameBundleRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() /
+               ("orvex-game-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root);
+        ASSERT_TRUE(collector.Start());
+    }
+    void TearDown() override
+    {
+        collector.Stop();
+        fs::remove_all(root);
+    }
+
+    std::string Frames() const { return (root / "frames").string(); }
+    std::string UserFolder() const { return (root / "user").string(); }
+    std::string AdCalls() const { return (root / "ad-calls.txt").string(); }
+
+    // The player on a bundle with the test's user folder, its analytics sent to the test's
+    // collector, and the advertising client's calls written out.
+    int Run(const std::string& bundle, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), { "--bundle", bundle, "--user-folder", UserFolder(), "--ad-calls", AdCalls() });
+        const std::string collectorURL = collector.GetURL();
+        const std::string store = (root / "hits.sqlite").string();
+        ChildResult result = RunInChild([&] {
+            setenv("ORVEX_ANALYTICS_COLLECTOR", collectorURL.c_str(), 1);
+            setenv("ORVEX_ANALYTICS_STORE", store.c_str(), 1);
+            setenv("TZ", "UTC", 1);
+            std::vector<char*> argv = { const_cast<char*>(ORVEX_PLAYER_PATH) };
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+            alarm(kRunLimitSeconds);
+            execv(ORVEX_PLAYER_PATH, argv.data());
+            return 127;
+        });
+        output = result.output;
+        return result.status;
+    }
+
+    std::string Timeline(const std::string& text)
+    {
+        const std::string path = (root / "timeline.txt").string();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    Frame LoadFrame(int present)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", present);
+        Frame frame;
+        EXPECT_TRUE(LoadPNGAsRGBA(Frames() + name, frame.width, frame.height, frame.rgba)) << name;
+        return frame;
+    }
+
+    std::vector<std::string> Pages()
+    {
+        std::vector<std::string> pages;
+        for (const AnalyticsCollector::Hit& hit : collector.Hits())
+        {
+            EXPECT_EQ(kGameAnalyticsAccountID, hit.at("tid"));
+            pages.push_back(hit.at("dp"));
+        }
+        return pages;
+    }
+
+    std::vector<std::string> AdCallLines()
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(AdCalls());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // A saved state as the game reads it from the player preferences.
+    void PrepareState(const std::vector<std::pair<std::string, int>>& values)
+    {
+        NSUserDefaults defaults(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
+        for (const auto& value : values)
+            defaults.SetInteger(value.first, value.second);
+        ASSERT_TRUE(defaults.Synchronize());
+    }
+
+    fs::path root;
+    AnalyticsCollector collector;
+    std::string output;
+};
+
+// A first start opens on the title over the scenes' clear colour. The start-up reports the
+// first launch and the start with the bundle's analytics account; 3 s in, the advertising
+// session is requested with the bundle's site; a pause and a resume stop and start it, and
+// quitting stops it. A second start in the same user folder reports only the start.
+TEST_F(GameBundleRun, AFirstStartShowsTheTitleAndReportsToTheServicesWithTheBundlesSettings)
+{
+    // The game asks for 60 frames a second: 3 s are 180 frames.
+    const std::string timeline = Timeline("200 resign\n205 become\n");
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "220", "--frame-step", "30",
+                                          "--timeline", timeline }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    Frame title = LoadFrame(31);
+    ASSERT_EQ(640, title.width);
+    EXPECT_TRUE(title.Shows(10, 10, { 41, 46, 66 })) << title.Text(10, 10);
+    int white = 0;
+    for (int y = 290; y < 350; ++y)
+        for (int x = 200; x < 440; ++x)
+            white += title.Shows(x, y, { 255, 255, 255 }, 24);
+    EXPECT_GT(white, 200) << "the title's letters";
+
+    const std::string request = std::string("request ") + kGameAdvertisingSiteID + " " + kGameAdvertisingSiteKey;
+    EXPECT_EQ((std::vector<std::string>{ request, "stopSession", "startSession", "stopSession" }), AdCallLines());
+    EXPECT_EQ((std::vector<std::string>{ "/first_launch", "/start" }), Pages());
+
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frame-count", "10" })) << output;
+    EXPECT_EQ((std::vector<std::string>{ "/first_launch", "/start", "/start" }), Pages());
+}
+
+// A room entered with the tutorial done: its doors closed in the room's own colour, meeting
+// in the middle inside the room's frame, the food gauge below.
+TEST_F(GameBundleRun, ARoomOpensBehindItsClosedDoorsInItsColours)
+{
+    const int room = 3;
+    PrepareState({ { "ProgressComplete", 1 }, { "CurrentRoom", room }, { "FirstLaunchTracked", 1 } });
+    ASSERT_EQ(0, Run(ORVEX_GAME_ROOM_BUNDLE, { "--frames", Frames(), "--frame-count", "31", "--frame-step", "30" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    Frame frame = LoadFrame(31);
+    const gameart::Rgb door = gameart::RoomColour(room);
+    const gameart::Rgb edge{ uint8_t(door.r / 2), uint8_t(door.g / 2), uint8_t(door.b / 2) };
+    for (int x : { 100, 250, 390, 540 })
+        EXPECT_TRUE(frame.Shows(x, 480, door)) << frame.Text(x, 480);
+    EXPECT_TRUE(frame.Shows(2, 480, edge)) << "the frame " << frame.Text(2, 480);
+    EXPECT_TRUE(frame.Shows(318, 200, edge)) << "where the doors meet " << frame.Text(318, 200);
+    EXPECT_FALSE(frame.Shows(100, 480, gameart::RoomColour(1))) << "another room's doors";
+}
+}
