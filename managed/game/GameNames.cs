@@ -43,6 +43,67 @@ public static class GameNames
 	public const string FirstLaunchPage = "/first_launch";
 	public const string StartPage = "/start";
 
+	// The room-select scene: objects found by name, children found under them.
+	public const string RoomSelectObject = "RoomSelect";
+	public const string ScrollRoot = "RoomScroll";
+	public const string PageStrip = "PageStrip";
+	public const string PageGrid = "PageGrid";
+	public const string PageHolder = "PageHolder";
+	public static readonly string[] Pages = { "Page1", "Page2", "Page3" };
+	public const string PrevArrow = "PrevArrow";
+	public const string NextArrow = "NextArrow";
+	public const string StatusTemplate = "RoomStatusTemplate";
+	public const string LockedTemplate = "RoomLockTemplate";
+	public const string RoomButtonPrefix = "RoomButton";
+	public const string RoomPicture = "RoomPicture";
+	public const string RoomBackdrop = "RoomBackdrop";
+	public const string LockedOverlayPrefix = "RoomLock";
+	public const string StatusOverlayPrefix = "RoomStatus";
+	public const string FoodEmptyMark = "FoodEmpty";
+	public const string CrowdIcon = "CrowdIcon";
+	public const string CrowdBarLeft = "CrowdBarLeft";
+	public const string CrowdBarRight = "CrowdBarRight";
+	public static readonly string[] CrowdSprites = { "crowd_a", "crowd_b", "crowd_c" };
+	public const string UnlockDialog = "UnlockDialog";
+	public const string UnlockPanel = "UnlockPanel";
+	public const string ShortfallButtons = "ShortfallButtons";
+	public const string UnlockButtonsA = "UnlockButtonsA";
+	public const string UnlockButtonsB = "UnlockButtonsB";
+	public const string UnlockLabels = "UnlockLabels";
+	public const string UnlockTitle = "UnlockTitle";
+	public const string UnlockQuestion = "UnlockQuestion";
+	public const string UnlockPrice = "UnlockPrice";
+	public const string UnlockScore = "UnlockScore";
+	// The lock movie's labels: shown locked, and the opening played on unlock.
+	public const string LockLabel = "locked";
+	public const string OpeningLabel = "opening";
+	// The dialog's label texts, followed by the number.
+	public const string PriceText = "Price ";
+	public const string ScoreText = "Score ";
+	// The room-select scene's handlers the scene's buttons call.
+	public static readonly string[] RoomButtonHandlers = { "", "OnRoom1Button", "OnRoom2Button", "OnRoom3Button", "OnRoom4Button",
+		"OnRoom5Button", "OnRoom6Button", "OnRoom7Button", "OnRoom8Button", "OnRoom9Button" };
+	public const string PrevHandler = "OnPrevButton";
+	public const string NextHandler = "OnNextButton";
+	public const string DialogOkHandler = "OnDialogOk";
+	public const string DialogCancelAHandler = "OnDialogCancelA";
+	public const string DialogCancelBHandler = "OnDialogCancelB";
+	public const string PageWatchRoutine = "PageWatch";
+	// Analytics pages of the hub: a prefix and the room id in decimal.
+	public const string RoomEnteredPagePrefix = "/enter_room";
+	public const string RoomOpenedPagePrefix = "/open_room";
+
+	// The title screen: its handlers and analytics pages.
+	public const string TitleObject = "Title";
+	public const string StartTapHandler = "OnStartTap";
+	public const string WebButtonHandler = "OnWebButton";
+	public const string TitleStartPage = "/title_start";
+	public const string TitleWebPage = "/title_web";
+
+	// The room's door grips: each carries a sliding door; the right grip drives the left door.
+	public const string LeftDoorGrip = "LeftDoorGrip";
+	public const string RightDoorGrip = "RightDoorGrip";
+
 	// Preference keys: the state's scalars.
 	public const string KeyMoney = "Money";
 	public const string KeyScore = "Score";
