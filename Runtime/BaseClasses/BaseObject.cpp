@@ -475,6 +475,8 @@ void Object::CallCleanupClasses()
 
 Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCreationMode mode)
 {
+    if (instanceID != 0)
+        IDMap().Prefetch(instanceID);
     RTTI* rtti = ClassIDToRTTI(classID);
     if (!rtti || !rtti->factory)
         return nullptr;

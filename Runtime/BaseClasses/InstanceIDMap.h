@@ -29,6 +29,13 @@ public:
     static uint32_t Hash(int32_t key);
 
     Object* Find(int32_t key) const;
+    // Starts loading the key's first bucket into the cache, for an insertion or lookup to come:
+    // a large map misses the cache on nearly every key, and the caller has other work meanwhile.
+    void Prefetch(int32_t key) const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        __builtin_prefetch(&table->buckets[Hash(key) & (table->bucketCount - 1)], 1);
+    }
 
     // An existing key keeps its object; returns whether the pair went in. The marker keys are refused.
     bool Insert(int32_t key, Object* object, bool mayFreeOldTables);
