@@ -63,7 +63,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
         group.priority.store(0, std::memory_order_relaxed);
         group.head.store(0, std::memory_order_relaxed);
         group.tail.store(0, std::memory_order_relaxed);
-        group.unfinished.store(0, std::memory_order_relaxed);
+        group.finished.store(0, std::memory_order_relaxed);
         group.waiterSleeping.store(false, std::memory_order_relaxed);
         for (std::atomic<JobInfo*>& chunk : group.chunks)
             chunk.store(nullptr, std::memory_order_relaxed);
@@ -97,6 +97,7 @@ JobScheduler::JobGroupID JobScheduler::BeginGroup(int16_t priority)
         const uint64_t start = uint64_t(BatchOf(group.head.load(std::memory_order_relaxed)) + 1U) << 32;
         group.head.store(start, std::memory_order_release);
         group.tail.store(start, std::memory_order_release);
+        group.finished.store(0, std::memory_order_relaxed);
         group.free = false;
         return i;
     }
@@ -136,7 +137,6 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
             *result = value;
         return true;
     }
-    m_PendingCount.fetch_add(1, std::memory_order_seq_cst);
     WakeSleepingWorker();
     return true;
 }
@@ -162,16 +162,14 @@ bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void*
     job.priority.store(jobPriority, std::memory_order_relaxed);
     job.jobID.store(m_NextJobID, std::memory_order_relaxed);
     m_NextJobID = (int32_t)((uint32_t)m_NextJobID + 1U);
-    // Counted before it can be taken, so that its finishing never sees the count at zero.
-    group.unfinished.fetch_add(1, std::memory_order_relaxed);
-    group.tail.store(tail + 1, std::memory_order_release);
+    // Sequentially consistent: pairs with a worker that announces its sleep and then looks for
+    // work (SleepUntilWork), so that it either sees this job or is seen by WakeSleepingWorker.
+    group.tail.store(tail + 1, std::memory_order_seq_cst);
     return true;
 }
 
 void JobScheduler::WakeSleepingWorker()
 {
-    // Pairs with SleepUntilWork: the pending count is raised before the sleepers are read there
-    // the other way round, so a worker either sees the job or is seen here.
     int sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
     while (sleeping > 0)
     {
@@ -183,7 +181,15 @@ void JobScheduler::WakeSleepingWorker()
     }
 }
 
-bool JobScheduler::TakeFromGroup(JobGroup& group, JobInfo*& job)
+uint32_t JobScheduler::ClaimSize(uint32_t queued) const
+{
+    const uint32_t takers = uint32_t(m_WorkerCount > 0 ? m_WorkerCount : 0) + 1U;
+    const uint32_t most = kMostJobsPerClaim;
+    const uint32_t share = queued / (2U * takers);
+    return share < 1U ? 1U : (share > most ? most : share);
+}
+
+bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
 {
     uint64_t head = group.head.load(std::memory_order_acquire);
     for (;;)
@@ -191,23 +197,27 @@ bool JobScheduler::TakeFromGroup(JobGroup& group, JobInfo*& job)
         const uint64_t tail = group.tail.load(std::memory_order_acquire);
         if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
             return false;
-        if (group.head.compare_exchange_weak(head, head + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head));
+        if (group.head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
         {
-            m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
-            job = &Record(group, IndexOf(head));
+            claim.group = &group;
+            claim.first = IndexOf(head);
+            claim.count = count;
             return true;
         }
     }
 }
 
-JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& owner)
+bool JobScheduler::FetchNextJobs(Claim& claim)
 {
     for (;;)
     {
         JobGroup* best = nullptr;
         uint64_t bestHead = 0;
+        uint32_t bestQueued = 0;
         int32_t bestID = 0;
         int16_t bestPriority = 0;
+        int groupsWithJobs = 0;
         for (int i = 0; i < m_GroupCount; ++i)
         {
             JobGroup& group = m_Groups[i];
@@ -215,6 +225,7 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& owner)
             const uint64_t tail = group.tail.load(std::memory_order_acquire);
             if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
                 continue;
+            ++groupsWithJobs;
             const int32_t id = Record(group, IndexOf(head)).jobID.load(std::memory_order_relaxed);
             const int16_t priority = group.priority.load(std::memory_order_relaxed);
             if (best == nullptr || priority > bestPriority ||
@@ -222,43 +233,67 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& owner)
             {
                 best = &group;
                 bestHead = head;
+                bestQueued = IndexOf(tail) - IndexOf(head);
                 bestID = id;
                 bestPriority = priority;
             }
         }
         if (best == nullptr)
-            return nullptr;
-        // Another thread may have taken that job meanwhile: then look again.
-        if (best->head.compare_exchange_strong(bestHead, bestHead + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return false;
+        // Only the oldest job is sure to come before every job of the other groups.
+        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued) : 1U;
+        // Another thread may have taken those jobs meanwhile: then look again.
+        if (best->head.compare_exchange_strong(bestHead, bestHead + count, std::memory_order_acq_rel, std::memory_order_relaxed))
         {
-            m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
-            owner = best;
-            return &Record(*best, IndexOf(bestHead));
+            claim.group = best;
+            claim.first = IndexOf(bestHead);
+            claim.count = count;
+            return true;
         }
     }
 }
 
-void JobScheduler::ProcessJob(JobInfo* job, JobGroup& group)
+bool JobScheduler::HasQueuedJobs(std::memory_order order) const
 {
-    void** result = job->result.load(std::memory_order_relaxed);
-    void* value = job->func.load(std::memory_order_relaxed)(job->userData.load(std::memory_order_relaxed));
-    if (result)
+    for (int i = 0; i < m_GroupCount; ++i)
     {
-        // The result must be visible before the job counts as finished.
-        FullMemoryBarrier();
-        *result = value;
+        const uint64_t head = m_Groups[i].head.load(order);
+        const uint64_t tail = m_Groups[i].tail.load(order);
+        if (BatchOf(head) == BatchOf(tail) && IndexOf(head) < IndexOf(tail))
+            return true;
     }
-    if (group.unfinished.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+    return false;
+}
+
+void JobScheduler::ProcessJobs(const Claim& claim)
+{
+    JobGroup& group = *claim.group;
+    for (uint32_t i = 0; i < claim.count; ++i)
+    {
+        JobInfo& job = Record(group, claim.first + i);
+        void** result = job.result.load(std::memory_order_relaxed);
+        void* value = job.func.load(std::memory_order_relaxed)(job.userData.load(std::memory_order_relaxed));
+        if (result)
+        {
+            // The result must be visible before the job counts as finished.
+            FullMemoryBarrier();
+            *result = value;
+        }
+    }
+    // The batch's submissions are complete once its waiter waits, so only then can this be the
+    // last job; the waiter sets its flag before it rereads the finished count.
+    const uint32_t finished = group.finished.fetch_add(claim.count, std::memory_order_seq_cst) + claim.count;
+    if (finished == IndexOf(group.tail.load(std::memory_order_seq_cst)) &&
         group.waiterSleeping.exchange(false, std::memory_order_seq_cst))
         group.semaphore.Signal();
 }
 
 void JobScheduler::SleepUntilWork()
 {
-    if (SpinUntil([this] { return m_PendingCount.load(std::memory_order_acquire) > 0 || IsQuitting(); }))
+    if (SpinUntil([this] { return HasQueuedJobs(std::memory_order_acquire) || IsQuitting(); }))
         return;
     m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
-    if (m_PendingCount.load(std::memory_order_seq_cst) > 0 || IsQuitting())
+    if (HasQueuedJobs(std::memory_order_seq_cst) || IsQuitting())
     {
         // Back out, unless a submitter has already posted for this sleeper: then take the post.
         int sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
@@ -276,9 +311,9 @@ void* JobScheduler::WorkLoop(void* self)
     JobScheduler* scheduler = static_cast<JobScheduler*>(self);
     while (!scheduler->IsQuitting())
     {
-        JobGroup* owner = nullptr;
-        if (JobInfo* job = scheduler->FetchNextJob(owner))
-            scheduler->ProcessJob(job, *owner);
+        Claim claim;
+        if (scheduler->FetchNextJobs(claim))
+            scheduler->ProcessJobs(claim);
         else
             scheduler->SleepUntilWork();
     }
@@ -297,16 +332,18 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     if (m_WorkerCount > 0)
     {
         // Help instead of blocking while the group still has queued jobs.
-        JobInfo* job = nullptr;
-        while (TakeFromGroup(group, job))
-            ProcessJob(job, group);
+        Claim claim;
+        while (TakeFromGroup(group, claim))
+            ProcessJobs(claim);
         // Workers still run the group's last jobs: spin a little, then sleep until the last one ends.
-        while (group.unfinished.load(std::memory_order_acquire) != 0)
+        const uint32_t submitted = IndexOf(group.tail.load(std::memory_order_acquire));
+        auto done = [&group, submitted] { return group.finished.load(std::memory_order_acquire) == submitted; };
+        while (!done())
         {
-            if (SpinUntil([&group] { return group.unfinished.load(std::memory_order_acquire) == 0; }))
+            if (SpinUntil(done))
                 break;
             group.waiterSleeping.store(true, std::memory_order_seq_cst);
-            if (group.unfinished.load(std::memory_order_seq_cst) == 0 &&
+            if (group.finished.load(std::memory_order_seq_cst) == submitted &&
                 group.waiterSleeping.exchange(false, std::memory_order_seq_cst))
                 break;
             // Either jobs are still running or the last one has taken the flag and signals.
@@ -336,9 +373,9 @@ void JobScheduler::Shutdown()
         // Jobs nobody waited for still run once, so their user data is not left half-done.
         for (int i = 0; i < m_GroupCount; ++i)
         {
-            JobInfo* job = nullptr;
-            while (TakeFromGroup(m_Groups[i], job))
-                ProcessJob(job, m_Groups[i]);
+            Claim claim;
+            while (TakeFromGroup(m_Groups[i], claim))
+                ProcessJobs(claim);
         }
     }
     for (int i = 0; i < m_GroupCount; ++i)

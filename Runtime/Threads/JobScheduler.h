@@ -37,6 +37,8 @@ public:
 
     // The most jobs one group holds between its begin and its wait.
     enum { kJobsPerChunk = 256, kMaxChunks = 256, kMaxJobsPerGroup = kJobsPerChunk * kMaxChunks };
+    // The most jobs one taker claims at once.
+    enum { kMostJobsPerClaim = 16 };
 
 private:
     // A job's record. Fields are atomics because a thread that lost the race for a job may still
@@ -53,31 +55,48 @@ private:
     // A group's queue is an array of records filled in submission order. Takers claim the
     // oldest by advancing the head with a compare-and-swap; head and tail carry the group's
     // batch number in their high half, so that a taker that read an earlier batch cannot claim.
+    // The submitter's, the takers' and the finishers' fields lie on cache lines of their own, so
+    // that each side's writes do not evict what the others keep reading.
     struct JobGroup
     {
-        bool free;
+        // Written by the submitter (and BeginGroup).
+        alignas(64) std::atomic<uint64_t> tail;
         std::atomic<int16_t> priority;
-        std::atomic<uint64_t> head;
-        std::atomic<uint64_t> tail;
-        // Jobs submitted and not yet finished.
-        std::atomic<int> unfinished;
+        bool free;
+        // Advanced by the takers.
+        alignas(64) std::atomic<uint64_t> head;
+        // Jobs of the batch that have run; the batch is done when it reaches the tail's index.
+        alignas(64) std::atomic<uint32_t> finished;
         // Set by a waiter about to sleep on the semaphore; the thread that finishes the last job
         // and clears it signals once.
         std::atomic<bool> waiterSleeping;
         Semaphore semaphore;
         // Chunks of records, made when first needed and kept.
-        std::atomic<JobInfo*> chunks[kMaxChunks];
+        alignas(64) std::atomic<JobInfo*> chunks[kMaxChunks];
+    };
+
+    // A run of consecutive records of one group, claimed at once.
+    struct Claim
+    {
+        JobGroup* group = nullptr;
+        uint32_t first = 0;
+        uint32_t count = 0;
     };
 
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
     static JobInfo& Record(JobGroup& group, uint32_t index);
     // Appends a record to the group's queue under the scheduler lock; false when none can be had.
     bool QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority);
-    // Claims the oldest queued job of the group; false when it has none.
-    bool TakeFromGroup(JobGroup& group, JobInfo*& job);
-    // The next job by group priority, then job ID; null when nothing is queued.
-    JobInfo* FetchNextJob(JobGroup*& owner);
-    void ProcessJob(JobInfo* job, JobGroup& group);
+    // How many of `queued` jobs one taker claims at once: a share small enough that the other
+    // takers find work too, so that nobody waits long for a taker that lost its processor.
+    uint32_t ClaimSize(uint32_t queued) const;
+    // Claims the oldest queued jobs of the group; false when it has none.
+    bool TakeFromGroup(JobGroup& group, Claim& claim);
+    // The next job by group priority, then job ID (with the jobs after it in its group when no
+    // other group has any queued); false when nothing is queued.
+    bool FetchNextJobs(Claim& claim);
+    bool HasQueuedJobs(std::memory_order order) const;
+    void ProcessJobs(const Claim& claim);
     void WakeSleepingWorker();
     void SleepUntilWork();
     static void* WorkLoop(void* self);
@@ -90,10 +109,8 @@ private:
     int32_t m_NextJobID;
     std::atomic<bool> m_Quit{false};
     bool m_ShutDown;
-    // Queued jobs over all groups; spinning workers read it.
-    std::atomic<int> m_PendingCount{0};
     // Workers that committed to sleep on the work semaphore and that no submitter has posted for.
-    std::atomic<int> m_SleepingWorkers{0};
+    alignas(64) std::atomic<int> m_SleepingWorkers{0};
 };
 
 // The engine's single scheduler: processor count - 1 workers and 4 groups.

@@ -121,6 +121,34 @@ TEST(JobScheduler, HigherGroupPriorityFirstThenSubmissionOrder)
         EXPECT_EQ((intptr_t)jobs[i].tag * 3, reinterpret_cast<intptr_t>(results[i]));
 }
 
+// A worker may take several jobs of a group at once, but only while no other group has jobs
+// queued: two groups of equal priority filled in turn must still run in submission order.
+TEST(JobScheduler, InterleavedGroupsOfEqualPriorityRunInSubmissionOrder)
+{
+    JobScheduler scheduler(1, 4);
+    Gate gate;
+    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
+    ASSERT_GE(gateGroup, 0);
+
+    Recorder recorder;
+    const JobScheduler::JobGroupID groups[] = { scheduler.BeginGroup(1), scheduler.BeginGroup(1) };
+    ASSERT_TRUE(groups[0] >= 0 && groups[1] >= 0);
+    std::vector<TaggedJob> jobs;
+    for (int i = 0; i < 40; ++i)
+        jobs.push_back({ &recorder, i });
+    for (TaggedJob& job : jobs)
+        ASSERT_TRUE(scheduler.SubmitJob(groups[job.tag % 2], &TaggedJob::Run, &job, nullptr));
+
+    gate.released = true;
+    recorder.WaitForCount((int)jobs.size());
+    for (JobScheduler::JobGroupID group : { gateGroup, groups[0], groups[1] })
+        scheduler.WaitForGroup(group);
+    std::vector<int> expected;
+    for (const TaggedJob& job : jobs)
+        expected.push_back(job.tag);
+    EXPECT_EQ(expected, recorder.order);
+}
+
 TEST(JobScheduler, WaitingThreadRunsTheGroupsPendingJobs)
 {
     JobScheduler scheduler(1, 4);
