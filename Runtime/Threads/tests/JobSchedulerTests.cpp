@@ -87,13 +87,25 @@ void* Square(void* value)
 }
 }
 
-TEST(JobScheduler, HigherGroupPriorityFirstThenSubmissionOrder)
+// One worker, held by a gate until the test has queued what it wants to look at.
+class JobSchedulerWithHeldWorker : public ::testing::Test
 {
-    JobScheduler scheduler(1, 4);
-    Gate gate;
-    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
-    ASSERT_GE(gateGroup, 0);
+protected:
+    void SetUp() override
+    {
+        gateGroup = gate.Hold(scheduler);
+        ASSERT_GE(gateGroup, 0);
+    }
+    // A test that stopped early must not leave the worker in the gate when the scheduler joins it.
+    void TearDown() override { gate.released = true; }
 
+    JobScheduler scheduler{ 1, 4 };
+    Gate gate;
+    JobScheduler::JobGroupID gateGroup = -1;
+};
+
+TEST_F(JobSchedulerWithHeldWorker, HigherGroupPriorityFirstThenSubmissionOrder)
+{
     Recorder recorder;
     JobScheduler::JobGroupID low = scheduler.BeginGroup(1);
     JobScheduler::JobGroupID high = scheduler.BeginGroup(5);
@@ -123,13 +135,8 @@ TEST(JobScheduler, HigherGroupPriorityFirstThenSubmissionOrder)
 
 // A worker may take several jobs of a group at once, but only while no other group has jobs
 // queued: two groups of equal priority filled in turn must still run in submission order.
-TEST(JobScheduler, InterleavedGroupsOfEqualPriorityRunInSubmissionOrder)
+TEST_F(JobSchedulerWithHeldWorker, InterleavedGroupsOfEqualPriorityRunInSubmissionOrder)
 {
-    JobScheduler scheduler(1, 4);
-    Gate gate;
-    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
-    ASSERT_GE(gateGroup, 0);
-
     Recorder recorder;
     const JobScheduler::JobGroupID groups[] = { scheduler.BeginGroup(1), scheduler.BeginGroup(1) };
     ASSERT_TRUE(groups[0] >= 0 && groups[1] >= 0);
@@ -149,13 +156,8 @@ TEST(JobScheduler, InterleavedGroupsOfEqualPriorityRunInSubmissionOrder)
     EXPECT_EQ(expected, recorder.order);
 }
 
-TEST(JobScheduler, WaitingThreadRunsTheGroupsPendingJobs)
+TEST_F(JobSchedulerWithHeldWorker, WaitingThreadRunsTheGroupsPendingJobs)
 {
-    JobScheduler scheduler(1, 4);
-    Gate gate;
-    JobScheduler::JobGroupID gateGroup = gate.Hold(scheduler);
-    ASSERT_GE(gateGroup, 0);
-
     Recorder recorder;
     std::vector<TaggedJob> jobs = { { &recorder, 1 }, { &recorder, 2 }, { &recorder, 3 } };
     JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
