@@ -37,6 +37,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -463,23 +464,53 @@ bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceMan
     return AddMovieSound(shared, mainData, resources, "button", "click", pathID);
 }
 
+// The screen's language files: "key = value" lines, the file's name is the language's.
+const char* const kSampleLanguages[][3] = {
+    { "samplescreen/english", "English", "Greeting = Hello\nMenu = Language\n" },
+    { "samplescreen/francais", "Francais", "Greeting = Bonjour\nMenu = Langue\n" },
+};
+
 // The screen's atlas (packed from the sprites by the atlas maker at build time) and its
-// material with the kit's shader, in the resources where the screen's script loads it.
-bool AddSampleScreenAtlas(FileContents& shared, FileContents& mainData, ResourceManager& resources)
+// material with the kit's shader, in the resources where the screen's script loads it; the
+// shader's clipping variants, which clipped panels find by name through the script mapper;
+// the language files.
+bool AddSampleScreenAssets(FileContents& shared, FileContents& mainData, ResourceManager& resources, ScriptMapper* shaders)
 {
     moviewriter::Image image;
-    std::string shaderText;
-    if (!moviewriter::DecodePng(std::string(ORVEX_SAMPLE_ATLAS) + "/atlas.png", image) ||
-        !ReadWholeFile(std::string(ORVEX_UI_KIT_SHADERS) + "/TransparentColored.shader", shaderText))
+    if (!moviewriter::DecodePng(std::string(ORVEX_SAMPLE_ATLAS) + "/atlas.png", image))
         return false;
+    int pathID = 41;
+    Shader* atlasShader = nullptr;
+    for (const char* variant : { "", " (HardClip)", " (SoftClip)" })
+    {
+        std::string file = std::string("TransparentColored") + variant + ".shader";
+        file.erase(std::remove_if(file.begin(), file.end(), [](char c) { return c == ' ' || c == '(' || c == ')'; }), file.end());
+        std::string shaderText;
+        if (!ReadWholeFile(std::string(ORVEX_UI_KIT_SHADERS) + "/" + file, shaderText))
+            return false;
+        Shader& shader = atlasmaker::NewKitShader(shaderText, std::string("UIKit/Transparent Colored") + variant);
+        if (atlasShader == nullptr)
+            atlasShader = &shader;
+        PlaceObject(shared, pathID, shader);
+        PlaceOutside(mainData, pathID++, shader);
+        if (shaders)
+            shaders->AddShader(&shader);
+    }
     Texture2D& texture = atlasmaker::NewAtlasTexture(image, "samplescreen/atlas");
-    Shader& shader = atlasmaker::NewKitShader(shaderText, "UIKit/Transparent Colored");
-    Material& material = atlasmaker::NewAtlasMaterial(shader, texture, "samplescreen/atlas");
+    Material& material = atlasmaker::NewAtlasMaterial(*atlasShader, texture, "samplescreen/atlas");
     PlaceObject(shared, 40, texture);
-    PlaceObject(shared, 41, shader);
-    PlaceObject(shared, 42, material);
-    PlaceOutside(mainData, 42, material);
+    PlaceObject(shared, pathID, material);
+    PlaceOutside(mainData, pathID++, material);
     resources.m_Container.insert({ "samplescreen/atlas", PPtr<Object>::FromInstanceID(material.GetInstanceID()) });
+    for (const auto& language : kSampleLanguages)
+    {
+        TextAsset& text = NewObject<TextAsset>();
+        text.SetName(language[1]);
+        text.AssignScriptText(language[2]);
+        PlaceObject(shared, pathID, text);
+        PlaceOutside(mainData, pathID++, text);
+        resources.m_Container.insert({ language[0], PPtr<Object>::FromInstanceID(text.GetInstanceID()) });
+    }
     return true;
 }
 }
@@ -535,11 +566,17 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     AddStageCameraLayer(mainData, stageLayer);
     bool ok = true;
     ResourceManager* resources = nullptr;
+    ScriptMapper* shaders = nullptr;
     for (const auto& entry : mainData.objects)
+    {
         if (ObjectCast<ResourceManager>(entry.second))
             resources = static_cast<ResourceManager*>(entry.second);
+        if (ObjectCast<ScriptMapper>(entry.second))
+            shaders = static_cast<ScriptMapper*>(entry.second);
+    }
     if (resources)
-        ok = AddMovieResources(sharedZero, mainData, *resources) && AddSampleScreenAtlas(sharedZero, mainData, *resources);
+        ok = AddMovieResources(sharedZero, mainData, *resources) &&
+             AddSampleScreenAssets(sharedZero, mainData, *resources, shaders);
     if (options.storeSpriteScreen && !(ok && screenRuntime && StoreSampleScreen(resources, mainData, sharedZero, screenError)))
     {
         std::fprintf(stderr, "the sprite screen is not stored: %s\n", screenError.c_str());

@@ -37,7 +37,7 @@ public static class SampleSpriteScreen
 		new ButtonRow("Drop Button", "button-green", null, 200, -330),
 	};
 
-	// The screen camera (with the dispatcher) and the screen: the objects to store.
+	// The screen camera (with the dispatcher), the screen and its localization: the objects to store.
 	public static GameObject[] Build()
 	{
 		GameObject cameraObject = GameObject.Find(cameraName);
@@ -73,8 +73,9 @@ public static class SampleSpriteScreen
 				trigger.messageName = tapMessage;
 			}
 		}
-		SampleTextField.Build(root, atlas);
-		return new GameObject[] { cameraObject, screen };
+		UIBitmapFont font = SampleTextField.Build(root, atlas);
+		GameObject localization = SampleControls.Build(root, atlas, font);
+		return new GameObject[] { cameraObject, screen, localization };
 	}
 
 	// A sprite (sliced when its record has borders) centred at (x, y), above what came before.

@@ -50,6 +50,23 @@ public class UIDropDownList : MonoBehaviour
 
 	public bool isShown { get { return listRoot != null; } }
 
+	// Whether the arrow keys drive the list: true unless an enabled key-focus link on the
+	// object navigates with them. Setting it switches that link off (true) or on (false).
+	public bool capturesKeys
+	{
+		get
+		{
+			UIKeyFocusLink link = GetComponent<UIKeyFocusLink>();
+			return link == null || !link.enabled;
+		}
+		set
+		{
+			UIKeyFocusLink link = GetComponent<UIKeyFocusLink>();
+			if (link != null)
+				link.enabled = !value;
+		}
+	}
+
 	public string selection
 	{
 		get { return chosenItem; }
@@ -116,6 +133,7 @@ public class UIDropDownList : MonoBehaviour
 		if (selected || listRoot == null)
 			return;
 		openLabels.Clear();
+		capturesKeys = false;
 		if (useAnimation)
 		{
 			foreach (UIWidget w in listRoot.GetComponentsInChildren<UIWidget>())
@@ -137,7 +155,7 @@ public class UIDropDownList : MonoBehaviour
 
 	public void OnNavigationKey(KeyCode key)
 	{
-		if (!enabled || !gameObject.active)
+		if (!enabled || !gameObject.active || !capturesKeys)
 			return;
 		int index = openLabels.IndexOf(markedLabel);
 		if (key == KeyCode.UpArrow)
@@ -194,6 +212,9 @@ public class UIDropDownList : MonoBehaviour
 		UIEventForwarder forwarder = label.GetComponent<UIEventForwarder>();
 		if (forwarder != null)
 			SetChoice(forwarder.parameter as string);
+		foreach (UISoundFeedback sound in GetComponents<UISoundFeedback>())
+			if (sound.trigger == UISoundFeedback.Trigger.OnClick)
+				UIKitTools.PlayClip(sound.clip, sound.volume, 1);
 	}
 
 	Bounds ControlBounds()
@@ -205,6 +226,7 @@ public class UIDropDownList : MonoBehaviour
 	void Open()
 	{
 		openLabels.Clear();
+		capturesKeys = true;
 		if (panel == null)
 			panel = UIRenderPanel.FindForTransform(transform, true);
 		Bounds b = ControlBounds();

@@ -29,6 +29,13 @@ public class UIDebugLog : MonoBehaviour
 		}
 	}
 
+	// One automatic-layout label per stored line, oldest first.
+	void OnGUI()
+	{
+		for (int i = 0; i < lines.size; ++i)
+			GUIAutoLayout.Label(lines[i]);
+	}
+
 	public static void DrawBox(Bounds box)
 	{
 		Vector3 min = box.center - box.extents;

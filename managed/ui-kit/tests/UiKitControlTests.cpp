@@ -84,4 +84,6 @@ TEST_F(UiKitControls, ToggleFollowersSwitchTheirTargets) { EXPECT_EQ(RunGameCase
 TEST_F(UiKitControls, CameraDraggerPansKeepsTheViewInsideAndCoasts) { EXPECT_EQ(RunGameCase("CameraDraggerCases", "PansKeepsTheViewInsideAndCoasts"), ""); }
 TEST_F(UiKitControls, CameraDragRelayForwardsTouches) { EXPECT_EQ(RunGameCase("CameraDraggerCases", "RelayForwardsTouchesToTheCamera"), ""); }
 TEST_F(UiKitControls, AnimationTriggersAndTheToggleBoxesAnimation) { EXPECT_EQ(RunGameCase("AnimationTriggerCases", "PlaysInTheTriggersDirection"), ""); }
+// The drop-down's click sounds use the same audio host calls.
+TEST_F(UiKitControls, DropDownChoicesPlayTheClickSounds) { EXPECT_EQ(RunGameCase("DropDownCases", "ChoicesPlayTheClickSounds"), ""); }
 TEST_F(UiKitControls, SoundFeedbackByTrigger) { EXPECT_EQ(RunGameCase("FeedbackCases", "SoundFeedbackByTrigger"), ""); }

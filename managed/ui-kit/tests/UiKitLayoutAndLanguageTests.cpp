@@ -36,6 +36,7 @@ TEST_F(UiKitLayoutsAndLanguages, LocalizedLabelsAndInputPlaceholders) { EXPECT_E
 TEST_F(UiKitLayoutsAndLanguages, TextFilterRules) { EXPECT_EQ(RunGameCase("FilterCases", "FilterRules"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, DropDownOpensBelowOrAboveAndLaysOut) { EXPECT_EQ(RunGameCase("DropDownCases", "OpensBelowOrAboveAndLaysOut"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, DropDownKeysChoicesAndClosing) { EXPECT_EQ(RunGameCase("DropDownCases", "KeysChoicesAndClosing"), ""); }
+TEST_F(UiKitLayoutsAndLanguages, DropDownTakesTheKeysFromAFocusLinkWhileOpen) { EXPECT_EQ(RunGameCase("DropDownCases", "KeyCaptureOverAFocusLink"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, DropDownTouchesOpenPickAndClose) { EXPECT_EQ(RunGameCase("DropDownCases", "TouchesOpenPickAndClose"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, DropDownAnimatedOpeningAndClosing) { EXPECT_EQ(RunGameCase("DropDownCases", "AnimatedOpeningAndClosing"), ""); }
 TEST_F(UiKitLayoutsAndLanguages, LocalizedItemsAndTheLanguageMenu) { EXPECT_EQ(RunGameCase("DropDownCases", "LocalizedItemsAndTheLanguageMenu"), ""); }

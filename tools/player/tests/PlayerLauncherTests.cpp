@@ -6,6 +6,7 @@
 #include "tools/samplebundle/SampleBundle.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -400,6 +401,91 @@ TEST_F(PlayerLauncherTest, TimelineTouchesTapDragAndDropTheSampleSpriteButtons)
 		EXPECT_TRUE(MovieFrames::Shows(last.At(edge.x, edge.y), 70, 70, 70)) << edge.what;
 }
 
+// The sample screen's controls (SampleControls), stored with the level. A person opens the
+// language menu and picks the second language, ticks the second radio box and flicks the
+// clipped list up. The block font draws each letter as a white bar, so a label's right end
+// tells its length: "English" 7 letters, "Francais" 8; "Hello" 5, "Bonjour" 7. A second run
+// in the same user folder starts in the chosen language.
+TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSampleList)
+{
+	std::string timeline = Timeline(
+		"5 touch 0 began 185 50\n"    // the menu's caption
+		"7 touch 0 ended 185 50\n"
+		"12 touch 1 began 195 74\n"   // its second item, below it
+		"14 touch 1 ended 195 74\n"
+		"20 touch 2 began 210 20\n"   // the second radio box
+		"22 touch 2 ended 210 20\n"
+		"26 touch 3 began 270 292\n"  // a row of the list, dragged up 50 points
+		"28 touch 3 moved 270 272\n"
+		"30 touch 3 moved 270 252\n"
+		"32 touch 3 moved 270 242\n"
+		"34 touch 3 ended 270 242\n");
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "60", "--timeline", timeline })) << output;
+	struct Frame
+	{
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+		// The rightmost light pixel of a row of the top right, or -1.
+		int RightEnd(int y) const
+		{
+			int right = -1;
+			for (int x = 330; x < 480; ++x)
+				if (At(x, y)[0] > 150 && At(x, y)[1] > 150 && At(x, y)[2] > 150)
+					right = x;
+			return right;
+		}
+	};
+	auto load = [&](int present, Frame& f) {
+		char name[32];
+		std::snprintf(name, sizeof(name), "/frame-%05d.png", present);
+		return LoadPNGAsRGBA(frames + name, f.w, f.h, f.rgba) && f.w == 640 && f.h == 960;
+	};
+	const int captionRow = 100, greetingRow = 160;
+	Frame before, chosen, after;
+	ASSERT_TRUE(load(10, before));
+	ASSERT_TRUE(load(24, chosen));
+	ASSERT_TRUE(load(60, after));
+	const int letter = 12;   // a bar of 8 pixels and 4 of space, at two pixels a font pixel
+	EXPECT_EQ(before.RightEnd(captionRow) + letter, chosen.RightEnd(captionRow)) << "the caption shows the chosen language";
+	EXPECT_EQ(before.RightEnd(greetingRow) + 2 * letter, chosen.RightEnd(greetingRow)) << "the greeting follows it";
+
+	struct Probe
+	{
+		int x, y, rgb;
+		const char* what;
+	};
+	const int green = 0x39cb5a, dark = 0x424542, blue = 0x3959e7, yellow = 0xf7d339, red = 0xe73c39, light = 0xcecbce;
+	const Probe probes[] = {
+		{ 360, 40, dark, "the first radio box, unticked" },
+		{ 420, 40, green, "the second, ticked" },
+		{ 540, 590, yellow, "the list's middle shows its fourth row" },
+		{ 540, 665, red, "the last row reaches the clip's lower edge" },
+		{ 540, 673, light, "below the edge the frame shows, not the row" },
+		{ 540, 512, blue, "the second row is cut at the upper edge" },
+	};
+	const Probe untouched[] = {
+		{ 360, 40, green, "the first radio box starts ticked" },
+		{ 540, 590, blue, "the list starts at its top" },
+	};
+	auto check = [](const Frame& f, const Probe& p, const char* when) {
+		const uint8_t* at = f.At(p.x, p.y);
+		EXPECT_NEAR((p.rgb >> 16) & 255, at[0], 12) << when << ": " << p.what;
+		EXPECT_NEAR((p.rgb >> 8) & 255, at[1], 12) << when << ": " << p.what;
+		EXPECT_NEAR(p.rgb & 255, at[2], 12) << when << ": " << p.what;
+	};
+	for (const Probe& p : untouched)
+		check(before, p, "before");
+	for (const Probe& p : probes)
+		check(after, p, "after");
+
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "3" })) << output;
+	Frame second;
+	ASSERT_TRUE(load(3, second));
+	EXPECT_EQ(chosen.RightEnd(captionRow), second.RightEnd(captionRow)) << "the second run starts in the chosen language";
+	EXPECT_EQ(chosen.RightEnd(greetingRow), second.RightEnd(greetingRow));
+}
+
 // The sample screen's name field (SampleTextField): the block font at 2 pixels a font pixel,
 // each glyph a solid rectangle 8 pixels wide ("i" 4) and 16 high, 2 pixels from its pen.
 // A person taps the field, types on the on-screen keyboard and presses Done; the label that
@@ -589,6 +675,44 @@ TEST_F(PlayerLauncherTest, TimelineTouchesClickAButtonAndTypeIntoATextField)
 		}
 	EXPECT_GT(glyphPixels, 60);
 	EXPECT_EQ(0, outside);
+}
+
+// The widget kit's on-screen log: one automatic-layout label per line, oldest first, stacked
+// from the screen's top left in the built-in skin. Rows of light glyph pixels form three bands
+// whose right ends follow the lines' lengths (3, 24 and 12 letters).
+TEST_F(PlayerLauncherTest, TheKitsDebugLogShowsItsLinesAsLabels)
+{
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/DebugLogScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frames", frames, "--frame-count", "3" })) << output;
+	std::vector<uint8_t> rgba;
+	int w = 0, h = 0;
+	ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00003.png", w, h, rgba));
+	ASSERT_EQ(640, w);
+	struct Band
+	{
+		int top, bottom, right;
+	};
+	std::vector<Band> bands;
+	for (int y = 0; y < 160; ++y)
+	{
+		int right = -1;
+		for (int x = 0; x < 600; ++x)
+		{
+			const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+			if (p[0] > 150 && p[1] > 150 && p[2] > 150)
+				right = x;
+		}
+		if (right < 0)
+			continue;
+		if (bands.empty() || bands.back().bottom + 1 < y)
+			bands.push_back({ y, y, right });
+		bands.back().bottom = y;
+		bands.back().right = std::max(bands.back().right, right);
+	}
+	ASSERT_EQ(3u, bands.size()) << "one label a line";
+	EXPECT_LT(bands[0].right, bands[2].right) << "the 3 letters end before the 12";
+	EXPECT_LT(bands[2].right, bands[1].right) << "the 12 letters end before the 24";
+	EXPECT_LT(bands[0].top, 30) << "from the top left";
 }
 
 TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)

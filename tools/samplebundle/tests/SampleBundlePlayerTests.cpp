@@ -238,10 +238,12 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     LoadFirstLevel();
     EXPECT_EQ(0, GetLoadedLevelIndex());
     // The sprite screen comes stored, its widgets with it.
-    EXPECT_EQ((std::vector<std::string>{ "Backdrop", "Block", "Child", "Drag Button", "Drop Button", "Ground", "Lamp", "Main Camera",
-                                         "Name Field", "Name Field Label", "Player", "Screen Camera", "Screen Font", "Screen Root",
-                                         "Screen Root Label", "Sprite Screen", "Stage Camera", "Standing Walker", "Sun", "Tap Button",
-                                         "Walker" }),
+    EXPECT_EQ((std::vector<std::string>{ "Backdrop", "Block", "Box", "Box", "Box", "Child", "Drag Button", "Drop Button", "Greeting",
+                                         "Ground", "Lamp", "Language Menu", "List Frame", "Localization", "Main Camera", "Mark", "Mark",
+                                         "Mark", "Name Field", "Name Field Label", "Player", "Radio 1", "Radio 2", "Radio 3",
+                                         "Radio Group", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Screen Camera", "Screen Font",
+                                         "Screen Root", "Screen Root Label", "Scroll List", "Sprite Screen", "Stage Camera",
+                                         "Standing Walker", "Sun", "Tap Button", "Walker" }),
               GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
@@ -310,7 +312,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     // level and destroys it at the end of this frame (the additive load below sees it gone).
     std::vector<std::string> names = GameObjectNames();
     names.erase(std::remove(names.begin(), names.end(), "_UIBatch (samplescreen/atlas)"), names.end());
-    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject }), names);
+    // The screen's localization object survives level loads.
+    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject, "Localization" }), names);
     ASSERT_EQ(ground, FindGameObject("Ground"));
     ASSERT_EQ(&grandchild, FindGameObject("Ground Grandchild"));
     EXPECT_EQ(child.QueryComponent<Transform>(), grandchild.QueryComponent<Transform>()->GetParent());
@@ -324,7 +327,8 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_EQ("Awake;Start;Update;", ScriptTrace());
 
     LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
-    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject, kSampleLevelOneObject }),
+    EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject, kSampleLevelOneObject,
+                                         "Localization" }),
               GameObjectNames());
     EXPECT_EQ("", ScriptTrace());   // an additive load broadcasts nothing
 
