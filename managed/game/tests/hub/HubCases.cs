@@ -122,6 +122,10 @@ namespace HubFixtures
 			Hub.Drag(-1200, false);
 			f.Check(Hub.StripX() < -1280, "dragged past the last page: " + Hub.StripX());
 			f.Equal(3, s.GetCurrentPage(), "past the last page the page is the last");
+			RoomScene.Seconds(0.2f);
+			f.Equal(3, s.currentPage, "the watch shows the page under the held finger");
+			f.Equal(3, GameDataManager.GetRoomSelectIndex(), "and saves it");
+			f.Check(!Active(s.rightArrow), "without the next arrow");
 			Hub.Release(-1200);
 			Hub.Settle();
 			f.Near(-1280, Hub.StripX(), 0.01f, "back on the last page");

@@ -1,8 +1,7 @@
 #include "managed/game/tests/hub/HubHost.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
@@ -10,7 +9,6 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
-#include "Runtime/Graphics/ImageDecoder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "managed/game/tests/GameTestRuntime.h"
@@ -18,32 +16,11 @@
 
 namespace
 {
-template<class T>
-T* NewObject()
-{
-    return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void AddHubMovie()
 {
-    TextAsset* text = NewObject<TextAsset>();
-    text->SetName("hub");
-    text->AssignScriptText(ReadFile(std::string(ORVEX_HUB_MOVIE) + "/hub.bytes"));
-    std::string png = ReadFile(std::string(ORVEX_HUB_MOVIE) + "/hub_atlas.png");
-    Texture2D* atlas = NewObject<Texture2D>();
-    uint8_t* temporary = nullptr;
-    LoadPNGIntoTexture(*atlas, reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, &temporary);
-    std::free(temporary);
-    atlas->SetName("hub_atlas");
-    atlas->UpdateImageData();
+    TextAsset* text = nullptr;
+    Texture2D* atlas = nullptr;
+    LoadWrittenMovie(ORVEX_HUB_MOVIE, "hub", text, atlas);
     AddGameResource("hub/hub", text);
     AddGameResource("hub/hub_atlas", atlas);
 }
@@ -53,7 +30,6 @@ MonoString* HostLastOpenedUrl()
     const std::vector<std::string>& urls = UIApplication::SharedApplication().GetOpenedURLs();
     return reinterpret_cast<MonoString*>(GameString(urls.empty() ? std::string() : urls.back()));
 }
-
 
 void HostPlatform(int platform) { SetRuntimePlatformAnswer(platform); }
 }

@@ -71,17 +71,9 @@ void AddMovieShaders()
 // Every room's movie path answers with the same room movie.
 void AddRoomMovies()
 {
-    std::string bytes = ReadFile(std::string(ORVEX_ROOM_MOVIE) + "/room.bytes");
-    std::string png = ReadFile(std::string(ORVEX_ROOM_MOVIE) + "/room_atlas.png");
-    TextAsset* text = NewObject<TextAsset>();
-    text->SetName("room");
-    text->AssignScriptText(bytes);
-    Texture2D* atlas = NewObject<Texture2D>();
-    uint8_t* temporary = nullptr;
-    LoadPNGIntoTexture(*atlas, reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, &temporary);
-    std::free(temporary);
-    atlas->SetName("room_atlas");
-    atlas->UpdateImageData();
+    TextAsset* text = nullptr;
+    Texture2D* atlas = nullptr;
+    LoadWrittenMovie(ORVEX_ROOM_MOVIE, "room", text, atlas);
     for (const char* room : { "porch", "tatami", "attic", "kitchen", "greenhouse", "library", "bath", "rooftop", "moon" })
     {
         std::string path = std::string("rooms/") + room + "/" + room;
@@ -92,6 +84,20 @@ void AddRoomMovies()
 
 void HostSeed(int seed) { GetScriptingRandomGenerator().SetSeed(static_cast<uint32_t>(seed)); }
 void HostScriptFrame(float seconds) { RunGameFrame(seconds); }
+}
+
+void LoadWrittenMovie(const std::string& folder, const std::string& name, TextAsset*& text, Texture2D*& atlas)
+{
+    text = NewObject<TextAsset>();
+    text->SetName(name.c_str());
+    text->AssignScriptText(ReadFile(folder + "/" + name + ".bytes"));
+    std::string png = ReadFile(folder + "/" + name + "_atlas.png");
+    atlas = NewObject<Texture2D>();
+    uint8_t* temporary = nullptr;
+    LoadPNGIntoTexture(*atlas, reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, &temporary);
+    std::free(temporary);
+    atlas->SetName((name + "_atlas").c_str());
+    atlas->UpdateImageData();
 }
 
 void RegisterRoomSuiteClasses()

@@ -2,7 +2,16 @@
 // The room suite's host: the widget kit's host plus audio, the movie player's shaders, the
 // room's movie and a seed for the scripts' random numbers.
 
+#include <string>
+
+class TextAsset;
+class Texture2D;
+
 void RegisterRoomSuiteClasses();
+
+// A movie the movie writer wrote into the folder: its bytes as a text asset and its atlas
+// as an uploaded texture, both named after the movie.
+void LoadWrittenMovie(const std::string& folder, const std::string& name, TextAsset*& text, Texture2D*& atlas);
 
 // Once per process, after the runtime started.
 void EnsureRoomScene();
