@@ -26,6 +26,16 @@ public class OptionsMenuScreen : MonoBehaviour
 		AnalyticsTracker.TrackPageView(page, false);
 	}
 
+	// The help's and the settings' way back, taken once.
+	public static void LeaveForOptions(ref bool leaving)
+	{
+		if (leaving)
+			return;
+		leaving = true;
+		SoundPlayer.Play(ButtonSound);
+		GameBootstrap.LoadScene(GameNames.ThirdHeaderScene);
+	}
+
 	public void OnWebButton()
 	{
 		if (leaving)
@@ -142,14 +152,7 @@ public class HelpScreen : MonoBehaviour
 		SetPage(page, true);
 	}
 
-	public void OnCloseButton()
-	{
-		if (leaving)
-			return;
-		leaving = true;
-		SoundPlayer.Play(ButtonSound);
-		GameBootstrap.LoadScene(GameNames.ThirdHeaderScene);
-	}
+	public void OnCloseButton() { OptionsMenuScreen.LeaveForOptions(ref leaving); }
 }
 
 // The sound-effect and music switches; each switch is saved at once.
@@ -195,14 +198,7 @@ public class SettingsScreen : MonoBehaviour
 		AnalyticsTracker.TrackPageView(GameNames.MusicSwitchPage, false);
 	}
 
-	public void OnCloseButton()
-	{
-		if (leaving)
-			return;
-		leaving = true;
-		SoundPlayer.Play(ButtonSound);
-		GameBootstrap.LoadScene(GameNames.ThirdHeaderScene);
-	}
+	public void OnCloseButton() { OptionsMenuScreen.LeaveForOptions(ref leaving); }
 }
 
 // Carries one flag; nothing in the game reads it.

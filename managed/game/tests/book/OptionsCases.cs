@@ -288,20 +288,31 @@ namespace BookFixtures
 			return f.ToString();
 		}
 
-		// The first process switches both off on the platform's own store.
-		public static string SwitchOffOnTheDeviceStore()
+		// The settings screen over the platform's own store.
+		static SettingsScreen SettingsOnTheDeviceStore()
 		{
-			Failures f = new Failures();
 			Screens.FreshState(true);
 			PrefsStore.Backend = null;
 			GameDataManager.Unload();
 			Screens.InScene(GameNames.SettingsScene);
-			SettingsScreen settings = BuildSettings();
+			return BuildSettings();
+		}
+
+		static void BackToTheMemoryStore()
+		{
+			Screens.TearDown();
+			Screens.FreshState(true);
+		}
+
+		// The first process switches both off.
+		public static string SwitchOffOnTheDeviceStore()
+		{
+			Failures f = new Failures();
+			SettingsScreen settings = SettingsOnTheDeviceStore();
 			TapNamed(GameNames.SettingsSoundSprite);
 			TapNamed(GameNames.SettingsMusicSprite);
 			f.Equal(GameNames.SoundOffSprite + "," + GameNames.MusicOffSprite, Switches(settings), "both switched off");
-			Screens.TearDown();
-			Screens.FreshState(true);
+			BackToTheMemoryStore();
 			return f.ToString();
 		}
 
@@ -309,15 +320,10 @@ namespace BookFixtures
 		public static string SwitchesReadBack()
 		{
 			Failures f = new Failures();
-			Screens.FreshState(true);
-			PrefsStore.Backend = null;
-			GameDataManager.Unload();
-			Screens.InScene(GameNames.SettingsScene);
-			SettingsScreen settings = BuildSettings();
+			SettingsScreen settings = SettingsOnTheDeviceStore();
 			f.Equal(GameNames.SoundOffSprite + "," + GameNames.MusicOffSprite, Switches(settings), "both shown off");
 			f.Equal("-,-", Stored(), "both read off");
-			Screens.TearDown();
-			Screens.FreshState(true);
+			BackToTheMemoryStore();
 			return f.ToString();
 		}
 	}

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
 #include <mono/metadata/loader.h>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -124,4 +125,14 @@ void EnsureRoomScene()
     SetRuntimePlatformAnswer(0);
     mono_add_internal_call("RoomFixtures.RoomHost::Seed", reinterpret_cast<const void*>(&HostSeed));
     mono_add_internal_call("RoomFixtures.RoomHost::ScriptFrame", reinterpret_cast<const void*>(&HostScriptFrame));
+}
+
+void ExpectNoScriptErrorsLogged()
+{
+    for (const CapturedLogEntry& entry : CapturedLog())
+    {
+        std::string text = entry.message;
+        bool failure = text.find("Exception") != std::string::npos || text.find("rror") != std::string::npos;
+        EXPECT_FALSE(failure) << text;
+    }
 }

@@ -15,3 +15,7 @@ void LoadWrittenMovie(const std::string& folder, const std::string& name, TextAs
 
 // Once per process, after the runtime started.
 void EnsureRoomScene();
+
+// Fails the running case for every error or exception the scripts logged since the last
+// clear (a coroutine that raises only logs).
+void ExpectNoScriptErrorsLogged();
