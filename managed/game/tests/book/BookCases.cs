@@ -422,5 +422,34 @@ namespace BookFixtures
 			TimeUtil.UseSystemClock();
 			return f.ToString();
 		}
+
+		// A page drawn through the kit's camera: a got character's portrait shows white on
+		// room 1's frame (601 x 700), one never got a black silhouette.
+		public static string PortraitsDrawnByWhatWasGot()
+		{
+			Failures f = new Failures();
+			Screens.FreshState(true);
+			GameDataManager.IncrementKelmarCount(RoomTables.GridKelmar(0, 0));
+			Book.Build();
+			foreach (string name in GameNames.BookFrames)
+			{
+				UISprite frame = GameObject.Find(name).GetComponent<UISprite>();
+				frame.SetColor(new Color(0.25f, 0.25f, 0.5f, 1));
+				frame.SetDepth(-1);
+			}
+			Screens.Frames(2);
+			Book.Settle();
+			Host.Capture();
+			Host.SaveFrame("book-page");
+			int white = 0xffffff, black = 0x000000, frameColour = 0x3f3f7f;
+			f.Equal(white, Host.Pixel(-177, 100), "the got character's portrait");
+			f.Equal(black, Host.Pixel(0, 100), "a never-got character's silhouette");
+			f.Equal(black, Host.Pixel(177, -150), "another silhouette");
+			f.Equal(frameColour, Host.Pixel(-88, 100), "the frame between two cells");
+			f.Check(Host.Pixel(-290, 0) == frameColour && Host.Pixel(290, 0) == frameColour, "the frame spans the page");
+			f.Check(Host.Pixel(0, 360) != frameColour && Host.Pixel(310, 0) != frameColour, "nothing beyond it");
+			Sounds.Take();
+			return f.ToString();
+		}
 	}
 }

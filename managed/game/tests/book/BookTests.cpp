@@ -49,6 +49,7 @@ TEST_F(PictureBook, ArrowsDotsAndTheSavedPage) { EXPECT_EQ(RunGameCase("BookCase
 TEST_F(PictureBook, TouchesOpenAndCloseTheDetailCard) { EXPECT_EQ(RunGameCase("BookCases", "TouchesOpenTheDetailCard"), ""); }
 TEST_F(PictureBook, TutorialLocksTheDetailButtons) { EXPECT_EQ(RunGameCase("BookCases", "TutorialLocksTheDetailButtons"), ""); }
 TEST_F(PictureBook, ShareBonusOncePerGameDay) { EXPECT_EQ(RunGameCase("BookCases", "ShareBonusOncePerGameDay"), ""); }
+TEST_F(PictureBook, PortraitsDrawnByWhatWasGot) { EXPECT_EQ(RunGameCase("BookCases", "PortraitsDrawnByWhatWasGot"), ""); }
 
 TEST_F(HelpAndOptions, HelpPagesDotsAndTheCrossFade) { EXPECT_EQ(RunGameCase("OptionsCases", "HelpPagesDotsAndTheCrossFade"), ""); }
 TEST_F(HelpAndOptions, MenuLeavesOnceAndOpensTheWebPage) { EXPECT_EQ(RunGameCase("OptionsCases", "OptionsMenuLeavesOnceAndOpensTheWebPage"), ""); }
