@@ -213,7 +213,7 @@ public static class GameNames
 	public static readonly string[] BookFrames = { "BookFrameA", "BookFrameB", "BookFrameC" };
 	public const string BookCellTemplate = "BookCellTemplate";
 	public const string BookCellPrefix = "BookCell";
-	public const string BookCellBadge = "NewBadge";
+	public const string BookCellBadge = "CellNewBadge";
 	public const string BookCellPortrait = "Portrait";
 	public const string BookCellLabel = "BookLabel";
 	public const string BookDetailRoot = "BookDetail";
