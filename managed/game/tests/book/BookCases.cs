@@ -219,6 +219,18 @@ namespace BookFixtures
 			List<int> sounds = Sounds.Take();
 			f.Check(sounds.Contains(14), "page turns sound: " + Sounds.Text(sounds));
 
+			// While the finger still holds the strip, the label follows it.
+			book.GoToPage(1, true);
+			Book.Settle();
+			Finger.Down(177, 100);
+			for (int i = 1; i <= 8; ++i)
+				Finger.Move(177 - 50 * i, 100);
+			Finger.Frames(4, 1.0f / 30);
+			f.Equal("2 / 8", book.pageLabel.GetText(), "the label during the drag");
+			Finger.Up(177 - 400, 100);
+			Book.Settle();
+			ExpectPage(f, book, 2, "after the held drag");
+
 			// From the last page a drag onwards comes back to it.
 			book.GoToPage(8, true);
 			Book.Settle();
