@@ -273,4 +273,60 @@ public static class GameNames
 	public const string WebPage = "/web";
 	public const string SoundSwitchPage = "/sound_switch";
 	public const string MusicSwitchPage = "/music_switch";
+
+	// The notice scene: objects found by name (the icons and children are found under their
+	// holders), the room atlas resource, the parade movie's label and analytics pages.
+	// Wiring: a tap area "NoticeBeginArea" sends RegisterDialog to the controller and OnBegin
+	// to the screen; the card's tap sends GoOn and the parade's tap area FinishNotice to the
+	// controller; the dialog box sends the two dialog messages to the controller.
+	public const string NoticeScreenObject = "NoticeScreen";
+	public const string NoticeControllerObject = "NoticeController";
+	public const string NoticeBeginArea = "NoticeBeginArea";
+	public const string NoticeAtlasSprite = "NoticeAtlasSprite";
+	public const string NoticeRow = "NoticeRow";
+	public const string NoticeRowIconPrefix = "NoticeIcon";
+	public const string NoticeCardRoot = "NoticeCardRoot";
+	public const string NoticeCard = "NoticeCard";
+	public const string NoticeCardImage = "NoticeCardImage";
+	public const string NoticeCardExtra = "NoticeCardExtra";
+	public const string NoticeCardTapMark = "NoticeCardTapMark";
+	public const string NoticeParadeRoot = "NoticeParade";
+	public const string NoticeParadeTemplate = "NoticeParadeTemplate";
+	public const string NoticeParadeTapArea = "NoticeParadeTapArea";
+	public const string NoticeParadeTapMark = "NoticeParadeTapMark";
+	public const string NoticeParadeMovie = "NoticeParadeMovie";
+	public const string NoticeAtlasPrefix = "Atlases/Notice";
+	public const string NoticeParadeLabel = "parade";
+	public const string NoticeRoomFormat = "All the friends of {0} are here!";
+	public const string NoticeBeginMessage = "OnBegin";
+	public const string NoticeRegisterMessage = "RegisterDialog";
+	public const string NoticeDialogMessageA = "OpenCard";
+	public const string NoticeDialogMessageB = "GoOn";
+	public const string NoticeGoOnMessage = "GoOn";
+	public const string NoticeFinishMessage = "FinishNotice";
+	public const string NoticeRoomPagePrefix = "/notice_room";
+	public const string NoticeFinalePage = "/notice_finale";
+	public const string OpenCardRoutine = "OpenCard";
+	public const string BlinkRoutine = "Blink";
+	public const string ParadeRoutine = "Parade";
+
+	// The get notice screen (the once-a-day scene): objects found by name (children under the
+	// panel and the information box) and the analytics page prefix. The panel's tap area
+	// carries the return button: its tap sends OnClick to the area itself.
+	public const string GetNoticeParticles = "GetNoticeParticles";
+	public const string GetNoticePanel = "GetNoticePanel";
+	public const string GetNoticeTapArea = "GetNoticeTapArea";
+	public const string GetNoticeInfoBox = "GetNoticeInfo";
+	public const string GetNoticePortrait = "GetNoticePortrait";
+	public const string GetNoticeGiftIconA = "GetNoticeGiftIcon";
+	public const string GetNoticeGiftIconB = "GetNoticeGiftCoin";
+	public const string GetNoticeMessageLabel = "GetNoticeMessage";
+	public const string GetNoticeNameLabel = "GetNoticeName";
+	public const string GetNoticeGiftLabel = "GetNoticeGift";
+	public const string GetNoticeTapMark = "GetNoticeTapMark";
+	public const string GetNoticeBackdrop = "GetNoticeBackdrop";
+	public const string GetNoticeReturnMessage = "OnClick";
+	public const string GetNoticePagePrefix = "/get_notice_";
+	public const string GetNoticeSequenceRoutine = "GetNoticeSequence";
+	public const string BlinkTapMarkRoutine = "BlinkTapMark";
 }

@@ -34,12 +34,17 @@ namespace GamePlaceholders
 		// The dialog's panel: the dialog counts as shown while it is active.
 		public static GameObject Panel;
 		public static bool IsShown() { return Panel != null && Panel.active; }
+		public static GameObject Target;
+		public static string MessageA = "";
+		public static string MessageB = "";
+
 		public static void Open() { PlaceholderCalls.Record("DialogBox.Open"); }
 		public static void Close() { PlaceholderCalls.Record("DialogBox.Close"); }
 		public static void LayoutOneButton() { PlaceholderCalls.Record("DialogBox.LayoutOneButton"); }
 		public static void SetMessage(string text) { PlaceholderCalls.Record("DialogBox.SetMessage " + text); }
-		public static void SetTarget(GameObject target) { PlaceholderCalls.Record("DialogBox.SetTarget " + (target != null ? target.name : "null")); }
-		public static void SetMessageA(string name) { PlaceholderCalls.Record("DialogBox.SetMessageA " + name); }
+		public static void SetTarget(GameObject target) { Target = target; PlaceholderCalls.Record("DialogBox.SetTarget " + (target != null ? target.name : "null")); }
+		public static void SetMessageA(string name) { MessageA = name; PlaceholderCalls.Record("DialogBox.SetMessageA " + name); }
+		public static void SetMessageB(string name) { MessageB = name; PlaceholderCalls.Record("DialogBox.SetMessageB " + name); }
 	}
 
 	public static class TutorialGuide

@@ -34,6 +34,8 @@ namespace RoomFixtures
 				text.Append(what).Append(": expected ").Append(expected).Append(", got ").Append(actual).Append("; ");
 		}
 
+		public void Append(string more) { text.Append(more); }
+
 		public override string ToString() { return text.ToString(); }
 	}
 
