@@ -338,6 +338,11 @@ namespace NoticeFixtures
 					bool up = t.localPosition.y > startY + 300;
 					if (!away || !up)
 						return "from " + StartX + " not off and up: " + t.localPosition + "; ";
+					// Turned along the path: the left ones lean right (clockwise), the right ones left.
+					float z = t.eulerAngles.z;
+					bool leans = StartX < 0 ? z > 270 && z < 360 : z > 0 && z < 90;
+					if (!leans)
+						return "from " + StartX + " turned to " + z + "; ";
 				}
 				if (!checkedGone && age >= 1.1f)
 				{
