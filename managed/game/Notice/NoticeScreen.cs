@@ -347,10 +347,13 @@ public class NoticeController : MonoBehaviour
 		SoundPlayer.Play(DialogSound);
 	}
 
+	// The room dialog's first button leaves the dialog open for its receiver to close.
 	public void OpenCard()
 	{
-		if (screen.state == NoticeScreen.RoomMode)
-			StartCoroutine(screen.OpenCard());
+		if (screen.state != NoticeScreen.RoomMode)
+			return;
+		DialogBox.Close();
+		StartCoroutine(screen.OpenCard());
 	}
 
 	public void GoOn()

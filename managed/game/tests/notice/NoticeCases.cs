@@ -123,7 +123,9 @@ namespace NoticeFixtures
 			NoticeScreen s = Open(5);
 			s.controller.RegisterDialog();
 			s.OnBegin();
+			PlaceholderCalls.Log.Clear();
 			Notice.PressDialog(DialogBox.MessageA);
+			f.Check(PlaceholderCalls.Log.Contains("DialogBox.Close"), "the dialog closed");
 			f.Check(!s.rowRoot.gameObject.active && s.cardRoot.gameObject.active, "the card replaces the row");
 			f.Check(!s.cardCollider.enabled && !s.cardTapMark.gameObject.active, "no tap and no mark while zooming");
 			f.Near(173, s.cardImage.transform.localScale.x, 0.001f, "start width");
