@@ -6,62 +6,17 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlayerClassList.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "tools/assetwriter/SerializedFileWriter.h"
 
 namespace bundlefiles
 {
-LocalSerializedObjectIdentifier WritingManager::InstanceIDToFileAndPathID(int instanceID)
-{
-    auto found = places.find(instanceID);
-    return found == places.end() ? LocalSerializedObjectIdentifier() : found->second;
-}
-
-void PlaceObject(FileContents& file, int pathID, Object& object)
-{
-    file.objects.push_back({ pathID, &object });
-    file.places[object.GetInstanceID()] = { 0, pathID };
-}
-
-void PlaceOutside(FileContents& file, int pathID, Object& object)
-{
-    file.places[object.GetInstanceID()] = { 1, pathID };
-}
-
-bool WriteFile(WritingManager& manager, const FileContents& file, const std::string& path)
-{
-    manager.places = file.places;
-    SerializedFileWriter writer;
-    for (const std::string& external : file.externals)
-        writer.AddExternal(external);
-    for (const auto& entry : file.objects)
-        writer.AddObject(entry.first, *entry.second);
-    for (const RawObject& object : file.raw)
-        writer.AddObjectData(object.pathID, object.classID, object.data);
-    return writer.WriteToFile(path);
-}
-
-void InitializeObjectModel()
-{
-    RegisterAllClassesList();
-    Object::InitializeAllClasses();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    InitializeManagerClassIDsGlobal();
-    RegisterDefaultTagsAndLayers();
-    Object::CallInitializeClasses();
-    InitializeMessageHandlers();
-}
-
 Object& NewObjectOfClass(int classID)
 {
     return *Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
@@ -80,8 +35,8 @@ MonoScript& NewScript(const std::string& className, const std::string& assembly)
 GameObject& AddGameObject(FileContents& file, const char* name, int pathID)
 {
     GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
-    PlaceObject(file, pathID, go);
-    PlaceObject(file, pathID + 1, *go.QueryComponent<Transform>());
+    file.Place(pathID, go);
+    file.Place(pathID + 1, *go.QueryComponent<Transform>());
     return go;
 }
 
@@ -90,7 +45,7 @@ MonoBehaviour& AddScript(FileContents& file, GameObject& go, MonoScript& script,
     MonoBehaviour& behaviour = NewObject<MonoBehaviour>();
     go.AddComponentInternal(&behaviour);
     behaviour.SetScript(PPtr<MonoScript>(&script));
-    PlaceObject(file, pathID, behaviour);
+    file.Place(pathID, behaviour);
     return behaviour;
 }
 
@@ -120,7 +75,7 @@ void AddGlobalManagers(FileContents& file, const ManagerOptions& options)
             names.insert(names.end(), options.scriptAssemblies.begin(), options.scriptAssemblies.end());
             mono->GetAssemblyNames() = names;
         }
-        PlaceObject(file, pathID, *object);
+        file.Place(pathID, *object);
     }
 }
 
@@ -171,15 +126,15 @@ void AddRawResource(FileContents& shared, FileContents& mainData, ResourceManage
     Object& standIn = NewObjectOfClass(ClassID(TextAsset));
     shared.raw.push_back({ pathID, classID, std::move(bytes) });
     shared.places[standIn.GetInstanceID()] = { 0, pathID };
-    PlaceOutside(mainData, pathID, standIn);
+    mainData.PlaceOutside(pathID, standIn);
     resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(standIn.GetInstanceID()) });
 }
 
 void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
                  int pathID, Object& object)
 {
-    PlaceObject(shared, pathID, object);
-    PlaceOutside(mainData, pathID, object);
+    shared.Place(pathID, object);
+    mainData.PlaceOutside(pathID, object);
     resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(object.GetInstanceID()) });
 }
 }

@@ -1,15 +1,12 @@
 #pragma once
-// Writing a bundle's data files from live engine objects: the objects each file holds by
-// path ID, the places (in the file or an external one) that their references resolve to,
-// and the small builders that bundle writers share.
+// The small builders that writers of bundles share, over files of placed live objects:
+// game objects with their scripts, the global managers, resources and text objects.
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "Runtime/Serialize/PersistentManager.h"
+#include "tools/scenewriter/PlacedFiles.h"
 
 class GameObject;
 class MonoBehaviour;
@@ -19,38 +16,7 @@ class ResourceManager;
 
 namespace bundlefiles
 {
-// Maps the live objects to the places they take in the file being written.
-class WritingManager : public PersistentManager
-{
-public:
-    LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(int instanceID) override;
-    std::map<int, LocalSerializedObjectIdentifier> places;
-};
-
-// An object written from its serialized bytes.
-struct RawObject
-{
-    int pathID;
-    int classID;
-    std::vector<uint8_t> data;
-};
-
-struct FileContents
-{
-    std::vector<std::pair<int, Object*>> objects;   // path ID, object
-    std::vector<RawObject> raw;
-    std::vector<std::string> externals;
-    // Where each object that the file's objects reference lies, seen from the file.
-    std::map<int, LocalSerializedObjectIdentifier> places;
-};
-
-void PlaceObject(FileContents& file, int pathID, Object& object);
-// An object of the file's first external file.
-void PlaceOutside(FileContents& file, int pathID, Object& object);
-bool WriteFile(WritingManager& manager, const FileContents& file, const std::string& path);
-
-// Registers the classes, messages, managers and default tags of the object model.
-void InitializeObjectModel();
+using FileContents = PlacedFile;
 
 Object& NewObjectOfClass(int classID);
 template<class T>

@@ -172,8 +172,27 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
         sprites.push_back(Sprite("frame_" + n, Framed(48, 48, c, Darker(c), 10, 0), 12));
         sprites.push_back(Sprite("room_button_" + n, Numbered(96, c, room, font)));
     }
+    for (int room = 1; room <= kRoomCount; ++room)
+    {
+        const Rgb c = RoomColour(room);
+        const std::string n = std::to_string(room);
+        sprites.push_back(Sprite("book_frame_" + n, Framed(200, 180, c, Darker(c), 8, 0)));
+        sprites.push_back(Sprite("book_title_" + n, Numbered(40, c, room, font)));
+    }
     for (int k = 1; k <= kCharacterCount; ++k)
         sprites.push_back(Sprite("portrait_" + std::to_string(k), Numbered(kPortraitSide, CharacterColour(k), k, font)));
+    sprites.push_back(Sprite("book_dot_on", Flat(12, 12, white)));
+    sprites.push_back(Sprite("book_dot_off", Flat(12, 12, grey)));
+    sprites.push_back(Sprite("new", Framed(24, 16, Rgb{ 230, 40, 40 }, white, 2)));
+    sprites.push_back(Sprite("switch_sound_on", Framed(48, 48, Rgb{ 80, 200, 90 }, dark, 3)));
+    sprites.push_back(Sprite("switch_sound_off", Framed(48, 48, grey, dark, 3)));
+    sprites.push_back(Sprite("switch_music_on", Framed(48, 48, Rgb{ 80, 140, 220 }, dark, 3)));
+    sprites.push_back(Sprite("switch_music_off", Framed(48, 48, grey, dark, 3)));
+    for (int page = 1; page <= 6; ++page)
+    {
+        sprites.push_back(Sprite("help_dot_on_" + std::to_string(page), Flat(12, 12, white)));
+        sprites.push_back(Sprite("help_dot_off_" + std::to_string(page), Flat(12, 12, grey)));
+    }
     Image glyphs;
     glyphs.width = font.width;
     glyphs.height = font.height;

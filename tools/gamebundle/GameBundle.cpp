@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -25,6 +26,7 @@
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 #include "tools/defaultresources/PrimitiveMeshes.h"
 #include "tools/gamebundle/GameArt.h"
+#include "tools/scenewriter/ManagedSceneWriter.h"
 
 const int kGameWidgetLayer = 8;
 const char* const kGameAdvertisingSiteID = "41729";
@@ -128,10 +130,34 @@ struct ResourceWriter
         Texture2D& texture = atlasmaker::NewAtlasTexture(image, "game/atlas");
         Shader& shader = atlasmaker::NewKitShader(shaderText, "UIKit/Transparent Colored");
         Material& material = atlasmaker::NewAtlasMaterial(shader, texture, "game/atlas");
-        PlaceObject(shared, nextPathID++, texture);
-        PlaceObject(shared, nextPathID++, shader);
+        shared.Place(nextPathID++, texture);
+        AddFoundShader(shader);
         Add("game/atlas", material);
+        // Clipped panels draw with the same shader's clipping variants, found by name.
+        for (const char* variant : { "HardClip", "SoftClip" })
+        {
+            if (!ReadOrFail(std::string(ORVEX_UI_KIT_SHADERS) + "/TransparentColored" + variant + ".shader", shaderText))
+                return false;
+            AddFoundShader(atlasmaker::NewKitShader(shaderText, std::string("UIKit/Transparent Colored (") + variant + ")"));
+        }
         return true;
+    }
+
+    // A shader of the first shared-assets file that scripts find by its name.
+    void AddFoundShader(Shader& shader)
+    {
+        shared.Place(nextPathID++, shader);
+        mainData.PlaceOutside(nextPathID - 1, shader);
+        if (ScriptMapper* mapper = FindScriptMapper())
+            mapper->AddShader(&shader);
+    }
+
+    ScriptMapper* FindScriptMapper()
+    {
+        for (const auto& entry : mainData.objects)
+            if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(entry.second))
+                return mapper;
+        return nullptr;
     }
 
     bool AddAll()
@@ -172,7 +198,7 @@ Camera& AddCamera(FileContents& level, const char* name, int pathID, float ortho
     camera.SetDepth(depth);
     camera.SetNear(0.3F);
     camera.SetFar(100);
-    PlaceObject(level, pathID + 2, camera);
+    level.Place(pathID + 2, camera);
     return camera;
 }
 
@@ -196,8 +222,8 @@ void AddCameras(FileContents& level, const std::string& scene)
 void AddSceneContent(FileContents& level, FileContents& shared, const std::string& scene, int pathID)
 {
     MonoScript& script = NewScript(scene + "SceneContent", kContentAssembly);
-    PlaceObject(shared, 1, script);
-    PlaceOutside(level, 1, script);
+    shared.Place(1, script);
+    level.PlaceOutside(1, script);
     AddCameras(level, scene);
     GameObject& go = AddGameObject(level, "SceneContent", pathID);
     AddScript(level, go, script, pathID + 2);
@@ -220,7 +246,7 @@ bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions&
         error = "cannot make " + dataFolder;
         return false;
     }
-    InitializeObjectModel();
+    InitializeWritingObjectModel();
     for (size_t i = 0; i < std::size(kGameTags); ++i)
         RegisterTagName(kFirstUserTag + static_cast<int>(i), kGameTags[i]);
     const std::vector<std::string> order = BuildOrder(options.firstScene);
@@ -230,7 +256,7 @@ bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions&
         managers.levels.push_back("Assets/" + scene + ".scene");
     managers.scriptAssemblies = { kContentAssembly, "OrvexGameScripts.dll", "OrvexGameFirstPass.dll" };
 
-    WritingManager manager;
+    PlacingPersistentManager manager;
     bool ok = true;
     for (size_t i = 0; i < order.size(); ++i)
     {
@@ -256,8 +282,8 @@ bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions&
         }
         AddSceneContent(level, shared, order[i], 100);
         const std::string levelName = i == 0 ? "mainData" : "level" + std::to_string(i - 1);
-        ok = WriteFile(manager, shared, AppendPathName(dataFolder, sharedName)) && ok;
-        ok = WriteFile(manager, level, AppendPathName(dataFolder, levelName)) && ok;
+        ok = manager.Write(shared, AppendPathName(dataFolder, sharedName)) && ok;
+        ok = manager.Write(level, AppendPathName(dataFolder, levelName)) && ok;
     }
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
                                    MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;

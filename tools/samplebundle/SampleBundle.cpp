@@ -42,6 +42,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/atlasmaker/AtlasAssets.h"
+#include "tools/bundlefiles/BundleFiles.h"
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 #include "tools/defaultresources/PrimitiveMeshes.h"
 #include "tools/scenewriter/ManagedSceneWriter.h"
@@ -365,48 +366,9 @@ void AddGlobalManagers(FileContents& file, const SampleBundleOptions& options)
     }
 }
 
-void AppendString(std::vector<uint8_t>& out, const std::string& text)
-{
-    const uint32_t length = static_cast<uint32_t>(text.size());
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(length >> (8 * i)));
-    out.insert(out.end(), text.begin(), text.end());
-    while (out.size() % 4)
-        out.push_back(0);
-}
-
-// A text asset or a shader: the name, the text and an empty path name.
-std::vector<uint8_t> TextObjectBytes(const std::string& name, const std::string& text)
-{
-    std::vector<uint8_t> out;
-    AppendString(out, name);
-    AppendString(out, text);
-    AppendString(out, "");
-    return out;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
-}
-
-// An object of the shared-assets file under a resource path: a stand-in text asset
-// gives the reference an instance ID, the file gets the bytes under their own class.
-void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
-                 int pathID, int classID, std::vector<uint8_t> bytes)
-{
-    Object* standIn = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
-    shared.raw.push_back({ pathID, classID, std::move(bytes) });
-    shared.places[standIn->GetInstanceID()] = { 0, pathID };
-    PlaceOutside(mainData, pathID, *standIn);
-    resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(standIn->GetInstanceID()) });
-}
+using bundlefiles::ReadWholeFile;
+using bundlefiles::TextObjectBytes;
+using bundlefiles::AddRawResource;
 
 // A sound a movie plays, as a clip in the movie's folder under the name its actions use:
 // the WAV file's bytes, decompressed when loaded.
@@ -440,7 +402,7 @@ bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceMan
         if (!ReadWholeFile(std::string(ORVEX_SWF_SHADERS) + "/" + shader + ".shader", text))
             return false;
         std::string path = ToLower(std::string("swfplayer/shaders/") + shader);
-        AddResource(shared, mainData, resources, path, pathID++, ClassID(Shader), TextObjectBytes(shader, text));
+        AddRawResource(shared, mainData, resources, path, pathID++, ClassID(Shader), TextObjectBytes(shader, text));
     }
     for (const char* movie : { "walker", "button", "textfield" })
     {
@@ -449,7 +411,7 @@ bool AddMovieResources(FileContents& shared, FileContents& mainData, ResourceMan
         if (!ReadWholeFile(folder + movie + ".bytes", bytes) || !ReadWholeFile(folder + movie + "_atlas.png", atlas))
             return false;
         const std::string path = std::string(movie) + "/" + movie;
-        AddResource(shared, mainData, resources, path, pathID++, ClassID(TextAsset), TextObjectBytes(movie, bytes));
+        AddRawResource(shared, mainData, resources, path, pathID++, ClassID(TextAsset), TextObjectBytes(movie, bytes));
         Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
         texture->SetName((path + "_atlas").c_str());
         uint8_t* temporary = nullptr;

@@ -203,7 +203,7 @@ public class PictureBookSceneContent : MonoBehaviour
 	void Awake()
 	{
 		GameContent.StartUp();
-		EmptyScreenContent.Build();
+		BookContent.Build();
 	}
 }
 

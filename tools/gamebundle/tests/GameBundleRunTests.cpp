@@ -190,4 +190,20 @@ TEST_F(GameBundleRun, ARoomOpensBehindItsClosedDoorsInItsColours)
     EXPECT_TRUE(frame.Shows(318, 200, edge)) << "where the doors meet " << frame.Text(318, 200);
     EXPECT_FALSE(frame.Shows(100, 480, gameart::RoomColour(1))) << "another room's doors";
 }
+
+// The picture book opened with the first room's first character got twice and the rest never:
+// the first page's first cell shows its coloured, numbered portrait, the next cell a black
+// silhouette.
+TEST_F(GameBundleRun, TheBookShowsGotCharactersInTheirColoursAndTheRestAsSilhouettes)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "KelmarCount_1", 2 } });
+    ASSERT_EQ(0, Run(ORVEX_GAME_BOOK_BUNDLE, { "--frames", Frames(), "--frame-count", "61", "--frame-step", "30" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    Frame frame = LoadFrame(61);
+    // Cells 0 and 1 of a page are centred 177 pixels apart, 100 above the screen's centre.
+    const int got[2] = { 320 - 177 + 20, 480 - 100 - 20 }, never[2] = { 320 + 20, 480 - 100 - 20 };
+    EXPECT_TRUE(frame.Shows(got[0], got[1], gameart::CharacterColour(1))) << frame.Text(got[0], got[1]);
+    EXPECT_TRUE(frame.Shows(never[0], never[1], { 0, 0, 0 })) << frame.Text(never[0], never[1]);
+}
 }
