@@ -181,6 +181,11 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     }
     for (int k = 1; k <= kCharacterCount; ++k)
         sprites.push_back(Sprite("portrait_" + std::to_string(k), Numbered(kPortraitSide, CharacterColour(k), k, font)));
+    sprites.push_back(Sprite("mark", Framed(20, 20, Rgb{ 230, 40, 40 }, white, 2)));
+    sprites.push_back(Sprite("crowd_a", Framed(24, 24, Rgb{ 120, 200, 120 }, dark, 2)));
+    sprites.push_back(Sprite("crowd_b", Framed(24, 24, Rgb{ 230, 200, 60 }, dark, 2)));
+    sprites.push_back(Sprite("crowd_c", Framed(24, 24, Rgb{ 230, 90, 60 }, dark, 2)));
+    sprites.push_back(Sprite("crowd_bar", Flat(60, 12, Rgb{ 90, 190, 90 })));
     sprites.push_back(Sprite("book_dot_on", Flat(12, 12, white)));
     sprites.push_back(Sprite("book_dot_off", Flat(12, 12, grey)));
     sprites.push_back(Sprite("new", Framed(24, 16, Rgb{ 230, 40, 40 }, white, 2)));
@@ -282,7 +287,7 @@ std::string SharedMovieDescription()
     for (int f = 1; f <= 8; ++f)
         d << "  frame\n    place 1 1 matrix=" << f << ",0,0,1," << -4 * f << ",-4\n";
     d << "end\n";
-    d << TwoFrameSprite(101, "lock", 2, 12, 0);
+    d << "sprite 101 lock\n  label locked 1\n  frame\n" << Place(2, 1, -12, -12) << "  frame\n" << Place(2, 1, -12, -12) << "end\n";
     const char* pointers[] = { "guide_point", "guide_tap", "guide_drag", "guide_wave" };
     for (int i = 0; i < 4; ++i)
         d << TwoFrameSprite(102 + i, pointers[i], 3, 14, 4 * (i + 1));

@@ -28,20 +28,6 @@ public static class BookContent
 
 	static UISprite SpriteOn(GameObject go, string sprite) { return GameContent.SpriteOn(go, sprite, go.transform.localPosition.x, go.transform.localPosition.y, 1, 1); }
 
-	// A button that sends `message` to `target` when tapped, with its picture.
-	static GameObject Button(string name, Transform parent, float x, float y, float width, float height, GameObject target,
-		string message, string sprite)
-	{
-		GameObject go = Node(name, parent, x, y);
-		go.AddComponent<BoxCollider>().size = new Vector3(width, height, 1);
-		UIMessageTrigger trigger = go.AddComponent<UIMessageTrigger>();
-		trigger.target = target;
-		trigger.messageName = message;
-		if (sprite != null)
-			GameContent.Sprite(go, "Picture", sprite, 0, 0, width, height);
-		return go;
-	}
-
 	static UITextWidget Label(GameObject parent, string name, float x, float y, float size)
 	{
 		return GameContent.Label(parent, name, "", x, y, size, Color.white);
@@ -67,10 +53,10 @@ public static class BookContent
 
 		Label(scroll, GameNames.BookPageLabel, 0, 400, 24);
 		SpriteOn(Node(GameNames.BookPageTitle, scroll.transform, 0, 440), "");
-		Button(GameNames.BookLeftArrow, scroll.transform, -280, 0, 48, 96, bookObject, "OnPrevButton", "button");
-		Button(GameNames.BookRightArrow, scroll.transform, 280, 0, 48, 96, bookObject, "OnNextButton", "button");
+		GameContent.Button(GameNames.BookLeftArrow, scroll.transform, -280, 0, 48, 96, bookObject, "OnPrevButton", "button");
+		GameContent.Button(GameNames.BookRightArrow, scroll.transform, 280, 0, 48, 96, bookObject, "OnNextButton", "button");
 		GameObject dots = Node(GameNames.BookDotBar, scroll.transform, 0, -400);
-		GameObject dot = Button(GameNames.BookDotTemplate, dots.transform, 0, 0, 20, 20, null, "OnClick", null);
+		GameObject dot = GameContent.Button(GameNames.BookDotTemplate, dots.transform, 0, 0, 20, 20, null, "OnClick", null);
 		dot.AddComponent<BookPageDotButton>();
 		GameObject image = Node(GameNames.BookDotImage, dot.transform, 0, 0);
 		Sliced(image, GameNames.BookDotOffSprite, 12, 12);
@@ -113,9 +99,9 @@ public static class BookContent
 		Label(card, GameNames.BookDetailSuffix, 0, 220, 20);
 		Label(card, GameNames.BookDetailProfile, 0, -150, 18);
 		SpriteOn(Node(GameNames.BookDetailPortrait, card.transform, 0, 60), "white");
-		Button("CloseDetail", card.transform, 250, 340, 48, 48, bookObject, "OnCloseDetailButton", "button");
-		Button("ShareA", card.transform, -150, -320, 96, 48, bookObject, "OnShareButtonA", "button");
-		Button("ShareB", card.transform, 0, -320, 96, 48, bookObject, "OnShareButtonB", "button");
-		Button("ShareC", card.transform, 150, -320, 96, 48, bookObject, "OnShareButtonC", "button");
+		GameContent.Button("CloseDetail", card.transform, 250, 340, 48, 48, bookObject, "OnCloseDetailButton", "button");
+		GameContent.Button("ShareA", card.transform, -150, -320, 96, 48, bookObject, "OnShareButtonA", "button");
+		GameContent.Button("ShareB", card.transform, 0, -320, 96, 48, bookObject, "OnShareButtonB", "button");
+		GameContent.Button("ShareC", card.transform, 150, -320, 96, 48, bookObject, "OnShareButtonC", "button");
 	}
 }

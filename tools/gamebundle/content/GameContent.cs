@@ -137,6 +137,21 @@ public static class GameContent
 		return widget;
 	}
 
+	// A button that sends `message` to `target` when tapped, with its picture when it has one.
+	public static GameObject Button(string name, Transform parent, float x, float y, float width, float height,
+		GameObject target, string message, string sprite)
+	{
+		GameObject go = Node(name, parent);
+		go.transform.localPosition = new Vector3(x, y, -1);
+		go.AddComponent<BoxCollider>().size = new Vector3(width, height, 1);
+		UIMessageTrigger trigger = go.AddComponent<UIMessageTrigger>();
+		trigger.target = target;
+		trigger.messageName = message;
+		if (sprite != null)
+			Sprite(go, "Picture", sprite, 0, 0, width, height);
+		return go;
+	}
+
 	// A label of the game's font, centred at (x, y), `size` pixels high.
 	public static UITextWidget Label(GameObject parent, string name, string text, float x, float y, float size, Color color)
 	{
@@ -159,6 +174,12 @@ public static class TitleScreenContent
 	{
 		GameObject widgets = GameContent.BuildWidgetRoot();
 		GameContent.Label(widgets, "Title", "ORVEX", 0, 160, 72, Color.white);
+		GameObject screen = GameContent.Node("TitleScreen", widgets.transform);
+		screen.AddComponent<TitleScreen>();
+		GameObject start = GameContent.Button("StartButton", widgets.transform, 0, -200, 360, 120, screen, "OnStartTap", "button");
+		GameContent.Label(start, "Label", "START", 0, 0, 40, new Color(0.1f, 0.1f, 0.1f, 1));
+		GameObject web = GameContent.Button("WebButton", widgets.transform, 0, -380, 200, 64, screen, "OnWebButton", "button");
+		GameContent.Label(web, "Label", "WEB", 0, 0, 28, new Color(0.1f, 0.1f, 0.1f, 1));
 		return new GameObject[] { widgets };
 	}
 }
@@ -185,7 +206,7 @@ public class RoomSelectSceneContent : MonoBehaviour
 	void Awake()
 	{
 		GameContent.StartUp();
-		EmptyScreenContent.Build();
+		HubContent.Build();
 	}
 }
 

@@ -89,6 +89,17 @@ public static class RoomContent
 			GameContent.Sprite(part, "Handle", "button", outward * 24, 0, 16, 96);
 			if (left)
 				GameContent.Node(GameNames.DoorSize, door.transform).transform.localScale = new Vector3(DoorWidth, 1, 1);
+			// The grip over the door's picture drags its door sideways; the doors mirror each other.
+			GameObject grip = GameContent.Node(left ? GameNames.LeftDoorGrip : GameNames.RightDoorGrip, door.transform);
+			grip.transform.localPosition = new Vector3(0, 0, -1);
+			BoxCollider box = grip.AddComponent<BoxCollider>();
+			box.size = new Vector3(DoorWidth, ScreenHeight, 1);
+			box.center = new Vector3(outward * DoorWidth / 2, 0, 0);
+			UIObjectDragger dragger = grip.AddComponent<UIObjectDragger>();
+			dragger.target = door.transform;
+			dragger.scale = new Vector3(1, 0, 0);
+			dragger.dragMode = UIObjectDragger.DragMode.None;
+			grip.AddComponent<SlidingDoor>();
 		}
 		GameContent.SpriteOn(GameContent.Node(GameNames.DoorFrame, doors.transform), "frame_" + room, 0, 0, 2 * DoorWidth, ScreenHeight);
 		GameObject items = GameContent.Node(GameNames.RoomItemRoot, doors.transform);

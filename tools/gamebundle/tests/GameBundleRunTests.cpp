@@ -129,11 +129,14 @@ protected:
     }
 
     // A saved state as the game reads it from the player preferences.
-    void PrepareState(const std::vector<std::pair<std::string, int>>& values)
+    void PrepareState(const std::vector<std::pair<std::string, int>>& values,
+                      const std::vector<std::pair<std::string, std::string>>& texts = {})
     {
         NSUserDefaults defaults(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
         for (const auto& value : values)
             defaults.SetInteger(value.first, value.second);
+        for (const auto& text : texts)
+            defaults.SetObject(text.first, text.second);
         ASSERT_TRUE(defaults.Synchronize());
     }
 
@@ -205,5 +208,49 @@ TEST_F(GameBundleRun, TheBookShowsGotCharactersInTheirColoursAndTheRestAsSilhoue
     const int got[2] = { 320 - 177 + 20, 480 - 100 - 20 }, never[2] = { 320 + 20, 480 - 100 - 20 };
     EXPECT_TRUE(frame.Shows(got[0], got[1], gameart::CharacterColour(1))) << frame.Text(got[0], got[1]);
     EXPECT_TRUE(frame.Shows(never[0], never[1], { 0, 0, 0 })) << frame.Text(never[0], never[1]);
+}
+
+// From a saved state with the tutorial done, today's once-a-day screen seen and a food on the
+// first room's table for half an hour: the title's start button leads to the hub (the rooms'
+// pictures in their colours, the open first room with its crowd bar), the first room's picture
+// into the room behind closed doors, and a drag of the left door slides both open on the
+// characters that arrived while the game was away.
+TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsCharacters)
+{
+    const long long clock = 1773144000;   // 2026-03-10 12:00 UTC
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "RoomFood_1", 1 } },
+                 { { "DailyScreenDate", "20260310" }, { "RoomFoodStartTime_1", std::to_string(clock - 1800) } });
+    // Touches are in the device's points, half the frames' pixels.
+    std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
+                         "240 touch 0 began 85 140\n244 touch 0 ended 85 140\n"
+                         "400 touch 0 began 150 240\n";
+    for (int i = 1; i <= 15; ++i)
+        events += std::to_string(400 + i) + " touch 0 moved " + std::to_string(150 - 10 * i) + " 240\n";
+    events += "416 touch 0 ended 0 240\n";
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "560", "--frame-step", "20",
+                                          "--timeline", Timeline(events), "--clock-start", std::to_string(clock) }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    Frame hub = LoadFrame(201);
+    EXPECT_TRUE(hub.Shows(100, 400, gameart::RoomColour(1))) << "the first room's picture " << hub.Text(100, 400);
+    EXPECT_TRUE(hub.Shows(130, 343, { 90, 190, 90 }, 12)) << "the open room's crowd bar " << hub.Text(130, 343);
+    EXPECT_TRUE(hub.Shows(400, 400, gameart::RoomColour(2))) << "the second room's picture " << hub.Text(400, 400);
+
+    Frame closed = LoadFrame(361);
+    EXPECT_TRUE(closed.Shows(100, 480, gameart::RoomColour(1))) << "the closed doors " << closed.Text(100, 480);
+
+    Frame open = LoadFrame(541);
+    EXPECT_FALSE(open.Shows(100, 480, gameart::RoomColour(1))) << "the doors have slid away " << open.Text(100, 480);
+    int characterPixels = 0;
+    for (int y = 0; y < open.height; y += 2)
+        for (int x = 0; x < open.width; x += 2)
+            for (int k = 1; k <= gameart::kCharacterCount; ++k)
+                if (open.Shows(x, y, gameart::CharacterColour(k), 6))
+                {
+                    ++characterPixels;
+                    break;
+                }
+    EXPECT_GT(characterPixels, 100) << "characters in the room";
 }
 }

@@ -1,0 +1,123 @@
+using OrvexEngine;
+using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
+
+// The hub's objects, as its screen finds them by name: the paged strip clipped to one page
+// with the nine room buttons (each a picture in its room's colour with its number, wired to
+// its handler), the status and lock overlays' templates, the page arrows and the unlock
+// dialog.
+public static class HubContent
+{
+	public const float PageWidth = 640;
+	public const float ScreenHeight = 960;
+	public const float CrowdBarWidth = 60;
+
+	// Rooms 1-4 on page 1, 5-8 on page 2, 9 alone on page 3.
+	public static readonly Vector3[] ButtonPlaces = {
+		Vector3.zero,
+		new Vector3(-150, 200, 0), new Vector3(150, 200, 0), new Vector3(-150, -200, 0), new Vector3(150, -200, 0),
+		new Vector3(-150, 200, 0), new Vector3(150, 200, 0), new Vector3(-150, -200, 0), new Vector3(150, -200, 0),
+		new Vector3(0, 0, 0),
+	};
+
+	public static int PageOf(int room) { return room <= 4 ? 1 : room <= 8 ? 2 : 3; }
+
+	static GameObject At(string name, Transform parent, float x, float y, float z)
+	{
+		GameObject go = GameContent.Node(name, parent);
+		go.transform.localPosition = new Vector3(x, y, z);
+		return go;
+	}
+
+	static void Box(GameObject go, float width, float height)
+	{
+		go.AddComponent<BoxCollider>().size = new Vector3(width, height, 1);
+	}
+
+	public static GameObject[] Build()
+	{
+		GameObject widgets = GameContent.BuildWidgetRoot();
+		GameObject screen = GameContent.Node(GameNames.RoomSelectObject, widgets.transform);
+		GameObject scroll = GameContent.Node(GameNames.ScrollRoot, widgets.transform);
+		GameObject strip = GameContent.Node(GameNames.PageStrip, scroll.transform);
+		UIRenderPanel panel = strip.AddComponent<UIRenderPanel>();
+		panel.clipMode = (int)UIClipMode.ClipRect;
+		panel.SetClipRange(new Vector4(0, 0, PageWidth, ScreenHeight));
+		strip.AddComponent<UIScrollPanel>().scale = new Vector3(1, 0, 0);
+		GameObject pages = GameContent.Node(GameNames.PageGrid, strip.transform);
+		pages.AddComponent<UIGridLayout>().columnWidth = PageWidth;
+		pages.AddComponent<UISnapToChild>();
+		At(GameNames.PageHolder, strip.transform, 0, 2000, 0);
+
+		for (int p = 1; p <= 3; ++p)
+		{
+			GameObject page = GameContent.Node(GameNames.Pages[p - 1], pages.transform);
+			Box(page, PageWidth, ScreenHeight);
+			page.AddComponent<UIScrollPanelRelay>();
+			page.AddComponent<UIWidget>();
+			page.AddComponent<UIColorFeedback>();
+		}
+		for (int room = 1; room <= 9; ++room)
+		{
+			Transform page = pages.transform.Find(GameNames.Pages[PageOf(room) - 1]);
+			GameObject button = GameContent.Node(GameNames.RoomButtonPrefix + room, page);
+			button.transform.localPosition = ButtonPlaces[room];
+			GameObject picture = GameContent.Button(GameNames.RoomPicture, button.transform, 0, 0, 200, 300, screen,
+				GameNames.RoomButtonHandlers[room], null);
+			picture.AddComponent<UIScrollPanelRelay>();
+			picture.AddComponent<UIWidget>();
+			picture.AddComponent<UIColorFeedback>();
+			GameContent.SpriteOn(GameContent.Node(GameNames.RoomBackdrop, picture.transform), "door_left_" + room, 0, 0, 200, 300);
+			GameContent.SpriteOn(GameContent.Node("RoomFrame", picture.transform), "room_button_" + room, 0, 40, 96, 96);
+		}
+
+		GameObject status = GameContent.Node(GameNames.StatusTemplate, strip.transform);
+		GameContent.Sprite(status, "GaugeBack", "panel", 50, 0, 108, 16).SetColor(new Color(0.3f, 0.3f, 0.3f, 1));
+		UISprite bar = GameContent.Sprite(status, "GaugeBar", "white", 0, 0, 100, 10);
+		bar.SetPivot(UIWidgetPivot.Left);
+		bar.SetColor(new Color(0.95f, 0.55f, 0.2f, 1));
+		status.AddComponent<UIValueSlider>().foreground = bar.transform;
+		GameContent.SpriteOn(GameContent.Node(GameNames.FoodEmptyMark, status.transform), "mark", 0, 0, 20, 20);
+		GameContent.SpriteOn(GameContent.Node(GameNames.CrowdIcon, status.transform), GameNames.CrowdSprites[2], 50, 30, 24, 24);
+		foreach (string side in new string[] { GameNames.CrowdBarLeft, GameNames.CrowdBarRight })
+		{
+			GameObject go = GameContent.Node(side, status.transform);
+			UIFillSprite fill = go.AddComponent<UIFillSprite>();
+			fill.SetAtlas(GameContent.Atlas);
+			fill.SetSpriteName("crowd_bar");
+			fill.SetDepth(UIKitTools.NextDepth(GameContent.Root));
+			go.transform.localPosition = new Vector3(side == GameNames.CrowdBarLeft ? 43 : 57, 60, 0);
+			go.transform.localScale = new Vector3(CrowdBarWidth, 12, 1);
+		}
+
+		GameObject locked = GameContent.Node(GameNames.LockedTemplate, strip.transform);
+		locked.transform.localScale = new Vector3(200, 200, 1);
+		locked.AddComponent<MeshFilter>();
+		locked.AddComponent<MeshRenderer>();
+		SwfMovieBehaviour movie = locked.AddComponent<SwfMovieBehaviour>();
+		movie.movieName = GameContent.SharedMovie;
+		movie.symbolName = "lock";
+
+		GameContent.Button(GameNames.PrevArrow, scroll.transform, -290, 0, 48, 96, screen, GameNames.PrevHandler, "button");
+		GameContent.Button(GameNames.NextArrow, scroll.transform, 290, 0, 48, 96, screen, GameNames.NextHandler, "button");
+
+		GameObject dialog = At(GameNames.UnlockDialog, widgets.transform, 0, 0, -10);
+		GameObject dialogPanel = GameContent.Node(GameNames.UnlockPanel, dialog.transform);
+		GameContent.Sprite(dialogPanel, "DialogBack", "panel", 0, 0, 520, 440);
+		GameContent.Button("ShortfallClose", GameContent.Node(GameNames.ShortfallButtons, dialogPanel.transform).transform, 0, -150, 150, 80,
+			screen, GameNames.DialogCancelAHandler, "button");
+		GameContent.Button("UnlockOk", GameContent.Node(GameNames.UnlockButtonsA, dialogPanel.transform).transform, -100, -150, 150, 80,
+			screen, GameNames.DialogOkHandler, "button");
+		GameContent.Button("UnlockCancel", GameContent.Node(GameNames.UnlockButtonsB, dialogPanel.transform).transform, 100, -150, 150, 80,
+			screen, GameNames.DialogCancelBHandler, "button");
+		GameObject labels = GameContent.Node(GameNames.UnlockLabels, dialogPanel.transform);
+		float y = 150;
+		foreach (string name in new string[] { GameNames.UnlockTitle, GameNames.UnlockQuestion, GameNames.UnlockPrice, GameNames.UnlockScore })
+		{
+			GameContent.Label(labels, name, "", 0, y, 24, new Color(0.1f, 0.1f, 0.1f, 1));
+			y -= 60;
+		}
+
+		screen.AddComponent<RoomSelectScreen>();
+		return new GameObject[] { widgets };
+	}
+}
