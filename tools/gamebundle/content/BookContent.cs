@@ -39,11 +39,7 @@ public static class BookContent
 		GameObject bookObject = GameContent.Node(GameNames.BookScreenObject, widgets.transform);
 
 		GameObject scroll = GameContent.Node(GameNames.BookScrollRoot, widgets.transform);
-		GameObject strip = GameContent.Node(GameNames.BookPageStrip, scroll.transform);
-		UIRenderPanel panel = strip.AddComponent<UIRenderPanel>();
-		panel.clipMode = (int)UIClipMode.ClipRect;
-		panel.SetClipRange(new Vector4(0, 0, PageWidth, PageHeight));
-		strip.AddComponent<UIScrollPanel>().scale = new Vector3(1, 0, 1);
+		GameObject strip = GameContent.PageStrip(scroll, GameNames.BookPageStrip, PageWidth, PageHeight, new Vector3(1, 0, 1));
 		GameObject grid = GameContent.Node(GameNames.BookPageGrid, strip.transform);
 		UIGridLayout layout = grid.AddComponent<UIGridLayout>();
 		layout.perLine = 0;

@@ -152,6 +152,17 @@ public static class GameContent
 		return go;
 	}
 
+	// A strip of pages under the scroll root, clipped to one page, that drags scroll along the scale.
+	public static GameObject PageStrip(GameObject scroll, string name, float width, float height, Vector3 scrollScale)
+	{
+		GameObject strip = Node(name, scroll.transform);
+		UIRenderPanel panel = strip.AddComponent<UIRenderPanel>();
+		panel.clipMode = (int)UIClipMode.ClipRect;
+		panel.SetClipRange(new Vector4(0, 0, width, height));
+		strip.AddComponent<UIScrollPanel>().scale = scrollScale;
+		return strip;
+	}
+
 	// A label of the game's font, centred at (x, y), `size` pixels high.
 	public static UITextWidget Label(GameObject parent, string name, string text, float x, float y, float size, Color color)
 	{

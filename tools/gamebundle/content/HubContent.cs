@@ -38,11 +38,7 @@ public static class HubContent
 		GameObject widgets = GameContent.BuildWidgetRoot();
 		GameObject screen = GameContent.Node(GameNames.RoomSelectObject, widgets.transform);
 		GameObject scroll = GameContent.Node(GameNames.ScrollRoot, widgets.transform);
-		GameObject strip = GameContent.Node(GameNames.PageStrip, scroll.transform);
-		UIRenderPanel panel = strip.AddComponent<UIRenderPanel>();
-		panel.clipMode = (int)UIClipMode.ClipRect;
-		panel.SetClipRange(new Vector4(0, 0, PageWidth, ScreenHeight));
-		strip.AddComponent<UIScrollPanel>().scale = new Vector3(1, 0, 0);
+		GameObject strip = GameContent.PageStrip(scroll, GameNames.PageStrip, PageWidth, ScreenHeight, new Vector3(1, 0, 0));
 		GameObject pages = GameContent.Node(GameNames.PageGrid, strip.transform);
 		pages.AddComponent<UIGridLayout>().columnWidth = PageWidth;
 		pages.AddComponent<UISnapToChild>();
