@@ -139,7 +139,15 @@ void BlockCacheReader::ReadBulk(uint8_t* data, size_t size)
     if (offsetInBlock != 0)
     {
         size_t head = std::min(remaining, m_CacheSize - offsetInBlock);
-        ReadAcrossBlocks(data, head);
+        // Copied from the locked block without moving on to the next one, which the direct
+        // read below would otherwise fetch only to read its bytes a second time.
+        if (FitsInBlock(head))
+        {
+            std::memcpy(data, m_Cursor, head);
+            m_Cursor += head;
+        }
+        else
+            ReadAcrossBlocks(data, head);
         data += head;
         position += head;
         remaining -= head;

@@ -67,6 +67,9 @@ bool File::Open(const std::string& path, int permission, int flags)
         {
             if (permission == kAppendPermission)
                 m_Position = ftello(m_Stream);
+            // Its readers take whole blocks: a stream buffer would only split each read in two.
+            if (permission == kReadPermission)
+                setvbuf(m_Stream, nullptr, _IONBF, 0);
             return true;
         }
         if (attempt < attempts)

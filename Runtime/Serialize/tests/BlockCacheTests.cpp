@@ -299,6 +299,8 @@ TEST(BlockCacheReader, UnalignedBulkReadSplitsIntoHeadBlocksAndTail)
         ASSERT_EQ(buffer[i], 5 + i) << i;
     ASSERT_EQ(source.directReads.size(), 1u);
     EXPECT_EQ(source.directReads[0], std::make_pair(size_t(8), size_t(24)));
+    // The head comes from the block already locked; the blocks read directly are never cached.
+    EXPECT_EQ(source.locks, (std::vector<size_t>{0, 4}));
     EXPECT_EQ(reader.End(), 35u);
 }
 
