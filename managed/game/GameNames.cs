@@ -199,6 +199,62 @@ public static class GameNames
 	public const string Shake = "Shake";
 	public const string FlyAway = "FlyAway";
 
+	// The dialog box: its object, its children found by name and the messages of its buttons.
+	public const string DialogObject = "DialogBox";
+	public const string DialogPanel = "DialogPanel";
+	public const string DialogFrame = "DialogFrame";
+	public const string DialogMessageArea = "DialogMessageArea";
+	public const string DialogMessageLabel = "DialogMessage";
+	public const string DialogOneButtonGroup = "OneButton";
+	public const string DialogTwoButtonGroupA = "TwoButtonsA";
+	public const string DialogTwoButtonGroupB = "TwoButtonsB";
+	public const string DialogInfoArea = "DialogInfo";
+	public const string DialogInfoName = "InfoName";
+	public const string DialogInfoDuration = "InfoDuration";
+	public const string DialogInfoPrice = "InfoPrice";
+	public const string DialogSpecialIcon = "SpecialIcon";
+	public const string DialogPriceIcon = "PriceIcon";
+	public const string DialogImage = "FoodImage";
+	public const string DialogButtonA = "OnButtonA";
+	public const string DialogButtonB = "OnButtonB";
+	public const string DialogButtonClose = "OnButtonClose";
+
+	// The header bar: the display's root under the shared object, the bar's labels, pulses
+	// and tabs, the tabs' sprites by state and the tabs' analytics pages. The money and score
+	// labels are the room's pulses.
+	public const string HeaderRoot = "HeaderRoot";
+	public const string HeaderMoneyLabel = MoneyPulse;
+	public const string HeaderScoreLabel = ScorePulseA;
+	public const string HeaderScoreIcon = ScorePulseB;
+	public const string HeaderScoreFlash = FlashPulse;
+	public const string HeaderBadge = "NewBadge";
+	public static readonly string[] HeaderTabs = { "Tab1", "Tab2", "Tab3" };
+	public static readonly string[] HeaderTabMessages = { "OnTab1", "OnTab2", "OnTab3" };
+	public static readonly string[] HeaderTabOffSprites = { "tab_rooms_off", "tab_book_off", "tab_options_off" };
+	public static readonly string[] HeaderTabOnSprites = { "tab_rooms_on", "tab_book_on", "tab_options_on" };
+	public static readonly string[] HeaderTabPages = { "/tab_rooms", "/tab_book", "/tab_options" };
+
+	// The food menu: its objects, the labels of the four foods, the per-room atlas and the
+	// texts it shows.
+	public const string MenuRoot = RoomMenu;
+	public const string MenuPanel = "MenuPanel";
+	public const string MenuContent = "MenuContent";
+	public const string MenuBusyOverlay = "MenuBusy";
+	public const string MenuSprite = "MenuSprite";
+	public static readonly string[] MenuPriceLabels = { "", "Price1", "Price2", "Price3", "Price4" };
+	public static readonly string[] MenuDurationLabels = { "", "Duration1", "Duration2", "Duration3", "Duration4" };
+	public const string MenuAtlasPrefix = "Atlases/Menu";
+	public const string MenuConfirmMessage = "OnDialogConfirm";
+	public const string CurrencySuffix = " G";
+	public const string SpecialPriceText = "Special";
+	public const string MinutesSuffix = " min";
+	public const string HoursSuffix = " h";
+	public const string FoodImageName = "food_image";
+	public const string SpecialFoodImageName = "food_image_special";
+	public const string NoMoneyMessage = "Not enough money.";
+	public const string SpecialRunningMessage = "The special food is still out. Choose another?";
+	public const string OneButtonMessage = "Nothing to do here.";
+
 	// Analytics pages of the room: a prefix and an id in decimal.
 	public static readonly string[] FoodPagePrefixes = { "", "/food1_room", "/food2_room", "/food3_room", "/food4_room" };
 	public const string CollectPagePrefix = "/collect_";

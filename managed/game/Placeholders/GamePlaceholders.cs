@@ -13,40 +13,6 @@ namespace GamePlaceholders
 		public static void Record(string call) { Log.Add(call); }
 	}
 
-	public static class HeaderBar
-	{
-		public static void UpdateMoney() { PlaceholderCalls.Record("HeaderBar.UpdateMoney"); }
-		public static void UpdateScore() { PlaceholderCalls.Record("HeaderBar.UpdateScore"); }
-		public static void SetScoreLabel(int score) { PlaceholderCalls.Record("HeaderBar.SetScoreLabel " + score); }
-		public static void SetMoneyLabel(int money) { PlaceholderCalls.Record("HeaderBar.SetMoneyLabel " + money); }
-	}
-
-	public class HeaderBarDisplay : MonoBehaviour
-	{
-		public void Refresh() { PlaceholderCalls.Record("HeaderBarDisplay.Refresh"); }
-		public static void SetBadge(bool on) { PlaceholderCalls.Record("HeaderBarDisplay.SetBadge " + on); }
-		public static void UpdateBadge() { PlaceholderCalls.Record("HeaderBarDisplay.UpdateBadge"); }
-	}
-
-	public static class DialogBox
-	{
-		public static void Reset() { PlaceholderCalls.Record("DialogBox.Reset"); }
-		// The dialog's panel: the dialog counts as shown while it is active.
-		public static GameObject Panel;
-		public static bool IsShown() { return Panel != null && Panel.active; }
-		public static GameObject Target;
-		public static string MessageA = "";
-		public static string MessageB = "";
-
-		public static void Open() { PlaceholderCalls.Record("DialogBox.Open"); }
-		public static void Close() { PlaceholderCalls.Record("DialogBox.Close"); }
-		public static void LayoutOneButton() { PlaceholderCalls.Record("DialogBox.LayoutOneButton"); }
-		public static void SetMessage(string text) { PlaceholderCalls.Record("DialogBox.SetMessage " + text); }
-		public static void SetTarget(GameObject target) { Target = target; PlaceholderCalls.Record("DialogBox.SetTarget " + (target != null ? target.name : "null")); }
-		public static void SetMessageA(string name) { MessageA = name; PlaceholderCalls.Record("DialogBox.SetMessageA " + name); }
-		public static void SetMessageB(string name) { MessageB = name; PlaceholderCalls.Record("DialogBox.SetMessageB " + name); }
-	}
-
 	public static class TutorialGuide
 	{
 		// The scene of the tutorial's current phase.

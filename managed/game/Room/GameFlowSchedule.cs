@@ -153,7 +153,7 @@ public partial class GameFlowController
 			return true;
 		if (roomMenu != null && roomMenu.modeObject != null && roomMenu.modeObject.mode == 1)
 			return true;
-		return DialogBox.IsShown();
+		return DialogBox.IsOpen();
 	}
 
 	IEnumerator ArrivalLoop()

@@ -164,9 +164,9 @@ namespace RoomFixtures
 				Room.Frames(1);
 				widest = Mathf.Max(widest, c.scorePulseA.localScale.x);
 			}
-			f.Check(PlaceholderCalls.Log.Contains("HeaderBar.SetScoreLabel " + score), "score label");
-			f.Check(PlaceholderCalls.Log.Contains("HeaderBar.SetMoneyLabel " + money), "money label");
-			f.Check(PlaceholderCalls.Log.Contains("HeaderBarDisplay.SetBadge True"), "new entry badge");
+			f.Equal(score.ToString(), HeaderBar.ScoreLabel.GetText(), "score label");
+			f.Equal(money.ToString(), HeaderBar.MoneyLabel.GetText(), "money label");
+			f.Check(HeaderBarDisplay.Badge.enabled, "new entry badge");
 			f.Check(widest > rest.x * 1.1f && widest <= rest.x * 1.25f + 1e-4f, "the score swells: " + widest);
 			f.Equal(rest, c.scorePulseA.localScale, "and settles");
 			f.Equal(0.0f, c.flashSprite.GetAlpha(), "the flash fades out");

@@ -219,8 +219,8 @@ namespace RoomFixtures
 			GameObject bar = Node("GaugeBar", gauge.transform);
 			bar.transform.localScale = new Vector3(200, 20, 1);
 			gauge.AddComponent<UIValueSlider>().foreground = bar.transform;
-			foreach (string name in new string[] { GameNames.MoneyPulse, GameNames.ScorePulseA, GameNames.ScorePulseB, GameNames.FlashPulse })
-				Node(name, null).AddComponent<UIWidget>();
+			// The room pulses the header bar's labels and icons.
+			built.Add(Header.Build());
 			Node(GameNames.CollectTarget, null).transform.position = new Vector3(2.5f, 4.0f, 0);
 
 			GameObject flow = Node(GameNames.FlowControllerObject, null);
