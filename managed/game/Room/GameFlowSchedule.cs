@@ -151,8 +151,6 @@ public partial class GameFlowController
 	{
 		if (roomMenu != null && roomMenu.panel != null && roomMenu.panel.gameObject.active)
 			return true;
-		if (roomMenu != null && roomMenu.modeObject != null && roomMenu.modeObject.mode == 1)
-			return true;
 		return DialogBox.IsOpen();
 	}
 

@@ -94,23 +94,31 @@ public class DialogBox : MonoBehaviour
 			component.gameObject.SetActiveRecursively(on);
 	}
 
+	// A scene built without the dialog has nothing to show: every operation then does nothing.
+	static bool Missing { get { return instance == null; } }
+
 	public static void Open()
 	{
+		if (Missing)
+			return;
 		Show(instance.panel, true);
 		ShowInfo(false);
 	}
 
-	public static void Close() { Show(instance.panel, false); }
+	public static void Close()
+	{
+		if (!Missing)
+			Show(instance.panel, false);
+	}
 
 	public static bool IsOpen()
 	{
 		return instance != null && instance.panel != null && instance.panel.gameObject.active;
 	}
 
-	// Every scene's refresh resets the dialog; a scene without one has nothing to reset.
 	public static void Reset()
 	{
-		if (instance == null)
+		if (Missing)
 			return;
 		instance.target = null;
 		instance.messageA = "";
@@ -119,9 +127,23 @@ public class DialogBox : MonoBehaviour
 			Close();
 	}
 
-	public static void SetTarget(GameObject target) { instance.target = target; }
-	public static void SetMessageA(string name) { instance.messageA = name; }
-	public static void SetMessageB(string name) { instance.messageB = name; }
+	public static void SetTarget(GameObject target)
+	{
+		if (!Missing)
+			instance.target = target;
+	}
+
+	public static void SetMessageA(string name)
+	{
+		if (!Missing)
+			instance.messageA = name;
+	}
+
+	public static void SetMessageB(string name)
+	{
+		if (!Missing)
+			instance.messageB = name;
+	}
 
 	static void SetText(UITextWidget label, string text)
 	{
@@ -129,16 +151,18 @@ public class DialogBox : MonoBehaviour
 			label.SetText(text);
 	}
 
-	public static void SetMessage(string text) { SetText(instance.messageLabel, text); }
-	public static void SetInfoName(string text) { SetText(instance.infoLabel1, text); }
-	public static void SetInfoDuration(string text) { SetText(instance.infoLabel2, text); }
-	public static void SetInfoPrice(string text) { SetText(instance.infoLabel3, text); }
+	public static void SetMessage(string text) { if (!Missing) SetText(instance.messageLabel, text); }
+	public static void SetInfoName(string text) { if (!Missing) SetText(instance.infoLabel1, text); }
+	public static void SetInfoDuration(string text) { if (!Missing) SetText(instance.infoLabel2, text); }
+	public static void SetInfoPrice(string text) { if (!Missing) SetText(instance.infoLabel3, text); }
 
 	public static void LayoutOneButton() { LayOut(true); }
 	public static void LayoutTwoButtons() { LayOut(false); }
 
 	static void LayOut(bool one)
 	{
+		if (Missing)
+			return;
 		Show(instance.oneButtonGroup, one);
 		Show(instance.twoButtonGroupA, !one);
 		Show(instance.twoButtonGroupB, !one);
@@ -149,12 +173,16 @@ public class DialogBox : MonoBehaviour
 
 	static void ShowIcons(bool special)
 	{
+		if (Missing)
+			return;
 		Show(instance.specialIcon, special);
 		Show(instance.priceIcon, !special);
 	}
 
 	public static void ShowInfo(bool on)
 	{
+		if (Missing)
+			return;
 		Show(instance.infoArea, on);
 		if (instance.messageLabel != null)
 			instance.messageLabel.enabled = !on;
@@ -162,6 +190,8 @@ public class DialogBox : MonoBehaviour
 
 	public static void SetImage(string spriteName)
 	{
+		if (Missing)
+			return;
 		UISprite sprite = instance.image;
 		if (sprite == null)
 			return;

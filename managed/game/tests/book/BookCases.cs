@@ -308,6 +308,7 @@ namespace BookFixtures
 			f.Check(!DetailShown(book), "and opens nothing");
 			f.Equal("TutorialGuide.OnAction 1", Calls(), "the touch is reported to the tutorial");
 
+			HeaderBarDisplay.SetBadge(true);
 			Finger.Tap(-177, 100);
 			f.Equal("[13]", Sounds.TakeText(), "opening sounds");
 			f.Check(DetailShown(book) && !book.pageLabel.gameObject.active, "the detail replaces the page label");
@@ -318,7 +319,8 @@ namespace BookFixtures
 			f.Equal(new Vector3((100 + got) * 1.5f, (200 - got) * 1.5f, 1), book.detailPortrait.transform.localScale, "at 1.5 times its size");
 			f.Check(GameDataManager.GetKelmarSeen(got), "the character is seen now");
 			f.Check(!Book.Cell(0, 0).Find(GameNames.BookCellBadge).GetComponent<UISprite>().enabled, "its cell's new badge is off");
-			f.Equal("TutorialGuide.OnAction 1|HeaderBarDisplay.UpdateBadge", Calls(), "the header's badge is refreshed");
+			f.Equal("TutorialGuide.OnAction 1", Calls(), "the touch is reported");
+			f.Check(!HeaderBarDisplay.Badge.enabled, "the header's badge is refreshed: no new character left");
 			f.Check(book.detailCard.localScale.x < 1, "the card grows: " + book.detailCard.localScale.x);
 			Screens.Frames(6);
 			f.Equal(new Vector3(1, 1, 1), book.detailCard.localScale, "the card at full size after 0.15 s");
@@ -330,8 +332,9 @@ namespace BookFixtures
 			Screens.Frames(6);
 			f.Check(!DetailShown(book), "gone after the shrink");
 
+			HeaderBarDisplay.SetBadge(true);
 			book.OpenDetail(seen);
-			f.Equal("", Calls(), "a character seen before leaves the badge alone");
+			f.Check(HeaderBarDisplay.Badge.enabled, "a character seen before leaves the badge alone");
 			book.OnCloseDetailButton();
 			Screens.Frames(6);
 			f.Check(!DetailShown(book), "opened and closed at once, the detail is hidden after the shrink");
@@ -395,7 +398,7 @@ namespace BookFixtures
 			int id = RoomTables.GridKelmar(0, 0);
 			GameDataManager.IncrementKelmarCount(id);
 			BookScreen book = Open();
-			f.Equal("DialogBox.SetTarget " + GameNames.BookScreenObject + "|DialogBox.SetMessageA " + GameNames.BookDialogMessage, Calls(),
+			f.Check(DialogBox.Target == book.gameObject && DialogBox.MessageA == GameNames.BookDialogMessage,
 				"the book receives the dialog's button");
 			Finger.Tap(-177, 100);
 			Screens.Frames(6);
@@ -404,7 +407,7 @@ namespace BookFixtures
 			NewUrls();
 			KelmarParameters k = MasterData.Kelmars[id];
 			string text = k.Name + k.NameSuffix + " is in my picture book!";
-			string bonus = "DialogBox.Open|DialogBox.LayoutOneButton|DialogBox.SetMessage Thank you for sharing! Here are 50 coins.";
+			string bonus = "Thank you for sharing! Here are 50 coins.";
 			int money = GameDataManager.GetMoney();
 
 			// local time, button, money paid, url
@@ -420,17 +423,25 @@ namespace BookFixtures
 				TimeUtil.SetClock(DateTime.SpecifyKind(local, DateTimeKind.Local));
 				string what = row[1] + " at " + local.ToString("MM-dd HH:mm:ss");
 				Transform button = book.detailCard.Find((string)row[1]);
+				DialogBox.Close();
 				Finger.Tap(button.position.x, button.position.y);
 				int paid = (int)row[2];
 				f.Equal(money + paid, GameDataManager.GetMoney(), what + ": money");
 				money = GameDataManager.GetMoney();
 				f.Equal((string)row[4], GameDataManager.GetDailyBonusDate(), what + ": bonus day");
-				f.Equal(paid > 0 ? "HeaderBar.UpdateMoney|" + bonus : "", Calls(), what + ": the money shown and the dialog");
+				f.Equal(paid > 0, DialogBox.IsOpen(), what + ": the dialog");
+				if (paid > 0)
+				{
+					f.Check(DialogBox.OneButtonGroup.gameObject.active && !DialogBox.TwoButtonGroupA.gameObject.active, what + ": one button");
+					f.Equal(bonus, DialogBox.MessageLabel.GetText(), what + ": the dialog's message");
+					f.Equal(money.ToString(), HeaderBar.MoneyLabel.GetText(), what + ": the money shown");
+				}
 				f.Equal((string)row[3], NewUrls(), what + ": the share page");
 				f.Equal("[15]", Sounds.TakeText(), what + ": sound");
 			}
+			DialogBox.Open();
 			book.gameObject.SendMessage(GameNames.BookDialogMessage);
-			f.Equal("DialogBox.Close", Calls(), "the dialog's button closes it");
+			f.Check(!DialogBox.IsOpen(), "the dialog's button closes it");
 			TimeUtil.UseSystemClock();
 			return f.ToString();
 		}

@@ -53,6 +53,8 @@ namespace BookFixtures
 			SoundPlayer.SetSoundOn(true, false);
 			SoundPlayer.SetMusicOn(true, false);
 			Sounds.Take();
+			Dialog.Build();
+			Header.Ensure();
 			GamePlaceholders.PlaceholderCalls.Log.Clear();
 			GamePlaceholders.TutorialGuide.TutorialHere = false;
 			// A device has touches only; the host answers the desktop platform (for the

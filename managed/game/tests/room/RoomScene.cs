@@ -2,7 +2,6 @@ using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using System.Text;
 using OrvexEngine;
-using GamePlaceholders;
 using UiKitFixtures;
 using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
@@ -164,11 +163,8 @@ namespace RoomFixtures
 			MasterData.ResetTables();
 
 			GameObject roomRoot = Node(GameNames.RoomRoot, null);
-			GameObject menu = Node(GameNames.RoomMenu, roomRoot.transform);
-			MenuScreen screen = menu.AddComponent<MenuScreen>();
-			GameObject panel = Node("MenuPanel", menu.transform);
-			panel.active = false;
-			screen.panel = panel.transform;
+			Dialog.Build();
+			Menu.Build(roomRoot.transform);
 
 			GameObject template = Node(GameNames.CharacterTemplate, roomRoot.transform);
 			GameObject body = Movie(GameNames.MainCharacterTag, template.transform);
@@ -220,7 +216,7 @@ namespace RoomFixtures
 			bar.transform.localScale = new Vector3(200, 20, 1);
 			gauge.AddComponent<UIValueSlider>().foreground = bar.transform;
 			// The room pulses the header bar's labels and icons.
-			built.Add(Header.Build());
+			Header.Ensure();
 			Node(GameNames.CollectTarget, null).transform.position = new Vector3(2.5f, 4.0f, 0);
 
 			GameObject flow = Node(GameNames.FlowControllerObject, null);

@@ -10,7 +10,7 @@ namespace ScreenFixtures
 		static void Ready()
 		{
 			Sounds.Ensure();
-			Screens.Dialog();
+			Dialog.Build();
 			Screens.Frames(1);
 			Sounds.Take();
 			Screens.TutorialActions();
@@ -29,7 +29,7 @@ namespace ScreenFixtures
 			copy.AddComponent<DialogBox>();
 			Screens.Frames(1);
 			f.Check(copy == null, "a later copy destroys itself");
-			f.Check(DialogBox.Instance != null && DialogBox.Instance.gameObject == Screens.Dialog(), "the first copy stays");
+			f.Check(DialogBox.Instance != null && DialogBox.Instance.gameObject == Dialog.Build(), "the first copy stays");
 			f.Check(DialogBox.Target == null && DialogBox.MessageA == "" && DialogBox.MessageB == "", "target and messages reset");
 			f.Check(!DialogBox.IsOpen(), "closed by the reset");
 			Object.DestroyImmediate(target);

@@ -9,8 +9,6 @@ namespace ScreenFixtures
 	// anchor fix and screen scale by screen shape.
 	public static class HeaderCases
 	{
-		static GameObject shared;
-
 		// A fresh state with the tutorial done and today's once-a-day screen seen, the loaded
 		// scene `scene`, and the header bar started.
 		static void Ready(string scene)
@@ -19,13 +17,16 @@ namespace ScreenFixtures
 			GameDataManager.SetDailyScreenDate(TimeUtil.DayKey());
 			Sounds.Ensure();
 			Screens.Start(scene);
-			if (shared == null)
-				shared = Header.Build();
+			Header.Ensure();
 			HeaderBar.SetButtonsEnabled(true);
 			HeaderBarDisplay.HighlightScene(scene);
 			Screens.Frames(1);
 			Sounds.Take();
 			Screens.TutorialActions();
+			// Saved and unmarked: the start-up's periodic save has nothing to write now, so
+			// a marker comes only from the bar.
+			GameDataManager.Save();
+			RoomFixtures.Room.Store.Values.Remove(GameNames.KeySaveMarker);
 		}
 
 		static string Highlighted()
