@@ -100,17 +100,17 @@ namespace NoticeFixtures
 			DialogBox.SetTarget(null);
 			Finger.Tap(0, 0);
 			f.Check(s.begun, "begun");
-			f.Check(PlaceholderCalls.Log.Contains("DialogBox.Open") && PlaceholderCalls.Log.Contains("DialogBox.LayoutOneButton"), "one-button dialog opened");
-			f.Check(PlaceholderCalls.Log.Contains("DialogBox.SetMessage " + string.Format(GameNames.NoticeRoomFormat, RoomData.RoomName(RoomData.RoomID.Room2))),
-				"message names the room: " + string.Join(" | ", PlaceholderCalls.Log.ToArray()));
+			f.Check(DialogBox.IsOpen() && DialogBox.OneButtonGroup.gameObject.active && !DialogBox.TwoButtonGroupA.gameObject.active, "one-button dialog opened");
+			f.Equal(string.Format(GameNames.NoticeRoomFormat, RoomData.RoomName(RoomData.RoomID.Room2)), DialogBox.MessageLabel.GetText(),
+				"message names the room");
 			f.Check(DialogBox.Target == Notice.Controller.gameObject, "the controller is the dialog's target");
 			f.Equal(GameNames.NoticeDialogMessageA, DialogBox.MessageA, "first message");
 			f.Equal(GameNames.NoticeDialogMessageB, DialogBox.MessageB, "second message");
 			f.Equal(1, s.controller.dialogKind, "dialog kind");
 			f.Equal("[1]", Sounds.TakeText(), "dialog sound");
-			PlaceholderCalls.Log.Clear();
+			DialogBox.Close();
 			Finger.Tap(0, 0);
-			f.Equal(0, PlaceholderCalls.Log.Count, "a second tap opens nothing");
+			f.Check(!DialogBox.IsOpen(), "a second tap opens nothing");
 			f.Equal("[]", Sounds.TakeText(), "and sounds nothing");
 			return f.ToString();
 		}
@@ -125,7 +125,7 @@ namespace NoticeFixtures
 			s.OnBegin();
 			PlaceholderCalls.Log.Clear();
 			Notice.PressDialog(DialogBox.MessageA);
-			f.Check(PlaceholderCalls.Log.Contains("DialogBox.Close"), "the dialog closed");
+			f.Check(!DialogBox.IsOpen(), "the dialog closed");
 			f.Check(!s.rowRoot.gameObject.active && s.cardRoot.gameObject.active, "the card replaces the row");
 			f.Check(!s.cardCollider.enabled && !s.cardTapMark.gameObject.active, "no tap and no mark while zooming");
 			f.Near(173, s.cardImage.transform.localScale.x, 0.001f, "start width");

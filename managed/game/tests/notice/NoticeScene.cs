@@ -200,6 +200,7 @@ namespace NoticeFixtures
 			GetNotice.TearDown();
 			TearDown();
 			Shared.Ensure();
+			Dialog.Build();
 			PlaceholderCalls.Log.Clear();
 			GameObject ui = Node("NoticeUI", null);
 			ui.AddComponent<UIRenderPanel>();
