@@ -36,7 +36,8 @@ const char* const kGameAnalyticsAccountID = "orvex-game-0001";
 const std::vector<std::string>& GameSceneNames()
 {
     static const std::vector<std::string> names = { "Title", "RoomSelect", "Room", "PictureBook",
-                                                    "Notice", "Daily", "Guide", "Options" };
+                                                    "Notice", "Daily", "Guide", "Options",
+                                                    "Help", "Settings" };
     return names;
 }
 

@@ -253,7 +253,7 @@ public class DailySceneContent : MonoBehaviour
 	void Awake()
 	{
 		GameContent.StartUp();
-		EmptyScreenContent.Build();
+		NoticeContent.BuildGetNotice();
 	}
 }
 
@@ -271,6 +271,24 @@ public class OptionsSceneContent : MonoBehaviour
 	void Awake()
 	{
 		GameContent.StartUp();
-		EmptyScreenContent.Build();
+		OptionsContent.BuildMenu();
+	}
+}
+
+public class HelpSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		OptionsContent.BuildHelp();
+	}
+}
+
+public class SettingsSceneContent : MonoBehaviour
+{
+	void Awake()
+	{
+		GameContent.StartUp();
+		OptionsContent.BuildSettings();
 	}
 }

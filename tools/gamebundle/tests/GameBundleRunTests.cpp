@@ -253,4 +253,67 @@ TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsChara
                 }
     EXPECT_GT(characterPixels, 100) << "characters in the room";
 }
+
+// The options menu from a saved state with the tutorial done: its settings button opens the
+// settings, whose sound switch turns grey when tapped and is saved at once; the settings'
+// close button leads back to the menu, and its help button to the help's first page with
+// its first dot lit.
+TEST_F(GameBundleRun, TheOptionsLeadToSettingsThatSaveTheirSwitchesAndToTheHelp)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 } });
+    // Touches are in the device's points, half the frames' pixels.
+    const std::string events = "120 touch 0 began 160 250\n124 touch 0 ended 160 250\n"   // settings
+                               "340 touch 0 began 200 190\n344 touch 0 ended 200 190\n"   // the sound switch
+                               "420 touch 0 began 160 390\n424 touch 0 ended 160 390\n"   // close
+                               "640 touch 0 began 160 180\n644 touch 0 ended 160 180\n";  // help
+    ASSERT_EQ(0, Run(ORVEX_GAME_OPTIONS_BUNDLE, { "--frames", Frames(), "--frame-count", "861", "--frame-step", "20",
+                                                  "--timeline", Timeline(events) }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    const gameart::Rgb button{ 235, 235, 235 }, grey{ 150, 150, 150 }, white{ 255, 255, 255 };
+    Frame menu = LoadFrame(101);
+    for (int y : { 360, 500, 640 })
+        EXPECT_TRUE(menu.Shows(160, y, button, 16)) << "the menu's buttons " << menu.Text(160, y);
+    Frame settings = LoadFrame(321);
+    EXPECT_TRUE(settings.Shows(400, 380, { 80, 200, 90 }, 16)) << "sound on " << settings.Text(400, 380);
+    Frame switched = LoadFrame(401);
+    EXPECT_TRUE(switched.Shows(400, 380, grey, 16)) << "sound off " << switched.Text(400, 380);
+    EXPECT_TRUE(switched.Shows(400, 520, { 80, 140, 220 }, 16)) << "music still on " << switched.Text(400, 520);
+    EXPECT_TRUE(LoadFrame(621).Shows(160, 360, button, 16)) << "back in the menu";
+    Frame help = LoadFrame(861);
+    EXPECT_TRUE(help.Shows(195, 860, white, 16)) << "the first dot lit " << help.Text(195, 860);
+    EXPECT_TRUE(help.Shows(245, 860, grey, 16)) << "the second dot not " << help.Text(245, 860);
+
+    NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
+    NSUserDefaultsValue sound, music;
+    ASSERT_TRUE(saved.ValueForKey("SoundOn", sound) && saved.ValueForKey("MusicOn", music));
+    EXPECT_EQ(0, sound.IntValue());
+    EXPECT_EQ(1, music.IntValue());
+}
+
+// The first start of a day after the tutorial: the title's start button shows the get notice,
+// which gives a character's coins, shows its box and, tapped, returns to the hub.
+TEST_F(GameBundleRun, TheDaysFirstStartGivesAGiftAndATapReturnsToTheHub)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 } });
+    const std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
+                               "700 touch 0 began 160 240\n704 touch 0 ended 160 240\n";
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "841", "--frame-step", "20",
+                                          "--timeline", Timeline(events), "--clock-start", "1773144000" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    Frame notice = LoadFrame(681);
+    EXPECT_TRUE(notice.Shows(100, 740, { 255, 255, 255 }, 8)) << "the box " << notice.Text(100, 740);
+    EXPECT_FALSE(notice.Shows(100, 400, gameart::RoomColour(1))) << "not yet the hub";
+    Frame hub = LoadFrame(841);
+    EXPECT_TRUE(hub.Shows(100, 400, gameart::RoomColour(1))) << "the hub " << hub.Text(100, 400);
+
+    NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
+    NSUserDefaultsValue money, day;
+    ASSERT_TRUE(saved.ValueForKey("Money", money) && saved.ValueForKey("DailyScreenDate", day));
+    EXPECT_GT(money.IntValue(), 0);
+    EXPECT_EQ("20260310", day.stringValue);
+}
 }
