@@ -385,4 +385,63 @@ public static class GameNames
 	public const string GetNoticePagePrefix = "/get_notice_";
 	public const string GetNoticeSequenceRoutine = "GetNoticeSequence";
 	public const string BlinkTapMarkRoutine = "BlinkTapMark";
+
+	// The tutorial's overlay: the root under the guide's object, its panel and the parts
+	// below it; each pointer sprite sits on a holder of its own that places it.
+	public const string TutorialOverlay = "TutorialOverlay";
+	public const string TutorialPanel = "TutorialPanel";
+	public const string GuideMovie = "GuideMovie";
+	public const string PointerRoot = "Pointers";
+	public static readonly string[] PointerHolders = { "Pointer0", "Pointer1", "Pointer2", "Pointer3", "Pointer4" };
+	public const string PointerSprite = "PointerSprite";
+	public const string TapBlocker = "TapBlocker";
+	public const string MessageBox = "MessageBox";
+	public const string MessageFrame = "MessageFrame";
+	public const string MessageLabel = "MessageLabel";
+	public const string TapIndicator = "TapIndicator";
+	// The tutorial's coroutines started by name.
+	public const string BlinkTapIndicator = "BlinkTapIndicator";
+	public const string GuideTalk = "GuideTalk";
+	// The guide's clips are symbols of one movie: "<movie>|<clip>".
+	public const string GuideMovieSource = "Guide";
+	public const string TutorialEndPage = "/tutorial_end";
+
+	// Objects of other scenes that the tutorial points at and lets through.
+	public const string RoomButton1 = RoomButtonPrefix + "1";
+	public const string FoodButton2 = "FoodButton2";
+	public const string DialogFirstButton = "DialogButton1";
+	public const string BookFirstCell = BookCellPrefix + "0";
+	public const string TutorialHintTarget = RoomButtonPrefix + "2";
+
+	// The step texts, steps 0 to 27.
+	public static readonly string[] TutorialStepTexts = {
+		"Welcome! Let me show you around.",
+		"Welcome! I am your guide. Tap to go on.",
+		"Little guests love to come and eat here. Tap to go on.",
+		"Feed them and they will keep coming back. Tap to go on.",
+		"Let us open the first room. Tap it.",
+		"Slide the doors apart to open the room.",
+		"Touch the table to choose a food.",
+		"Every food costs money and lasts a while. Tap to go on.",
+		"Better foods bring rarer guests. Tap to go on.",
+		"Choose this food.",
+		"Put it on the table.",
+		"Guests have come. Slide the doors open to see them.",
+		"Somebody came! Tap to go on.",
+		"Touch a guest to welcome it into your book.",
+		"Money and score go up with every guest. Tap to go on.",
+		"Watch them grow up here. Tap to go on.",
+		"Open your picture book.",
+		"Touch the guest you met.",
+		"Here is what we know about it. Tap to go on.",
+		"Back to the rooms.",
+		"Go into the first room again.",
+		"The food is gone. Open the doors.",
+		"Visitors sometimes ride on the guests. Tap to go on.",
+		"Touch the guests to chase the visitors away.",
+		"Touch the table once more.",
+		"Foods are listed here. Tap to go on.",
+		"Pick one whenever you like. Tap to go on.",
+		"That is all. Have fun! Tap to finish.",
+	};
 }

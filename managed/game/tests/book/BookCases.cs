@@ -7,6 +7,13 @@ using UiKitFixtures;
 
 namespace BookFixtures
 {
+	// Counts the click messages its object gets.
+	public class ClickProbe : MonoBehaviour
+	{
+		public static int Clicks;
+		void OnClick() { Clicks++; }
+	}
+
 	public static class BookCases
 	{
 		// The book on its first settled frame: started, laid out, on the saved page.
@@ -306,7 +313,7 @@ namespace BookFixtures
 			Finger.Tap(0, 100);
 			f.Equal("[10]", Sounds.TakeText(), "a never-got character only sounds");
 			f.Check(!DetailShown(book), "and opens nothing");
-			f.Equal("TutorialGuide.OnAction 1", Calls(), "the touch is reported to the tutorial");
+			f.Equal("", Calls(), "nothing else is called");
 
 			HeaderBarDisplay.SetBadge(true);
 			Finger.Tap(-177, 100);
@@ -319,7 +326,6 @@ namespace BookFixtures
 			f.Equal(new Vector3((100 + got) * 1.5f, (200 - got) * 1.5f, 1), book.detailPortrait.transform.localScale, "at 1.5 times its size");
 			f.Check(GameDataManager.GetKelmarSeen(got), "the character is seen now");
 			f.Check(!Book.Cell(0, 0).Find(GameNames.BookCellBadge).GetComponent<UISprite>().enabled, "its cell's new badge is off");
-			f.Equal("TutorialGuide.OnAction 1", Calls(), "the touch is reported");
 			f.Check(!HeaderBarDisplay.Badge.enabled, "the header's badge is refreshed: no new character left");
 			f.Check(book.detailCard.localScale.x < 1, "the card grows: " + book.detailCard.localScale.x);
 			Screens.Frames(6);
@@ -327,7 +333,6 @@ namespace BookFixtures
 
 			Finger.Tap(250, 300);
 			f.Equal("[15]", Sounds.TakeText(), "closing sounds");
-			f.Equal("TutorialGuide.OnAction 10", Calls(), "closing is reported to the tutorial");
 			f.Check(DetailShown(book) && book.pageLabel.gameObject.active, "the card shrinks before it goes, the label is back");
 			Screens.Frames(6);
 			f.Check(!DetailShown(book), "gone after the shrink");
@@ -354,28 +359,42 @@ namespace BookFixtures
 				Screens.Frames(1);
 			Calls();
 			Vector3 cell = Book.CellOnScreen(1, 1);
+			ClickProbe.Clicks = 0;
+			Book.Cell(1, 1).gameObject.AddComponent<ClickProbe>();
 			Finger.Tap(cell.x, cell.y);
 			f.Check(Book.StripX() > -Book.PageWidth + 10, "the strip still moved during the tap: " + Book.StripX());
-			f.Equal("TutorialGuide.OnAction 1", Calls(), "the touch reached the cell");
+			f.Equal(1, ClickProbe.Clicks, "the touch reached the cell");
 			f.Check(!DetailShown(book), "a touch while the pages move is ignored");
 			Book.Settle();
 			Sounds.Take();
 			return f.ToString();
 		}
 
+		// With the guide at step 17 only the first cell takes the touch; the touch moves the
+		// tutorial on, and the detail card it opens has its buttons off.
 		public static string TutorialLocksTheDetailButtons()
 		{
 			Failures f = new Failures();
 			Screens.FreshState(false);
-			TutorialGuide.TutorialHere = true;
+			GameDataManager.SetProgressStep(17);
+			Screens.InScene(GameNames.PictureBookScene);
 			int got = RoomTables.GridKelmar(0, 0);
 			GameDataManager.IncrementKelmarCount(got);
 			BookScreen book = Open();
-			book.OpenDetail(got);
+			TutorialFixtures.GuideOverlay.Build();
+			TutorialGuide.RefreshForScene();
+			Vector3 second = Book.CellOnScreen(0, 1);
+			Finger.Tap(second.x, second.y);
+			f.Equal(17, GameDataManager.GetProgressStep(), "another cell takes no touch");
+			Vector3 cell = Book.CellOnScreen(0, 0);
+			Finger.Tap(cell.x, cell.y);
+			f.Equal(18, GameDataManager.GetProgressStep(), "the first cell's touch reported to the tutorial");
+			f.Check(DetailShown(book), "the detail opened");
 			foreach (Collider c in book.detailRoot.GetComponentsInChildren<Collider>())
 				f.Check(!c.enabled, c.name + " is off during the tutorial");
 			Screens.Frames(6);
 			Sounds.Take();
+			TutorialFixtures.GuideOverlay.Destroy();
 			return f.ToString();
 		}
 

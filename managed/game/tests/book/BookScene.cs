@@ -56,7 +56,7 @@ namespace BookFixtures
 			Dialog.Build();
 			Header.Ensure();
 			GamePlaceholders.PlaceholderCalls.Log.Clear();
-			GamePlaceholders.TutorialGuide.TutorialHere = false;
+			TutorialFixtures.GuideOverlay.Destroy();
 			// A device has touches only; the host answers the desktop platform (for the
 			// analytics façades), where the dispatcher would also see each touch as the mouse.
 			Finger.Dispatcher().mouseInput = false;

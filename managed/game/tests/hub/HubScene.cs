@@ -254,6 +254,7 @@ namespace HubFixtures
 			Settle();
 			Sounds.Take();
 			PlaceholderCalls.Log.Clear();
+			TutorialGuide.ActionReported = code => PlaceholderCalls.Record("TutorialGuide.OnAction " + code);
 			return Screen;
 		}
 

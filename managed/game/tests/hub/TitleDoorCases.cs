@@ -94,6 +94,7 @@ namespace HubFixtures
 			RoomScene.Frames(2);
 			Sounds.Take();
 			PlaceholderCalls.Log.Clear();
+			TutorialGuide.ActionReported = code => PlaceholderCalls.Record("TutorialGuide.OnAction " + code);
 			return c;
 		}
 

@@ -72,15 +72,10 @@ void AddMovieShaders()
 // Every room's movie path answers with the same room movie.
 void AddRoomMovies()
 {
-    TextAsset* text = nullptr;
-    Texture2D* atlas = nullptr;
-    LoadWrittenMovie(ORVEX_ROOM_MOVIE, "room", text, atlas);
+    std::vector<std::string> paths;
     for (const char* room : { "porch", "tatami", "attic", "kitchen", "greenhouse", "library", "bath", "rooftop", "moon" })
-    {
-        std::string path = std::string("rooms/") + room + "/" + room;
-        AddGameResource(path, text);
-        AddGameResource(path + "_atlas", atlas);
-    }
+        paths.push_back(std::string("rooms/") + room + "/" + room);
+    AddMovieResources(ORVEX_ROOM_MOVIE, "room", paths);
 }
 
 void HostSeed(int seed) { GetScriptingRandomGenerator().SetSeed(static_cast<uint32_t>(seed)); }
@@ -101,6 +96,18 @@ void LoadWrittenMovie(const std::string& folder, const std::string& name, TextAs
     atlas->UpdateImageData();
 }
 
+void AddMovieResources(const std::string& folder, const std::string& name, const std::vector<std::string>& paths)
+{
+    TextAsset* text = nullptr;
+    Texture2D* atlas = nullptr;
+    LoadWrittenMovie(folder, name, text, atlas);
+    for (const std::string& path : paths)
+    {
+        AddGameResource(path, text);
+        AddGameResource(path + "_atlas", atlas);
+    }
+}
+
 void RegisterRoomSuiteClasses()
 {
     RegisterUiKitTestClasses();
@@ -119,6 +126,10 @@ void EnsureRoomScene()
     AddClip();
     AddMovieShaders();
     AddRoomMovies();
+#ifdef ORVEX_GUIDE_MOVIE
+    // Suites whose scenes carry the tutorial's guide.
+    AddMovieResources(ORVEX_GUIDE_MOVIE, "guide", { "guide/guide" });
+#endif
     RegisterTagName(kFirstUserTag + 1, "Kelmar");
     RegisterTagName(kFirstUserTag + 2, "Obasan");
     // The analytics façades act on the device only.

@@ -3,6 +3,7 @@
 // room's movie and a seed for the scripts' random numbers.
 
 #include <string>
+#include <vector>
 
 class TextAsset;
 class Texture2D;
@@ -19,3 +20,7 @@ void EnsureRoomScene();
 // Fails the running case for every error or exception the scripts logged since the last
 // clear (a coroutine that raises only logs).
 void ExpectNoScriptErrorsLogged();
+
+// A movie of the movie writer (its "<name>.bytes" and "<name>_atlas.png" in the folder) under
+// each resource path, its atlas under the path followed by "_atlas".
+void AddMovieResources(const std::string& folder, const std::string& name, const std::vector<std::string>& paths);

@@ -72,8 +72,10 @@ namespace ScreenFixtures
 			Finger.Tap(at.x, at.y);
 		}
 
+		// The actions reported since the last call; from the first call on they are heard.
 		public static List<string> TutorialActions()
 		{
+			TutorialGuide.ActionReported = code => PlaceholderCalls.Record("TutorialGuide.OnAction " + code);
 			List<string> actions = new List<string>();
 			foreach (string call in PlaceholderCalls.Log)
 			{
