@@ -11,6 +11,7 @@
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/hub/HubHost.h"
+#include "managed/game/tests/room/RoomHost.h"
 
 extern char** environ;
 
@@ -27,15 +28,7 @@ protected:
         EnsureHubScene();
         ClearCaptured();
     }
-    void TearDown() override
-    {
-        for (const CapturedLogEntry& entry : CapturedLog())
-        {
-            std::string text = entry.message;
-            bool failure = text.find("Exception") != std::string::npos || text.find("rror") != std::string::npos;
-            EXPECT_FALSE(failure) << text;
-        }
-    }
+    void TearDown() override { ExpectNoScriptErrorsLogged(); }
 };
 
 using HubPages = HubCase;

@@ -4,6 +4,7 @@
 
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/notice/NoticeHost.h"
+#include "managed/game/tests/room/RoomHost.h"
 
 namespace
 {
@@ -17,15 +18,7 @@ protected:
         EnsureNoticeScene();
         ClearCaptured();
     }
-    void TearDown() override
-    {
-        for (const CapturedLogEntry& entry : CapturedLog())
-        {
-            std::string text = entry.message;
-            bool failure = text.find("Exception") != std::string::npos || text.find("rror") != std::string::npos;
-            EXPECT_FALSE(failure) << text;
-        }
-    }
+    void TearDown() override { ExpectNoScriptErrorsLogged(); }
 };
 
 using NoticeScene = NoticeCase;

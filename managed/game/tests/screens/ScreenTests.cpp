@@ -23,15 +23,7 @@ protected:
         EnsureRoomScene();
         ClearCaptured();
     }
-    void TearDown() override
-    {
-        for (const CapturedLogEntry& entry : CapturedLog())
-        {
-            std::string text = entry.message;
-            bool failure = text.find("Exception") != std::string::npos || text.find("rror") != std::string::npos;
-            EXPECT_FALSE(failure) << text;
-        }
-    }
+    void TearDown() override { ExpectNoScriptErrorsLogged(); }
 };
 
 using DialogScreen = ScreenCase;
