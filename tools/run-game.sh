@@ -29,7 +29,7 @@ export ORVEX_ANALYTICS_COLLECTOR=$(sed -n 's/^analytics collector: //p' "$hits")
 export ORVEX_ANALYTICS_STORE="$user/analytics.sqlite"
 player="$build/tools/player/orvex-player"
 "$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" \
-  --frame-count 560 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
+  --frame-count 660 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
 "$player" --bundle "$build/tests/GameBookBundle" --user-folder "$user" --frames "$out/book" \
   --clock-start "$((clock + 600))" --frame-count 120 --frame-step 10
 echo "$(($(wc -l < "$hits") - 1)) page views collected"

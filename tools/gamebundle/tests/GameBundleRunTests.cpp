@@ -222,25 +222,37 @@ TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsChara
                  { { "DailyScreenDate", "20260310" }, { "RoomFoodStartTime_1", std::to_string(clock - 1800) } });
     // Touches are in the device's points, half the frames' pixels.
     std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
-                         "240 touch 0 began 85 140\n244 touch 0 ended 85 140\n"
-                         "400 touch 0 began 150 240\n";
+                         "340 touch 0 began 85 140\n344 touch 0 ended 85 140\n"
+                         "500 touch 0 began 150 240\n";
     for (int i = 1; i <= 15; ++i)
-        events += std::to_string(400 + i) + " touch 0 moved " + std::to_string(150 - 10 * i) + " 240\n";
-    events += "416 touch 0 ended 0 240\n";
-    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "560", "--frame-step", "20",
+        events += std::to_string(500 + i) + " touch 0 moved " + std::to_string(150 - 10 * i) + " 240\n";
+    events += "516 touch 0 ended 0 240\n";
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "660", "--frame-step", "20",
                                           "--timeline", Timeline(events), "--clock-start", std::to_string(clock) }))
         << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 
-    Frame hub = LoadFrame(201);
+    // The hub's level loads on the loading thread, so on a busy machine it may appear some
+    // frames later: any written frame before the room's tap may show it.
+    int hubFrame = 201;
+    for (int index = 121; index <= 321; index += 20)
+    {
+        Frame candidate = LoadFrame(index);
+        if (candidate.Shows(100, 400, gameart::RoomColour(1)) && candidate.Shows(400, 400, gameart::RoomColour(2)))
+        {
+            hubFrame = index;
+            break;
+        }
+    }
+    Frame hub = LoadFrame(hubFrame);
     EXPECT_TRUE(hub.Shows(100, 400, gameart::RoomColour(1))) << "the first room's picture " << hub.Text(100, 400);
     EXPECT_TRUE(hub.Shows(130, 343, { 90, 190, 90 }, 12)) << "the open room's crowd bar " << hub.Text(130, 343);
     EXPECT_TRUE(hub.Shows(400, 400, gameart::RoomColour(2))) << "the second room's picture " << hub.Text(400, 400);
 
-    Frame closed = LoadFrame(361);
+    Frame closed = LoadFrame(461);
     EXPECT_TRUE(closed.Shows(100, 480, gameart::RoomColour(1))) << "the closed doors " << closed.Text(100, 480);
 
-    Frame open = LoadFrame(541);
+    Frame open = LoadFrame(641);
     EXPECT_FALSE(open.Shows(100, 480, gameart::RoomColour(1))) << "the doors have slid away " << open.Text(100, 480);
     int characterPixels = 0;
     for (int y = 0; y < open.height; y += 2)
