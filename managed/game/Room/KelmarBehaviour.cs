@@ -454,6 +454,9 @@ public class KelmarBehaviour : MonoBehaviour
 
 	IEnumerator CollectFlight()
 	{
+		// A character tapped in the frame it arrived has not run Start yet.
+		if (collectTarget == null)
+			collectTarget = GameObject.Find(GameNames.CollectTarget).transform;
 		Vector3 start = root.position;
 		Vector3 goal = new Vector3(collectTarget.position.x, collectTarget.position.y, start.z);
 		Vector3 startScale = transform.localScale;

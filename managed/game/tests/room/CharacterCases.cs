@@ -84,6 +84,21 @@ namespace RoomFixtures
 			return f.ToString();
 		}
 
+		// A character touched before its first frame (so before its Start) still flies off.
+		public static string CollectedInTheFrameItArrives()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith();
+			f.Check(c.CharacterArrives(false, 1), "arrives");
+			KelmarBehaviour k = null;
+			foreach (KelmarBehaviour each in c.characters.Values)
+				k = each;
+			f.Check(k != null && k.Collect(), "collected at once");
+			Room.Seconds(1.1f);
+			f.Check(k == null, "destroyed after its flight");
+			return f.ToString();
+		}
+
 		// The collect's sound and sparkles by the combo reached.
 		public static string CollectSoundsAndSparklesByCombo()
 		{

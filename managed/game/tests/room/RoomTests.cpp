@@ -55,6 +55,7 @@ TEST_F(RoomVisitors, LoopsHandOverAroundAFood) { EXPECT_EQ(RunGameCase("VisitorC
 TEST_F(RoomVisitors, TouchesShakeAndDriveOff) { EXPECT_EQ(RunGameCase("VisitorCases", "TouchesShakeAndDriveOff"), ""); }
 
 TEST_F(RoomCharacters, HitPointsVoiceAndFlinch) { EXPECT_EQ(RunGameCase("CharacterCases", "HitPointsAndFlinch"), ""); }
+TEST_F(RoomCharacters, CollectedInTheFrameItArrives) { EXPECT_EQ(RunGameCase("CharacterCases", "CollectedInTheFrameItArrives"), ""); }
 TEST_F(RoomCharacters, CollectSoundsAndSparklesByCombo) { EXPECT_EQ(RunGameCase("CharacterCases", "CollectSoundsAndSparklesByCombo"), ""); }
 TEST_F(RoomCharacters, CombosPayMoneyNeverScore) { EXPECT_EQ(RunGameCase("CharacterCases", "CombosPayMoneyNotScore"), ""); }
 TEST_F(RoomCharacters, TargetsOnlyInFreeCells) { EXPECT_EQ(RunGameCase("CharacterCases", "TargetsOnlyInFreeCells"), ""); }

@@ -92,6 +92,14 @@ namespace ScreenFixtures
 			return f.ToString();
 		}
 
+		// A character that lands under the table point would take the tap itself.
+		static void ArrivesOutOfTheFingersWay(GameFlowController c)
+		{
+			c.CharacterArrives(false, 1);
+			foreach (KelmarBehaviour k in c.characters.Values)
+				k.GetComponent<Collider>().enabled = false;
+		}
+
 		// The table by finger under each condition: whether the menu opens, the sound, the
 		// dialog mode it shows instead, the tutorial action.
 		public static string TableTaps()
@@ -121,8 +129,8 @@ namespace ScreenFixtures
 				case "during the drop": c.foodDropEndTime = Time.time + 1; break;
 				case "drop over": c.foodDropEndTime = Time.time - 0.01f; break;
 				case "doors closed": c.CloseDoors(100); RoomFixtures.Room.Seconds(1.2f); break;
-				case "character held back": c.CharacterArrives(false, 1); break;
-				case "character not held": c.CharacterArrives(false, 1); c.holdWhileOccupied = false; break;
+				case "character held back": ArrivesOutOfTheFingersWay(c); break;
+				case "character not held": ArrivesOutOfTheFingersWay(c); c.holdWhileOccupied = false; break;
 				case "special running": GameDataManager.SetRoomFood(RoomData.RoomID.Room1, FoodData.FoodID.Food4); GameDataManager.SetFoodStartTime(RoomData.RoomID.Room1, now); break;
 				case "special over": GameDataManager.SetRoomFood(RoomData.RoomID.Room1, FoodData.FoodID.Food4); GameDataManager.SetFoodStartTime(RoomData.RoomID.Room1, now - 7201); break;
 				}
