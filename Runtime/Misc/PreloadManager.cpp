@@ -261,6 +261,12 @@ PreloadManager& GetPreloadManager()
     return *gPreloadManager;
 }
 
+void CompletePendingPreloadOperations()
+{
+    if (gPreloadManager && gPreloadManager->IsLoading())
+        gPreloadManager->WaitForAllOperations();
+}
+
 void StopPreloadManager()
 {
     if (gPreloadManager)

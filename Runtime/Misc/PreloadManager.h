@@ -107,6 +107,10 @@ private:
 };
 
 PreloadManager& GetPreloadManager();
+// Runs every queued operation to its end on the calling (main) thread, as a synchronous
+// load does; nothing when no loader was made. For hosts that step frames by count, so
+// that a level asked for in one frame is there in the next whatever the machine's speed.
+void CompletePendingPreloadOperations();
 void StopPreloadManager();
 void DeletePreloadManager();
 

@@ -6,6 +6,8 @@
 #include "Classes/AppController.h"
 #include "Classes/iPhoneShell.h"
 #include "Classes/iPhoneView.h"
+#include "Classes/ShellState.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Platform/AdNetworkClient/AdNetworkClient.h"
@@ -52,6 +54,11 @@ public:
 		DeliverDueLocalNotifications();
 		for (const TimelineEvent& e : m_Events[m_Frame])
 			NSRunLoop::Current().SignalSource([this, e] { Deliver(e); });
+		// Frames come as fast as the machine draws them, so a level loading on the loading
+		// thread would appear in a frame that depends on wall time: a running player finishes
+		// it before its next frame, and a timeline's frame means one scene on any machine.
+		if (!GetShellState().applicationInactive)
+			CompletePendingPreloadOperations();
 		AppController::RepaintDisplayLink();
 		if ((m_Frame >= m_Options.frameCount || m_TerminateRequested) && !NSRunLoop::Current().IsStopped())
 			UIApplication::SharedApplication().Terminate();

@@ -946,6 +946,25 @@ TEST_F(PlayerLauncherTest, TheGameChangesScenesBehindItsFader)
 	}
 }
 
+// A level asked for in one frame is there in the next, however long the loading thread
+// takes: a timeline's tap in that next frame reaches the new level on any machine. (Without
+// the wait the level came many frames later and the tap fell on the old one.) The run's
+// first two frames come before the timeline's first, so display frame 4 is frame 6.
+TEST_F(PlayerLauncherTest, ALevelAskedForInOneFrameTakesTheTapOfTheNext)
+{
+	std::string timeline = Timeline("4 touch 0 began 100 100\n5 touch 0 ended 100 100\n");
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/LevelTapScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frame-count", "12", "--timeline", timeline })) << output;
+	size_t at = 0;
+	for (const char* line : { "Second level asked for in frame 5", "Second level starts in frame 6", "Tap began in level 1 in frame 6" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+	EXPECT_EQ(0u, Count("Tap began in level 0")) << output;
+}
+
 // The sample button on a movie stage low on the left (MovieButtonScript): the timeline taps
 // it, the frame actions of its clip show the pressed frame and play the click. The per-frame
 // WAV output mixes one block of the kit's 1024 frames each player-loop frame, so the block
