@@ -18,6 +18,7 @@ const char* const kAtlasRecords = "GameAtlasRecords.cs";
 const char* const kFontRecords = "GameFontRecords.cs";
 const char* const kSharedMovie = "shared";
 const char* const kMusicFile = "music.wav";
+const char* const kSparkleTexture = "sparkle.png";
 
 namespace
 {
@@ -27,6 +28,7 @@ using moviewriter::Image;
 const int kFontPixels = 16;
 const int kCharacterSide = 40;
 const int kPortraitSide = 64;
+const char* const kLockImage = "lock.png";
 
 const char* const kRoomNames[kRoomCount] = { "porch", "tatami", "attic", "kitchen", "greenhouse",
                                              "library", "bath", "rooftop", "moon" };
@@ -141,6 +143,34 @@ atlasmaker::AtlasImage Sprite(const std::string& name, Image image, int border =
     return sprite;
 }
 
+// A grey shackle over a dark body with a yellow keyhole, on a clear ground.
+Image Padlock()
+{
+    const Rgb grey{ 150, 150, 150 }, dark{ 60, 60, 60 };
+    Image lock = Flat(32, 40, dark, 0);
+    FillRect(lock, 8, 0, 16, 4, grey);
+    FillRect(lock, 8, 0, 4, 18, grey);
+    FillRect(lock, 20, 0, 4, 18, grey);
+    FillRect(lock, 0, 16, 32, 24, dark);
+    FillRect(lock, 14, 24, 4, 8, kKeyholeColour);
+    return lock;
+}
+
+// A four-pointed star in the sparkle colour on a clear ground.
+Image Sparkle()
+{
+    const int side = 32, middle = side / 2;
+    Image star = Flat(side, side, kSparkleColour, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const int dx = std::abs(x - middle), dy = std::abs(y - middle);
+            if (dx * dy <= 12 && dx + dy <= middle)
+                star.rgba[(size_t(y) * side + x) * 4 + 3] = 255;
+        }
+    return star;
+}
+
 // The kit's sprites of every screen.
 std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
 {
@@ -150,13 +180,7 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     sprites.push_back(Sprite("panel", Framed(24, 24, white, grey, 4), 6));
     sprites.push_back(Sprite("button", Framed(32, 32, Rgb{ 235, 235, 235 }, dark, 4), 8));
     sprites.push_back(Sprite("silhouette", Flat(kPortraitSide, kPortraitSide, Rgb{ 0, 0, 0 })));
-    Image lock = Flat(32, 40, dark, 0);
-    FillRect(lock, 8, 0, 16, 4, grey);
-    FillRect(lock, 8, 0, 4, 18, grey);
-    FillRect(lock, 20, 0, 4, 18, grey);
-    FillRect(lock, 0, 16, 32, 24, dark);
-    FillRect(lock, 14, 24, 4, 8, Rgb{ 230, 200, 40 });
-    sprites.push_back(Sprite("lock", lock));
+    sprites.push_back(Sprite("lock", Padlock()));
     sprites.push_back(Sprite("coin", Framed(24, 24, Rgb{ 250, 210, 40 }, Rgb{ 180, 130, 0 }, 3)));
     sprites.push_back(Sprite("star", Framed(24, 24, Rgb{ 250, 140, 40 }, Rgb{ 170, 70, 0 }, 3)));
     sprites.push_back(Sprite("dot", Flat(12, 12, grey)));
@@ -279,7 +303,7 @@ std::string SharedMovieDescription()
     std::ostringstream d;
     d << "movie " << kSharedMovie << " version=7\ntexture atlas 256 256\n"
       << "bitmap 1 bar flat=8x8:40a0ff texture=atlas\n"
-      << "bitmap 2 lock flat=24x24:404040 texture=atlas\n"
+      << "bitmap 2 lock image=" << kLockImage << " texture=atlas\n"
       << "bitmap 3 hand flat=20x28:ffd040 texture=atlas\n"
       << "bitmap 4 ring flat=32x32:ffffff texture=atlas\n"
       << "bitmap 5 burst flat=16x16:ffe060 texture=atlas\n";
@@ -287,7 +311,7 @@ std::string SharedMovieDescription()
     for (int f = 1; f <= 8; ++f)
         d << "  frame\n    place 1 1 matrix=" << f << ",0,0,1," << -4 * f << ",-4\n";
     d << "end\n";
-    d << "sprite 101 lock\n  label locked 1\n  frame\n" << Place(2, 1, -12, -12) << "  frame\n" << Place(2, 1, -12, -12) << "end\n";
+    d << "sprite 101 lock\n  label locked 1\n  frame\n" << Place(2, 1, -16, -20) << "  frame\n" << Place(2, 1, -16, -20) << "end\n";
     const char* pointers[] = { "guide_point", "guide_tap", "guide_drag", "guide_wave" };
     for (int i = 0; i < 4; ++i)
         d << TwoFrameSprite(102 + i, pointers[i], 3, 14, 4 * (i + 1));
@@ -351,6 +375,8 @@ bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable,
     for (int k = 1; ok && k <= kCharacterCount; ++k)
         ok = moviewriter::WriteFile(folder + "/characters/kelmar_" + std::to_string(k) + ".png",
                                     moviewriter::EncodePng(Numbered(kCharacterSide, CharacterColour(k), k, font)));
+    ok = ok && moviewriter::WriteFile(folder + "/" + kLockImage, moviewriter::EncodePng(Padlock())) &&
+         moviewriter::WriteFile(folder + "/" + kSparkleTexture, moviewriter::EncodePng(Sparkle()));
     Image visitor = Framed(30, 30, Rgb{ 130, 60, 190 }, Rgb{ 250, 250, 250 }, 3);
     ok = ok && moviewriter::WriteFile(folder + "/characters/visitor.png", moviewriter::EncodePng(visitor));
     if (!ok)

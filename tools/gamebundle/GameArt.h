@@ -23,6 +23,12 @@ struct Rgb
 Rgb RoomColour(int room);
 Rgb CharacterColour(int character);
 
+// The yellow of the padlock's keyhole, on the hub's locked rooms.
+constexpr Rgb kKeyholeColour{ 230, 200, 40 };
+
+// The colour of the rare character's sparkles on the get notice.
+constexpr Rgb kSparkleColour{ 110, 225, 255 };
+
 // The names of the room movies' folders, as the game's asset names give them.
 const char* RoomName(int room);
 
@@ -31,6 +37,7 @@ extern const char* const kAtlasTexture;      // "GameAtlas.png"
 extern const char* const kAtlasRecords;      // "GameAtlasRecords.cs", class GameAtlasRecords
 extern const char* const kFontRecords;       // "GameFontRecords.cs", class GameFontRecords
 extern const char* const kSharedMovie;       // the shared clips' movie name
+extern const char* const kSparkleTexture;    // "sparkle.png", the particles' picture
 std::string SoundFile(int index);            // "sound_<index>.wav"
 extern const char* const kMusicFile;
 

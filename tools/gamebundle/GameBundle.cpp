@@ -11,6 +11,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/ImageDecoder.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -134,6 +136,8 @@ struct ResourceWriter
         shared.Place(nextPathID++, texture);
         AddFoundShader(shader);
         Add("game/atlas", material);
+        if (!AddTexturedMaterial(shader, gameart::kSparkleTexture, "game/sparkle"))
+            return false;
         // Clipped panels draw with the same shader's clipping variants, found by name.
         for (const char* variant : { "HardClip", "SoftClip" })
         {
@@ -141,6 +145,19 @@ struct ResourceWriter
                 return false;
             AddFoundShader(atlasmaker::NewKitShader(shaderText, std::string("UIKit/Transparent Colored (") + variant + ")"));
         }
+        return true;
+    }
+
+    // A material of the shader over a picture of the art folder (particles draw with the kit's
+    // shader too: it takes the same channels).
+    bool AddTexturedMaterial(Shader& shader, const std::string& file, const std::string& path)
+    {
+        moviewriter::Image image;
+        if (!moviewriter::DecodePng(AppendPathName(artFolder, file), image))
+            return Fail(file);
+        Texture2D& texture = atlasmaker::NewAtlasTexture(image, path);
+        shared.Place(nextPathID++, texture);
+        Add(path, atlasmaker::NewAtlasMaterial(shader, texture, path));
         return true;
     }
 
@@ -219,6 +236,29 @@ void AddCameras(FileContents& level, const std::string& scene)
     widgets.SetCullingMask(1U << kGameWidgetLayer);
 }
 
+// The get notice's effect for a rare character, written with the level (the managed API
+// cannot set a particle system's modules): sparkles that burst out of a small ball round the
+// portrait, 120 pixels above the centre, past the backdrop. Its script plays it and its
+// builder gives the renderer the sparkle material.
+void AddGetNoticeParticles(FileContents& level, int pathID)
+{
+    GameObject& go = AddGameObject(level, "GetNoticeParticles", pathID);
+    go.GetTransform().SetPosition(Vector3f(0, 1.2F, 0));
+    ParticleSystem& particles = *static_cast<ParticleSystem*>(AddComponent(go, ClassID(ParticleSystem)));
+    particles.GetSettings().playOnAwake = false;
+    InitialModule& start = particles.GetInitialModule();
+    start.startLifetime.scalar = 1.2F;
+    start.startSpeed.scalar = 1.6F;
+    start.startSize.scalar = 0.4F;
+    particles.GetEmissionModule().data.rate.scalar = 40;
+    ShapeModule& shape = particles.GetShapeModule();
+    shape.type = ShapeModule::kSphere;
+    shape.radius = 0.4F;
+    level.Place(pathID + 2, particles);
+    if (ParticleSystemRenderer* renderer = go.QueryComponent<ParticleSystemRenderer>())
+        level.Place(pathID + 3, *renderer);
+}
+
 // The level of one scene: its cameras and the object whose content script builds the rest.
 void AddSceneContent(FileContents& level, FileContents& shared, const std::string& scene, int pathID)
 {
@@ -226,6 +266,8 @@ void AddSceneContent(FileContents& level, FileContents& shared, const std::strin
     shared.Place(1, script);
     level.PlaceOutside(1, script);
     AddCameras(level, scene);
+    if (scene == "Daily")
+        AddGetNoticeParticles(level, pathID + 50);
     GameObject& go = AddGameObject(level, "SceneContent", pathID);
     AddScript(level, go, script, pathID + 2);
 }

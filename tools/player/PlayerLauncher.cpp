@@ -8,6 +8,8 @@
 #include "Classes/iPhoneView.h"
 #include "Classes/ShellState.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/Numerics/RandomGenerator.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerShellEngine.h"
 #include "Platform/AdNetworkClient/AdNetworkClient.h"
@@ -262,6 +264,18 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			}
 			options.clockStartSet = true;
 		}
+		else if (arg == "--random-seed")
+		{
+			char* end = nullptr;
+			unsigned long seed = std::strtoul(value.c_str(), &end, 10);
+			if (value.empty() || *end || value[0] == '-' || seed > 0xffffffffUL)
+			{
+				error = "--random-seed takes a number from 0 to 4294967295";
+				return false;
+			}
+			options.randomSeed = (unsigned)seed;
+			options.randomSeedSet = true;
+		}
 		else if (arg == "--frame-count" || arg == "--frame-step")
 		{
 			char* end = nullptr;
@@ -361,6 +375,9 @@ int RunPlayer(const LauncherOptions& options)
 		frameWriter = std::make_unique<FrameWriter>(options.framesFolder);
 		CAEAGLLayer::SetPresentObserver([&](const CAPresentedImage& image) { frameWriter->Write(image); }, options.frameStep);
 	}
+
+	if (options.randomSeedSet)
+		GetScriptingRandomGenerator().SetSeed(options.randomSeed);
 
 	PlayerShellEngine engine;
 	SetShellEngine(&engine);

@@ -26,6 +26,9 @@ struct LauncherOptions
 	// --clock-start: the game's clock starts at this moment (Unix seconds) in the first frame.
 	bool clockStartSet = false;
 	double clockStart = 0;
+	// --random-seed: the scripts' random numbers start from this seed instead of the time.
+	bool randomSeedSet = false;
+	unsigned randomSeed = 0;
 };
 
 // Reads the command line; false with a message for a wrong one.

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
 	if (!ParseLauncherArguments(argc, argv, options, error))
 	{
 		std::fprintf(stderr, "orvex-player: %s\n"
-			"usage: orvex-player --bundle <folder> [--frames <folder>] [--frame-count N] [--frame-step K] [--timeline <file>] [--user-folder <folder>] [--game-store <file>] [--game-player <id>] [--game-player-alias <name>] [--audio-output none|openal|wav:<file>|wav-per-frame:<file>] [--gles 1|2] [--ad-calls <file>]\n",
+			"usage: orvex-player --bundle <folder> [--frames <folder>] [--frame-count N] [--frame-step K] [--timeline <file>] [--user-folder <folder>] [--game-store <file>] [--game-player <id>] [--game-player-alias <name>] [--audio-output none|openal|wav:<file>|wav-per-frame:<file>] [--gles 1|2] [--ad-calls <file>] [--clock-start <seconds>] [--random-seed N]\n",
 			error.c_str());
 		return 2;
 	}

@@ -14,6 +14,7 @@ public static class GameContent
 	public const string MainCameraName = "Main Camera";
 	public const string WidgetRootName = "UI Root";
 	public const string AtlasMaterial = "game/atlas";
+	public const string SparkleMaterial = "game/sparkle";
 	public const string FontSpriteName = "font";
 	public const string SoundResourcePrefix = "Sound/Effect";
 	public const int SoundCount = 82;

@@ -86,6 +86,9 @@ public static class HubContent
 		}
 
 		GameObject locked = GameContent.Node(GameNames.LockedTemplate, strip.transform);
+		// In front of the room's picture (at -1): the lock's movie draws apart from the strip's
+		// widgets, in the order of their depths from the camera.
+		locked.transform.localPosition = new Vector3(0, 0, -2);
 		locked.transform.localScale = new Vector3(200, 200, 1);
 		locked.AddComponent<MeshFilter>();
 		locked.AddComponent<MeshRenderer>();

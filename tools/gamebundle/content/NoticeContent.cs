@@ -7,12 +7,14 @@ using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 public static class NoticeContent
 {
 	static readonly Color Dark = new Color(0.1f, 0.1f, 0.1f, 1);
+	const float PortraitY = 120;
 
 	public static GameObject[] BuildGetNotice()
 	{
 		GameObject widgets = GameContent.BuildWidgetRoot();
-		GameObject particles = GameContent.Node(GameNames.GetNoticeParticles, null);
-		particles.AddComponent<ParticleSystem>();
+		// The rare character's sparkles come with the level; they draw with the sparkle material.
+		GameObject particles = GameObject.Find(GameNames.GetNoticeParticles);
+		particles.GetComponent<Renderer>().material = Resources.Load(GameContent.SparkleMaterial, typeof(Material)) as Material;
 		GameObject panel = GameContent.Node(GameNames.GetNoticePanel, widgets.transform);
 
 		GameObject tap = GameContent.Button(GameNames.GetNoticeTapArea, panel.transform, 0, 0, 640, 960, null, GameNames.GetNoticeReturnMessage, null);
@@ -20,7 +22,7 @@ public static class NoticeContent
 		tap.GetComponent<UIMessageTrigger>().target = tap;
 
 		GameObject backdrop = GameContent.Node(GameNames.GetNoticeBackdrop, panel.transform);
-		backdrop.transform.localPosition = new Vector3(0, 120, 1);
+		backdrop.transform.localPosition = new Vector3(0, PortraitY, 1);
 		backdrop.transform.localScale = new Vector3(1600, 1600, 1);
 		backdrop.AddComponent<MeshFilter>();
 		backdrop.AddComponent<MeshRenderer>();
@@ -28,7 +30,7 @@ public static class NoticeContent
 		movie.movieName = GameContent.SharedMovie;
 		movie.symbolName = "get_effect";
 
-		GameContent.SpriteOn(GameContent.Node(GameNames.GetNoticePortrait, panel.transform), GridListScreen.PortraitSprite(1), 0, 120, 64, 64);
+		GameContent.SpriteOn(GameContent.Node(GameNames.GetNoticePortrait, panel.transform), GridListScreen.PortraitSprite(1), 0, PortraitY, 64, 64);
 		GameContent.Sprite(panel, GameNames.GetNoticeGiftIconA, "coin", -60, -100, 48, 48);
 		GameContent.Sprite(panel, GameNames.GetNoticeGiftIconB, "coin", -20, -100, 32, 32);
 		GameContent.Label(panel, GameNames.GetNoticeGiftLabel, "", 60, -100, 40, Color.white);

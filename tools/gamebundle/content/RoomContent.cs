@@ -86,7 +86,8 @@ public static class RoomContent
 			GameContent.SpriteOn(picture, (left ? GameNames.LeftDoorSpritePrefix : GameNames.RightDoorSpritePrefix) + room,
 				outward * DoorWidth / 2, 0, DoorWidth, ScreenHeight);
 			GameObject part = GameContent.Node(GameNames.DoorPart, door.transform);
-			GameContent.Sprite(part, "Handle", "button", outward * 24, 0, 16, 96);
+			// Over the door's picture, which took the root's next depth before it.
+			GameContent.Sprite(part, "Handle", "button", outward * 24, 0, 16, 96).SetDepth(UIKitTools.NextDepth(GameContent.Root));
 			if (left)
 				GameContent.Node(GameNames.DoorSize, door.transform).transform.localScale = new Vector3(DoorWidth, 1, 1);
 			// The grip over the door's picture drags its door sideways; the doors mirror each other.

@@ -76,7 +76,10 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle", "b", "--audio-output", "wav-per-frame:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" },
 		{ { "p", "--bundle", "b", "--clock-start", "noon" }, false, "--clock-start takes a moment in Unix seconds" },
-		{ { "p", "--bundle", "b", "--clock-start", "nan" }, false, "--clock-start takes a moment in Unix seconds" } };
+		{ { "p", "--bundle", "b", "--clock-start", "nan" }, false, "--clock-start takes a moment in Unix seconds" },
+		{ { "p", "--bundle", "b", "--random-seed", "-1" }, false, "--random-seed takes a number from 0 to 4294967295" },
+		{ { "p", "--bundle", "b", "--random-seed", "4294967296" }, false, "--random-seed takes a number from 0 to 4294967295" },
+		{ { "p", "--bundle", "b", "--random-seed", "7x" }, false, "--random-seed takes a number from 0 to 4294967295" } };
 	for (const Case& c : cases)
 	{
 		LauncherOptions options;
@@ -94,6 +97,10 @@ TEST(TimelineTests, CommandLine)
 	}
 	LauncherOptions options;
 	std::string error;
+	const char* seeded[] = { "p", "--bundle", "b", "--random-seed", "4294967295" };
+	EXPECT_TRUE(ParseLauncherArguments(5, seeded, options, error)) << error;
+	EXPECT_TRUE(options.randomSeedSet);
+	EXPECT_EQ(4294967295u, options.randomSeed);
 	const char* wav[] = { "p", "--bundle", "b", "--audio-output", "wav:/tmp/mix.wav" };
 	EXPECT_TRUE(ParseLauncherArguments(5, wav, options, error)) << error;
 	EXPECT_EQ("wav:/tmp/mix.wav", options.audioOutput);
