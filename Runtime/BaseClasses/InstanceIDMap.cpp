@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
 #include <new>
+#include <utility>
 
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -14,6 +15,11 @@ uint32_t InstanceIDMap::Hash(int32_t key)
     a = (a + 0xfd7046c5u) + (a << 3);
     a = (a ^ 0xb55a4f09u) ^ (a >> 16);
     return a;
+}
+
+void InstanceIDMap::AddTo(std::atomic<uint32_t>& count, int32_t delta)
+{
+    count.store(count.load(std::memory_order_relaxed) + static_cast<uint32_t>(delta), std::memory_order_relaxed);
 }
 
 uint32_t InstanceIDMap::SizeFor(uint32_t elementCount)
@@ -121,22 +127,61 @@ int64_t InstanceIDMap::GetBucketIndex(int32_t key) const
     return found ? static_cast<int64_t>(bucket) : -1;
 }
 
+void InstanceIDMap::FillEmpty(Table* table)
+{
+    for (uint32_t i = 0; i < table->bucketCount; ++i)
+    {
+        table->buckets[i].key.store(kEmptyKey, std::memory_order_relaxed);
+        table->buckets[i].value.store(nullptr, std::memory_order_relaxed);
+    }
+}
+
+void InstanceIDMap::PlaceFresh(Table* table, int32_t key, Object* object)
+{
+    const uint32_t mask = table->bucketCount - 1;
+    uint32_t bucket = Hash(key) & mask;
+    for (uint32_t probe = 1; table->buckets[bucket].key.load(std::memory_order_relaxed) != kEmptyKey; ++probe)
+        bucket = (bucket + probe) & mask;
+    table->buckets[bucket].value.store(object, std::memory_order_relaxed);
+    table->buckets[bucket].key.store(key, std::memory_order_relaxed);
+}
+
+uint32_t InstanceIDMap::RebuildInPlace(Table* table)
+{
+    std::vector<std::pair<int32_t, Object*>> live;
+    live.reserve(GetLiveCount());
+    for (uint32_t i = 0; i < table->bucketCount; ++i)
+    {
+        int32_t key = table->buckets[i].key.load(std::memory_order_relaxed);
+        if (key != kEmptyKey && key != kDeletedKey)
+            live.emplace_back(key, table->buckets[i].value.load(std::memory_order_relaxed));
+    }
+    FillEmpty(table);
+    for (const auto& entry : live)
+        PlaceFresh(table, entry.first, entry.second);
+    return static_cast<uint32_t>(live.size());
+}
+
 void InstanceIDMap::Rebuild(uint32_t bucketCount, bool mayFreeOldTables)
 {
     Table* old = m_Table.load(std::memory_order_relaxed);
+    if (mayFreeOldTables && bucketCount == old->bucketCount)
+    {
+        // No reader can be inside the array, so it is reused: a map as large as a whole level's
+        // objects would otherwise touch all of a fresh array's pages at every load.
+        m_ElementCount.store(RebuildInPlace(old), std::memory_order_relaxed);
+        m_DeletedCount.store(0, std::memory_order_relaxed);
+        FreeRetiredTables();
+        return;
+    }
     Table* table = CreateTable(bucketCount);
-    const uint32_t mask = bucketCount - 1;
     uint32_t live = 0;
     for (uint32_t i = 0; i < old->bucketCount; ++i)
     {
         int32_t key = old->buckets[i].key.load(std::memory_order_relaxed);
         if (key == kEmptyKey || key == kDeletedKey)
             continue;
-        uint32_t bucket = Hash(key) & mask;
-        for (uint32_t probe = 1; table->buckets[bucket].key.load(std::memory_order_relaxed) != kEmptyKey; ++probe)
-            bucket = (bucket + probe) & mask;
-        table->buckets[bucket].value.store(old->buckets[i].value.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        table->buckets[bucket].key.store(key, std::memory_order_relaxed);
+        PlaceFresh(table, key, old->buckets[i].value.load(std::memory_order_relaxed));
         ++live;
     }
     // Readers that load the new pointer see every bucket filled above.
@@ -194,9 +239,9 @@ bool InstanceIDMap::Insert(int32_t key, Object* object, bool mayFreeOldTables)
     table->buckets[bucket].value.store(object, std::memory_order_relaxed);
     table->buckets[bucket].key.store(key, std::memory_order_release);
     if (reusesDeleted)
-        m_DeletedCount.fetch_sub(1, std::memory_order_relaxed);
+        AddTo(m_DeletedCount, -1);
     else
-        m_ElementCount.fetch_add(1, std::memory_order_relaxed);
+        AddTo(m_ElementCount, 1);
     return true;
 }
 
@@ -228,7 +273,7 @@ bool InstanceIDMap::Erase(int32_t key, bool mayFreeOldTables)
         return false;
     table->buckets[bucket].key.store(kDeletedKey, std::memory_order_release);
     table->buckets[bucket].value.store(nullptr, std::memory_order_relaxed);
-    m_DeletedCount.fetch_add(1, std::memory_order_relaxed);
+    AddTo(m_DeletedCount, 1);
     m_ShrinkPending = true;
     return true;
 }

@@ -19,7 +19,7 @@ class InstanceIDMap
 {
 public:
     enum : int32_t { kEmptyKey = -1, kDeletedKey = -2 };
-    enum : uint32_t { kMinimumBucketCount = 32, kInitialBucketCount = 0x20000 };
+    enum : uint32_t { kMinimumBucketCount = 32, kInitialBucketCount = 0x20000, kPrefetchDistance = 6 };
 
     explicit InstanceIDMap(uint32_t initialBuckets = kInitialBucketCount);
     ~InstanceIDMap();
@@ -31,10 +31,16 @@ public:
     Object* Find(int32_t key) const;
     // Starts loading the key's first bucket into the cache, for an insertion or lookup to come:
     // a large map misses the cache on nearly every key, and the caller has other work meanwhile.
+    // The objects of a file are mostly made in order with IDs two apart, so the bucket of the
+    // key a few objects ahead is fetched as well: one miss per object then overlaps several
+    // objects' work instead of only this one's.
     void Prefetch(int32_t key) const
     {
         const Table* table = m_Table.load(std::memory_order_acquire);
-        __builtin_prefetch(&table->buckets[Hash(key) & (table->bucketCount - 1)], 1);
+        const uint32_t mask = table->bucketCount - 1;
+        const uint32_t ahead = static_cast<uint32_t>(key) + 2 * kPrefetchDistance;
+        __builtin_prefetch(&table->buckets[Hash(key) & mask], 1);
+        __builtin_prefetch(&table->buckets[Hash(static_cast<int32_t>(ahead)) & mask], 1);
     }
 
     // An existing key keeps its object; returns whether the pair went in. The marker keys are refused.
@@ -81,6 +87,14 @@ private:
     static Table* CreateTable(uint32_t bucketCount);
     static void DestroyTable(Table* table);
     static uint32_t SizeFor(uint32_t elementCount);
+    // Writers are serialised, so a count changes by a plain store: a locked add would wait for
+    // every store before it, and an insertion follows the stores that built a fresh object.
+    static void AddTo(std::atomic<uint32_t>& count, int32_t delta);
+    static void FillEmpty(Table* table);
+    // Puts a key known to be absent into a table without deleted buckets.
+    static void PlaceFresh(Table* table, int32_t key, Object* object);
+    // Drops the deleted buckets of the current array; returns the live count.
+    uint32_t RebuildInPlace(Table* table);
 
     // Bucket of the key, or the bucket an insertion would take; found tells which.
     uint32_t FindPosition(const Table* table, int32_t key, bool& found) const;

@@ -14,6 +14,9 @@ namespace
     }
 
     void FreeCacheBlock(uint8_t* block) { ORVEX_FREE(kMemFile, block); }
+
+    // Read-ahead only for blocks small enough that a window of them stays this size.
+    const size_t kMaxWindowBytes = 256 * 1024;
 }
 
 void* CacheReaderBase::GetAddressOfMemory()
@@ -43,8 +46,12 @@ FileCacherRead::FileCacherRead(const std::string& path, size_t cacheSize, size_t
 
 FileCacherRead::~FileCacherRead()
 {
-    for (auto& entry : m_Blocks)
-        FreeCacheBlock(entry.second.data);
+    for (CacheBlock& entry : m_Blocks)
+        FreeCacheBlock(entry.data);
+    if (m_SpareBuffer)
+        FreeCacheBlock(m_SpareBuffer);
+    if (m_Window)
+        FreeCacheBlock(m_Window);
     m_File.Close();
 }
 
@@ -65,6 +72,7 @@ size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
     {
         int wanted = static_cast<int>(std::min(size - done, kMostPerRead));
         int got = m_File.Read(static_cast<int64_t>(position + done), buffer + done, wanted);
+        ++m_FileReads;
         if (got <= 0)
             break;
         done += static_cast<size_t>(got);
@@ -77,59 +85,112 @@ size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
     return done;
 }
 
-std::map<size_t, FileCacherRead::CacheBlock>::iterator FileCacherRead::FindBlock(size_t block)
+// Reading a file block by block costs a system call per block; read in order, the blocks that
+// follow come in the same call. The window holds exactly what reading each block on its own
+// would give (zeros where the file fell short).
+void FileCacherRead::FillBlock(uint8_t* data, size_t block)
 {
-    if (m_LastBlock != m_Blocks.end() && m_LastBlock->first == block)
-        return m_LastBlock;
-    return m_Blocks.find(block);
+    const size_t valid = ValidBytesOfBlock(block);
+    const bool sequential = m_MissedBefore && block == m_LastMissedBlock + 1;
+    m_LastMissedBlock = block;
+    m_MissedBefore = true;
+    if (valid == 0)
+        return;
+    const bool inWindow = m_Window && block >= m_WindowFirstBlock && block - m_WindowFirstBlock < m_WindowBlockCount;
+    if (!inWindow && sequential && m_CacheSize <= kMaxWindowBytes / kReadAheadBlocks)
+    {
+        if (!m_Window)
+            m_Window = AllocateCacheBlock(m_CacheSize * kReadAheadBlocks);
+        const size_t blocksLeft = (m_FileSize - block * m_CacheSize + m_CacheSize - 1) / m_CacheSize;
+        m_WindowFirstBlock = block;
+        m_WindowBlockCount = std::min<size_t>(kReadAheadBlocks, blocksLeft);
+        const size_t windowEnd = std::min(m_FileSize, (block + m_WindowBlockCount) * m_CacheSize);
+        ReadAt(m_Window, block * m_CacheSize, windowEnd - block * m_CacheSize);
+    }
+    else if (!inWindow)
+    {
+        ReadAt(data, block * m_CacheSize, valid);
+        return;
+    }
+    std::memcpy(data, m_Window + (block - m_WindowFirstBlock) * m_CacheSize, valid);
+}
+
+FileCacherRead::CacheBlock* FileCacherRead::FindBlock(size_t block)
+{
+    if (m_LastBlock < m_Blocks.size() && m_Blocks[m_LastBlock].index == block)
+        return &m_Blocks[m_LastBlock];
+    for (CacheBlock& entry : m_Blocks)
+        if (entry.index == block)
+            return &entry;
+    return nullptr;
+}
+
+bool FileCacherRead::IsBlockCached(size_t block) const
+{
+    return std::any_of(m_Blocks.begin(), m_Blocks.end(), [block](const CacheBlock& entry) { return entry.index == block; });
+}
+
+uint8_t* FileCacherRead::TakeBuffer()
+{
+    uint8_t* buffer = m_SpareBuffer;
+    m_SpareBuffer = nullptr;
+    return buffer ? buffer : AllocateCacheBlock(m_CacheSize);
 }
 
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    auto found = FindBlock(block);
-    if (found == m_Blocks.end())
+    CacheBlock* found = FindBlock(block);
+    if (found == nullptr)
     {
         if (m_Blocks.size() >= m_MaxBlocks)
             FreeLeastRecentlyUsedUnlockedBlock();
         CacheBlock fresh;
-        fresh.data = AllocateCacheBlock(m_CacheSize);
-        size_t valid = ValidBytesOfBlock(block);
-        if (valid > 0)
-            ReadAt(fresh.data, block * m_CacheSize, valid);
-        found = m_Blocks.emplace(block, fresh).first;
+        fresh.index = block;
+        fresh.data = TakeBuffer();
+        FillBlock(fresh.data, block);
+        m_Blocks.push_back(fresh);
+        found = &m_Blocks.back();
     }
-    m_LastBlock = found;
-    CacheBlock& cached = found->second;
-    cached.lastUsed = ++m_UseCounter;
-    cached.lockCount++;
-    *begin = cached.data;
-    *end = cached.data + ValidBytesOfBlock(block);
+    m_LastBlock = static_cast<size_t>(found - m_Blocks.data());
+    found->lastUsed = ++m_UseCounter;
+    found->lockCount++;
+    *begin = found->data;
+    *end = found->data + ValidBytesOfBlock(block);
 }
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    auto found = FindBlock(block);
-    if (found == m_Blocks.end())
+    CacheBlock* found = FindBlock(block);
+    if (found == nullptr)
         return;
-    found->second.lockCount--;
-    if (found->second.lockCount == 0 && m_Blocks.size() > m_MaxBlocks)
+    found->lockCount--;
+    if (found->lockCount == 0 && m_Blocks.size() > m_MaxBlocks)
         FreeLeastRecentlyUsedUnlockedBlock();
 }
 
 void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
 {
-    auto oldest = m_Blocks.end();
-    for (auto it = m_Blocks.begin(); it != m_Blocks.end(); ++it)
+    CacheBlock* oldest = nullptr;
+    for (CacheBlock& entry : m_Blocks)
     {
-        if (it->second.lockCount == 0 && (oldest == m_Blocks.end() || it->second.lastUsed < oldest->second.lastUsed))
-            oldest = it;
+        if (entry.lockCount == 0 && (oldest == nullptr || entry.lastUsed < oldest->lastUsed))
+            oldest = &entry;
     }
-    if (oldest == m_Blocks.end())
+    if (oldest == nullptr)
         return;
-    FreeCacheBlock(oldest->second.data);
-    if (oldest == m_LastBlock)
-        m_LastBlock = m_Blocks.end();
-    m_Blocks.erase(oldest);
+    // The buffer waits for the next block read instead of going back to the heap at once.
+    if (m_SpareBuffer)
+        FreeCacheBlock(m_SpareBuffer);
+    m_SpareBuffer = oldest->data;
+    // The last entry takes the freed place, so the entries stay packed.
+    const size_t freed = static_cast<size_t>(oldest - m_Blocks.data());
+    if (freed != m_Blocks.size() - 1)
+        *oldest = m_Blocks.back();
+    if (m_LastBlock == m_Blocks.size() - 1)
+        m_LastBlock = freed;
+    else if (m_LastBlock == freed)
+        m_LastBlock = m_Blocks.size();
+    m_Blocks.pop_back();
 }
 
 void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)

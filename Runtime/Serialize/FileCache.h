@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,11 +56,18 @@ public:
 
     bool IsOpen() const { return m_File.IsOpen(); }
     size_t GetCachedBlockCount() const { return m_Blocks.size(); }
-    bool IsBlockCached(size_t block) const { return m_Blocks.count(block) != 0; }
+    bool IsBlockCached(size_t block) const;
+    // Reads of the file so far, block fills and direct reads alike (one system call each).
+    size_t GetFileReadCount() const { return m_FileReads; }
+
+    // A block missed right after the one before it is read with the blocks that follow, into
+    // a window of this many blocks that later misses copy from.
+    enum { kReadAheadBlocks = 16 };
 
 private:
     struct CacheBlock
     {
+        size_t index = 0;
         uint8_t* data = nullptr;
         int lockCount = 0;
         uint64_t lastUsed = 0;
@@ -69,14 +75,25 @@ private:
 
     size_t ValidBytesOfBlock(size_t block) const;
     void FreeLeastRecentlyUsedUnlockedBlock();
+    void FillBlock(uint8_t* data, size_t block);
     size_t ReadAt(uint8_t* buffer, size_t position, size_t size);
+    uint8_t* TakeBuffer();
 
-    std::map<size_t, CacheBlock>::iterator FindBlock(size_t block);
+    CacheBlock* FindBlock(size_t block);
 
-    std::map<size_t, CacheBlock> m_Blocks;
+    // Few entries (the maximum plus what is locked beyond it), so a search is a short scan.
+    std::vector<CacheBlock> m_Blocks;
     // The block locked last: the objects of a file are read one after another, mostly from the
     // block the previous one ended in.
-    std::map<size_t, CacheBlock>::iterator m_LastBlock = m_Blocks.end();
+    size_t m_LastBlock = 0;
+    // A freed block buffer kept for the next block to be read.
+    uint8_t* m_SpareBuffer = nullptr;
+    uint8_t* m_Window = nullptr;
+    size_t m_WindowFirstBlock = 0;
+    size_t m_WindowBlockCount = 0;
+    size_t m_LastMissedBlock = 0;
+    bool m_MissedBefore = false;
+    size_t m_FileReads = 0;
     std::string m_Path;
     uint64_t m_UseCounter = 0;
     size_t m_CacheSize;

@@ -214,10 +214,11 @@ bool SerializedFile::ReadHeaderAndMetadata()
         return false;
     m_BigEndian = byteOrder == 1;
 
-    std::vector<uint8_t> metadata(metadataBytes);
+    // Not zero-filled first: the read fills every byte (a short read zeros the rest).
+    std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataBytes > 0 ? metadataBytes : 1]);
     if (metadataBytes > 0)
-        m_ReadFile->DirectRead(metadata.data(), m_BaseOffset + metadataStart, metadataBytes);
-    if (!ParseMetadata(metadata.data(), metadataBytes, dataLimit, dataOffset))
+        m_ReadFile->DirectRead(metadata.get(), m_BaseOffset + metadataStart, metadataBytes);
+    if (!ParseMetadata(metadata.get(), metadataBytes, dataLimit, dataOffset))
     {
         ErrorString("Failed to read file '" + m_ReadFile->GetPathName() + "' because it is corrupted.");
         m_Objects.clear();
@@ -272,10 +273,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, size_t data
     const size_t entrySize = longIdentifiers ? 24 : 20;
     if (size_t(objectCount) > reader.Remaining() / entrySize)
         return false;
-    m_Objects.resize(objectCount);
+    m_Objects.clear();
+    m_Objects.reserve(objectCount);
     for (int32_t i = 0; i < objectCount; ++i)
     {
-        ObjectInfo& info = m_Objects[i];
+        ObjectInfo info;
         if (longIdentifiers)
         {
             uint64_t wide;
@@ -293,10 +295,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, size_t data
         if (start < 0 || byteSize < 0 || uint64_t(start) + uint64_t(byteSize) > dataLimit)
             return false;
         // Lookups halve the table, so a table out of order would hide objects.
-        if (i > 0 && info.pathID <= m_Objects[i - 1].pathID)
+        if (i > 0 && info.pathID <= m_Objects.back().pathID)
             return false;
         info.byteStart = static_cast<size_t>(start);
         info.byteSize = static_cast<uint32_t>(byteSize);
+        m_Objects.push_back(info);
     }
 
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kSerializedFileIsDefaultResources) == 0 &&

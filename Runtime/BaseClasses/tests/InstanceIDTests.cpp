@@ -118,6 +118,34 @@ TEST(InstanceIDMap, ReserveGrowsOnceForTheCountToCome)
     EXPECT_EQ(2048u, map.GetBucketCount()) << "reserving what fits changes nothing";
 }
 
+TEST(InstanceIDMap, ReserveAfterAMassEraseKeepsTheLiveEntriesAndDropsTheDeletedBuckets)
+{
+    // On the freeing thread the array is rebuilt in place; off it, a new one replaces it.
+    for (bool mayFree : {true, false})
+    {
+        InstanceIDMap map(32);
+        for (int i = 0; i < 3000; ++i)
+            map.Insert(2 * (i + 1), Fake(8 * (i + 1)), true);
+        const uint32_t buckets = map.GetBucketCount();
+        for (int i = 0; i < 3000; ++i)
+            if (i % 100 != 0)
+                map.Erase(2 * (i + 1), true);
+        ASSERT_GT(map.GetDeletedCount(), 0u);
+
+        map.Reserve(3000, mayFree);
+        EXPECT_EQ(buckets, map.GetBucketCount()) << mayFree;
+        EXPECT_EQ(0u, map.GetDeletedCount()) << mayFree;
+        EXPECT_EQ(30u, map.GetLiveCount()) << mayFree;
+        EXPECT_EQ(mayFree ? 0u : 1u, map.GetRetiredTableCount());
+        for (int i = 0; i < 3000; ++i)
+            EXPECT_EQ(i % 100 == 0 ? Fake(8 * (i + 1)) : nullptr, map.Find(2 * (i + 1))) << mayFree << ", key " << 2 * (i + 1);
+        for (int i = 0; i < 3000; ++i)
+            map.Insert(100000 + 2 * i, Fake(16), mayFree);
+        EXPECT_EQ(buckets, map.GetBucketCount()) << "the reserved room is there: " << mayFree;
+        EXPECT_EQ(Fake(8), map.Find(2));
+    }
+}
+
 TEST(InstanceIDMap, RehashOffTheFreeingThreadRetiresTheOldTable)
 {
     InstanceIDMap map(32);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <numeric>
+#include <unistd.h>
 
 namespace
 {
@@ -119,6 +120,52 @@ TEST(FileCacherRead, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
     EXPECT_EQ(end - begin, 0);
     cache.UnlockCacheBlock(2);
     cache.UnlockCacheBlock(5);
+}
+
+TEST(FileCacherRead, BlocksReadInOrderShareFileReadsAndKeepTheirBytes)
+{
+    const size_t kBlocks = 40;
+    const size_t kSize = kBlocks * 16 - 5; // the last block is short
+    struct Case
+    {
+        const char* name;
+        std::vector<size_t> order;
+        size_t truncateTo;  // the file shrinks to this many bytes after the cache opened it
+        size_t fileReads;
+    };
+    std::vector<size_t> inOrder(kBlocks), everyOther;
+    std::iota(inOrder.begin(), inOrder.end(), size_t(0));
+    for (size_t block = 0; block < kBlocks; block += 2)
+        everyOther.push_back(block);
+    const size_t window = FileCacherRead::kReadAheadBlocks;
+    const Case cases[] = {
+        // Block 0 alone, then windows from block 1 on.
+        {"in order", inOrder, kSize, 1 + (kBlocks - 1 + window - 1) / window},
+        {"every other block", everyOther, kSize, everyOther.size()},
+        {"in order, file shrunk", inOrder, 100, 1 + (kBlocks - 1 + window - 1) / window},
+        {"every other block, file shrunk", everyOther, 100, everyOther.size()},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFile file(CountingBytes(kSize));
+        FileCacherRead cache(file.path, 16, 2);
+        ASSERT_EQ(0, truncate(file.path.c_str(), off_t(c.truncateTo)));
+        for (size_t block : c.order)
+        {
+            uint8_t* begin;
+            uint8_t* end;
+            cache.LockCacheBlock(block, &begin, &end);
+            ASSERT_EQ(size_t(end - begin), std::min<size_t>(16, kSize - block * 16)) << c.name << ", block " << block;
+            for (size_t i = 0; i < size_t(end - begin); ++i)
+            {
+                const size_t position = block * 16 + i;
+                const uint8_t expected = position < c.truncateTo ? uint8_t(position) : 0;
+                ASSERT_EQ(begin[i], expected) << c.name << ", position " << position;
+            }
+            cache.UnlockCacheBlock(block);
+        }
+        EXPECT_EQ(cache.GetFileReadCount(), c.fileReads) << c.name;
+    }
 }
 
 TEST(FileCacherRead, UnopenableFileLogsAndReadsNothing)
