@@ -15,6 +15,8 @@
 namespace
 {
 const char* const kRegistrySourceFile = "Runtime/BaseClasses/BaseObject";
+// Class IDs below this are also found by index; larger ones (none of the engine's) only by search.
+const int kClassIDsByIndex = 1 << 16;
 
 struct CStringLess
 {
@@ -31,6 +33,8 @@ struct ClassCallbacks
 struct ClassRegistry
 {
     std::map<int, Object::RTTI*> classes;
+    // The same classes by ID, for the lookup that every object creation makes.
+    std::vector<Object::RTTI*> byID;
     std::map<const char*, int, CStringLess> names;
     std::vector<ClassCallbacks>* callbacks = nullptr;
     unsigned maximumClassID = 0;
@@ -398,6 +402,12 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int s
     rtti->isAbstract = isAbstract;
     registry.classes[classID] = rtti;
     registry.names[rtti->className.c_str()] = classID;
+    if (classID >= 0 && classID < kClassIDsByIndex)
+    {
+        if (registry.byID.size() <= static_cast<size_t>(classID))
+            registry.byID.resize(static_cast<size_t>(classID) + 1, nullptr);
+        registry.byID[classID] = rtti;
+    }
 }
 
 void Object::RegisterObjectClass()
@@ -501,6 +511,11 @@ Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCre
 
 Object::RTTI* Object::ClassIDToRTTI(int classID)
 {
+    if (classID >= 0 && classID < kClassIDsByIndex)
+    {
+        const std::vector<RTTI*>& byID = Registry().byID;
+        return static_cast<size_t>(classID) < byID.size() ? byID[classID] : nullptr;
+    }
     ClassRegistry& registry = Registry();
     std::map<int, RTTI*>::iterator found = registry.classes.find(classID);
     return found != registry.classes.end() ? found->second : nullptr;

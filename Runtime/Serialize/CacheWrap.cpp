@@ -212,7 +212,10 @@ void BlockCacheReader::Align()
 size_t BlockCacheReader::End()
 {
     size_t position = GetPosition();
-    CheckReadRange(position, 0);
+    // A cursor inside the locked block is inside the range and the file: nothing to report.
+    const bool inBlock = m_Cursor >= m_CacheStart && m_Cursor <= m_CacheEnd && position >= m_MinimumPosition;
+    if (!inBlock)
+        CheckReadRange(position, 0);
     UnlockBlock();
     return position;
 }

@@ -58,6 +58,9 @@ public:
     size_t GetMaximumPosition() const { return m_MaximumPosition; }
     // Bytes left in the allowed range (0 in the error state).
     size_t GetRemainingBytes() const;
+    // Bytes from the cursor to the end of the locked block, which never passes the allowed range
+    // or the file (0 in the error state).
+    size_t GetBytesLeftInBlock() const { return m_Cursor <= m_CacheEnd ? size_t(m_CacheEnd - m_Cursor) : 0; }
     CacheReaderBase* GetCacheReader() const { return m_Cacher; }
 
     // The side files of the serialized file being read (entries may be null).

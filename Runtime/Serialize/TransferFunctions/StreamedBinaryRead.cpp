@@ -7,6 +7,9 @@ int32_t BinaryReadTransfer::ReadElementCount(size_t minimumElementBytes)
 {
     int32_t size = 0;
     TransferBasicData(size);
+    // Elements that lie in the locked block lie in the object's range and the file.
+    if (size >= 0 && uint64_t(size) * minimumElementBytes <= m_Cache.GetBytesLeftInBlock())
+        return size;
     if (size < 0 || static_cast<size_t>(size) > m_Cache.GetRemainingBytes() / minimumElementBytes)
     {
         if (size != 0)

@@ -7,9 +7,12 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 enum
 {
@@ -88,6 +91,28 @@ namespace
         if (file.InitializeMemoryBlocks("fuzz", blocks, total, 0, baseOffset))
             ReadEveryObject(file);
     }
+
+    // The same bytes as a file on disk, read through small cached blocks so that block crossings,
+    // evictions and read-ahead windows come up in small inputs.
+    void OpenAsFile(const uint8_t* data, size_t size)
+    {
+        struct TemporaryPath
+        {
+            std::string path = "/tmp/orvex-serialize-fuzz-" + std::to_string(getpid());
+            ~TemporaryPath() { std::remove(path.c_str()); }
+        };
+        static const TemporaryPath temporary;
+        const std::string& path = temporary.path;
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out)
+            return;
+        if (size > 0)
+            std::fwrite(data, 1, size, out);
+        std::fclose(out);
+        SerializedFile file;
+        if (file.InitializeRead(path, nullptr, 64, 2, 0))
+            ReadEveryObject(file);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)initialized;
     OpenOver(data, size, 0);
     OpenOver(data, size, 8);
+    OpenAsFile(data, size);
     return 0;
 }
