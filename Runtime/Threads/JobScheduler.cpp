@@ -9,8 +9,9 @@
 
 namespace
 {
-// Guards beginning, freeing and filling groups and the job ID counter. Taking jobs and finishing
-// them need no lock, so a worker that loses its processor while it holds a job stalls nobody else.
+// Guards beginning and freeing groups. Submitting, taking and finishing jobs take no lock, so a
+// submission costs no locked instruction and a worker that loses its processor while it holds a
+// job stalls nobody else.
 Mutex gSchedulerMutex;
 // Idle workers sleep on it; a submission posts only for a worker that sleeps.
 Semaphore gWorkSemaphore;
@@ -53,13 +54,14 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
     , m_GroupCount(groupCount)
     , m_WorkerCount(workerCount)
     , m_Threads(nullptr)
-    , m_NextJobID(0)
     , m_ShutDown(false)
 {
+    // Without it every submission pays a full barrier to pair with a worker going to sleep.
+    m_CheapSubmit = m_WorkerCount > 0 && EnableProcessWideBarrier();
     for (int i = 0; i < groupCount; ++i)
     {
         JobGroup& group = m_Groups[i];
-        group.free = true;
+        group.free.store(true, std::memory_order_relaxed);
         group.priority.store(0, std::memory_order_relaxed);
         group.head.store(0, std::memory_order_relaxed);
         group.tail.store(0, std::memory_order_relaxed);
@@ -90,7 +92,7 @@ JobScheduler::JobGroupID JobScheduler::BeginGroup(int16_t priority)
     for (int i = 0; i < m_GroupCount; ++i)
     {
         JobGroup& group = m_Groups[i];
-        if (!group.free)
+        if (!group.free.load(std::memory_order_relaxed))
             continue;
         group.priority.store(priority, std::memory_order_relaxed);
         // A new batch: takers still holding a position of the last one can no longer claim.
@@ -98,7 +100,7 @@ JobScheduler::JobGroupID JobScheduler::BeginGroup(int16_t priority)
         group.head.store(start, std::memory_order_release);
         group.tail.store(start, std::memory_order_release);
         group.finished.store(0, std::memory_order_relaxed);
-        group.free = false;
+        group.free.store(false, std::memory_order_release);
         return i;
     }
     ErrorString("JobScheduler: too many job groups");
@@ -114,21 +116,10 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
 {
     // The group is checked first even without workers, so that a refused
     // group is reported the same way on every device.
-    if (!IsValidGroup(groupID))
+    if (!IsValidGroup(groupID) || m_Groups[groupID].free.load(std::memory_order_acquire))
     {
         ErrorString("Invalid job group ID");
         return false;
-    }
-    JobGroup& group = m_Groups[groupID];
-    {
-        Mutex::AutoLock lock(gSchedulerMutex);
-        if (group.free)
-        {
-            ErrorString("Invalid job group ID");
-            return false;
-        }
-        if (m_WorkerCount > 0 && !QueueJob(group, func, userData, result, jobPriority))
-            return false;
     }
     if (m_WorkerCount <= 0)
     {
@@ -137,6 +128,8 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
             *result = value;
         return true;
     }
+    if (!QueueJob(m_Groups[groupID], func, userData, result, jobPriority))
+        return false;
     WakeSleepingWorker();
     return true;
 }
@@ -160,17 +153,31 @@ bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void*
     job.userData.store(userData, std::memory_order_relaxed);
     job.result.store(result, std::memory_order_relaxed);
     job.priority.store(jobPriority, std::memory_order_relaxed);
-    job.jobID.store(m_NextJobID, std::memory_order_relaxed);
-    m_NextJobID = (int32_t)((uint32_t)m_NextJobID + 1U);
-    // Sequentially consistent: pairs with a worker that announces its sleep and then looks for
-    // work (SleepUntilWork), so that it either sees this job or is seen by WakeSleepingWorker.
-    group.tail.store(tail + 1, std::memory_order_seq_cst);
+    // Submissions that one thread makes after another's (ordered by a lock, a join, a wait) see
+    // that thread's last ID and come after it; only submissions racing each other may share one.
+    const int32_t id = m_NextJobID.load(std::memory_order_relaxed);
+    m_NextJobID.store((int32_t)((uint32_t)id + 1U), std::memory_order_relaxed);
+    job.jobID.store(id, std::memory_order_relaxed);
+    // A release store, not a locked instruction, so that the submitter does not wait here for
+    // the cache lines it wrote: with the process-wide barrier on the sleeping side it still pairs
+    // with a worker that announces its sleep and then looks for work (SleepUntilWork).
+    if (m_CheapSubmit)
+        group.tail.store(tail + 1, std::memory_order_release);
+    else
+        group.tail.store(tail + 1, std::memory_order_seq_cst);
     return true;
 }
 
 void JobScheduler::WakeSleepingWorker()
 {
-    int sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
+    int sleeping;
+    if (m_CheapSubmit)
+    {
+        CompilerBarrier();
+        sleeping = m_SleepingWorkers.load(std::memory_order_relaxed);
+    }
+    else
+        sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
     while (sleeping > 0)
     {
         if (m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
@@ -185,7 +192,7 @@ uint32_t JobScheduler::ClaimSize(uint32_t queued) const
 {
     const uint32_t takers = uint32_t(m_WorkerCount > 0 ? m_WorkerCount : 0) + 1U;
     const uint32_t most = kMostJobsPerClaim;
-    const uint32_t share = queued / (2U * takers);
+    const uint32_t share = (queued + takers - 1U) / takers;
     return share < 1U ? 1U : (share > most ? most : share);
 }
 
@@ -293,6 +300,9 @@ void JobScheduler::SleepUntilWork()
     if (SpinUntil([this] { return HasQueuedJobs(std::memory_order_acquire) || IsQuitting(); }))
         return;
     m_SleepingWorkers.fetch_add(1, std::memory_order_seq_cst);
+    // Submitters publish with plain stores: make theirs visible, or have them see this sleeper.
+    if (m_CheapSubmit)
+        ProcessWideBarrier();
     if (HasQueuedJobs(std::memory_order_seq_cst) || IsQuitting())
     {
         // Back out, unless a submitter has already posted for this sleeper: then take the post.
@@ -351,7 +361,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         }
     }
     Mutex::AutoLock lock(gSchedulerMutex);
-    group.free = true;
+    group.free.store(true, std::memory_order_release);
 }
 
 void JobScheduler::Shutdown()

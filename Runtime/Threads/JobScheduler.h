@@ -3,6 +3,8 @@
 // than the processors. Jobs belong to job groups: begin a group, submit jobs
 // into it, then wait for it once; the waiting thread runs the group's jobs
 // that no worker has taken yet. Without workers every job runs in SubmitJob.
+// One thread at a time submits into a group: the one that began it, or one that a lock or a
+// join orders after it; different groups may be filled from different threads at once.
 
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -43,7 +45,9 @@ public:
 private:
     // A job's record. Fields are atomics because a thread that lost the race for a job may still
     // read a record that its group's next batch is already refilling; it then throws what it read away.
-    struct JobInfo
+    // A record fills a cache line, so that the submitter writing the next record does not take
+    // the line from a taker still reading this one.
+    struct alignas(64) JobInfo
     {
         std::atomic<JobFunc> func;
         std::atomic<void*> userData;
@@ -62,7 +66,7 @@ private:
         // Written by the submitter (and BeginGroup).
         alignas(64) std::atomic<uint64_t> tail;
         std::atomic<int16_t> priority;
-        bool free;
+        std::atomic<bool> free;
         // Advanced by the takers.
         alignas(64) std::atomic<uint64_t> head;
         // Jobs of the batch that have run; the batch is done when it reaches the tail's index.
@@ -85,7 +89,7 @@ private:
 
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
     static JobInfo& Record(JobGroup& group, uint32_t index);
-    // Appends a record to the group's queue under the scheduler lock; false when none can be had.
+    // Appends a record to the group's queue; false when none can be had.
     bool QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority);
     // How many of `queued` jobs one taker claims at once: a share small enough that the other
     // takers find work too, so that nobody waits long for a taker that lost its processor.
@@ -106,9 +110,12 @@ private:
     int m_GroupCount;
     int m_WorkerCount;
     Thread* m_Threads;
-    int32_t m_NextJobID;
+    // Raised by plain loads and stores: only the submitters write it.
+    std::atomic<int32_t> m_NextJobID{0};
     std::atomic<bool> m_Quit{false};
     bool m_ShutDown;
+    // Submissions publish with release stores; sleeping workers issue the process-wide barrier.
+    bool m_CheapSubmit = false;
     // Workers that committed to sleep on the work semaphore and that no submitter has posted for.
     alignas(64) std::atomic<int> m_SleepingWorkers{0};
 };

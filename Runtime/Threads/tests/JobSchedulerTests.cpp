@@ -156,6 +156,33 @@ TEST_F(JobSchedulerWithHeldWorker, InterleavedGroupsOfEqualPriorityRunInSubmissi
     EXPECT_EQ(expected, recorder.order);
 }
 
+// Submissions from different threads, each ordered after the last by a join, keep their order
+// across groups of equal priority: the job IDs carry over from thread to thread.
+TEST_F(JobSchedulerWithHeldWorker, SubmissionsHandedFromThreadToThreadKeepTheirOrder)
+{
+    Recorder recorder;
+    const JobScheduler::JobGroupID groups[] = { scheduler.BeginGroup(1), scheduler.BeginGroup(1) };
+    ASSERT_TRUE(groups[0] >= 0 && groups[1] >= 0);
+    std::vector<TaggedJob> jobs;
+    for (int i = 0; i < 12; ++i)
+        jobs.push_back({ &recorder, i });
+    // Group 0 gets jobs 0, 3, 6, 9, group 1 the others; each job from a thread of its own.
+    for (TaggedJob& job : jobs)
+    {
+        std::thread submitter([&] { scheduler.SubmitJob(groups[job.tag % 3 == 0 ? 0 : 1], &TaggedJob::Run, &job, nullptr); });
+        submitter.join();
+    }
+
+    gate.released = true;
+    recorder.WaitForCount((int)jobs.size());
+    for (JobScheduler::JobGroupID group : { gateGroup, groups[0], groups[1] })
+        scheduler.WaitForGroup(group);
+    std::vector<int> expected;
+    for (const TaggedJob& job : jobs)
+        expected.push_back(job.tag);
+    EXPECT_EQ(expected, recorder.order);
+}
+
 TEST_F(JobSchedulerWithHeldWorker, WaitingThreadRunsTheGroupsPendingJobs)
 {
     Recorder recorder;
@@ -207,6 +234,40 @@ TEST(JobScheduler, ConcurrentGroupsFromSeveralThreadsGetEveryResult)
     for (std::thread& s : submitters)
         s.join();
     EXPECT_EQ(0, failures.load());
+}
+
+// A worker that is spinning, about to sleep or asleep when a job arrives must run it without
+// anyone waiting for the group: a lost wake-up leaves the job queued until the wait.
+TEST(JobScheduler, ASubmissionWakesTheWorkerWhateverItIsDoing)
+{
+    JobScheduler scheduler(1, 4);
+    const std::thread::id self = std::this_thread::get_id();
+    struct Probe
+    {
+        std::atomic<bool> ran{ false };
+        std::thread::id thread;
+        static void* Run(void* data)
+        {
+            Probe* probe = static_cast<Probe*>(data);
+            probe->thread = std::this_thread::get_id();
+            probe->ran.store(true, std::memory_order_release);
+            return nullptr;
+        }
+    };
+    // Pauses from none to past the workers' spin, so that submissions meet every stage of it.
+    for (int round = 0; round < 300; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds((round * 37) % 1500));
+        Probe probe;
+        JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+        ASSERT_TRUE(scheduler.SubmitJob(group, &Probe::Run, &probe, nullptr));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!probe.ran.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_TRUE(probe.ran.load(std::memory_order_acquire)) << "round " << round;
+        scheduler.WaitForGroup(group);
+        ASSERT_NE(self, probe.thread) << "round " << round;
+    }
 }
 
 TEST(JobScheduler, AFullGroupRefusesFurtherJobsAndRunsTheOnesItTook)
