@@ -68,10 +68,10 @@ public:
         return user;
     }
 
-    // False when the block does not fit the cache; the caller frees it.
-    static bool Keep(int owner, void* user, void* base)
+    // False when the block does not fit the cache; the caller frees it. The capacity is the
+    // block's low-level size, which is always its request's rounded size.
+    static bool Keep(int owner, void* user, size_t capacity)
     {
-        const size_t capacity = LLAllocator::RequestedSize(base);
         Lists& lists = t_Lists;
         if (capacity < kClassBytes || capacity > kMaxCapacity || lists.ended ||
             lists.cachedBytes + capacity > kMaxCachedBytes || (!lists.registered && !Register(lists)))
@@ -207,7 +207,7 @@ OrvexDefaultAllocator<LLAllocator>::~OrvexDefaultAllocator()
 }
 
 template <class LLAllocator>
-bool OrvexDefaultAllocator<LLAllocator>::ValidRequest(size_t size, int alignment)
+__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::ValidRequest(size_t size, int alignment)
 {
     // Checked so that size + alignment + 7 and the low-level prefix cannot wrap.
     return size != 0 && size <= kMaxSize && alignment > 0 && alignment <= kMaxAlignment &&
@@ -215,20 +215,20 @@ bool OrvexDefaultAllocator<LLAllocator>::ValidRequest(size_t size, int alignment
 }
 
 template <class LLAllocator>
-size_t OrvexDefaultAllocator<LLAllocator>::UnderlyingSize(size_t size, int alignment)
+__attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::UnderlyingSize(size_t size, int alignment)
 {
     return SmallBlockCache<LLAllocator>::RoundedSize(size + alignment + 7);
 }
 
 template <class LLAllocator>
-size_t OrvexDefaultAllocator<LLAllocator>::LeadGapFor(const char* base, int alignment)
+__attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::LeadGapFor(const char* base, int alignment)
 {
     const uintptr_t user = reinterpret_cast<uintptr_t>(base) + kHeaderSize;
     return (alignment - (user & (alignment - 1))) & (alignment - 1);
 }
 
 template <class LLAllocator>
-void* OrvexDefaultAllocator<LLAllocator>::WriteHeader(char* base, size_t size, int alignment)
+__attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::WriteHeader(char* base, size_t size, int alignment)
 {
     const size_t leadGap = LeadGapFor(base, alignment);
     char* user = base + leadGap + kHeaderSize;
@@ -243,7 +243,7 @@ void* OrvexDefaultAllocator<LLAllocator>::WriteHeader(char* base, size_t size, i
 }
 
 template <class LLAllocator>
-typename OrvexDefaultAllocator<LLAllocator>::Header OrvexDefaultAllocator<LLAllocator>::ReadHeader(const void* p)
+__attribute__((always_inline)) inline typename OrvexDefaultAllocator<LLAllocator>::Header OrvexDefaultAllocator<LLAllocator>::ReadHeader(const void* p)
 {
     const char* header = static_cast<const char*>(p) - kHeaderSize;
     const uint16_t w0 = ReadU16(header + 0);
@@ -274,7 +274,7 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 }
 
 template <class LLAllocator>
-bool OrvexDefaultAllocator<LLAllocator>::Caches(size_t underlying, int alignment) const
+__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::Caches(size_t underlying, int alignment) const
 {
 #if ORVEX_SANITIZE
     return false; // the sanitizer sees each block come from and go to the C library
@@ -284,7 +284,7 @@ bool OrvexDefaultAllocator<LLAllocator>::Caches(size_t underlying, int alignment
 }
 
 template <class LLAllocator>
-void* OrvexDefaultAllocator<LLAllocator>::TakeCached(size_t size, int alignment, size_t underlying)
+__attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::TakeCached(size_t size, int alignment, size_t underlying)
 {
     if (!Caches(underlying, alignment))
         return nullptr;
@@ -401,7 +401,7 @@ void OrvexDefaultAllocator<LLAllocator>::Deallocate(void* p)
 template <class LLAllocator>
 bool OrvexDefaultAllocator<LLAllocator>::TryDeallocate(void* p)
 {
-    if (!Contains(p))
+    if (!IsOwnLiveBlock(p))
         return false;
     const Header h = ReadHeader(p);
     char* base = static_cast<char*>(p) - h.leadGap - kHeaderSize;
@@ -409,7 +409,7 @@ bool OrvexDefaultAllocator<LLAllocator>::TryDeallocate(void* p)
     {
         // Marked free first: from here on no thread finds it live, and this thread may reuse it.
         SetMarker(p, kFreedMarker, h.alignment);
-        if (SmallBlockCache<LLAllocator>::Keep(m_CacheOwner, p, base))
+        if (SmallBlockCache<LLAllocator>::Keep(m_CacheOwner, p, UnderlyingSize(h.size, h.alignment)))
         {
             Uncount(h.size, h.alignment);
             return true;
@@ -453,19 +453,25 @@ void* OrvexDefaultAllocator<LLAllocator>::Reallocate(void* p, size_t size, int a
 template <class LLAllocator>
 bool OrvexDefaultAllocator<LLAllocator>::Contains(const void* p)
 {
+    return IsOwnLiveBlock(p);
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::IsOwnLiveBlock(const void* p) const
+{
     // A set bit means the address is a block of ours, live or waiting in a thread's cache: its
     // header may be read, and its marker tells which.
     return m_Table.Contains(p) && (MarkerWord(p).load(std::memory_order_acquire) >> 4) == kHeaderMarker;
 }
 
 template <class LLAllocator>
-std::atomic_ref<uint16_t> OrvexDefaultAllocator<LLAllocator>::MarkerWord(const void* p)
+__attribute__((always_inline)) inline std::atomic_ref<uint16_t> OrvexDefaultAllocator<LLAllocator>::MarkerWord(const void* p)
 {
     return std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(const_cast<char*>(static_cast<const char*>(p)) - 2));
 }
 
 template <class LLAllocator>
-void OrvexDefaultAllocator<LLAllocator>::SetMarker(void* p, uint16_t marker, int alignment)
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::SetMarker(void* p, uint16_t marker, int alignment)
 {
     // The alignment is a power of two: its lowest set bit is its highest.
     MarkerWord(p).store(static_cast<uint16_t>((marker << 4) | (__builtin_ctz(alignment) & 0xf)), std::memory_order_release);

@@ -51,22 +51,23 @@ public:
     static Header ReadHeader(const void* p);
 
 private:
-    static bool ValidRequest(size_t size, int alignment);
-    static size_t UnderlyingSize(size_t size, int alignment);
-    static size_t LeadGapFor(const char* base, int alignment);
-    void* WriteHeader(char* base, size_t size, int alignment);
+    __attribute__((always_inline)) bool IsOwnLiveBlock(const void* p) const;
+    __attribute__((always_inline)) static bool ValidRequest(size_t size, int alignment);
+    __attribute__((always_inline)) static size_t UnderlyingSize(size_t size, int alignment);
+    __attribute__((always_inline)) static size_t LeadGapFor(const char* base, int alignment);
+    __attribute__((always_inline)) void* WriteHeader(char* base, size_t size, int alignment);
     // Enters a fresh block into the table and the statistics; frees it and gives null when the
     // table cannot take it.
     void* Adopt(char* base, void* user, size_t size, int alignment);
-    bool Caches(size_t underlying, int alignment) const;
-    void* TakeCached(size_t size, int alignment, size_t underlying);
+    __attribute__((always_inline)) bool Caches(size_t underlying, int alignment) const;
+    __attribute__((always_inline)) void* TakeCached(size_t size, int alignment, size_t underlying);
     // The header's last word, read and written atomically: other threads test it in Contains.
-    static std::atomic_ref<uint16_t> MarkerWord(const void* p);
-    static void SetMarker(void* p, uint16_t marker, int alignment);
-    void Count(size_t size, int alignment);
-    void Uncount(size_t size, int alignment);
-    void CountUsed(int64_t size);
-    void UncountUsed(int64_t size);
+    __attribute__((always_inline)) static std::atomic_ref<uint16_t> MarkerWord(const void* p);
+    __attribute__((always_inline)) static void SetMarker(void* p, uint16_t marker, int alignment);
+    __attribute__((always_inline)) void Count(size_t size, int alignment);
+    __attribute__((always_inline)) void Uncount(size_t size, int alignment);
+    __attribute__((always_inline)) void CountUsed(int64_t size);
+    __attribute__((always_inline)) void UncountUsed(int64_t size);
     void RaisePeak(int64_t used);
 
     AllocationBlockTable<LLAllocator> m_Table;
