@@ -26,7 +26,7 @@ public:
     };
     static_assert(kAddressBits == 48, "the table covers 48-bit addresses");
 
-    AllocationBlockTable() = default;
+    AllocationBlockTable() : m_Id(s_NextId.fetch_add(1, std::memory_order_relaxed) + 1) {}
     ~AllocationBlockTable() { Clear(); }
     AllocationBlockTable(const AllocationBlockTable&) = delete;
     AllocationBlockTable& operator=(const AllocationBlockTable&) = delete;
@@ -43,12 +43,18 @@ public:
         uintptr_t a;
         if (!Addressable(p, a))
             return false;
+        if (Leaf* hinted = HintedLeaf(a))
+        {
+            hinted->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
+            return true;
+        }
         Root* root = GetOrCreate(m_Root);
         Second* second = root ? GetOrCreate(root->entries[RootIndex(a)]) : nullptr;
         Third* third = second ? GetOrCreate(second->entries[SecondIndex(a)]) : nullptr;
         Leaf* leaf = third ? GetOrCreate(third->entries[ThirdIndex(a)]) : nullptr;
         if (!leaf)
             return false;
+        Hint(a, leaf);
         leaf->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
         return true;
     }
@@ -101,11 +107,30 @@ private:
     static size_t WordIndex(uintptr_t a) { return (a >> (kGranularityBits + kBitBits)) & ((1u << kWordBits) - 1); }
     static uint32_t BitMask(uintptr_t a) { return 1u << ((a >> kGranularityBits) & ((1u << kBitBits) - 1)); }
 
+    // The leaf this thread last used, by table and leaf number: blocks freed one after another
+    // mostly lie close together. Leaves live as long as their table, and a table's number is
+    // never reused, so a hint can only lead to a live leaf.
+    struct LeafHint
+    {
+        uint64_t table;
+        uintptr_t leafNumber;
+        Leaf* leaf;
+    };
+    static uintptr_t LeafNumber(uintptr_t a) { return a >> (kGranularityBits + kBitBits + kWordBits); }
+    Leaf* HintedLeaf(uintptr_t a) const
+    {
+        const LeafHint& hint = t_Hint;
+        return hint.table == m_Id && hint.leafNumber == LeafNumber(a) ? hint.leaf : nullptr;
+    }
+    void Hint(uintptr_t a, Leaf* leaf) const { t_Hint = LeafHint{ m_Id, LeafNumber(a), leaf }; }
+
     const std::atomic<uint32_t>* FindWord(const void* p) const
     {
         uintptr_t a;
         if (!Addressable(p, a))
             return nullptr;
+        if (const Leaf* hinted = HintedLeaf(a))
+            return &hinted->words[WordIndex(a)];
         const Root* root = m_Root.load(std::memory_order_acquire);
         if (!root)
             return nullptr;
@@ -115,8 +140,11 @@ private:
         const Third* third = second->entries[SecondIndex(a)].load(std::memory_order_acquire);
         if (!third)
             return nullptr;
-        const Leaf* leaf = third->entries[ThirdIndex(a)].load(std::memory_order_acquire);
-        return leaf ? &leaf->words[WordIndex(a)] : nullptr;
+        Leaf* leaf = third->entries[ThirdIndex(a)].load(std::memory_order_acquire);
+        if (!leaf)
+            return nullptr;
+        Hint(a, leaf);
+        return &leaf->words[WordIndex(a)];
     }
 
     // The table in the slot, made zero-filled when there is none. Two threads that make one at
@@ -165,6 +193,9 @@ private:
         m_TableBytes.store(0, std::memory_order_relaxed);
     }
 
+    static inline std::atomic<uint64_t> s_NextId{0};
+    static inline constinit thread_local LeafHint t_Hint{};
+    const uint64_t m_Id;
     std::atomic<Root*> m_Root{nullptr};
     std::atomic<size_t> m_TableBytes{0};
 };

@@ -171,6 +171,7 @@ OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
 {
     if (m_OverheadSlot < 0)
         m_CountSlot = -1;
+    m_AllSlots = m_UsedSlot >= 0 && m_CountSlot >= 0;
 }
 
 template <class LLAllocator>
@@ -322,6 +323,18 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
 template <class LLAllocator>
 __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
 {
+    // The common case in one go: the thread is entered and its credit covers the block.
+    if (std::atomic<int64_t>* shares = m_AllSlots ? PerThreadCounts::LocalShares() : nullptr)
+    {
+        const int64_t used = shares[m_UsedSlot].load(std::memory_order_relaxed);
+        if (used + static_cast<int64_t>(size) <= 0)
+        {
+            PerThreadCounts::AddTo(shares[m_UsedSlot], static_cast<int64_t>(size));
+            PerThreadCounts::AddTo(shares[m_CountSlot], 1);
+            PerThreadCounts::AddTo(shares[m_OverheadSlot], alignment + 7);
+            return;
+        }
+    }
     CountUsed(static_cast<int64_t>(size));
     if (m_CountSlot >= 0)
     {
@@ -338,6 +351,17 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::C
 template <class LLAllocator>
 __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Uncount(size_t size, int alignment)
 {
+    if (std::atomic<int64_t>* shares = m_AllSlots ? PerThreadCounts::LocalShares() : nullptr)
+    {
+        const int64_t used = shares[m_UsedSlot].load(std::memory_order_relaxed);
+        if (static_cast<int64_t>(size) - used <= kMaxUsedCredit)
+        {
+            PerThreadCounts::AddTo(shares[m_UsedSlot], -static_cast<int64_t>(size));
+            PerThreadCounts::AddTo(shares[m_CountSlot], -1);
+            PerThreadCounts::AddTo(shares[m_OverheadSlot], -(alignment + 7));
+            return;
+        }
+    }
     UncountUsed(static_cast<int64_t>(size));
     if (m_CountSlot >= 0)
     {

@@ -84,6 +84,7 @@ private:
     int m_OverheadSlot;
     std::atomic<size_t> m_Overhead{0};
     std::atomic<size_t> m_Count{0};
+    bool m_AllSlots = false;   // used bytes, count and overhead all per thread
     int m_CacheOwner;   // index of this allocator's lists in the thread caches; -1: no caching
 };
 

@@ -177,11 +177,18 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
 
 void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
 {
+    return AllocateInline(size, alignment, label, options, file, line);
+}
+
+// The entry points below take the manager's steps inline: they run for every block of the program.
+__attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, int alignment, MemLabelId label,
+                                                                          int options, const char* file, int line)
+{
     if (size == 0)
         return nullptr;
     void* p = nullptr;
     BaseAllocator* allocator = GetAllocator(label);
-    if (allocator && NormalizeAlignment(alignment))
+    if (__builtin_expect(allocator != nullptr, 1) && NormalizeAlignment(alignment))
     {
 #if ORVEX_SANITIZE
         p = SystemAllocate(size, alignment);
@@ -189,9 +196,15 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, int 
         p = allocator->Allocate(size, alignment);
 #endif
     }
-    if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-        OutOfMemoryError(size, alignment, label, line, file);
+    if (__builtin_expect(!p, 0))
+        AllocationFailed(size, alignment, label, options, file, line);
     return p;
+}
+
+void MemoryManager::AllocationFailed(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
+{
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
 }
 
 void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemLabelId label, int options,
@@ -229,7 +242,9 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemLabelI
     return p;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+void MemoryManager::Deallocate(void* ptr, MemLabelId label) { DeallocateInline(ptr, label); }
+
+__attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void* ptr, MemLabelId label)
 {
     if (!ptr)
         return;
@@ -237,7 +252,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     free(ptr);
 #else
     BaseAllocator* allocator = GetAllocator(label);
-    if (!(allocator && allocator->TryDeallocate(ptr)))
+    if (__builtin_expect(!(allocator && allocator->TryDeallocate(ptr)), 0))
         DeallocateUnknown(ptr);
 #endif
 }
@@ -326,12 +341,12 @@ void MemoryManager::OutOfMemoryError(size_t size, int alignment, MemLabelId labe
 
 void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, kDefaultMemoryAlignment, label, kAllocateOptionNone, file, line);
+    return GetMemoryManager().AllocateInline(size, kDefaultMemoryAlignment, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, int options,
@@ -340,7 +355,7 @@ void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabel
     return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void ReleaseWithLabel(void* ptr, MemLabelId label) { GetMemoryManager().Deallocate(ptr, label); }
+void ReleaseWithLabel(void* ptr, MemLabelId label) { GetMemoryManager().DeallocateInline(ptr, label); }
 
 void ReleaseWithLabelAtLocation(void* ptr, MemLabelId label, const char*, int) { ReleaseWithLabel(ptr, label); }
 

@@ -71,6 +71,15 @@ public:
     void OutOfMemoryError(size_t size, int alignment, MemLabelId label, int line, const char* file);
 
 private:
+    friend void* AllocateAlignedWithLabel(size_t, int, MemLabelId, int, const char*, int);
+    friend void* AllocateWithLabel(size_t, MemLabelId, const char*, int);
+    friend void ReleaseWithLabel(void*, MemLabelId);
+    __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment, MemLabelId label, int options,
+                                                        const char* file, int line);
+    __attribute__((always_inline)) void DeallocateInline(void* ptr, MemLabelId label);
+    __attribute__((noinline, cold)) void AllocationFailed(size_t size, int alignment, MemLabelId label, int options,
+                                                          const char* file, int line);
+
     BaseAllocator* m_TLSAllocator;
     BaseAllocator* m_Allocators[kMaxAllocators];
     int m_NumAllocators;

@@ -33,12 +33,24 @@ int64_t Sum(int slot);
 // The calling thread's own share (0 before its first Add and after it ended).
 inline int64_t Local(int slot) { return t_Shares.values[slot].load(std::memory_order_relaxed); }
 
+// The calling thread's shares, null until its first Add has entered it (and after it ended).
+inline std::atomic<int64_t>* LocalShares()
+{
+    Shares& shares = t_Shares;
+    return __builtin_expect(shares.registered, 1) ? shares.values : nullptr;
+}
+
+// A change of one of the calling thread's own shares (from LocalShares).
+inline void AddTo(std::atomic<int64_t>& share, int64_t delta)
+{
+    share.store(share.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
 inline void Add(int slot, int64_t delta)
 {
     Shares& shares = t_Shares;
     if (__builtin_expect(!shares.registered, 0))
         return AddFirst(slot, delta);
-    std::atomic<int64_t>& value = shares.values[slot];
-    value.store(value.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    AddTo(shares.values[slot], delta);
 }
 }
