@@ -16,6 +16,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core tzdata
   g++-arm-linux-gnueabihf qemu-user
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libjemalloc2 libmimalloc2.0
 )
 
 missing=()
