@@ -187,6 +187,23 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     sprites.push_back(Sprite("dot_on", Flat(12, 12, white)));
     sprites.push_back(Sprite("tab", Framed(32, 32, Rgb{ 200, 200, 200 }, dark, 3), 6));
     sprites.push_back(Sprite("tab_on", Framed(32, 32, Rgb{ 255, 230, 120 }, dark, 3), 6));
+    for (const char* tab : { "rooms", "book", "options" })
+    {
+        sprites.push_back(Sprite(std::string("tab_") + tab + "_off", Framed(110, 70, Rgb{ 190, 190, 200 }, dark, 4)));
+        sprites.push_back(Sprite(std::string("tab_") + tab + "_on", Framed(110, 70, Rgb{ 255, 220, 90 }, dark, 4)));
+    }
+    // The guide's pointer: an arrow pointing down, outlined so that it shows on any colour.
+    Image pointer = Flat(48, 64, dark, 0);
+    FillRect(pointer, 14, 0, 20, 34, Rgb{ 40, 40, 40 });
+    FillRect(pointer, 17, 0, 14, 34, Rgb{ 255, 200, 30 });
+    for (int row = 0; row < 30; ++row)
+    {
+        const int half = 24 - row * 24 / 30;
+        FillRect(pointer, 24 - half, 34 + row, 2 * half, 1, Rgb{ 255, 200, 30 });
+    }
+    sprites.push_back(Sprite("guide_pointer", pointer));
+    sprites.push_back(Sprite("food_image", Framed(90, 70, Rgb{ 240, 160, 80 }, dark, 3)));
+    sprites.push_back(Sprite("food_image_special", Framed(100, 80, Rgb{ 250, 120, 200 }, dark, 3)));
     for (int room = 1; room <= kRoomCount; ++room)
     {
         const Rgb c = RoomColour(room);

@@ -86,13 +86,16 @@ struct ResourceWriter
         return true;
     }
 
-    // A movie of the art folder: its bytes under <folder>/<name>, its atlas beside it.
-    bool AddMovie(const std::string& folder, const std::string& name)
+    // A movie of the art folder: its bytes under <folder>/<name>, its atlas beside it, in the
+    // resources at the same path or at the one given.
+    bool AddMovie(const std::string& folder, const std::string& name, std::string base = {})
     {
-        const std::string base = folder + "/" + name;
+        const std::string file = folder + "/" + name;
+        if (base.empty())
+            base = file;
         std::string bytes, png;
-        if (!ReadOrFail(AppendPathName(artFolder, base + ".bytes"), bytes) ||
-            !ReadOrFail(AppendPathName(artFolder, base + "_atlas.png"), png))
+        if (!ReadOrFail(AppendPathName(artFolder, file + ".bytes"), bytes) ||
+            !ReadOrFail(AppendPathName(artFolder, file + "_atlas.png"), png))
             return false;
         AddRaw(base, ClassID(TextAsset), TextObjectBytes(name, bytes));
         Texture2D& texture = NewObject<Texture2D>();
@@ -181,6 +184,9 @@ struct ResourceWriter
     bool AddAll()
     {
         if (!AddMovieShaders() || !AddKitAtlas() || !AddMovie(gameart::kSharedMovie, gameart::kSharedMovie))
+            return false;
+        // The tutorial's guide plays the shared movie's guide clips under a name of its own.
+        if (!AddMovie(gameart::kSharedMovie, gameart::kSharedMovie, "guide/guide"))
             return false;
         for (int room = 1; room <= gameart::kRoomCount; ++room)
         {

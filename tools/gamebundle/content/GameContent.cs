@@ -51,19 +51,35 @@ public static class GameContent
 			if (camera != null && camera.GetComponent<UICamera>() == null)
 				camera.AddComponent<UICamera>();
 		}
-		root = new GameObject(WidgetRootName);
-		root.layer = WidgetLayer;
-		root.AddComponent<UIScreenRoot>().heightMode = UIScreenHeightMode.MatchScreen;
-		root.AddComponent<UIRenderPanel>();
-		atlas = NewAtlas(root);
-		GameObject fontObject = UIKitTools.CreateChild(root);
+		return NewKitRoot(WidgetRootName);
+	}
+
+	// A root of widgets with its own atlas and font, which the builders use from then on. The
+	// objects that outlive their scene draw from roots of their own.
+	public static GameObject NewKitRoot(string name)
+	{
+		GameObject go = new GameObject(name);
+		go.layer = WidgetLayer;
+		go.AddComponent<UIScreenRoot>().heightMode = UIScreenHeightMode.MatchScreen;
+		go.AddComponent<UIRenderPanel>();
+		NewAtlas(go);
+		GameObject fontObject = UIKitTools.CreateChild(go);
 		fontObject.name = "Label Font";
-		font = fontObject.AddComponent<UIBitmapFont>();
+		UIBitmapFont made = fontObject.AddComponent<UIBitmapFont>();
 		UIBitmapFontData data = GameFontRecords.Data();
 		data.imageSpriteName = FontSpriteName;
-		font.SetFontData(data);
-		font.SetAtlas(atlas);
-		return root;
+		made.SetFontData(data);
+		made.SetAtlas(go.GetComponent<UISpriteAtlas>());
+		UseRoot(go);
+		return go;
+	}
+
+	// The builders' widgets go under this root, drawn from its atlas and font.
+	public static void UseRoot(GameObject go)
+	{
+		root = go;
+		atlas = go != null ? go.GetComponent<UISpriteAtlas>() : null;
+		font = go != null ? go.GetComponentInChildren<UIBitmapFont>() : null;
 	}
 
 	static UISpriteAtlas NewAtlas(GameObject go)
@@ -210,6 +226,7 @@ public class TitleSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		TitleScreenContent.Build();
+		SharedContent.Build();
 	}
 }
 
@@ -219,6 +236,8 @@ public class RoomSelectSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		HubContent.Build();
+		SharedContent.RoomButtonTouches();
+		SharedContent.Build();
 	}
 }
 
@@ -228,6 +247,7 @@ public class RoomSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		RoomContent.Build();
+		SharedContent.Build();
 	}
 }
 
@@ -237,6 +257,7 @@ public class PictureBookSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		BookContent.Build();
+		SharedContent.Build();
 	}
 }
 
@@ -246,6 +267,7 @@ public class NoticeSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		EmptyScreenContent.Build();
+		SharedContent.Build();
 	}
 }
 
@@ -255,6 +277,7 @@ public class DailySceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		NoticeContent.BuildGetNotice();
+		SharedContent.Build();
 	}
 }
 
@@ -264,6 +287,7 @@ public class GuideSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		EmptyScreenContent.Build();
+		SharedContent.Build();
 	}
 }
 
@@ -273,6 +297,7 @@ public class OptionsSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		OptionsContent.BuildMenu();
+		SharedContent.Build();
 	}
 }
 
@@ -282,6 +307,7 @@ public class HelpSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		OptionsContent.BuildHelp();
+		SharedContent.Build();
 	}
 }
 
@@ -291,5 +317,6 @@ public class SettingsSceneContent : MonoBehaviour
 	{
 		GameContent.StartUp();
 		OptionsContent.BuildSettings();
+		SharedContent.Build();
 	}
 }

@@ -36,22 +36,61 @@ public static class RoomContent
 		GameObject world = BuildWorld();
 		BuildDoors(widgetRoot, room);
 		GameObject table = BuildTable(room);
+		BuildMenu(world, widgetRoot);
 		GameObject target = BuildGaugeAndLabels(widgetRoot);
 		GameObject flow = GameContent.Node(GameNames.FlowControllerObject, null);
 		flow.AddComponent<GameFlowController>();
 		return new GameObject[] { widgetRoot, world, table, target, flow };
 	}
 
+	static readonly Color Dark = new Color(0.1f, 0.1f, 0.1f, 1);
+
+	public static Vector2 FoodButtonPlace(int food)
+	{
+		return new Vector2(food % 2 == 1 ? -120 : 120, food <= 2 ? 280 : 60);
+	}
+
+	// The food menu in front of the room: the four foods with their prices and durations, the
+	// close button, and the door button below the panel. The flow controller finds it under the
+	// room's root, so it is a widget root of its own there.
+	static void BuildMenu(GameObject roomRoot, GameObject widgetRoot)
+	{
+		GameObject menu = GameContent.NewKitRoot(GameNames.RoomMenu);
+		menu.transform.parent = roomRoot.transform;
+		menu.transform.localPosition = new Vector3(0, 0, -0.05f);
+		GameObject panel = GameContent.Node(GameNames.MenuPanel, menu.transform);
+		panel.transform.localPosition = Vector3.zero;
+		GameObject content = GameContent.Node(GameNames.MenuContent, panel.transform);
+		content.transform.localPosition = Vector3.zero;
+		GameContent.Sprite(content, "MenuBack", "panel", 0, 170, 560, 460);
+		for (int f = 1; f <= 4; ++f)
+		{
+			Vector2 at = FoodButtonPlace(f);
+			GameObject button = GameContent.Button(f == 2 ? GameNames.FoodButton2 : "FoodButton" + f, content.transform,
+				at.x, at.y, 200, 120, menu, "OnFoodButton" + f, "button");
+			GameContent.Label(button, "Number", "FOOD " + f, 0, 30, 22, Dark);
+			GameContent.Label(content, GameNames.MenuPriceLabels[f], "", at.x, at.y - 10, 20, Dark);
+			GameContent.Label(content, GameNames.MenuDurationLabels[f], "", at.x, at.y - 40, 20, Dark);
+		}
+		GameContent.SpriteOn(GameContent.Node(GameNames.MenuSprite, content.transform), "white", -240, 380, 8, 8).SetAlpha(0);
+		GameObject close = GameContent.Button("MenuClose", content.transform, 250, 370, 48, 48, menu, "OnCloseButton", "button");
+		GameContent.Label(close, "Label", "X", 0, 0, 28, Dark);
+		GameObject door = GameContent.Button("DoorButton", menu.transform, 250, -380, 96, 64, menu, "OnDoorButton", "button");
+		GameContent.Label(door, "Label", "PEEK", 0, 0, 20, Dark);
+		// Hidden from the start: arrivals wait while the panel is shown.
+		panel.SetActiveRecursively(false);
+		menu.AddComponent<MenuScreen>();
+		// A touch of the table opens the menu.
+		UIMessageTrigger table = GameObject.Find(GameNames.TableRoot).AddComponent<UIMessageTrigger>();
+		table.target = menu;
+		table.messageName = "OnFoodPlaceTapped";
+		GameContent.UseRoot(widgetRoot);
+	}
+
 	// The character template (inactive), the characters' container, the effect and the visitor.
 	static GameObject BuildWorld()
 	{
 		GameObject roomRoot = GameContent.Node(GameNames.RoomRoot, null);
-		GameObject menu = GameContent.Node(GameNames.RoomMenu, roomRoot.transform);
-		MenuScreen screen = menu.AddComponent<MenuScreen>();
-		GameObject panel = GameContent.Node("MenuPanel", menu.transform);
-		panel.active = false;
-		screen.panel = panel.transform;
-
 		GameObject template = GameContent.Node(GameNames.CharacterTemplate, roomRoot.transform);
 		GameObject body = Movie(GameNames.MainCharacterTag, template.transform);
 		body.tag = GameNames.MainCharacterTag;
@@ -131,8 +170,8 @@ public static class RoomContent
 		return table;
 	}
 
-	// The food gauge at the bottom, and the money and score labels that pulse on rewards, with
-	// the header's corner as where collected characters fly.
+	// The food gauge at the bottom, and the header's corner as where collected characters fly
+	// (the header bar's money and score labels pulse on rewards).
 	static GameObject BuildGaugeAndLabels(GameObject widgetRoot)
 	{
 		GameObject gauge = GameContent.Node(GameNames.FoodGauge, widgetRoot.transform);
@@ -143,10 +182,6 @@ public static class RoomContent
 		bar.SetColor(new Color(0.95f, 0.55f, 0.2f, 1));
 		gauge.AddComponent<UIValueSlider>().foreground = bar.transform;
 
-		GameContent.Sprite(widgetRoot, GameNames.MoneyPulse, "coin", -280, 440, 32, 32);
-		GameContent.Sprite(widgetRoot, GameNames.ScorePulseA, "star", 120, 440, 32, 32);
-		GameContent.Sprite(widgetRoot, GameNames.ScorePulseB, "star", 160, 440, 20, 20);
-		GameContent.Sprite(widgetRoot, GameNames.FlashPulse, "white", 140, 440, 48, 48).SetAlpha(0);
 		GameObject target = GameContent.Node(GameNames.CollectTarget, null);
 		target.transform.position = new Vector3(2.5f, 4.4f, 0);
 		return target;
