@@ -91,7 +91,10 @@ bool DetachCurrentThreadFromMono()
         return false;
     if (--entry->count == 0)
     {
-        mono_thread_detach(entry->monoThread);
+        // The thread's managed object may have moved in a collection since the attach: the
+        // runtime's current one is the live pointer.
+        MonoThread* current = mono_thread_current();
+        mono_thread_detach(current != nullptr ? current : entry->monoThread);
         *entry = AttachedThread();
     }
     return true;
