@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
 # Builds the tree and the game bundle, then plays the game headless from a prepared saved
-# state: the title, the hub and the first room, whose doors a drag slides open; a second
-# start in the same user folder opens the picture book. Every tenth frame is written as a
-# PNG file, the book's in a folder of their own.
+# state: the title, the hub and the first room, whose doors a drag slides open, then the
+# picture book from the header's tab. Every tenth frame is written as a PNG file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/setup.sh"
 build=${ORVEX_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja "$@"
-cmake --build "$build" --target orvex-player orvex_game_bundle orvex_game_book_bundle orvex-analytics-collector
+cmake --build "$build" --target orvex-player orvex_game_bundle orvex-analytics-collector
 out=${ORVEX_FRAMES_DIR:-$here/game-frames}
 user=${ORVEX_GAME_USER_FOLDER:-$build/GameBundle-user}
-mkdir -p "$out/book"
-rm -f "$out"/frame-*.png "$out"/book/frame-*.png   # no frames left over from a longer run
+mkdir -p "$out"
+rm -f "$out"/frame-*.png   # no frames left over from a longer run
 # The state's day and food times are read against this clock, in UTC.
 export TZ=UTC
 clock=1773144000   # 2026-03-10 12:00 UTC
@@ -29,8 +28,6 @@ export ORVEX_ANALYTICS_COLLECTOR=$(sed -n 's/^analytics collector: //p' "$hits")
 export ORVEX_ANALYTICS_STORE="$user/analytics.sqlite"
 player="$build/tools/player/orvex-player"
 "$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" \
-  --frame-count 660 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
-"$player" --bundle "$build/tests/GameBookBundle" --user-folder "$user" --frames "$out/book" \
-  --clock-start "$((clock + 600))" --frame-count 120 --frame-step 10
+  --frame-count 900 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
 echo "$(($(wc -l < "$hits") - 1)) page views collected"
-echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out, $(ls "$out/book" | grep -c '^frame-.*\.png$') to $out/book"
+echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out"

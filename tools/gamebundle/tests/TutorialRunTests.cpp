@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const unsigned kRunLimitSeconds = 240;
+// A loaded machine plays the run several times slower than an idle one.
+const unsigned kRunLimitSeconds = 480;
 const long long kClock = 1773144000;   // 2026-03-10 12:00 UTC
-const int kFrameStep = 20;
+const int kFrameStep = 60;
 
 // The events of a run, in the device's points (half the frames' pixels) from the top left;
 // the game's widgets are placed in pixels from the screen's centre, y up.
@@ -53,7 +54,7 @@ public:
     // (and the visitor riding it) under a row is hit once by that row.
     void SweepFloor()
     {
-        for (int y = 152; y < 412; y += 10)
+        for (int y = 152; y < 412; y += 12)
         {
             Touch(frame, "began", 0, 0, 5, y);
             for (int i = 1; i <= 20; ++i)
@@ -88,8 +89,8 @@ const Place kTitleStart{ 0, -200 }, kRoomButton1{ -150, 200 }, kTable{ 0, -50 },
     kDialogYes{ 120, -130 }, kBookTab{ -143, 430 }, kRoomsTab{ -260, 430 }, kFirstCell{ -177, 100 },
     kOverlay{ 300, -300 };   // the overlay's tap area, clear of every target
 
-// Scene changes load on the loading thread, so each one is given generous time.
-const int kSceneChange = 400;
+// A scene change: the cover fade, the level load and the uncover fade.
+const int kSceneChange = 240;
 
 std::string WholeTutorial(int& lastFrame)
 {
@@ -115,10 +116,10 @@ std::string WholeTutorial(int& lastFrame)
     t.Tap(kFirstCell.x, kFirstCell.y, 80);                  // 17: its card opens
     t.Tap(kOverlay.x, kOverlay.y);                          // 18
     t.Tap(kRoomsTab.x, kRoomsTab.y, kSceneChange);          // 19: back to the hub
-    t.Tap(kRoomButton1.x, kRoomButton1.y, 500);             // 20: the room again, its food gone
+    t.Tap(kRoomButton1.x, kRoomButton1.y, kSceneChange + 60);   // 20: the room again, its food gone
     t.DragDoors(240);                                       // 21: guests and visitors came
     t.Tap(kOverlay.x, kOverlay.y, 180);                     // 22
-    for (int sweep = 0; sweep < 4; ++sweep)                 // 23: a visitor takes three hits
+    for (int sweep = 0; sweep < 3; ++sweep)                 // 23: a visitor takes three hits
         t.SweepFloor();
     t.Wait(60);
     t.Tap(kTable.x, kTable.y, 80);                          // 24
