@@ -177,8 +177,10 @@ protected:
 
     int Run(const std::vector<std::string>& extra)
     {
+        // A fixed seed: where the guests walk, and so what the sweeps hit, is the same in every run.
         std::vector<std::string> args = { "--bundle", ORVEX_GAME_BUNDLE, "--user-folder", UserFolder(),
-                                          "--frames", (root / "frames").string(), "--clock-start", std::to_string(kClock) };
+                                          "--frames", (root / "frames").string(), "--clock-start", std::to_string(kClock),
+                                          "--random-seed", "2" };
         args.insert(args.end(), extra.begin(), extra.end());
         const std::string collectorURL = collector.GetURL(), store = (root / "hits.sqlite").string();
         ChildResult result = RunInChild([&] {
