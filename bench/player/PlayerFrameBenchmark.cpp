@@ -5,15 +5,12 @@
 // reference is the same draws issued with plain OpenGL ES calls, run by this
 // program in a process of its own and timed the same way.
 
+#include "bench/ProcessCpu.h"
 #include "bench/RatioReporter.h"
 #include "bench/player/PlainGLScene.h"
 #include "tools/samplebundle/SampleBundle.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -33,31 +28,6 @@ const int kLongRun = 150;
 const double kFrameBudgetSeconds = 1.0 / 60;
 
 const char* const kPlainGLFramesOption = "--plain-gl-frames";
-
-// Seconds of CPU a process takes from start to exit; negative on failure.
-double ProcessCpuSeconds(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    rusage usage = {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Seconds of CPU the player takes for this many frames; negative on failure.
 double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const std::string& bundle = ORVEX_SAMPLE_BUNDLE)

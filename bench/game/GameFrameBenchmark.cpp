@@ -1,0 +1,234 @@
+// CPU per display frame of the player on the game bundle: a busy room against the title
+// screen, both from the same saved state and measured in the same run. The busy room is the
+// first room with a special food on its table, every place taken (24 characters walking and
+// six visitors on them), its doors dragged open, then a sweeping drag over the floor every
+// 40 frames that collects characters (their sparkles and flights to the header) while the
+// game's clock moves so that new ones walk in. Each case runs the player twice, a short and
+// a long run, so that start-up and shut-down cancel out; the time is the process's CPU (all
+// its threads), not the wall clock, which the display link paces.
+//
+//   orvex_game_frame_bench [benchmark options]
+//   orvex_game_frame_bench --busy-room-frames <folder>   writes every 20th frame of the busy
+//                                                        room's long run as PNG files
+
+#include "bench/ProcessCpu.h"
+#include "bench/RatioReporter.h"
+#include "Platform/UserDefaults/NSUserDefaults.h"
+#include "tools/analytics-collector/AnalyticsCollector.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const int kShortRun = 300;
+const int kLongRun = 900;
+const int kRepetitions = 5;
+const double kFrameBudgetSeconds = 1.0 / 60;
+
+const int kRoomCharacters = 24;        // the most a room restores, the special food's capacity
+const int kSweepPeriod = 40;
+const char* const kFramesOption = "--busy-room-frames";
+
+// The game's day of a moment: it turns at 05:00 in the game's zone (UTC for these runs).
+std::string GameDay(std::time_t now)
+{
+    std::time_t shifted = now - 5 * 3600;
+    std::tm day = {};
+    gmtime_r(&shifted, &day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &day);
+    return text;
+}
+
+// The same saved state for both cases: the tutorial done, today's once-a-day screen seen, the
+// first room current with its special food placed ten minutes ago, every place taken by the
+// room's characters (all got before) and a visitor on every fourth. The game runs on the
+// system clock: the first level's scripts start before the launcher could set a clock of its
+// own, and the food must still be running when the room starts.
+bool WriteSavedState(const fs::path& userFolder)
+{
+    fs::remove_all(userFolder);
+    fs::create_directories(userFolder);
+    NSUserDefaults defaults(NSUserDefaults::StandardPathForUserFolder(userFolder.string()));
+    const std::time_t now = std::time(nullptr);
+    defaults.SetInteger("ProgressComplete", 1);
+    defaults.SetInteger("FirstLaunchTracked", 1);
+    defaults.SetInteger("CurrentRoom", 1);
+    defaults.SetObject("DailyScreenDate", GameDay(now));
+    defaults.SetInteger("RoomFood_1", 4);
+    defaults.SetObject("RoomFoodStartTime_1", std::to_string(now - 600));
+    defaults.SetObject("RoomLastArrivalTime_1", std::to_string(now));
+    defaults.SetInteger("RoomArrivalCount_1", kRoomCharacters + 1);
+    defaults.SetInteger("RoomArrivalsSinceFood_1", kRoomCharacters);
+    std::string characters, visitors;
+    for (int slot = 1; slot <= kRoomCharacters; ++slot)
+    {
+        // The first room's six characters, each got once.
+        characters += std::to_string(slot) + "\t" + std::to_string(1 + slot % 6) + "\n";
+        if (slot % 4 == 2)
+            visitors += std::to_string(slot) + "\t1\n";
+    }
+    defaults.SetObject("RoomCharacters_1", characters);
+    defaults.SetObject("RoomVisitors_1", visitors);
+    for (int id = 1; id <= 6; ++id)
+        defaults.SetInteger("KelmarCount_" + std::to_string(id), 1);
+    // Its notice of a complete room already seen: collects keep the room in place.
+    defaults.SetInteger("RoomVisited_1", 1);
+    return defaults.Synchronize();
+}
+
+// Touches are in the device's points (320 x 480); the floor spans about x 10-310, y 155-405.
+std::string BusyRoomTimeline()
+{
+    std::string events;
+    auto touch = [&events](int frame, const char* phase, int x, int y) {
+        events += std::to_string(frame) + " touch 0 " + phase + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    // The left door dragged to the left edge slides both open.
+    touch(60, "began", 150, 240);
+    for (int i = 1; i <= 15; ++i)
+        touch(60 + i, "moved", 150 - 10 * i, 240);
+    touch(76, "ended", 0, 240);
+    const int rows[] = { 190, 330, 250, 380, 220, 300 };
+    int sweep = 0;
+    for (int start = 150; start + 20 < kLongRun; start += kSweepPeriod, ++sweep)
+    {
+        const int y = rows[sweep % 6];
+        const bool rightwards = sweep % 2 == 0;
+        auto x = [rightwards](int step) { return rightwards ? 20 + 18 * step : 300 - 18 * step; };
+        touch(start, "began", x(0), y);
+        for (int step = 1; step <= 15; ++step)
+            touch(start + step, "moved", x(step), y + (step % 2 ? 12 : -12));
+        touch(start + 16, "ended", x(15), y);
+        // A minute and a half of game time a sweep: the food brings about two characters.
+        events += std::to_string(start + 20) + " clock-advance 90\n";
+    }
+    return events;
+}
+
+struct Scene
+{
+    const char* bundle;
+    bool busyRoom;
+};
+const Scene kTitle{ ORVEX_GAME_BUNDLE, false };
+const Scene kBusyRoom{ ORVEX_GAME_ROOM_BUNDLE, true };
+
+// Seconds of CPU the player takes for this many frames from the saved state; negative on
+// failure. With a frames folder every 20th frame is written there.
+double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, const std::string& framesFolder = "")
+{
+    if (!WriteSavedState(folder / "user"))
+        return -1;
+    std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", scene.bundle, "--user-folder", (folder / "user").string(),
+                                      "--frame-count", std::to_string(frames) };
+    if (scene.busyRoom)
+    {
+        const fs::path timeline = folder / "busy-room-timeline.txt";
+        std::ofstream(timeline) << BusyRoomTimeline();
+        args.insert(args.end(), { "--timeline", timeline.string() });
+    }
+    if (!framesFolder.empty())
+        args.insert(args.end(), { "--frames", framesFolder, "--frame-step", "20" });
+    return ProcessCpuSeconds(args);
+}
+
+fs::path RunFolder(const char* what)
+{
+    fs::path folder = fs::temp_directory_path() / ("orvex-game-bench-" + std::to_string(::getpid()) + "-" + what);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void MeasureFrames(benchmark::State& state, const Scene& scene, const char* what)
+{
+    const fs::path folder = RunFolder(what);
+    for (auto _ : state)
+    {
+        const double shortRun = PlayerCpuSeconds(scene, kShortRun, folder);
+        const double longRun = PlayerCpuSeconds(scene, kLongRun, folder);
+        if (shortRun < 0 || longRun < 0)
+        {
+            state.SkipWithError("the player failed");
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+    }
+    fs::remove_all(folder);
+}
+
+void BM_TitleFrame(benchmark::State& state) { MeasureFrames(state, kTitle, "title"); }
+void BM_BusyRoomFrame(benchmark::State& state) { MeasureFrames(state, kBusyRoom, "room"); }
+BENCHMARK(BM_TitleFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusyRoomFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+double Median(const RatioReporter& reporter, const std::string& name)
+{
+    auto run = reporter.times.find(name + "/iterations:1/repeats:" + std::to_string(kRepetitions) + "/manual_time_median");
+    return run != reporter.times.end() ? run->second : -1;
+}
+
+// The game's page views go to a collector in this process, on a free loopback port, as on
+// a device with its network; the players' stores stay in the run's folder.
+struct ServicesForRuns
+{
+    ServicesForRuns() : folder(RunFolder("services"))
+    {
+        if (collector.Start())
+            setenv("ORVEX_ANALYTICS_COLLECTOR", collector.GetURL().c_str(), 1);
+        setenv("ORVEX_ANALYTICS_STORE", (folder / "hits.sqlite").string().c_str(), 1);
+        // The saved state's day and food times are read in the game's zone.
+        setenv("TZ", "UTC", 1);
+    }
+    ~ServicesForRuns()
+    {
+        collector.Stop();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    AnalyticsCollector collector;
+};
+}
+
+int main(int argc, char** argv)
+{
+    ServicesForRuns services;
+    if (argc >= 3 && std::string(argv[1]) == kFramesOption)
+    {
+        const fs::path folder = RunFolder("frames");
+        fs::create_directories(argv[2]);
+        const double seconds = PlayerCpuSeconds(kBusyRoom, kLongRun, folder, argv[2]);
+        fs::remove_all(folder);
+        if (seconds < 0)
+        {
+            std::fprintf(stderr, "the player failed\n");
+            return 1;
+        }
+        std::printf("%d frames of the busy room written to %s (%.2f s of CPU)\n", kLongRun, argv[2], seconds);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double title = Median(reporter, "BM_TitleFrame");
+    const double room = Median(reporter, "BM_BusyRoomFrame");
+    if (title > 0 && room > 0)
+        std::printf("\nCPU per frame (median of %d): title %.3f ms, busy room %.3f ms (%.0f%% of the 60 Hz budget); "
+                    "ratio busy room / title: %.2f\n",
+                    kRepetitions, title, room, 100 * room * 1e-3 / kFrameBudgetSeconds, room / title);
+    benchmark::Shutdown();
+    return 0;
+}
