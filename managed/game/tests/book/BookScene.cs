@@ -57,9 +57,6 @@ namespace BookFixtures
 			Header.Ensure();
 			GamePlaceholders.PlaceholderCalls.Log.Clear();
 			TutorialFixtures.GuideOverlay.Destroy();
-			// A device has touches only; the host answers the desktop platform (for the
-			// analytics façades), where the dispatcher would also see each touch as the mouse.
-			Finger.Dispatcher().mouseInput = false;
 		}
 
 		// The start-up object and its fader, made once; every case starts in `scene`.

@@ -8,7 +8,6 @@
 
 #include "Platform/UIKit/UIApplication.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "managed/game/tests/GameTestRuntime.h"
@@ -31,7 +30,6 @@ MonoString* HostLastOpenedUrl()
     return reinterpret_cast<MonoString*>(GameString(urls.empty() ? std::string() : urls.back()));
 }
 
-void HostPlatform(int platform) { SetRuntimePlatformAnswer(platform); }
 }
 
 void RegisterHubSuiteClasses() { RegisterRoomSuiteClasses(); }
@@ -46,5 +44,4 @@ void EnsureHubScene()
     AddHubMovie();
     RegisterTagName(kFirstUserTag + 3, "Placeholder");
     mono_add_internal_call("HubFixtures.HubHost::LastOpenedUrl", reinterpret_cast<const void*>(&HostLastOpenedUrl));
-    mono_add_internal_call("HubFixtures.HubHost::Platform", reinterpret_cast<const void*>(&HostPlatform));
 }

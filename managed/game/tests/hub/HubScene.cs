@@ -13,8 +13,6 @@ namespace HubFixtures
 	{
 		// The last URL the application was asked to open, "" when none.
 		[MethodImpl(MethodImplOptions.InternalCall)] public static extern string LastOpenedUrl();
-		// The platform the engine reports (8 the device, 0 the editor).
-		[MethodImpl(MethodImplOptions.InternalCall)] public static extern void Platform(int platform);
 	}
 
 	// Levels that are loaded as soon as they are asked for; the loaded level stays the one
@@ -183,7 +181,7 @@ namespace HubFixtures
 				Host.RunFrame(RoomScene.FrameTime);
 			Levels = new HubLevels();
 			GameBootstrap.Levels = Levels;
-			Dispatcher();
+			Finger.Dispatcher();
 
 			GameObject screen = Node(GameNames.RoomSelectObject, null);
 			GameObject scroll = Node(GameNames.ScrollRoot, null);
@@ -256,19 +254,6 @@ namespace HubFixtures
 			PlaceholderCalls.Log.Clear();
 			TutorialGuide.ActionReported = code => PlaceholderCalls.Record("TutorialGuide.OnAction " + code);
 			return Screen;
-		}
-
-		// The kit's dispatcher as on the device: touches only (in the editor it would take the
-		// mouse the touches emulate as well, and every tap would click twice).
-		public static UICamera Dispatcher()
-		{
-			if (GameObject.Find("UI Camera").GetComponent<UICamera>() == null)
-			{
-				HubHost.Platform(8);
-				Finger.Dispatcher();
-				HubHost.Platform(0);
-			}
-			return Finger.Dispatcher();
 		}
 
 		public static void TearDown()

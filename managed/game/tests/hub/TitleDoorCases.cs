@@ -87,7 +87,7 @@ namespace HubFixtures
 				dragger.dragMode = UIObjectDragger.DragMode.None;
 				grip.AddComponent<SlidingDoor>();
 			}
-			Hub.Dispatcher();
+			Finger.Dispatcher();
 			// The room reads touches through the main camera.
 			if (Camera.main == null)
 				RoomScene.AddCamera();

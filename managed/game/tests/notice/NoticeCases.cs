@@ -6,6 +6,14 @@ using UiKitFixtures;
 
 namespace NoticeFixtures
 {
+	// Counts what the kit's dispatcher tells the object it is on.
+	public class TapCounter : MonoBehaviour
+	{
+		public int presses, releases, taps;
+		public void OnPressChange(bool pressed) { if (pressed) ++presses; else ++releases; }
+		public void OnTapped() { ++taps; }
+	}
+
 	// The notice scene: the row, the room dialog, the card, going on and the finale.
 	public static class NoticeCases
 	{
@@ -88,6 +96,20 @@ namespace NoticeFixtures
 			f.Check(Notice.SceneAtlas.GetReplacement() == null, "room 4 has none and keeps the scene's");
 			NoticeHost.RemoveResource(GameNames.NoticeAtlasPrefix + 3);
 			Object.DestroyImmediate(roomAtlas);
+			return f.ToString();
+		}
+
+		// A finger's tap reaches the tapped object as one press, one release and one tap: the
+		// touches' mouse emulation is not taken as a second finger.
+		public static string OneTapReachesTheAreaOnce()
+		{
+			Failures f = new Failures();
+			Open(2);
+			TapCounter counter = Notice.BeginArea.AddComponent<TapCounter>();
+			Finger.Tap(0, 0);
+			f.Equal("1 1 1", counter.presses + " " + counter.releases + " " + counter.taps, "presses, releases, taps");
+			Object.DestroyImmediate(counter);
+			DialogBox.Close();
 			return f.ToString();
 		}
 

@@ -27,6 +27,7 @@ using GetNoticeScene = NoticeCase;
 
 TEST_F(NoticeScene, RowOfTheRoomIsCentred) { EXPECT_EQ(RunGameCase("NoticeCases", "RowOfTheRoomIsCentred"), ""); }
 TEST_F(NoticeScene, RoomAtlasReplacesTheScenesWhenThere) { EXPECT_EQ(RunGameCase("NoticeCases", "RoomAtlasReplacesTheScenesWhenThere"), ""); }
+TEST_F(NoticeScene, OneTapReachesTheAreaOnce) { EXPECT_EQ(RunGameCase("NoticeCases", "OneTapReachesTheAreaOnce"), ""); }
 TEST_F(NoticeScene, BeginTapOpensTheRoomDialogOnce) { EXPECT_EQ(RunGameCase("NoticeCases", "BeginTapOpensTheRoomDialogOnce"), ""); }
 TEST_F(NoticeScene, CardZoomsThenItsMarkBlinks) { EXPECT_EQ(RunGameCase("NoticeCases", "CardZoomsThenItsMarkBlinks"), ""); }
 TEST_F(NoticeScene, GoingOnJinglesByRoomAndContinuesOnce) { EXPECT_EQ(RunGameCase("NoticeCases", "GoingOnJinglesByRoomAndContinuesOnce"), ""); }

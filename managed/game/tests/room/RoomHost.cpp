@@ -4,13 +4,18 @@
 // cases.
 #include "managed/game/tests/room/RoomHost.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/loader.h>
+#include <unistd.h>
 
+#include "Platform/AnalyticsClient/AnalyticsClient.h"
+#include "plugins/PluginEntryPoints.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -78,6 +83,28 @@ void AddRoomMovies()
     AddMovieResources(ORVEX_ROOM_MOVIE, "room", paths);
 }
 
+const int kDevicePlatform = 8;
+
+std::filesystem::path AnalyticsStore()
+{
+    return std::filesystem::temp_directory_path() / ("orvex-room-host-hits-" + std::to_string(::getpid()) + ".sqlite");
+}
+
+void KeepAnalyticsHitsHere()
+{
+    std::filesystem::remove(AnalyticsStore());
+    AnalyticsTrackerClient::SharedTracker().Configure(AnalyticsStore().string(), "http://127.0.0.1:1/collect");
+    // The sends' failures are expected; anything else the entry points report is still shown.
+    SetPluginLogSink([](const std::string& line) {
+        if (line.find(".dispatch") == std::string::npos)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    });
+    std::atexit([] {
+        AnalyticsTrackerClient::SharedTracker().WaitForDispatches();
+        std::filesystem::remove(AnalyticsStore());
+    });
+}
+
 void HostSeed(int seed) { GetScriptingRandomGenerator().SetSeed(static_cast<uint32_t>(seed)); }
 void HostScriptFrame(float seconds) { RunGameFrame(seconds); }
 }
@@ -132,8 +159,12 @@ void EnsureRoomScene()
 #endif
     RegisterTagName(kFirstUserTag + 1, "Kelmar");
     RegisterTagName(kFirstUserTag + 2, "Obasan");
-    // The analytics façades act on the device only.
-    SetRuntimePlatformAnswer(0);
+    // The host answers as the device, so that the kit's dispatcher takes touches only: in the
+    // editor it would also take the mouse events the touches emulate, and every tap would
+    // count twice. The analytics façades act on the device too; their hits stay in a store of
+    // this process's own and are sent nowhere.
+    SetRuntimePlatformAnswer(kDevicePlatform);
+    KeepAnalyticsHitsHere();
     mono_add_internal_call("RoomFixtures.RoomHost::Seed", reinterpret_cast<const void*>(&HostSeed));
     mono_add_internal_call("RoomFixtures.RoomHost::ScriptFrame", reinterpret_cast<const void*>(&HostScriptFrame));
 }

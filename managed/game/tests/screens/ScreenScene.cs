@@ -64,13 +64,7 @@ namespace ScreenFixtures
 
 		public static void Seconds(float seconds) { Frames(Mathf.CeilToInt(seconds / FrameTime)); }
 
-		// The room host answers as a desktop platform, where the dispatcher would also take the
-		// mouse the touches emulate: fingers only, as on the device.
-		public static void Tap(Vector2 at)
-		{
-			Finger.Dispatcher().mouseInput = false;
-			Finger.Tap(at.x, at.y);
-		}
+		public static void Tap(Vector2 at) { Finger.Tap(at.x, at.y); }
 
 		// The actions reported since the last call; from the first call on they are heard.
 		public static List<string> TutorialActions()

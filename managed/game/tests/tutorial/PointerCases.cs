@@ -180,9 +180,6 @@ namespace TutorialFixtures
 		{
 			Tutorial.Build(1, GameNames.RoomSelectScene);
 			TutorialGuide.RefreshForScene();
-			// Touches only, as on the device: the host answers a desktop platform, where the
-			// touches' mouse emulation would click as well.
-			Finger.Dispatcher().mouseInput = false;
 			Failures f = new Failures();
 			Finger.Tap(0, 200);
 			f.Equal(2, Tutorial.Step(), "first tap");
