@@ -4,7 +4,6 @@
 // cases.
 #include "managed/game/tests/room/RoomHost.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,11 +93,8 @@ void KeepAnalyticsHitsHere()
 {
     std::filesystem::remove(AnalyticsStore());
     AnalyticsTrackerClient::SharedTracker().Configure(AnalyticsStore().string(), "http://127.0.0.1:1/collect");
-    // The sends' failures are expected; anything else the entry points report is still shown.
-    SetPluginLogSink([](const std::string& line) {
-        if (line.find(".dispatch") == std::string::npos)
-            std::fprintf(stderr, "%s\n", line.c_str());
-    });
+    // What the entry points report here is expected: no session started, nothing collecting.
+    SetPluginLogSink([](const std::string&) {});
     std::atexit([] {
         AnalyticsTrackerClient::SharedTracker().WaitForDispatches();
         std::filesystem::remove(AnalyticsStore());
