@@ -323,7 +323,8 @@ std::string SharedMovieDescription()
       << "bitmap 2 lock image=" << kLockImage << " texture=atlas\n"
       << "bitmap 3 hand flat=20x28:ffd040 texture=atlas\n"
       << "bitmap 4 ring flat=32x32:ffffff texture=atlas\n"
-      << "bitmap 5 burst flat=16x16:ffe060 texture=atlas\n";
+      << "bitmap 5 burst flat=16x16:ffe060 texture=atlas\n"
+      << "bitmap 6 confetti flat=40x40:" << Hex(kFinaleColour) << " texture=atlas\n";
     d << "sprite 100 loading\n";
     for (int f = 1; f <= 8; ++f)
         d << "  frame\n    place 1 1 matrix=" << f << ",0,0,1," << -4 * f << ",-4\n";
@@ -334,6 +335,11 @@ std::string SharedMovieDescription()
         d << TwoFrameSprite(102 + i, pointers[i], 3, 14, 4 * (i + 1));
     d << TwoFrameSprite(106, "get_effect", 5, 8, 4);
     d << TwoFrameSprite(107, "notice_effect", 4, 16, 4);
+    // The finale's movie, stopped at its parade label while it shakes in, then bobbing.
+    d << "sprite 108 finale\n  label parade 1\n";
+    for (int f = 0; f < 3; ++f)
+        d << "  frame\n" << Place(6, 1, -20, -20 - 6 * f);
+    d << "end\n";
     return d.str();
 }
 

@@ -29,6 +29,9 @@ constexpr Rgb kKeyholeColour{ 230, 200, 40 };
 // The colour of the rare character's sparkles on the get notice.
 constexpr Rgb kSparkleColour{ 110, 225, 255 };
 
+// The colour of the notice finale's movie.
+constexpr Rgb kFinaleColour{ 255, 112, 192 };
+
 // The names of the room movies' folders, as the game's asset names give them.
 const char* RoomName(int room);
 

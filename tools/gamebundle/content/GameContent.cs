@@ -82,7 +82,8 @@ public static class GameContent
 		font = go != null ? go.GetComponentInChildren<UIBitmapFont>() : null;
 	}
 
-	static UISpriteAtlas NewAtlas(GameObject go)
+	// The game's atlas on an object of its own.
+	public static UISpriteAtlas NewAtlas(GameObject go)
 	{
 		UISpriteAtlas made = go.AddComponent<UISpriteAtlas>();
 		made.SetAtlasMaterial(Resources.Load(AtlasMaterial, typeof(Material)) as Material);
@@ -266,7 +267,7 @@ public class NoticeSceneContent : MonoBehaviour
 	void Awake()
 	{
 		GameContent.StartUp();
-		EmptyScreenContent.Build();
+		NoticeContent.Build();
 		SharedContent.Build();
 	}
 }

@@ -1,5 +1,5 @@
-// The player on the game bundle, each run a process of its own: the hub's locks and the
-// once-a-day get notice's effect.
+// The player on the game bundle, each run a process of its own: the notice of a completed
+// room, the hub's locks and the once-a-day get notice's effect.
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
 using namespace gamebundletests;
@@ -25,6 +25,33 @@ int CountAbove(const Frame& frame, gameart::Rgb colour, int bottom, int toleranc
         for (int x = 0; x < frame.width; x += 2)
             count += frame.Shows(x, y, colour, tolerance);
     return count;
+}
+
+// The first room's six characters all got and the room never visited: the hub's first room
+// leads to its notice, which shows the six portraits in a row.
+TEST_F(GameBundleRun, ACompletedRoomsNoticeShowsItsCharactersInARow)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "KelmarCount_1", 1 }, { "KelmarCount_2", 1 },
+                   { "KelmarCount_3", 1 }, { "KelmarCount_4", 1 }, { "KelmarCount_5", 1 }, { "KelmarCount_6", 1 } },
+                 { { "DailyScreenDate", "20260310" } });
+    // Touches are in the device's points, half the frames' pixels: the title's start, the
+    // hub's first room.
+    const std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
+                               "340 touch 0 began 85 140\n344 touch 0 ended 85 140\n";
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "541", "--frame-step", "20",
+                                          "--timeline", Timeline(events), "--clock-start", "1773144000" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    // Icons 48 pixels wide with gaps of 9, centred as a whole on the screen; looked at off
+    // their numbers.
+    Frame notice = LoadFrame(541);
+    const int rowLeft = 320 - 333 / 2, rowY = 780 - 14;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(notice.Shows(rowLeft + 57 * k + 8, rowY, gameart::CharacterColour(k + 1))) << "icon " << k << " " << notice.Text(rowLeft + 57 * k + 8, rowY);
+    const gameart::Rgb clear{ 41, 46, 66 };
+    EXPECT_TRUE(notice.Shows(rowLeft - 4, rowY, clear) && notice.Shows(rowLeft + 333 + 4, rowY, clear)) << "a centred row";
+    EXPECT_FALSE(notice.Shows(100, 480, gameart::RoomColour(1))) << "not the room";
 }
 
 // The hub from a saved state with rooms 1 and 3 open: a padlock on the buttons of rooms 2
