@@ -1,6 +1,7 @@
 #include "tools/gamebundle/GameArt.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,12 @@ const char* const kFontRecords = "GameFontRecords.cs";
 const char* const kSharedMovie = "shared";
 const char* const kMusicFile = "music.wav";
 const char* const kSparkleTexture = "sparkle.png";
+const char* const kResourceAtlasRecords = "ResourceAtlasRecords.cs";
+const char* const kDoorAtlasPrefix = "Atlases/Door";
+const char* const kFrameAtlasPrefix = "Atlases/Frame";
+const char* const kHelpAtlasPrefix = "Help/HelpPage";
+const char* const kFrameSprite = "frame";
+const char* const kHelpSprite = "help_page";
 
 namespace
 {
@@ -43,8 +50,6 @@ Rgb Hsv(float hue, float saturation, float value)
     const float* c = rgb[sector % 6];
     return { uint8_t(c[0] * 255 + 0.5f), uint8_t(c[1] * 255 + 0.5f), uint8_t(c[2] * 255 + 0.5f) };
 }
-
-Rgb Darker(Rgb c) { return { uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2) }; }
 
 std::string Hex(Rgb c)
 {
@@ -208,9 +213,7 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     {
         const Rgb c = RoomColour(room);
         const std::string n = std::to_string(room);
-        sprites.push_back(Sprite("door_left_" + n, Framed(32, 48, c, Darker(c), 4), 6));
-        sprites.push_back(Sprite("door_right_" + n, Framed(32, 48, c, Darker(c), 4), 6));
-        sprites.push_back(Sprite("frame_" + n, Framed(48, 48, c, Darker(c), 10, 0), 12));
+        sprites.push_back(Sprite("room_picture_" + n, Framed(32, 48, c, Darker(c), 4), 6));
         sprites.push_back(Sprite("room_button_" + n, Numbered(96, c, room, font)));
     }
     for (int room = 1; room <= kRoomCount; ++room)
@@ -245,6 +248,95 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     glyphs.rgba = font.rgba;
     sprites.push_back(Sprite("font", glyphs));
     return sprites;
+}
+
+// Numbers drawn larger: each glyph pixel becomes a square of `scale` pixels.
+void DrawBigNumber(Image& image, const KitFont& font, int number, Rgb ink, int scale)
+{
+    Image small = Flat(image.width / scale, image.height / scale, Rgb{ 0, 0, 0 }, 0);
+    DrawNumber(small, font, number, ink);
+    const int left = (image.width - small.width * scale) / 2, top = (image.height - small.height * scale) / 2;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            if (small.rgba[(size_t(y) * small.width + x) * 4 + 3] != 0)
+                FillRect(image, left + x * scale, top + y * scale, scale, scale, ink);
+}
+
+// A door panel: the room's colour in a darker border, the room's number in the middle (the
+// middle stretches with the door, so the number is drawn small).
+Image DoorPicture(int room, const KitFont& font)
+{
+    const Rgb c = RoomColour(room);
+    Image image = Framed(48, 144, c, Darker(c), 6);
+    DrawNumber(image, font, room, Darker(c));
+    return image;
+}
+
+// The page of the help: a light sheet with a band and the page number in the page's colour.
+Image HelpPicture(int page, const KitFont& font)
+{
+    const Rgb c = HelpPageColour(page);
+    Image image = Framed(140, 170, Rgb{ 245, 245, 240 }, c, 4);
+    FillRect(image, 4, 4, 132, 40, c);
+    Image number = Flat(60, 60, Rgb{ 245, 245, 240 });
+    DrawBigNumber(number, font, page, c, 3);
+    for (int y = 0; y < number.height; ++y)
+        std::copy_n(&number.rgba[size_t(y) * number.width * 4], number.width * 4, &image.rgba[(size_t(y + 80) * image.width + 40) * 4]);
+    return image;
+}
+
+struct ResourceAtlas
+{
+    std::string name;
+    std::vector<atlasmaker::AtlasImage> sprites;
+};
+
+// Every room's door and frame atlases, and one atlas per help page.
+std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
+{
+    std::vector<ResourceAtlas> atlases;
+    for (int room = 1; room <= kRoomCount; ++room)
+    {
+        const Rgb c = RoomColour(room);
+        const std::string n = std::to_string(room);
+        atlases.push_back({ kDoorAtlasPrefix + n,
+                            { Sprite("door_left_" + n, DoorPicture(room, font), 8), Sprite("door_right_" + n, DoorPicture(room, font), 8) } });
+        atlases.push_back({ kFrameAtlasPrefix + n, { Sprite(kFrameSprite, Framed(48, 48, c, Darker(c), 10, 0), 12) } });
+    }
+    for (int page = 1; page <= kHelpPageCount; ++page)
+        atlases.push_back({ kHelpAtlasPrefix + std::to_string(page), { Sprite(kHelpSprite, HelpPicture(page, font)) } });
+    return atlases;
+}
+
+std::string RecordsClassName(const std::string& atlas)
+{
+    std::string name;
+    for (char c : atlas)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name + "Records";
+}
+
+// One class per atlas (the atlas maker's records without their file header) and a table of
+// them by resource name.
+std::string ResourceAtlasRecordsSource(const std::vector<std::pair<std::string, atlasmaker::PackedAtlas>>& atlases)
+{
+    std::ostringstream s;
+    s << "// Written by the game's art tool: the records of the atlases stored as resources.\n"
+      << "using System.Collections.Generic;\nusing OrvexEngine;\n\n"
+      << "public static class ResourceAtlasRecords\n{\n\tpublic static readonly string[] Names = {\n";
+    for (const auto& atlas : atlases)
+        s << "\t\t\"" << atlas.first << "\",\n";
+    s << "\t};\n\n\tpublic static List<UIAtlasSprite> Sprites(string name)\n\t{\n\t\tswitch (name)\n\t\t{\n";
+    for (const auto& atlas : atlases)
+        s << "\t\tcase \"" << atlas.first << "\": return " << RecordsClassName(atlas.first) << ".Sprites();\n";
+    s << "\t\t}\n\t\treturn null;\n\t}\n}\n";
+    for (const auto& atlas : atlases)
+    {
+        const std::string source = atlasmaker::AtlasRecordsSource(atlas.second, RecordsClassName(atlas.first));
+        s << "\n" << source.substr(source.find("public static class"));
+    }
+    return s.str();
 }
 
 std::string Place(int character, int depth, int x, int y, const std::string& extra = "")
@@ -350,6 +442,33 @@ bool WriteText(const std::string& path, const std::string& text)
     return static_cast<bool>(out);
 }
 
+// Each atlas's texture under its file name, and the records of all of them as one C# source.
+bool WriteResourceAtlases(const std::string& folder, const KitFont& font, std::string& error)
+{
+    if (!CreateFolderRecursive(folder + "/resource-atlases"))
+    {
+        error = "cannot make " + folder + "/resource-atlases";
+        return false;
+    }
+    std::vector<std::pair<std::string, atlasmaker::PackedAtlas>> packed;
+    for (const ResourceAtlas& atlas : ResourceAtlases(font))
+    {
+        packed.emplace_back(atlas.name, atlasmaker::PackedAtlas());
+        if (!atlasmaker::PackAtlas(atlas.sprites, packed.back().second, error) ||
+            !moviewriter::WriteFile(folder + "/" + ResourceAtlasFile(atlas.name), moviewriter::EncodePng(packed.back().second.texture)))
+        {
+            error = "cannot write the atlas " + atlas.name + (error.empty() ? "" : ": " + error);
+            return false;
+        }
+    }
+    if (!WriteText(folder + "/" + kResourceAtlasRecords, ResourceAtlasRecordsSource(packed)))
+    {
+        error = "cannot write " + std::string(kResourceAtlasRecords);
+        return false;
+    }
+    return true;
+}
+
 bool WriteMovie(const std::string& folder, const std::string& subfolder, const std::string& description,
                 const moviewriter::NameTable& names, std::string& error)
 {
@@ -371,6 +490,8 @@ bool WriteMovie(const std::string& folder, const std::string& subfolder, const s
 }
 }
 
+Rgb Darker(Rgb c) { return { uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2) }; }
+
 Rgb RoomColour(int room) { return Hsv(float(room - 1) / kRoomCount, 0.55f, 0.85f); }
 
 // Neighbouring numbers far apart on the colour wheel.
@@ -379,6 +500,26 @@ Rgb CharacterColour(int character) { return Hsv(float(character) * 0.381966f, 0.
 const char* RoomName(int room) { return room >= 1 && room <= kRoomCount ? kRoomNames[room - 1] : ""; }
 
 std::string SoundFile(int index) { return "sound_" + std::to_string(index) + ".wav"; }
+
+Rgb HelpPageColour(int page) { return Hsv(0.08f + float(page - 1) / kHelpPageCount, 0.8f, 0.75f); }
+
+std::vector<std::string> ResourceAtlasNames()
+{
+    std::vector<std::string> names;
+    for (int room = 1; room <= kRoomCount; ++room)
+        for (const char* prefix : { kDoorAtlasPrefix, kFrameAtlasPrefix })
+            names.push_back(prefix + std::to_string(room));
+    for (int page = 1; page <= kHelpPageCount; ++page)
+        names.push_back(kHelpAtlasPrefix + std::to_string(page));
+    return names;
+}
+
+std::string ResourceAtlasFile(const std::string& name)
+{
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '_');
+    return "resource-atlases/" + file + ".png";
+}
 
 bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable, std::string& error)
 {
@@ -400,6 +541,7 @@ bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable,
                                     moviewriter::EncodePng(Numbered(kCharacterSide, CharacterColour(k), k, font)));
     ok = ok && moviewriter::WriteFile(folder + "/" + kLockImage, moviewriter::EncodePng(Padlock())) &&
          moviewriter::WriteFile(folder + "/" + kSparkleTexture, moviewriter::EncodePng(Sparkle()));
+    ok = ok && WriteResourceAtlases(folder, font, error);
     Image visitor = Framed(30, 30, Rgb{ 130, 60, 190 }, Rgb{ 250, 250, 250 }, 3);
     ok = ok && moviewriter::WriteFile(folder + "/characters/visitor.png", moviewriter::EncodePng(visitor));
     if (!ok)

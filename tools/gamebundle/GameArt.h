@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gameart
 {
 const int kRoomCount = 9;
 const int kCharacterCount = 54;
 const int kSoundCount = 82;
+const int kHelpPageCount = 6;
 
 struct Rgb
 {
@@ -22,6 +24,9 @@ struct Rgb
 // Each room and each character in a colour of its own.
 Rgb RoomColour(int room);
 Rgb CharacterColour(int character);
+Rgb HelpPageColour(int page);
+// Borders and numbers are drawn at half the colour.
+Rgb Darker(Rgb c);
 
 // The yellow of the padlock's keyhole, on the hub's locked rooms.
 constexpr Rgb kKeyholeColour{ 230, 200, 40 };
@@ -43,6 +48,19 @@ extern const char* const kSharedMovie;       // the shared clips' movie name
 extern const char* const kSparkleTexture;    // "sparkle.png", the particles' picture
 std::string SoundFile(int index);            // "sound_<index>.wav"
 extern const char* const kMusicFile;
+
+// The atlases the game's scripts load as resources by name: per room its doors' (sprites
+// "door_left_<room>", "door_right_<room>") and frame's (one sprite, named alike in every
+// room), and one per help page; each its own texture.
+extern const char* const kResourceAtlasRecords;  // "ResourceAtlasRecords.cs", class ResourceAtlasRecords
+extern const char* const kDoorAtlasPrefix;       // followed by the room number
+extern const char* const kFrameAtlasPrefix;
+extern const char* const kHelpAtlasPrefix;       // followed by the page number
+extern const char* const kFrameSprite;
+extern const char* const kHelpSprite;
+std::vector<std::string> ResourceAtlasNames();
+// The texture's file in the art folder.
+std::string ResourceAtlasFile(const std::string& name);
 
 // Writes every file of the art into the folder; false with the reason.
 bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable, std::string& error);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "External/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform.h"
@@ -48,6 +50,8 @@ using namespace bundlefiles;
 namespace
 {
 const char* const kContentAssembly = "OrvexGameContent.dll";
+// Where the builder of the stored atlases finds their materials (AtlasContent.MaterialPath).
+const char* const kAtlasMaterialFolder = "AtlasMaterials/";
 // The tags the game's scripts search by and give their objects.
 const char* const kGameTags[] = { "Placeholder", "Kelmar", "Obasan" };
 
@@ -135,6 +139,7 @@ struct ResourceWriter
             return false;
         Texture2D& texture = atlasmaker::NewAtlasTexture(image, "game/atlas");
         Shader& shader = atlasmaker::NewKitShader(shaderText, "UIKit/Transparent Colored");
+        kitShader = &shader;
         Material& material = atlasmaker::NewAtlasMaterial(shader, texture, "game/atlas");
         shared.Place(nextPathID++, texture);
         AddFoundShader(shader);
@@ -164,6 +169,37 @@ struct ResourceWriter
         return true;
     }
 
+    // The textures and materials of the atlases stored as resources, under the names their
+    // builder loads them by; then the atlases themselves, made by the content's builder.
+    bool AddResourceAtlasMaterials()
+    {
+        for (const std::string& name : gameart::ResourceAtlasNames())
+            if (!AddTexturedMaterial(*kitShader, gameart::ResourceAtlasFile(name), kAtlasMaterialFolder + name))
+                return false;
+        return true;
+    }
+
+    bool AddResourceAtlases()
+    {
+        // The builder loads the materials from the resources being written.
+        SetManagerByIndex(ManagerContext::kResourceManager, &resources);
+        std::vector<GameObject*> roots;
+        if (!RunSceneBuilder("AtlasContent", "Build", roots, error))
+            return false;
+        std::vector<Object*> all;
+        for (GameObject* root : roots)
+        {
+            const std::vector<Object*> objects = CollectSceneHierarchy({ root });
+            mainData.PlaceOutside(nextPathID, *root);
+            resources.m_Container.insert({ ToLower(root->GetName()), PPtr<Object>::FromInstanceID(root->GetInstanceID()) });
+            nextPathID = shared.PlaceAll(nextPathID, objects);
+            all.insert(all.end(), objects.begin(), objects.end());
+        }
+        for (MonoScript* script : CollectSceneScripts(all))
+            shared.Place(nextPathID++, *script);
+        return true;
+    }
+
     // A shader of the first shared-assets file that scripts find by its name.
     void AddFoundShader(Shader& shader)
     {
@@ -183,7 +219,8 @@ struct ResourceWriter
 
     bool AddAll()
     {
-        if (!AddMovieShaders() || !AddKitAtlas() || !AddMovie(gameart::kSharedMovie, gameart::kSharedMovie))
+        if (!AddMovieShaders() || !AddKitAtlas() || !AddResourceAtlasMaterials() || !AddResourceAtlases() ||
+            !AddMovie(gameart::kSharedMovie, gameart::kSharedMovie))
             return false;
         // The tutorial's guide plays the shared movie's guide clips under a name of its own.
         if (!AddMovie(gameart::kSharedMovie, gameart::kSharedMovie, "guide/guide"))
@@ -201,6 +238,7 @@ struct ResourceWriter
     }
 
     std::string artFolder;
+    Shader* kitShader = nullptr;
 };
 
 std::vector<std::string> BuildOrder(const std::string& firstScene)
@@ -288,8 +326,10 @@ bool WriteSettings(const std::string& dataFolder)
 }
 }
 
-bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions& options, std::string& error)
+bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOptions& options, std::string& error)
 {
+    // The managed runtime changes the current folder to the data folder: every path is made whole first.
+    const std::string dataFolder = std::filesystem::absolute(givenDataFolder).lexically_normal().string();
     if (!CreateFolderRecursive(dataFolder))
     {
         error = "cannot make " + dataFolder;
@@ -304,6 +344,13 @@ bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions&
     for (const std::string& scene : order)
         managers.levels.push_back("Assets/" + scene + ".scene");
     managers.scriptAssemblies = { kContentAssembly, "OrvexGameScripts.dll", "OrvexGameFirstPass.dll" };
+    const std::string artFolder = std::filesystem::absolute(options.artFolder).lexically_normal().string();
+    ManagedWritingOptions writing;
+    writing.dataFolder = dataFolder;
+    writing.assemblyNames = { "OrvexEngine.dll", "OrvexEditor.dll" };
+    writing.assemblyNames.insert(writing.assemblyNames.end(), managers.scriptAssemblies.begin(), managers.scriptAssemblies.end());
+    if (!StartManagedWriting(writing, error))
+        return false;
 
     PlacingPersistentManager manager;
     bool ok = true;
@@ -322,7 +369,7 @@ bool WriteGameBundleData(const std::string& dataFolder, const GameBundleOptions&
                 return false;
             }
             ResourceWriter writer{ shared, level, *resources };
-            writer.artFolder = options.artFolder;
+            writer.artFolder = artFolder;
             if (!writer.AddAll())
             {
                 error = writer.error;

@@ -2,7 +2,9 @@
 // Writes the game's data folder: the main data file with the global managers and the first
 // scene, a level file per further scene with its shared-assets file, the resources (movie
 // shaders, the room and shared movies, the kit's atlas, sounds and music), the default
-// resources and the game's settings. The managed assemblies come from the build.
+// resources and the game's settings. The managed assemblies come from the build and must be
+// in the data folder's "Managed" first: the atlases stored as resources (each room's doors,
+// frame, food menu and notice, each help page) are built by the content's script.
 //
 // Each scene holds one object with the scene's content script, which builds the scene's
 // objects when it wakes.

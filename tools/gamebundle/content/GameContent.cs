@@ -146,9 +146,16 @@ public static class GameContent
 	public static UISprite SpriteOn(GameObject go, string sprite, float x, float y, float width, float height)
 	{
 		UIAtlasSprite record = atlas.FindSprite(sprite);
-		UISprite widget = record != null && record.inner != record.outer ? go.AddComponent<UISlicedSprite>() : go.AddComponent<UISprite>();
+		return SpriteOn(go, atlas, sprite, record != null && record.inner != record.outer, x, y, width, height);
+	}
+
+	// A sprite of another atlas (such as one that a script replaces at run time, whose
+	// records are not known yet), nine-sliced or not.
+	public static UISprite SpriteOn(GameObject go, UISpriteAtlas from, string sprite, bool sliced, float x, float y, float width, float height)
+	{
+		UISprite widget = sliced ? go.AddComponent<UISlicedSprite>() : go.AddComponent<UISprite>();
 		widget.SetDepth(UIKitTools.NextDepth(root));
-		widget.SetAtlas(atlas);
+		widget.SetAtlas(from);
 		widget.SetSpriteName(sprite);
 		go.transform.localPosition = new Vector3(x, y, 0);
 		go.transform.localScale = new Vector3(width, height, 1);

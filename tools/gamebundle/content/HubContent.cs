@@ -62,7 +62,7 @@ public static class HubContent
 			picture.AddComponent<UIScrollPanelRelay>();
 			picture.AddComponent<UIWidget>();
 			picture.AddComponent<UIColorFeedback>();
-			GameContent.SpriteOn(GameContent.Node(GameNames.RoomBackdrop, picture.transform), "door_left_" + room, 0, 0, 200, 300);
+			GameContent.SpriteOn(GameContent.Node(GameNames.RoomBackdrop, picture.transform), "room_picture_" + room, 0, 0, 200, 300);
 			GameContent.SpriteOn(GameContent.Node("RoomFrame", picture.transform), "room_button_" + room, 0, 40, 96, 96);
 		}
 

@@ -4,6 +4,8 @@ using OrvexEngine;
 // dots, next and close buttons, and the settings' two switches, as their screens find them.
 public static class OptionsContent
 {
+	// The sprite of every help page's atlas.
+	public const string HelpPageSprite = "help_page";
 	static readonly Color Dark = new Color(0.1f, 0.1f, 0.1f, 1);
 
 	static GameObject LabelledButton(string name, string text, Transform parent, float x, float y, GameObject screen, string message)
@@ -43,7 +45,9 @@ public static class OptionsContent
 	{
 		GameObject widgets = GameContent.BuildWidgetRoot();
 		GameObject screen = Screen<HelpScreen>(widgets, "HelpScreen");
-		GameContent.SpriteOn(GameContent.Node(GameNames.HelpPageImage, widgets.transform), "panel", 0, 20, 560, 680);
+		// The page's picture comes from the page's stored atlas, loaded by the screen.
+		GameContent.SpriteOn(GameContent.Node(GameNames.HelpPageImage, widgets.transform), AtlasContent.Reference("HelpAtlas", widgets),
+			HelpPageSprite, false, 0, 20, 560, 680);
 		GameObject dots = GameContent.Node(GameNames.HelpDotRoot, widgets.transform);
 		dots.transform.localPosition = new Vector3(0, -380, 0);
 		for (int page = 1; page <= HelpScreen.PageCount; ++page)

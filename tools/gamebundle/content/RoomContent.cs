@@ -10,6 +10,8 @@ public static class RoomContent
 {
 	public const float DoorWidth = 320.0f;
 	public const float ScreenHeight = 960.0f;
+	// The sprite of every room's frame atlas.
+	public const string FrameSprite = "frame";
 	// A movie's stage pixel on the widget root: the movies' own scale is a hundredth.
 	const float WidgetMovieScale = 100.0f;
 
@@ -34,7 +36,7 @@ public static class RoomContent
 		if (room < 1 || room > 9)
 			room = 1;
 		GameObject world = BuildWorld();
-		BuildDoors(widgetRoot, room);
+		BuildDoors(widgetRoot);
 		GameObject table = BuildTable(room);
 		BuildMenu(world, widgetRoot);
 		GameObject target = BuildGaugeAndLabels(widgetRoot);
@@ -108,11 +110,15 @@ public static class RoomContent
 		return roomRoot;
 	}
 
-	// Two door panels meeting in the middle, each with its picture in the room's colours and a
-	// handle that hides while the doors are open, the room's frame, and the decorations.
-	static void BuildDoors(GameObject widgetRoot, int room)
+	// Two door panels meeting in the middle, each with its picture and a handle that hides
+	// while the doors are open, the room's frame, and the decorations. The pictures and the
+	// frame draw from atlases of their own, which the flow controller points at the room's
+	// stored atlases when it starts.
+	static void BuildDoors(GameObject widgetRoot)
 	{
 		GameObject doors = GameContent.Node(GameNames.DoorRoot, widgetRoot.transform);
+		UISpriteAtlas doorAtlas = AtlasContent.Reference("DoorAtlas", widgetRoot);
+		UISpriteAtlas frameAtlas = AtlasContent.Reference("FrameAtlas", widgetRoot);
 		foreach (string side in new string[] { GameNames.LeftDoor, GameNames.RightDoor })
 		{
 			bool left = side == GameNames.LeftDoor;
@@ -122,8 +128,7 @@ public static class RoomContent
 			Box(door, new Vector3(DoorWidth, ScreenHeight, 1));
 			door.GetComponent<Collider>().enabled = false;
 			GameObject picture = GameContent.Node(GameNames.DoorPicture, door.transform);
-			GameContent.SpriteOn(picture, (left ? GameNames.LeftDoorSpritePrefix : GameNames.RightDoorSpritePrefix) + room,
-				outward * DoorWidth / 2, 0, DoorWidth, ScreenHeight);
+			GameContent.SpriteOn(picture, doorAtlas, "", true, outward * DoorWidth / 2, 0, DoorWidth, ScreenHeight);
 			GameObject part = GameContent.Node(GameNames.DoorPart, door.transform);
 			// Over the door's picture, which took the root's next depth before it.
 			GameContent.Sprite(part, "Handle", "button", outward * 24, 0, 16, 96).SetDepth(UIKitTools.NextDepth(GameContent.Root));
@@ -141,7 +146,7 @@ public static class RoomContent
 			dragger.dragMode = UIObjectDragger.DragMode.None;
 			grip.AddComponent<SlidingDoor>();
 		}
-		GameContent.SpriteOn(GameContent.Node(GameNames.DoorFrame, doors.transform), "frame_" + room, 0, 0, 2 * DoorWidth, ScreenHeight);
+		GameContent.SpriteOn(GameContent.Node(GameNames.DoorFrame, doors.transform), frameAtlas, FrameSprite, true, 0, 0, 2 * DoorWidth, ScreenHeight);
 		GameObject items = GameContent.Node(GameNames.RoomItemRoot, doors.transform);
 		for (int k = 0; k < GameNames.RoomItems.Length; ++k)
 		{

@@ -47,7 +47,7 @@ TEST_F(GameBundleRun, ARoomOpensBehindItsClosedDoorsInItsColours)
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
     Frame frame = LoadFrame(31);
     const gameart::Rgb door = gameart::RoomColour(room);
-    const gameart::Rgb edge{ uint8_t(door.r / 2), uint8_t(door.g / 2), uint8_t(door.b / 2) };
+    const gameart::Rgb edge = gameart::Darker(door);
     for (int x : { 100, 250, 390, 540 })
         EXPECT_TRUE(frame.Shows(x, 480, door)) << frame.Text(x, 480);
     EXPECT_TRUE(frame.Shows(2, 480, edge)) << "the frame " << frame.Text(2, 480);
