@@ -23,8 +23,10 @@ const char* const kSparkleTexture = "sparkle.png";
 const char* const kResourceAtlasRecords = "ResourceAtlasRecords.cs";
 const char* const kDoorAtlasPrefix = "Atlases/Door";
 const char* const kFrameAtlasPrefix = "Atlases/Frame";
+const char* const kNoticeAtlasPrefix = "Atlases/Notice";
 const char* const kHelpAtlasPrefix = "Help/HelpPage";
 const char* const kFrameSprite = "frame";
+const char* const kNoticeCardSpritePrefix = "room_button_";
 const char* const kHelpSprite = "help_page";
 
 namespace
@@ -262,6 +264,8 @@ void DrawBigNumber(Image& image, const KitFont& font, int number, Rgb ink, int s
                 FillRect(image, left + x * scale, top + y * scale, scale, scale, ink);
 }
 
+Rgb Lighter(Rgb c) { return { uint8_t((c.r + 255) / 2), uint8_t((c.g + 255) / 2), uint8_t((c.b + 255) / 2) }; }
+
 // A door panel: the room's colour in a darker border, the room's number in the middle (the
 // middle stretches with the door, so the number is drawn small).
 Image DoorPicture(int room, const KitFont& font)
@@ -291,7 +295,7 @@ struct ResourceAtlas
     std::vector<atlasmaker::AtlasImage> sprites;
 };
 
-// Every room's door and frame atlases, and one atlas per help page.
+// Every room's door, frame and notice atlases, and one atlas per help page.
 std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
 {
     std::vector<ResourceAtlas> atlases;
@@ -302,6 +306,13 @@ std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
         atlases.push_back({ kDoorAtlasPrefix + n,
                             { Sprite("door_left_" + n, DoorPicture(room, font), 8), Sprite("door_right_" + n, DoorPicture(room, font), 8) } });
         atlases.push_back({ kFrameAtlasPrefix + n, { Sprite(kFrameSprite, Framed(48, 48, c, Darker(c), 10, 0), 12) } });
+        // The notice's card in the room's colour with its number, under the names the notice
+        // scene's card sprites ask their atlas for.
+        Image card = Framed(96, 128, c, Lighter(c), 5);
+        DrawBigNumber(card, font, room, InkOn(c), 3);
+        atlases.push_back({ kNoticeAtlasPrefix + n,
+                            { Sprite(std::string(kNoticeCardSpritePrefix) + n, card),
+                              Sprite("star", Framed(24, 24, Lighter(c), Darker(c), 3)), Sprite("white", Flat(8, 8, Rgb{ 255, 255, 255 }), 2) } });
     }
     for (int page = 1; page <= kHelpPageCount; ++page)
         atlases.push_back({ kHelpAtlasPrefix + std::to_string(page), { Sprite(kHelpSprite, HelpPicture(page, font)) } });
@@ -507,7 +518,7 @@ std::vector<std::string> ResourceAtlasNames()
 {
     std::vector<std::string> names;
     for (int room = 1; room <= kRoomCount; ++room)
-        for (const char* prefix : { kDoorAtlasPrefix, kFrameAtlasPrefix })
+        for (const char* prefix : { kDoorAtlasPrefix, kFrameAtlasPrefix, kNoticeAtlasPrefix })
             names.push_back(prefix + std::to_string(room));
     for (int page = 1; page <= kHelpPageCount; ++page)
         names.push_back(kHelpAtlasPrefix + std::to_string(page));
