@@ -45,7 +45,8 @@ TEST_F(AtlasRun, EachRoomShowsTheDoorsAndFrameOfItsOwnAtlases)
         // Each door's number, drawn large in the middle of its picture.
         EXPECT_GT(Count(frame, 100, 400, 220, 560, dark), 300) << "the left door's number";
         EXPECT_GT(Count(frame, 420, 400, 540, 560, dark), 300) << "the right door's number";
-        for (const auto& at : { std::pair{ 7, 480 }, std::pair{ 632, 480 }, std::pair{ 160, 7 }, std::pair{ 480, 952 } })
+        // (The header bar covers the top edge.)
+        for (const auto& at : { std::pair{ 7, 480 }, std::pair{ 632, 480 }, std::pair{ 160, 952 }, std::pair{ 480, 952 } })
             EXPECT_TRUE(frame.Shows(at.first, at.second, dark)) << "the frame " << frame.Text(at.first, at.second);
     }
 }
