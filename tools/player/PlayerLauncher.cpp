@@ -48,11 +48,22 @@ public:
 			m_Events[e.frame].push_back(e);
 	}
 
+	// The first level's scripts may read the clock when they start, in the frames drawn before
+	// the display's first refresh: the clock is set before the first of them (the engine's
+	// real time restarts when that level has loaded).
+	void Repaint() override
+	{
+		if (m_Options.clockStartSet && !m_ClockStarted)
+		{
+			m_ClockStarted = true;
+			ApplyClock(SetGameClock(m_Options.clockStart));
+		}
+		AppController::Repaint();
+	}
+
 	void RepaintDisplayLink() override
 	{
 		++m_Frame;
-		if (m_Frame == 1 && m_Options.clockStartSet)
-			ApplyClock(SetGameClock(m_Options.clockStart));
 		DeliverDueLocalNotifications();
 		for (const TimelineEvent& e : m_Events[m_Frame])
 			NSRunLoop::Current().SignalSource([this, e] { Deliver(e); });
@@ -144,6 +155,7 @@ private:
 	int m_Frame = 0;
 	bool m_TerminateRequested = false;
 	bool m_ClockMissingReported = false;
+	bool m_ClockStarted = false;
 	std::map<int, std::vector<TimelineEvent>> m_Events;
 	std::map<int, std::unique_ptr<UITouch>> m_Touches;
 	std::vector<std::unique_ptr<UITouch>> m_Retired;

@@ -902,10 +902,10 @@ TEST_F(PlayerLauncherTest, AScriptAuthenticatesThePlayerTheLauncherSignsIn)
 	}
 }
 
-// The game's clock starts at the launcher's moment and follows the timeline's clock
-// events (frames are a thirtieth of a second apart, so five frames after a set moment and a
-// step back of half a second the clock reads one second less); a bundle without the game's
-// clock says so once and plays on.
+// The game's clock starts at the launcher's moment, already when the first level starts, and
+// follows the timeline's clock events (frames are a thirtieth of a second apart, so five
+// frames after a set moment and a step back of half a second the clock reads one second
+// less); a bundle without the game's clock says so once and plays on.
 TEST_F(PlayerLauncherTest, TheGameClockStartsAtTheGivenMomentAndFollowsClockEvents)
 {
 	std::string timeline = Timeline("10 clock-advance 3600\n20 clock-set 86400\n22 clock-advance -0.5\n");
@@ -913,7 +913,8 @@ TEST_F(PlayerLauncherTest, TheGameClockStartsAtTheGivenMomentAndFollowsClockEven
 	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle,
 		{ "--frame-count", "26", "--clock-start", "1800000000", "--timeline", timeline })) << output;
 	size_t at = 0;
-	for (const char* line : { "Game clock in update 5: 1800000000", "Game clock in update 15: 1800003600",
+	for (const char* line : { "Game clock at the first level's start: 1800000000", "Game clock in update 5: 1800000000",
+			 "Game clock in update 15: 1800003600",
 			 "Game clock in update 25: 86399" })
 	{
 		size_t found = output.find(line, at);

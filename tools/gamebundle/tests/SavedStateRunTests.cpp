@@ -1,0 +1,147 @@
+// The player on the game bundle from a prepared saved state: a food, its characters brought by
+// the clock and collected by sweeping a finger over the room, what a quit keeps for the next
+// start, and what a run killed on the spot keeps.
+#include "tools/gamebundle/tests/GameBundleRun.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace gamebundletests;
+
+namespace
+{
+const long long kClock = 1773144000;   // 2026-03-10 12:00 UTC
+// The game asks for 60 frames a second; the launcher's frames are that far apart on its clock.
+const int kFramesPerSecond = 60;
+
+// A timeline's lines for a finger dragged from (x0, y) to (x1, y) in steps of 10 points, one
+// step a frame, from `frame` on; returns the frame after the finger is lifted.
+int Drag(std::string& events, int frame, int x0, int x1, int y)
+{
+    const int step = x1 > x0 ? 10 : -10;
+    events += std::to_string(frame) + " touch 0 began " + std::to_string(x0) + " " + std::to_string(y) + "\n";
+    int x = x0;
+    while (x != x1)
+    {
+        x += step;
+        events += std::to_string(++frame) + " touch 0 moved " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    events += std::to_string(++frame) + " touch 0 ended " + std::to_string(x1) + " " + std::to_string(y) + "\n";
+    return frame + 2;
+}
+
+// The left door's grip dragged to the left edge: both doors slide open.
+int OpenDoors(std::string& events, int frame) { return Drag(events, frame, 150, 0, 240); }
+
+// Rows of drags across the room's floor, from its top to its bottom (in points): a character
+// that a drag passes over is hit once per drag.
+int SweepFloor(std::string& events, int frame, int rows)
+{
+    for (int row = 0; row < rows; ++row)
+        frame = Drag(events, frame, 10, 310, 190 + 180 * row / (rows - 1));
+    return frame;
+}
+
+class SavedStateRun : public GameBundleRun
+{
+protected:
+    // The saved state as the next start reads it.
+    NSUserDefaultsValue Saved(const std::string& key)
+    {
+        NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
+        NSUserDefaultsValue value;
+        EXPECT_TRUE(saved.ValueForKey(key, value)) << key;
+        return value;
+    }
+    int SavedInt(const std::string& key) { return Saved(key).IntValue(); }
+    long long SavedTime(const std::string& key) { return std::atoll(Saved(key).stringValue.c_str()); }
+
+    // The player on a bundle as Run starts it, killed with SIGKILL once it has written the
+    // frame of the given present; true when it ended by that signal.
+    bool RunKilledAfter(const std::string& bundle, std::vector<std::string> args, int present)
+    {
+        args.insert(args.begin(), { "--bundle", bundle, "--user-folder", UserFolder(), "--frames", Frames() });
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", present);
+        const std::string marker = Frames() + name, log = (root / "killed-run.txt").string();
+        const std::string collectorURL = collector.GetURL(), store = (root / "hits.sqlite").string();
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            setenv("ORVEX_ANALYTICS_COLLECTOR", collectorURL.c_str(), 1);
+            setenv("ORVEX_ANALYTICS_STORE", store.c_str(), 1);
+            setenv("TZ", "UTC", 1);
+            FILE* out = std::freopen(log.c_str(), "w", stdout);
+            if (out == nullptr)
+                _exit(127);
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+            std::vector<char*> argv = { const_cast<char*>(ORVEX_PLAYER_PATH) };
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            alarm(kRunLimitSeconds);
+            execv(ORVEX_PLAYER_PATH, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        bool ended = false;
+        while (!fs::exists(marker) && !ended)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ended = waitpid(child, &status, WNOHANG) == child;
+        }
+        if (!ended)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        std::ifstream in(log);
+        output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+};
+
+// A run killed without warning keeps what the game's periodic save wrote half a minute in: the
+// characters collected before it (money and score up from the prepared state), and nothing
+// after it: not the arrivals that a move of the clock brought later. The next start goes on
+// from that state.
+TEST_F(SavedStateRun, ARunKilledAfterChangesKeepsWhatThePeriodicSaveWrote)
+{
+    // A food of the first room placed five minutes ago: its characters are there at the start.
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "CurrentRoom", 1 }, { "Money", 40 },
+                   { "Score", 55 }, { "RoomFood_1", 2 } },
+                 { { "RoomFoodStartTime_1", std::to_string(kClock - 300) } });
+    std::string events;
+    int frame = SweepFloor(events, OpenDoors(events, 30), 8);
+    ASSERT_LT(frame, 25 * kFramesPerSecond) << "the collecting ends well before the first periodic save";
+    // After that save the clock moves on by two minutes, and characters arrive.
+    const int clockMove = 32 * kFramesPerSecond, seconds = 120;
+    events += std::to_string(clockMove) + " clock-advance " + std::to_string(seconds) + "\n";
+    const int killed = 36 * kFramesPerSecond + 1;
+    ASSERT_TRUE(RunKilledAfter(ORVEX_GAME_ROOM_BUNDLE, { "--frame-count", "100000", "--frame-step", "60",
+                                                          "--timeline", Timeline(events), "--clock-start", std::to_string(kClock) },
+                               killed))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    const long long saveTime = SavedTime("SaveTime");
+    EXPECT_GE(saveTime, kClock + 29) << "half a minute after the start";
+    EXPECT_LT(saveTime, kClock + clockMove / kFramesPerSecond) << "written before the clock moved";
+    const int money = SavedInt("Money"), score = SavedInt("Score");
+    EXPECT_GT(money, 40);
+    EXPECT_GT(score, 55);
+    EXPECT_LE(SavedTime("RoomLastArrivalTime_1"), saveTime) << "the later arrivals are lost";
+    EXPECT_EQ(2, SavedInt("RoomFood_1"));
+
+    // The next start reads that state: its quit keeps the killed run's money and score.
+    fs::remove_all(Frames());
+    ASSERT_EQ(0, Run(ORVEX_GAME_ROOM_BUNDLE, { "--frame-count", "60", "--clock-start", std::to_string(saveTime + 10) }))
+        << output;
+    EXPECT_EQ(money, SavedInt("Money"));
+    EXPECT_EQ(score, SavedInt("Score"));
+}
+}
