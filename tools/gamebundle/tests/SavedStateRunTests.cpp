@@ -122,7 +122,7 @@ TEST_F(SavedStateRun, ARunKilledAfterChangesKeepsWhatThePeriodicSaveWrote)
     const int clockMove = 32 * kFramesPerSecond, seconds = 120;
     events += std::to_string(clockMove) + " clock-advance " + std::to_string(seconds) + "\n";
     const int killed = 36 * kFramesPerSecond + 1;
-    ASSERT_TRUE(RunKilledAfter(ORVEX_GAME_ROOM_BUNDLE, { "--frame-count", "100000", "--frame-step", "60",
+    ASSERT_TRUE(RunKilledAfter(ORVEX_GAME_ROOM_BUNDLE, { "--frame-count", "100000", "--frame-step", "60", "--random-seed", "7",
                                                           "--timeline", Timeline(events), "--clock-start", std::to_string(kClock) },
                                killed))
         << output;
