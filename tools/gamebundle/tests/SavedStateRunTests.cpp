@@ -33,6 +33,17 @@ int Drag(std::string& events, int frame, int x0, int x1, int y)
     return frame + 2;
 }
 
+// A tap at (x, y) in points, held for four frames.
+void Tap(std::string& events, int frame, int x, int y)
+{
+    events += std::to_string(frame) + " touch 0 began " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+              std::to_string(frame + 4) + " touch 0 ended " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+
+// Where the title's start button and the hub's first two rooms are, in points; the unlock
+// dialog's confirming button.
+const int kStart[2] = { 160, 340 }, kRoom1[2] = { 85, 140 }, kRoom2[2] = { 235, 140 }, kUnlockOk[2] = { 110, 315 };
+
 // The left door's grip dragged to the left edge: both doors slide open.
 int OpenDoors(std::string& events, int frame) { return Drag(events, frame, 150, 0, 240); }
 
@@ -43,6 +54,21 @@ int SweepFloor(std::string& events, int frame, int rows)
     for (int row = 0; row < rows; ++row)
         frame = Drag(events, frame, 10, 310, 190 + 180 * row / (rows - 1));
     return frame;
+}
+
+// Pixels (every second one each way) in some character's colour.
+int CharacterPixels(const Frame& frame)
+{
+    int count = 0;
+    for (int y = 0; y < frame.height; y += 2)
+        for (int x = 0; x < frame.width; x += 2)
+            for (int k = 1; k <= gameart::kCharacterCount; ++k)
+                if (frame.Shows(x, y, gameart::CharacterColour(k), 6))
+                {
+                    ++count;
+                    break;
+                }
+    return count;
 }
 
 class SavedStateRun : public GameBundleRun
@@ -105,6 +131,82 @@ protected:
     }
 };
 
+// From a saved state with the tutorial done, a food just placed on the first room's table and
+// the player just short of the second room's price (50) and score (60): the hub's first room,
+// its doors slid open, ten minutes of the game's clock bring the food's characters, and rows
+// of drags collect them. The quit keeps the earnings, so the next start can unlock the second
+// room in the hub and enter it; the start after that finds it open and the counts kept.
+TEST_F(SavedStateRun, CollectedEarningsUnlockARoomInTheNextStartWhichTheOneAfterKeeps)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "Money", 40 }, { "Score", 55 },
+                   { "RoomFood_1", 2 } },
+                 { { "DailyScreenDate", "20260310" }, { "RoomFoodStartTime_1", std::to_string(kClock) } });
+    const std::vector<std::string> clock = { "--clock-start", std::to_string(kClock), "--random-seed", "7" };
+    auto args = [&](int frames, const std::string& timeline) {
+        std::vector<std::string> all = { "--frames", Frames(), "--frame-count", std::to_string(frames), "--frame-step", "10",
+                                         "--timeline", Timeline(timeline) };
+        all.insert(all.end(), clock.begin(), clock.end());
+        return all;
+    };
+
+    std::string events;
+    Tap(events, 90, kStart[0], kStart[1]);
+    Tap(events, 200, kRoom1[0], kRoom1[1]);
+    OpenDoors(events, 330);
+    events += "400 clock-advance 600\n";
+    const int swept = SweepFloor(events, 800, 12);
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(swept + 60, events))) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    // Before the drags the characters stand round the table; after them most have flown off.
+    const int before = CharacterPixels(LoadFrame(791)), after = CharacterPixels(LoadFrame(swept / 10 * 10 + 1));
+    EXPECT_GT(before, 100) << "characters in the room";
+    EXPECT_LT(after, before / 2) << "collected";
+    const int money = SavedInt("Money"), score = SavedInt("Score");
+    ASSERT_GE(money, 50);
+    ASSERT_GE(score, 60);
+    std::vector<int> counts;
+    for (int id = 1; id <= 6; ++id)
+        counts.push_back(SavedInt("KelmarCount_" + std::to_string(id)));
+    EXPECT_GT(counts[0] + counts[1], 5) << "characters got";
+    EXPECT_EQ(0, SavedInt("RoomUnlocked_2"));
+
+    // The next start: the locked second room asks to be unlocked, the dialog's button pays for
+    // it, and the room, tapped again, opens behind its closed doors in its own colours.
+    events.clear();
+    Tap(events, 90, kStart[0], kStart[1]);
+    Tap(events, 200, kRoom2[0], kRoom2[1]);
+    Tap(events, 300, kUnlockOk[0], kUnlockOk[1]);
+    Tap(events, 700, kRoom2[0], kRoom2[1]);
+    fs::remove_all(Frames());
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(901, events))) << output;
+    // A padlock's dark body over the second room's picture before, none once it is unlocked;
+    // the third room keeps its own.
+    const gameart::Rgb padlock{ 57, 60, 57 };
+    EXPECT_TRUE(LoadFrame(191).Shows(450, 295, padlock)) << LoadFrame(191).Text(450, 295);
+    Frame hub = LoadFrame(651);
+    EXPECT_TRUE(hub.Shows(450, 295, gameart::RoomColour(2))) << hub.Text(450, 295);
+    EXPECT_TRUE(hub.Shows(150, 695, padlock)) << hub.Text(150, 695);
+    EXPECT_EQ(1, SavedInt("RoomUnlocked_2"));
+    EXPECT_EQ(money - 50, SavedInt("Money"));
+    EXPECT_EQ(score, SavedInt("Score"));
+    EXPECT_EQ(2, SavedInt("CurrentRoom"));
+    Frame room = LoadFrame(901);
+    EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(2))) << "the second room's doors " << room.Text(100, 480);
+
+    // The start after that: the second room opens at once, and the counts are those the first
+    // run got.
+    events.clear();
+    Tap(events, 90, kStart[0], kStart[1]);
+    Tap(events, 200, kRoom2[0], kRoom2[1]);
+    fs::remove_all(Frames());
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(401, events))) << output;
+    room = LoadFrame(401);
+    EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(2))) << "the second room's doors " << room.Text(100, 480);
+    for (int id = 1; id <= 6; ++id)
+        EXPECT_EQ(counts[id - 1], SavedInt("KelmarCount_" + std::to_string(id))) << id;
+    EXPECT_EQ(money - 50, SavedInt("Money"));
+}
+
 // A run killed without warning keeps what the game's periodic save wrote half a minute in: the
 // characters collected before it (money and score up from the prepared state), and nothing
 // after it: not the arrivals that a move of the clock brought later. The next start goes on
@@ -122,8 +224,9 @@ TEST_F(SavedStateRun, ARunKilledAfterChangesKeepsWhatThePeriodicSaveWrote)
     const int clockMove = 32 * kFramesPerSecond, seconds = 120;
     events += std::to_string(clockMove) + " clock-advance " + std::to_string(seconds) + "\n";
     const int killed = 36 * kFramesPerSecond + 1;
-    ASSERT_TRUE(RunKilledAfter(ORVEX_GAME_ROOM_BUNDLE, { "--frame-count", "100000", "--frame-step", "60", "--random-seed", "7",
-                                                          "--timeline", Timeline(events), "--clock-start", std::to_string(kClock) },
+    ASSERT_TRUE(RunKilledAfter(ORVEX_GAME_ROOM_BUNDLE,
+                               { "--frame-count", "100000", "--frame-step", "60", "--random-seed", "7", "--timeline",
+                                 Timeline(events), "--clock-start", std::to_string(kClock) },
                                killed))
         << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
