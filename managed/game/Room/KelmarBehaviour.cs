@@ -90,6 +90,9 @@ public class KelmarBehaviour : MonoBehaviour
 			controller = GameObject.Find(GameNames.FlowControllerObject).GetComponent<GameFlowController>();
 		if (root == null)
 			root = transform.parent;
+		// Init finds it too: a character can be collected in the frame it arrives, before Start.
+		if (collectTarget == null)
+			collectTarget = GameObject.Find(GameNames.CollectTarget).transform;
 	}
 
 	public void Init(int slot, int characterId, bool arriving)
@@ -141,7 +144,6 @@ public class KelmarBehaviour : MonoBehaviour
 		tableBox = tableTransform.GetComponent<BoxCollider>();
 		bodyBox = GetComponent<BoxCollider>();
 		tablePoint = tableTransform.Find(GameNames.TableAnchor);
-		collectTarget = GameObject.Find(GameNames.CollectTarget).transform;
 		Vector3 size = bodyBox.size;
 		halfWidth = size.x / 2;
 		bottomMargin = size.y / 3;
@@ -454,9 +456,6 @@ public class KelmarBehaviour : MonoBehaviour
 
 	IEnumerator CollectFlight()
 	{
-		// A character tapped in the frame it arrived has not run Start yet.
-		if (collectTarget == null)
-			collectTarget = GameObject.Find(GameNames.CollectTarget).transform;
 		Vector3 start = root.position;
 		Vector3 goal = new Vector3(collectTarget.position.x, collectTarget.position.y, start.z);
 		Vector3 startScale = transform.localScale;

@@ -4,54 +4,18 @@
 #include "managed/game/tests/notice/NoticeHost.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <mono/metadata/loader.h>
 
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
-#include "Runtime/Graphics/ImageDecoder.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
 
 namespace
 {
-template<class T>
-T* NewObject()
-{
-    return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void AddNoticeMovie()
-{
-    TextAsset* text = NewObject<TextAsset>();
-    text->SetName("notice");
-    text->AssignScriptText(ReadFile(std::string(ORVEX_NOTICE_MOVIE) + "/notice.bytes"));
-    std::string png = ReadFile(std::string(ORVEX_NOTICE_MOVIE) + "/notice_atlas.png");
-    Texture2D* atlas = NewObject<Texture2D>();
-    uint8_t* temporary = nullptr;
-    LoadPNGIntoTexture(*atlas, reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, &temporary);
-    std::free(temporary);
-    atlas->SetName("notice_atlas");
-    atlas->UpdateImageData();
-    AddGameResource("notice/notice", text);
-    AddGameResource("notice/notice_atlas", atlas);
-}
-
 // The resource table holds its paths in lower case.
 std::string Lower(std::string text)
 {
@@ -89,7 +53,7 @@ void EnsureNoticeScene()
         return;
     ready = true;
     EnsureRoomScene();
-    AddNoticeMovie();
+    AddMovieResources(ORVEX_NOTICE_MOVIE, "notice", { "notice/notice" });
     mono_add_internal_call("NoticeFixtures.NoticeHost::AddResource", reinterpret_cast<const void*>(&HostAddResource));
     mono_add_internal_call("NoticeFixtures.NoticeHost::RemoveResource", reinterpret_cast<const void*>(&HostRemoveResource));
     mono_add_internal_call("NoticeFixtures.NoticeHost::ParticleState", reinterpret_cast<const void*>(&HostParticleState));
