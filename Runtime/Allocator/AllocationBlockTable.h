@@ -109,20 +109,24 @@ private:
 
     // The leaf this thread last used, by table and leaf number: blocks freed one after another
     // mostly lie close together. Leaves live as long as their table, and a table's number is
-    // never reused, so a hint can only lead to a live leaf.
+    // never reused, so a hint can only lead to a live leaf. Each table has a slot of its own
+    // (the engine has fewer tables than slots): an object and its strings and arrays come from
+    // different allocators one after another, and a single hint would miss at every turn.
     struct LeafHint
     {
         uint64_t table;
         uintptr_t leafNumber;
         Leaf* leaf;
     };
+    enum { kHintSlots = 8 };
     static uintptr_t LeafNumber(uintptr_t a) { return a >> (kGranularityBits + kBitBits + kWordBits); }
+    LeafHint& HintSlot() const { return t_Hints[m_Id % kHintSlots]; }
     Leaf* HintedLeaf(uintptr_t a) const
     {
-        const LeafHint& hint = t_Hint;
+        const LeafHint& hint = HintSlot();
         return hint.table == m_Id && hint.leafNumber == LeafNumber(a) ? hint.leaf : nullptr;
     }
-    void Hint(uintptr_t a, Leaf* leaf) const { t_Hint = LeafHint{ m_Id, LeafNumber(a), leaf }; }
+    void Hint(uintptr_t a, Leaf* leaf) const { HintSlot() = LeafHint{ m_Id, LeafNumber(a), leaf }; }
 
     const std::atomic<uint32_t>* FindWord(const void* p) const
     {
@@ -194,7 +198,7 @@ private:
     }
 
     static inline std::atomic<uint64_t> s_NextId{0};
-    static inline constinit thread_local LeafHint t_Hint{};
+    static inline constinit thread_local LeafHint t_Hints[kHintSlots]{};
     const uint64_t m_Id;
     std::atomic<Root*> m_Root{nullptr};
     std::atomic<size_t> m_TableBytes{0};

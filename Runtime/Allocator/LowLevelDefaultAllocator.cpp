@@ -60,5 +60,9 @@ void LowLevelAllocator::KeepReleasedMemory()
     // Blocks from 32 MB on are still mapped and unmapped on their own.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // No fast bins: after a mass release (objects unloaded) they hold every small block unmerged,
+    // and the next large request or large free merges them all at once, in the middle of the
+    // next load. Without them a small block is merged with its neighbours when it is freed.
+    mallopt(M_MXFAST, 0);
 #endif
 }

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 #include "Runtime/Allocator/MemoryManager.h"
@@ -79,4 +82,19 @@ BENCHMARK(BM_DefaultLabelVsMalloc)->UseManualTime();
 BENCHMARK(BM_NewDeleteLabelVsMalloc)->UseManualTime();
 BENCHMARK(BM_TempLabelOnEngineThreadVsMalloc)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+#if defined(__GLIBC__)
+    // The reference is the C library as it comes. The memory manager turns its fast bins off
+    // (they suit this churn of small blocks, not mass unloads), which would slow plain malloc
+    // here and flatter the ratio; the default label's small blocks come from its own cache.
+    GetMemoryManager();
+    mallopt(M_MXFAST, 64 * sizeof(size_t) / 4);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

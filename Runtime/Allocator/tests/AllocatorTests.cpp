@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,31 @@ TEST(BlockTableTest, CoversFortyEightBitAddresses)
     for (uintptr_t a : addresses)
         ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a - 8)));
     EXPECT_EQ(table.TableBytes(), tableBytes);
+}
+
+// Several tables used in turn on one thread, as an object and its strings are: every address lies
+// in the same leaf region, so a hint that crossed tables would mark or find it in the wrong one.
+TEST(BlockTableTest, TablesUsedInTurnKeepTheirOwnBlocks)
+{
+    const int kTables = 11; // more tables than hint slots, so some share a slot
+    std::vector<std::unique_ptr<AllocationBlockTable<LowLevelAllocator>>> tables;
+    for (int i = 0; i < kTables; ++i)
+        tables.push_back(std::make_unique<AllocationBlockTable<LowLevelAllocator>>());
+    const uintptr_t base = 0x55d0'0000'4000;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kTables; ++i)
+            ASSERT_TRUE(tables[i]->Insert(reinterpret_cast<void*>(base + 8 * (round * kTables + i))));
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kTables; ++i)
+            for (int j = 0; j < kTables; ++j)
+                EXPECT_EQ(tables[j]->Contains(reinterpret_cast<void*>(base + 8 * (round * kTables + i))), i == j)
+                    << "block of table " << i << " asked of table " << j;
+    for (int i = kTables; i-- > 0;)
+    {
+        EXPECT_FALSE(tables[(i + 1) % kTables]->Remove(reinterpret_cast<void*>(base + 8 * i)));
+        EXPECT_TRUE(tables[i]->Remove(reinterpret_cast<void*>(base + 8 * i)));
+        EXPECT_FALSE(tables[i]->Contains(reinterpret_cast<void*>(base + 8 * i)));
+    }
 }
 
 class DefaultAllocatorTest : public ::testing::Test
