@@ -264,8 +264,6 @@ void DrawBigNumber(Image& image, const KitFont& font, int number, Rgb ink, int s
                 FillRect(image, left + x * scale, top + y * scale, scale, scale, ink);
 }
 
-Rgb Lighter(Rgb c) { return { uint8_t((c.r + 255) / 2), uint8_t((c.g + 255) / 2), uint8_t((c.b + 255) / 2) }; }
-
 // A door panel: the room's colour in a darker border, the room's number in the middle (the
 // middle stretches with the door, so the number is drawn small).
 Image DoorPicture(int room, const KitFont& font)
@@ -502,6 +500,8 @@ bool WriteMovie(const std::string& folder, const std::string& subfolder, const s
 }
 
 Rgb Darker(Rgb c) { return { uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2) }; }
+
+Rgb Lighter(Rgb c) { return { uint8_t((c.r + 255) / 2), uint8_t((c.g + 255) / 2), uint8_t((c.b + 255) / 2) }; }
 
 Rgb RoomColour(int room) { return Hsv(float(room - 1) / kRoomCount, 0.55f, 0.85f); }
 

@@ -27,6 +27,8 @@ Rgb CharacterColour(int character);
 Rgb HelpPageColour(int page);
 // Borders and numbers are drawn at half the colour.
 Rgb Darker(Rgb c);
+// Halfway to white: the rim of a room's notice card.
+Rgb Lighter(Rgb c);
 
 // The yellow of the padlock's keyhole, on the hub's locked rooms.
 constexpr Rgb kKeyholeColour{ 230, 200, 40 };

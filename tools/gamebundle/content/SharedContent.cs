@@ -181,9 +181,18 @@ public static class SharedContent
 }
 
 // Runs the data manager's scene refresh once the scene's screens have started: the header,
-// the dialog and the guide show this scene's state.
+// the dialog and the guide show this scene's state. The header is shown or hidden already
+// when the scene wakes: the room's controller looks the bar's labels up by name at its start,
+// and a search by name finds only active objects, so after a scene without the bar (a
+// notice) the room would not find them.
 public class SceneRefresh : MonoBehaviour
 {
+	void Awake()
+	{
+		if (HeaderBarDisplay.Instance != null)
+			HeaderBarDisplay.Instance.Refresh();
+	}
+
 	void Start()
 	{
 		if (GameDataManager.Instance != null)

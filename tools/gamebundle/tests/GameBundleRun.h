@@ -48,6 +48,21 @@ struct Frame
     }
 };
 
+// Pixels (every second one each way) in some character's colour.
+inline int CharacterPixels(const Frame& frame)
+{
+    int count = 0;
+    for (int y = 0; y < frame.height; y += 2)
+        for (int x = 0; x < frame.width; x += 2)
+            for (int k = 1; k <= gameart::kCharacterCount; ++k)
+                if (frame.Shows(x, y, gameart::CharacterColour(k), 6))
+                {
+                    ++count;
+                    break;
+                }
+    return count;
+}
+
 class GameBundleRun : public ::testing::Test
 {
 protected:
@@ -151,6 +166,16 @@ protected:
             defaults.SetObject(text.first, text.second);
         ASSERT_TRUE(defaults.Synchronize());
     }
+
+    // The saved state as the next start reads it.
+    NSUserDefaultsValue Saved(const std::string& key)
+    {
+        NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
+        NSUserDefaultsValue value;
+        EXPECT_TRUE(saved.ValueForKey(key, value)) << key;
+        return value;
+    }
+    int SavedInt(const std::string& key) { return Saved(key).IntValue(); }
 
     fs::path root;
     AnalyticsCollector collector;

@@ -110,16 +110,7 @@ TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsChara
 
     Frame open = LoadFrame(641);
     EXPECT_FALSE(open.Shows(100, 480, gameart::RoomColour(1))) << "the doors have slid away " << open.Text(100, 480);
-    int characterPixels = 0;
-    for (int y = 0; y < open.height; y += 2)
-        for (int x = 0; x < open.width; x += 2)
-            for (int k = 1; k <= gameart::kCharacterCount; ++k)
-                if (open.Shows(x, y, gameart::CharacterColour(k), 6))
-                {
-                    ++characterPixels;
-                    break;
-                }
-    EXPECT_GT(characterPixels, 100) << "characters in the room";
+    EXPECT_GT(CharacterPixels(open), 100) << "characters in the room";
 }
 
 // The options menu from a saved state with the tutorial done: its settings button opens the

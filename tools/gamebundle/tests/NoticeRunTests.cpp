@@ -17,29 +17,64 @@ const Place kRoomButtons[5] = { {}, { 170, 280 }, { 470, 280 }, { 170, 680 }, { 
 // its dark body round the keyhole.
 Place Keyhole(int room) { return { kRoomButtons[room].x - 4, kRoomButtons[room].y - 9 + 16 }; }
 
-// Pixels of the colour, every second one in each direction, above the row of `bottom`.
-int CountAbove(const Frame& frame, gameart::Rgb colour, int bottom, int tolerance)
+struct Box
+{
+    int left, top, right, bottom;
+};
+
+// Pixels of the colour in the box (or, with `other`, of any other colour), every second one in
+// each direction.
+int Count(const Frame& frame, Box box, gameart::Rgb colour, int tolerance = 8, bool other = false)
 {
     int count = 0;
-    for (int y = 0; y < bottom; y += 2)
-        for (int x = 0; x < frame.width; x += 2)
-            count += frame.Shows(x, y, colour, tolerance);
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2)
+            count += frame.Shows(x, y, colour, tolerance) != other;
     return count;
 }
 
+// Pixels of the colour above the row of `bottom`.
+int CountAbove(const Frame& frame, gameart::Rgb colour, int bottom, int tolerance)
+{
+    return Count(frame, { 0, 0, frame.width, bottom }, colour, tolerance);
+}
+
+// The header bar's strip, right of its labels.
+const gameart::Rgb kHeaderBar{ 38, 38, 51 };
+
+// Touches are in the device's points, half the frames' pixels: the title's start, the hub's
+// first room.
+const char* const kToTheFirstRoom = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
+                                    "340 touch 0 began 85 140\n344 touch 0 ended 85 140\n";
+
+std::string Tap(int frame, int x, int y)
+{
+    const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return std::to_string(frame) + " touch 0 began" + at + std::to_string(frame + 4) + " touch 0 ended" + at;
+}
+
+// Every character of a room got, the room open, today's get notice seen, the tutorial done.
+class NoticeRun : public GameBundleRun
+{
+protected:
+    void PrepareCompletedRoom(int room)
+    {
+        std::vector<std::pair<std::string, int>> state = { { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 } };
+        for (int k = 1; k <= 6; ++k)
+            state.push_back({ "KelmarCount_" + std::to_string((room - 1) * 6 + k), 1 });
+        if (room > 1)
+            state.push_back({ "RoomUnlocked_" + std::to_string(room), 1 });
+        PrepareState(state, { { "DailyScreenDate", "20260310" } });
+    }
+};
+
 // The first room's six characters all got and the room never visited: the hub's first room
 // leads to its notice, which shows the six portraits in a row.
-TEST_F(GameBundleRun, ACompletedRoomsNoticeShowsItsCharactersInARow)
+TEST_F(NoticeRun, ACompletedRoomsNoticeShowsItsCharactersInARow)
 {
-    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "KelmarCount_1", 1 }, { "KelmarCount_2", 1 },
-                   { "KelmarCount_3", 1 }, { "KelmarCount_4", 1 }, { "KelmarCount_5", 1 }, { "KelmarCount_6", 1 } },
-                 { { "DailyScreenDate", "20260310" } });
-    // Touches are in the device's points, half the frames' pixels: the title's start, the
-    // hub's first room.
-    const std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
-                               "340 touch 0 began 85 140\n344 touch 0 ended 85 140\n";
+    PrepareCompletedRoom(1);
     ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "541", "--frame-step", "20",
-                                          "--timeline", Timeline(events), "--clock-start", "1773144000" }))
+                                          "--timeline", Timeline(kToTheFirstRoom), "--clock-start", "1773144000" }))
         << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 
@@ -52,6 +87,102 @@ TEST_F(GameBundleRun, ACompletedRoomsNoticeShowsItsCharactersInARow)
     const gameart::Rgb clear{ 41, 46, 66 };
     EXPECT_TRUE(notice.Shows(rowLeft - 4, rowY, clear) && notice.Shows(rowLeft + 333 + 4, rowY, clear)) << "a centred row";
     EXPECT_FALSE(notice.Shows(100, 480, gameart::RoomColour(1))) << "not the room";
+}
+
+// A completed room's notice from the hub (rooms 1 and 2): a tap begins it with the room's
+// dialog over the row; its OK zooms up the card, drawn from the room's own notice atlas (its
+// rim and the extra halfway to white, where the game's atlas draws a dark rim); a tap on the
+// card goes on into the room, which opens behind its closed doors under the header bar (the
+// bar's labels are looked up when the room starts), the room marked visited.
+TEST_F(NoticeRun, TheNoticesDialogAndCardLeadIntoTheRoom)
+{
+    const struct
+    {
+        int room;
+        int hubX, hubY;   // the room's button on the hub, in points
+    } cases[] = { { 1, 85, 140 }, { 2, 235, 140 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("room " + std::to_string(c.room));
+        fs::remove_all(UserFolder());
+        PrepareCompletedRoom(c.room);
+        const std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n" + Tap(340, c.hubX, c.hubY) +
+                                   Tap(560, 160, 240) + Tap(640, 160, 295) + Tap(800, 175, 216);
+        ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "1001", "--frame-step", "20",
+                                              "--timeline", Timeline(events), "--clock-start", "1773144000" }))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+        const gameart::Rgb colour = gameart::RoomColour(c.room), rim = gameart::Lighter(colour);
+        const int rowLeft = 320 - 333 / 2, rowY = 780 - 14;
+        Frame dialog = LoadFrame(621);
+        EXPECT_TRUE(dialog.Shows(320, 330, { 255, 255, 255 })) << "the dialog " << dialog.Text(320, 330);
+        EXPECT_FALSE(dialog.Shows(620, 90, kHeaderBar)) << "no header bar " << dialog.Text(620, 90);
+        EXPECT_GT(Count(dialog, { 120, 400, 520, 440 }, { 60, 60, 60 }, 40), 100) << "the dialog's message";
+        for (int k = 0; k < 6; ++k)
+            EXPECT_TRUE(dialog.Shows(rowLeft + 57 * k + 8, rowY, gameart::CharacterColour((c.room - 1) * 6 + k + 1)))
+                << "the row under the dialog, icon " << k;
+
+        // The card zoomed to 556 x 569 about (351, 433), its rim about 25 pixels wide.
+        Frame card = LoadFrame(781);
+        for (const Place p : { Place{ 150, 300 }, Place{ 550, 600 } })
+            EXPECT_TRUE(card.Shows(p.x, p.y, colour)) << "the card " << card.Text(p.x, p.y);
+        for (const Place p : { Place{ 85, 433 }, Place{ 617, 433 }, Place{ 351, 158 } })
+            EXPECT_TRUE(card.Shows(p.x, p.y, rim)) << "the notice atlas's rim " << card.Text(p.x, p.y);
+        EXPECT_TRUE(card.Shows(351, 120, rim)) << "the card's extra " << card.Text(351, 120);
+        const int number = Count(card, { 251, 333, 451, 533 }, colour, 8, true);
+        EXPECT_GT(number, 300) << "the room's number on the card";
+        EXPECT_FALSE(card.Shows(rowLeft + 8, rowY, gameart::CharacterColour((c.room - 1) * 6 + 1))) << "the row is gone";
+
+        Frame room = LoadFrame(1001);
+        for (const Place p : { Place{ 100, 480 }, Place{ 540, 480 } })
+            EXPECT_TRUE(room.Shows(p.x, p.y, colour)) << "the room's closed doors " << room.Text(p.x, p.y);
+        for (int x : { 296, 344 })
+            EXPECT_TRUE(room.Shows(x, 480, { 235, 235, 235 })) << "the doors' handles " << room.Text(x, 480);
+        EXPECT_TRUE(room.Shows(620, 90, kHeaderBar)) << "the header bar " << room.Text(620, 90);
+
+        EXPECT_EQ(1, SavedInt("RoomVisited_" + std::to_string(c.room)));
+        EXPECT_EQ(0, SavedInt("AllRoomsVisited"));
+    }
+}
+
+// Every room visited and the finale not yet shown: a visited room's notice is the finale. Its
+// pink movie slides in and settles, then every character pops out beside it and flies off; a
+// tap then leads to the title, the finale marked shown, and the header bar stays hidden. The
+// next start enters the room.
+TEST_F(NoticeRun, TheFinaleParadesEveryCharacterOnceAndLeadsToTheTitle)
+{
+    std::vector<std::pair<std::string, int>> state = { { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 },
+                                                       { "AllRoomsVisited", 1 } };
+    for (int room = 1; room <= gameart::kRoomCount; ++room)
+        state.push_back({ "RoomVisited_" + std::to_string(room), 1 });
+    PrepareState(state, { { "DailyScreenDate", "20260310" } });
+    const std::string events = kToTheFirstRoom + Tap(560, 160, 240) + Tap(1420, 160, 240);
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "1701", "--frame-step", "20",
+                                          "--timeline", Timeline(events), "--clock-start", "1773144000" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    const Box screen{ 0, 0, 640, 960 };
+    Frame before = LoadFrame(601);
+    EXPECT_EQ(0, Count(before, screen, gameart::kFinaleColour)) << "the movie waits";
+    EXPECT_FALSE(before.Shows(620, 90, kHeaderBar)) << "no header bar " << before.Text(620, 90);
+    Frame settled = LoadFrame(901);
+    EXPECT_GT(Count(settled, { 250, 240, 390, 380 }, gameart::kFinaleColour), 4000) << "the movie in the middle";
+    EXPECT_EQ(0, CharacterPixels(settled)) << "before the parade";
+    EXPECT_GT(CharacterPixels(LoadFrame(1181)), 300) << "the parade";
+    Frame title = LoadFrame(1701);
+    EXPECT_EQ(0, Count(title, screen, gameart::kFinaleColour)) << "the finale is over";
+    EXPECT_GT(Count(title, { 200, 290, 440, 350 }, { 255, 255, 255 }, 24), 50) << "the title's letters";
+    EXPECT_EQ(1, SavedInt("AllRoomsVisitedNoticeShown"));
+
+    // Once shown, the next start's first room is the room itself.
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "541", "--frame-step", "20",
+                                          "--timeline", Timeline(kToTheFirstRoom), "--clock-start", "1773144000" }))
+        << output;
+    Frame room = LoadFrame(541);
+    EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(1))) << "the room's doors " << room.Text(100, 480);
+    EXPECT_EQ(0, Count(room, screen, gameart::kFinaleColour)) << "no second finale";
 }
 
 // The hub from a saved state with rooms 1 and 3 open: a padlock on the buttons of rooms 2

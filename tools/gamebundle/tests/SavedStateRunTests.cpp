@@ -57,33 +57,9 @@ int SweepFloor(std::string& events, int frame, int rows)
     return frame;
 }
 
-// Pixels (every second one each way) in some character's colour.
-int CharacterPixels(const Frame& frame)
-{
-    int count = 0;
-    for (int y = 0; y < frame.height; y += 2)
-        for (int x = 0; x < frame.width; x += 2)
-            for (int k = 1; k <= gameart::kCharacterCount; ++k)
-                if (frame.Shows(x, y, gameart::CharacterColour(k), 6))
-                {
-                    ++count;
-                    break;
-                }
-    return count;
-}
-
 class SavedStateRun : public GameBundleRun
 {
 protected:
-    // The saved state as the next start reads it.
-    NSUserDefaultsValue Saved(const std::string& key)
-    {
-        NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
-        NSUserDefaultsValue value;
-        EXPECT_TRUE(saved.ValueForKey(key, value)) << key;
-        return value;
-    }
-    int SavedInt(const std::string& key) { return Saved(key).IntValue(); }
     long long SavedTime(const std::string& key) { return std::atoll(Saved(key).stringValue.c_str()); }
 
     // The player on a bundle as Run starts it, killed with SIGKILL once it has written the
