@@ -1,5 +1,5 @@
 // The player on the game bundle, each run a process of its own: the notice of a completed
-// room, the hub's locks and the once-a-day get notice's effect.
+// room on to the room, the finale, the hub's locks and the once-a-day get notice's effect.
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
 using namespace gamebundletests;
