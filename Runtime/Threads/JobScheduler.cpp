@@ -5,6 +5,8 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <sched.h>
+
 #include <new>
 
 namespace
@@ -22,6 +24,9 @@ const int kJobGroupCount = 4;
 // Spins before sleeping: batches come in bursts, and a sleeping thread costs a
 // system call on each side to wake.
 const int kSpinIterations = 4000;
+// With more threads than processors a spinning thread may hold the processor that the thread
+// with the work waits for: it gives the processor up every so often.
+const int kSpinsPerYield = 64;
 
 inline void CpuRelax()
 {
@@ -35,11 +40,13 @@ inline void CpuRelax()
 template<class Done>
 bool SpinUntil(Done done)
 {
-    for (int i = 0; i < kSpinIterations; ++i)
+    for (int i = 1; i <= kSpinIterations; ++i)
     {
         if (done())
             return true;
         CpuRelax();
+        if (i % kSpinsPerYield == 0)
+            sched_yield();
     }
     return done();
 }
