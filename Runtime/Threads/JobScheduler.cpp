@@ -54,6 +54,22 @@ bool SpinUntil(Done done)
 // Queue positions: the group's batch number in the high half, the index of the record in the low.
 inline uint32_t BatchOf(uint64_t position) { return uint32_t(position >> 32); }
 inline uint32_t IndexOf(uint64_t position) { return uint32_t(position); }
+
+// A worker's shown claim: the group's index + 1 (0 for none), the next job and the end.
+const int kClaimIndexBits = 20;
+const uint64_t kClaimIndexMask = (uint64_t(1) << kClaimIndexBits) - 1U;
+static_assert(JobScheduler::kMaxJobsPerGroup <= kClaimIndexMask, "a claim's indices must fit its fields");
+inline uint64_t ShownClaim(int group, uint32_t next, uint32_t end)
+{
+    return (uint64_t(group + 1) << (2 * kClaimIndexBits)) | (uint64_t(next) << kClaimIndexBits) | end;
+}
+inline int ClaimGroup(uint64_t claim) { return int(claim >> (2 * kClaimIndexBits)) - 1; }
+inline uint32_t ClaimNext(uint64_t claim) { return uint32_t((claim >> kClaimIndexBits) & kClaimIndexMask); }
+inline uint32_t ClaimEnd(uint64_t claim) { return uint32_t(claim & kClaimIndexMask); }
+inline bool ClaimHasJobs(uint64_t claim, int group)
+{
+    return ClaimGroup(claim) == group && ClaimNext(claim) < ClaimEnd(claim);
+}
 }
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
@@ -61,6 +77,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
     , m_GroupCount(groupCount)
     , m_WorkerCount(workerCount)
     , m_Threads(nullptr)
+    , m_Workers(nullptr)
     , m_ShutDown(false)
 {
     // Without it every submission pays a full barrier to pair with a worker going to sleep.
@@ -81,10 +98,12 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
         return;
 
     m_Threads = new Thread[m_WorkerCount];
+    m_Workers = new Worker[m_WorkerCount];
     for (int i = 0; i < m_WorkerCount; ++i)
     {
+        m_Workers[i].scheduler = this;
         m_Threads[i].SetName("OrvexWorker");
-        m_Threads[i].Run(&JobScheduler::WorkLoop, this, 0, processorBase < 0 ? -1 : processorBase + i);
+        m_Threads[i].Run(&JobScheduler::WorkLoop, &m_Workers[i], 0, processorBase < 0 ? -1 : processorBase + i);
     }
 }
 
@@ -279,27 +298,84 @@ bool JobScheduler::HasQueuedJobs(std::memory_order order) const
     return false;
 }
 
-void JobScheduler::ProcessJobs(const Claim& claim)
+void JobScheduler::RunJob(JobGroup& group, uint32_t index)
 {
-    JobGroup& group = *claim.group;
-    for (uint32_t i = 0; i < claim.count; ++i)
+    JobInfo& job = Record(group, index);
+    void** result = job.result.load(std::memory_order_relaxed);
+    void* value = job.func.load(std::memory_order_relaxed)(job.userData.load(std::memory_order_relaxed));
+    if (result)
     {
-        JobInfo& job = Record(group, claim.first + i);
-        void** result = job.result.load(std::memory_order_relaxed);
-        void* value = job.func.load(std::memory_order_relaxed)(job.userData.load(std::memory_order_relaxed));
-        if (result)
-        {
-            // The result must be visible before the job counts as finished.
-            FullMemoryBarrier();
-            *result = value;
-        }
+        // The result must be visible before the job counts as finished.
+        FullMemoryBarrier();
+        *result = value;
     }
-    // The batch's submissions are complete once its waiter waits, so only then can this be the
-    // last job; the waiter sets its flag before it rereads the finished count.
-    const uint32_t finished = group.finished.fetch_add(claim.count, std::memory_order_seq_cst) + claim.count;
-    if (finished == IndexOf(group.tail.load(std::memory_order_seq_cst)) &&
+}
+
+void JobScheduler::CountFinished(JobGroup& group, uint32_t count)
+{
+    // The batch's submissions are complete once its waiter sleeps, so only then can this be the
+    // last job; the waiter sets its flag before it rereads the finished count. The tail is read
+    // only then, so that finishing does not take the line the submitter keeps writing.
+    const uint32_t finished = group.finished.fetch_add(count, std::memory_order_seq_cst) + count;
+    if (group.waiterSleeping.load(std::memory_order_seq_cst) &&
+        finished == IndexOf(group.tail.load(std::memory_order_acquire)) &&
         group.waiterSleeping.exchange(false, std::memory_order_seq_cst))
         group.semaphore.Signal();
+}
+
+void JobScheduler::ProcessJobs(const Claim& claim)
+{
+    for (uint32_t i = 0; i < claim.count; ++i)
+        RunJob(*claim.group, claim.first + i);
+    CountFinished(*claim.group, claim.count);
+}
+
+void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
+{
+    JobGroup& group = *claim.group;
+    uint64_t shown = ShownClaim(int(claim.group - m_Groups), claim.first, claim.first + claim.count);
+    worker.claim.store(shown, std::memory_order_release);
+    uint32_t ran = 0;
+    // Each job is started by advancing the shown claim; the waiter takes jobs from its end.
+    while (ClaimNext(shown) < ClaimEnd(shown))
+    {
+        const uint64_t started = shown + (uint64_t(1) << kClaimIndexBits);
+        if (!worker.claim.compare_exchange_weak(shown, started, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        RunJob(group, ClaimNext(shown));
+        ++ran;
+        shown = started;
+    }
+    if (ran > 0)
+        CountFinished(group, ran);
+}
+
+bool JobScheduler::HasJobsToTakeBack(const JobGroup& group) const
+{
+    const int index = int(&group - m_Groups);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        if (ClaimHasJobs(m_Workers[i].claim.load(std::memory_order_relaxed), index))
+            return true;
+    return false;
+}
+
+bool JobScheduler::RunJobTakenBack(JobGroup& group)
+{
+    const int index = int(&group - m_Groups);
+    for (int i = 0; i < m_WorkerCount; ++i)
+    {
+        std::atomic<uint64_t>& claim = m_Workers[i].claim;
+        uint64_t shown = claim.load(std::memory_order_acquire);
+        while (ClaimHasJobs(shown, index))
+        {
+            if (!claim.compare_exchange_weak(shown, shown - 1U, std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            RunJob(group, ClaimEnd(shown) - 1U);
+            CountFinished(group, 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 void JobScheduler::SleepUntilWork()
@@ -325,12 +401,13 @@ void JobScheduler::SleepUntilWork()
 
 void* JobScheduler::WorkLoop(void* self)
 {
-    JobScheduler* scheduler = static_cast<JobScheduler*>(self);
+    Worker& worker = *static_cast<Worker*>(self);
+    JobScheduler* scheduler = worker.scheduler;
     while (!scheduler->IsQuitting())
     {
         Claim claim;
         if (scheduler->FetchNextJobs(claim))
-            scheduler->ProcessJobs(claim);
+            scheduler->ProcessShownJobs(worker, claim);
         else
             scheduler->SleepUntilWork();
     }
@@ -352,13 +429,16 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         Claim claim;
         while (TakeFromGroup(group, claim))
             ProcessJobs(claim);
-        // Workers still run the group's last jobs: spin a little, then sleep until the last one ends.
+        // Workers still run the group's last jobs: take back the ones they have not started, spin
+        // a little, then sleep until the last one ends.
         const uint32_t submitted = IndexOf(group.tail.load(std::memory_order_acquire));
         auto done = [&group, submitted] { return group.finished.load(std::memory_order_acquire) == submitted; };
         while (!done())
         {
-            if (SpinUntil(done))
-                break;
+            if (RunJobTakenBack(group))
+                continue;
+            if (SpinUntil([&] { return done() || HasJobsToTakeBack(group); }))
+                continue;
             group.waiterSleeping.store(true, std::memory_order_seq_cst);
             if (group.finished.load(std::memory_order_seq_cst) == submitted &&
                 group.waiterSleeping.exchange(false, std::memory_order_seq_cst))
@@ -386,6 +466,8 @@ void JobScheduler::Shutdown()
             m_Threads[i].WaitForExit(true);
         delete[] m_Threads;
         m_Threads = nullptr;
+        delete[] m_Workers;
+        m_Workers = nullptr;
 
         // Jobs nobody waited for still run once, so their user data is not left half-done.
         for (int i = 0; i < m_GroupCount; ++i)

@@ -87,6 +87,15 @@ private:
         uint32_t count = 0;
     };
 
+    // A worker shows the claim it is running, so that a thread waiting for the claim's group can
+    // take back the jobs not yet started when the worker has lost its processor.
+    struct alignas(64) Worker
+    {
+        JobScheduler* scheduler = nullptr;
+        // The group's index + 1 (0: none), the next job's index and the end of the claim.
+        std::atomic<uint64_t> claim{0};
+    };
+
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
     static JobInfo& Record(JobGroup& group, uint32_t index);
     // Appends a record to the group's queue; false when none can be had.
@@ -100,7 +109,16 @@ private:
     // other group has any queued); false when nothing is queued.
     bool FetchNextJobs(Claim& claim);
     bool HasQueuedJobs(std::memory_order order) const;
+    // Runs a claim on the calling thread alone.
     void ProcessJobs(const Claim& claim);
+    // Runs a claim that the waiter may take jobs back from.
+    void ProcessShownJobs(Worker& worker, const Claim& claim);
+    void RunJob(JobGroup& group, uint32_t index);
+    void CountFinished(JobGroup& group, uint32_t count);
+    // Takes back the last unstarted job of a worker's claim on the group and runs it; false when
+    // no worker holds one.
+    bool RunJobTakenBack(JobGroup& group);
+    bool HasJobsToTakeBack(const JobGroup& group) const;
     void WakeSleepingWorker();
     void SleepUntilWork();
     static void* WorkLoop(void* self);
@@ -110,14 +128,16 @@ private:
     int m_GroupCount;
     int m_WorkerCount;
     Thread* m_Threads;
-    // Raised by plain loads and stores: only the submitters write it.
-    std::atomic<int32_t> m_NextJobID{0};
+    Worker* m_Workers;
     std::atomic<bool> m_Quit{false};
     bool m_ShutDown;
     // Submissions publish with release stores; sleeping workers issue the process-wide barrier.
     bool m_CheapSubmit = false;
     // Workers that committed to sleep on the work semaphore and that no submitter has posted for.
     alignas(64) std::atomic<int> m_SleepingWorkers{0};
+    // Raised by plain loads and stores: only the submitters write it. On a line of its own, since
+    // idle workers keep reading the scheduler's first fields.
+    alignas(64) std::atomic<int32_t> m_NextJobID{0};
 };
 
 // The engine's single scheduler: processor count - 1 workers and 4 groups.

@@ -201,6 +201,39 @@ TEST_F(JobSchedulerWithHeldWorker, WaitingThreadRunsTheGroupsPendingJobs)
     scheduler.WaitForGroup(gateGroup);
 }
 
+// A worker that claimed several jobs and then stops inside the first (as when it loses its
+// processor) must not hold up the others: the waiter takes back and runs those not yet started.
+TEST_F(JobSchedulerWithHeldWorker, WaiterTakesBackJobsThatAStuckWorkerClaimedButDidNotStart)
+{
+    Recorder recorder;
+    Gate stuck;
+    std::vector<TaggedJob> jobs;
+    for (int i = 0; i < 7; ++i)
+        jobs.push_back({ &recorder, i });
+    JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+    ASSERT_TRUE(scheduler.SubmitJob(group, &Gate::Run, &stuck, nullptr));
+    for (TaggedJob& job : jobs)
+        ASSERT_TRUE(scheduler.SubmitJob(group, &TaggedJob::Run, &job, nullptr));
+
+    // Freed from the first gate, the worker claims the stuck job with some after it.
+    gate.released = true;
+    stuck.WaitStarted();
+    std::thread::id waiterThread;
+    std::thread waiter([&] {
+        waiterThread = std::this_thread::get_id();
+        scheduler.WaitForGroup(group);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (recorder.count < (int)jobs.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    EXPECT_EQ((int)jobs.size(), recorder.count.load()) << "jobs stayed behind the stuck one";
+    stuck.released = true;
+    waiter.join();
+    for (const std::thread::id& id : recorder.threads)
+        EXPECT_EQ(waiterThread, id);
+    scheduler.WaitForGroup(gateGroup);
+}
+
 TEST(JobScheduler, ConcurrentGroupsFromSeveralThreadsGetEveryResult)
 {
     JobScheduler scheduler(3, 4);
