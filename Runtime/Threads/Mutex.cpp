@@ -2,6 +2,8 @@
 
 #include "Runtime/Threads/BlockingWait.h"
 
+#include <time.h>
+
 void InitRecursiveMutex(pthread_mutex_t* mutex)
 {
     pthread_mutexattr_t attr;
@@ -21,7 +23,18 @@ void Mutex::Lock()
         return;
     // Held elsewhere: the wait may last as long as the holder's work.
     BlockingWait wait;
+#if ORVEX_TSAN
+    // The thread sanitizer holds a signal back while its thread waits for a lock, so the managed
+    // runtime's collector, which signals every thread to stop, would wait for this one forever:
+    // wait in short sleeps, which take the signal.
+    while (pthread_mutex_trylock(&m_Mutex) != 0)
+    {
+        const timespec pause = { 0, 100 * 1000 };
+        nanosleep(&pause, nullptr);
+    }
+#else
     pthread_mutex_lock(&m_Mutex);
+#endif
 }
 
 void Mutex::Unlock() { pthread_mutex_unlock(&m_Mutex); }
