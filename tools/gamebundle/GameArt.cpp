@@ -24,9 +24,11 @@ const char* const kResourceAtlasRecords = "ResourceAtlasRecords.cs";
 const char* const kDoorAtlasPrefix = "Atlases/Door";
 const char* const kFrameAtlasPrefix = "Atlases/Frame";
 const char* const kNoticeAtlasPrefix = "Atlases/Notice";
+const char* const kMenuAtlasPrefix = "Atlases/Menu";
 const char* const kHelpAtlasPrefix = "Help/HelpPage";
 const char* const kFrameSprite = "frame";
 const char* const kNoticeCardSpritePrefix = "room_button_";
+const char* const kMenuSprite = "menu";
 const char* const kHelpSprite = "help_page";
 
 namespace
@@ -293,7 +295,7 @@ struct ResourceAtlas
     std::vector<atlasmaker::AtlasImage> sprites;
 };
 
-// Every room's door, frame and notice atlases, and one atlas per help page.
+// Every room's door, frame, notice and menu atlases, and one atlas per help page.
 std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
 {
     std::vector<ResourceAtlas> atlases;
@@ -311,6 +313,10 @@ std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
         atlases.push_back({ kNoticeAtlasPrefix + n,
                             { Sprite(std::string(kNoticeCardSpritePrefix) + n, card),
                               Sprite("star", Framed(24, 24, Lighter(c), Darker(c), 3)), Sprite("white", Flat(8, 8, Rgb{ 255, 255, 255 }), 2) } });
+        // The menu's band, drawn at its own size.
+        Image band = Framed(kMenuBandWidth, kMenuBandHeight, c, Darker(c), 3);
+        DrawBigNumber(band, font, room, InkOn(c), 2);
+        atlases.push_back({ kMenuAtlasPrefix + n, { Sprite(kMenuSprite, band) } });
     }
     for (int page = 1; page <= kHelpPageCount; ++page)
         atlases.push_back({ kHelpAtlasPrefix + std::to_string(page), { Sprite(kHelpSprite, HelpPicture(page, font)) } });
@@ -518,7 +524,7 @@ std::vector<std::string> ResourceAtlasNames()
 {
     std::vector<std::string> names;
     for (int room = 1; room <= kRoomCount; ++room)
-        for (const char* prefix : { kDoorAtlasPrefix, kFrameAtlasPrefix, kNoticeAtlasPrefix })
+        for (const char* prefix : { kDoorAtlasPrefix, kFrameAtlasPrefix, kNoticeAtlasPrefix, kMenuAtlasPrefix })
             names.push_back(prefix + std::to_string(room));
     for (int page = 1; page <= kHelpPageCount; ++page)
         names.push_back(kHelpAtlasPrefix + std::to_string(page));

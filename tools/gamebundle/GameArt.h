@@ -53,15 +53,20 @@ extern const char* const kMusicFile;
 
 // The atlases the game's scripts load as resources by name: per room its doors' (sprites
 // "door_left_<room>", "door_right_<room>"), frame's (one sprite, named alike in every room)
-// and notice's (the card "room_button_<room>", "star" and "white", as the notice scene's card
-// sprites name them), and one per help page; each its own texture.
+// notice's (the card "room_button_<room>", "star" and "white", as the notice scene's card
+// sprites name them) and food menu's (its band, named alike in every room), and one per help
+// page; each its own texture.
 extern const char* const kResourceAtlasRecords;  // "ResourceAtlasRecords.cs", class ResourceAtlasRecords
 extern const char* const kDoorAtlasPrefix;       // followed by the room number
 extern const char* const kFrameAtlasPrefix;
 extern const char* const kNoticeAtlasPrefix;
+extern const char* const kMenuAtlasPrefix;
 extern const char* const kHelpAtlasPrefix;       // followed by the page number
 extern const char* const kFrameSprite;
 extern const char* const kNoticeCardSpritePrefix;
+extern const char* const kMenuSprite;
+// The food menu's band in the frames: the room's colour with its number, 440 by 36 pixels.
+const int kMenuBandWidth = 440, kMenuBandHeight = 36;
 extern const char* const kHelpSprite;
 std::vector<std::string> ResourceAtlasNames();
 // The texture's file in the art folder.

@@ -33,6 +33,41 @@ public static class HubContent
 		go.AddComponent<BoxCollider>().size = new Vector3(width, height, 1);
 	}
 
+	// The unlock dialog in front of the strip and its padlocks, which are drawn apart from the
+	// strip's widgets by their distance from the camera: the dialog's widgets draw from a panel
+	// of its own at the dialog's place. While it is open, a box over the whole screen behind its
+	// buttons takes the taps round it, so no room button under it answers.
+	static void BuildUnlockDialog(GameObject widgets, GameObject screen)
+	{
+		GameObject dialog = At(GameNames.UnlockDialog, widgets.transform, 0, 0, -10);
+		dialog.AddComponent<UIRenderPanel>();
+		Box(At("UnlockBlocker", dialog.transform, 0, 0, 0), PageWidth, ScreenHeight);
+		GameObject dialogPanel = At(GameNames.UnlockPanel, dialog.transform, 0, 0, 0);
+		GameContent.Sprite(dialogPanel, "DialogBack", "panel", 0, 0, 520, 440);
+		UnlockButton("ShortfallClose", GameNames.ShortfallButtons, dialog, 0, screen, GameNames.DialogCancelAHandler, "CLOSE");
+		UnlockButton("UnlockOk", GameNames.UnlockButtonsA, dialog, -100, screen, GameNames.DialogOkHandler, "OK");
+		UnlockButton("UnlockCancel", GameNames.UnlockButtonsB, dialog, 100, screen, GameNames.DialogCancelBHandler, "CANCEL");
+		// The screen writes the price and the score; the title and the question are the scene's.
+		GameObject labels = At(GameNames.UnlockLabels, dialogPanel.transform, 0, 0, 0);
+		string[] names = { GameNames.UnlockTitle, GameNames.UnlockQuestion, GameNames.UnlockPrice, GameNames.UnlockScore };
+		string[] texts = { "LOCKED ROOM", "Open this room?", "", "" };
+		for (int i = 0; i < names.Length; ++i)
+			OverBack(GameContent.Label(labels, names[i], texts[i], 0, 150 - 60 * i, i == 0 ? 32 : 24, Dark), dialog);
+	}
+
+	static readonly Color Dark = new Color(0.1f, 0.1f, 0.1f, 1);
+
+	// Over the dialog's back and buttons, which took the depths before it.
+	static void OverBack(UIWidget widget, GameObject dialog) { widget.SetDepth(UIKitTools.NextDepth(dialog)); }
+
+	// A button of the dialog's panel in a group of its own, with its caption.
+	static void UnlockButton(string name, string group, GameObject dialog, float x, GameObject screen, string handler, string caption)
+	{
+		GameObject groupObject = At(group, dialog.transform.Find(GameNames.UnlockPanel), 0, 0, 0);
+		GameObject button = GameContent.Button(name, groupObject.transform, x, -150, 150, 80, screen, handler, "button");
+		OverBack(GameContent.Label(button, "Caption", caption, 0, 0, 24, Dark), dialog);
+	}
+
 	public static GameObject[] Build()
 	{
 		GameObject widgets = GameContent.BuildWidgetRoot();
@@ -99,23 +134,7 @@ public static class HubContent
 		GameContent.Button(GameNames.PrevArrow, scroll.transform, -290, 0, 48, 96, screen, GameNames.PrevHandler, "button");
 		GameContent.Button(GameNames.NextArrow, scroll.transform, 290, 0, 48, 96, screen, GameNames.NextHandler, "button");
 
-		GameObject dialog = At(GameNames.UnlockDialog, widgets.transform, 0, 0, -10);
-		GameObject dialogPanel = GameContent.Node(GameNames.UnlockPanel, dialog.transform);
-		GameContent.Sprite(dialogPanel, "DialogBack", "panel", 0, 0, 520, 440);
-		GameContent.Button("ShortfallClose", GameContent.Node(GameNames.ShortfallButtons, dialogPanel.transform).transform, 0, -150, 150, 80,
-			screen, GameNames.DialogCancelAHandler, "button");
-		GameContent.Button("UnlockOk", GameContent.Node(GameNames.UnlockButtonsA, dialogPanel.transform).transform, -100, -150, 150, 80,
-			screen, GameNames.DialogOkHandler, "button");
-		GameContent.Button("UnlockCancel", GameContent.Node(GameNames.UnlockButtonsB, dialogPanel.transform).transform, 100, -150, 150, 80,
-			screen, GameNames.DialogCancelBHandler, "button");
-		GameObject labels = GameContent.Node(GameNames.UnlockLabels, dialogPanel.transform);
-		float y = 150;
-		foreach (string name in new string[] { GameNames.UnlockTitle, GameNames.UnlockQuestion, GameNames.UnlockPrice, GameNames.UnlockScore })
-		{
-			GameContent.Label(labels, name, "", 0, y, 24, new Color(0.1f, 0.1f, 0.1f, 1));
-			y -= 60;
-		}
-
+		BuildUnlockDialog(widgets, screen);
 		screen.AddComponent<RoomSelectScreen>();
 		return new GameObject[] { widgets };
 	}

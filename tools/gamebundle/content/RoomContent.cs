@@ -12,6 +12,8 @@ public static class RoomContent
 	public const float ScreenHeight = 960.0f;
 	// The sprite of every room's frame atlas.
 	public const string FrameSprite = "frame";
+	// The sprite of every room's menu atlas.
+	public const string MenuBandSprite = "menu";
 	// A movie's stage pixel on the widget root: the movies' own scale is a hundredth.
 	const float WidgetMovieScale = 100.0f;
 
@@ -64,7 +66,12 @@ public static class RoomContent
 		panel.transform.localPosition = Vector3.zero;
 		GameObject content = GameContent.Node(GameNames.MenuContent, panel.transform);
 		content.transform.localPosition = Vector3.zero;
-		GameContent.Sprite(content, "MenuBack", "panel", 0, 170, 560, 460);
+		// The back on a panel of its own behind the rest, so that the band over it, drawn from
+		// another atlas, comes after it.
+		GameObject back = GameContent.Node("MenuBackPanel", content.transform);
+		back.transform.localPosition = new Vector3(0, 0, 1);
+		back.AddComponent<UIRenderPanel>();
+		GameContent.Sprite(back, "MenuBack", "panel", 0, 170, 560, 460);
 		for (int f = 1; f <= 4; ++f)
 		{
 			Vector2 at = FoodButtonPlace(f);
@@ -74,7 +81,9 @@ public static class RoomContent
 			GameContent.Label(content, GameNames.MenuPriceLabels[f], "", at.x, at.y - 10, 20, Dark);
 			GameContent.Label(content, GameNames.MenuDurationLabels[f], "", at.x, at.y - 40, 20, Dark);
 		}
-		GameContent.SpriteOn(GameContent.Node(GameNames.MenuSprite, content.transform), "white", -240, 380, 8, 8).SetAlpha(0);
+		// The room's band at the top, from the atlas that the menu points at the room's own.
+		GameContent.SpriteOn(GameContent.Node(GameNames.MenuSprite, content.transform), AtlasContent.Reference("MenuAtlas", menu),
+			MenuBandSprite, false, -40, 360, 440, 36);
 		GameObject close = GameContent.Button("MenuClose", content.transform, 250, 370, 48, 48, menu, "OnCloseButton", "button");
 		GameContent.Label(close, "Label", "X", 0, 0, 28, Dark);
 		GameObject door = GameContent.Button("DoorButton", menu.transform, 250, -380, 96, 64, menu, "OnDoorButton", "button");

@@ -1,5 +1,5 @@
 // The atlases the game's scripts load as resources, seen in the player's frames: each room
-// shows the doors and frame of its own atlases, the help a picture per page.
+// shows the doors, frame and food menu of its own atlases, the help a picture per page.
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
 namespace
@@ -22,16 +22,24 @@ protected:
 
 // Two rooms entered with the tutorial done, from one bundle: the doors in the room's colour
 // with its number on each, and the room's darker frame over their edges (where the doors'
-// own borders end, 7 pixels in, only the frame is dark).
-TEST_F(AtlasRun, EachRoomShowsTheDoorsAndFrameOfItsOwnAtlases)
+// own borders end, 7 pixels in, only the frame is dark). The doors slid open, a tap on the
+// table opens the food menu with the room's band at its top: its colour, its number.
+TEST_F(AtlasRun, EachRoomShowsTheDoorsFrameAndMenuOfItsOwnAtlases)
 {
+    // Touches are in the device's points, half the frames' pixels: the left door's grip
+    // dragged to the left edge, then the table.
+    std::string events = "40 touch 0 began 150 240\n";
+    for (int step = 1; step <= 15; ++step)
+        events += std::to_string(40 + step) + " touch 0 moved " + std::to_string(150 - 10 * step) + " 240\n";
+    events += "56 touch 0 ended 0 240\n150 touch 0 began 160 265\n154 touch 0 ended 160 265\n";
     for (int room : { 2, 7 })
     {
         SCOPED_TRACE("room " + std::to_string(room));
         gamebundletests::fs::remove_all(root / "user");
         gamebundletests::fs::remove_all(Frames());
         PrepareState({ { "ProgressComplete", 1 }, { "CurrentRoom", room }, { "FirstLaunchTracked", 1 } });
-        ASSERT_EQ(0, Run(ORVEX_GAME_ROOM_BUNDLE, { "--frames", Frames(), "--frame-count", "31", "--frame-step", "30" }))
+        ASSERT_EQ(0, Run(ORVEX_GAME_ROOM_BUNDLE, { "--frames", Frames(), "--frame-count", "241", "--frame-step", "30",
+                                                   "--timeline", Timeline(events) }))
             << output;
         EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
         Frame frame = LoadFrame(31);
@@ -48,6 +56,17 @@ TEST_F(AtlasRun, EachRoomShowsTheDoorsAndFrameOfItsOwnAtlases)
         // (The header bar covers the top edge.)
         for (const auto& at : { std::pair{ 7, 480 }, std::pair{ 632, 480 }, std::pair{ 160, 952 }, std::pair{ 480, 952 } })
             EXPECT_TRUE(frame.Shows(at.first, at.second, dark)) << "the frame " << frame.Text(at.first, at.second);
+
+        // The band, 40 pixels left of the centre and 120 below the top, its number in the middle.
+        Frame menu = LoadFrame(241);
+        const int left = 280 - gameart::kMenuBandWidth / 2, top = 120 - gameart::kMenuBandHeight / 2;
+        for (int x : { left + 20, left + gameart::kMenuBandWidth - 20 })
+        {
+            EXPECT_TRUE(menu.Shows(x, 120, door)) << "the band " << menu.Text(x, 120);
+            EXPECT_FALSE(menu.Shows(x, 120, gameart::RoomColour(other))) << "the other room's band";
+        }
+        const int inside = (gameart::kMenuBandHeight - 8) * 60;
+        EXPECT_GT(inside - Count(menu, 250, top + 4, 310, top + gameart::kMenuBandHeight - 4, door), 40) << "the band's number";
     }
 }
 

@@ -1,5 +1,6 @@
 // The player on the game bundle, each run a process of its own: the notice of a completed
-// room on to the room, the finale, the hub's locks and the once-a-day get notice's effect.
+// room on to the room, the finale, the hub's locks and unlock dialog, and the once-a-day get
+// notice's effect.
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
 using namespace gamebundletests;
@@ -215,6 +216,62 @@ TEST_F(GameBundleRun, TheHubDrawsALockOnEveryLockedRoomAndNoneOnTheOpenOnes)
         EXPECT_FALSE(hub.Shows(keyhole.x, keyhole.y, gameart::kKeyholeColour, 40)) << "room " << room << " " << hub.Text(keyhole.x, keyhole.y);
         EXPECT_FALSE(hub.Shows(keyhole.x - 20, keyhole.y, body, 20)) << "room " << room << " " << hub.Text(keyhole.x - 20, keyhole.y);
     }
+}
+
+// Dark pixels (a label's ink) in the rectangle.
+int Ink(const Frame& frame, int x0, int y0, int x1, int y1)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += frame.At(x, y)[0] < 90 && frame.At(x, y)[1] < 90 && frame.At(x, y)[2] < 90;
+    return count;
+}
+
+// The unlock dialog of a room the player can pay for: drawn over the padlocks of the locked
+// rooms under it, with its title, question and buttons' captions. While it is open, a tap
+// beside it on the first room's picture does not enter that room; a tap in the middle of its
+// OK, over the third room's button, opens the second room.
+TEST_F(GameBundleRun, TheUnlockDialogCoversTheLocksAndTakesTheTapsOnAndRoundIt)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "Money", 100 }, { "Score", 100 } },
+                 { { "DailyScreenDate", "20260310" } });
+    // In points: the title's start, room 2, room 1's top above the dialog, the dialog's OK.
+    const std::string events = "90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
+                               "200 touch 0 began 235 140\n204 touch 0 ended 235 140\n"
+                               "300 touch 0 began 85 95\n304 touch 0 ended 85 95\n"
+                               "400 touch 0 began 110 315\n404 touch 0 ended 110 315\n";
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "501", "--frame-step", "10",
+                                          "--timeline", Timeline(events), "--clock-start", "1773144000" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    // The dialog spans x 60-580 and y 260-700; the keyholes of rooms 2, 3 and 4 lie on it.
+    const gameart::Rgb white{ 255, 255, 255 };
+    Frame dialog = LoadFrame(281);
+    for (int room : { 2, 3, 4 })
+    {
+        const Place keyhole = Keyhole(room);
+        EXPECT_TRUE(dialog.Shows(keyhole.x, keyhole.y, white)) << "room " << room << " " << dialog.Text(keyhole.x, keyhole.y);
+    }
+    const struct
+    {
+        const char* what;
+        int x0, y0, x1, y1;
+    } texts[] = { { "title", 100, 310, 540, 350 }, { "question", 100, 376, 540, 404 }, { "OK", 160, 612, 280, 648 },
+                  { "CANCEL", 360, 612, 480, 648 } };
+    for (const auto& text : texts)
+        EXPECT_GT(Ink(dialog, text.x0, text.y0, text.x1, text.y1), 40) << text.what;
+
+    // Still the hub with the dialog a frame before OK: not the first room's doors.
+    Frame beside = LoadFrame(391);
+    EXPECT_TRUE(beside.Shows(100, 480, white)) << beside.Text(100, 480);
+    EXPECT_TRUE(beside.Shows(kRoomButtons[1].x, 200, gameart::RoomColour(1))) << beside.Text(kRoomButtons[1].x, 200);
+    NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
+    NSUserDefaultsValue unlocked, money;
+    ASSERT_TRUE(saved.ValueForKey("RoomUnlocked_2", unlocked) && saved.ValueForKey("Money", money));
+    EXPECT_EQ(1, unlocked.IntValue());
+    EXPECT_EQ(50, money.IntValue());
 }
 
 // The day's get notice straight from the start, with the scripts' random numbers seeded so

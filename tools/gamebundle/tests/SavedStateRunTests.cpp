@@ -40,10 +40,9 @@ void Tap(std::string& events, int frame, int x, int y)
               std::to_string(frame + 4) + " touch 0 ended " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 
-// Where the title's start button and the hub's first two rooms are, in points; the unlock
-// dialog's confirming button, on its right end: the rest of it lies over the third room's
-// button, whose own collider takes the touch there.
-const int kStart[2] = { 160, 340 }, kRoom1[2] = { 85, 140 }, kRoom2[2] = { 235, 140 }, kUnlockOk[2] = { 142, 315 };
+// Where the title's start button, the hub's first two rooms and the unlock dialog's
+// confirming button are, in points.
+const int kStart[2] = { 160, 340 }, kRoom1[2] = { 85, 140 }, kRoom2[2] = { 235, 140 }, kUnlockOk[2] = { 110, 315 };
 
 // The left door's grip dragged to the left edge: both doors slide open.
 int OpenDoors(std::string& events, int frame) { return Drag(events, frame, 150, 0, 240); }
