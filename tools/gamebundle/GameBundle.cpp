@@ -267,7 +267,7 @@ Camera& AddCamera(FileContents& level, const char* name, int pathID, float ortho
 // The scene's two cameras (the managed API cannot set how a camera clears): the main camera,
 // a world unit 100 screen pixels, clearing to the scene's colour and drawing all but the
 // widget layer; the widget camera over it, drawing only that layer.
-void AddCameras(FileContents& level, const std::string& scene)
+void AddCameras(FileContents& level, const std::string& scene, std::vector<GameObject*>& made)
 {
     Camera& main = AddCamera(level, "Main Camera", 110, 4.8F, 0);
     main.GetGameObject().SetTag(kMainCameraTag);
@@ -278,13 +278,15 @@ void AddCameras(FileContents& level, const std::string& scene)
     widgets.GetGameObject().SetLayer(kGameWidgetLayer);
     widgets.SetClearFlags(kClearDepthOnly);
     widgets.SetCullingMask(1U << kGameWidgetLayer);
+    made.push_back(&main.GetGameObject());
+    made.push_back(&widgets.GetGameObject());
 }
 
 // The get notice's effect for a rare character, written with the level (the managed API
 // cannot set a particle system's modules): sparkles that burst out of a small ball round the
 // portrait, 120 pixels above the centre, past the backdrop. Its script plays it and its
 // builder gives the renderer the sparkle material.
-void AddGetNoticeParticles(FileContents& level, int pathID)
+GameObject& AddGetNoticeParticles(FileContents& level, int pathID)
 {
     GameObject& go = AddGameObject(level, "GetNoticeParticles", pathID);
     go.GetTransform().SetPosition(Vector3f(0, 1.2F, 0));
@@ -301,19 +303,113 @@ void AddGetNoticeParticles(FileContents& level, int pathID)
     level.Place(pathID + 2, particles);
     if (ParticleSystemRenderer* renderer = go.QueryComponent<ParticleSystemRenderer>())
         level.Place(pathID + 3, *renderer);
+    return go;
 }
 
-// The level of one scene: its cameras and the object whose content script builds the rest.
-void AddSceneContent(FileContents& level, FileContents& shared, const std::string& scene, int pathID)
+// The scenes whose objects the content's builders make in this process, stored with their
+// level; the other scenes' content scripts build them when the level wakes.
+struct StoredScene
 {
-    MonoScript& script = NewScript(scene + "SceneContent", kContentAssembly);
-    shared.Place(1, script);
-    level.PlaceOutside(1, script);
-    AddCameras(level, scene);
+    const char* scene;
+    const char* builderClass;
+};
+const StoredScene kStoredScenes[] = { { "Title", "TitleScreenContent" } };
+
+const char* StoredSceneBuilder(const std::string& scene)
+{
+    for (const StoredScene& stored : kStoredScenes)
+        if (scene == stored.scene)
+            return stored.builderClass;
+    return nullptr;
+}
+
+// The objects of one level being written: their file, the next free path IDs in it and in its
+// shared-assets file, and the live game objects to take down once it is written.
+struct LevelWriter
+{
+    FileContents& level;
+    FileContents& shared;
+    int nextPathID = 200;
+    int nextSharedPathID = 1;
+    std::vector<GameObject*> made;
+
+    // A game object with one content script, placed in the level with its script asset.
+    void AddContentObject(const std::string& name, const std::string& scriptClass)
+    {
+        MonoScript& script = NewScript(scriptClass, kContentAssembly);
+        PlaceScript(script);
+        GameObject& go = AddGameObject(level, name.c_str(), nextPathID);
+        AddScript(level, go, script, nextPathID + 2);
+        nextPathID += 3;
+        made.push_back(&go);
+    }
+
+    void PlaceScript(MonoScript& script)
+    {
+        if (!shared.places.count(script.GetInstanceID()))
+            shared.Place(nextSharedPathID++, script);
+        level.PlaceOutside(shared.places[script.GetInstanceID()].localIdentifierInFile, script);
+    }
+
+    // Runs the scene's builder and places what it made: its roots' objects, the components it
+    // gave the level's own objects (the cameras' touch dispatchers), and the scripts they run.
+    bool StoreBuiltScene(const char* builderClass, std::string& error)
+    {
+        std::vector<GameObject*> roots;
+        if (!RunSceneBuilder(builderClass, "Build", roots, error))
+            return false;
+        std::vector<GameObject*> all = made;
+        all.insert(all.end(), roots.begin(), roots.end());
+        made.insert(made.end(), roots.begin(), roots.end());
+        const std::vector<Object*> objects = CollectSceneHierarchy(all);
+        for (Object* object : objects)
+            if (!level.places.count(object->GetInstanceID()))
+                level.Place(nextPathID++, *object);
+        for (MonoScript* script : CollectSceneScripts(objects))
+            PlaceScript(*script);
+        return true;
+    }
+
+    // A stored level refers to the first shared-assets file's objects (the atlases' materials,
+    // the sparkle material) at their places there.
+    void PlaceSharedAssets(const FileContents& firstShared, int external)
+    {
+        for (const auto& entry : firstShared.objects)
+            if (!level.places.count(entry.second->GetInstanceID()))
+                level.PlaceOutside(entry.first, *entry.second, external);
+    }
+
+    // Later builders find objects by name: the written level's objects leave the world.
+    void TakeDown()
+    {
+        for (GameObject* go : made)
+            DestroyGameObjectHierarchy(*go);
+        made.clear();
+    }
+};
+
+// The level of one scene: its cameras, and either the object whose content script builds the
+// rest when it wakes, or the objects its builder makes here between the object that makes the
+// process-wide objects (first to wake) and the one that makes the shared objects (last).
+bool AddSceneContent(LevelWriter& writer, const std::string& scene, std::string& error)
+{
+    AddCameras(writer.level, scene, writer.made);
     if (scene == "Daily")
-        AddGetNoticeParticles(level, pathID + 50);
-    GameObject& go = AddGameObject(level, "SceneContent", pathID);
-    AddScript(level, go, script, pathID + 2);
+        writer.made.push_back(&AddGetNoticeParticles(writer.level, 150));
+    const char* builder = StoredSceneBuilder(scene);
+    if (builder == nullptr)
+    {
+        writer.nextPathID = 100;
+        writer.AddContentObject("SceneContent", scene + "SceneContent");
+        return true;
+    }
+    writer.nextPathID = 100;
+    writer.AddContentObject("StartUp", "StartUpContent");
+    writer.nextPathID = 200;
+    if (!writer.StoreBuiltScene(builder, error))
+        return false;
+    writer.AddContentObject("SharedContent", "SharedSceneContent");
+    return true;
 }
 
 bool WriteSettings(const std::string& dataFolder)
@@ -354,9 +450,13 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
 
     PlacingPersistentManager manager;
     bool ok = true;
+    // The first shared-assets file holds the resources; stored levels refer to it, so it stays.
+    FileContents firstShared;
+    int nextFirstSharedPathID = 1;
     for (size_t i = 0; i < order.size(); ++i)
     {
-        FileContents level, shared;
+        FileContents level, otherShared;
+        FileContents& shared = i == 0 ? firstShared : otherShared;
         const std::string sharedName = "sharedassets" + std::to_string(i) + ".assets";
         level.externals = { sharedName };
         if (i == 0)
@@ -375,11 +475,21 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
                 error = writer.error;
                 return false;
             }
+            nextFirstSharedPathID = writer.nextPathID;
         }
-        AddSceneContent(level, shared, order[i], 100);
+        else
+        {
+            level.externals.push_back("sharedassets0.assets");
+        }
+        LevelWriter content{ level, shared };
+        content.nextSharedPathID = i == 0 ? nextFirstSharedPathID : 1;
+        if (!AddSceneContent(content, order[i], error))
+            return false;
+        content.PlaceSharedAssets(firstShared, i == 0 ? 1 : 2);
         const std::string levelName = i == 0 ? "mainData" : "level" + std::to_string(i - 1);
         ok = manager.Write(shared, AppendPathName(dataFolder, sharedName)) && ok;
         ok = manager.Write(level, AppendPathName(dataFolder, levelName)) && ok;
+        content.TakeDown();
     }
     ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
                                    MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;

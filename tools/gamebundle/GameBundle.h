@@ -6,8 +6,10 @@
 // in the data folder's "Managed" first: the atlases stored as resources (each room's doors,
 // frame, food menu and notice, each help page) are built by the content's script.
 //
-// Each scene holds one object with the scene's content script, which builds the scene's
-// objects when it wakes.
+// A stored scene's level holds its cameras and the objects its content builder made in the
+// writing process, with their fields and references; two content scripts make the
+// process-wide objects when the level wakes. The scenes not stored yet hold one object whose
+// content script builds the scene when it wakes.
 
 #include <string>
 #include <vector>

@@ -226,18 +226,20 @@ public static class EmptyScreenContent
 	public static GameObject[] Build() { return new GameObject[] { GameContent.BuildWidgetRoot() }; }
 }
 
-// The content objects of the scenes: each makes the process-wide objects and builds its
-// scene when it wakes.
-public class TitleSceneContent : MonoBehaviour
+// The two content objects of a scene stored with its level: the first to wake makes the
+// process-wide objects, the last the shared objects, after the scene's own have woken.
+public class StartUpContent : MonoBehaviour
 {
-	void Awake()
-	{
-		GameContent.StartUp();
-		TitleScreenContent.Build();
-		SharedContent.Build();
-	}
+	void Awake() { GameContent.StartUp(); }
 }
 
+public class SharedSceneContent : MonoBehaviour
+{
+	void Awake() { SharedContent.Build(); }
+}
+
+// The content objects of the scenes not stored yet: each makes the process-wide objects and
+// builds its scene when it wakes.
 public class RoomSelectSceneContent : MonoBehaviour
 {
 	void Awake()

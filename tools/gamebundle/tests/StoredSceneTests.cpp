@@ -1,0 +1,154 @@
+// The game bundle's level files read back through the engine's reading side: each stored
+// scene lists the objects its scripts find by name, with the references its builder set
+// (the buttons' targets in the level, the atlases' materials in the first shared file).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "tests/fixtures/LogCapture.h"
+#include "tools/scenewriter/ManagedSceneWriter.h"
+#include "tools/scenewriter/PlacedFiles.h"
+
+namespace
+{
+PlacingPersistentManager* gPersistent = nullptr;
+
+class StoredScene : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (IsManagedWritingStarted())
+            return;
+        InitializeWritingObjectModel();
+        gPersistent = new PlacingPersistentManager();
+        ManagedWritingOptions options;
+        options.dataFolder = std::string(ORVEX_GAME_BUNDLE) + "/Data";
+        options.assemblyNames = { "OrvexEngine.dll", "OrvexEditor.dll", "OrvexGameContent.dll", "OrvexGameScripts.dll",
+                                  "OrvexGameFirstPass.dll" };
+        std::string error;
+        ASSERT_TRUE(StartManagedWriting(options, error)) << error;
+    }
+
+    // The level's game objects, read back with their components.
+    static std::vector<GameObject*> ReadGameObjects(const std::string& level)
+    {
+        std::vector<GameObject*> objects;
+        SerializedFile* file = gPersistent->GetSerializedFile(level);
+        if (file == nullptr)
+            return objects;
+        for (const auto& info : file->GetObjects())
+        {
+            if (info.classID != ClassID(GameObject))
+                continue;
+            Object* read = gPersistent->ReadObject(gPersistent->GetInstanceIDFromPathAndFileID(level, info.pathID));
+            if (GameObject* go = ObjectCast<GameObject>(read))
+                objects.push_back(go);
+        }
+        return objects;
+    }
+};
+
+MonoObject* FieldValue(MonoBehaviour& behaviour, const char* field)
+{
+    MonoObject* instance = behaviour.GetInstance();
+    MonoClassField* found = instance ? mono_class_get_field_from_name(mono_object_get_class(instance), field) : nullptr;
+    MonoObject* value = nullptr;
+    if (found)
+        mono_field_get_value(instance, found, &value);
+    return value;
+}
+
+Object* ReferencedObject(MonoBehaviour& behaviour, const char* field)
+{
+    MonoObject* value = FieldValue(behaviour, field);
+    return value ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(value)) : nullptr;
+}
+
+std::string ScriptName(MonoBehaviour& behaviour)
+{
+    MonoScript* script = behaviour.GetScript().Dereference();
+    return script ? script->GetScriptClassName() : "";
+}
+
+std::vector<MonoBehaviour*> ScriptsOf(const std::vector<GameObject*>& objects, const std::string& className)
+{
+    std::vector<MonoBehaviour*> found;
+    for (GameObject* go : objects)
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(go->GetComponentPtrAtIndex(i)))
+                if (ScriptName(*behaviour) == className)
+                    found.push_back(behaviour);
+    return found;
+}
+
+struct StoredLevel
+{
+    const char* level;
+    std::vector<std::string> names;
+    // A button of the scene: its object, the object it sends to and the message.
+    const char* button;
+    const char* target;
+    const char* message;
+};
+
+TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMaterials)
+{
+    const StoredLevel levels[] = {
+        { "mainData", { "Main Camera", "UI Camera", "StartUp", "UI Root", "Label Font", "Title", "TitleScreen", "StartButton",
+                        "WebButton", "SharedContent" },
+          "StartButton", "TitleScreen", "OnStartTap" },
+    };
+    for (const StoredLevel& stored : levels)
+    {
+        SCOPED_TRACE(stored.level);
+        LogCapture capture;
+        const std::vector<GameObject*> objects = ReadGameObjects(stored.level);
+        std::vector<std::string> names;
+        for (GameObject* go : objects)
+            names.push_back(go->GetName());
+        for (const std::string& name : stored.names)
+            EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+
+        // Every button is wired to an object of the level, every atlas draws with its material.
+        bool buttonFound = false;
+        for (MonoBehaviour* trigger : ScriptsOf(objects, "UIMessageTrigger"))
+        {
+            GameObject* target = ObjectCast<GameObject>(ReferencedObject(*trigger, "target"));
+            EXPECT_NE(nullptr, target) << trigger->GetGameObject().GetName();
+            if (target && trigger->GetGameObject().GetName() == std::string(stored.button))
+            {
+                buttonFound = true;
+                EXPECT_EQ(stored.target, std::string(target->GetName()));
+                EXPECT_EQ(stored.message, MonoStringToCpp(reinterpret_cast<MonoString*>(FieldValue(*trigger, "messageName"))));
+            }
+        }
+        EXPECT_TRUE(buttonFound) << stored.button;
+        // The widget root's atlas draws with the game's material, in the first shared-assets file.
+        bool rootAtlasFound = false;
+        for (MonoBehaviour* atlas : ScriptsOf(objects, "UISpriteAtlas"))
+        {
+            if (atlas->GetGameObject().GetName() != std::string("UI Root"))
+                continue;
+            rootAtlasFound = true;
+            Object* material = ReferencedObject(*atlas, "material");
+            ASSERT_NE(nullptr, material);
+            EXPECT_EQ("game/atlas", std::string(material->GetName()));
+        }
+        EXPECT_TRUE(rootAtlasFound);
+        EXPECT_EQ(2u, ScriptsOf(objects, "UICamera").size()) << "both cameras take touches";
+        EXPECT_EQ(0, capture.Count("can't be loaded"));
+    }
+}
+}
