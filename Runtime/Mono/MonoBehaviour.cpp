@@ -273,9 +273,18 @@ void MonoBehaviour::ResetAfterAttach()
     }
 }
 
+namespace
+{
+bool s_WakeUpSuspended = false;
+}
+
+void MonoBehaviour::SetWakeUpSuspended(bool suspended) { s_WakeUpSuspended = suspended; }
+
+bool MonoBehaviour::IsWakeUpSuspended() { return s_WakeUpSuspended; }
+
 void MonoBehaviour::CallAwake()
 {
-    if (m_DidAwake || GetInstance() == nullptr || !IsActive())
+    if (m_DidAwake || s_WakeUpSuspended || GetInstance() == nullptr || !IsActive())
         return;
     m_DidAwake = true;
     CallMethodByIndex(kAwake);
@@ -451,7 +460,7 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kAddToManager))
     {
         CallAwake();
-        if (IsInstanceAlive() && GetEnabled())
+        if (IsInstanceAlive() && GetEnabled() && !s_WakeUpSuspended)
             CallMethodByIndex(kAddToManager);
     }
     if (!IsInstanceAlive())

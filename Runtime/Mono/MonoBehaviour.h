@@ -68,6 +68,10 @@ public:
     void CallMethodInactive(MonoMethod* method);
     void CallAwake();
     void CallStartIfNeeded();
+    // While suspended (a writing tool building objects to be stored), scripts get no Awake and
+    // no OnEnable: they wake where the stored objects are loaded.
+    static void SetWakeUpSuspended(bool suspended);
+    static bool IsWakeUpSuspended();
     // Runs Start first when it has not run; nothing without a managed instance.
     void CallOnRenderObject();
     // Where behaviours with an "OnRenderObject" method list themselves while

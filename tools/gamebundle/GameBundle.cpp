@@ -306,20 +306,27 @@ GameObject& AddGetNoticeParticles(FileContents& level, int pathID)
     return go;
 }
 
-// The scenes whose objects the content's builders make in this process, stored with their
-// level; the other scenes' content scripts build them when the level wakes.
+// Each scene's builder: the content's static method that makes the scene's objects in this
+// process, to be stored with the level.
 struct StoredScene
 {
     const char* scene;
     const char* builderClass;
+    const char* builderMethod;
 };
-const StoredScene kStoredScenes[] = { { "Title", "TitleScreenContent" } };
+const StoredScene kStoredScenes[] = {
+    { "Title", "TitleScreenContent", "Build" },   { "RoomSelect", "StoredContent", "Hub" },
+    { "Room", "StoredContent", "Room" },          { "PictureBook", "BookContent", "Build" },
+    { "Notice", "StoredContent", "Notice" },      { "Daily", "NoticeContent", "BuildGetNotice" },
+    { "Guide", "EmptyScreenContent", "Build" },   { "Options", "OptionsContent", "BuildMenu" },
+    { "Help", "OptionsContent", "BuildHelp" },    { "Settings", "OptionsContent", "BuildSettings" },
+};
 
-const char* StoredSceneBuilder(const std::string& scene)
+const StoredScene* FindStoredScene(const std::string& scene)
 {
     for (const StoredScene& stored : kStoredScenes)
         if (scene == stored.scene)
-            return stored.builderClass;
+            return &stored;
     return nullptr;
 }
 
@@ -353,10 +360,10 @@ struct LevelWriter
 
     // Runs the scene's builder and places what it made: its roots' objects, the components it
     // gave the level's own objects (the cameras' touch dispatchers), and the scripts they run.
-    bool StoreBuiltScene(const char* builderClass, std::string& error)
+    bool StoreBuiltScene(const StoredScene& stored, std::string& error)
     {
         std::vector<GameObject*> roots;
-        if (!RunSceneBuilder(builderClass, "Build", roots, error))
+        if (!RunSceneBuilder(stored.builderClass, stored.builderMethod, roots, error))
             return false;
         std::vector<GameObject*> all = made;
         all.insert(all.end(), roots.begin(), roots.end());
@@ -382,31 +389,35 @@ struct LevelWriter
     // Later builders find objects by name: the written level's objects leave the world.
     void TakeDown()
     {
+        // A builder may return an object made here, or one below another root: each goes once.
+        std::vector<int> ids;
         for (GameObject* go : made)
-            DestroyGameObjectHierarchy(*go);
+            ids.push_back(go->GetInstanceID());
+        for (int id : ids)
+            if (GameObject* go = ObjectCast<GameObject>(Object::IDToPointer(id)))
+                DestroyGameObjectHierarchy(*go);
         made.clear();
     }
 };
 
-// The level of one scene: its cameras, and either the object whose content script builds the
-// rest when it wakes, or the objects its builder makes here between the object that makes the
-// process-wide objects (first to wake) and the one that makes the shared objects (last).
+// The level of one scene: its cameras and the objects its builder makes here, between the
+// object that makes the process-wide objects (the first to wake) and the one that makes the
+// shared objects (the last).
 bool AddSceneContent(LevelWriter& writer, const std::string& scene, std::string& error)
 {
+    const StoredScene* stored = FindStoredScene(scene);
+    if (stored == nullptr)
+    {
+        error = "no builder for the scene " + scene;
+        return false;
+    }
     AddCameras(writer.level, scene, writer.made);
     if (scene == "Daily")
         writer.made.push_back(&AddGetNoticeParticles(writer.level, 150));
-    const char* builder = StoredSceneBuilder(scene);
-    if (builder == nullptr)
-    {
-        writer.nextPathID = 100;
-        writer.AddContentObject("SceneContent", scene + "SceneContent");
-        return true;
-    }
     writer.nextPathID = 100;
     writer.AddContentObject("StartUp", "StartUpContent");
     writer.nextPathID = 200;
-    if (!writer.StoreBuiltScene(builder, error))
+    if (!writer.StoreBuiltScene(*stored, error))
         return false;
     writer.AddContentObject("SharedContent", "SharedSceneContent");
     return true;
@@ -439,7 +450,8 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
     ManagerOptions managers;
     for (const std::string& scene : order)
         managers.levels.push_back("Assets/" + scene + ".scene");
-    managers.scriptAssemblies = { kContentAssembly, "OrvexGameScripts.dll", "OrvexGameFirstPass.dll" };
+    // Every assembly whose scripts the stored scenes run.
+    managers.scriptAssemblies = { kContentAssembly, "OrvexGameScripts.dll", "OrvexGameFirstPass.dll", "OrvexSwfPlayer.dll" };
     const std::string artFolder = std::filesystem::absolute(options.artFolder).lexically_normal().string();
     ManagedWritingOptions writing;
     writing.dataFolder = dataFolder;

@@ -6,10 +6,10 @@
 // in the data folder's "Managed" first: the atlases stored as resources (each room's doors,
 // frame, food menu and notice, each help page) are built by the content's script.
 //
-// A stored scene's level holds its cameras and the objects its content builder made in the
-// writing process, with their fields and references; two content scripts make the
-// process-wide objects when the level wakes. The scenes not stored yet hold one object whose
-// content script builds the scene when it wakes.
+// Each level holds its scene's cameras and the objects the scene's content builder made in
+// the writing process, with their fields and references; two content scripts make the
+// process-wide objects (start-up, fader, sounds, services) and the shared ones (dialog,
+// guide, header) when the level wakes.
 
 #include <string>
 #include <vector>

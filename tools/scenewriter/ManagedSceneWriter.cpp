@@ -165,7 +165,9 @@ bool RunSceneBuilder(const std::string& className, const std::string& method, st
     }
     ReinstateWritingMonoManager();
     MonoObject* exception = nullptr;
+    MonoBehaviour::SetWakeUpSuspended(true);
     MonoObject* result = mono_runtime_invoke(builder, nullptr, nullptr, &exception);
+    MonoBehaviour::SetWakeUpSuspended(false);
     if (exception)
     {
         error = where + " raised " + ExceptionText(exception);

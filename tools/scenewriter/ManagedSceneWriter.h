@@ -5,8 +5,9 @@
 // with the script fields of every live script component (the engine's own write transfer).
 //
 // Builders are plain C#: `public static GameObject Build()` (one root) or
-// `public static GameObject[] Build()` (several). Their objects wake up as in a running
-// game (Awake, OnEnable) but no frame runs, so Start and Update never do.
+// `public static GameObject[] Build()` (several). Their scripts do not wake here (no Awake,
+// OnEnable or Start): what is stored is what the builder set, and the scripts wake once, in
+// the player that loads the stored objects.
 
 #include <string>
 #include <vector>

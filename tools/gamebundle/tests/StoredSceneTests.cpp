@@ -11,6 +11,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -36,7 +38,7 @@ protected:
         ManagedWritingOptions options;
         options.dataFolder = std::string(ORVEX_GAME_BUNDLE) + "/Data";
         options.assemblyNames = { "OrvexEngine.dll", "OrvexEditor.dll", "OrvexGameContent.dll", "OrvexGameScripts.dll",
-                                  "OrvexGameFirstPass.dll" };
+                                  "OrvexGameFirstPass.dll", "OrvexSwfPlayer.dll" };
         std::string error;
         ASSERT_TRUE(StartManagedWriting(options, error)) << error;
     }
@@ -97,7 +99,7 @@ struct StoredLevel
 {
     const char* level;
     std::vector<std::string> names;
-    // A button of the scene: its object, the object it sends to and the message.
+    // A button of the scene (none for null): its object, the object it sends to and the message.
     const char* button;
     const char* target;
     const char* message;
@@ -109,6 +111,17 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
         { "mainData", { "Main Camera", "UI Camera", "StartUp", "UI Root", "Label Font", "Title", "TitleScreen", "StartButton",
                         "WebButton", "SharedContent" },
           "StartButton", "TitleScreen", "OnStartTap" },
+        { "level0", { "RoomSelect", "RoomButton1", "RoomButton9", "RoomPicture", "SharedContent" },
+          "RoomButton1", "RoomSelect", "OnRoom1Button" },
+        { "level1", { "GameFlow", "RoomRoot", "LeftDoor", "CharacterTemplate", "Table", "TableTop", "RoomMenu" },
+          "FoodButton2", "RoomMenu", "OnFoodButton2" },
+        { "level2", { "BookScreen", "BookLeftArrow" }, "BookLeftArrow", "BookScreen", "OnPrevButton" },
+        { "level3", { "NoticeScreen", "NoticeController", "NoticeCard" }, "NoticeCard", "NoticeController", "GoOn" },
+        { "level4", { "GetNoticePanel", "GetNoticeParticles", "GetNoticeTapArea" }, "GetNoticeTapArea", "GetNoticeTapArea", "OnClick" },
+        { "level5", { "StartUp", "UI Root", "SharedContent" }, nullptr, nullptr, nullptr },
+        { "level6", { "OptionsScreen", "HelpButton" }, "HelpButton", "OptionsScreen", "OnSceneButtonA" },
+        { "level7", { "HelpScreen", "HelpPage", "HelpNext" }, "HelpNext", "HelpScreen", "OnNextButton" },
+        { "level8", { "SettingsScreen", "SettingsClose" }, "SettingsClose", "SettingsScreen", "OnCloseButton" },
     };
     for (const StoredLevel& stored : levels)
     {
@@ -121,18 +134,17 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
         for (const std::string& name : stored.names)
             EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
 
-        // Every button is wired to an object of the level, every atlas draws with its material.
-        bool buttonFound = false;
+        // The button sends its message to an object of the level.
+        bool buttonFound = stored.button == nullptr;
         for (MonoBehaviour* trigger : ScriptsOf(objects, "UIMessageTrigger"))
         {
+            if (stored.button == nullptr || trigger->GetGameObject().GetName() != std::string(stored.button))
+                continue;
+            buttonFound = true;
             GameObject* target = ObjectCast<GameObject>(ReferencedObject(*trigger, "target"));
-            EXPECT_NE(nullptr, target) << trigger->GetGameObject().GetName();
-            if (target && trigger->GetGameObject().GetName() == std::string(stored.button))
-            {
-                buttonFound = true;
-                EXPECT_EQ(stored.target, std::string(target->GetName()));
-                EXPECT_EQ(stored.message, MonoStringToCpp(reinterpret_cast<MonoString*>(FieldValue(*trigger, "messageName"))));
-            }
+            ASSERT_NE(nullptr, target);
+            EXPECT_EQ(stored.target, std::string(target->GetName()));
+            EXPECT_EQ(stored.message, MonoStringToCpp(reinterpret_cast<MonoString*>(FieldValue(*trigger, "messageName"))));
         }
         EXPECT_TRUE(buttonFound) << stored.button;
         // The widget root's atlas draws with the game's material, in the first shared-assets file.
@@ -149,6 +161,24 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
         EXPECT_TRUE(rootAtlasFound);
         EXPECT_EQ(2u, ScriptsOf(objects, "UICamera").size()) << "both cameras take touches";
         EXPECT_EQ(0, capture.Count("can't be loaded"));
+        EXPECT_EQ(0, capture.Count("serialization layout")) << "every stored script reads back whole";
     }
+}
+
+// The get notice's sparkles are written by the tool itself; the builder gives their renderer
+// the sparkle material, an object of the first shared-assets file.
+TEST_F(StoredScene, TheGetNoticesSparklesDrawWithTheSparkleMaterial)
+{
+    GameObject* particles = nullptr;
+    for (GameObject* go : ReadGameObjects("level4"))
+        if (go->GetName() == std::string("GetNoticeParticles"))
+            particles = go;
+    ASSERT_NE(nullptr, particles);
+    Renderer* renderer = particles->QueryComponent<Renderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    Material* material = renderer->GetMaterial(0).Dereference();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ("game/sparkle", std::string(material->GetName()));
 }
 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -97,6 +99,27 @@ TEST_F(SceneWriterTest, BuildersThatFailSayWhyAndAddNoRoots)
         EXPECT_EQ(0u, error.find(c.error)) << error;
         EXPECT_TRUE(roots.empty()) << c.method;
     }
+}
+
+int HolderCounter(const char* name)
+{
+    MonoClass* klass = FindClassInAllAssemblies("SceneWriterFixtures", "Holder");
+    MonoClassField* field = klass ? mono_class_get_field_from_name(klass, name) : nullptr;
+    int value = -1;
+    if (field)
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+    return value;
+}
+
+// What a script's wake-up would set is not stored with what the builder set: the scripts
+// wake once, where the stored scene is loaded.
+TEST_F(SceneWriterTest, ABuildersScriptsDoNotWakeInTheTool)
+{
+    std::vector<GameObject*> roots = Build("Tree");
+    ASSERT_EQ(1u, roots.size());
+    EXPECT_EQ(0, HolderCounter("awakened"));
+    EXPECT_EQ(0, HolderCounter("enabled"));
+    EXPECT_FALSE(MonoBehaviour::IsWakeUpSuspended()) << "suspended only while the builder runs";
 }
 
 TEST_F(SceneWriterTest, SeveralRootsComeInTheBuildersOrder)
