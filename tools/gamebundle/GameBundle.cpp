@@ -400,9 +400,9 @@ struct LevelWriter
     }
 };
 
-// The level of one scene: its cameras and the objects its builder makes here, between the
-// object that makes the process-wide objects (the first to wake) and the one that makes the
-// shared objects (the last).
+// The level of one scene: its cameras, its copies of the process-wide objects (the first to
+// wake), the objects its builder makes here, and the object that makes the shared objects
+// when it wakes (the last).
 bool AddSceneContent(LevelWriter& writer, const std::string& scene, std::string& error)
 {
     const StoredScene* stored = FindStoredScene(scene);
@@ -414,10 +414,9 @@ bool AddSceneContent(LevelWriter& writer, const std::string& scene, std::string&
     AddCameras(writer.level, scene, writer.made);
     if (scene == "Daily")
         writer.made.push_back(&AddGetNoticeParticles(writer.level, 150));
-    writer.nextPathID = 100;
-    writer.AddContentObject("StartUp", "StartUpContent");
     writer.nextPathID = 200;
-    if (!writer.StoreBuiltScene(*stored, error))
+    const StoredScene startUp = { scene.c_str(), "GameContent", "StartUp" };
+    if (!writer.StoreBuiltScene(startUp, error) || !writer.StoreBuiltScene(*stored, error))
         return false;
     writer.AddContentObject("SharedContent", "SharedSceneContent");
     return true;

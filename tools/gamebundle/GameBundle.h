@@ -6,10 +6,10 @@
 // in the data folder's "Managed" first: the atlases stored as resources (each room's doors,
 // frame, food menu and notice, each help page) are built by the content's script.
 //
-// Each level holds its scene's cameras and the objects the scene's content builder made in
-// the writing process, with their fields and references; two content scripts make the
-// process-wide objects (start-up, fader, sounds, services) and the shared ones (dialog,
-// guide, header) when the level wakes.
+// Each level holds its scene's cameras, its copies of the process-wide objects (start-up,
+// fader, sounds, services) and the objects the scene's content builder made in the writing
+// process, with their fields and references; a content script makes the shared objects
+// (dialog, guide, header) when the level wakes.
 
 #include <string>
 #include <vector>

@@ -1,11 +1,10 @@
 using OrvexEngine;
 using GamePlaceholders;
 
-// What every scene of the game brings: the process-wide objects, made when the scene's
-// content object wakes (the start-up object, the fader, the sound player and the service
-// controllers: the first copies stay for the whole run, later ones remove themselves), and
-// the widget root with the game's atlas and label font, which the scene's builder makes
-// first. Builders are static methods that return the scene's root objects and keep nothing
+// What every scene of the game brings: its copies of the process-wide objects (the start-up
+// object, the fader, the sound player and the service controllers: the first copies stay for
+// the whole run, later ones remove themselves), and the widget root with the game's atlas
+// and label font, which the scene's builder makes first. Builders are static methods that return the scene's root objects and keep nothing
 // but what the objects hold, so that a writing tool can run them as well.
 public static class GameContent
 {
@@ -30,14 +29,19 @@ public static class GameContent
 	public static UISpriteAtlas Atlas { get { return atlas; } }
 
 	// The start-up object replaces placeholders and opens the analytics session when it wakes.
-	public static void StartUp()
+	public static GameObject[] StartUp()
 	{
-		BuildFader();
-		BuildSoundPlayer();
-		new GameObject("GameBootstrap").AddComponent<GameBootstrap>();
-		new GameObject("TimeUtil").AddComponent<TimeUtil>();
-		new GameObject("AdSession").AddComponent<AdSessionController>();
-		new GameObject("BannerAd").AddComponent<BannerAdController>();
+		GameObject fader = BuildFader();
+		GameObject sounds = BuildSoundPlayer();
+		GameObject bootstrap = new GameObject("GameBootstrap");
+		bootstrap.AddComponent<GameBootstrap>();
+		GameObject time = new GameObject("TimeUtil");
+		time.AddComponent<TimeUtil>();
+		GameObject session = new GameObject("AdSession");
+		session.AddComponent<AdSessionController>();
+		GameObject banner = new GameObject("BannerAd");
+		banner.AddComponent<BannerAdController>();
+		return new GameObject[] { fader, sounds, bootstrap, time, session, banner };
 	}
 
 	// The scene's widget root under the widget camera; the builders put their widgets under it.
@@ -92,7 +96,7 @@ public static class GameContent
 	}
 
 	// The fader keeps its own root, panel and atlas, over every screen of every scene.
-	static void BuildFader()
+	static GameObject BuildFader()
 	{
 		GameObject fader = new GameObject("ScreenFader");
 		fader.layer = WidgetLayer;
@@ -107,10 +111,11 @@ public static class GameContent
 		loading.AddComponent<SwfMovieBehaviour>().movieName = SharedMovie + "|" + LoadingSymbol;
 		fader.AddComponent<ScreenFader>();
 		fader.active = true;
+		return fader;
 	}
 
 	// The clips are set before the player wakes: it makes a source for each.
-	static void BuildSoundPlayer()
+	static GameObject BuildSoundPlayer()
 	{
 		GameObject go = new GameObject("SoundPlayer");
 		go.active = false;
@@ -119,6 +124,7 @@ public static class GameContent
 		for (int i = 0; i < SoundCount; ++i)
 			sounds.clips[i] = Resources.Load(SoundResourcePrefix + i, typeof(AudioClip)) as AudioClip;
 		go.active = true;
+		return go;
 	}
 
 	public static GameObject Node(string name, Transform parent)
@@ -226,13 +232,8 @@ public static class EmptyScreenContent
 	public static GameObject[] Build() { return new GameObject[] { GameContent.BuildWidgetRoot() }; }
 }
 
-// The two content objects of a scene stored with its level: the first to wake makes the
-// process-wide objects, the last the shared objects, after the scene's own have woken.
-public class StartUpContent : MonoBehaviour
-{
-	void Awake() { GameContent.StartUp(); }
-}
-
+// The object of every level that makes the shared objects when it wakes, after the scene's
+// own objects.
 public class SharedSceneContent : MonoBehaviour
 {
 	void Awake() { SharedContent.Build(); }

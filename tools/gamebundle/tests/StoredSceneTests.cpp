@@ -1,6 +1,7 @@
 // The game bundle's level files read back through the engine's reading side: each stored
 // scene lists the objects its scripts find by name, with the references its builder set
-// (the buttons' targets in the level, the atlases' materials in the first shared file).
+// (the buttons' targets in the level, the atlases' materials and the sounds in the first
+// shared-assets file).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,7 +109,7 @@ struct StoredLevel
 TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMaterials)
 {
     const StoredLevel levels[] = {
-        { "mainData", { "Main Camera", "UI Camera", "StartUp", "UI Root", "Label Font", "Title", "TitleScreen", "StartButton",
+        { "mainData", { "Main Camera", "UI Camera", "GameBootstrap", "ScreenFader", "SoundPlayer", "UI Root", "Label Font", "Title", "TitleScreen", "StartButton",
                         "WebButton", "SharedContent" },
           "StartButton", "TitleScreen", "OnStartTap" },
         { "level0", { "RoomSelect", "RoomButton1", "RoomButton9", "RoomPicture", "SharedContent" },
@@ -118,7 +119,8 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
         { "level2", { "BookScreen", "BookLeftArrow" }, "BookLeftArrow", "BookScreen", "OnPrevButton" },
         { "level3", { "NoticeScreen", "NoticeController", "NoticeCard" }, "NoticeCard", "NoticeController", "GoOn" },
         { "level4", { "GetNoticePanel", "GetNoticeParticles", "GetNoticeTapArea" }, "GetNoticeTapArea", "GetNoticeTapArea", "OnClick" },
-        { "level5", { "StartUp", "UI Root", "SharedContent" }, nullptr, nullptr, nullptr },
+        { "level5", { "GameBootstrap", "ScreenFader", "SoundPlayer", "TimeUtil", "UI Root", "SharedContent" }, nullptr, nullptr,
+          nullptr },
         { "level6", { "OptionsScreen", "HelpButton" }, "HelpButton", "OptionsScreen", "OnSceneButtonA" },
         { "level7", { "HelpScreen", "HelpPage", "HelpNext" }, "HelpNext", "HelpScreen", "OnNextButton" },
         { "level8", { "SettingsScreen", "SettingsClose" }, "SettingsClose", "SettingsScreen", "OnCloseButton" },
@@ -160,6 +162,19 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
         }
         EXPECT_TRUE(rootAtlasFound);
         EXPECT_EQ(2u, ScriptsOf(objects, "UICamera").size()) << "both cameras take touches";
+        // Every scene's sound player plays the sounds of the first shared-assets file.
+        const std::vector<MonoBehaviour*> sounds = ScriptsOf(objects, "SoundPlayer");
+        ASSERT_EQ(1u, sounds.size());
+        MonoArray* clips = reinterpret_cast<MonoArray*>(FieldValue(*sounds[0], "clips"));
+        ASSERT_NE(nullptr, clips);
+        ASSERT_EQ(82u, mono_array_length(clips));
+        for (uintptr_t i = 0; i < mono_array_length(clips); ++i)
+        {
+            MonoObject* clip = mono_array_get(clips, MonoObject*, i);
+            Object* read = clip ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(clip)) : nullptr;
+            ASSERT_NE(nullptr, read) << i;
+            EXPECT_EQ("effect" + std::to_string(i), std::string(read->GetName()));
+        }
         EXPECT_EQ(0, capture.Count("can't be loaded"));
         EXPECT_EQ(0, capture.Count("serialization layout")) << "every stored script reads back whole";
     }
