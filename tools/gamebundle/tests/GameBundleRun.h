@@ -22,7 +22,8 @@ namespace gamebundletests
 {
 namespace fs = std::filesystem;
 
-const unsigned kRunLimitSeconds = 120;
+// A hung player is stopped; the longest runs take over two minutes on a fully loaded machine.
+const unsigned kRunLimitSeconds = 300;
 
 struct Frame
 {
