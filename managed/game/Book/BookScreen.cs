@@ -97,8 +97,7 @@ public class BookScreen : MonoBehaviour
 		dotBar = scrollRoot.Find(GameNames.BookDotBar);
 		dotTemplate = dotBar.Find(GameNames.BookDotTemplate);
 
-		DialogBox.SetTarget(gameObject);
-		DialogBox.SetMessageA(GameNames.BookDialogMessage);
+		TakeDialog();
 		BuildPageDots();
 		int page = GameDataManager.GetBookIndex();
 		SetPageLabel(page);
@@ -305,8 +304,17 @@ public class BookScreen : MonoBehaviour
 		ShowBookDialog(1);
 	}
 
+	void TakeDialog()
+	{
+		DialogBox.SetTarget(gameObject);
+		DialogBox.SetMessageA(GameNames.BookDialogMessage);
+	}
+
+	// The scene's refresh resets the dialog once the scene has started, after the book's own
+	// start: the book takes it again whenever it asks, so that the dialog's button closes it.
 	public void ShowBookDialog(int kind)
 	{
+		TakeDialog();
 		DialogBox.Open();
 		if (kind == 1)
 		{

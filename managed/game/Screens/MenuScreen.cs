@@ -55,6 +55,11 @@ public class MenuScreen : MonoBehaviour
 		if (registered)
 			return;
 		registered = true;
+		TakeDialog();
+	}
+
+	void TakeDialog()
+	{
 		DialogBox.SetTarget(gameObject);
 		DialogBox.SetMessageA(GameNames.MenuConfirmMessage);
 	}
@@ -194,8 +199,12 @@ public class MenuScreen : MonoBehaviour
 		HideMenu(true);
 	}
 
+	// The scene's refresh resets the dialog once the scene has started, which can come after the
+	// menu's first frame, and another screen may have taken it since: the menu takes it again
+	// whenever it asks, so that its answer comes back here.
 	public void ShowDialog(int mode)
 	{
+		TakeDialog();
 		DialogBox.Open();
 		dialogMode = mode;
 		if (mode >= 1 && mode <= 4)

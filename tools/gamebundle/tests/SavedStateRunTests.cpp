@@ -41,8 +41,10 @@ void Tap(std::string& events, int frame, int x, int y)
 }
 
 // Where the title's start button, the hub's first two rooms and the unlock dialog's
-// confirming button are, in points.
+// confirming button are, in points; in the room: the table, the food menu's first food and
+// the dialog's confirming button.
 const int kStart[2] = { 160, 340 }, kRoom1[2] = { 85, 140 }, kRoom2[2] = { 235, 140 }, kUnlockOk[2] = { 110, 315 };
+const int kTable[2] = { 160, 265 }, kFirstFood[2] = { 100, 100 }, kDialogYes[2] = { 220, 305 };
 
 // The left door's grip dragged to the left edge: both doors slide open.
 int OpenDoors(std::string& events, int frame) { return Drag(events, frame, 150, 0, 240); }
@@ -54,6 +56,16 @@ int SweepFloor(std::string& events, int frame, int rows)
     for (int row = 0; row < rows; ++row)
         frame = Drag(events, frame, 10, 310, 190 + 180 * row / (rows - 1));
     return frame;
+}
+
+// Pixels of the food's plate where it rests on the table (below the table's picture).
+int PlatePixels(const Frame& frame)
+{
+    int count = 0;
+    for (int y = 490; y < 530; ++y)
+        for (int x = 280; x < 360; ++x)
+            count += frame.Shows(x, y, { 247, 243, 247 }, 4);
+    return count;
 }
 
 class SavedStateRun : public GameBundleRun
@@ -107,31 +119,54 @@ protected:
     }
 };
 
-// From a saved state with the tutorial done, a food just placed on the first room's table and
-// the player just short of the second room's price (50) and score (60): the hub's first room,
-// its doors slid open, ten minutes of the game's clock bring the food's characters, and rows
-// of drags collect them. The quit keeps the earnings, so the next start can unlock the second
-// room in the hub and enter it; the start after that finds it open and the counts kept.
+// From a saved state with the tutorial done and the player just short of the second room's
+// price (50) and score (60) once a food is paid: the hub's first room, its doors slid open, the
+// table's menu, a food and the dialog's YES place the food, which the quit keeps. In the next
+// start ten minutes of the game's clock bring the food's characters, and rows of drags collect
+// them. The quit keeps the earnings, so the start after can unlock the second room in the hub
+// and enter it; the one after that finds it open and the counts kept.
 TEST_F(SavedStateRun, CollectedEarningsUnlockARoomInTheNextStartWhichTheOneAfterKeeps)
 {
-    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "Money", 40 }, { "Score", 55 },
-                   { "RoomFood_1", 2 } },
-                 { { "DailyScreenDate", "20260310" }, { "RoomFoodStartTime_1", std::to_string(kClock) } });
-    const std::vector<std::string> clock = { "--clock-start", std::to_string(kClock), "--random-seed", "7" };
-    auto args = [&](int frames, const std::string& timeline) {
-        std::vector<std::string> all = { "--frames", Frames(), "--frame-count", std::to_string(frames), "--frame-step", "10",
-                                         "--timeline", Timeline(timeline) };
-        all.insert(all.end(), clock.begin(), clock.end());
-        return all;
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "Money", 70 }, { "Score", 55 } },
+                 { { "DailyScreenDate", "20260310" } });
+    auto args = [&](int frames, const std::string& timeline, long long clock) {
+        return std::vector<std::string>{ "--frames", Frames(), "--frame-count", std::to_string(frames), "--frame-step", "10",
+                                         "--timeline", Timeline(timeline), "--clock-start", std::to_string(clock),
+                                         "--random-seed", "7" };
     };
 
+    // The first food of the room bought by taps: its plate drops onto the table, and the doors
+    // close behind it.
     std::string events;
+    Tap(events, 90, kStart[0], kStart[1]);
+    Tap(events, 200, kRoom1[0], kRoom1[1]);
+    OpenDoors(events, 330);
+    Tap(events, 450, kTable[0], kTable[1]);
+    Tap(events, 530, kFirstFood[0], kFirstFood[1]);
+    Tap(events, 610, kDialogYes[0], kDialogYes[1]);
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(801, events, kClock))) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    EXPECT_EQ(0, PlatePixels(LoadFrame(441))) << "no food before";
+    EXPECT_GT(PlatePixels(LoadFrame(701)), 200) << "the plate on the table";
+    EXPECT_TRUE(LoadFrame(801).Shows(100, 480, gameart::RoomColour(1))) << "the doors closed " << LoadFrame(801).Text(100, 480);
+    EXPECT_EQ(1, SavedInt("RoomFood_1"));
+    const long long placed = SavedTime("RoomFoodStartTime_1");
+    EXPECT_GE(placed, kClock + 610 / kFramesPerSecond);
+    EXPECT_LE(placed, kClock + 801 / kFramesPerSecond);
+    EXPECT_EQ(40, SavedInt("Money")) << "the food's price paid";
+    EXPECT_EQ(55, SavedInt("Score"));
+
+    // The next start, a minute later: the room's doors opened, ten minutes of the clock bring
+    // the food's characters (they walk in from both edges and gather round the table).
+    const long long next = placed + 60;
+    events.clear();
     Tap(events, 90, kStart[0], kStart[1]);
     Tap(events, 200, kRoom1[0], kRoom1[1]);
     OpenDoors(events, 330);
     events += "400 clock-advance 600\n";
     const int swept = SweepFloor(events, 800, 12);
-    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(swept + 60, events))) << output;
+    fs::remove_all(Frames());
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(swept + 60, events, next))) << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
     // Before the drags the characters stand round the table; after them most have flown off.
     const int before = CharacterPixels(LoadFrame(791)), after = CharacterPixels(LoadFrame(swept / 10 * 10 + 1));
@@ -154,7 +189,7 @@ TEST_F(SavedStateRun, CollectedEarningsUnlockARoomInTheNextStartWhichTheOneAfter
     Tap(events, 300, kUnlockOk[0], kUnlockOk[1]);
     Tap(events, 700, kRoom2[0], kRoom2[1]);
     fs::remove_all(Frames());
-    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(901, events))) << output;
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(901, events, next + 700))) << output;
     // A padlock's dark body over the second room's picture before, none once it is unlocked;
     // the third room keeps its own.
     const gameart::Rgb padlock{ 57, 60, 57 };
@@ -169,13 +204,13 @@ TEST_F(SavedStateRun, CollectedEarningsUnlockARoomInTheNextStartWhichTheOneAfter
     Frame room = LoadFrame(901);
     EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(2))) << "the second room's doors " << room.Text(100, 480);
 
-    // The start after that: the second room opens at once, and the counts are those the first
-    // run got.
+    // The start after that: the second room opens at once, and the counts are those the
+    // collecting run got.
     events.clear();
     Tap(events, 90, kStart[0], kStart[1]);
     Tap(events, 200, kRoom2[0], kRoom2[1]);
     fs::remove_all(Frames());
-    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(401, events))) << output;
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(401, events, next + 800))) << output;
     room = LoadFrame(401);
     EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(2))) << "the second room's doors " << room.Text(100, 480);
     for (int id = 1; id <= 6; ++id)

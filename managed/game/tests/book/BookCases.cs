@@ -461,6 +461,16 @@ namespace BookFixtures
 			DialogBox.Open();
 			book.gameObject.SendMessage(GameNames.BookDialogMessage);
 			f.Check(!DialogBox.IsOpen(), "the dialog's button closes it");
+
+			// The scene's refresh may reset the dialog after the book's start: the next day's
+			// bonus still comes back to the book, whose answer closes the dialog.
+			DialogBox.Reset();
+			TimeUtil.SetClock(new DateTime(2026, 6, 11, 12, 0, 0, DateTimeKind.Local));
+			Transform share = book.detailCard.Find("ShareA");
+			Finger.Tap(share.position.x, share.position.y);
+			f.Check(DialogBox.IsOpen() && DialogBox.Target == book.gameObject, "after a reset: the bonus dialog is the book's");
+			DialogBox.Instance.gameObject.SendMessage(GameNames.DialogButtonA);
+			f.Check(!DialogBox.IsOpen(), "after a reset: the dialog's button closes it");
 			TimeUtil.UseSystemClock();
 			return f.ToString();
 		}

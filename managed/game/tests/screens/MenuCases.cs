@@ -246,6 +246,36 @@ namespace ScreenFixtures
 			return f.ToString();
 		}
 
+		// After the menu's first frame the scene's refresh may reset the dialog, or another screen
+		// may take it: a food chosen then is still confirmed on the menu.
+		public static string ConfirmAfterTheDialogWasResetOrTaken()
+		{
+			Failures f = new Failures();
+			foreach (string what in new string[] { "reset", "taken" })
+			{
+				GameFlowController c = Started(1, 100);
+				MenuScreen menu = c.roomMenu;
+				GameObject other = new GameObject("OtherScreen");
+				if (what == "reset")
+					DialogBox.Reset();
+				else
+				{
+					DialogBox.SetTarget(other);
+					DialogBox.SetMessageA("OnOtherConfirm");
+				}
+				Open(menu);
+				Screens.Tap(Menu.FoodButton(1));
+				Screens.Tap(Dialog.ButtonA);
+				f.Equal(FoodData.FoodID.Food1, GameDataManager.GetRoomFood(RoomData.RoomID.Room1), what + ": food placed");
+				f.Equal(70, GameDataManager.GetMoney(), what + ": price spent");
+				f.Check(!DialogBox.IsOpen(), what + ": the dialog closes");
+				f.Check(DialogBox.Target == menu.gameObject, what + ": the menu keeps the dialog");
+				OrvexEngine.Object.DestroyImmediate(other);
+				menu.HideMenu(false);
+			}
+			return f.ToString();
+		}
+
 		// The door button peeks only into an empty room with open doors.
 		public static string DoorButton()
 		{

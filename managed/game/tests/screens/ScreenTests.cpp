@@ -55,6 +55,7 @@ TEST_F(MenuScreenCase, LabelsByRoomAndDurations) { EXPECT_EQ(RunGameCase("MenuCa
 TEST_F(MenuScreenCase, TableTapsRefusedOrAnswered) { EXPECT_EQ(RunGameCase("MenuCases", "TableTaps"), ""); }
 TEST_F(MenuScreenCase, FoodButtonsByMoney) { EXPECT_EQ(RunGameCase("MenuCases", "FoodButtons"), ""); }
 TEST_F(MenuScreenCase, ConfirmDeclineAndClose) { EXPECT_EQ(RunGameCase("MenuCases", "ConfirmDeclineAndClose"), ""); }
+TEST_F(MenuScreenCase, ConfirmAfterTheDialogWasResetOrTaken) { EXPECT_EQ(RunGameCase("MenuCases", "ConfirmAfterTheDialogWasResetOrTaken"), ""); }
 TEST_F(MenuScreenCase, DoorButtonPeeksIntoAnEmptyRoom) { EXPECT_EQ(RunGameCase("MenuCases", "DoorButton"), ""); }
 
 // The food confirmed on the device's store is there for the next process, which this
