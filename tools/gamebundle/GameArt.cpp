@@ -224,7 +224,7 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     {
         const Rgb c = RoomColour(room);
         const std::string n = std::to_string(room);
-        sprites.push_back(Sprite("book_frame_" + n, Framed(200, 180, c, Darker(c), 8, 0)));
+        sprites.push_back(Sprite("book_frame_" + n, Framed(kBookFrameWidth, kBookFrameHeight, BookPageColour(room), c, 8)));
         sprites.push_back(Sprite("book_title_" + n, Numbered(40, c, room, font)));
     }
     for (int k = 1; k <= kCharacterCount; ++k)
@@ -393,7 +393,7 @@ std::string RoomMovieDescription(int room)
       << "bitmap 62 visitor image=characters/visitor.png texture=atlas\n"
       << "bitmap 63 spark flat=6x6:ffff40 texture=atlas\n"
       << "bitmap 64 glow flat=10x10:" << Hex(c) << " texture=atlas\n"
-      << "bitmap 65 table flat=120x40:a07040 texture=atlas\n";
+      << "bitmap 65 table flat=120x40:" << Hex(kTableColour) << " texture=atlas\n";
     int id = 100;
     for (int k = 1; k <= kCharacterCount; ++k)
     {
@@ -508,6 +508,8 @@ bool WriteMovie(const std::string& folder, const std::string& subfolder, const s
 Rgb Darker(Rgb c) { return { uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2) }; }
 
 Rgb Lighter(Rgb c) { return { uint8_t((c.r + 255) / 2), uint8_t((c.g + 255) / 2), uint8_t((c.b + 255) / 2) }; }
+
+Rgb BookPageColour(int room) { return Darker(RoomColour(room)); }
 
 Rgb RoomColour(int room) { return Hsv(float(room - 1) / kRoomCount, 0.55f, 0.85f); }
 

@@ -30,6 +30,15 @@ Rgb Darker(Rgb c);
 // Halfway to white: the rim of a room's notice card.
 Rgb Lighter(Rgb c);
 
+// A picture book page's frame: the page's ground in the room's colour at half, in a border of
+// the room's colour, round the page's six cells (the cells' labels are white).
+const int kBookFrameWidth = 500;
+const int kBookFrameHeight = 470;
+Rgb BookPageColour(int room);
+
+// The room's table, 120 x 40 pixels centred on the table's touch box.
+constexpr Rgb kTableColour{ 160, 112, 64 };
+
 // The yellow of the padlock's keyhole, on the hub's locked rooms.
 constexpr Rgb kKeyholeColour{ 230, 200, 40 };
 

@@ -175,6 +175,8 @@ public static class RoomContent
 		table.transform.localScale = new Vector3(0.01f, 0.01f, 1);
 		GameContent.Node(GameNames.TableAnchor, table.transform).transform.localPosition = Vector3.zero;
 		GameObject top = Movie("TableTop", table.transform);
+		// Centred on the table's box: a new child keeps its world place when parented.
+		top.transform.localPosition = Vector3.zero;
 		top.transform.localScale = new Vector3(WidgetMovieScale, WidgetMovieScale, 1);
 		top.GetComponent<SwfMovieBehaviour>().movieName = AssetNames.RoomPath(room);
 		top.GetComponent<SwfMovieBehaviour>().symbolName = AssetNames.ConstantName2;

@@ -113,7 +113,9 @@ public static class SharedContent
 	{
 		GameObject guide = GameContent.NewKitRoot("Tutorial");
 		GameObject overlay = At(GameNames.TutorialOverlay, guide.transform, 0, 0, -40);
-		overlay.AddComponent<UIContainerAnchor>();
+		// On the side the guide's steps anchor it to, so that the first scene places it where
+		// every later one does: the pointers keep the place the guide gives them at its start.
+		overlay.AddComponent<UIContainerAnchor>().side = UIContainerSide.Bottom;
 		GameObject panel = At(GameNames.TutorialPanel, overlay.transform, 0, 125, 0);
 
 		GameObject pointers = Child(GameNames.PointerRoot, panel.transform);
@@ -143,6 +145,9 @@ public static class SharedContent
 		clip.loop = true;
 
 		guide.AddComponent<TutorialGuide>();
+		// Scaled now as its first update would scale it: the anchor places the overlay at its
+		// start, and the guide puts the pointers' root at the screen's centre right after.
+		guide.GetComponent<UIScreenRoot>().Update();
 	}
 
 	// The shared object: the data manager with the bar's display, the bar with the labels that

@@ -149,15 +149,17 @@ struct Frame
         return n;
     }
 
-    // The guide's message box: a white card right of the guide, from 130 to 630 across and
-    // 280 to 430 down, with the step's dark text in it.
+    // The guide's message box, anchored to the screen's bottom edge: a white card right of the
+    // guide, from 130 to 630 across and 760 to 910 down, with the step's dark text in it.
     bool ShowsMessageBox() const
     {
-        return Count(140, 290, 620, 420, 255, 255, 255, 4) > 40000 && Count(140, 290, 620, 420, 51, 51, 51, 40) > 100;
+        return Count(140, 770, 620, 900, 255, 255, 255, 4) > 40000 && Count(140, 770, 620, 900, 51, 51, 51, 40) > 100;
     }
 
-    // A pointer's yellow arrow (48 x 64 pixels, its shaft and head) anywhere on the screen.
-    bool ShowsPointer() const { return Count(0, 0, width, height, 255, 200, 30, 6) > 600; }
+    // A pointer's yellow arrow (48 x 64 pixels, its shaft and head) anywhere on the screen, or
+    // in a rectangle.
+    bool ShowsPointer() const { return ShowsPointer(0, 0, width, height); }
+    bool ShowsPointer(int x0, int y0, int x1, int y1) const { return Count(x0, y0, x1, y1, 255, 200, 30, 6) > 600; }
 };
 
 class TutorialRun : public ::testing::Test
@@ -242,18 +244,24 @@ TEST_F(TutorialRun, AFirstStartPlaysTheWholeTutorialByTapsThroughHubRoomAndBook)
     EXPECT_EQ("20260310", Saved("DailyScreenDate")) << "the completion leads to the day's get notice";
     EXPECT_LE(6, std::stoi(Saved("KelmarCount_1"))) << "the six guests the guide brings, collected";
 
-    // The box and a pointer together on the way (the first at the hub's first room); neither
-    // on the last frame, the get notice.
+    // The box and a pointer together on the way, the first pointing at the hub's first room
+    // (its picture 70 to 270 across, 130 to 430 down, the arrow bobbing over its top half);
+    // neither on the last frame, the get notice.
     int boxAndPointer = 0, first = 0;
+    bool firstOnRoom = false;
     Frame frame;
     for (int present = 1; present <= frames; present += kFrameStep)
     {
         ASSERT_TRUE(LoadFrame(present, frame)) << present;
         if (frame.ShowsMessageBox() && frame.ShowsPointer() && boxAndPointer++ == 0)
+        {
             first = present;
+            firstOnRoom = frame.ShowsPointer(150, 130, 270, 330);
+        }
     }
     EXPECT_GT(boxAndPointer, 10);
     EXPECT_GT(first, 400) << "not before the hub";
+    EXPECT_TRUE(firstOnRoom) << "the pointer on the first room in frame " << first;
     EXPECT_FALSE(frame.ShowsMessageBox() || frame.ShowsPointer()) << "the guide is gone";
 
     // The end's page view waits in the store for the next start's dispatch.
