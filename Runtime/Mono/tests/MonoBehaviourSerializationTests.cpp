@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
@@ -429,7 +431,8 @@ TEST_F(ScriptSerializationTest, AnAssetFileWhoseScriptDataLiesAboutACountLoadsWi
     ASSERT_TRUE(std::all_of(bytes.end() - 8, bytes.end(), [](uint8_t b) { return b == 0; }));
     const int32_t lie = 1 << 30;
     std::memcpy(&bytes[bytes.size() - 8], &lie, 4);
-    const std::string path = TestBundlePath() + "/Data/lying-script-count.assets";
+    // Per process: the suspend-policy runs of this program share the bundle folder and run at once.
+    const std::string path = TestBundlePath() + "/Data/lying-script-count-" + std::to_string(getpid()) + ".assets";
     {
         FILE* file = fopen(path.c_str(), "wb");
         ASSERT_NE(nullptr, file);

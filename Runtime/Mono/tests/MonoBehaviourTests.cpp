@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -429,7 +430,8 @@ TEST_F(MonoBehaviourTest, LoadedScriptsWakeInTheFirstDelayedPassUnlessTheyHaveOn
 TEST_F(MonoBehaviourTest, ALevelWithScriptComponentsLoadsOnTheLoadingThreadOnce)
 {
     // The level: its script asset, then a game object with its transform and script component.
-    const std::string path = TestBundlePath() + "/Data/threaded-script-level";
+    // Per process: the suspend-policy runs of this program share the bundle folder and run at once.
+    const std::string path = TestBundlePath() + "/Data/threaded-script-level-" + std::to_string(getpid());
     {
         GameObject& go = NewGameObject("threaded");
         MonoBehaviour* behaviour = AddScript(go, "AwakeAndUpdate");
