@@ -45,6 +45,8 @@ void Tap(std::string& events, int frame, int x, int y)
 // the dialog's confirming button.
 const int kStart[2] = { 160, 340 }, kRoom1[2] = { 85, 140 }, kRoom2[2] = { 235, 140 }, kUnlockOk[2] = { 110, 315 };
 const int kTable[2] = { 160, 265 }, kFirstFood[2] = { 100, 100 }, kDialogYes[2] = { 220, 305 };
+// The header bar's book tab, in every scene that shows the bar.
+const int kBookTab[2] = { 88, 25 };
 
 // The left door's grip dragged to the left edge: both doors slide open.
 int OpenDoors(std::string& events, int frame) { return Drag(events, frame, 150, 0, 240); }
@@ -124,7 +126,8 @@ protected:
 // table's menu, a food and the dialog's YES place the food, which the quit keeps. In the next
 // start ten minutes of the game's clock bring the food's characters, and rows of drags collect
 // them. The quit keeps the earnings, so the start after can unlock the second room in the hub
-// and enter it; the one after that finds it open and the counts kept.
+// and enter it; the one after that finds it open, the counts kept, and the book's first page
+// showing the characters got.
 TEST_F(SavedStateRun, CollectedEarningsUnlockARoomInTheNextStartWhichTheOneAfterKeeps)
 {
     PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "Money", 70 }, { "Score", 55 } },
@@ -205,17 +208,33 @@ TEST_F(SavedStateRun, CollectedEarningsUnlockARoomInTheNextStartWhichTheOneAfter
     EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(2))) << "the second room's doors " << room.Text(100, 480);
 
     // The start after that: the second room opens at once, and the counts are those the
-    // collecting run got.
+    // collecting run got. The header's book tab opens the first room's page, where every
+    // character got shows its coloured portrait and every other one a black silhouette.
     events.clear();
     Tap(events, 90, kStart[0], kStart[1]);
     Tap(events, 200, kRoom2[0], kRoom2[1]);
+    Tap(events, 420, kBookTab[0], kBookTab[1]);
     fs::remove_all(Frames());
-    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(401, events, next + 800))) << output;
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, args(561, events, next + 800))) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
     room = LoadFrame(401);
     EXPECT_TRUE(room.Shows(100, 480, gameart::RoomColour(2))) << "the second room's doors " << room.Text(100, 480);
     for (int id = 1; id <= 6; ++id)
         EXPECT_EQ(counts[id - 1], SavedInt("KelmarCount_" + std::to_string(id))) << id;
     EXPECT_EQ(money - 50, SavedInt("Money"));
+    const Frame book = LoadFrame(561);
+    int got = 0;
+    for (int id = 1; id <= 6; ++id)
+    {
+        // Cells lie three a row, 177 pixels apart, their rows 250 apart from 100 above the
+        // screen's centre; the point looked at is inside the portrait, clear of its number.
+        const int x = 320 + 177 * ((id - 1) % 3 - 1) + 20, y = 380 + 250 * ((id - 1) / 3) - 20;
+        const gameart::Rgb expected = counts[id - 1] > 0 ? gameart::CharacterColour(id) : gameart::Rgb{ 0, 0, 0 };
+        EXPECT_TRUE(book.Shows(x, y, expected)) << "character " << id << " got " << counts[id - 1] << " times: "
+                                                << book.Text(x, y);
+        got += counts[id - 1] > 0;
+    }
+    EXPECT_LT(got, 6) << "the run leaves some character never got, so the page shows a silhouette";
 }
 
 // A run killed without warning keeps what the game's periodic save wrote half a minute in: the
