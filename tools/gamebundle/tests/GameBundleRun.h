@@ -40,6 +40,16 @@ struct Frame
                std::abs(p[2] - colour.b) <= tolerance;
     }
 
+    // Pixels within the tolerance of a colour in the rectangle [x0, x1) x [y0, y1).
+    int Count(int x0, int y0, int x1, int y1, gameart::Rgb colour, int tolerance) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += Shows(x, y, colour, tolerance);
+        return n;
+    }
+
     std::string Text(int x, int y) const
     {
         const uint8_t* p = At(x, y);
@@ -78,7 +88,9 @@ protected:
     void TearDown() override
     {
         collector.Stop();
-        fs::remove_all(root);
+        // ORVEX_KEEP_RUN_FOLDERS keeps each run's frames and user folder to look at.
+        if (std::getenv("ORVEX_KEEP_RUN_FOLDERS") == nullptr)
+            fs::remove_all(root);
     }
 
     std::string Frames() const { return (root / "frames").string(); }
@@ -101,7 +113,7 @@ protected:
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
             dup2(STDOUT_FILENO, STDERR_FILENO);
-            alarm(kRunLimitSeconds);
+            alarm(runLimitSeconds);
             execv(ORVEX_PLAYER_PATH, argv.data());
             return 127;
         });
@@ -181,5 +193,6 @@ protected:
     fs::path root;
     AnalyticsCollector collector;
     std::string output;
+    unsigned runLimitSeconds = kRunLimitSeconds;
 };
 }

@@ -1,32 +1,19 @@
 // A first start of the game bundle in the player, played through the whole tutorial by the
 // taps, door drags and sweeps a new player makes: hub, room, picture book, hub and room again.
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "tools/gamebundle/tests/GameBundleRun.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "Platform/UserDefaults/NSUserDefaults.h"
-#include "Runtime/Misc/ScreenshotPNG.h"
-#include "tests/fixtures/ChildProcess.h"
-#include "tools/analytics-collector/AnalyticsCollector.h"
-
-namespace fs = std::filesystem;
+using namespace gamebundletests;
 
 namespace
 {
 // A loaded machine plays the run several times slower than an idle one.
-const unsigned kRunLimitSeconds = 480;
+const unsigned kTutorialLimitSeconds = 480;
 const long long kClock = 1773144000;   // 2026-03-10 12:00 UTC
 const int kFrameStep = 60;
 
 // The events of a run, in the device's points (half the frames' pixels) from the top left;
 // the game's widgets are placed in pixels from the screen's centre, y up.
-class Timeline
+class TouchEvents
 {
 public:
     int frame = 0;
@@ -94,7 +81,7 @@ const int kSceneChange = 240;
 
 std::string WholeTutorial(int& lastFrame)
 {
-    Timeline t;
+    TouchEvents t;
     t.Wait(90);
     t.Tap(kTitleStart.x, kTitleStart.y, 310);        // the title leads to the hub, at step 1
     for (int step = 1; step <= 3; ++step)
@@ -129,100 +116,38 @@ std::string WholeTutorial(int& lastFrame)
     return t.Text();
 }
 
-struct Frame
+// The guide's message box, anchored to the screen's bottom edge: a white card right of the
+// guide, from 130 to 630 across and 760 to 910 down, with the step's dark text in it.
+bool ShowsMessageBox(const Frame& frame)
 {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
+    return frame.Count(140, 770, 620, 900, { 255, 255, 255 }, 4) > 40000 &&
+           frame.Count(140, 770, 620, 900, { 51, 51, 51 }, 40) > 100;
+}
 
-    bool Near(int x, int y, int r, int g, int b, int tolerance) const
-    {
-        const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-        return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
-    }
+// A pointer's yellow arrow (48 x 64 pixels, its shaft and head) in a rectangle, by default
+// anywhere on the screen.
+bool ShowsPointer(const Frame& frame, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1)
+{
+    return frame.Count(x0, y0, x1 < 0 ? frame.width : x1, y1 < 0 ? frame.height : y1, { 255, 200, 30 }, 6) > 600;
+}
 
-    int Count(int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance) const
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += Near(x, y, r, g, b, tolerance);
-        return n;
-    }
-
-    // The guide's message box, anchored to the screen's bottom edge: a white card right of the
-    // guide, from 130 to 630 across and 760 to 910 down, with the step's dark text in it.
-    bool ShowsMessageBox() const
-    {
-        return Count(140, 770, 620, 900, 255, 255, 255, 4) > 40000 && Count(140, 770, 620, 900, 51, 51, 51, 40) > 100;
-    }
-
-    // A pointer's yellow arrow (48 x 64 pixels, its shaft and head) anywhere on the screen, or
-    // in a rectangle.
-    bool ShowsPointer() const { return ShowsPointer(0, 0, width, height); }
-    bool ShowsPointer(int x0, int y0, int x1, int y1) const { return Count(x0, y0, x1, y1, 255, 200, 30, 6) > 600; }
-};
-
-class TutorialRun : public ::testing::Test
+class TutorialRun : public GameBundleRun
 {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("orvex-tutorial-" + std::to_string(::getpid()));
-        fs::create_directories(root / "frames");
-        ASSERT_TRUE(collector.Start());
-    }
-    void TearDown() override
-    {
-        collector.Stop();
-        fs::remove_all(root);
+        GameBundleRun::SetUp();
+        runLimitSeconds = kTutorialLimitSeconds;
     }
 
-    int Run(const std::vector<std::string>& extra)
+    // A fixed seed: where the guests walk, and so what the sweeps hit, is the same in every run.
+    int Play(const std::vector<std::string>& extra)
     {
-        // A fixed seed: where the guests walk, and so what the sweeps hit, is the same in every run.
-        std::vector<std::string> args = { "--bundle", ORVEX_GAME_BUNDLE, "--user-folder", UserFolder(),
-                                          "--frames", (root / "frames").string(), "--clock-start", std::to_string(kClock),
+        std::vector<std::string> args = { "--frames", Frames(), "--clock-start", std::to_string(kClock),
                                           "--random-seed", "2" };
         args.insert(args.end(), extra.begin(), extra.end());
-        const std::string collectorURL = collector.GetURL(), store = (root / "hits.sqlite").string();
-        ChildResult result = RunInChild([&] {
-            setenv("ORVEX_ANALYTICS_COLLECTOR", collectorURL.c_str(), 1);
-            setenv("ORVEX_ANALYTICS_STORE", store.c_str(), 1);
-            setenv("TZ", "UTC", 1);
-            std::vector<char*> argv = { const_cast<char*>(ORVEX_PLAYER_PATH) };
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            dup2(STDOUT_FILENO, STDERR_FILENO);
-            alarm(kRunLimitSeconds);
-            execv(ORVEX_PLAYER_PATH, argv.data());
-            return 127;
-        });
-        output = result.output;
-        return result.status;
+        return Run(ORVEX_GAME_BUNDLE, args);
     }
-
-    std::string UserFolder() const { return (root / "user").string(); }
-
-    bool LoadFrame(int present, Frame& frame) const
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%05d.png", present);
-        return LoadPNGAsRGBA((root / "frames" / name).string(), frame.width, frame.height, frame.rgba);
-    }
-
-    std::string Saved(const std::string& key)
-    {
-        NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
-        NSUserDefaultsValue value;
-        if (!saved.ValueForKey(key, value))
-            return "(none)";
-        return value.stringValue.empty() ? std::to_string(value.IntValue()) : value.stringValue;
-    }
-
-    fs::path root;
-    AnalyticsCollector collector;
-    std::string output;
 };
 
 // A first start goes through the whole tutorial: the guide's box and pointers show on the way,
@@ -231,18 +156,16 @@ protected:
 TEST_F(TutorialRun, AFirstStartPlaysTheWholeTutorialByTapsThroughHubRoomAndBook)
 {
     int frames = 0;
-    const std::string timeline = WholeTutorial(frames);
-    const std::string path = (root / "timeline.txt").string();
-    std::ofstream(path) << timeline;
-    ASSERT_EQ(0, Run({ "--frame-count", std::to_string(frames), "--frame-step", std::to_string(kFrameStep),
-                       "--timeline", path }))
+    const std::string path = Timeline(WholeTutorial(frames));
+    ASSERT_EQ(0, Play({ "--frame-count", std::to_string(frames), "--frame-step", std::to_string(kFrameStep),
+                        "--timeline", path }))
         << output.substr(output.size() > 20000 ? output.size() - 20000 : 0);
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 
-    EXPECT_EQ("1", Saved("ProgressComplete"));
-    EXPECT_EQ("27", Saved("ProgressStep"));
-    EXPECT_EQ("20260310", Saved("DailyScreenDate")) << "the completion leads to the day's get notice";
-    EXPECT_LE(6, std::stoi(Saved("KelmarCount_1"))) << "the six guests the guide brings, collected";
+    EXPECT_EQ(1, SavedInt("ProgressComplete"));
+    EXPECT_EQ(27, SavedInt("ProgressStep"));
+    EXPECT_EQ("20260310", Saved("DailyScreenDate").stringValue) << "the completion leads to the day's get notice";
+    EXPECT_LE(6, SavedInt("KelmarCount_1")) << "the six guests the guide brings, collected";
 
     // The box and a pointer together on the way, the first pointing at the hub's first room
     // (its picture 70 to 270 across, 130 to 430 down, the arrow bobbing over its top half);
@@ -252,20 +175,21 @@ TEST_F(TutorialRun, AFirstStartPlaysTheWholeTutorialByTapsThroughHubRoomAndBook)
     Frame frame;
     for (int present = 1; present <= frames; present += kFrameStep)
     {
-        ASSERT_TRUE(LoadFrame(present, frame)) << present;
-        if (frame.ShowsMessageBox() && frame.ShowsPointer() && boxAndPointer++ == 0)
+        frame = LoadFrame(present);
+        ASSERT_FALSE(frame.rgba.empty()) << present;
+        if (ShowsMessageBox(frame) && ShowsPointer(frame) && boxAndPointer++ == 0)
         {
             first = present;
-            firstOnRoom = frame.ShowsPointer(150, 130, 270, 330);
+            firstOnRoom = ShowsPointer(frame, 150, 130, 270, 330);
         }
     }
     EXPECT_GT(boxAndPointer, 10);
     EXPECT_GT(first, 400) << "not before the hub";
     EXPECT_TRUE(firstOnRoom) << "the pointer on the first room in frame " << first;
-    EXPECT_FALSE(frame.ShowsMessageBox() || frame.ShowsPointer()) << "the guide is gone";
+    EXPECT_FALSE(ShowsMessageBox(frame) || ShowsPointer(frame)) << "the guide is gone";
 
     // The end's page view waits in the store for the next start's dispatch.
-    ASSERT_EQ(0, Run({ "--frame-count", "10" })) << output;
+    ASSERT_EQ(0, Play({ "--frame-count", "10" })) << output;
     bool ended = false;
     for (const AnalyticsCollector::Hit& hit : collector.Hits())
         ended = ended || hit.at("dp") == "/tutorial_end";
