@@ -69,20 +69,59 @@ void BM_PlayerFrame(benchmark::State& state)
 BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(5)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-// The sample bundle without its camera component: the same scene, scripts and
-// lights, nothing drawn. Written once beside the bench's other files.
-std::string UndrawnSampleBundle(const fs::path& folder)
+// A variant of the sample bundle, written once beside the bench's other files, with the
+// sample's managed code.
+std::string SampleBundleVariant(const fs::path& folder, const char* name, const SampleBundleOptions& options)
 {
-    fs::path bundle = folder / "UndrawnBundle";
+    fs::path bundle = folder / name;
     if (fs::exists(bundle / "Data" / "mainData"))
         return bundle.string();
-    SampleBundleOptions options;
-    options.omittedPathIDs = { kSampleCameraPathID };
     if (!WriteSampleBundleData((bundle / "Data").string(), options))
         return std::string();
     fs::create_directory_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed", bundle / "Data" / "Managed");
     return bundle.string();
 }
+
+// The sample bundle without its camera component: the same scene, scripts and
+// lights, nothing drawn.
+std::string UndrawnSampleBundle(const fs::path& folder)
+{
+    SampleBundleOptions options;
+    options.omittedPathIDs = { kSampleCameraPathID };
+    return SampleBundleVariant(folder, "UndrawnBundle", options);
+}
+
+// The sample level with its scripted objects and a camera that only clears: what the
+// player's own frame path costs, presenting and capturing, with next to nothing drawn.
+std::string ClearOnlySampleBundle(const fs::path& folder)
+{
+    SampleBundleOptions options;
+    options.drawnScene = false;
+    return SampleBundleVariant(folder, "ClearOnlyBundle", options);
+}
+
+// Argument: 0 writes no frames, 1 writes every frame; the level only clears.
+void BM_FramePath(benchmark::State& state)
+{
+    const int frameStep = (int)state.range(0);
+    fs::path folder = fs::temp_directory_path() / ("orvex-frame-path-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string bundle = ClearOnlySampleBundle(folder);
+    for (auto _ : state)
+    {
+        double shortRun = bundle.empty() ? -1 : PlayerCpuSeconds(kShortRun, frameStep, folder, bundle);
+        double longRun = bundle.empty() ? -1 : PlayerCpuSeconds(kLongRun, frameStep, folder, bundle);
+        if (shortRun < 0 || longRun < 0)
+        {
+            state.SkipWithError("the player failed");
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_FramePath)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Argument 1: the sample scene drawn by its camera; 0: the same player loop without drawing.
 void BM_SampleScene(benchmark::State& state)
@@ -142,7 +181,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nCPU per frame (median of the repetitions), against the 60 Hz frame budget of %.1f ms:\n",
                 kFrameBudgetSeconds * 1e3);
-    for (const char* name : { "BM_PlayerFrame/0", "BM_PlayerFrame/1", "BM_PlayerFrame/10" })
+    for (const char* name : { "BM_PlayerFrame/0", "BM_PlayerFrame/1", "BM_PlayerFrame/10", "BM_FramePath/0", "BM_FramePath/1" })
     {
         auto run = reporter.times.find(std::string(name) + "/iterations:1/repeats:5/manual_time_median");
         if (run != reporter.times.end())

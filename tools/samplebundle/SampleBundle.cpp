@@ -517,14 +517,17 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     child.QueryComponent<Transform>()->SetParent(player.QueryComponent<Transform>());
     GameObject& ground = AddGameObject(mainData, "Ground", 105);
     AddSampleCamera(mainData, options);
-    AddSampleScene(mainData, player, ground, turner);
-    // The movie characters: their behaviours add the mesh components they draw with.
-    GameObject& walker = AddGameObject(mainData, "Walker", 150);
-    walker.GetTransform().SetPosition(kSampleWalkerPosition);
-    AddScript(mainData, walker, walkerStage, 152);
-    GameObject& standing = AddGameObject(mainData, "Standing Walker", 153);
-    standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
-    AddScript(mainData, standing, standingWalker, 155);
+    if (options.drawnScene)
+    {
+        AddSampleScene(mainData, player, ground, turner);
+        // The movie characters: their behaviours add the mesh components they draw with.
+        GameObject& walker = AddGameObject(mainData, "Walker", 150);
+        walker.GetTransform().SetPosition(kSampleWalkerPosition);
+        AddScript(mainData, walker, walkerStage, 152);
+        GameObject& standing = AddGameObject(mainData, "Standing Walker", 153);
+        standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
+        AddScript(mainData, standing, standingWalker, 155);
+    }
     AddStageCameraLayer(mainData, stageLayer);
     bool ok = true;
     ResourceManager* resources = nullptr;
