@@ -47,23 +47,32 @@ double PlainGLCpuSeconds(int frames)
     return ProcessCpuSeconds({ "/proc/self/exe", kPlainGLFramesOption, std::to_string(frames) });
 }
 
+// Each iteration's time is the CPU per frame: the difference of a long and a short run of
+// `cpuSeconds(frames)` (negative on failure), over the frames between them.
+template<class CpuSeconds>
+void TimePerFrame(benchmark::State& state, CpuSeconds cpuSeconds, const char* failure)
+{
+    for (auto _ : state)
+    {
+        const double shortRun = cpuSeconds(kShortRun);
+        const double longRun = shortRun < 0 ? -1 : cpuSeconds(kLongRun);
+        if (shortRun < 0 || longRun < 0)
+        {
+            state.SkipWithError(failure);
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+    }
+}
+
 // Argument: 0 writes no frames, k writes every k-th frame.
 void BM_PlayerFrame(benchmark::State& state)
 {
     const int frameStep = (int)state.range(0);
     fs::path folder = fs::temp_directory_path() / ("orvex-player-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    for (auto _ : state)
-    {
-        double shortRun = PlayerCpuSeconds(kShortRun, frameStep, folder);
-        double longRun = PlayerCpuSeconds(kLongRun, frameStep, folder);
-        if (shortRun < 0 || longRun < 0)
-        {
-            state.SkipWithError("the player failed");
-            break;
-        }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
-    }
+    TimePerFrame(
+        state, [&](int frames) { return PlayerCpuSeconds(frames, frameStep, folder); }, "the player failed");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(5)
@@ -107,17 +116,9 @@ void BM_FramePath(benchmark::State& state)
     fs::path folder = fs::temp_directory_path() / ("orvex-frame-path-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string bundle = ClearOnlySampleBundle(folder);
-    for (auto _ : state)
-    {
-        double shortRun = bundle.empty() ? -1 : PlayerCpuSeconds(kShortRun, frameStep, folder, bundle);
-        double longRun = bundle.empty() ? -1 : PlayerCpuSeconds(kLongRun, frameStep, folder, bundle);
-        if (shortRun < 0 || longRun < 0)
-        {
-            state.SkipWithError("the player failed");
-            break;
-        }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
-    }
+    TimePerFrame(
+        state, [&](int frames) { return bundle.empty() ? -1 : PlayerCpuSeconds(frames, frameStep, folder, bundle); },
+        "the player failed");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_FramePath)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(5)
@@ -130,17 +131,9 @@ void BM_SampleScene(benchmark::State& state)
     fs::path folder = fs::temp_directory_path() / ("orvex-scene-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::string bundle = drawn ? std::string(ORVEX_SAMPLE_BUNDLE) : UndrawnSampleBundle(folder);
-    for (auto _ : state)
-    {
-        double shortRun = bundle.empty() ? -1 : PlayerCpuSeconds(kShortRun, 0, folder, bundle);
-        double longRun = bundle.empty() ? -1 : PlayerCpuSeconds(kLongRun, 0, folder, bundle);
-        if (shortRun < 0 || longRun < 0)
-        {
-            state.SkipWithError("the player failed");
-            break;
-        }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
-    }
+    TimePerFrame(
+        state, [&](int frames) { return bundle.empty() ? -1 : PlayerCpuSeconds(frames, 0, folder, bundle); },
+        "the player failed");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repetitions(5)
@@ -149,17 +142,8 @@ BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repet
 // The reference: the sample scene's draws in plain OpenGL ES, per frame.
 void BM_SampleScenePlainGL(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        double shortRun = PlainGLCpuSeconds(kShortRun);
-        double longRun = PlainGLCpuSeconds(kLongRun);
-        if (shortRun < 0 || longRun < 0)
-        {
-            state.SkipWithError("the plain GL scene failed");
-            break;
-        }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
-    }
+    TimePerFrame(
+        state, [&](int frames) { return PlainGLCpuSeconds(frames); }, "the plain GL scene failed");
 }
 BENCHMARK(BM_SampleScenePlainGL)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
