@@ -15,6 +15,12 @@ if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(ORVEX_SANITIZE=1)
+  # Build steps that run a writing tool over the managed runtime: the runtime keeps its tables
+  # until exit, which the leak checker would report as the step's failure.
+  set(ORVEX_TOOL_ENV ${CMAKE_COMMAND} -E env
+    "ASAN_OPTIONS=detect_leaks=0:suppressions=${CMAKE_SOURCE_DIR}/cmake/asan.supp")
+else()
+  set(ORVEX_TOOL_ENV)
 endif()
 if(ORVEX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
