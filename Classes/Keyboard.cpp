@@ -21,7 +21,7 @@ const UIKeyboardNotificationInfo* Info(void* object)
 
 float ScreenDPI()
 {
-    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
+    ScreenManagerIPhone* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
     return screen ? screen->GetDPI() : 0.0f;
 }
 

@@ -35,7 +35,7 @@ void LocationServiceDelegate::DidUpdateToLocation(CLLocationManager*, const CLLo
 
 void LocationServiceDelegate::DidUpdateHeading(CLLocationManager*, const CLHeading& heading)
 {
-    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
+    ScreenManagerIPhone* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
     double correction = HeadingCorrectionForOrientation(screen ? screen->GetCurrentOrientation() : 1);
     LocationServiceRecord& record = GetLocationServiceRecord();
     record.headingStatus = kLocationServiceRunning;

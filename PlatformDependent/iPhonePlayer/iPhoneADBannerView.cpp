@@ -17,7 +17,7 @@ bool IsLandscapeOrientation(int orientation) { return orientation == 3 || orient
 
 int CurrentOrientation()
 {
-    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
+    ScreenManagerIPhone* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
     return screen ? screen->GetCurrentOrientation() : 1;
 }
 }

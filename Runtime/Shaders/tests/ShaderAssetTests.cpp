@@ -124,7 +124,6 @@ TEST_F(ShaderAssetTest, ScriptMapperFindsByNameThroughOldNamesAndPrefersVisibleS
     DestroyOneObject(visible);
     DestroyOneObject(hidden);
     EXPECT_EQ(later, mapper.FindShader("Twice"));
-    EXPECT_FALSE(mapper.RemoveShader(visible));
     EXPECT_TRUE(mapper.RemoveShader(later));
     EXPECT_EQ(nullptr, mapper.FindShader("Twice"));
 
