@@ -2,7 +2,9 @@
 // The default heap allocator: C library blocks with an 8-byte header before the user pointer, and
 // a block table that answers for any address whether it is one of this allocator's blocks.
 // Allocation and release take no lock: the table is lock-free, the counts are per thread or
-// atomic, and freed small blocks wait in a per-thread cache for the next small allocation.
+// atomic, and freed small blocks wait in a per-thread cache for the next small allocation. A
+// cached block keeps its bit in the table and its header, marked free, so that taking it again
+// needs no locked instruction either.
 
 #include <atomic>
 
@@ -69,6 +71,8 @@ private:
     __attribute__((always_inline)) void CountUsed(int64_t size);
     __attribute__((always_inline)) void UncountUsed(int64_t size);
     void RaisePeak(int64_t used);
+    // Gives a block of the thread caches back to the C library (context: the allocator, or null).
+    static void ReleaseCached(void* user, void* context);
 
     AllocationBlockTable<LLAllocator> m_Table;
     // Used bytes are the shared figure plus every thread's share. A thread's share is never
