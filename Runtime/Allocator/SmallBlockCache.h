@@ -26,10 +26,10 @@ public:
         kMaxCapacity = kClassBytes * kClassCount,
     };
     // The most a thread keeps, and what it may keep without giving any back on a miss.
-    static const size_t kMaxCachedBytes = size_t(192) << 20;
-    static const size_t kReserveBytes = 256 * 1024;
+    static constexpr size_t kMaxCachedBytes = size_t(192) << 20;
+    static constexpr size_t kReserveBytes = 256 * 1024;
     // Misses past the reserve between two sweeps of unused lists.
-    static const unsigned kMissesPerSweep = 64;
+    static constexpr unsigned kMissesPerSweep = 64;
 
     // Gives a cached block back to the C library. The context is the owner's, null once the
     // owner is gone (the block is then only freed).
