@@ -8,6 +8,8 @@ namespace
 {
 // Freed bytes a thread may keep as credit; above it, all but half goes back to the shared figure.
 constexpr int64_t kMaxUsedCredit = 256 * 1024;
+// Allocated bytes a thread may owe the shared figure; above it, it pays all of them at once.
+constexpr int64_t kMaxUsedDebit = 256 * 1024;
 
 uint16_t ReadU16(const char* p)
 {
@@ -187,15 +189,17 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
 template <class LLAllocator>
 __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
 {
-    // The common case in one go: the thread is entered and its credit covers the block.
+    // The common case in one go: the thread is entered and its share stays within its bounds.
     if (std::atomic<int64_t>* shares = m_AllSlots ? PerThreadCounts::LocalShares() : nullptr)
     {
-        const int64_t used = shares[m_UsedSlot].load(std::memory_order_relaxed);
-        if (used + static_cast<int64_t>(size) <= 0)
+        const int64_t share = shares[m_UsedSlot].load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+        if (share <= kMaxUsedDebit)
         {
-            PerThreadCounts::AddTo(shares[m_UsedSlot], static_cast<int64_t>(size));
+            shares[m_UsedSlot].store(share, std::memory_order_relaxed);
             PerThreadCounts::AddTo(shares[m_CountSlot], 1);
             PerThreadCounts::AddTo(shares[m_OverheadSlot], alignment + 7);
+            if (share > 0)
+                NotePeak(share);
             return;
         }
     }
@@ -244,13 +248,26 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::C
 {
     if (m_UsedSlot < 0)
         return RaisePeak(m_Used.fetch_add(size, std::memory_order_relaxed) + size);
-    const int64_t credit = -PerThreadCounts::Local(m_UsedSlot);
-    if (credit >= size)
-        return PerThreadCounts::Add(m_UsedSlot, size);
-    if (credit > 0)
-        PerThreadCounts::Add(m_UsedSlot, credit);
-    const int64_t growth = size - credit;
-    RaisePeak(m_Used.fetch_add(growth, std::memory_order_relaxed) + growth);
+    const int64_t before = PerThreadCounts::Local(m_UsedSlot);
+    const int64_t share = before + size;
+    if (share <= kMaxUsedDebit)
+    {
+        PerThreadCounts::Add(m_UsedSlot, size);
+        if (share > 0)
+            NotePeak(share);
+        return;
+    }
+    // The whole debt moves to the shared figure.
+    PerThreadCounts::Add(m_UsedSlot, -before);
+    RaisePeak(m_Used.fetch_add(share, std::memory_order_relaxed) + share);
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::NotePeak(int64_t share)
+{
+    const int64_t used = m_Used.load(std::memory_order_relaxed) + share;
+    if (used > static_cast<int64_t>(m_Peak.load(std::memory_order_relaxed)))
+        RaisePeak(used);
 }
 
 template <class LLAllocator>
