@@ -46,7 +46,7 @@ void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
-    if (alignment <= kSystemAlignment && size <= SmallBlockCache::kMaxCapacity && Caches())
+    if (size != 0 && size <= SmallBlockCache::kMaxCapacity && alignment <= kSystemAlignment && Caches())
     {
         // Small requests take their class's size, so that a freed block serves every later
         // request of the class.
