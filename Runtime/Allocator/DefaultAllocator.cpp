@@ -1,158 +1,15 @@
 #include "Runtime/Allocator/DefaultAllocator.h"
 #include "Runtime/Allocator/PerThreadCounts.h"
-
-#include <pthread.h>
+#include "Runtime/Allocator/SmallBlockCache.h"
 
 #include <cstring>
 
 namespace
 {
-// Small blocks freed on a thread wait in that thread's cache, by allocator and size class, for
-// the next small allocation of the same allocator on the thread: most allocations then take no
-// C library call, and none takes a lock. A cached block keeps its bit in the allocator's table
-// and its header, marked free, so that taking it again needs no locked instruction either.
-// Classes are by the low-level block's capacity (which its prefix records), so a block is only
-// handed out for a request that fits it.
-template <class LLAllocator>
-class SmallBlockCache
-{
-public:
-    typedef AllocationBlockTable<LLAllocator> Table;
-    enum
-    {
-        kOwners = 8,
-        kClassBytes = 16,
-        kClassCount = 32,
-        kMaxCapacity = kClassBytes * kClassCount,
-        kMaxCachedBytes = 256 * 1024,
-    };
-
-    // The low-level size to ask for: small blocks are rounded up to their class, so that a
-    // freed one serves every later request of the class.
-    static size_t RoundedSize(size_t size)
-    {
-        return size <= kMaxCapacity ? (size + kClassBytes - 1) & ~size_t(kClassBytes - 1) : size;
-    }
-
-    // An owner index for an allocator's table, -1 when all are taken (it then caches nothing).
-    static int TakeOwner(Table* table)
-    {
-        const int owner = s_NextOwner.fetch_add(1, std::memory_order_relaxed);
-        if (owner >= kOwners)
-            return -1;
-        s_Owners[owner].store(table, std::memory_order_release);
-        return owner;
-    }
-
-    // The allocator goes: its blocks cached by this thread go back to the C library; other
-    // threads give theirs back when they end.
-    static void DropOwner(int owner)
-    {
-        Lists& lists = t_Lists;
-        s_Owners[owner].store(nullptr, std::memory_order_release);
-        for (void*& head : lists.heads[owner])
-            head = FreeList(head, nullptr, lists);
-    }
-
-    // A cached user pointer of this owner whose block holds at least `size` low-level bytes.
-    static void* Take(int owner, size_t size)
-    {
-        Lists& lists = t_Lists;
-        const size_t index = (size + kClassBytes - 1) / kClassBytes - 1;
-        void*& head = lists.heads[owner][index];
-        void* user = head;
-        if (!user)
-            return nullptr;
-        head = Next(user);
-        lists.cachedBytes -= (index + 1) * kClassBytes;
-        return user;
-    }
-
-    // False when the block does not fit the cache; the caller frees it. The capacity is the
-    // block's low-level size, which is always its request's rounded size.
-    static bool Keep(int owner, void* user, size_t capacity)
-    {
-        Lists& lists = t_Lists;
-        if (capacity < kClassBytes || capacity > kMaxCapacity || lists.ended ||
-            lists.cachedBytes + capacity > kMaxCachedBytes || (!lists.registered && !Register(lists)))
-            return false;
-        void*& head = lists.heads[owner][capacity / kClassBytes - 1];
-        SetNext(user, head);
-        head = user;
-        lists.cachedBytes += capacity & ~size_t(kClassBytes - 1);
-        return true;
-    }
-
-private:
-    // Plain data, so that the thread-local needs no guard; the thread-exit key gives it back.
-    struct Lists
-    {
-        void* heads[kOwners][kClassCount];
-        size_t cachedBytes;
-        bool registered;
-        bool ended;
-    };
-
-    static void* Next(void* user)
-    {
-        void* next;
-        memcpy(&next, user, sizeof(next));
-        return next;
-    }
-    static void SetNext(void* user, void* next) { memcpy(user, &next, sizeof(next)); }
-
-    // Frees a list, taking each block's bit out of the table when its allocator still lives.
-    static void* FreeList(void* user, Table* table, Lists& lists)
-    {
-        while (user)
-        {
-            void* next = Next(user);
-            void* base = static_cast<char*>(user) - OrvexDefaultAllocator<LLAllocator>::ReadHeader(user).leadGap -
-                         OrvexDefaultAllocator<LLAllocator>::kHeaderSize;
-            lists.cachedBytes -= LLAllocator::RequestedSize(base) & ~size_t(kClassBytes - 1);
-            if (table)
-                table->Remove(user);
-            LLAllocator::Free(base);
-            user = next;
-        }
-        return nullptr;
-    }
-
-    static bool Register(Lists& lists)
-    {
-        static pthread_key_t key;
-        static const bool made = pthread_key_create(&key, &Release) == 0;
-        lists.registered = made && pthread_setspecific(key, &lists) == 0;
-        return lists.registered;
-    }
-
-    // At thread exit; later frees of the ending thread go straight to the C library.
-    static void Release(void* value)
-    {
-        Lists& lists = *static_cast<Lists*>(value);
-        lists.ended = true;
-        for (int owner = 0; owner < kOwners; ++owner)
-        {
-            Table* table = s_Owners[owner].load(std::memory_order_acquire);
-            for (void*& head : lists.heads[owner])
-                head = FreeList(head, table, lists);
-        }
-    }
-
-    static thread_local Lists t_Lists;
-    static std::atomic<Table*> s_Owners[kOwners];
-    static std::atomic<int> s_NextOwner;
-};
-
-template <class LLAllocator>
-thread_local typename SmallBlockCache<LLAllocator>::Lists SmallBlockCache<LLAllocator>::t_Lists;
-template <class LLAllocator>
-std::atomic<typename SmallBlockCache<LLAllocator>::Table*> SmallBlockCache<LLAllocator>::s_Owners[kOwners];
-template <class LLAllocator>
-std::atomic<int> SmallBlockCache<LLAllocator>::s_NextOwner{0};
-
 // Freed bytes a thread may keep as credit; above it, all but half goes back to the shared figure.
 constexpr int64_t kMaxUsedCredit = 256 * 1024;
+// Allocated bytes a thread may owe the shared figure; above it, it pays all of them at once.
+constexpr int64_t kMaxUsedDebit = 256 * 1024;
 
 uint16_t ReadU16(const char* p)
 {
@@ -167,7 +24,7 @@ void WriteU16(char* p, uint16_t v) { memcpy(p, &v, 2); }
 template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
     : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_CountSlot(PerThreadCounts::TakeSlot()),
-      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache<LLAllocator>::TakeOwner(&m_Table))
+      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this))
 {
     if (m_OverheadSlot < 0)
         m_CountSlot = -1;
@@ -202,9 +59,18 @@ template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::~OrvexDefaultAllocator()
 {
     if (m_CacheOwner >= 0)
-        SmallBlockCache<LLAllocator>::DropOwner(m_CacheOwner);
+        SmallBlockCache::DropOwner(m_CacheOwner);
     if (m_UsedSlot >= 0)
         PerThreadCounts::ClearExitTarget(m_UsedSlot);
+}
+
+template <class LLAllocator>
+void OrvexDefaultAllocator<LLAllocator>::ReleaseCached(void* user, void* context)
+{
+    // A cached block keeps its bit; it leaves the table before the C library may reuse it.
+    if (context)
+        static_cast<OrvexDefaultAllocator*>(context)->m_Table.Remove(user);
+    LLAllocator::Free(static_cast<char*>(user) - ReadHeader(user).leadGap - kHeaderSize);
 }
 
 template <class LLAllocator>
@@ -218,7 +84,7 @@ __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::V
 template <class LLAllocator>
 __attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::UnderlyingSize(size_t size, int alignment)
 {
-    return SmallBlockCache<LLAllocator>::RoundedSize(size + alignment + 7);
+    return SmallBlockCache::RoundedSize(size + alignment + 7);
 }
 
 template <class LLAllocator>
@@ -280,7 +146,7 @@ __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::C
 #if ORVEX_SANITIZE
     return false; // the sanitizer sees each block come from and go to the C library
 #else
-    return m_CacheOwner >= 0 && alignment <= 16 && underlying <= SmallBlockCache<LLAllocator>::kMaxCapacity;
+    return m_CacheOwner >= 0 && alignment <= 16 && underlying <= SmallBlockCache::kMaxCapacity;
 #endif
 }
 
@@ -289,7 +155,7 @@ __attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::
 {
     if (!Caches(underlying, alignment))
         return nullptr;
-    void* cached = SmallBlockCache<LLAllocator>::Take(m_CacheOwner, underlying);
+    void* cached = SmallBlockCache::Take(m_CacheOwner, underlying);
     if (!cached)
         return nullptr;
     char* base = static_cast<char*>(cached) - ReadHeader(cached).leadGap - kHeaderSize;
@@ -323,15 +189,17 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
 template <class LLAllocator>
 __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
 {
-    // The common case in one go: the thread is entered and its credit covers the block.
+    // The common case in one go: the thread is entered and its share stays within its bounds.
     if (std::atomic<int64_t>* shares = m_AllSlots ? PerThreadCounts::LocalShares() : nullptr)
     {
-        const int64_t used = shares[m_UsedSlot].load(std::memory_order_relaxed);
-        if (used + static_cast<int64_t>(size) <= 0)
+        const int64_t share = shares[m_UsedSlot].load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+        if (share <= kMaxUsedDebit)
         {
-            PerThreadCounts::AddTo(shares[m_UsedSlot], static_cast<int64_t>(size));
+            shares[m_UsedSlot].store(share, std::memory_order_relaxed);
             PerThreadCounts::AddTo(shares[m_CountSlot], 1);
             PerThreadCounts::AddTo(shares[m_OverheadSlot], alignment + 7);
+            if (share > 0)
+                NotePeak(share);
             return;
         }
     }
@@ -380,13 +248,26 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::C
 {
     if (m_UsedSlot < 0)
         return RaisePeak(m_Used.fetch_add(size, std::memory_order_relaxed) + size);
-    const int64_t credit = -PerThreadCounts::Local(m_UsedSlot);
-    if (credit >= size)
-        return PerThreadCounts::Add(m_UsedSlot, size);
-    if (credit > 0)
-        PerThreadCounts::Add(m_UsedSlot, credit);
-    const int64_t growth = size - credit;
-    RaisePeak(m_Used.fetch_add(growth, std::memory_order_relaxed) + growth);
+    const int64_t before = PerThreadCounts::Local(m_UsedSlot);
+    const int64_t share = before + size;
+    if (share <= kMaxUsedDebit)
+    {
+        PerThreadCounts::Add(m_UsedSlot, size);
+        if (share > 0)
+            NotePeak(share);
+        return;
+    }
+    // The whole debt moves to the shared figure.
+    PerThreadCounts::Add(m_UsedSlot, -before);
+    RaisePeak(m_Used.fetch_add(share, std::memory_order_relaxed) + share);
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::NotePeak(int64_t share)
+{
+    const int64_t used = m_Used.load(std::memory_order_relaxed) + share;
+    if (used > static_cast<int64_t>(m_Peak.load(std::memory_order_relaxed)))
+        RaisePeak(used);
 }
 
 template <class LLAllocator>
@@ -433,7 +314,7 @@ bool OrvexDefaultAllocator<LLAllocator>::TryDeallocate(void* p)
     {
         // Marked free first: from here on no thread finds it live, and this thread may reuse it.
         SetMarker(p, kFreedMarker, h.alignment);
-        if (SmallBlockCache<LLAllocator>::Keep(m_CacheOwner, p, UnderlyingSize(h.size, h.alignment)))
+        if (SmallBlockCache::Keep(m_CacheOwner, p, UnderlyingSize(h.size, h.alignment)))
         {
             Uncount(h.size, h.alignment);
             return true;

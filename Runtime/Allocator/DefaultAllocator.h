@@ -2,7 +2,9 @@
 // The default heap allocator: C library blocks with an 8-byte header before the user pointer, and
 // a block table that answers for any address whether it is one of this allocator's blocks.
 // Allocation and release take no lock: the table is lock-free, the counts are per thread or
-// atomic, and freed small blocks wait in a per-thread cache for the next small allocation.
+// atomic, and freed small blocks wait in a per-thread cache for the next small allocation. A
+// cached block keeps its bit in the table and its header, marked free, so that taking it again
+// needs no locked instruction either.
 
 #include <atomic>
 
@@ -69,13 +71,19 @@ private:
     __attribute__((always_inline)) void CountUsed(int64_t size);
     __attribute__((always_inline)) void UncountUsed(int64_t size);
     void RaisePeak(int64_t used);
+    // Raises the peak to the used bytes as this thread sees them, its share being debt.
+    __attribute__((always_inline)) void NotePeak(int64_t share);
+    // Gives a block of the thread caches back to the C library (context: the allocator, or null).
+    static void ReleaseCached(void* user, void* context);
 
     AllocationBlockTable<LLAllocator> m_Table;
-    // Used bytes are the shared figure plus every thread's share. A thread's share is never
-    // positive: it is credit, bytes the thread freed and has not yet taken off the shared
-    // figure, which its next allocations use up first. So the shared figure only grows when the
-    // used bytes do, and the peak is raised only then; it stays exact on one thread and runs
-    // ahead by at most the other threads' credit when several allocate at once.
+    // Used bytes are the shared figure plus every thread's share, which is kept within bounds
+    // both ways: below zero it is credit, bytes the thread freed and has not yet taken off the
+    // shared figure, which its next allocations use up first; above zero it is debt, bytes the
+    // thread allocated and has not yet added, paid at once past the bound. So most allocations
+    // and frees take no locked instruction. The peak is raised with the shared figure plus the
+    // thread's own share whenever that share is debt: it stays exact on one thread, and when
+    // several allocate at once it is off by at most the other threads' shares.
     int m_UsedSlot;
     std::atomic<int64_t> m_Used{0};
     std::atomic<size_t> m_Peak{0};

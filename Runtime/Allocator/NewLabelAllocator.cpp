@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/NewLabelAllocator.h"
+#include "Runtime/Allocator/SmallBlockCache.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +12,27 @@ namespace
 const int kSystemAlignment = 16;
 } // namespace
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
+    : BaseAllocator(name), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, nullptr))
+{
+}
 
-IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
+{
+    if (m_CacheOwner >= 0)
+        SmallBlockCache::DropOwner(m_CacheOwner);
+}
+
+void IphoneNewLabelAllocator::ReleaseCached(void* user, void*) { free(user); }
+
+bool IphoneNewLabelAllocator::Caches() const
+{
+#if ORVEX_SANITIZE
+    return false; // the sanitizer sees each block come from and go to the C library
+#else
+    return m_CacheOwner >= 0;
+#endif
+}
 
 void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 {
@@ -27,6 +46,19 @@ void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
+    if (size != 0 && size <= SmallBlockCache::kMaxCapacity && alignment <= kSystemAlignment && Caches())
+    {
+        // Small requests take their class's size, so that a freed block serves every later
+        // request of the class.
+        size = SmallBlockCache::RoundedSize(size);
+        if (void* cached = SmallBlockCache::Take(m_CacheOwner, size))
+        {
+            if (m_Table.Insert(cached))
+                return cached;
+            free(cached);
+            return nullptr;
+        }
+    }
     void* p = SystemAllocate(size, alignment);
     if (!p)
         return nullptr;
@@ -78,7 +110,9 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
     if (!m_Table.Remove(p))
         return false;
-    free(p);
+    // Out of the table first: a cached block is not live, and freeing it again is refused.
+    if (!Caches() || !SmallBlockCache::Keep(m_CacheOwner, p, malloc_usable_size(p)))
+        free(p);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Allocator behind the global new and delete: plain C library blocks. It keeps no counts, but
 // records its block starts so that ownership is an exact answer for any address. No lock: the
-// table is lock-free and the C library is thread-safe.
+// table is lock-free, the C library is thread-safe, and small freed blocks wait in the freeing
+// thread's cache (out of the table) for the next small allocation.
 
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -22,6 +23,9 @@ public:
 
 private:
     static void* SystemAllocate(size_t size, int alignment);
+    static void ReleaseCached(void* user, void* context);
+    bool Caches() const;
 
     AllocationBlockTable<LowLevelAllocator> m_Table;
+    int m_CacheOwner;   // index of this allocator's lists in the thread caches; -1: no caching
 };

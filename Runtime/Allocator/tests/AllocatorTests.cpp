@@ -222,6 +222,33 @@ TEST_F(DefaultAllocatorTest, UsedAndPeakStayExactOnOneThreadThroughFreesAndReuse
     EXPECT_TRUE(live.empty());
 }
 
+// Many small blocks carry the thread's share across its bounds both ways (debt paid to the
+// shared figure, credit handed back): used and peak stay exact at every step.
+TEST_F(DefaultAllocatorTest, UsedAndPeakStayExactAcrossTheThreadShareBounds)
+{
+    std::vector<void*> blocks(6000);
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        blocks[i] = allocator.Allocate(100, 16);
+        ASSERT_EQ(allocator.UsedBytes(), (i + 1) * 100);
+        ASSERT_EQ(allocator.PeakUsedBytes(), (i + 1) * 100);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        allocator.Deallocate(blocks[i]);
+        ASSERT_EQ(allocator.UsedBytes(), (blocks.size() - i - 1) * 100);
+    }
+    for (size_t i = 0; i < blocks.size() / 2; ++i)
+        blocks[i] = allocator.Allocate(200, 16);
+    EXPECT_EQ(allocator.UsedBytes(), 600000u);
+    EXPECT_EQ(allocator.PeakUsedBytes(), 600000u);
+    blocks[blocks.size() / 2] = allocator.Allocate(1, 16);
+    EXPECT_EQ(allocator.PeakUsedBytes(), 600001u);
+    for (size_t i = 0; i <= blocks.size() / 2; ++i)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+}
+
 // A thread that frees blocks of another and ends hands its credit back: the used bytes stay
 // exact and the peak does not grow by what the ended thread freed.
 TEST_F(DefaultAllocatorTest, EndedThreadsGiveTheirCreditBack)

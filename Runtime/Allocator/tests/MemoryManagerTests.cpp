@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Allocator/SmallBlockCache.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/fixtures/ConsoleCapture.h"
 
@@ -324,4 +327,77 @@ TEST(MemoryManagerTest, ConcurrentThreadsKeepTheCountsExact)
     }
     EXPECT_EQ(heap->UsedBytes(), heapBefore);
     EXPECT_EQ(objects->UsedBytes(), objectsBefore);
+}
+
+// Small blocks freed on a thread wait in its cache for that label's next allocations of their
+// size, and are no one's blocks meanwhile. Lists the thread stops drawing on go back to the C
+// library once it asks for other sizes; lists it keeps drawing on stay.
+TEST(MemoryManagerTest, ThreadCacheServesLabelsAndGivesUnusedSizesBack)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    const struct
+    {
+        MemLabelId label;
+        const char* allocator;
+    } cases[] = {{kMemDefault, "ALLOC_DEFAULT"}, {kMemNewDelete, "IOS new_delete"}};
+    for (const auto& c : cases)
+    {
+        std::thread([&] {
+            const size_t kBlocks = 2 * SmallBlockCache::kReserveBytes / 48;
+            const size_t kMisses = 2 * SmallBlockCache::kMissesPerSweep;
+            std::vector<void*> blocks(kBlocks);
+            auto allocateAll = [&] {
+                for (void*& p : blocks)
+                    p = AllocateWithLabel(40, c.label, __FILE__, __LINE__);
+            };
+            auto releaseAll = [&] {
+                for (void* p : blocks)
+                    ReleaseWithLabel(p, c.label);
+            };
+            allocateAll();
+            const std::set<void*> first(blocks.begin(), blocks.end());
+            releaseAll();
+            EXPECT_GE(SmallBlockCache::CachedBytesOfThisThread(), kBlocks * 48);
+            for (void* p : first)
+                ASSERT_STREQ(OwnerName(p), "none");
+
+            allocateAll();
+            // A few other blocks of the size that the thread freed before may come first.
+            size_t reused = 0;
+            for (void* p : blocks)
+            {
+                reused += first.count(p);
+                ASSERT_STREQ(OwnerName(p), c.allocator);
+            }
+            EXPECT_GE(reused, kBlocks - kBlocks / 100) << c.allocator;
+            releaseAll();
+
+            // Other sizes asked for while the thread keeps drawing on the cached list: it stays.
+            std::vector<void*> others;
+            for (size_t i = 0; i < kMisses; ++i)
+            {
+                ReleaseWithLabel(AllocateWithLabel(40, c.label, __FILE__, __LINE__), c.label);
+                others.push_back(AllocateWithLabel(300, c.label, __FILE__, __LINE__));
+            }
+            EXPECT_GE(SmallBlockCache::CachedBytesOfThisThread(), kBlocks * 48);
+            // Only other sizes: the list goes back.
+            for (size_t i = 0; i < kMisses; ++i)
+                others.push_back(AllocateWithLabel(300, c.label, __FILE__, __LINE__));
+            EXPECT_LT(SmallBlockCache::CachedBytesOfThisThread(), SmallBlockCache::kReserveBytes);
+            for (void* p : others)
+                ReleaseWithLabel(p, c.label);
+
+            // A second free of a cached block is refused, not cached twice.
+            ConsoleCapture console;
+            void* once = AllocateWithLabel(488, c.label, __FILE__, __LINE__);
+            ReleaseWithLabel(once, c.label);
+            ReleaseWithLabel(once, c.label);
+            EXPECT_NE(console.All().find("no allocator owns it"), std::string::npos);
+            void* a = AllocateWithLabel(488, c.label, __FILE__, __LINE__);
+            void* b = AllocateWithLabel(488, c.label, __FILE__, __LINE__);
+            EXPECT_NE(a, b);
+            ReleaseWithLabel(a, c.label);
+            ReleaseWithLabel(b, c.label);
+        }).join();
+    }
 }
