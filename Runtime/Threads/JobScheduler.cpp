@@ -27,6 +27,14 @@ const int kSpinIterations = 4000;
 // With more threads than processors a spinning thread may hold the processor that the thread
 // with the work waits for: it gives the processor up every so often.
 const int kSpinsPerYield = 64;
+// A claim must run at least this long to be worth moving to a worker: taking it costs the worker
+// the claim's records and data from the submitter's cache, and the waiter a wait for its end.
+const uint32_t kWorthwhileClaimNanoseconds = 2000;
+// How long a worker leaves small jobs to their waiter before it takes them, for a submitter that
+// does other work before it waits.
+const std::chrono::microseconds kSmallJobsPatience(20);
+
+typedef std::chrono::steady_clock Clock;
 
 inline void CpuRelax()
 {
@@ -90,6 +98,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
         group.head.store(0, std::memory_order_relaxed);
         group.tail.store(0, std::memory_order_relaxed);
         group.finished.store(0, std::memory_order_relaxed);
+        group.jobNanoseconds.store(0, std::memory_order_relaxed);
         group.waiterSleeping.store(false, std::memory_order_relaxed);
         for (std::atomic<JobInfo*>& chunk : group.chunks)
             chunk.store(nullptr, std::memory_order_relaxed);
@@ -154,16 +163,17 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
             *result = value;
         return true;
     }
-    if (!QueueJob(m_Groups[groupID], func, userData, result, jobPriority))
+    uint32_t index = 0;
+    if (!QueueJob(m_Groups[groupID], func, userData, result, jobPriority, index))
         return false;
-    WakeSleepingWorker();
+    WakeSleepingWorker(m_Groups[groupID], index);
     return true;
 }
 
-bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority)
+bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority, uint32_t& index)
 {
     const uint64_t tail = group.tail.load(std::memory_order_relaxed);
-    const uint32_t index = IndexOf(tail);
+    index = IndexOf(tail);
     if (index >= (uint32_t)kMaxJobsPerGroup)
         return false;
     std::atomic<JobInfo*>& chunk = group.chunks[index / kJobsPerChunk];
@@ -194,7 +204,7 @@ bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void*
     return true;
 }
 
-void JobScheduler::WakeSleepingWorker()
+void JobScheduler::WakeSleepingWorker(const JobGroup& group, uint32_t index)
 {
     int sleeping;
     if (m_CheapSubmit)
@@ -204,6 +214,10 @@ void JobScheduler::WakeSleepingWorker()
     }
     else
         sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
+    // A worker that is awake finds the job before it sleeps; one more is woken only for each
+    // claim's worth of jobs.
+    if (sleeping <= 0 || (sleeping < m_WorkerCount && (index + 1U) % SmallestWorthwhileClaim(group) != 0))
+        return;
     while (sleeping > 0)
     {
         if (m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
@@ -214,12 +228,20 @@ void JobScheduler::WakeSleepingWorker()
     }
 }
 
-uint32_t JobScheduler::ClaimSize(uint32_t queued) const
+uint32_t JobScheduler::SmallestWorthwhileClaim(const JobGroup& group)
+{
+    const uint32_t cost = group.jobNanoseconds.load(std::memory_order_relaxed);
+    return cost == 0 ? 1U : (kWorthwhileClaimNanoseconds + cost - 1U) / cost;
+}
+
+uint32_t JobScheduler::ClaimSize(uint32_t queued, uint32_t smallest) const
 {
     const uint32_t takers = uint32_t(m_WorkerCount > 0 ? m_WorkerCount : 0) + 1U;
     const uint32_t most = kMostJobsPerClaim;
-    const uint32_t share = (queued + takers - 1U) / takers;
-    return share < 1U ? 1U : (share > most ? most : share);
+    uint32_t share = (queued + takers - 1U) / takers;
+    share = share > most ? most : share;
+    share = share < smallest ? smallest : share;
+    return share < 1U ? 1U : (share > queued ? queued : share);
 }
 
 bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
@@ -230,7 +252,7 @@ bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
         const uint64_t tail = group.tail.load(std::memory_order_acquire);
         if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
             return false;
-        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head));
+        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head), SmallestWorthwhileClaim(group));
         if (group.head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
         {
             claim.group = &group;
@@ -241,7 +263,7 @@ bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
     }
 }
 
-bool JobScheduler::FetchNextJobs(Claim& claim)
+JobScheduler::FetchResult JobScheduler::FetchNextJobs(Claim& claim, bool takeSmallJobs)
 {
     for (;;)
     {
@@ -272,16 +294,19 @@ bool JobScheduler::FetchNextJobs(Claim& claim)
             }
         }
         if (best == nullptr)
-            return false;
+            return kNothingQueued;
+        const uint32_t smallest = SmallestWorthwhileClaim(*best);
+        if (!takeSmallJobs && bestQueued < smallest)
+            return kOnlySmallJobs;
         // Only the oldest job is sure to come before every job of the other groups.
-        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued) : 1U;
+        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued, smallest) : 1U;
         // Another thread may have taken those jobs meanwhile: then look again.
         if (best->head.compare_exchange_strong(bestHead, bestHead + count, std::memory_order_acq_rel, std::memory_order_relaxed))
         {
             claim.group = best;
             claim.first = IndexOf(bestHead);
             claim.count = count;
-            return true;
+            return kFetched;
         }
     }
 }
@@ -323,10 +348,31 @@ void JobScheduler::CountFinished(JobGroup& group, uint32_t count)
         group.semaphore.Signal();
 }
 
+void JobScheduler::NoteJobCost(JobGroup& group, Clock::duration elapsed, uint32_t count, bool byWaiter)
+{
+    const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / count;
+    const uint32_t cost = uint32_t(nanoseconds < 1 ? 1 : (nanoseconds > 1000000000 ? 1000000000 : nanoseconds));
+    const uint32_t known = group.jobNanoseconds.load(std::memory_order_relaxed);
+    uint32_t blended;
+    if (known == 0)
+        blended = cost;
+    else if (cost < known)
+        blended = uint32_t((uint64_t(known) * 3U + cost) / 4U);
+    else if (byWaiter)
+        // Rises fast: leaving long jobs to the waiter costs more than moving short ones.
+        blended = uint32_t((uint64_t(known) + uint64_t(cost) * 3U) / 4U);
+    else
+        return;
+    if (blended != known)
+        group.jobNanoseconds.store(blended, std::memory_order_relaxed);
+}
+
 void JobScheduler::ProcessJobs(const Claim& claim)
 {
+    const Clock::time_point start = Clock::now();
     for (uint32_t i = 0; i < claim.count; ++i)
         RunJob(*claim.group, claim.first + i);
+    NoteJobCost(*claim.group, Clock::now() - start, claim.count, true);
     CountFinished(*claim.group, claim.count);
 }
 
@@ -336,6 +382,7 @@ void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
     uint64_t shown = ShownClaim(int(claim.group - m_Groups), claim.first, claim.first + claim.count);
     worker.claim.store(shown, std::memory_order_release);
     uint32_t ran = 0;
+    const Clock::time_point start = Clock::now();
     // Each job is started by advancing the shown claim; the waiter takes jobs from its end.
     while (ClaimNext(shown) < ClaimEnd(shown))
     {
@@ -346,8 +393,10 @@ void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
         ++ran;
         shown = started;
     }
-    if (ran > 0)
-        CountFinished(group, ran);
+    if (ran == 0)
+        return;
+    NoteJobCost(group, Clock::now() - start, ran, false);
+    CountFinished(group, ran);
 }
 
 bool JobScheduler::HasJobsToTakeBack(const JobGroup& group) const
@@ -399,6 +448,20 @@ void JobScheduler::SleepUntilWork()
     gWorkSemaphore.WaitForSignal();
 }
 
+bool JobScheduler::WaitForSmallJobs(Worker& worker)
+{
+    if (!worker.seesSmallJobs)
+    {
+        worker.seesSmallJobs = true;
+        worker.smallJobsSince = Clock::now();
+        return false;
+    }
+    CpuRelax();
+    if (++worker.spins % kSpinsPerYield == 0)
+        sched_yield();
+    return Clock::now() - worker.smallJobsSince >= kSmallJobsPatience;
+}
+
 void* JobScheduler::WorkLoop(void* self)
 {
     Worker& worker = *static_cast<Worker*>(self);
@@ -406,10 +469,22 @@ void* JobScheduler::WorkLoop(void* self)
     while (!scheduler->IsQuitting())
     {
         Claim claim;
-        if (scheduler->FetchNextJobs(claim))
-            scheduler->ProcessShownJobs(worker, claim);
-        else
-            scheduler->SleepUntilWork();
+        switch (scheduler->FetchNextJobs(claim, worker.takesSmallJobs))
+        {
+            case kFetched:
+                // Worthwhile jobs came after small ones: the waiter is still filling the group.
+                worker.seesSmallJobs = worker.takesSmallJobs;
+                scheduler->ProcessShownJobs(worker, claim);
+                break;
+            case kOnlySmallJobs:
+                worker.takesSmallJobs = scheduler->WaitForSmallJobs(worker);
+                break;
+            case kNothingQueued:
+                worker.seesSmallJobs = false;
+                worker.takesSmallJobs = false;
+                scheduler->SleepUntilWork();
+                break;
+        }
     }
     return nullptr;
 }

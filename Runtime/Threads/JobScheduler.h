@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 class JobScheduler
@@ -71,6 +72,9 @@ private:
         alignas(64) std::atomic<uint64_t> head;
         // Jobs of the batch that have run; the batch is done when it reaches the tail's index.
         alignas(64) std::atomic<uint32_t> finished;
+        // What one of the group's jobs recently cost, in nanoseconds (0 before any was timed):
+        // decides how many jobs a worker must find queued before taking some is worth moving them.
+        std::atomic<uint32_t> jobNanoseconds;
         // Set by a waiter about to sleep on the semaphore; the thread that finishes the last job
         // and clears it signals once.
         std::atomic<bool> waiterSleeping;
@@ -94,23 +98,44 @@ private:
         JobScheduler* scheduler = nullptr;
         // The group's index + 1 (0: none), the next job's index and the end of the claim.
         std::atomic<uint64_t> claim{0};
+        // Only the worker's own thread reads these: since when it has seen only jobs too small to
+        // move queued, and whether it has stopped leaving them to their waiter.
+        std::chrono::steady_clock::time_point smallJobsSince;
+        bool seesSmallJobs = false;
+        bool takesSmallJobs = false;
+        int spins = 0;
+    };
+
+    enum FetchResult
+    {
+        kFetched,
+        // Jobs are queued, but fewer than make a claim worth moving to a worker.
+        kOnlySmallJobs,
+        kNothingQueued
     };
 
     bool IsValidGroup(JobGroupID group) const { return (unsigned)group < (unsigned)m_GroupCount; }
     static JobInfo& Record(JobGroup& group, uint32_t index);
     // Appends a record to the group's queue; false when none can be had.
-    bool QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority);
+    bool QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority, uint32_t& index);
+    // The fewest jobs of the group whose run outweighs handing them to another thread.
+    static uint32_t SmallestWorthwhileClaim(const JobGroup& group);
     // How many of `queued` jobs one taker claims at once: a share small enough that the other
-    // takers find work too, so that nobody waits long for a taker that lost its processor.
-    uint32_t ClaimSize(uint32_t queued) const;
+    // takers find work too, so that nobody waits long for a taker that lost its processor, but
+    // at least `smallest` (as far as queued).
+    uint32_t ClaimSize(uint32_t queued, uint32_t smallest) const;
     // Claims the oldest queued jobs of the group; false when it has none.
     bool TakeFromGroup(JobGroup& group, Claim& claim);
     // The next job by group priority, then job ID (with the jobs after it in its group when no
-    // other group has any queued); false when nothing is queued.
-    bool FetchNextJobs(Claim& claim);
+    // other group has any queued). Unless takeSmallJobs, leaves a group whose queued jobs are too
+    // few to be worth moving to its waiter.
+    FetchResult FetchNextJobs(Claim& claim, bool takeSmallJobs);
     bool HasQueuedJobs(std::memory_order order) const;
-    // Runs a claim on the calling thread alone.
+    // Runs a claim on the calling thread alone (the group's waiter, or shut-down).
     void ProcessJobs(const Claim& claim);
+    // Blends a claim's time per job into the group's estimate. A worker's time includes moving
+    // the jobs' data to its processor, so it only ever lowers the estimate.
+    static void NoteJobCost(JobGroup& group, std::chrono::steady_clock::duration elapsed, uint32_t count, bool byWaiter);
     // Runs a claim that the waiter may take jobs back from.
     void ProcessShownJobs(Worker& worker, const Claim& claim);
     void RunJob(JobGroup& group, uint32_t index);
@@ -119,8 +144,12 @@ private:
     // no worker holds one.
     bool RunJobTakenBack(JobGroup& group);
     bool HasJobsToTakeBack(const JobGroup& group) const;
-    void WakeSleepingWorker();
+    // Posts for a sleeping worker when the job at `index` is worth one, or when every worker sleeps.
+    void WakeSleepingWorker(const JobGroup& group, uint32_t index);
     void SleepUntilWork();
+    // A worker that sees only small jobs leaves them to their waiter for a while, then takes
+    // them; true once it takes them.
+    bool WaitForSmallJobs(Worker& worker);
     static void* WorkLoop(void* self);
     bool IsQuitting() const { return m_Quit.load(std::memory_order_acquire); }
 
