@@ -21,12 +21,15 @@ Semaphore gWorkSemaphore;
 JobScheduler* gJobScheduler = nullptr;
 
 const int kJobGroupCount = 4;
-// Spins before sleeping: batches come in bursts, and a sleeping thread costs a
-// system call on each side to wake.
-const int kSpinIterations = 4000;
+// Looks before sleeping (about a hundred microseconds): batches come in bursts, and a sleeping
+// thread costs a system call on each side to wake.
+const int kSpinIterations = 500;
 // With more threads than processors a spinning thread may hold the processor that the thread
 // with the work waits for: it gives the processor up every so often.
-const int kSpinsPerYield = 64;
+const int kSpinsPerYield = 8;
+// Pauses between two looks at shared state while spinning: each look takes the cache lines that
+// the submitter or the finishers are writing away from them.
+const int kPausesPerLook = 8;
 // A claim must run at least this long to be worth moving to a worker: taking it costs the worker
 // the claim's records and data from the submitter's cache, and the waiter a wait for its end.
 const uint32_t kWorthwhileClaimNanoseconds = 2000;
@@ -34,15 +37,25 @@ const uint32_t kWorthwhileClaimNanoseconds = 2000;
 // does other work before it waits.
 const std::chrono::microseconds kSmallJobsPatience(20);
 
+// Above it a job's cost is not worth telling apart.
+const int64_t kLongestJobCost = 1000000000;
+
 typedef std::chrono::steady_clock Clock;
+
+// A job function's key in the cost slots; the lowest bits are dropped, as functions mostly start
+// on 16-byte boundaries.
+inline uint32_t CostKey(JobScheduler::JobFunc func) { return uint32_t(reinterpret_cast<uintptr_t>(func) >> 4); }
 
 inline void CpuRelax()
 {
+    for (int i = 0; i < kPausesPerLook; ++i)
+    {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #elif defined(__aarch64__) || defined(__arm__)
-    __asm__ __volatile__("yield");
+        __asm__ __volatile__("yield");
 #endif
+    }
 }
 
 template<class Done>
@@ -90,6 +103,8 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
 {
     // Without it every submission pays a full barrier to pair with a worker going to sleep.
     m_CheapSubmit = m_WorkerCount > 0 && EnableProcessWideBarrier();
+    for (std::atomic<uint64_t>& cost : m_JobCosts)
+        cost.store(0, std::memory_order_relaxed);
     for (int i = 0; i < groupCount; ++i)
     {
         JobGroup& group = m_Groups[i];
@@ -98,7 +113,6 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
         group.head.store(0, std::memory_order_relaxed);
         group.tail.store(0, std::memory_order_relaxed);
         group.finished.store(0, std::memory_order_relaxed);
-        group.jobNanoseconds.store(0, std::memory_order_relaxed);
         group.waiterSleeping.store(false, std::memory_order_relaxed);
         for (std::atomic<JobInfo*>& chunk : group.chunks)
             chunk.store(nullptr, std::memory_order_relaxed);
@@ -166,7 +180,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
     uint32_t index = 0;
     if (!QueueJob(m_Groups[groupID], func, userData, result, jobPriority, index))
         return false;
-    WakeSleepingWorker(m_Groups[groupID], index);
+    WakeSleepingWorker(func, index);
     return true;
 }
 
@@ -204,7 +218,7 @@ bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void*
     return true;
 }
 
-void JobScheduler::WakeSleepingWorker(const JobGroup& group, uint32_t index)
+void JobScheduler::WakeSleepingWorker(JobFunc func, uint32_t index)
 {
     int sleeping;
     if (m_CheapSubmit)
@@ -216,7 +230,7 @@ void JobScheduler::WakeSleepingWorker(const JobGroup& group, uint32_t index)
         sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
     // A worker that is awake finds the job before it sleeps; one more is woken only for each
     // claim's worth of jobs.
-    if (sleeping <= 0 || (sleeping < m_WorkerCount && (index + 1U) % SmallestWorthwhileClaim(group) != 0))
+    if (sleeping <= 0 || (sleeping < m_WorkerCount && (index + 1U) % SmallestWorthwhileClaim(func) != 0))
         return;
     while (sleeping > 0)
     {
@@ -228,19 +242,49 @@ void JobScheduler::WakeSleepingWorker(const JobGroup& group, uint32_t index)
     }
 }
 
-uint32_t JobScheduler::SmallestWorthwhileClaim(const JobGroup& group)
+uint32_t JobScheduler::JobNanoseconds(JobFunc func) const
 {
-    const uint32_t cost = group.jobNanoseconds.load(std::memory_order_relaxed);
+    const uint32_t key = CostKey(func);
+    const uint64_t slot = m_JobCosts[key % kJobCostSlots].load(std::memory_order_relaxed);
+    return uint32_t(slot >> 32) == key ? uint32_t(slot) : 0U;
+}
+
+void JobScheduler::NoteJobCost(JobFunc func, Clock::duration elapsed, uint32_t count, bool byWaiter)
+{
+    const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / count;
+    const uint32_t cost = uint32_t(nanoseconds < 1 ? 1 : (nanoseconds > kLongestJobCost ? kLongestJobCost : nanoseconds));
+    const uint32_t known = JobNanoseconds(func);
+    // The cost follows the fastest claims: a slow one may have lost its processor or found its
+    // jobs' data in another processor's cache. It rises slowly, and only by the waiter's claims.
+    uint32_t blended;
+    if (known == 0 || cost < known)
+        blended = cost;
+    else if (byWaiter)
+        blended = known + (cost - known) / 8U;
+    else
+        return;
+    // Small changes are not stored, so that idle workers keep their copy of the slot.
+    const uint32_t change = blended > known ? blended - known : known - blended;
+    if (known == 0 || change > known / 16U)
+    {
+        const uint32_t key = CostKey(func);
+        m_JobCosts[key % kJobCostSlots].store((uint64_t(key) << 32) | blended, std::memory_order_relaxed);
+    }
+}
+
+uint32_t JobScheduler::SmallestWorthwhileClaim(JobFunc func) const
+{
+    const uint32_t cost = JobNanoseconds(func);
     return cost == 0 ? 1U : (kWorthwhileClaimNanoseconds + cost - 1U) / cost;
 }
 
-uint32_t JobScheduler::ClaimSize(uint32_t queued, uint32_t smallest) const
+uint32_t JobScheduler::ClaimSize(uint32_t queued, uint32_t smallest, uint32_t most) const
 {
     const uint32_t takers = uint32_t(m_WorkerCount > 0 ? m_WorkerCount : 0) + 1U;
-    const uint32_t most = kMostJobsPerClaim;
     uint32_t share = (queued + takers - 1U) / takers;
-    share = share > most ? most : share;
+    share = share > (uint32_t)kMostJobsPerClaim ? (uint32_t)kMostJobsPerClaim : share;
     share = share < smallest ? smallest : share;
+    share = share > most ? most : share;
     return share < 1U ? 1U : (share > queued ? queued : share);
 }
 
@@ -252,7 +296,10 @@ bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
         const uint64_t tail = group.tail.load(std::memory_order_acquire);
         if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
             return false;
-        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head), SmallestWorthwhileClaim(group));
+        // The waiter's jobs need no moving, but it leaves the rest to the workers in case the jobs
+        // now take longer than their function's cost says.
+        const JobFunc func = Record(group, IndexOf(head)).func.load(std::memory_order_relaxed);
+        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head), SmallestWorthwhileClaim(func), kMostJobsPerClaim);
         if (group.head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
         {
             claim.group = &group;
@@ -269,6 +316,7 @@ JobScheduler::FetchResult JobScheduler::FetchNextJobs(Claim& claim, bool takeSma
     {
         JobGroup* best = nullptr;
         uint64_t bestHead = 0;
+        JobFunc bestFunc = nullptr;
         uint32_t bestQueued = 0;
         int32_t bestID = 0;
         int16_t bestPriority = 0;
@@ -281,7 +329,8 @@ JobScheduler::FetchResult JobScheduler::FetchNextJobs(Claim& claim, bool takeSma
             if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
                 continue;
             ++groupsWithJobs;
-            const int32_t id = Record(group, IndexOf(head)).jobID.load(std::memory_order_relaxed);
+            const JobInfo& oldest = Record(group, IndexOf(head));
+            const int32_t id = oldest.jobID.load(std::memory_order_relaxed);
             const int16_t priority = group.priority.load(std::memory_order_relaxed);
             if (best == nullptr || priority > bestPriority ||
                 (priority == bestPriority && (int32_t)((uint32_t)id - (uint32_t)bestID) < 0))
@@ -289,23 +338,30 @@ JobScheduler::FetchResult JobScheduler::FetchNextJobs(Claim& claim, bool takeSma
                 best = &group;
                 bestHead = head;
                 bestQueued = IndexOf(tail) - IndexOf(head);
+                bestFunc = oldest.func.load(std::memory_order_relaxed);
                 bestID = id;
                 bestPriority = priority;
             }
         }
         if (best == nullptr)
             return kNothingQueued;
-        const uint32_t smallest = SmallestWorthwhileClaim(*best);
-        if (!takeSmallJobs && bestQueued < smallest)
+        // A worker that no longer waits for small jobs' waiter takes its plain share of them.
+        const uint32_t smallest = takeSmallJobs ? 1U : SmallestWorthwhileClaim(bestFunc);
+        if (bestQueued < smallest)
+        {
+            claim.group = best;
+            claim.head = bestHead;
             return kOnlySmallJobs;
+        }
         // Only the oldest job is sure to come before every job of the other groups.
-        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued, smallest) : 1U;
+        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued, smallest, 2U * kMostJobsPerClaim) : 1U;
         // Another thread may have taken those jobs meanwhile: then look again.
         if (best->head.compare_exchange_strong(bestHead, bestHead + count, std::memory_order_acq_rel, std::memory_order_relaxed))
         {
             claim.group = best;
             claim.first = IndexOf(bestHead);
             claim.count = count;
+            claim.head = bestHead;
             return kFetched;
         }
     }
@@ -348,31 +404,12 @@ void JobScheduler::CountFinished(JobGroup& group, uint32_t count)
         group.semaphore.Signal();
 }
 
-void JobScheduler::NoteJobCost(JobGroup& group, Clock::duration elapsed, uint32_t count, bool byWaiter)
-{
-    const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / count;
-    const uint32_t cost = uint32_t(nanoseconds < 1 ? 1 : (nanoseconds > 1000000000 ? 1000000000 : nanoseconds));
-    const uint32_t known = group.jobNanoseconds.load(std::memory_order_relaxed);
-    uint32_t blended;
-    if (known == 0)
-        blended = cost;
-    else if (cost < known)
-        blended = uint32_t((uint64_t(known) * 3U + cost) / 4U);
-    else if (byWaiter)
-        // Rises fast: leaving long jobs to the waiter costs more than moving short ones.
-        blended = uint32_t((uint64_t(known) + uint64_t(cost) * 3U) / 4U);
-    else
-        return;
-    if (blended != known)
-        group.jobNanoseconds.store(blended, std::memory_order_relaxed);
-}
-
 void JobScheduler::ProcessJobs(const Claim& claim)
 {
     const Clock::time_point start = Clock::now();
     for (uint32_t i = 0; i < claim.count; ++i)
         RunJob(*claim.group, claim.first + i);
-    NoteJobCost(*claim.group, Clock::now() - start, claim.count, true);
+    NoteJobCost(Record(*claim.group, claim.first).func.load(std::memory_order_relaxed), Clock::now() - start, claim.count, true);
     CountFinished(*claim.group, claim.count);
 }
 
@@ -395,7 +432,7 @@ void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
     }
     if (ran == 0)
         return;
-    NoteJobCost(group, Clock::now() - start, ran, false);
+    NoteJobCost(Record(group, claim.first).func.load(std::memory_order_relaxed), Clock::now() - start, ran, false);
     CountFinished(group, ran);
 }
 
@@ -448,18 +485,23 @@ void JobScheduler::SleepUntilWork()
     gWorkSemaphore.WaitForSignal();
 }
 
-bool JobScheduler::WaitForSmallJobs(Worker& worker)
+bool JobScheduler::WaitForSmallJobs(Worker& worker, const Claim& left)
 {
-    if (!worker.seesSmallJobs)
+    const Clock::time_point now = Clock::now();
+    if (left.group != worker.smallJobsGroup || left.head != worker.smallJobsHead)
     {
-        worker.seesSmallJobs = true;
-        worker.smallJobsSince = Clock::now();
+        // New jobs, or somebody took some: their waiter is at work.
+        worker.smallJobsGroup = left.group;
+        worker.smallJobsHead = left.head;
+        worker.smallJobsSince = now;
         return false;
     }
+    if (now - worker.smallJobsSince >= kSmallJobsPatience)
+        return true;
     CpuRelax();
     if (++worker.spins % kSpinsPerYield == 0)
         sched_yield();
-    return Clock::now() - worker.smallJobsSince >= kSmallJobsPatience;
+    return false;
 }
 
 void* JobScheduler::WorkLoop(void* self)
@@ -472,15 +514,13 @@ void* JobScheduler::WorkLoop(void* self)
         switch (scheduler->FetchNextJobs(claim, worker.takesSmallJobs))
         {
             case kFetched:
-                // Worthwhile jobs came after small ones: the waiter is still filling the group.
-                worker.seesSmallJobs = worker.takesSmallJobs;
+                worker.takesSmallJobs = false;
                 scheduler->ProcessShownJobs(worker, claim);
                 break;
             case kOnlySmallJobs:
-                worker.takesSmallJobs = scheduler->WaitForSmallJobs(worker);
+                worker.takesSmallJobs = WaitForSmallJobs(worker, claim);
                 break;
             case kNothingQueued:
-                worker.seesSmallJobs = false;
                 worker.takesSmallJobs = false;
                 scheduler->SleepUntilWork();
                 break;
