@@ -406,11 +406,26 @@ void JobScheduler::CountFinished(JobGroup& group, uint32_t count)
 
 void JobScheduler::ProcessJobs(const Claim& claim)
 {
-    const Clock::time_point start = Clock::now();
     for (uint32_t i = 0; i < claim.count; ++i)
         RunJob(*claim.group, claim.first + i);
-    NoteJobCost(Record(*claim.group, claim.first).func.load(std::memory_order_relaxed), Clock::now() - start, claim.count, true);
     CountFinished(*claim.group, claim.count);
+}
+
+void JobScheduler::HelpWithGroup(JobGroup& group)
+{
+    Claim claim;
+    if (!TakeFromGroup(group, claim))
+        return;
+    // The records stay until the group is begun again, after this wait.
+    const JobFunc func = Record(group, claim.first).func.load(std::memory_order_relaxed);
+    const Clock::time_point start = Clock::now();
+    uint32_t ran = 0;
+    do
+    {
+        ProcessJobs(claim);
+        ran += claim.count;
+    } while (TakeFromGroup(group, claim));
+    NoteJobCost(func, Clock::now() - start, ran, true);
 }
 
 void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
@@ -541,9 +556,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     if (m_WorkerCount > 0)
     {
         // Help instead of blocking while the group still has queued jobs.
-        Claim claim;
-        while (TakeFromGroup(group, claim))
-            ProcessJobs(claim);
+        HelpWithGroup(group);
         // Workers still run the group's last jobs: take back the ones they have not started, spin
         // a little, then sleep until the last one ends.
         const uint32_t submitted = IndexOf(group.tail.load(std::memory_order_acquire));

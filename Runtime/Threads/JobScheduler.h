@@ -139,8 +139,10 @@ private:
     // few to be worth moving to its waiter.
     FetchResult FetchNextJobs(Claim& claim, bool takeSmallJobs);
     bool HasQueuedJobs(std::memory_order order) const;
-    // Runs a claim on the calling thread alone (the group's waiter, or shut-down).
+    // Runs a claim on the calling thread alone.
     void ProcessJobs(const Claim& claim);
+    // The waiter runs the group's queued jobs, a share at a time, and notes what they cost.
+    void HelpWithGroup(JobGroup& group);
     // Runs a claim that the waiter may take jobs back from.
     void ProcessShownJobs(Worker& worker, const Claim& claim);
     void RunJob(JobGroup& group, uint32_t index);
