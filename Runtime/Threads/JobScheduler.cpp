@@ -36,6 +36,9 @@ const uint32_t kWorthwhileClaimNanoseconds = 2000;
 // How long a worker leaves small jobs to their waiter before it takes them, for a submitter that
 // does other work before it waits.
 const std::chrono::microseconds kSmallJobsPatience(20);
+// A worker that leaves small jobs to their waiter looks at the queues ever less often (up to
+// this many spins between looks), since each look slows the submitter that fills them.
+const int kMostSpinsBetweenSmallJobLooks = 16;
 
 // Above it a job's cost is not worth telling apart.
 const int64_t kLongestJobCost = 1000000000;
@@ -509,13 +512,17 @@ bool JobScheduler::WaitForSmallJobs(Worker& worker, const Claim& left)
         worker.smallJobsGroup = left.group;
         worker.smallJobsHead = left.head;
         worker.smallJobsSince = now;
-        return false;
     }
-    if (now - worker.smallJobsSince >= kSmallJobsPatience)
+    else if (now - worker.smallJobsSince >= kSmallJobsPatience)
         return true;
-    CpuRelax();
-    if (++worker.spins % kSpinsPerYield == 0)
-        sched_yield();
+    for (int i = 0; i < worker.spinsBetweenLooks; ++i)
+    {
+        CpuRelax();
+        if (++worker.spins % kSpinsPerYield == 0)
+            sched_yield();
+    }
+    if (worker.spinsBetweenLooks < kMostSpinsBetweenSmallJobLooks)
+        worker.spinsBetweenLooks *= 2;
     return false;
 }
 
@@ -530,6 +537,7 @@ void* JobScheduler::WorkLoop(void* self)
         {
             case kFetched:
                 worker.takesSmallJobs = false;
+                worker.spinsBetweenLooks = 1;
                 scheduler->ProcessShownJobs(worker, claim);
                 break;
             case kOnlySmallJobs:
@@ -537,6 +545,7 @@ void* JobScheduler::WorkLoop(void* self)
                 break;
             case kNothingQueued:
                 worker.takesSmallJobs = false;
+                worker.spinsBetweenLooks = 1;
                 scheduler->SleepUntilWork();
                 break;
         }

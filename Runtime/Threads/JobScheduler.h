@@ -106,6 +106,7 @@ private:
         uint64_t smallJobsHead = 0;
         std::chrono::steady_clock::time_point smallJobsSince;
         bool takesSmallJobs = false;
+        int spinsBetweenLooks = 1;
         int spins = 0;
     };
 
