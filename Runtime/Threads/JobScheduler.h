@@ -100,9 +100,10 @@ private:
         JobScheduler* scheduler = nullptr;
         // The group's index + 1 (0: none), the next job's index and the end of the claim.
         std::atomic<uint64_t> claim{0};
-        // Only the worker's own thread uses these: the small jobs it leaves to their waiter (group
-        // and head), since when nobody has taken any of them, and whether it now takes them.
-        const JobGroup* smallJobsGroup = nullptr;
+        // Only the worker's own thread uses these, on a line apart from the claim that waiters read:
+        // the small jobs it leaves to their waiter (group and head), since when nobody has taken
+        // any of them, and whether it now takes them.
+        alignas(64) const JobGroup* smallJobsGroup = nullptr;
         uint64_t smallJobsHead = 0;
         std::chrono::steady_clock::time_point smallJobsSince;
         bool takesSmallJobs = false;
