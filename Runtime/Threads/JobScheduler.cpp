@@ -33,6 +33,9 @@ const int kPausesPerLook = 8;
 // A claim must run at least this long to be worth moving to a worker: taking it costs the worker
 // the claim's records and data from the submitter's cache, and the waiter a wait for its end.
 const uint32_t kWorthwhileClaimNanoseconds = 2000;
+// A job at least this long is worth moving on its own: a worker left waiting for the waiter to
+// come back for the last few such jobs would cost more.
+const uint32_t kMovableJobNanoseconds = 500;
 // How long a worker leaves small jobs to their waiter before it takes them, for a submitter that
 // does other work before it waits.
 const std::chrono::microseconds kSmallJobsPatience(20);
@@ -278,7 +281,7 @@ void JobScheduler::NoteJobCost(JobFunc func, Clock::duration elapsed, uint32_t c
 uint32_t JobScheduler::SmallestWorthwhileClaim(JobFunc func) const
 {
     const uint32_t cost = JobNanoseconds(func);
-    return cost == 0 ? 1U : (kWorthwhileClaimNanoseconds + cost - 1U) / cost;
+    return cost == 0 || cost >= kMovableJobNanoseconds ? 1U : (kWorthwhileClaimNanoseconds + cost - 1U) / cost;
 }
 
 uint32_t JobScheduler::ClaimSize(uint32_t queued, uint32_t smallest, uint32_t most) const
