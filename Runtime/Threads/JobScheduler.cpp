@@ -36,6 +36,8 @@ const uint32_t kWorthwhileClaimNanoseconds = 2000;
 // A job at least this long is worth moving on its own: a worker left waiting for the waiter to
 // come back for the last few such jobs would cost more.
 const uint32_t kMovableJobNanoseconds = 500;
+// A worker running jobs known as movable times one claim in this many.
+const uint32_t kClaimsPerTimedClaim = 8;
 // How long a worker leaves small jobs to their waiter before it takes them, for a submitter that
 // does other work before it waits.
 const std::chrono::microseconds kSmallJobsPatience(20);
@@ -440,7 +442,12 @@ void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
     uint64_t shown = ShownClaim(int(claim.group - m_Groups), claim.first, claim.first + claim.count);
     worker.claim.store(shown, std::memory_order_release);
     uint32_t ran = 0;
-    const Clock::time_point start = Clock::now();
+    // Reading the clock costs about as much as moving a small job: a worker times every claim
+    // only while its jobs may be small.
+    const JobFunc func = Record(group, claim.first).func.load(std::memory_order_relaxed);
+    const uint32_t known = JobNanoseconds(func);
+    const bool timed = known < kMovableJobNanoseconds || ++worker.untimedClaims % kClaimsPerTimedClaim == 0;
+    const Clock::time_point start = timed ? Clock::now() : Clock::time_point();
     // Each job is started by advancing the shown claim; the waiter takes jobs from its end.
     while (ClaimNext(shown) < ClaimEnd(shown))
     {
@@ -453,7 +460,8 @@ void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
     }
     if (ran == 0)
         return;
-    NoteJobCost(Record(group, claim.first).func.load(std::memory_order_relaxed), Clock::now() - start, ran, false);
+    if (timed)
+        NoteJobCost(func, Clock::now() - start, ran, false);
     CountFinished(group, ran);
 }
 

@@ -109,6 +109,7 @@ private:
         bool takesSmallJobs = false;
         int spinsBetweenLooks = 1;
         int spins = 0;
+        uint32_t untimedClaims = 0;
     };
 
     enum FetchResult
