@@ -21,20 +21,49 @@ Semaphore gWorkSemaphore;
 JobScheduler* gJobScheduler = nullptr;
 
 const int kJobGroupCount = 4;
-// Spins before sleeping: batches come in bursts, and a sleeping thread costs a
-// system call on each side to wake.
-const int kSpinIterations = 4000;
+// Looks before sleeping (about a hundred microseconds): batches come in bursts, and a sleeping
+// thread costs a system call on each side to wake.
+const int kSpinIterations = 500;
 // With more threads than processors a spinning thread may hold the processor that the thread
 // with the work waits for: it gives the processor up every so often.
-const int kSpinsPerYield = 64;
+const int kSpinsPerYield = 8;
+// Pauses between two looks at shared state while spinning: each look takes the cache lines that
+// the submitter or the finishers are writing away from them.
+const int kPausesPerLook = 8;
+// A claim must run at least this long to be worth moving to a worker: taking it costs the worker
+// the claim's records and data from the submitter's cache, and the waiter a wait for its end.
+const uint32_t kWorthwhileClaimNanoseconds = 2000;
+// A job at least this long is worth moving on its own: a worker left waiting for the waiter to
+// come back for the last few such jobs would cost more.
+const uint32_t kMovableJobNanoseconds = 500;
+// A worker running jobs known as movable times one claim in this many.
+const uint32_t kClaimsPerTimedClaim = 8;
+// How long a worker leaves small jobs to their waiter before it takes them, for a submitter that
+// does other work before it waits.
+const std::chrono::microseconds kSmallJobsPatience(20);
+// A worker that leaves small jobs to their waiter looks at the queues ever less often (up to
+// this many spins between looks), since each look slows the submitter that fills them.
+const int kMostSpinsBetweenSmallJobLooks = 16;
+
+// Above it a job's cost is not worth telling apart.
+const int64_t kLongestJobCost = 1000000000;
+
+typedef std::chrono::steady_clock Clock;
+
+// A job function's key in the cost slots; the lowest bits are dropped, as functions mostly start
+// on 16-byte boundaries.
+inline uint32_t CostKey(JobScheduler::JobFunc func) { return uint32_t(reinterpret_cast<uintptr_t>(func) >> 4); }
 
 inline void CpuRelax()
 {
+    for (int i = 0; i < kPausesPerLook; ++i)
+    {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #elif defined(__aarch64__) || defined(__arm__)
-    __asm__ __volatile__("yield");
+        __asm__ __volatile__("yield");
 #endif
+    }
 }
 
 template<class Done>
@@ -82,6 +111,8 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
 {
     // Without it every submission pays a full barrier to pair with a worker going to sleep.
     m_CheapSubmit = m_WorkerCount > 0 && EnableProcessWideBarrier();
+    for (std::atomic<uint64_t>& cost : m_JobCosts)
+        cost.store(0, std::memory_order_relaxed);
     for (int i = 0; i < groupCount; ++i)
     {
         JobGroup& group = m_Groups[i];
@@ -154,16 +185,17 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
             *result = value;
         return true;
     }
-    if (!QueueJob(m_Groups[groupID], func, userData, result, jobPriority))
+    uint32_t index = 0;
+    if (!QueueJob(m_Groups[groupID], func, userData, result, jobPriority, index))
         return false;
-    WakeSleepingWorker();
+    WakeSleepingWorker(func, index);
     return true;
 }
 
-bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority)
+bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void** result, int jobPriority, uint32_t& index)
 {
     const uint64_t tail = group.tail.load(std::memory_order_relaxed);
-    const uint32_t index = IndexOf(tail);
+    index = IndexOf(tail);
     if (index >= (uint32_t)kMaxJobsPerGroup)
         return false;
     std::atomic<JobInfo*>& chunk = group.chunks[index / kJobsPerChunk];
@@ -194,7 +226,7 @@ bool JobScheduler::QueueJob(JobGroup& group, JobFunc func, void* userData, void*
     return true;
 }
 
-void JobScheduler::WakeSleepingWorker()
+void JobScheduler::WakeSleepingWorker(JobFunc func, uint32_t index)
 {
     int sleeping;
     if (m_CheapSubmit)
@@ -204,6 +236,10 @@ void JobScheduler::WakeSleepingWorker()
     }
     else
         sleeping = m_SleepingWorkers.load(std::memory_order_seq_cst);
+    // A worker that is awake finds the job before it sleeps; one more is woken only for each
+    // claim's worth of jobs.
+    if (sleeping <= 0 || (sleeping < m_WorkerCount && (index + 1U) % SmallestWorthwhileClaim(func) != 0))
+        return;
     while (sleeping > 0)
     {
         if (m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1, std::memory_order_seq_cst))
@@ -214,12 +250,50 @@ void JobScheduler::WakeSleepingWorker()
     }
 }
 
-uint32_t JobScheduler::ClaimSize(uint32_t queued) const
+uint32_t JobScheduler::JobNanoseconds(JobFunc func) const
+{
+    const uint32_t key = CostKey(func);
+    const uint64_t slot = m_JobCosts[key % kJobCostSlots].load(std::memory_order_relaxed);
+    return uint32_t(slot >> 32) == key ? uint32_t(slot) : 0U;
+}
+
+void JobScheduler::NoteJobCost(JobFunc func, Clock::duration elapsed, uint32_t count, bool byWaiter)
+{
+    const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / count;
+    const uint32_t cost = uint32_t(nanoseconds < 1 ? 1 : (nanoseconds > kLongestJobCost ? kLongestJobCost : nanoseconds));
+    const uint32_t known = JobNanoseconds(func);
+    // The cost follows the fastest claims: a slow one may have lost its processor or found its
+    // jobs' data in another processor's cache. It rises slowly, and only by the waiter's claims.
+    uint32_t blended;
+    if (known == 0 || cost < known)
+        blended = cost;
+    else if (byWaiter)
+        blended = known + (cost - known) / 8U;
+    else
+        return;
+    // Small changes are not stored, so that idle workers keep their copy of the slot.
+    const uint32_t change = blended > known ? blended - known : known - blended;
+    if (known == 0 || change > known / 16U)
+    {
+        const uint32_t key = CostKey(func);
+        m_JobCosts[key % kJobCostSlots].store((uint64_t(key) << 32) | blended, std::memory_order_relaxed);
+    }
+}
+
+uint32_t JobScheduler::SmallestWorthwhileClaim(JobFunc func) const
+{
+    const uint32_t cost = JobNanoseconds(func);
+    return cost == 0 || cost >= kMovableJobNanoseconds ? 1U : (kWorthwhileClaimNanoseconds + cost - 1U) / cost;
+}
+
+uint32_t JobScheduler::ClaimSize(uint32_t queued, uint32_t smallest, uint32_t most) const
 {
     const uint32_t takers = uint32_t(m_WorkerCount > 0 ? m_WorkerCount : 0) + 1U;
-    const uint32_t most = kMostJobsPerClaim;
-    const uint32_t share = (queued + takers - 1U) / takers;
-    return share < 1U ? 1U : (share > most ? most : share);
+    uint32_t share = (queued + takers - 1U) / takers;
+    share = share > (uint32_t)kMostJobsPerClaim ? (uint32_t)kMostJobsPerClaim : share;
+    share = share < smallest ? smallest : share;
+    share = share > most ? most : share;
+    return share < 1U ? 1U : (share > queued ? queued : share);
 }
 
 bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
@@ -230,7 +304,10 @@ bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
         const uint64_t tail = group.tail.load(std::memory_order_acquire);
         if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
             return false;
-        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head));
+        // The waiter's jobs need no moving, but it leaves the rest to the workers in case the jobs
+        // now take longer than their function's cost says.
+        const JobFunc func = Record(group, IndexOf(head)).func.load(std::memory_order_relaxed);
+        const uint32_t count = ClaimSize(IndexOf(tail) - IndexOf(head), SmallestWorthwhileClaim(func), kMostJobsPerClaim);
         if (group.head.compare_exchange_weak(head, head + count, std::memory_order_acq_rel, std::memory_order_acquire))
         {
             claim.group = &group;
@@ -241,12 +318,13 @@ bool JobScheduler::TakeFromGroup(JobGroup& group, Claim& claim)
     }
 }
 
-bool JobScheduler::FetchNextJobs(Claim& claim)
+JobScheduler::FetchResult JobScheduler::FetchNextJobs(Claim& claim, bool takeSmallJobs)
 {
     for (;;)
     {
         JobGroup* best = nullptr;
         uint64_t bestHead = 0;
+        JobFunc bestFunc = nullptr;
         uint32_t bestQueued = 0;
         int32_t bestID = 0;
         int16_t bestPriority = 0;
@@ -259,7 +337,8 @@ bool JobScheduler::FetchNextJobs(Claim& claim)
             if (BatchOf(head) != BatchOf(tail) || IndexOf(head) >= IndexOf(tail))
                 continue;
             ++groupsWithJobs;
-            const int32_t id = Record(group, IndexOf(head)).jobID.load(std::memory_order_relaxed);
+            const JobInfo& oldest = Record(group, IndexOf(head));
+            const int32_t id = oldest.jobID.load(std::memory_order_relaxed);
             const int16_t priority = group.priority.load(std::memory_order_relaxed);
             if (best == nullptr || priority > bestPriority ||
                 (priority == bestPriority && (int32_t)((uint32_t)id - (uint32_t)bestID) < 0))
@@ -267,21 +346,31 @@ bool JobScheduler::FetchNextJobs(Claim& claim)
                 best = &group;
                 bestHead = head;
                 bestQueued = IndexOf(tail) - IndexOf(head);
+                bestFunc = oldest.func.load(std::memory_order_relaxed);
                 bestID = id;
                 bestPriority = priority;
             }
         }
         if (best == nullptr)
-            return false;
+            return kNothingQueued;
+        // A worker that no longer waits for small jobs' waiter takes its plain share of them.
+        const uint32_t smallest = takeSmallJobs ? 1U : SmallestWorthwhileClaim(bestFunc);
+        if (bestQueued < smallest)
+        {
+            claim.group = best;
+            claim.head = bestHead;
+            return kOnlySmallJobs;
+        }
         // Only the oldest job is sure to come before every job of the other groups.
-        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued) : 1U;
+        const uint32_t count = groupsWithJobs == 1 ? ClaimSize(bestQueued, smallest, 2U * kMostJobsPerClaim) : 1U;
         // Another thread may have taken those jobs meanwhile: then look again.
         if (best->head.compare_exchange_strong(bestHead, bestHead + count, std::memory_order_acq_rel, std::memory_order_relaxed))
         {
             claim.group = best;
             claim.first = IndexOf(bestHead);
             claim.count = count;
-            return true;
+            claim.head = bestHead;
+            return kFetched;
         }
     }
 }
@@ -330,12 +419,35 @@ void JobScheduler::ProcessJobs(const Claim& claim)
     CountFinished(*claim.group, claim.count);
 }
 
+void JobScheduler::HelpWithGroup(JobGroup& group)
+{
+    Claim claim;
+    if (!TakeFromGroup(group, claim))
+        return;
+    // The records stay until the group is begun again, after this wait.
+    const JobFunc func = Record(group, claim.first).func.load(std::memory_order_relaxed);
+    const Clock::time_point start = Clock::now();
+    uint32_t ran = 0;
+    do
+    {
+        ProcessJobs(claim);
+        ran += claim.count;
+    } while (TakeFromGroup(group, claim));
+    NoteJobCost(func, Clock::now() - start, ran, true);
+}
+
 void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
 {
     JobGroup& group = *claim.group;
     uint64_t shown = ShownClaim(int(claim.group - m_Groups), claim.first, claim.first + claim.count);
     worker.claim.store(shown, std::memory_order_release);
     uint32_t ran = 0;
+    // Reading the clock costs about as much as moving a small job: a worker times every claim
+    // only while its jobs may be small.
+    const JobFunc func = Record(group, claim.first).func.load(std::memory_order_relaxed);
+    const uint32_t known = JobNanoseconds(func);
+    const bool timed = known < kMovableJobNanoseconds || ++worker.untimedClaims % kClaimsPerTimedClaim == 0;
+    const Clock::time_point start = timed ? Clock::now() : Clock::time_point();
     // Each job is started by advancing the shown claim; the waiter takes jobs from its end.
     while (ClaimNext(shown) < ClaimEnd(shown))
     {
@@ -346,8 +458,11 @@ void JobScheduler::ProcessShownJobs(Worker& worker, const Claim& claim)
         ++ran;
         shown = started;
     }
-    if (ran > 0)
-        CountFinished(group, ran);
+    if (ran == 0)
+        return;
+    if (timed)
+        NoteJobCost(func, Clock::now() - start, ran, false);
+    CountFinished(group, ran);
 }
 
 bool JobScheduler::HasJobsToTakeBack(const JobGroup& group) const
@@ -399,6 +514,29 @@ void JobScheduler::SleepUntilWork()
     gWorkSemaphore.WaitForSignal();
 }
 
+bool JobScheduler::WaitForSmallJobs(Worker& worker, const Claim& left)
+{
+    const Clock::time_point now = Clock::now();
+    if (left.group != worker.smallJobsGroup || left.head != worker.smallJobsHead)
+    {
+        // New jobs, or somebody took some: their waiter is at work.
+        worker.smallJobsGroup = left.group;
+        worker.smallJobsHead = left.head;
+        worker.smallJobsSince = now;
+    }
+    else if (now - worker.smallJobsSince >= kSmallJobsPatience)
+        return true;
+    for (int i = 0; i < worker.spinsBetweenLooks; ++i)
+    {
+        CpuRelax();
+        if (++worker.spins % kSpinsPerYield == 0)
+            sched_yield();
+    }
+    if (worker.spinsBetweenLooks < kMostSpinsBetweenSmallJobLooks)
+        worker.spinsBetweenLooks *= 2;
+    return false;
+}
+
 void* JobScheduler::WorkLoop(void* self)
 {
     Worker& worker = *static_cast<Worker*>(self);
@@ -406,10 +544,22 @@ void* JobScheduler::WorkLoop(void* self)
     while (!scheduler->IsQuitting())
     {
         Claim claim;
-        if (scheduler->FetchNextJobs(claim))
-            scheduler->ProcessShownJobs(worker, claim);
-        else
-            scheduler->SleepUntilWork();
+        switch (scheduler->FetchNextJobs(claim, worker.takesSmallJobs))
+        {
+            case kFetched:
+                worker.takesSmallJobs = false;
+                worker.spinsBetweenLooks = 1;
+                scheduler->ProcessShownJobs(worker, claim);
+                break;
+            case kOnlySmallJobs:
+                worker.takesSmallJobs = WaitForSmallJobs(worker, claim);
+                break;
+            case kNothingQueued:
+                worker.takesSmallJobs = false;
+                worker.spinsBetweenLooks = 1;
+                scheduler->SleepUntilWork();
+                break;
+        }
     }
     return nullptr;
 }
@@ -426,9 +576,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     if (m_WorkerCount > 0)
     {
         // Help instead of blocking while the group still has queued jobs.
-        Claim claim;
-        while (TakeFromGroup(group, claim))
-            ProcessJobs(claim);
+        HelpWithGroup(group);
         // Workers still run the group's last jobs: take back the ones they have not started, spin
         // a little, then sleep until the last one ends.
         const uint32_t submitted = IndexOf(group.tail.load(std::memory_order_acquire));

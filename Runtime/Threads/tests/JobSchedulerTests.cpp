@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -301,6 +302,86 @@ TEST(JobScheduler, ASubmissionWakesTheWorkerWhateverItIsDoing)
         scheduler.WaitForGroup(group);
         ASSERT_NE(self, probe.thread) << "round " << round;
     }
+}
+
+namespace
+{
+// A job that records its thread and sleeps for the microseconds it is given (none: a tiny job).
+struct TimedJob
+{
+    int microseconds = 0;
+    std::thread::id thread;
+    std::atomic<bool> ran{ false };
+
+    static void* Run(void* data)
+    {
+        TimedJob* job = static_cast<TimedJob*>(data);
+        job->thread = std::this_thread::get_id();
+        if (job->microseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(job->microseconds));
+        job->ran.store(true, std::memory_order_release);
+        return nullptr;
+    }
+};
+
+// Runs batches of tiny jobs, waited for at once, so that the scheduler knows the function as cheap.
+void RunTinyBatches(JobScheduler& scheduler)
+{
+    for (int batch = 0; batch < 50; ++batch)
+    {
+        std::vector<TimedJob> jobs(64);
+        JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+        for (TimedJob& job : jobs)
+            scheduler.SubmitJob(group, &TimedJob::Run, &job, nullptr);
+        scheduler.WaitForGroup(group);
+    }
+}
+}
+
+// Jobs too small to be worth moving are left to their waiter, but not when it does not come:
+// whether the workers spin or sleep when they arrive, workers run them without a wait.
+TEST(JobScheduler, CheapJobsNobodyWaitsForStillRunOnWorkers)
+{
+    for (int pauseMilliseconds : { 0, 20 })
+    {
+        JobScheduler scheduler(2, 4);
+        RunTinyBatches(scheduler);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+
+        std::vector<TimedJob> jobs(40);
+        JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+        for (TimedJob& job : jobs)
+            ASSERT_TRUE(scheduler.SubmitJob(group, &TimedJob::Run, &job, nullptr));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int ran = 0;
+        while (ran < (int)jobs.size() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ran = (int)std::count_if(jobs.begin(), jobs.end(), [](const TimedJob& job) { return job.ran.load(std::memory_order_acquire); });
+        }
+        EXPECT_EQ((int)jobs.size(), ran) << "after a pause of " << pauseMilliseconds << " ms";
+        scheduler.WaitForGroup(group);
+        const std::thread::id self = std::this_thread::get_id();
+        EXPECT_EQ(0, std::count_if(jobs.begin(), jobs.end(), [self](const TimedJob& job) { return job.thread == self; }));
+    }
+}
+
+// A function known for cheap jobs may bring long ones: the waiter must not take them all itself.
+TEST(JobScheduler, LongJobsOfAFunctionKnownAsCheapAreShared)
+{
+    JobScheduler scheduler(3, 4);
+    RunTinyBatches(scheduler);
+
+    std::vector<TimedJob> jobs(48);
+    for (TimedJob& job : jobs)
+        job.microseconds = 1000;
+    JobScheduler::JobGroupID group = scheduler.BeginGroup(1);
+    for (TimedJob& job : jobs)
+        ASSERT_TRUE(scheduler.SubmitJob(group, &TimedJob::Run, &job, nullptr));
+    scheduler.WaitForGroup(group);
+    const std::thread::id self = std::this_thread::get_id();
+    const int byWaiter = (int)std::count_if(jobs.begin(), jobs.end(), [self](const TimedJob& job) { return job.thread == self; });
+    EXPECT_LT(byWaiter, (int)jobs.size() / 2);
 }
 
 TEST(JobScheduler, AFullGroupRefusesFurtherJobsAndRunsTheOnesItTook)
