@@ -1,6 +1,8 @@
 #include "Runtime/Allocator/NewLabelAllocator.h"
 #include "Runtime/Allocator/SmallBlockCache.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -10,6 +12,28 @@ namespace
 {
 // The C library's blocks are aligned to this already.
 const int kSystemAlignment = 16;
+
+// A freed block is cached by its capacity, which the C library may round past the request's
+// class (its own size classes are coarser above some size). Requests of a class look up the
+// capacity that the C library was seen to give that class, so that its blocks come back.
+std::atomic<uint16_t> s_ClassCapacity[SmallBlockCache::kClassCount];
+
+size_t CapacityOfClass(size_t roundedSize)
+{
+    const uint16_t seen = s_ClassCapacity[roundedSize / SmallBlockCache::kClassBytes - 1].load(std::memory_order_relaxed);
+    return seen != 0 ? seen : roundedSize;
+}
+
+void SeeCapacity(size_t roundedSize, void* block)
+{
+    std::atomic<uint16_t>& seen = s_ClassCapacity[roundedSize / SmallBlockCache::kClassBytes - 1];
+    if (seen.load(std::memory_order_relaxed) == 0)
+    {
+        const size_t capacity = malloc_usable_size(block) & ~size_t(SmallBlockCache::kClassBytes - 1);
+        if (capacity <= SmallBlockCache::kMaxCapacity)
+            seen.store(uint16_t(capacity), std::memory_order_relaxed);
+    }
+}
 } // namespace
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
@@ -51,13 +75,23 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
         // Small requests take their class's size, so that a freed block serves every later
         // request of the class.
         size = SmallBlockCache::RoundedSize(size);
-        if (void* cached = SmallBlockCache::Take(m_CacheOwner, size))
+        if (void* cached = SmallBlockCache::Take(m_CacheOwner, CapacityOfClass(size)))
         {
             if (m_Table.Insert(cached))
                 return cached;
             free(cached);
             return nullptr;
         }
+        void* p = SystemAllocate(size, alignment);
+        if (!p)
+            return nullptr;
+        SeeCapacity(size, p);
+        if (!m_Table.Insert(p))
+        {
+            free(p);
+            return nullptr;
+        }
+        return p;
     }
     void* p = SystemAllocate(size, alignment);
     if (!p)

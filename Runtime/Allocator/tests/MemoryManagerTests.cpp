@@ -398,6 +398,21 @@ TEST(MemoryManagerTest, ThreadCacheServesLabelsAndGivesUnusedSizesBack)
             EXPECT_NE(a, b);
             ReleaseWithLabel(a, c.label);
             ReleaseWithLabel(b, c.label);
+
+            // A size whose blocks some C libraries give more capacity than its class: they come
+            // back all the same.
+            std::vector<void*> larger(kBlocks / 4);
+            for (void*& p : larger)
+                p = AllocateWithLabel(136, c.label, __FILE__, __LINE__);
+            const std::set<void*> firstLarger(larger.begin(), larger.end());
+            for (void* p : larger)
+                ReleaseWithLabel(p, c.label);
+            size_t reusedLarger = 0;
+            for (void*& p : larger)
+                reusedLarger += firstLarger.count(p = AllocateWithLabel(136, c.label, __FILE__, __LINE__));
+            EXPECT_GE(reusedLarger, larger.size() - larger.size() / 100) << c.allocator;
+            for (void* p : larger)
+                ReleaseWithLabel(p, c.label);
         }).join();
     }
 }
