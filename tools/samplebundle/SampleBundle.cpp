@@ -527,8 +527,8 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
         GameObject& standing = AddGameObject(mainData, "Standing Walker", 153);
         standing.GetTransform().SetPosition(kSampleStandingWalkerPosition);
         AddScript(mainData, standing, standingWalker, 155);
+        AddStageCameraLayer(mainData, stageLayer);
     }
-    AddStageCameraLayer(mainData, stageLayer);
     bool ok = true;
     ResourceManager* resources = nullptr;
     ScriptMapper* shaders = nullptr;

@@ -81,8 +81,9 @@ struct SampleBundleOptions
     // runtime, over the assemblies already in the data folder's "Managed", and stored with
     // its script fields; without it the level has no screen.
     bool storeSpriteScreen = false;
-    // Without the drawn scene (block, cube, ground, lights) and the movie characters the
-    // first level's camera only clears: the frame path alone, for the player benchmark.
+    // Without the drawn scene (block, cube, ground, lights) and the movie characters with their
+    // stage's camera, the first level's one camera only clears: the frame path alone, for the
+    // player benchmark.
     bool drawnScene = true;
 };
 
