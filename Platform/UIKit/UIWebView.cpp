@@ -5,10 +5,12 @@
 
 namespace
 {
+// Never destroyed: views held by other statics (a plugin's view) go at exit, after this list
+// would have.
 std::vector<UIWebView*>& WebViews()
 {
-	static std::vector<UIWebView*> views;
-	return views;
+	static std::vector<UIWebView*>* views = new std::vector<UIWebView*>();
+	return *views;
 }
 }
 
