@@ -3,8 +3,6 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
-
 #include "Runtime/Allocator/MemoryManager.h"
 
 uint32_t InstanceIDMap::Hash(int32_t key)
@@ -32,35 +30,11 @@ uint32_t InstanceIDMap::SizeFor(uint32_t elementCount)
     return size;
 }
 
-namespace
-{
-const size_t kHugePageBytes = size_t(2) << 20;
-// From this size on the buckets lie on huge pages where the system grants them: keys hash all
-// over the array, and with small pages nearly every insertion of a large load also misses the
-// address translation cache, which costs more than the bucket's own cache miss.
-const size_t kHugePageTableBytes = 2 * kHugePageBytes;
-
-char* AlignUp(void* p, size_t alignment)
-{
-    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + alignment - 1) & ~uintptr_t(alignment - 1));
-}
-} // namespace
-
 InstanceIDMap::Table* InstanceIDMap::CreateTable(uint32_t bucketCount)
 {
     Table* table = new Table;
-    const size_t bytes = sizeof(Bucket) * bucketCount;
-    const bool huge = bytes >= kHugePageTableBytes;
-    void* memory = ORVEX_MALLOC_ALIGNED(kMemSTL, huge ? bytes + kHugePageBytes : bytes, alignof(Bucket));
-    table->memory = memory;
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemSTL, sizeof(Bucket) * bucketCount, alignof(Bucket));
     table->buckets = static_cast<Bucket*>(memory);
-    if (huge && memory)
-    {
-        // Advised before the first touch below, so that the pages are made huge as they fault in.
-        char* start = AlignUp(memory, kHugePageBytes);
-        madvise(start, bytes, MADV_HUGEPAGE);
-        table->buckets = reinterpret_cast<Bucket*>(start);
-    }
     table->bucketCount = bucketCount;
     for (uint32_t i = 0; i < bucketCount; ++i)
     {
@@ -74,7 +48,7 @@ void InstanceIDMap::DestroyTable(Table* table)
 {
     if (!table)
         return;
-    ORVEX_FREE(kMemSTL, table->memory);
+    ORVEX_FREE(kMemSTL, table->buckets);
     delete table;
 }
 

@@ -82,7 +82,6 @@ private:
     {
         Bucket* buckets;
         uint32_t bucketCount;
-        void* memory;   // the block the buckets lie in (they may start past its beginning)
     };
 
     static Table* CreateTable(uint32_t bucketCount);
