@@ -70,32 +70,23 @@ void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
-    if (size != 0 && size <= SmallBlockCache::kMaxCapacity && alignment <= kSystemAlignment && Caches())
+    const bool small = size != 0 && size <= SmallBlockCache::kMaxCapacity && alignment <= kSystemAlignment && Caches();
+    void* p = nullptr;
+    if (small)
     {
         // Small requests take their class's size, so that a freed block serves every later
         // request of the class.
         size = SmallBlockCache::RoundedSize(size);
-        if (void* cached = SmallBlockCache::Take(m_CacheOwner, CapacityOfClass(size)))
-        {
-            if (m_Table.Insert(cached))
-                return cached;
-            free(cached);
-            return nullptr;
-        }
-        void* p = SystemAllocate(size, alignment);
+        p = SmallBlockCache::Take(m_CacheOwner, CapacityOfClass(size));
+    }
+    if (!p)
+    {
+        p = SystemAllocate(size, alignment);
         if (!p)
             return nullptr;
-        SeeCapacity(size, p);
-        if (!m_Table.Insert(p))
-        {
-            free(p);
-            return nullptr;
-        }
-        return p;
+        if (small)
+            SeeCapacity(size, p);
     }
-    void* p = SystemAllocate(size, alignment);
-    if (!p)
-        return nullptr;
     if (!m_Table.Insert(p))
     {
         free(p);
