@@ -37,26 +37,17 @@ public:
         return word && (word->load(std::memory_order_acquire) & BitMask(reinterpret_cast<uintptr_t>(p))) != 0;
     }
 
-    // False when a table could not be created (the pointer is then not recorded).
+    // False when a table could not be created (the pointer is then not recorded). Blocks made
+    // one after another mostly share the leaf this thread used last, so that case is inline.
     bool Insert(const void* p)
     {
-        uintptr_t a;
-        if (!Addressable(p, a))
-            return false;
-        if (Leaf* hinted = HintedLeaf(a))
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        if (Leaf* hinted = HintedLeaf(a); __builtin_expect(hinted != nullptr && Addressable(a), 1))
         {
             hinted->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
             return true;
         }
-        Root* root = GetOrCreate(m_Root);
-        Second* second = root ? GetOrCreate(root->entries[RootIndex(a)]) : nullptr;
-        Third* third = second ? GetOrCreate(second->entries[SecondIndex(a)]) : nullptr;
-        Leaf* leaf = third ? GetOrCreate(third->entries[ThirdIndex(a)]) : nullptr;
-        if (!leaf)
-            return false;
-        Hint(a, leaf);
-        leaf->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
-        return true;
+        return InsertWalking(p);
     }
 
     // Clears the pointer's bit; true when it was set. Of two threads removing the same pointer
@@ -93,10 +84,27 @@ private:
         std::atomic<Second*> entries[1 << kRootBits];
     };
 
+    static bool Addressable(uintptr_t a) { return (a >> kAddressBits) == 0 && (a & ((1u << kGranularityBits) - 1)) == 0; }
     static bool Addressable(const void* p, uintptr_t& a)
     {
         a = reinterpret_cast<uintptr_t>(p);
-        return (a >> kAddressBits) == 0 && (a & ((1u << kGranularityBits) - 1)) == 0;
+        return Addressable(a);
+    }
+
+    __attribute__((noinline)) bool InsertWalking(const void* p)
+    {
+        uintptr_t a;
+        if (!Addressable(p, a))
+            return false;
+        Root* root = GetOrCreate(m_Root);
+        Second* second = root ? GetOrCreate(root->entries[RootIndex(a)]) : nullptr;
+        Third* third = second ? GetOrCreate(second->entries[SecondIndex(a)]) : nullptr;
+        Leaf* leaf = third ? GetOrCreate(third->entries[ThirdIndex(a)]) : nullptr;
+        if (!leaf)
+            return false;
+        Hint(a, leaf);
+        leaf->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
+        return true;
     }
     static size_t RootIndex(uintptr_t a) { return (a >> (kAddressBits - kRootBits)) & ((1u << kRootBits) - 1); }
     static size_t SecondIndex(uintptr_t a)
@@ -130,11 +138,17 @@ private:
 
     const std::atomic<uint32_t>* FindWord(const void* p) const
     {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        if (const Leaf* hinted = HintedLeaf(a); __builtin_expect(hinted != nullptr && Addressable(a), 1))
+            return &hinted->words[WordIndex(a)];
+        return FindWordWalking(p);
+    }
+
+    __attribute__((noinline)) const std::atomic<uint32_t>* FindWordWalking(const void* p) const
+    {
         uintptr_t a;
         if (!Addressable(p, a))
             return nullptr;
-        if (const Leaf* hinted = HintedLeaf(a))
-            return &hinted->words[WordIndex(a)];
         const Root* root = m_Root.load(std::memory_order_acquire);
         if (!root)
             return nullptr;

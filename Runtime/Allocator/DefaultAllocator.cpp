@@ -146,7 +146,9 @@ __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::C
 #if ORVEX_SANITIZE
     return false; // the sanitizer sees each block come from and go to the C library
 #else
-    return m_CacheOwner >= 0 && alignment <= 16 && underlying <= SmallBlockCache::kMaxCapacity;
+    // A cached block holds two links past its header, so the smallest class is left out.
+    return m_CacheOwner >= 0 && alignment <= 16 && underlying >= 2 * SmallBlockCache::kClassBytes &&
+           underlying <= SmallBlockCache::kMaxCapacity;
 #endif
 }
 

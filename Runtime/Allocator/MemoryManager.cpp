@@ -59,6 +59,9 @@ T* BootstrapNew(Args... args)
     return p ? new (p) T(args...) : nullptr;
 }
 
+// The allocator behind the global new and delete, once the manager has made it.
+IphoneNewLabelAllocator* gNewDeleteAllocator = nullptr;
+
 ThreadTempAllocator* TempAllocatorOf(BaseAllocator* tls) { return static_cast<ThreadTempAllocator*>(tls); }
 
 // Valid alignments are powers of two; 0 or less takes the default.
@@ -129,7 +132,8 @@ MemoryManager::MemoryManager() : m_TLSAllocator(nullptr), m_Allocators(), m_NumA
     for (int label = kMemLabelSeperator; label < kMemLabelCount; ++label)
         m_LabelAllocators[label] = m_TLSAllocator;
 
-    BaseAllocator* newDelete = BootstrapNew<IphoneNewLabelAllocator>("IOS new_delete");
+    IphoneNewLabelAllocator* newDelete = BootstrapNew<IphoneNewLabelAllocator>("IOS new_delete");
+    gNewDeleteAllocator = newDelete;
     m_Allocators[m_NumAllocators++] = newDelete;
     m_LabelAllocators[kMemNewDelete] = newDelete;
 
@@ -382,16 +386,52 @@ void* NewWithLabel(size_t size, size_t alignment, const char* location, bool may
         throw std::bad_alloc();
     return p;
 }
+
+// Small blocks of the default alignment come straight from the calling thread's cache where it
+// holds one: the same allocator the manager would route the new/delete label to.
+__attribute__((always_inline)) inline void* NewCached(size_t size)
+{
+#if ORVEX_MEMORY_MANAGER_USES_C_LIBRARY
+    return nullptr;
+#else
+    IphoneNewLabelAllocator* allocator = gNewDeleteAllocator;
+    return __builtin_expect(allocator != nullptr, 1) ? allocator->AllocateCached(size) : nullptr;
+#endif
+}
+
+__attribute__((always_inline)) inline void DeleteWithLabel(void* p)
+{
+#if !ORVEX_MEMORY_MANAGER_USES_C_LIBRARY
+    IphoneNewLabelAllocator* allocator = gNewDeleteAllocator;
+    if (__builtin_expect(p != nullptr && allocator != nullptr, 1) && allocator->Release(p))
+        return;
+#endif
+    ReleaseWithLabel(p, kMemNewDelete);
+}
 } // namespace
 
-void* operator new(size_t size) { return NewWithLabel(size, kDefaultMemoryAlignment, "Overloaded New", true); }
-void* operator new[](size_t size) { return NewWithLabel(size, kDefaultMemoryAlignment, "Overloaded New[]", true); }
+void* operator new(size_t size)
+{
+    if (void* p = NewCached(size))
+        return p;
+    return NewWithLabel(size, kDefaultMemoryAlignment, "Overloaded New", true);
+}
+void* operator new[](size_t size)
+{
+    if (void* p = NewCached(size))
+        return p;
+    return NewWithLabel(size, kDefaultMemoryAlignment, "Overloaded New[]", true);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
+    if (void* p = NewCached(size))
+        return p;
     return NewWithLabel(size, kDefaultMemoryAlignment, "Overloaded New", false);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
+    if (void* p = NewCached(size))
+        return p;
     return NewWithLabel(size, kDefaultMemoryAlignment, "Overloaded New[]", false);
 }
 void* operator new(size_t size, std::align_val_t alignment)
@@ -411,15 +451,15 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return NewWithLabel(size, static_cast<size_t>(alignment), "Overloaded New[]", false);
 }
 
-void operator delete(void* p) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, size_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, size_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::align_val_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseWithLabel(p, kMemNewDelete); }
+void operator delete(void* p) noexcept { DeleteWithLabel(p); }
+void operator delete[](void* p) noexcept { DeleteWithLabel(p); }
+void operator delete(void* p, size_t) noexcept { DeleteWithLabel(p); }
+void operator delete[](void* p, size_t) noexcept { DeleteWithLabel(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { DeleteWithLabel(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { DeleteWithLabel(p); }
+void operator delete(void* p, std::align_val_t) noexcept { DeleteWithLabel(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { DeleteWithLabel(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { DeleteWithLabel(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { DeleteWithLabel(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteWithLabel(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { DeleteWithLabel(p); }

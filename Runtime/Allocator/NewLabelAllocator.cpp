@@ -12,19 +12,9 @@ namespace
 {
 // The C library's blocks are aligned to this already.
 const int kSystemAlignment = 16;
+} // namespace
 
-// A freed block is cached by its capacity, which the C library may round past the request's
-// class (its own size classes are coarser above some size). Requests of a class look up the
-// capacity that the C library was seen to give that class, so that its blocks come back.
-std::atomic<uint16_t> s_ClassCapacity[SmallBlockCache::kClassCount];
-
-size_t CapacityOfClass(size_t roundedSize)
-{
-    const uint16_t seen = s_ClassCapacity[roundedSize / SmallBlockCache::kClassBytes - 1].load(std::memory_order_relaxed);
-    return seen != 0 ? seen : roundedSize;
-}
-
-void SeeCapacity(size_t roundedSize, void* block)
+void IphoneNewLabelAllocator::SeeCapacity(size_t roundedSize, void* block)
 {
     std::atomic<uint16_t>& seen = s_ClassCapacity[roundedSize / SmallBlockCache::kClassBytes - 1];
     if (seen.load(std::memory_order_relaxed) == 0)
@@ -34,7 +24,10 @@ void SeeCapacity(size_t roundedSize, void* block)
             seen.store(uint16_t(capacity), std::memory_order_relaxed);
     }
 }
-} // namespace
+
+void IphoneNewLabelAllocator::FreeUntracked(void* p) { free(p); }
+
+size_t IphoneNewLabelAllocator::UsableSize(void* p) { return malloc_usable_size(p); }
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
     : BaseAllocator(name), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, nullptr))
@@ -48,15 +41,6 @@ IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
 }
 
 void IphoneNewLabelAllocator::ReleaseCached(void* user, void*) { free(user); }
-
-bool IphoneNewLabelAllocator::Caches() const
-{
-#if ORVEX_SANITIZE
-    return false; // the sanitizer sees each block come from and go to the C library
-#else
-    return m_CacheOwner >= 0;
-#endif
-}
 
 void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 {
@@ -131,15 +115,7 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
         TryDeallocate(p);
 }
 
-bool IphoneNewLabelAllocator::TryDeallocate(void* p)
-{
-    if (!m_Table.Remove(p))
-        return false;
-    // Out of the table first: a cached block is not live, and freeing it again is refused.
-    if (!Caches() || !SmallBlockCache::Keep(m_CacheOwner, p, malloc_usable_size(p)))
-        free(p);
-    return true;
-}
+bool IphoneNewLabelAllocator::TryDeallocate(void* p) { return Release(p); }
 
 bool IphoneNewLabelAllocator::Contains(const void* p)
 {

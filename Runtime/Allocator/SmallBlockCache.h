@@ -58,8 +58,9 @@ public:
             return Missed(lists);
         head = Next(user);
         lists.used[owner][index] = 1;
-        // The next block of the class is cold by now; it is fetched while this one is in use.
-        __builtin_prefetch(head, 1);
+        // Blocks are cold by the time they are taken again, and the next one's link is only read
+        // at the next take, which may follow at once: fetch the block after the next one now.
+        __builtin_prefetch(Skip(user), 1);
         lists.cachedBytes -= roundedSize;
         return user;
     }
@@ -73,7 +74,7 @@ public:
             lists.cachedBytes + capacity > kMaxCachedBytes || (!lists.registered && !Register(lists)))
             return false;
         void*& head = lists.heads[owner][capacity / kClassBytes - 1];
-        SetNext(user, head);
+        SetNext(user, head, head ? Next(head) : nullptr);
         head = user;
         lists.cachedBytes += capacity;
         return true;
@@ -99,13 +100,25 @@ private:
         std::atomic<void*> context;
     };
 
+    // A cached block holds the next block of its list and the one after that (every class has
+    // room for both).
     static void* Next(void* user)
     {
         void* next;
         __builtin_memcpy(&next, user, sizeof(next));
         return next;
     }
-    static void SetNext(void* user, void* next) { __builtin_memcpy(user, &next, sizeof(next)); }
+    static void* Skip(void* user)
+    {
+        void* skip;
+        __builtin_memcpy(&skip, static_cast<char*>(user) + sizeof(void*), sizeof(skip));
+        return skip;
+    }
+    static void SetNext(void* user, void* next, void* skip)
+    {
+        __builtin_memcpy(user, &next, sizeof(next));
+        __builtin_memcpy(static_cast<char*>(user) + sizeof(void*), &skip, sizeof(skip));
+    }
 
     // Always null: the caller allocates anew. Sweeps the unused lists now and then while the
     // thread holds more than its reserve.
