@@ -1,25 +1,9 @@
 #include "Runtime/Allocator/DefaultAllocator.h"
-#include "Runtime/Allocator/PerThreadCounts.h"
-#include "Runtime/Allocator/SmallBlockCache.h"
+#include "Runtime/Allocator/DefaultAllocatorInline.h"
 
 #include <cstring>
 
-namespace
-{
-// Freed bytes a thread may keep as credit; above it, all but half goes back to the shared figure.
-constexpr int64_t kMaxUsedCredit = 256 * 1024;
-// Allocated bytes a thread may owe the shared figure; above it, it pays all of them at once.
-constexpr int64_t kMaxUsedDebit = 256 * 1024;
-
-uint16_t ReadU16(const char* p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void WriteU16(char* p, uint16_t v) { memcpy(p, &v, 2); }
-} // namespace
+using namespace DefaultAllocatorDetail;
 
 template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
@@ -74,58 +58,6 @@ void OrvexDefaultAllocator<LLAllocator>::ReleaseCached(void* user, void* context
 }
 
 template <class LLAllocator>
-__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::ValidRequest(size_t size, int alignment)
-{
-    // Checked so that size + alignment + 7 and the low-level prefix cannot wrap.
-    return size != 0 && size <= kMaxSize && alignment > 0 && alignment <= kMaxAlignment &&
-           (alignment & (alignment - 1)) == 0;
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::UnderlyingSize(size_t size, int alignment)
-{
-    return SmallBlockCache::RoundedSize(size + alignment + 7);
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::LeadGapFor(const char* base, int alignment)
-{
-    const uintptr_t user = reinterpret_cast<uintptr_t>(base) + kHeaderSize;
-    return (alignment - (user & (alignment - 1))) & (alignment - 1);
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::WriteHeader(char* base, size_t size, int alignment)
-{
-    const size_t leadGap = LeadGapFor(base, alignment);
-    char* user = base + leadGap + kHeaderSize;
-    char* header = user - kHeaderSize;
-    WriteU16(header + 0, static_cast<uint16_t>(((size & 0x7fff) << 1) | (leadGap != 0 ? 1 : 0)));
-    WriteU16(header + 2, static_cast<uint16_t>((size >> 15) & 0xffff));
-    WriteU16(header + 4, static_cast<uint16_t>(m_AllocatorNumber & 0xffff));
-    if (leadGap != 0)
-        WriteU16(header - 2, static_cast<uint16_t>(leadGap));
-    SetMarker(user, kHeaderMarker, alignment);
-    return user;
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline typename OrvexDefaultAllocator<LLAllocator>::Header OrvexDefaultAllocator<LLAllocator>::ReadHeader(const void* p)
-{
-    const char* header = static_cast<const char*>(p) - kHeaderSize;
-    const uint16_t w0 = ReadU16(header + 0);
-    const uint16_t w1 = ReadU16(header + 2);
-    const uint16_t w3 = MarkerWord(p).load(std::memory_order_acquire);
-    Header h;
-    h.size = (static_cast<size_t>(w0) >> 1) | (static_cast<size_t>(w1) << 15);
-    h.leadGap = (w0 & 1) ? ReadU16(header - 2) : 0;
-    h.alignment = 1 << (w3 & 0xf);
-    h.allocatorNumber = ReadU16(header + 4);
-    h.marker = static_cast<uint16_t>(w3 >> 4);
-    return h;
-}
-
-template <class LLAllocator>
 void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 {
     if (!ValidRequest(size, alignment))
@@ -141,42 +73,6 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 }
 
 template <class LLAllocator>
-__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::Caches(size_t underlying, int alignment) const
-{
-#if ORVEX_SANITIZE
-    return false; // the sanitizer sees each block come from and go to the C library
-#else
-    // A cached block holds two links past its header, so the smallest class is left out.
-    return m_CacheOwner >= 0 && alignment <= 16 && underlying >= 2 * SmallBlockCache::kClassBytes &&
-           underlying <= SmallBlockCache::kMaxCapacity;
-#endif
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::TakeCached(size_t size, int alignment, size_t underlying)
-{
-    if (!Caches(underlying, alignment))
-        return nullptr;
-    void* cached = SmallBlockCache::Take(m_CacheOwner, underlying);
-    if (!cached)
-        return nullptr;
-    char* base = static_cast<char*>(cached) - ReadHeader(cached).leadGap - kHeaderSize;
-    void* user = WriteHeader(base, size, alignment);
-    // Another alignment may move the user pointer within the block, and its bit with it.
-    if (user != cached)
-    {
-        m_Table.Remove(cached);
-        if (!m_Table.Insert(user))
-        {
-            LLAllocator::Free(base);
-            return nullptr;
-        }
-    }
-    Count(size, alignment);
-    return user;
-}
-
-template <class LLAllocator>
 void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t size, int alignment)
 {
     if (!m_Table.Insert(user))
@@ -186,36 +82,6 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
     }
     Count(size, alignment);
     return user;
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Count(size_t size, int alignment)
-{
-    // The common case in one go: the thread is entered and its share stays within its bounds.
-    if (std::atomic<int64_t>* shares = m_AllSlots ? PerThreadCounts::LocalShares() : nullptr)
-    {
-        const int64_t share = shares[m_UsedSlot].load(std::memory_order_relaxed) + static_cast<int64_t>(size);
-        if (share <= kMaxUsedDebit)
-        {
-            shares[m_UsedSlot].store(share, std::memory_order_relaxed);
-            PerThreadCounts::AddTo(shares[m_CountSlot], 1);
-            PerThreadCounts::AddTo(shares[m_OverheadSlot], alignment + 7);
-            if (share > 0)
-                NotePeak(share);
-            return;
-        }
-    }
-    CountUsed(static_cast<int64_t>(size));
-    if (m_CountSlot >= 0)
-    {
-        PerThreadCounts::Add(m_CountSlot, 1);
-        PerThreadCounts::Add(m_OverheadSlot, alignment + 7);
-    }
-    else
-    {
-        m_Overhead.fetch_add(alignment + 7, std::memory_order_relaxed);
-        m_Count.fetch_add(1, std::memory_order_relaxed);
-    }
 }
 
 template <class LLAllocator>
@@ -243,33 +109,6 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::U
         m_Overhead.fetch_sub(alignment + 7, std::memory_order_relaxed);
         m_Count.fetch_sub(1, std::memory_order_relaxed);
     }
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::CountUsed(int64_t size)
-{
-    if (m_UsedSlot < 0)
-        return RaisePeak(m_Used.fetch_add(size, std::memory_order_relaxed) + size);
-    const int64_t before = PerThreadCounts::Local(m_UsedSlot);
-    const int64_t share = before + size;
-    if (share <= kMaxUsedDebit)
-    {
-        PerThreadCounts::Add(m_UsedSlot, size);
-        if (share > 0)
-            NotePeak(share);
-        return;
-    }
-    // The whole debt moves to the shared figure.
-    PerThreadCounts::Add(m_UsedSlot, -before);
-    RaisePeak(m_Used.fetch_add(share, std::memory_order_relaxed) + share);
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::NotePeak(int64_t share)
-{
-    const int64_t used = m_Used.load(std::memory_order_relaxed) + share;
-    if (used > static_cast<int64_t>(m_Peak.load(std::memory_order_relaxed)))
-        RaisePeak(used);
 }
 
 template <class LLAllocator>
@@ -369,19 +208,6 @@ __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::I
     // A set bit means the address is a block of ours, live or waiting in a thread's cache: its
     // header may be read, and its marker tells which.
     return m_Table.Contains(p) && (MarkerWord(p).load(std::memory_order_acquire) >> 4) == kHeaderMarker;
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline std::atomic_ref<uint16_t> OrvexDefaultAllocator<LLAllocator>::MarkerWord(const void* p)
-{
-    return std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(const_cast<char*>(static_cast<const char*>(p)) - 2));
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::SetMarker(void* p, uint16_t marker, int alignment)
-{
-    // The alignment is a power of two: its lowest set bit is its highest.
-    MarkerWord(p).store(static_cast<uint16_t>((marker << 4) | (__builtin_ctz(alignment) & 0xf)), std::memory_order_release);
 }
 
 template <class LLAllocator>

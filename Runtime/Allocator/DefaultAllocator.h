@@ -50,29 +50,33 @@ public:
         uint16_t allocatorNumber;
         uint16_t marker;
     };
-    static Header ReadHeader(const void* p);
+    static inline Header ReadHeader(const void* p);   // in DefaultAllocatorInline.h
+
+    // Allocate's path for a block of the calling thread's cache (DefaultAllocatorInline.h); null
+    // when the cache holds none for the request, and Allocate does the rest.
+    __attribute__((always_inline)) inline void* AllocateCached(size_t size, int alignment);
 
 private:
-    __attribute__((always_inline)) bool IsOwnLiveBlock(const void* p) const;
-    __attribute__((always_inline)) static bool ValidRequest(size_t size, int alignment);
-    __attribute__((always_inline)) static size_t UnderlyingSize(size_t size, int alignment);
-    __attribute__((always_inline)) static size_t LeadGapFor(const char* base, int alignment);
-    __attribute__((always_inline)) void* WriteHeader(char* base, size_t size, int alignment);
+    __attribute__((always_inline)) inline bool IsOwnLiveBlock(const void* p) const;
+    __attribute__((always_inline)) inline static bool ValidRequest(size_t size, int alignment);
+    __attribute__((always_inline)) inline static size_t UnderlyingSize(size_t size, int alignment);
+    __attribute__((always_inline)) inline static size_t LeadGapFor(const char* base, int alignment);
+    __attribute__((always_inline)) inline void* WriteHeader(char* base, size_t size, int alignment);
     // Enters a fresh block into the table and the statistics; frees it and gives null when the
     // table cannot take it.
     void* Adopt(char* base, void* user, size_t size, int alignment);
-    __attribute__((always_inline)) bool Caches(size_t underlying, int alignment) const;
-    __attribute__((always_inline)) void* TakeCached(size_t size, int alignment, size_t underlying);
+    __attribute__((always_inline)) inline bool Caches(size_t underlying, int alignment) const;
+    __attribute__((always_inline)) inline void* TakeCached(size_t size, int alignment, size_t underlying);
     // The header's last word, read and written atomically: other threads test it in Contains.
-    __attribute__((always_inline)) static std::atomic_ref<uint16_t> MarkerWord(const void* p);
-    __attribute__((always_inline)) static void SetMarker(void* p, uint16_t marker, int alignment);
-    __attribute__((always_inline)) void Count(size_t size, int alignment);
-    __attribute__((always_inline)) void Uncount(size_t size, int alignment);
-    __attribute__((always_inline)) void CountUsed(int64_t size);
-    __attribute__((always_inline)) void UncountUsed(int64_t size);
+    __attribute__((always_inline)) inline static std::atomic_ref<uint16_t> MarkerWord(const void* p);
+    __attribute__((always_inline)) inline static void SetMarker(void* p, uint16_t marker, int alignment);
+    __attribute__((always_inline)) inline void Count(size_t size, int alignment);
+    __attribute__((always_inline)) inline void Uncount(size_t size, int alignment);
+    __attribute__((always_inline)) inline void CountUsed(int64_t size);
+    __attribute__((always_inline)) inline void UncountUsed(int64_t size);
     void RaisePeak(int64_t used);
     // Raises the peak to the used bytes as this thread sees them, its share being debt.
-    __attribute__((always_inline)) void NotePeak(int64_t share);
+    __attribute__((always_inline)) inline void NotePeak(int64_t share);
     // Gives a block of the thread caches back to the C library (context: the allocator, or null).
     static void ReleaseCached(void* user, void* context);
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Allocator/DefaultAllocator.h"
+#include "Runtime/Allocator/DefaultAllocatorInline.h"
 #include "Runtime/Allocator/NewLabelAllocator.h"
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -119,13 +120,15 @@ const char* GetMemLabelName(MemLabelId label)
     return kLabelNames[label];
 }
 
-MemoryManager::MemoryManager() : m_TLSAllocator(nullptr), m_Allocators(), m_NumAllocators(0), m_LabelAllocators()
+MemoryManager::MemoryManager()
+    : m_TLSAllocator(nullptr), m_Allocators(), m_NumAllocators(0), m_LabelAllocators(), m_DefaultAllocators(),
+      m_LabelDefaultAllocator()
 {
     LowLevelAllocator::KeepReleasedMemory();
     m_TLSAllocator = BootstrapNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
     m_Allocators[m_NumAllocators++] = m_TLSAllocator;
 
-    BaseAllocator* defaultAllocator = BootstrapNew<DefaultAllocator>("ALLOC_DEFAULT");
+    DefaultAllocator* defaultAllocator = BootstrapNew<DefaultAllocator>("ALLOC_DEFAULT");
     m_Allocators[m_NumAllocators++] = defaultAllocator;
     for (int label = 0; label < kMemLabelSeperator; ++label)
         m_LabelAllocators[label] = defaultAllocator;
@@ -137,20 +140,29 @@ MemoryManager::MemoryManager() : m_TLSAllocator(nullptr), m_Allocators(), m_NumA
     m_Allocators[m_NumAllocators++] = newDelete;
     m_LabelAllocators[kMemNewDelete] = newDelete;
 
-    BaseAllocator* gameObject = BootstrapNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    DefaultAllocator* gameObject = BootstrapNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
     m_Allocators[m_NumAllocators++] = gameObject;
     m_LabelAllocators[kMemBaseObject] = gameObject;
 
-    BaseAllocator* gfx = BootstrapNew<DefaultAllocator>("ALLOC_GFX");
+    DefaultAllocator* gfx = BootstrapNew<DefaultAllocator>("ALLOC_GFX");
     m_Allocators[m_NumAllocators++] = gfx;
     for (MemLabelId label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                              kMemBatchedGeometry, kMemTexture})
         m_LabelAllocators[label] = gfx;
 
-    BaseAllocator* profiler = BootstrapNew<DefaultAllocator>("ALLOC_PROFILER");
+    DefaultAllocator* profiler = BootstrapNew<DefaultAllocator>("ALLOC_PROFILER");
     m_Allocators[m_NumAllocators++] = profiler;
     for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = profiler;
+
+    DefaultAllocator* defaults[] = {defaultAllocator, gameObject, gfx, profiler};
+    static_assert(sizeof(defaults) / sizeof(defaults[0]) <= kMaxDefaultAllocators, "every default allocator has an index");
+    for (int i = 0; i < kMaxDefaultAllocators; ++i)
+        m_DefaultAllocators[i] = defaults[i];
+    for (int label = 0; label < kMemLabelCount; ++label)
+        for (int i = 0; i < kMaxDefaultAllocators; ++i)
+            if (m_DefaultAllocators[i] && m_LabelAllocators[label] == m_DefaultAllocators[i])
+                m_LabelDefaultAllocator[label] = static_cast<uint8_t>(i + 1);
 }
 
 MemoryManager& GetMemoryManager()
@@ -190,6 +202,12 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
 {
     if (size == 0)
         return nullptr;
+#if !ORVEX_SANITIZE
+    if (label >= 0 && label < kMemLabelCount)
+        if (const uint8_t index = m_LabelDefaultAllocator[label]; index != 0)
+            if (void* cached = m_DefaultAllocators[index - 1]->AllocateCached(size, alignment > 0 ? alignment : kDefaultMemoryAlignment))
+                return cached;
+#endif
     void* p = nullptr;
     BaseAllocator* allocator = GetAllocator(label);
     if (__builtin_expect(allocator != nullptr, 1) && NormalizeAlignment(alignment))

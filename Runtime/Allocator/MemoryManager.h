@@ -9,6 +9,9 @@
 #include "Runtime/Allocator/MemLabels.h"
 
 class BaseAllocator;
+class LowLevelAllocator;
+template <class LLAllocator>
+class OrvexDefaultAllocator;
 
 enum AllocateOptions
 {
@@ -84,6 +87,11 @@ private:
     BaseAllocator* m_Allocators[kMaxAllocators];
     int m_NumAllocators;
     BaseAllocator* m_LabelAllocators[kMemLabelCount];
+    // Labels routed to a default allocator name it (index + 1, 0 for none), so that the entry
+    // points can take a cached block of it without a virtual call.
+    enum { kMaxDefaultAllocators = 4 };
+    OrvexDefaultAllocator<LowLevelAllocator>* m_DefaultAllocators[kMaxDefaultAllocators];
+    uint8_t m_LabelDefaultAllocator[kMemLabelCount];
 };
 
 MemoryManager& GetMemoryManager();

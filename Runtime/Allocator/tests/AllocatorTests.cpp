@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/DefaultAllocator.h"
+#include "Runtime/Allocator/DefaultAllocatorInline.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
 
