@@ -1,24 +1,30 @@
 #pragma once
-// A bit per 8-byte address over the 48-bit user address space, telling which addresses are live
+// A mark per 8-byte address over the 48-bit user address space, telling which addresses are live
 // block pointers. Four levels, created zero-filled on demand and kept once made: a heap that
 // empties and fills again (a level load, a frame's allocations) would otherwise free and zero the
-// same tables over and over. Lock-free: levels are published with a compare-and-swap and bits
+// same tables over and over. Lock-free: levels are published with a compare-and-swap and marks
 // are set and cleared atomically, so threads need no common lock to allocate and free.
+//
+// The marks are bits by default. With a byte per block (for blocks aligned to 16 bytes) no two
+// blocks share a mark's memory, so a mark is set with a plain store instead of a locked
+// instruction, at four times the table's size.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
-template <class LLAllocator>
+template <class LLAllocator, bool kBytePerBlock = false>
 class AllocationBlockTable
 {
 public:
-    // Address bits per level, from the top: root, second, third level, leaf word, bit in word.
+    // Address bits per level, from the top: root, second, third level, leaf word, mark in word.
+    // A leaf covers 16 KB either way.
     enum
     {
-        kGranularityBits = 3,
-        kBitBits = 5,
-        kWordBits = 6,
+        kGranularityBits = kBytePerBlock ? 4 : 3,
+        kBitBits = kBytePerBlock ? 0 : 5,
+        kWordBits = kBytePerBlock ? 10 : 6,
         kThirdBits = 10,
         kSecondBits = 12,
         kRootBits = 12,
@@ -33,7 +39,7 @@ public:
 
     bool Contains(const void* p) const
     {
-        const std::atomic<uint32_t>* word = FindWord(p);
+        const Word* word = FindWord(p);
         return word && (word->load(std::memory_order_acquire) & BitMask(reinterpret_cast<uintptr_t>(p))) != 0;
     }
 
@@ -44,7 +50,7 @@ public:
         const uintptr_t a = reinterpret_cast<uintptr_t>(p);
         if (Leaf* hinted = HintedLeaf(a); __builtin_expect(hinted != nullptr && Addressable(a), 1))
         {
-            hinted->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
+            Mark(hinted->words[WordIndex(a)], a);
             return true;
         }
         return InsertWalking(p);
@@ -54,23 +60,37 @@ public:
     // only one sees true.
     bool Remove(const void* p)
     {
-        std::atomic<uint32_t>* word = const_cast<std::atomic<uint32_t>*>(FindWord(p));
+        Word* word = const_cast<Word*>(FindWord(p));
         if (!word)
             return false;
-        const uint32_t mask = BitMask(reinterpret_cast<uintptr_t>(p));
+        const WordValue mask = BitMask(reinterpret_cast<uintptr_t>(p));
         if (!(word->load(std::memory_order_relaxed) & mask))
             return false;
-        return (word->fetch_and(~mask, std::memory_order_acq_rel) & mask) != 0;
+        if constexpr (kBytePerBlock)
+            return word->exchange(0, std::memory_order_acq_rel) != 0;
+        else
+            return (word->fetch_and(~mask, std::memory_order_acq_rel) & mask) != 0;
     }
 
     // Bytes the tables take, counted as the allocator's overhead.
     size_t TableBytes() const { return m_TableBytes.load(std::memory_order_relaxed); }
 
 private:
+    typedef std::conditional_t<kBytePerBlock, uint8_t, uint32_t> WordValue;
+    typedef std::atomic<WordValue> Word;
     struct Leaf
     {
-        std::atomic<uint32_t> words[1 << kWordBits];
+        Word words[1 << kWordBits];
     };
+
+    // A byte is the block's alone: no other thread writes it while this one makes the block.
+    static void Mark(Word& word, uintptr_t a)
+    {
+        if constexpr (kBytePerBlock)
+            word.store(1, std::memory_order_release);
+        else
+            word.fetch_or(BitMask(a), std::memory_order_release);
+    }
     struct Third
     {
         std::atomic<Leaf*> entries[1 << kThirdBits];
@@ -103,7 +123,7 @@ private:
         if (!leaf)
             return false;
         Hint(a, leaf);
-        leaf->words[WordIndex(a)].fetch_or(BitMask(a), std::memory_order_release);
+        Mark(leaf->words[WordIndex(a)], a);
         return true;
     }
     static size_t RootIndex(uintptr_t a) { return (a >> (kAddressBits - kRootBits)) & ((1u << kRootBits) - 1); }
@@ -113,7 +133,13 @@ private:
     }
     static size_t ThirdIndex(uintptr_t a) { return (a >> (kGranularityBits + kBitBits + kWordBits)) & ((1u << kThirdBits) - 1); }
     static size_t WordIndex(uintptr_t a) { return (a >> (kGranularityBits + kBitBits)) & ((1u << kWordBits) - 1); }
-    static uint32_t BitMask(uintptr_t a) { return 1u << ((a >> kGranularityBits) & ((1u << kBitBits) - 1)); }
+    static WordValue BitMask(uintptr_t a)
+    {
+        if constexpr (kBytePerBlock)
+            return 1;
+        else
+            return 1u << ((a >> kGranularityBits) & ((1u << kBitBits) - 1));
+    }
 
     // The leaf this thread last used, by table and leaf number: blocks freed one after another
     // mostly lie close together. Leaves live as long as their table, and a table's number is
@@ -136,7 +162,7 @@ private:
     }
     void Hint(uintptr_t a, Leaf* leaf) const { HintSlot() = LeafHint{ m_Id, LeafNumber(a), leaf }; }
 
-    const std::atomic<uint32_t>* FindWord(const void* p) const
+    const Word* FindWord(const void* p) const
     {
         const uintptr_t a = reinterpret_cast<uintptr_t>(p);
         if (const Leaf* hinted = HintedLeaf(a); __builtin_expect(hinted != nullptr && Addressable(a), 1))
@@ -144,7 +170,7 @@ private:
         return FindWordWalking(p);
     }
 
-    __attribute__((noinline)) const std::atomic<uint32_t>* FindWordWalking(const void* p) const
+    __attribute__((noinline)) const Word* FindWordWalking(const void* p) const
     {
         uintptr_t a;
         if (!Addressable(p, a))

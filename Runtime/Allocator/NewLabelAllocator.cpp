@@ -12,6 +12,15 @@ namespace
 {
 // The C library's blocks are aligned to this already.
 const int kSystemAlignment = 16;
+
+// The block table keeps a mark per 16 bytes: requests in whole 16-byte units make every C library
+// hand out blocks on that grid (some give 8-byte aligned blocks for the smallest sizes).
+size_t WholeUnits(size_t size)
+{
+    if (size == 0)
+        return kSystemAlignment;
+    return size <= ~size_t(0) - (kSystemAlignment - 1) ? (size + kSystemAlignment - 1) & ~size_t(kSystemAlignment - 1) : size;
+}
 } // namespace
 
 void IphoneNewLabelAllocator::SeeCapacity(size_t roundedSize, void* block)
@@ -65,7 +74,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
     }
     if (!p)
     {
-        p = SystemAllocate(size, alignment);
+        p = SystemAllocate(WholeUnits(size), alignment);
         if (!p)
             return nullptr;
         if (small)
@@ -95,7 +104,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
         return moved;
     }
     m_Table.Remove(p);
-    void* moved = realloc(p, size);
+    void* moved = realloc(p, WholeUnits(size));
     if (!moved)
     {
         m_Table.Insert(p);

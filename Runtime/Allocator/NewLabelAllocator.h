@@ -1,8 +1,9 @@
 #pragma once
 // Allocator behind the global new and delete: plain C library blocks. It keeps no counts, but
 // records its block starts so that ownership is an exact answer for any address. No lock: the
-// table is lock-free, the C library is thread-safe, and small freed blocks wait in the freeing
-// thread's cache (out of the table) for the next small allocation.
+// table is lock-free (a byte per block, so recording one is a plain store), the C library is
+// thread-safe, and small freed blocks wait in the freeing thread's cache (out of the table) for
+// the next small allocation.
 
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -76,6 +77,6 @@ private:
 #endif
     }
 
-    AllocationBlockTable<LowLevelAllocator> m_Table;
+    AllocationBlockTable<LowLevelAllocator, true> m_Table;   // C library blocks lie on a 16-byte grid
     int m_CacheOwner;   // index of this allocator's lists in the thread caches; -1: no caching
 };

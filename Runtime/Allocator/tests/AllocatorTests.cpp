@@ -58,6 +58,24 @@ TEST(BlockTableTest, CoversFortyEightBitAddresses)
     EXPECT_EQ(table.TableBytes(), tableBytes);
 }
 
+// A byte per block: neighbours on the 16-byte grid are apart, and addresses off it are refused.
+TEST(BlockTableTest, BytePerBlockTableKeepsBlocksOnItsGrid)
+{
+    AllocationBlockTable<LowLevelAllocator, true> table;
+    const uintptr_t addresses[] = {0x1000, 0x55d0'1234'5670, 0x7fff'ffff'fff0};
+    for (uintptr_t a : addresses)
+        ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a)));
+    EXPECT_FALSE(table.Insert(reinterpret_cast<void*>(uintptr_t(0x2008))));
+    for (uintptr_t a : addresses)
+    {
+        EXPECT_TRUE(table.Contains(reinterpret_cast<void*>(a))) << std::hex << a;
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a + 16))) << std::hex << a;
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a + 8))) << std::hex << a;
+        EXPECT_TRUE(table.Remove(reinterpret_cast<void*>(a))) << std::hex << a;
+        EXPECT_FALSE(table.Remove(reinterpret_cast<void*>(a))) << "removed twice " << std::hex << a;
+    }
+}
+
 // Several tables used in turn on one thread, as an object and its strings are: every address lies
 // in the same leaf region, so a hint that crossed tables would mark or find it in the wrong one.
 TEST(BlockTableTest, TablesUsedInTurnKeepTheirOwnBlocks)

@@ -116,6 +116,27 @@ TEST(MemoryManagerTest, ReleaseUnderAnotherLabelReachesTheOwner)
     ReleaseWithLabel(q, kMemNewDelete);
 }
 
+// Some C libraries hand out 8-byte aligned blocks for the smallest sizes; the new/delete label's
+// blocks must stay its own through every size (the suite also runs over those libraries).
+TEST(MemoryManagerTest, NewDeleteBlocksStayOwnedAtEverySize)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    for (size_t size : {size_t(1), size_t(5), size_t(8), size_t(9), size_t(24), size_t(600), size_t(1000)})
+    {
+        void* p = AllocateWithLabel(size, kMemNewDelete, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(OwnerName(p), "IOS new_delete") << size;
+        for (size_t to : {size_t(3), size_t(700), size_t(7)})
+        {
+            p = ReallocateAlignedWithLabel(p, to, 16, kMemNewDelete, 0, __FILE__, __LINE__);
+            ASSERT_NE(p, nullptr);
+            EXPECT_STREQ(OwnerName(p), "IOS new_delete") << size << " -> " << to;
+        }
+        ReleaseWithLabel(p, kMemNewDelete);
+        EXPECT_STREQ(OwnerName(p), "none") << size;
+    }
+}
+
 TEST(MemoryManagerTest, ZeroSizes)
 {
     ConsoleCapture console;
