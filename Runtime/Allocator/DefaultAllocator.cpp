@@ -85,49 +85,6 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
 }
 
 template <class LLAllocator>
-__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Uncount(size_t size, int alignment)
-{
-    if (std::atomic<int64_t>* shares = m_AllSlots ? PerThreadCounts::LocalShares() : nullptr)
-    {
-        const int64_t used = shares[m_UsedSlot].load(std::memory_order_relaxed);
-        if (static_cast<int64_t>(size) - used <= kMaxUsedCredit)
-        {
-            PerThreadCounts::AddTo(shares[m_UsedSlot], -static_cast<int64_t>(size));
-            PerThreadCounts::AddTo(shares[m_CountSlot], -1);
-            PerThreadCounts::AddTo(shares[m_OverheadSlot], -(alignment + 7));
-            return;
-        }
-    }
-    UncountUsed(static_cast<int64_t>(size));
-    if (m_CountSlot >= 0)
-    {
-        PerThreadCounts::Add(m_CountSlot, -1);
-        PerThreadCounts::Add(m_OverheadSlot, -(alignment + 7));
-    }
-    else
-    {
-        m_Overhead.fetch_sub(alignment + 7, std::memory_order_relaxed);
-        m_Count.fetch_sub(1, std::memory_order_relaxed);
-    }
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::UncountUsed(int64_t size)
-{
-    if (m_UsedSlot < 0)
-    {
-        m_Used.fetch_sub(size, std::memory_order_relaxed);
-        return;
-    }
-    const int64_t credit = size - PerThreadCounts::Local(m_UsedSlot);
-    if (credit <= kMaxUsedCredit)
-        return PerThreadCounts::Add(m_UsedSlot, -size);
-    const int64_t kept = kMaxUsedCredit / 2;
-    m_Used.fetch_sub(credit - kept, std::memory_order_relaxed);
-    PerThreadCounts::Add(m_UsedSlot, -kept - PerThreadCounts::Local(m_UsedSlot));
-}
-
-template <class LLAllocator>
 void OrvexDefaultAllocator<LLAllocator>::RaisePeak(int64_t used)
 {
     const size_t value = used > 0 ? static_cast<size_t>(used) : 0;
@@ -147,25 +104,7 @@ void OrvexDefaultAllocator<LLAllocator>::Deallocate(void* p)
 template <class LLAllocator>
 bool OrvexDefaultAllocator<LLAllocator>::TryDeallocate(void* p)
 {
-    if (!IsOwnLiveBlock(p))
-        return false;
-    const Header h = ReadHeader(p);
-    char* base = static_cast<char*>(p) - h.leadGap - kHeaderSize;
-    if (Caches(UnderlyingSize(h.size, h.alignment), h.alignment))
-    {
-        // Marked free first: from here on no thread finds it live, and this thread may reuse it.
-        SetMarker(p, kFreedMarker, h.alignment);
-        if (SmallBlockCache::Keep(m_CacheOwner, p, UnderlyingSize(h.size, h.alignment)))
-        {
-            Uncount(h.size, h.alignment);
-            return true;
-        }
-    }
-    // Out of the table before the C library may hand the address to another thread.
-    m_Table.Remove(p);
-    Uncount(h.size, h.alignment);
-    LLAllocator::Free(base);
-    return true;
+    return Release(p);
 }
 
 template <class LLAllocator>
@@ -200,14 +139,6 @@ template <class LLAllocator>
 bool OrvexDefaultAllocator<LLAllocator>::Contains(const void* p)
 {
     return IsOwnLiveBlock(p);
-}
-
-template <class LLAllocator>
-__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::IsOwnLiveBlock(const void* p) const
-{
-    // A set bit means the address is a block of ours, live or waiting in a thread's cache: its
-    // header may be read, and its marker tells which.
-    return m_Table.Contains(p) && (MarkerWord(p).load(std::memory_order_acquire) >> 4) == kHeaderMarker;
 }
 
 template <class LLAllocator>

@@ -55,6 +55,8 @@ public:
     // Allocate's path for a block of the calling thread's cache (DefaultAllocatorInline.h); null
     // when the cache holds none for the request, and Allocate does the rest.
     __attribute__((always_inline)) inline void* AllocateCached(size_t size, int alignment);
+    // The body of TryDeallocate, inline for the memory manager's entry points.
+    __attribute__((always_inline)) inline bool Release(void* p);
 
 private:
     __attribute__((always_inline)) inline bool IsOwnLiveBlock(const void* p) const;

@@ -273,6 +273,13 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
 #if ORVEX_SANITIZE
     free(ptr);
 #else
+    if (label >= 0 && label < kMemLabelCount)
+        if (const uint8_t index = m_LabelDefaultAllocator[label]; index != 0)
+        {
+            if (__builtin_expect(!m_DefaultAllocators[index - 1]->Release(ptr), 0))
+                DeallocateUnknown(ptr);
+            return;
+        }
     BaseAllocator* allocator = GetAllocator(label);
     if (__builtin_expect(!(allocator && allocator->TryDeallocate(ptr)), 0))
         DeallocateUnknown(ptr);
