@@ -115,10 +115,8 @@ void FileCacherRead::FillBlock(uint8_t* data, size_t block)
     std::memcpy(data, m_Window + (block - m_WindowFirstBlock) * m_CacheSize, valid);
 }
 
-FileCacherRead::CacheBlock* FileCacherRead::FindBlock(size_t block)
+FileCacherRead::CacheBlock* FileCacherRead::SearchBlock(size_t block)
 {
-    if (m_LastBlock < m_Blocks.size() && m_Blocks[m_LastBlock].index == block)
-        return &m_Blocks[m_LastBlock];
     for (CacheBlock& entry : m_Blocks)
         if (entry.index == block)
             return &entry;
@@ -137,9 +135,23 @@ uint8_t* FileCacherRead::TakeBuffer()
     return buffer ? buffer : AllocateCacheBlock(m_CacheSize);
 }
 
+// The block locked last is taken without a search; the rest stays out of this path so that it
+// needs no stack frame.
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    CacheBlock* found = FindBlock(block);
+    if (CacheBlock* last = LastBlockIf(block))
+    {
+        last->lockCount++;
+        *begin = last->data;
+        *end = last->end;
+        return;
+    }
+    LockOtherBlock(block, begin, end);
+}
+
+void FileCacherRead::LockOtherBlock(size_t block, uint8_t** begin, uint8_t** end)
+{
+    CacheBlock* found = SearchBlock(block);
     if (found == nullptr)
     {
         if (m_Blocks.size() >= m_MaxBlocks)
@@ -147,6 +159,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
         CacheBlock fresh;
         fresh.index = block;
         fresh.data = TakeBuffer();
+        fresh.end = fresh.data + ValidBytesOfBlock(block);
         FillBlock(fresh.data, block);
         m_Blocks.push_back(fresh);
         found = &m_Blocks.back();
@@ -155,12 +168,14 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
     found->lastUsed = ++m_UseCounter;
     found->lockCount++;
     *begin = found->data;
-    *end = found->data + ValidBytesOfBlock(block);
+    *end = found->end;
 }
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    CacheBlock* found = FindBlock(block);
+    CacheBlock* found = LastBlockIf(block);
+    if (found == nullptr)
+        found = SearchBlock(block);
     if (found == nullptr)
         return;
     found->lockCount--;

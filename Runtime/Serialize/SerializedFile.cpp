@@ -336,14 +336,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, size_t data
     return true;
 }
 
-const SerializedFile::ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType pathID) const
+const SerializedFile::ObjectInfo* SerializedFile::SearchObject(LocalIdentifierInFileType pathID) const
 {
-    const size_t next = m_LastFoundObject.load(std::memory_order_relaxed) + 1;
-    if (next < m_Objects.size() && m_Objects[next].pathID == pathID)
-    {
-        m_LastFoundObject.store(next, std::memory_order_relaxed);
-        return &m_Objects[next];
-    }
     auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                   [](const ObjectInfo& info, LocalIdentifierInFileType id) { return info.pathID < id; });
     if (found == m_Objects.end() || found->pathID != pathID)
