@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
+#include <cstdint>
 #include <cstring>
 
 // Read cursor over a CacheReaderBase, confined to the byte range of one object.
@@ -57,8 +58,16 @@ public:
             ReadBulk(static_cast<uint8_t*>(data), size);
     }
 
-    // The next size bytes where they lie whole in the locked block, else null; the cursor stays.
-    const uint8_t* PeekInBlock(size_t size) const { return FitsInBlock(size) ? m_Cursor : nullptr; }
+    // The next size bytes, consumed, where they lie whole in the locked block at a multiple of
+    // alignment; else null and the cursor stays.
+    const uint8_t* TakeInBlock(size_t size, size_t alignment)
+    {
+        if (!FitsInBlock(size) || reinterpret_cast<uintptr_t>(m_Cursor) % alignment != 0)
+            return nullptr;
+        const uint8_t* taken = m_Cursor;
+        m_Cursor += size;
+        return taken;
+    }
     void Skip(size_t size)
     {
         if (FitsInBlock(size))
@@ -119,11 +128,14 @@ private:
     {
         m_Block = block;
         m_BlockStart = block * m_CacheSize;
-        m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+        // Through locals, so that the reader's own fields are not exposed to the call.
+        uint8_t* begin;
+        uint8_t* end;
+        m_Cacher->LockCacheBlock(block, &begin, &end);
         // The block never reaches past the object's range.
         size_t allowed = m_MaximumPosition > m_BlockStart ? m_MaximumPosition - m_BlockStart : 0;
-        if (static_cast<size_t>(m_CacheEnd - m_CacheStart) > allowed)
-            m_CacheEnd = m_CacheStart + allowed;
+        m_CacheStart = begin;
+        m_CacheEnd = static_cast<size_t>(end - begin) > allowed ? begin + allowed : end;
     }
     void UnlockBlock()
     {

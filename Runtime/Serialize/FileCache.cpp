@@ -164,7 +164,7 @@ void FileCacherRead::LockOtherBlock(size_t block, uint8_t** begin, uint8_t** end
         m_Blocks.push_back(fresh);
         found = &m_Blocks.back();
     }
-    m_LastBlock = static_cast<size_t>(found - m_Blocks.data());
+    m_LastBlock = found;
     found->lastUsed = ++m_UseCounter;
     found->lockCount++;
     *begin = found->data;
@@ -185,11 +185,16 @@ void FileCacherRead::UnlockCacheBlock(size_t block)
 
 void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
 {
+    // Use stamps are unique and never the largest value, so the first unlocked entry always takes it.
     CacheBlock* oldest = nullptr;
+    uint64_t oldestUse = ~uint64_t(0);
     for (CacheBlock& entry : m_Blocks)
     {
-        if (entry.lockCount == 0 && (oldest == nullptr || entry.lastUsed < oldest->lastUsed))
+        if (entry.lockCount == 0 && entry.lastUsed < oldestUse)
+        {
             oldest = &entry;
+            oldestUse = entry.lastUsed;
+        }
     }
     if (oldest == nullptr)
         return;
@@ -198,13 +203,13 @@ void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
         FreeCacheBlock(m_SpareBuffer);
     m_SpareBuffer = oldest->data;
     // The last entry takes the freed place, so the entries stay packed.
-    const size_t freed = static_cast<size_t>(oldest - m_Blocks.data());
-    if (freed != m_Blocks.size() - 1)
-        *oldest = m_Blocks.back();
-    if (m_LastBlock == m_Blocks.size() - 1)
-        m_LastBlock = freed;
-    else if (m_LastBlock == freed)
-        m_LastBlock = m_Blocks.size();
+    CacheBlock* back = &m_Blocks.back();
+    if (m_LastBlock == oldest)
+        m_LastBlock = nullptr;
+    else if (m_LastBlock == back)
+        m_LastBlock = oldest;
+    if (oldest != back)
+        *oldest = *back;
     m_Blocks.pop_back();
 }
 

@@ -83,16 +83,17 @@ private:
 
     CacheBlock* LastBlockIf(size_t block)
     {
-        return m_LastBlock < m_Blocks.size() && m_Blocks[m_LastBlock].index == block ? &m_Blocks[m_LastBlock] : nullptr;
+        return m_LastBlock != nullptr && m_LastBlock->index == block ? m_LastBlock : nullptr;
     }
     CacheBlock* SearchBlock(size_t block);
 
     // Few entries (the maximum plus what is locked beyond it), so a search is a short scan.
     std::vector<CacheBlock> m_Blocks;
-    // The block locked last: the objects of a file are read one after another, mostly from the
-    // block the previous one ended in. It always holds the newest use stamp, so locking it again
-    // needs no new one to keep the order of eviction.
-    size_t m_LastBlock = 0;
+    // The entry locked last (null when it was freed): the objects of a file are read one after
+    // another, mostly from the block the previous one ended in. It always holds the newest use
+    // stamp, so locking it again needs no new one to keep the order of eviction. Points into
+    // m_Blocks, so every change that moves entries sets it again.
+    CacheBlock* m_LastBlock = nullptr;
     // A freed block buffer kept for the next block to be read.
     uint8_t* m_SpareBuffer = nullptr;
     uint8_t* m_Window = nullptr;

@@ -115,6 +115,10 @@ private:
     mutable std::atomic<size_t> m_LastFoundObject{0};
     std::vector<FileIdentifier> m_Externals;
     bool m_MayHoldGlobalManagers = false;
+    // The class hierarchy is fixed once the classes are initialised, and a file's objects mostly
+    // come in runs of one class: the last class found not to be a global manager is not asked
+    // about again. Only ReadObject, which is never run on one file at once, uses it.
+    int m_LastClassNotAManager = -1;
     std::string m_Path;
     std::string m_VersionString;
     size_t m_BaseOffset = 0;

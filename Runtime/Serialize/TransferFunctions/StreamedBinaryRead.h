@@ -184,12 +184,10 @@ private:
         const size_t bytes = size * sizeof(Element);
         if constexpr (requires(const Element* p) { data.assign(p, p); })
         {
-            const uint8_t* inBlock = m_Cache.PeekInBlock(bytes);
-            if (inBlock != nullptr && reinterpret_cast<uintptr_t>(inBlock) % alignof(Element) == 0)
+            if (const uint8_t* inBlock = m_Cache.TakeInBlock(bytes, alignof(Element)))
             {
                 const Element* first = reinterpret_cast<const Element*>(inBlock);
                 AssignElements(data, first, size);
-                m_Cache.Skip(bytes);
                 return;
             }
         }
