@@ -4,42 +4,6 @@
 
 #include <algorithm>
 
-BlockCacheReader::~BlockCacheReader()
-{
-    UnlockBlock();
-}
-
-void BlockCacheReader::InitRead(CacheReaderBase& cacher, size_t position, size_t size)
-{
-    UnlockBlock();
-    m_Cacher = &cacher;
-    m_CacheSize = cacher.GetCacheSize();
-    m_MinimumPosition = position;
-    m_MaximumPosition = size > ~size_t(0) - position ? ~size_t(0) : position + size;
-    m_OutOfBoundsRead = false;
-    LockBlock(position / m_CacheSize);
-    m_Cursor = m_CacheStart + (position - m_Block * m_CacheSize);
-}
-
-void BlockCacheReader::LockBlock(size_t block)
-{
-    m_Block = block;
-    m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
-    // The block never reaches past the object's range.
-    size_t blockStart = block * m_CacheSize;
-    size_t allowed = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;
-    if (static_cast<size_t>(m_CacheEnd - m_CacheStart) > allowed)
-        m_CacheEnd = m_CacheStart + allowed;
-}
-
-void BlockCacheReader::UnlockBlock()
-{
-    if (m_Block == kNoBlock || m_Cacher == nullptr)
-        return;
-    m_Cacher->UnlockCacheBlock(m_Block);
-    m_Block = kNoBlock;
-}
-
 void BlockCacheReader::ReportOutOfBounds()
 {
     ErrorString("The file '" + m_Cacher->GetPathName() +
@@ -88,7 +52,7 @@ void BlockCacheReader::MoveTo(size_t position)
         UnlockBlock();
         LockBlock(block);
     }
-    m_Cursor = m_CacheStart + (position - m_Block * m_CacheSize);
+    m_Cursor = m_CacheStart + (position - m_BlockStart);
 }
 
 void BlockCacheReader::SetPosition(size_t position)
@@ -175,12 +139,6 @@ void BlockCacheReader::ReadBulk(uint8_t* data, size_t size)
     }
 }
 
-void BlockCacheReader::SetResourceImages(ResourceImage* const images[kResourceImageCount])
-{
-    for (int i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = images ? images[i] : nullptr;
-}
-
 const uint8_t* BlockCacheReader::FetchResourceImageData(size_t offset, size_t size)
 {
     ResourceImage* image = m_ResourceImages[kResourceImageGPU] ? m_ResourceImages[kResourceImageGPU] : m_ResourceImages[kResourceImage];
@@ -190,34 +148,12 @@ const uint8_t* BlockCacheReader::FetchResourceImageData(size_t offset, size_t si
     return data;
 }
 
-void BlockCacheReader::Skip(size_t size)
+void BlockCacheReader::SkipAcrossBlocks(size_t size)
 {
-    if (FitsInBlock(size))
-    {
-        m_Cursor += size;
-        return;
-    }
     // Checked as a range so that a huge size cannot wrap the target position.
     size_t position = GetPosition();
     if (CheckReadRange(position, size))
         MoveTo(position + size);
-}
-
-void BlockCacheReader::Align()
-{
-    size_t offset = static_cast<size_t>(m_Cursor - m_CacheStart);
-    m_Cursor = m_CacheStart + ((offset + 3) & ~size_t(3));
-}
-
-size_t BlockCacheReader::End()
-{
-    size_t position = GetPosition();
-    // A cursor inside the locked block is inside the range and the file: nothing to report.
-    const bool inBlock = m_Cursor >= m_CacheStart && m_Cursor <= m_CacheEnd && position >= m_MinimumPosition;
-    if (!inBlock)
-        CheckReadRange(position, 0);
-    UnlockBlock();
-    return position;
 }
 
 // ---------------------------------------------------------------------------

@@ -115,10 +115,8 @@ void FileCacherRead::FillBlock(uint8_t* data, size_t block)
     std::memcpy(data, m_Window + (block - m_WindowFirstBlock) * m_CacheSize, valid);
 }
 
-FileCacherRead::CacheBlock* FileCacherRead::FindBlock(size_t block)
+FileCacherRead::CacheBlock* FileCacherRead::SearchBlock(size_t block)
 {
-    if (m_LastBlock < m_Blocks.size() && m_Blocks[m_LastBlock].index == block)
-        return &m_Blocks[m_LastBlock];
     for (CacheBlock& entry : m_Blocks)
         if (entry.index == block)
             return &entry;
@@ -137,9 +135,23 @@ uint8_t* FileCacherRead::TakeBuffer()
     return buffer ? buffer : AllocateCacheBlock(m_CacheSize);
 }
 
+// The block locked last is taken without a search; the rest stays out of this path so that it
+// needs no stack frame.
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    CacheBlock* found = FindBlock(block);
+    if (CacheBlock* last = LastBlockIf(block))
+    {
+        last->lockCount++;
+        *begin = last->data;
+        *end = last->end;
+        return;
+    }
+    LockOtherBlock(block, begin, end);
+}
+
+void FileCacherRead::LockOtherBlock(size_t block, uint8_t** begin, uint8_t** end)
+{
+    CacheBlock* found = SearchBlock(block);
     if (found == nullptr)
     {
         if (m_Blocks.size() >= m_MaxBlocks)
@@ -147,20 +159,23 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
         CacheBlock fresh;
         fresh.index = block;
         fresh.data = TakeBuffer();
+        fresh.end = fresh.data + ValidBytesOfBlock(block);
         FillBlock(fresh.data, block);
         m_Blocks.push_back(fresh);
         found = &m_Blocks.back();
     }
-    m_LastBlock = static_cast<size_t>(found - m_Blocks.data());
+    m_LastBlock = found;
     found->lastUsed = ++m_UseCounter;
     found->lockCount++;
     *begin = found->data;
-    *end = found->data + ValidBytesOfBlock(block);
+    *end = found->end;
 }
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    CacheBlock* found = FindBlock(block);
+    CacheBlock* found = LastBlockIf(block);
+    if (found == nullptr)
+        found = SearchBlock(block);
     if (found == nullptr)
         return;
     found->lockCount--;
@@ -170,11 +185,16 @@ void FileCacherRead::UnlockCacheBlock(size_t block)
 
 void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
 {
+    // Use stamps are unique and never the largest value, so the first unlocked entry always takes it.
     CacheBlock* oldest = nullptr;
+    uint64_t oldestUse = ~uint64_t(0);
     for (CacheBlock& entry : m_Blocks)
     {
-        if (entry.lockCount == 0 && (oldest == nullptr || entry.lastUsed < oldest->lastUsed))
+        if (entry.lockCount == 0 && entry.lastUsed < oldestUse)
+        {
             oldest = &entry;
+            oldestUse = entry.lastUsed;
+        }
     }
     if (oldest == nullptr)
         return;
@@ -183,13 +203,13 @@ void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
         FreeCacheBlock(m_SpareBuffer);
     m_SpareBuffer = oldest->data;
     // The last entry takes the freed place, so the entries stay packed.
-    const size_t freed = static_cast<size_t>(oldest - m_Blocks.data());
-    if (freed != m_Blocks.size() - 1)
-        *oldest = m_Blocks.back();
-    if (m_LastBlock == m_Blocks.size() - 1)
-        m_LastBlock = freed;
-    else if (m_LastBlock == freed)
-        m_LastBlock = m_Blocks.size();
+    CacheBlock* back = &m_Blocks.back();
+    if (m_LastBlock == oldest)
+        m_LastBlock = nullptr;
+    else if (m_LastBlock == back)
+        m_LastBlock = oldest;
+    if (oldest != back)
+        *oldest = *back;
     m_Blocks.pop_back();
 }
 

@@ -69,23 +69,31 @@ private:
     {
         size_t index = 0;
         uint8_t* data = nullptr;
+        uint8_t* end = nullptr; // past the block's bytes that lie in the file
         int lockCount = 0;
         uint64_t lastUsed = 0;
     };
 
     size_t ValidBytesOfBlock(size_t block) const;
+    void LockOtherBlock(size_t block, uint8_t** begin, uint8_t** end);
     void FreeLeastRecentlyUsedUnlockedBlock();
     void FillBlock(uint8_t* data, size_t block);
     size_t ReadAt(uint8_t* buffer, size_t position, size_t size);
     uint8_t* TakeBuffer();
 
-    CacheBlock* FindBlock(size_t block);
+    CacheBlock* LastBlockIf(size_t block)
+    {
+        return m_LastBlock != nullptr && m_LastBlock->index == block ? m_LastBlock : nullptr;
+    }
+    CacheBlock* SearchBlock(size_t block);
 
     // Few entries (the maximum plus what is locked beyond it), so a search is a short scan.
     std::vector<CacheBlock> m_Blocks;
-    // The block locked last: the objects of a file are read one after another, mostly from the
-    // block the previous one ended in.
-    size_t m_LastBlock = 0;
+    // The entry locked last (null when it was freed): the objects of a file are read one after
+    // another, mostly from the block the previous one ended in. It always holds the newest use
+    // stamp, so locking it again needs no new one to keep the order of eviction. Points into
+    // m_Blocks, so every change that moves entries sets it again.
+    CacheBlock* m_LastBlock = nullptr;
     // A freed block buffer kept for the next block to be read.
     uint8_t* m_SpareBuffer = nullptr;
     uint8_t* m_Window = nullptr;

@@ -336,14 +336,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, size_t data
     return true;
 }
 
-const SerializedFile::ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType pathID) const
+const SerializedFile::ObjectInfo* SerializedFile::SearchObject(LocalIdentifierInFileType pathID) const
 {
-    const size_t next = m_LastFoundObject.load(std::memory_order_relaxed) + 1;
-    if (next < m_Objects.size() && m_Objects[next].pathID == pathID)
-    {
-        m_LastFoundObject.store(next, std::memory_order_relaxed);
-        return &m_Objects[next];
-    }
     auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                   [](const ObjectInfo& info, LocalIdentifierInFileType id) { return info.pathID < id; });
     if (found == m_Objects.end() || found->pathID != pathID)
@@ -402,11 +396,15 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType pathID, int instanceID
     const ObjectInfo* info = FindObject(pathID);
     if (info == nullptr || info->isDestroyed != 0 || m_ReadFile == nullptr)
         return;
-    if (!m_MayHoldGlobalManagers && Object::IsDerivedFromClassID(info->classID, ClassID(GlobalGameManager)))
+    if (!m_MayHoldGlobalManagers && info->classID != m_LastClassNotAManager)
     {
-        ErrorString(Format("The file '%s' holds the global game manager '%s' at path ID %lld; global game managers are only loaded from the main data file",
-                           m_Path.c_str(), Object::ClassIDToString(info->classID).c_str(), (long long)pathID));
-        return;
+        if (Object::IsDerivedFromClassID(info->classID, ClassID(GlobalGameManager)))
+        {
+            ErrorString(Format("The file '%s' holds the global game manager '%s' at path ID %lld; global game managers are only loaded from the main data file",
+                               m_Path.c_str(), Object::ClassIDToString(info->classID).c_str(), (long long)pathID));
+            return;
+        }
+        m_LastClassNotAManager = info->classID;
     }
 
     if (object == nullptr)
@@ -424,10 +422,13 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType pathID, int instanceID
     if (creationMode == kCreateObjectFromNonMainThread)
         flags |= kThreadedSerialization;
     size_t start = m_BaseOffset + info->byteStart;
-    BinaryReadTransfer transfer(*m_ReadFile, start, info->byteSize, flags, m_BigEndian);
+    // The images go in before the read is set up, so that no call comes between them and the
+    // transfer's defaults they replace.
+    BinaryReadTransfer transfer(flags, m_BigEndian);
     ResourceImage* images[kResourceImageCount] = {m_ResourceImages[0].get(), m_ResourceImages[1].get(), m_ResourceImages[2].get()};
     transfer.SetResourceImages(images);
     transfer.GetCachedReader().SetResourceImages(images);
+    transfer.SetCacheReader(*m_ReadFile, start, info->byteSize);
     object->TransferVirtual(transfer);
     size_t consumed = transfer.EndReading() - start;
 

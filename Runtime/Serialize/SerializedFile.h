@@ -78,7 +78,16 @@ public:
     void AddExternal(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }
 
     const std::vector<ObjectInfo>& GetObjects() const { return m_Objects; }
-    const ObjectInfo* FindObject(LocalIdentifierInFileType pathID) const;
+    const ObjectInfo* FindObject(LocalIdentifierInFileType pathID) const
+    {
+        const size_t next = m_LastFoundObject.load(std::memory_order_relaxed) + 1;
+        if (next < m_Objects.size() && m_Objects[next].pathID == pathID)
+        {
+            m_LastFoundObject.store(next, std::memory_order_relaxed);
+            return &m_Objects[next];
+        }
+        return SearchObject(pathID);
+    }
     uint32_t GetFormatVersion() const { return m_FormatVersion; }
     const std::string& GetVersionString() const { return m_VersionString; }
     int GetTargetPlatform() const { return m_TargetPlatform; }
@@ -96,6 +105,7 @@ private:
     bool ReadHeaderAndMetadata();
     bool ParseMetadata(const uint8_t* data, size_t size, size_t dataLimit, size_t dataOffset);
     ObjectInfo* FindEntry(LocalIdentifierInFileType pathID);
+    const ObjectInfo* SearchObject(LocalIdentifierInFileType pathID) const;
 
     std::unique_ptr<CacheReaderBase> m_ReadFile;
     std::unique_ptr<ResourceImage> m_ResourceImages[kResourceImageCount];
@@ -105,6 +115,10 @@ private:
     mutable std::atomic<size_t> m_LastFoundObject{0};
     std::vector<FileIdentifier> m_Externals;
     bool m_MayHoldGlobalManagers = false;
+    // The class hierarchy is fixed once the classes are initialised, and a file's objects mostly
+    // come in runs of one class: the last class found not to be a global manager is not asked
+    // about again. Only ReadObject, which is never run on one file at once, uses it.
+    int m_LastClassNotAManager = -1;
     std::string m_Path;
     std::string m_VersionString;
     size_t m_BaseOffset = 0;

@@ -3,13 +3,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
-int32_t BinaryReadTransfer::ReadElementCount(size_t minimumElementBytes)
+int32_t BinaryReadTransfer::CheckElementCountBeyondBlock(int32_t size, size_t minimumElementBytes)
 {
-    int32_t size = 0;
-    TransferBasicData(size);
-    // Elements that lie in the locked block lie in the object's range and the file.
-    if (size >= 0 && uint64_t(size) * minimumElementBytes <= m_Cache.GetBytesLeftInBlock())
-        return size;
     if (size < 0 || static_cast<size_t>(size) > m_Cache.GetRemainingBytes() / minimumElementBytes)
     {
         if (size != 0)
@@ -19,27 +14,12 @@ int32_t BinaryReadTransfer::ReadElementCount(size_t minimumElementBytes)
     return size;
 }
 
-void BinaryReadTransfer::TransferPPtr(int32_t& instanceID)
+void BinaryReadTransfer::RemapReference(int32_t fileID, int32_t pathID, int32_t& instanceID)
 {
-    int32_t fileID = 0;
-    int32_t pathID = 0;
-    TransferBasicData(fileID);
-    TransferBasicData(pathID);
-    if (!NeedsInstanceIDRemapping())
-    {
-        instanceID = fileID;
-        return;
-    }
     LocalSerializedObjectIdentifier local;
     local.localSerializedFileIndex = fileID;
     local.localIdentifierInFile = pathID;
     PathIDToInstanceID(local, instanceID);
-}
-
-void BinaryReadTransfer::SetResourceImages(ResourceImage* const images[kResourceImageCount])
-{
-    for (int i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = images ? images[i] : nullptr;
 }
 
 ResourceImage* BinaryReadTransfer::GetResourceImage(int index) const

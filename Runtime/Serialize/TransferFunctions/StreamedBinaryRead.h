@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/ResourceImage.h"
@@ -35,7 +37,11 @@ public:
     bool HasError() const { return m_Cache.HasError(); }
 
     // The resource images of the file being read (not owned; null where absent).
-    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount])
+    {
+        for (int i = 0; i < kResourceImageCount; ++i)
+            m_ResourceImages[i] = images ? images[i] : nullptr;
+    }
     ResourceImage* GetResourceImage(int index) const;
     // Set by a class just before a data field that may stay in a streamed image. With an active
     // image the next array or raw block reads "ri_size" and "ri_offset" in place of its data;
@@ -126,7 +132,19 @@ public:
         }
     }
 
-    void TransferPPtr(int32_t& instanceID);
+    void TransferPPtr(int32_t& instanceID)
+    {
+        int32_t fileID = 0;
+        int32_t pathID = 0;
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
+        if (!NeedsInstanceIDRemapping())
+            instanceID = fileID;
+        else if (pathID == 0)
+            instanceID = 0; // a null reference, which needs no lookup
+        else
+            RemapReference(fileID, pathID, instanceID);
+    }
 
     // With an active streamed image the block's place is read instead and the size is 0.
     void TransferTypeless(unsigned* byteSize, const char* name, int metaFlags = kNoTransferFlags)
@@ -166,12 +184,10 @@ private:
         const size_t bytes = size * sizeof(Element);
         if constexpr (requires(const Element* p) { data.assign(p, p); })
         {
-            const uint8_t* inBlock = m_Cache.PeekInBlock(bytes);
-            if (inBlock != nullptr && reinterpret_cast<uintptr_t>(inBlock) % alignof(Element) == 0)
+            if (const uint8_t* inBlock = m_Cache.TakeInBlock(bytes, alignof(Element)))
             {
                 const Element* first = reinterpret_cast<const Element*>(inBlock);
-                data.assign(first, first + size);
-                m_Cache.Skip(bytes);
+                AssignElements(data, first, size);
                 return;
             }
         }
@@ -183,8 +199,39 @@ private:
             m_Cache.Read(&data[0], bytes);
     }
 
+    // A standard string or vector too small for the elements gets a new buffer of exactly their
+    // size built and moved in: assigning would go through the general replace path, and a string
+    // would double its capacity. Other containers (engine arrays carry a memory label) assign.
+    template<class Container, class Element>
+    static void AssignElements(Container& data, const Element* first, size_t size)
+    {
+        if constexpr (kIsStandardBuffer<Container>)
+        {
+            if (data.capacity() < size)
+            {
+                data = Container(first, first + size);
+                return;
+            }
+        }
+        data.assign(first, first + size);
+    }
+
+    template<class Container>
+    static constexpr bool kIsStandardBuffer = std::is_same_v<Container, std::basic_string<typename Container::value_type>> ||
+                                              std::is_same_v<Container, std::vector<typename Container::value_type>>;
+
     // A count that is negative or needs more bytes than are left gives 0.
-    int32_t ReadElementCount(size_t minimumElementBytes);
+    int32_t ReadElementCount(size_t minimumElementBytes)
+    {
+        int32_t size = 0;
+        TransferBasicData(size);
+        // Elements that lie in the locked block lie in the object's range and the file.
+        if (size >= 0 && uint64_t(size) * minimumElementBytes <= m_Cache.GetBytesLeftInBlock())
+            return size;
+        return CheckElementCountBeyondBlock(size, minimumElementBytes);
+    }
+    int32_t CheckElementCountBeyondBlock(int32_t size, size_t minimumElementBytes);
+    void RemapReference(int32_t fileID, int32_t pathID, int32_t& instanceID);
     void ReadResourceImageReference();
 
     bool m_SkipTypelessData = false;

@@ -70,6 +70,31 @@ TEST(FileCacherRead, KeepsLockedBlocksBeyondTheMaximumAndShrinksOnUnlock)
     EXPECT_FALSE(cache.IsBlockCached(0));
 }
 
+// Freeing a block moves another entry into its place; the block locked last must still be found
+// there, for unlocking and for locking it again.
+TEST(FileCacherRead, BlockLockedLastSurvivesTheFreeingOfAnother)
+{
+    TemporaryFile file(CountingBytes(64));
+    FileCacherRead cache(file.path, 16, 1);
+    uint8_t* begin;
+    uint8_t* end;
+    cache.LockCacheBlock(0, &begin, &end);
+    cache.LockCacheBlock(1, &begin, &end);
+    cache.UnlockCacheBlock(0); // frees block 0, whose place block 1 takes
+    cache.UnlockCacheBlock(1);
+    EXPECT_EQ(cache.GetCachedBlockCount(), 1u);
+
+    cache.LockCacheBlock(1, &begin, &end);
+    EXPECT_EQ(begin[0], 16);
+    EXPECT_EQ(end - begin, 16);
+    cache.UnlockCacheBlock(1);
+    cache.LockCacheBlock(2, &begin, &end); // block 1 must be unlocked to make room
+    EXPECT_EQ(begin[0], 32);
+    EXPECT_FALSE(cache.IsBlockCached(1));
+    EXPECT_EQ(cache.GetCachedBlockCount(), 1u);
+    cache.UnlockCacheBlock(2);
+}
+
 TEST(FileCacherRead, EvictsTheLeastRecentlyUsedUnlockedBlock)
 {
     TemporaryFile file(CountingBytes(64));

@@ -339,6 +339,24 @@ TEST_F(PersistentManagerTest, GlobalManagersAreOnlyTakenFromTheMainDataFile)
     }
 }
 
+// Objects of one class often follow one another; a manager between them must still be refused.
+TEST_F(PersistentManagerTest, EveryGlobalManagerAmongOtherObjectsIsRefused)
+{
+    std::string bundle = WriteFile("mixed.assets", { { 1, ClassID_TestAsset, "a1", 0, 0, 0 }, { 2, ClassID_TestAsset, "a2", 0, 0, 0 },
+                                                     { 3, ClassID_TestManager, "m3", 0, 0, 0 }, { 4, ClassID_TestAsset, "a4", 0, 0, 0 },
+                                                     { 5, ClassID_TestManager, "m5", 0, 0, 0 } });
+    LogCapture log;
+    std::vector<std::string> names;
+    for (int pathID = 1; pathID <= 5; ++pathID)
+    {
+        TestAsset* asset = Read(m_Manager->GetInstanceIDFromPathAndFileID(bundle, pathID));
+        names.push_back(asset ? asset->GetName() : "refused");
+    }
+    EXPECT_EQ((std::vector<std::string>{ "a1", "a2", "refused", "a4", "refused" }), names);
+    EXPECT_EQ(1, log.Count("holds the global game manager 'TestManager' at path ID 3"));
+    EXPECT_EQ(1, log.Count("holds the global game manager 'TestManager' at path ID 5"));
+}
+
 TEST_F(PersistentManagerTest, LoadFileCompletelyOfAllObjectsCountsThemAndSkipsLoadedOnes)
 {
     std::string shared = WriteFile("shared.assets", { { 1, ClassID_TestAsset, "s1", 0, 0, 0 }, { 2, ClassID_TestAsset, "s2", 0, 0, 0 }, { 4, ClassID_TestAsset, "s4", 0, 0, 0 } });
