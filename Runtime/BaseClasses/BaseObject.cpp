@@ -86,6 +86,12 @@ void InsertNoLock(Object* object)
     IDMap().Insert(object->GetInstanceID(), object, WriterMayFreeOldTables());
 }
 
+// For an ID whose hash the prefetch already computed.
+void InsertHashedNoLock(Object* object, uint32_t hash)
+{
+    IDMap().Insert(object->GetInstanceID(), hash, object, WriterMayFreeOldTables());
+}
+
 const std::string& EmptyString()
 {
     static const std::string* empty = new std::string();
@@ -485,8 +491,7 @@ void Object::CallCleanupClasses()
 
 Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCreationMode mode)
 {
-    if (instanceID != 0)
-        IDMap().Prefetch(instanceID);
+    const uint32_t hash = instanceID != 0 ? IDMap().Prefetch(instanceID) : 0;
     RTTI* rtti = ClassIDToRTTI(classID);
     if (!rtti || !rtti->factory)
         return nullptr;
@@ -498,9 +503,12 @@ Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCre
     {
         object->m_InstanceID = instanceID;
         if (mode == kCreateObjectDefault)
-            RegisterInstanceID(object);
+        {
+            Mutex::AutoLock lock(ObjectCreationMutex());
+            InsertHashedNoLock(object, hash);
+        }
         else if (mode == kCreateObjectDefaultNoLock)
-            RegisterInstanceIDNoLock(object);
+            InsertHashedNoLock(object, hash);
     }
     else if (mode == kCreateObjectDefaultNoLock)
         AllocateAndAssignInstanceIDNoLock(object);

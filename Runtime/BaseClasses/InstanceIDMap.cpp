@@ -5,18 +5,6 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 
-uint32_t InstanceIDMap::Hash(int32_t key)
-{
-    uint32_t a = static_cast<uint32_t>(key);
-    a = (a + 0x7ed55d16u) + (a << 12);
-    a = (a ^ 0xc761c23cu) ^ (a >> 19);
-    a = (a + 0x165667b1u) + (a << 5);
-    a = (a + 0xd3a2646cu) ^ (a << 9);
-    a = (a + 0xfd7046c5u) + (a << 3);
-    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-    return a;
-}
-
 void InstanceIDMap::AddTo(std::atomic<uint32_t>& count, int32_t delta)
 {
     count.store(count.load(std::memory_order_relaxed) + static_cast<uint32_t>(delta), std::memory_order_relaxed);
@@ -72,13 +60,20 @@ void InstanceIDMap::SetThresholds(uint32_t bucketCount)
 {
     m_ShrinkThreshold = static_cast<uint32_t>(bucketCount * 0.2);
     m_EnlargeThreshold = static_cast<uint32_t>(bucketCount * 0.5);
+    SetShrinkPending(m_ShrinkPending);
 }
 
-uint32_t InstanceIDMap::FindPosition(const Table* table, int32_t key, bool& found) const
+void InstanceIDMap::SetShrinkPending(bool pending)
+{
+    m_ShrinkPending = pending;
+    m_CheckSizeFrom = pending ? 0 : m_EnlargeThreshold;
+}
+
+uint32_t InstanceIDMap::FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const
 {
     const uint32_t mask = table->bucketCount - 1;
     const bool anyDeleted = m_DeletedCount.load(std::memory_order_relaxed) > 0;
-    uint32_t bucket = Hash(key) & mask;
+    uint32_t bucket = hash & mask;
     int64_t firstDeleted = -1;
     for (uint32_t probe = 1;; ++probe)
     {
@@ -123,7 +118,7 @@ Object* InstanceIDMap::Find(int32_t key) const
 int64_t InstanceIDMap::GetBucketIndex(int32_t key) const
 {
     bool found = false;
-    uint32_t bucket = FindPosition(m_Table.load(std::memory_order_acquire), key, found);
+    uint32_t bucket = FindPosition(m_Table.load(std::memory_order_acquire), key, Hash(key), found);
     return found ? static_cast<int64_t>(bucket) : -1;
 }
 
@@ -204,7 +199,7 @@ void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
     const uint32_t bucketCount = GetBucketCount();
     if (m_ShrinkPending)
     {
-        m_ShrinkPending = false;
+        SetShrinkPending(false);
         const uint32_t live = GetLiveCount();
         if (live < m_ShrinkThreshold && bucketCount > m_FloorBucketCount)
         {
@@ -222,19 +217,26 @@ void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
     Rebuild(SizeFor(GetLiveCount() + 1), mayFreeOldTables);
 }
 
-bool InstanceIDMap::Insert(int32_t key, Object* object, bool mayFreeOldTables)
+bool InstanceIDMap::Insert(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables)
 {
     if (key == kEmptyKey || key == kDeletedKey)
         return false;
-    if (mayFreeOldTables)
+    if (mayFreeOldTables && !m_Retired.empty())
         FreeRetiredTables();
-    GrowBeforeInsert(mayFreeOldTables);
+    if (GetElementCount() >= m_CheckSizeFrom)
+        GrowBeforeInsert(mayFreeOldTables);
 
     Table* table = m_Table.load(std::memory_order_relaxed);
     bool found = false;
-    uint32_t bucket = FindPosition(table, key, found);
+    uint32_t bucket = FindPosition(table, key, hash, found);
     if (found)
         return false;
+    Publish(table, bucket, key, object);
+    return true;
+}
+
+void InstanceIDMap::Publish(Table* table, uint32_t bucket, int32_t key, Object* object)
+{
     const bool reusesDeleted = table->buckets[bucket].key.load(std::memory_order_relaxed) == kDeletedKey;
     table->buckets[bucket].value.store(object, std::memory_order_relaxed);
     table->buckets[bucket].key.store(key, std::memory_order_release);
@@ -242,7 +244,6 @@ bool InstanceIDMap::Insert(int32_t key, Object* object, bool mayFreeOldTables)
         AddTo(m_DeletedCount, -1);
     else
         AddTo(m_ElementCount, 1);
-    return true;
 }
 
 void InstanceIDMap::Reserve(uint32_t count, bool mayFreeOldTables)
@@ -251,7 +252,7 @@ void InstanceIDMap::Reserve(uint32_t count, bool mayFreeOldTables)
     if (wanted >= 0x40000000u)
         return;
     // The room is about to be used: a shrink left pending by earlier erases would only be undone.
-    m_ShrinkPending = false;
+    SetShrinkPending(false);
     uint32_t size = SizeFor((uint32_t)wanted);
     if (size < m_FloorBucketCount)
         size = m_FloorBucketCount;
@@ -268,13 +269,13 @@ bool InstanceIDMap::Erase(int32_t key, bool mayFreeOldTables)
         return false;
     Table* table = m_Table.load(std::memory_order_relaxed);
     bool found = false;
-    uint32_t bucket = FindPosition(table, key, found);
+    uint32_t bucket = FindPosition(table, key, Hash(key), found);
     if (!found)
         return false;
     table->buckets[bucket].key.store(kDeletedKey, std::memory_order_release);
     table->buckets[bucket].value.store(nullptr, std::memory_order_relaxed);
     AddTo(m_DeletedCount, 1);
-    m_ShrinkPending = true;
+    SetShrinkPending(true);
     return true;
 }
 

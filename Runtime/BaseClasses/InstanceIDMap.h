@@ -26,25 +26,39 @@ public:
     InstanceIDMap(const InstanceIDMap&) = delete;
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
-    static uint32_t Hash(int32_t key);
+    static uint32_t Hash(int32_t key)
+    {
+        uint32_t a = static_cast<uint32_t>(key);
+        a = (a + 0x7ed55d16u) + (a << 12);
+        a = (a ^ 0xc761c23cu) ^ (a >> 19);
+        a = (a + 0x165667b1u) + (a << 5);
+        a = (a + 0xd3a2646cu) ^ (a << 9);
+        a = (a + 0xfd7046c5u) + (a << 3);
+        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+        return a;
+    }
 
     Object* Find(int32_t key) const;
     // Starts loading the key's first bucket into the cache, for an insertion or lookup to come:
     // a large map misses the cache on nearly every key, and the caller has other work meanwhile.
     // The objects of a file are mostly made in order with IDs two apart, so the bucket of the
     // key a few objects ahead is fetched as well: one miss per object then overlaps several
-    // objects' work instead of only this one's.
-    void Prefetch(int32_t key) const
+    // objects' work instead of only this one's. Returns the key's hash, for the insertion.
+    uint32_t Prefetch(int32_t key) const
     {
         const Table* table = m_Table.load(std::memory_order_acquire);
         const uint32_t mask = table->bucketCount - 1;
         const uint32_t ahead = static_cast<uint32_t>(key) + 2 * kPrefetchDistance;
-        __builtin_prefetch(&table->buckets[Hash(key) & mask], 1);
+        const uint32_t hash = Hash(key);
+        __builtin_prefetch(&table->buckets[hash & mask], 1);
         __builtin_prefetch(&table->buckets[Hash(static_cast<int32_t>(ahead)) & mask], 1);
+        return hash;
     }
 
     // An existing key keeps its object; returns whether the pair went in. The marker keys are refused.
-    bool Insert(int32_t key, Object* object, bool mayFreeOldTables);
+    bool Insert(int32_t key, Object* object, bool mayFreeOldTables) { return Insert(key, Hash(key), object, mayFreeOldTables); }
+    // The same with the key's hash already at hand (from Prefetch).
+    bool Insert(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables);
     bool Erase(int32_t key, bool mayFreeOldTables);
     // Grows the table at once so that count more entries go in without a rebuild.
     void Reserve(uint32_t count, bool mayFreeOldTables);
@@ -97,10 +111,13 @@ private:
     uint32_t RebuildInPlace(Table* table);
 
     // Bucket of the key, or the bucket an insertion would take; found tells which.
-    uint32_t FindPosition(const Table* table, int32_t key, bool& found) const;
+    uint32_t FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const;
+    // Stores into an empty or deleted bucket found for an absent key.
+    void Publish(Table* table, uint32_t bucket, int32_t key, Object* object);
     void GrowBeforeInsert(bool mayFreeOldTables);
     void Rebuild(uint32_t bucketCount, bool mayFreeOldTables);
     void SetThresholds(uint32_t bucketCount);
+    void SetShrinkPending(bool pending);
 
     std::atomic<Table*> m_Table;
     std::atomic<uint32_t> m_ElementCount{0};
@@ -111,6 +128,9 @@ private:
     uint32_t m_ShrinkThreshold = 0;
     uint32_t m_EnlargeThreshold = 0;
     bool m_ShrinkPending = false;
+    // An insertion while the element count is below this needs neither a shrink nor a growth
+    // check: the enlarge threshold, or 0 while a shrink is pending.
+    uint32_t m_CheckSizeFrom = 0;
     std::vector<Table*> m_Retired;
 };
 
