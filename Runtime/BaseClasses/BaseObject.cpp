@@ -48,6 +48,11 @@ ClassRegistry& Registry()
     return *registry;
 }
 
+// The registry's by-ID table as plain globals: every object creation looks its class up, and
+// reaching the table through Registry() costs a guard check and a call each time.
+Object::RTTI* const* gClassesByID = nullptr;
+unsigned gClassesByIDCount = 0;
+
 Mutex& ObjectCreationMutex()
 {
     static Mutex* mutex = new Mutex();
@@ -413,6 +418,8 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int s
         if (registry.byID.size() <= static_cast<size_t>(classID))
             registry.byID.resize(static_cast<size_t>(classID) + 1, nullptr);
         registry.byID[classID] = rtti;
+        gClassesByID = registry.byID.data();
+        gClassesByIDCount = static_cast<unsigned>(registry.byID.size());
     }
 }
 
@@ -519,11 +526,10 @@ Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCre
 
 Object::RTTI* Object::ClassIDToRTTI(int classID)
 {
+    if (static_cast<unsigned>(classID) < gClassesByIDCount)
+        return gClassesByID[classID];
     if (classID >= 0 && classID < kClassIDsByIndex)
-    {
-        const std::vector<RTTI*>& byID = Registry().byID;
-        return static_cast<size_t>(classID) < byID.size() ? byID[classID] : nullptr;
-    }
+        return nullptr;
     ClassRegistry& registry = Registry();
     std::map<int, RTTI*>::iterator found = registry.classes.find(classID);
     return found != registry.classes.end() ? found->second : nullptr;

@@ -69,7 +69,8 @@ void InstanceIDMap::SetShrinkPending(bool pending)
     m_CheckSizeFrom = pending ? 0 : m_EnlargeThreshold;
 }
 
-uint32_t InstanceIDMap::FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const
+// Inlined, as is Publish: an insertion's fast path then calls nothing and saves no registers.
+[[gnu::always_inline]] inline uint32_t InstanceIDMap::FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const
 {
     const uint32_t mask = table->bucketCount - 1;
     const bool anyDeleted = m_DeletedCount.load(std::memory_order_relaxed) > 0;
@@ -217,15 +218,19 @@ void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
     Rebuild(SizeFor(GetLiveCount() + 1), mayFreeOldTables);
 }
 
-bool InstanceIDMap::Insert(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables)
+[[gnu::always_inline]] inline void InstanceIDMap::Publish(Table* table, uint32_t bucket, int32_t key, Object* object)
 {
-    if (key == kEmptyKey || key == kDeletedKey)
-        return false;
-    if (mayFreeOldTables && !m_Retired.empty())
-        FreeRetiredTables();
-    if (GetElementCount() >= m_CheckSizeFrom)
-        GrowBeforeInsert(mayFreeOldTables);
+    const bool reusesDeleted = table->buckets[bucket].key.load(std::memory_order_relaxed) == kDeletedKey;
+    table->buckets[bucket].value.store(object, std::memory_order_relaxed);
+    table->buckets[bucket].key.store(key, std::memory_order_release);
+    if (reusesDeleted)
+        AddTo(m_DeletedCount, -1);
+    else
+        AddTo(m_ElementCount, 1);
+}
 
+[[gnu::always_inline]] inline bool InstanceIDMap::InsertIntoCurrentTable(int32_t key, uint32_t hash, Object* object)
+{
     Table* table = m_Table.load(std::memory_order_relaxed);
     bool found = false;
     uint32_t bucket = FindPosition(table, key, hash, found);
@@ -235,15 +240,22 @@ bool InstanceIDMap::Insert(int32_t key, uint32_t hash, Object* object, bool mayF
     return true;
 }
 
-void InstanceIDMap::Publish(Table* table, uint32_t bucket, int32_t key, Object* object)
+bool InstanceIDMap::Insert(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables)
 {
-    const bool reusesDeleted = table->buckets[bucket].key.load(std::memory_order_relaxed) == kDeletedKey;
-    table->buckets[bucket].value.store(object, std::memory_order_relaxed);
-    table->buckets[bucket].key.store(key, std::memory_order_release);
-    if (reusesDeleted)
-        AddTo(m_DeletedCount, -1);
-    else
-        AddTo(m_ElementCount, 1);
+    if (key == kEmptyKey || key == kDeletedKey)
+        return false;
+    if ((mayFreeOldTables && !m_Retired.empty()) || GetElementCount() >= m_CheckSizeFrom)
+        return InsertAfterUpkeep(key, hash, object, mayFreeOldTables);
+    return InsertIntoCurrentTable(key, hash, object);
+}
+
+bool InstanceIDMap::InsertAfterUpkeep(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables)
+{
+    if (mayFreeOldTables)
+        FreeRetiredTables();
+    if (GetElementCount() >= m_CheckSizeFrom)
+        GrowBeforeInsert(mayFreeOldTables);
+    return InsertIntoCurrentTable(key, hash, object);
 }
 
 void InstanceIDMap::Reserve(uint32_t count, bool mayFreeOldTables)

@@ -114,6 +114,9 @@ private:
     uint32_t FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const;
     // Stores into an empty or deleted bucket found for an absent key.
     void Publish(Table* table, uint32_t bucket, int32_t key, Object* object);
+    bool InsertIntoCurrentTable(int32_t key, uint32_t hash, Object* object);
+    // The slow path of an insertion: frees retired tables, shrinks or grows, then inserts.
+    bool InsertAfterUpkeep(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables);
     void GrowBeforeInsert(bool mayFreeOldTables);
     void Rebuild(uint32_t bucketCount, bool mayFreeOldTables);
     void SetThresholds(uint32_t bucketCount);
