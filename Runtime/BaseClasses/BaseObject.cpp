@@ -53,7 +53,7 @@ ClassRegistry& Registry()
 Object::RTTI* const* gClassesByID = nullptr;
 unsigned gClassesByIDCount = 0;
 
-Mutex& ObjectCreationMutex()
+inline Mutex& ObjectCreationMutex()
 {
     static Mutex* mutex = new Mutex();
     return *mutex;
