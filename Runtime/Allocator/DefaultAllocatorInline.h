@@ -110,14 +110,10 @@ __attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::
     char* base = static_cast<char*>(cached) - ReadHeader(cached).leadGap - kHeaderSize;
     void* user = WriteHeader(base, size, alignment);
     // Another alignment may move the user pointer within the block, and its bit with it.
-    if (user != cached)
+    if (__builtin_expect(user != cached, 0))
     {
         m_Table.Remove(cached);
-        if (!m_Table.Insert(user))
-        {
-            LLAllocator::Free(base);
-            return nullptr;
-        }
+        return Adopt(base, user, size, alignment);
     }
     Count(size, alignment);
     return user;

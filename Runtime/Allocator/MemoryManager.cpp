@@ -197,16 +197,23 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemLabelId label, int 
 }
 
 // The entry points below take the manager's steps inline: they run for every block of the program.
+__attribute__((always_inline)) inline OrvexDefaultAllocator<LowLevelAllocator>* MemoryManager::DefaultAllocatorOf(MemLabelId label) const
+{
+    if (label < 0 || label >= kMemLabelCount)
+        return nullptr;
+    const uint8_t index = m_LabelDefaultAllocator[label];
+    return index != 0 ? m_DefaultAllocators[index - 1] : nullptr;
+}
+
 __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, int alignment, MemLabelId label,
                                                                           int options, const char* file, int line)
 {
     if (size == 0)
         return nullptr;
 #if !ORVEX_SANITIZE
-    if (label >= 0 && label < kMemLabelCount)
-        if (const uint8_t index = m_LabelDefaultAllocator[label]; index != 0)
-            if (void* cached = m_DefaultAllocators[index - 1]->AllocateCached(size, alignment > 0 ? alignment : kDefaultMemoryAlignment))
-                return cached;
+    if (DefaultAllocator* routed = DefaultAllocatorOf(label))
+        if (void* cached = routed->AllocateCached(size, alignment > 0 ? alignment : kDefaultMemoryAlignment))
+            return cached;
 #endif
     void* p = nullptr;
     BaseAllocator* allocator = GetAllocator(label);
@@ -273,13 +280,12 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
 #if ORVEX_SANITIZE
     free(ptr);
 #else
-    if (label >= 0 && label < kMemLabelCount)
-        if (const uint8_t index = m_LabelDefaultAllocator[label]; index != 0)
-        {
-            if (__builtin_expect(!m_DefaultAllocators[index - 1]->Release(ptr), 0))
-                DeallocateUnknown(ptr);
-            return;
-        }
+    if (DefaultAllocator* routed = DefaultAllocatorOf(label))
+    {
+        if (__builtin_expect(!routed->Release(ptr), 0))
+            DeallocateUnknown(ptr);
+        return;
+    }
     BaseAllocator* allocator = GetAllocator(label);
     if (__builtin_expect(!(allocator && allocator->TryDeallocate(ptr)), 0))
         DeallocateUnknown(ptr);

@@ -80,6 +80,8 @@ private:
     __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment, MemLabelId label, int options,
                                                         const char* file, int line);
     __attribute__((always_inline)) void DeallocateInline(void* ptr, MemLabelId label);
+    // The default allocator the label routes to, null for the other kinds.
+    __attribute__((always_inline)) OrvexDefaultAllocator<LowLevelAllocator>* DefaultAllocatorOf(MemLabelId label) const;
     __attribute__((noinline, cold)) void AllocationFailed(size_t size, int alignment, MemLabelId label, int options,
                                                           const char* file, int line);
 

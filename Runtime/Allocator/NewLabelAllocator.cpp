@@ -64,22 +64,19 @@ void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
     const bool small = size != 0 && size <= SmallBlockCache::kMaxCapacity && alignment <= kSystemAlignment && Caches();
-    void* p = nullptr;
     if (small)
     {
+        if (void* cached = AllocateCached(size))
+            return cached;
         // Small requests take their class's size, so that a freed block serves every later
         // request of the class.
         size = SmallBlockCache::RoundedSize(size);
-        p = SmallBlockCache::Take(m_CacheOwner, CapacityOfClass(size));
     }
+    void* p = SystemAllocate(WholeUnits(size), alignment);
     if (!p)
-    {
-        p = SystemAllocate(WholeUnits(size), alignment);
-        if (!p)
-            return nullptr;
-        if (small)
-            SeeCapacity(size, p);
-    }
+        return nullptr;
+    if (small)
+        SeeCapacity(size, p);
     if (!m_Table.Insert(p))
     {
         free(p);
