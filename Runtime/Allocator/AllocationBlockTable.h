@@ -19,14 +19,16 @@ class AllocationBlockTable
 {
 public:
     // Address bits per level, from the top: root, second, third level, leaf word, mark in word.
-    // A leaf covers 16 KB either way.
+    // A leaf of bits covers 4 MB (a 64 KB leaf): C libraries that keep each size class in pages
+    // of its own spread a thread's consecutive blocks over megabytes, and a smaller leaf would
+    // miss the thread's hint at nearly every block. A leaf of bytes covers 16 KB.
     enum
     {
         kGranularityBits = kBytePerBlock ? 4 : 3,
         kBitBits = kBytePerBlock ? 0 : 5,
-        kWordBits = kBytePerBlock ? 10 : 6,
-        kThirdBits = 10,
-        kSecondBits = 12,
+        kWordBits = kBytePerBlock ? 10 : 14,
+        kThirdBits = kBytePerBlock ? 10 : 4,
+        kSecondBits = kBytePerBlock ? 12 : 10,
         kRootBits = 12,
         kAddressBits = kGranularityBits + kBitBits + kWordBits + kThirdBits + kSecondBits + kRootBits,
     };

@@ -29,7 +29,8 @@ TEST(HighestBitTest, Values)
 TEST(BlockTableTest, CoversFortyEightBitAddresses)
 {
     AllocationBlockTable<LowLevelAllocator> table;
-    const uintptr_t addresses[] = {0x1000, 0x55d0'1234'5670, 0x7fff'ffff'fff8, 0x7f12'0000'0008};
+    // Two of them on either side of a leaf's end.
+    const uintptr_t addresses[] = {0x1000, 0x3f'fff0, 0x40'0008, 0x55d0'1234'5670, 0x7fff'ffff'fff8, 0x7f12'0000'0008};
     for (uintptr_t a : addresses)
         ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a)));
     for (uintptr_t a : addresses)
