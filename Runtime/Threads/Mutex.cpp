@@ -3,6 +3,11 @@
 #include "Runtime/Threads/BlockingWait.h"
 
 #include <time.h>
+#if !ORVEX_TSAN
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 void InitRecursiveMutex(pthread_mutex_t* mutex)
 {
@@ -13,6 +18,7 @@ void InitRecursiveMutex(pthread_mutex_t* mutex)
     pthread_mutexattr_destroy(&attr);
 }
 
+#if ORVEX_TSAN
 Mutex::Mutex() { InitRecursiveMutex(&m_Mutex); }
 
 Mutex::~Mutex() { pthread_mutex_destroy(&m_Mutex); }
@@ -23,7 +29,6 @@ void Mutex::Lock()
         return;
     // Held elsewhere: the wait may last as long as the holder's work.
     BlockingWait wait;
-#if ORVEX_TSAN
     // The thread sanitizer holds a signal back while its thread waits for a lock, so the managed
     // runtime's collector, which signals every thread to stop, would wait for this one forever:
     // wait in short sleeps, which take the signal.
@@ -32,9 +37,6 @@ void Mutex::Lock()
         const timespec pause = { 0, 100 * 1000 };
         nanosleep(&pause, nullptr);
     }
-#else
-    pthread_mutex_lock(&m_Mutex);
-#endif
 }
 
 void Mutex::Unlock() { pthread_mutex_unlock(&m_Mutex); }
@@ -48,3 +50,27 @@ bool Mutex::IsLocked()
     pthread_mutex_unlock(&m_Mutex);
     return false;
 }
+#else
+void Mutex::LockContended(uintptr_t self)
+{
+    // A holder mostly gives back within a short section: look a little before sleeping.
+    for (int spin = 0; spin < 100; ++spin)
+    {
+        uint32_t expected = kFree;
+        if (m_State.load(std::memory_order_relaxed) == kFree &&
+            m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            return TakeOwnership(self);
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    // Held elsewhere: the wait may last as long as the holder's work. Whoever takes the mutex
+    // from here marks it as waited for, so that its unlock wakes the next sleeper.
+    BlockingWait wait;
+    while (m_State.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
+        syscall(SYS_futex, &m_State, FUTEX_WAIT_PRIVATE, kHeldWithWaiters, nullptr, nullptr, 0);
+    TakeOwnership(self);
+}
+
+void Mutex::WakeWaiter() { syscall(SYS_futex, &m_State, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
+#endif

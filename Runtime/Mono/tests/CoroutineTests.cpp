@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -22,6 +24,15 @@ public:
     bool IsDone() override { return done; }
     float GetProgress() override { return done ? 1.0f : 0.0f; }
 };
+
+// The collector scans thread stacks conservatively: a stale pointer to a managed object, left in
+// a slot that the test's calls wrote and the collection's own frames reuse without writing, keeps
+// it alive. Zeroing the stack below this frame first leaves the collection only live pointers.
+__attribute__((noinline)) void ScrubStack()
+{
+    char area[256 * 1024];
+    explicit_bzero(area, sizeof(area));
+}
 
 MonoBehaviour* BehaviourOf(MonoObject* wrapper)
 {
@@ -105,6 +116,7 @@ protected:
     {
         for (int i = 0; i < 100 && Coroutine::CountLiveRecords() != m_LiveRecordsBefore; i++)
         {
+            ScrubStack();
             mono_gc_collect(mono_gc_max_generation());
             Thread::Sleep(0.01);
         }

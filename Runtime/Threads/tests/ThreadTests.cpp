@@ -9,6 +9,8 @@
 #include <sched.h>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,6 +43,35 @@ TEST(MutexTest, RecursiveWithTryLockAndIsLocked)
     EXPECT_FALSE(probe.tryLock);
     EXPECT_TRUE(probe.isLocked);
     mutex.Unlock();
+    mutex.Unlock();
+}
+
+// Threads that take the mutex, again inside, and hold it across a yield, so that others find it
+// held and sleep: every increment lands, and no sleeper is left unwoken (that would hang).
+TEST(MutexTest, ContendedHoldersExcludeEachOtherAndAllWake)
+{
+    Mutex mutex;
+    long counter = 0;
+    const int kThreads = 4;
+    const int kRounds = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                Mutex::AutoLock outer(mutex);
+                Mutex::AutoLock inner(mutex);
+                const long seen = counter;
+                if (i % 64 == 0)
+                    std::this_thread::yield();
+                counter = seen + 1;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(long(kThreads) * kRounds, counter);
+    EXPECT_FALSE(mutex.IsLocked());
+    EXPECT_TRUE(mutex.TryLock());
     mutex.Unlock();
 }
 
