@@ -89,6 +89,9 @@ inline void Mutex::Lock()
 
 inline void Mutex::Unlock()
 {
+    // As the system's recursive mutex: an unlock by a thread that does not hold it does nothing.
+    if (__builtin_expect(m_Owner.load(std::memory_order_relaxed) != ThisThread(), 0))
+        return;
     if (--m_Depth != 0)
         return;
     m_Owner.store(0, std::memory_order_relaxed);

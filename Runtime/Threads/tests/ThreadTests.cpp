@@ -42,8 +42,29 @@ TEST(MutexTest, RecursiveWithTryLockAndIsLocked)
     other.WaitForExit();
     EXPECT_FALSE(probe.tryLock);
     EXPECT_TRUE(probe.isLocked);
+
+    // Another thread's unlock leaves the holder's count alone: after one of its own two unlocks
+    // the holder still holds the mutex.
+    auto onOtherThread = [&](void* (*body)(void*)) {
+        other.Run(body, &probe);
+        other.WaitForExit();
+    };
+    auto askIsLocked = [](void* p) -> void* {
+        Probe* probe = static_cast<Probe*>(p);
+        probe->isLocked = probe->mutex->IsLocked();
+        return nullptr;
+    };
+    onOtherThread([](void* p) -> void* {
+        static_cast<Probe*>(p)->mutex->Unlock();
+        return nullptr;
+    });
     mutex.Unlock();
+    probe.isLocked = false;
+    onOtherThread(askIsLocked);
+    EXPECT_TRUE(probe.isLocked);
     mutex.Unlock();
+    onOtherThread(askIsLocked);
+    EXPECT_FALSE(probe.isLocked);
 }
 
 // Threads that take the mutex, again inside, and hold it across a yield, so that others find it
