@@ -20,9 +20,9 @@ struct Result
 const char kManagedNamespace[] = "OrvexEngine.SocialPlatforms.GameCenter";
 const char kManagedClass[] = "GameCenterPlatform";
 
-std::recursive_mutex& QueueMutex()
+std::mutex& QueueMutex()
 {
-    static std::recursive_mutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -61,7 +61,7 @@ public:
 
 void QueueGameCenterResult(const char* callbackName, int value)
 {
-    std::lock_guard<std::recursive_mutex> lock(QueueMutex());
+    std::lock_guard<std::mutex> lock(QueueMutex());
     Queue().push_back({ callbackName, value });
 }
 
@@ -72,25 +72,28 @@ void SetGameCenterCallbackInvoker(GameCenterCallbackInvoker invoker)
 
 void DeliverGameCenterCallbacks()
 {
-    // Recursive: a managed callback may queue the next request's result.
-    std::lock_guard<std::recursive_mutex> lock(QueueMutex());
-    if (Queue().empty())
-        return;
-    Result front = Queue().front();
-    Queue().pop_front();
+    Result front;
+    {
+        std::lock_guard<std::mutex> lock(QueueMutex());
+        if (Queue().empty())
+            return;
+        front = Queue().front();
+        Queue().pop_front();
+    }
+    // Outside the lock: the callback takes the platform's own locks, whose holders queue results.
     if (front.name)
         gInvoker(front.name, front.value);
 }
 
 size_t GetQueuedGameCenterResultCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(QueueMutex());
+    std::lock_guard<std::mutex> lock(QueueMutex());
     return Queue().size();
 }
 
 void ClearGameCenterResults()
 {
-    std::lock_guard<std::recursive_mutex> lock(QueueMutex());
+    std::lock_guard<std::mutex> lock(QueueMutex());
     Queue().clear();
 }
 

@@ -4,6 +4,7 @@
 // the delayed-call manager, another coroutine's waiter slot or an asynchronous
 // operation's completion.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -27,7 +28,8 @@ struct Coroutine
     void* m_CurrentDirectCall;
     // Null once the coroutine has been stopped.
     MonoBehaviour* m_Behaviour;
-    int m_RefCount;
+    // The main thread counts without the record lock; the finalizer thread reads it under the lock.
+    std::atomic<int> m_RefCount;
     bool m_IsReferencedByMono;
     bool m_DoneRunning;
     // The one coroutine that resumes when this one finishes.
