@@ -42,29 +42,29 @@ TEST(MutexTest, RecursiveWithTryLockAndIsLocked)
     other.WaitForExit();
     EXPECT_FALSE(probe.tryLock);
     EXPECT_TRUE(probe.isLocked);
+    mutex.Unlock();
+    mutex.Unlock();
+}
 
-    // Another thread's unlock leaves the holder's count alone: after one of its own two unlocks
-    // the holder still holds the mutex.
-    auto onOtherThread = [&](void* (*body)(void*)) {
-        other.Run(body, &probe);
-        other.WaitForExit();
-    };
-    auto askIsLocked = [](void* p) -> void* {
-        Probe* probe = static_cast<Probe*>(p);
-        probe->isLocked = probe->mutex->IsLocked();
-        return nullptr;
-    };
-    onOtherThread([](void* p) -> void* {
-        static_cast<Probe*>(p)->mutex->Unlock();
-        return nullptr;
-    });
+// As with the system's recursive mutex, another thread's unlock leaves the holder's count alone:
+// after one of its own two unlocks the holder still holds the mutex.
+TEST(MutexTest, AnUnlockByAnotherThreadLeavesTheHolderAlone)
+{
+#if ORVEX_TSAN
+    GTEST_SKIP() << "the thread sanitizer reports the misuse itself";
+#endif
+    Mutex mutex;
+    mutex.Lock();
+    mutex.Lock();
+    bool isLocked = false;
+    auto onOtherThread = [&](auto body) { std::thread(body).join(); };
+    onOtherThread([&] { mutex.Unlock(); });
     mutex.Unlock();
-    probe.isLocked = false;
-    onOtherThread(askIsLocked);
-    EXPECT_TRUE(probe.isLocked);
+    onOtherThread([&] { isLocked = mutex.IsLocked(); });
+    EXPECT_TRUE(isLocked);
     mutex.Unlock();
-    onOtherThread(askIsLocked);
-    EXPECT_FALSE(probe.isLocked);
+    onOtherThread([&] { isLocked = mutex.IsLocked(); });
+    EXPECT_FALSE(isLocked);
 }
 
 // Threads that take the mutex, again inside, and hold it across a yield, so that others find it

@@ -255,10 +255,14 @@ TEST_F(SocialBindingTest, ProgressGoesThroughTheCache)
     Call("ShowBanner", show);
     double percent = 30;
     void* second[] = { MonoStringNew("second"), &percent };
+    // The service answers the first report late, as a real one would, so that the second
+    // request's answer from the cache comes first on a slow host too.
+    Service().SetAnswerDelay(0.2);
     Call("ReportProgress", second);
     percent = 20;
     Call("ReportProgress", second);
     RunFrames();
+    Service().SetAnswerDelay(0);
     EXPECT_EQ("progress second 20 False\nprogress second 20 True", Journal())
         << "the second request replaces the stored callback before the first answer";
     EXPECT_EQ(30, GameCenterPlatform::Get().CachedPercent("second"));
