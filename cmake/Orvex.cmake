@@ -72,6 +72,20 @@ function(orvex_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# orvex_sanitizer_suppressions(<test>)
+# Outside libraries' own findings stay out of a sanitizer build's report (see the files for why).
+function(orvex_sanitizer_suppressions test)
+  if(ORVEX_SANITIZE)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/asan.supp"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  endif()
+  if(ORVEX_TSAN)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:print_suppressions=0")
+  endif()
+endfunction()
+
 # orvex_test(<target> SOURCES ... [DEPS ...] [TIMEOUT seconds] [NO_MAIN])
 # A GoogleTest program run by CTest as one test.
 function(orvex_test name)
@@ -89,16 +103,7 @@ function(orvex_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
-  if(ORVEX_SANITIZE)
-    # Outside libraries' own findings stay out of the report (see the files for why).
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/asan.supp"
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
-  endif()
-  if(ORVEX_TSAN)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:print_suppressions=0")
-  endif()
+  orvex_sanitizer_suppressions(${name})
   # Once the folder has set all its properties, the test is known to the
   # suspend-policy runs (orvex_add_suspend_policy_runs).
   # (A deferred call reads its arguments when it runs: pass the values now.)

@@ -75,16 +75,8 @@ inline Mutex::~Mutex() = default;
 
 inline void Mutex::Lock()
 {
-    const uintptr_t self = ThisThread();
-    if (m_Owner.load(std::memory_order_relaxed) == self)
-    {
-        ++m_Depth;
-        return;
-    }
-    uint32_t expected = kFree;
-    if (__builtin_expect(!m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed), 0))
-        return LockContended(self);
-    TakeOwnership(self);
+    if (__builtin_expect(!TryLock(), 0))
+        LockContended(ThisThread());
 }
 
 inline void Mutex::Unlock()
