@@ -4,6 +4,10 @@
 
 #include "Runtime/Threads/BlockingWait.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LogAssert.h"
+#if ORVEX_TSAN
+#include "Runtime/Mono/SanitizerSignalWaits.h"
+#endif
 
 // Exported by the runtime library, declared by no header that it installs.
 extern "C" {
@@ -102,6 +106,10 @@ bool DetachCurrentThreadFromMono()
 
 void InstallCollectorSafeWaits()
 {
+#if ORVEX_TSAN
+    if (!SanitizerSignalWaitsFoundRuntime())
+        ErrorString("The managed runtime's code was not found: its stops may hang under the thread sanitizer.");
+#endif
     SetBlockingWaitHooks(&kCollectorSafeWaits);
 }
 

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -349,6 +350,52 @@ TEST(ThreadSuspendPolicy, ACollectionCompletesWhileAnAttachedThreadWaitsOutsideT
     }
     changed.notify_all();
     threads.Join();
+}
+
+// A thread stopped while it runs native code that calls nothing (it only loads an atomic flag)
+// comes back with its signals as open as before: else the next collection, which must stop it
+// again, waits for it forever.
+TEST(ThreadSuspendPolicy, AThreadStoppedWhileItRunsNativeCodeCanBeStoppedAgain)
+{
+    std::atomic<int> newlyBlocked{ -1 };
+    WaitingThreads threads;
+    threads.Start([&](const std::atomic<bool>& released) {
+        sigset_t before, after;
+        pthread_sigmask(SIG_BLOCK, nullptr, &before);
+        while (!released)
+        {
+        }
+        pthread_sigmask(SIG_BLOCK, nullptr, &after);
+        int count = 0;
+        for (int signal = 1; signal < NSIG; ++signal)
+            count += sigismember(&after, signal) == 1 && sigismember(&before, signal) == 0;
+        newlyBlocked = count;
+    });
+    for (int collection = 0; collection < 3; ++collection)
+        WaitingThreads::CollectFully();
+    threads.Join();
+    EXPECT_EQ(0, newlyBlocked.load());
+}
+
+// The collector holds the runtime's own locks while it stops the others: a thread that waits for
+// them at that moment must still be stopped.
+TEST(ThreadSuspendPolicy, CollectionsFromTwoThreadsAtOnceComplete)
+{
+    std::atomic<int> collected{ 0 };
+    WaitingThreads threads;
+    threads.Start([&](const std::atomic<bool>& released) {
+        while (!released)
+        {
+            mono_gc_collect(0);
+            collected++;
+        }
+    });
+    alarm(60);
+    for (int collection = 0; collection < 200; ++collection)
+        mono_gc_collect(0);
+    alarm(0);
+    threads.Join();
+    EXPECT_GT(collected.load(), 0);
 }
 
 TEST_F(MonoRuntimeTest, ManagedObjectModelRulesHoldWithoutTheEngine)
