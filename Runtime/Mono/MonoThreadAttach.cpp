@@ -4,9 +4,9 @@
 
 #include "Runtime/Threads/BlockingWait.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Utilities/LogAssert.h"
 #if ORVEX_TSAN
 #include "Runtime/Mono/SanitizerSignalWaits.h"
+#include "Runtime/Utilities/LogAssert.h"
 #endif
 
 // Exported by the runtime library, declared by no header that it installs.
