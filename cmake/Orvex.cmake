@@ -2,8 +2,12 @@
 
 set(ORVEX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
-# Log entries name their source relative to the source root (Runtime/Allocator/...).
-add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+# Log entries name their source relative to the source root (Runtime/Allocator/...);
+# the debug info does not hold the clone's folder either, so that every clone shares
+# one compiler cache.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
+                    -fdebug-prefix-map=${CMAKE_SOURCE_DIR}/=
+                    -fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
 # A compiler cache with a base folder hands the compiler paths relative to the build folder.
 file(RELATIVE_PATH orvex_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 string(REGEX REPLACE "/+$" "" orvex_source_from_build "${orvex_source_from_build}")
