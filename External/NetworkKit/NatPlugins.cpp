@@ -37,7 +37,18 @@ bool NatPunchthroughClient::OpenNAT(const PeerGUID& target, const SystemAddress&
 
 bool NatPunchthroughClient::OnReceive(Peer& peer, Packet& packet)
 {
-    if (packet.length < 1 || packet.data[0] != ID_NAT_CONNECT_AT_TIME)
+    if (packet.length < 1)
+        return false;
+    // The facilitator's word that the target is unknown or gone becomes the kit's own event;
+    // anyone else's is dropped.
+    bool targetGone = packet.data[0] == ID_NAT_TARGET_NOT_CONNECTED || packet.data[0] == ID_NAT_TARGET_UNRESPONSIVE;
+    if (targetGone && !packet.fromKit)
+    {
+        if (packet.systemAddress == m_Facilitator)
+            peer.QueueLocalMessage(packet.data, packet.length, packet.systemAddress, packet.guid);
+        return true;
+    }
+    if (packet.data[0] != ID_NAT_CONNECT_AT_TIME)
         return false;
     // Only the facilitator this client asked may point it anywhere.
     if (packet.systemAddress != m_Facilitator)

@@ -112,7 +112,17 @@ struct Packet
     uint32_t length = 0;
     uint32_t bitSize = 0;
     uint8_t* data = nullptr;
+    // Made by the kit or a plug-in, not bytes a remote system sent.
+    bool fromKit = false;
 };
+
+// The message ID that a receiver dispatches on: the first byte, or the byte after a leading
+// time stamp (ID 27 and 8 bytes) when one follows it.
+uint8_t DispatchedMessageID(const uint8_t* data, size_t length);
+// Whether a remote system may send a message with this dispatched ID. The kit's own events
+// (connection, disconnection, NAT results and the like) come only from the kit's queue: a
+// payload that claims one is dropped, so no peer can fake them.
+bool MayComeFromRemote(uint8_t id);
 
 class Peer;
 
@@ -239,6 +249,8 @@ public:
     void HandleRawDatagram(const SystemAddress& from, const uint8_t* data, size_t length);
     // A message a plug-in made, handed to the application as if it had arrived from `from`.
     void QueueLocalMessage(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid);
+    // Remote payloads dropped because they claimed to be one of the kit's own events.
+    uint64_t GetForgedEventCount() const { return m_ForgedEvents; }
 
 private:
     struct Connection;
@@ -253,6 +265,7 @@ private:
     void HandleControl(Connection& connection, const uint8_t* data, size_t length);
     void QueueMessage(uint8_t id, const Connection& connection);
     void QueueData(const uint8_t* data, size_t length, const Connection& connection);
+    Packet* NewPacket(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid, bool fromKit);
     void SendControl(Connection& connection, const uint8_t* data, size_t length);
     void DropConnection(Connection* connection);
     unsigned short IncomingCount() const;
@@ -269,5 +282,6 @@ private:
     std::vector<Plugin*> m_Plugins;
     std::string m_RPCError;
     RawDatagramHandler m_RawHandler;
+    uint64_t m_ForgedEvents = 0;
 };
 }

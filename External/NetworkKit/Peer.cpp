@@ -1,5 +1,7 @@
 #include "External/NetworkKit/NetworkKit.h"
 
+#include "External/NetworkKit/Database.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -374,12 +376,12 @@ void Peer::SendControl(Connection& connection, const uint8_t* data, size_t lengt
 
 void Peer::QueueMessage(uint8_t id, const Connection& connection)
 {
-    QueueData(&id, 1, connection);
+    QueueLocalMessage(&id, 1, connection.address, connection.guid);
 }
 
 void Peer::QueueData(const uint8_t* data, size_t length, const Connection& connection)
 {
-    QueueLocalMessage(data, length, connection.address, connection.guid);
+    m_Queue.push_back(NewPacket(data, length, connection.address, connection.guid, false));
 }
 
 void Peer::DropConnection(Connection* connection)
@@ -561,6 +563,11 @@ Packet* Peer::Receive()
                 break;
             }
         }
+        if (!consumed && !p->fromKit && !MayComeFromRemote(DispatchedMessageID(p->data, p->length)))
+        {
+            ++m_ForgedEvents;
+            consumed = true;
+        }
         if (!consumed)
             return p;
         DeallocatePacket(p);
@@ -568,7 +575,7 @@ Packet* Peer::Receive()
     return nullptr;
 }
 
-void Peer::QueueLocalMessage(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid)
+Packet* Peer::NewPacket(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid, bool fromKit)
 {
     Packet* p = new Packet;
     p->systemAddress = from;
@@ -576,9 +583,43 @@ void Peer::QueueLocalMessage(const uint8_t* data, size_t length, const SystemAdd
     p->length = uint32_t(length);
     p->bitSize = uint32_t(length * 8);
     p->data = new uint8_t[length ? length : 1];
+    p->fromKit = fromKit;
     if (length)
         std::memcpy(p->data, data, length);
-    m_Queue.push_back(p);
+    return p;
+}
+
+void Peer::QueueLocalMessage(const uint8_t* data, size_t length, const SystemAddress& from, const PeerGUID& guid)
+{
+    m_Queue.push_back(NewPacket(data, length, from, guid, true));
+}
+
+uint8_t DispatchedMessageID(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return 0;
+    return data[0] == ID_TIMESTAMP && length > 9 ? data[9] : data[0];
+}
+
+bool MayComeFromRemote(uint8_t id)
+{
+    if (id >= ID_USER_PACKET_ENUM)
+        return true;
+    switch (id)
+    {
+        case ID_RPC:
+        case ID_TIMESTAMP:
+        case ID_NAT_PUNCHTHROUGH_REQUEST:
+        case ID_DATABASE_QUERY_REQUEST:
+        case ID_DATABASE_UPDATE_ROW:
+        case ID_DATABASE_REMOVE_ROW:
+        case ID_DATABASE_QUERY_REPLY:
+        case ID_DATABASE_UNKNOWN_TABLE:
+        case ID_DATABASE_INCORRECT_PASSWORD:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void Peer::DeallocatePacket(Packet* packet)

@@ -67,6 +67,17 @@ struct NetworkPlayerRecord
     bool leaving = false;
     bool relayed = false;
     std::string guid;
+    // View-ID batches this player asked for after joining, and whether a refusal was logged.
+    uint32_t requestedBatches = 0;
+    bool batchRefusalLogged = false;
+};
+
+// What one player's calls take in the server's RPC buffer.
+struct BufferedRPCUse
+{
+    uint32_t count = 0;
+    size_t bytes = 0;
+    bool refusalLogged = false;
 };
 
 // A call kept by the server for players that join later.
@@ -115,6 +126,11 @@ public:
     // Batch counts and instantiation ID lists read from messages are bounded by this.
     static constexpr uint32_t kMaxBatchesPerMessage = 1024;
     static constexpr uint32_t kMaxViewIDsPerInstantiate = 1024;
+    // What one client can make the server hold: further view-ID batches it asks for, and its
+    // calls in the RPC buffer (count and bytes). Past a bound the request is refused and logged.
+    static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 1024;
+    static constexpr uint32_t kMaxBufferedRPCsPerPlayer = 4096;
+    static constexpr size_t kMaxBufferedRPCBytesPerPlayer = 4 * 1024 * 1024;
     static constexpr uint32_t kProtocolVersion = 1;
 
     NetworkManager(MemLabelId label, ObjectCreationMode mode);
@@ -253,6 +269,7 @@ private:
     void ResetViewsForDisconnect();
     void RunPingWorker();
     void ClearRPCBuffer();
+    void ForgetBufferedRPC(const BufferedRPC& entry);
     bool IsFrom(const netkit::SystemAddress& address) const;
 
     static void RPCNetworkInstantiate(netkit::RPCParameters* call);
@@ -284,6 +301,7 @@ private:
     // Nonces of relayed join proofs already taken, oldest first: a proof counts once.
     std::deque<std::vector<uint8_t>> m_UsedJoinProofs;
     List<ListNode<BufferedRPC>> m_RPCBuffer;
+    std::map<int, BufferedRPCUse> m_RPCBufferUse;
     ViewList m_Sources;
     ViewList m_NonSyncSources;
     ViewList m_AllViews;

@@ -185,6 +185,21 @@ void NetworkManager::RelayRPCToPlayer(const char* name, const BitStream& data, i
 void NetworkManager::AddToRPCBuffer(const char* name, int player, const NetworkViewID& viewID, uint32_t group,
                                     const BitStream& data)
 {
+    BufferedRPCUse& use = m_RPCBufferUse[player];
+    size_t bytes = data.GetNumberOfBytesUsed();
+    // The server's own calls are its scripts' business; a client's are bounded.
+    if (player != m_PlayerID &&
+        (use.count >= kMaxBufferedRPCsPerPlayer || use.bytes + bytes > kMaxBufferedRPCBytesPerPlayer))
+    {
+        if (!use.refusalLogged)
+            NetworkError(nullptr, "RPC '%s' of player %d was not buffered: the player already has %u buffered calls of %zu bytes. "
+                         "Further calls past the bound are refused without a message.",
+                         name, player, use.count, use.bytes);
+        use.refusalLogged = true;
+        return;
+    }
+    ++use.count;
+    use.bytes += bytes;
     BufferedRPC* entry = new BufferedRPC;
     entry->name = name;
     entry->viewID = viewID;
@@ -211,6 +226,18 @@ void NetworkManager::SendBufferedRPCs(const NetworkPlayerRecord& player)
     }
 }
 
+void NetworkManager::ForgetBufferedRPC(const BufferedRPC& entry)
+{
+    auto use = m_RPCBufferUse.find(entry.playerID);
+    if (use == m_RPCBufferUse.end())
+        return;
+    use->second.count = use->second.count > 0 ? use->second.count - 1 : 0;
+    size_t bytes = entry.data.GetNumberOfBytesUsed();
+    use->second.bytes = use->second.bytes > bytes ? use->second.bytes - bytes : 0;
+    if (use->second.count == 0)
+        m_RPCBufferUse.erase(use);
+}
+
 int NetworkManager::GetBufferedRPCCount() const
 {
     int n = 0;
@@ -227,6 +254,7 @@ void NetworkManager::ClearRPCBuffer()
         entry->node.RemoveFromList();
         delete entry;
     }
+    m_RPCBufferUse.clear();
 }
 
 void NetworkManager::RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask)
@@ -254,6 +282,7 @@ void NetworkManager::RemoveRPCs(int player, const NetworkViewID& viewID, uint32_
             continue;
         NetworkInfo(nullptr, "RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", entry.name.c_str(),
                     entry.viewID.ToString().c_str(), entry.playerID, int(entry.group));
+        ForgetBufferedRPC(entry);
         entry.node.RemoveFromList();
         delete &entry;
         ++removed;
@@ -340,12 +369,22 @@ void NetworkManager::RPCRequestViewIDBatch(RPCParameters* call)
         manager.NetworkError(nullptr, "Failed to send RPC batch to because he is not in the player list!");
         return;
     }
+    NetworkPlayerRecord& record = *manager.GetPlayerRecord(player);
+    if (record.requestedBatches >= kMaxRequestedBatchesPerPlayer)
+    {
+        if (!record.batchRefusalLogged)
+            manager.NetworkError(nullptr, "Player %d asked for more than %u further view ID batches; its requests are refused "
+                                 "from now on, without a message each.", player, kMaxRequestedBatchesPerPlayer);
+        record.batchRefusalLogged = true;
+        return;
+    }
     int batch = manager.m_ViewIDAllocator.AssignBatch(player);
     if (batch < 0)
     {
         manager.NetworkError(nullptr, "No view ID batches are left for player %d.", player);
         return;
     }
+    ++record.requestedBatches;
     BitStream reply;
     reply.WriteUInt32(uint32_t(batch));
     if (manager.m_Peer->RPC("__RPCReceiveViewIDBatch", &reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, call->sender, false, nullptr))
@@ -360,8 +399,9 @@ void NetworkManager::RPCReceiveViewIDBatch(RPCParameters* call)
     BitStream data;
     data.SetDataBits(call->input, call->numberOfBitsOfData);
     uint32_t batch = 0;
-    if (manager.IsClient() && data.ReadUInt32(batch) && call->sender == manager.m_ServerAddress &&
-        manager.m_ViewIDAllocator.AddOwnBatch(batch))
+    // Only batches this client asked for: a server cannot grow its list unasked.
+    if (manager.IsClient() && manager.m_ViewIDAllocator.GetRequestedBatchCount() > 0 && data.ReadUInt32(batch) &&
+        call->sender == manager.m_ServerAddress && manager.m_ViewIDAllocator.AddOwnBatch(batch))
     {
         manager.m_ViewIDAllocator.FulfilRequestedBatch();
         return;

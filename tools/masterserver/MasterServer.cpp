@@ -1,5 +1,6 @@
 #include "tools/masterserver/MasterServer.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace netkit;
@@ -98,7 +99,10 @@ void MasterServer::UpdateRow(const DatabaseRequest& request, const Packet& packe
     {
         auto found = rows.find(request.rowID);
         if (found == rows.end() || found->second.owner != packet.systemAddress)
+        {
+            DropIfEmpty(request.table);
             return;
+        }
         rowID = request.rowID;
     }
     else
@@ -108,7 +112,18 @@ void MasterServer::UpdateRow(const DatabaseRequest& request, const Packet& packe
             if (entry.second.owner == packet.systemAddress)
                 rowID = entry.first;
         if (rowID == 0)
+        {
+            if (RowCountOf(packet.systemAddress) >= kMaxRowsPerConnection)
+            {
+                ++m_RegistrationsRefused;
+                if (m_RefusalLogged.insert(packet.systemAddress).second)
+                    std::fprintf(stderr, "master server: %s already holds %zu rows; further registrations refused\n",
+                                 packet.systemAddress.ToString().c_str(), kMaxRowsPerConnection);
+                DropIfEmpty(request.table);
+                return;
+            }
             rowID = m_NextRowID++;
+        }
     }
     ++m_UpdatesTaken;
     Row& row = rows[rowID];
@@ -134,8 +149,25 @@ void MasterServer::RemoveRow(const DatabaseRequest& request, const Packet& packe
         m_Tables.erase(table);
 }
 
+void MasterServer::DropIfEmpty(const std::string& table)
+{
+    auto found = m_Tables.find(table);
+    if (found != m_Tables.end() && found->second.empty())
+        m_Tables.erase(found);
+}
+
+size_t MasterServer::RowCountOf(const SystemAddress& owner) const
+{
+    size_t count = 0;
+    for (const auto& table : m_Tables)
+        for (const auto& row : table.second)
+            count += row.second.owner == owner ? 1 : 0;
+    return count;
+}
+
 void MasterServer::RemoveRowsOf(const SystemAddress& owner)
 {
+    m_RefusalLogged.erase(owner);
     for (auto table = m_Tables.begin(); table != m_Tables.end();)
     {
         for (auto row = table->second.begin(); row != table->second.end();)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class MasterServer
 {
 public:
     static constexpr unsigned short kDefaultPort = 23466;
+    // Rows one connection may hold across all tables; a registration past it is refused.
+    static constexpr size_t kMaxRowsPerConnection = 8;
 
     bool Start(unsigned short port, const char* bindAddress, unsigned short maxConnections = 256);
     void Stop();
@@ -23,6 +26,7 @@ public:
     unsigned short GetPort() const;
     size_t RowCount(const std::string& table) const;
     int GetUpdatesTaken() const { return m_UpdatesTaken; }
+    int GetRegistrationsRefused() const { return m_RegistrationsRefused; }
     // The cells of the rows of a table, in row-identifier order.
     std::vector<std::vector<netkit::DatabaseCell>> RowCells(const std::string& table) const;
 
@@ -41,10 +45,15 @@ private:
     void RemoveRow(const netkit::DatabaseRequest& request, const netkit::Packet& packet);
     void Query(const netkit::DatabaseRequest& request, const netkit::Packet& packet);
     void RemoveRowsOf(const netkit::SystemAddress& owner);
+    size_t RowCountOf(const netkit::SystemAddress& owner) const;
+    void DropIfEmpty(const std::string& table);
     void Reply(uint8_t id, const netkit::SystemAddress& target);
 
     netkit::Peer m_Peer;
     std::map<std::string, Rows> m_Tables;
     uint32_t m_NextRowID = 1;
     int m_UpdatesTaken = 0;
+    int m_RegistrationsRefused = 0;
+    // Connections whose refusal was logged (once each, so that a flood logs one line).
+    std::set<netkit::SystemAddress> m_RefusalLogged;
 };

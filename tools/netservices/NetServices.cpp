@@ -326,6 +326,10 @@ void RelayProxy::ForwardToServer(const Packet& packet, const SystemAddress& serv
     size_t skip = packet.data[0] == kProxyClientMessage ? 1 : 0;
     if (packet.length <= skip)
         return;
+    // The server takes what the proxy relays as the proxy's word: a client's bytes must not
+    // claim one of the kit's events (a disconnection, say) inside it.
+    if (!MayComeFromRemote(DispatchedMessageID(packet.data + skip, packet.length - skip)))
+        return;
     BitStream relayed;
     relayed.WriteUInt8(kProxyRelayedMessage);
     WriteSystemAddress(relayed, packet.systemAddress);

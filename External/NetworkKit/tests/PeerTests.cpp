@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "External/NetworkKit/Database.h"
 #include "External/NetworkKit/NetworkKit.h"
 #include "External/NetworkKit/tests/PeerPump.h"
 
@@ -248,4 +249,59 @@ TEST_F(PeerTest, RemoteProceduresRunByNameAndMalformedCallsAreRefused)
     for (const auto& packet : bad)
         EXPECT_NE(nullptr, server.HandleRPCPacket(packet.data(), packet.size(), call.from));
     EXPECT_EQ(1, log.calls);
+}
+
+TEST_F(PeerTest, PayloadsThatClaimTheKitsOwnEventsAreDropped)
+{
+    StartServer(4);
+    Peer client;
+    ASSERT_EQ(ID_CONNECTION_REQUEST_ACCEPTED, ConnectClient(client));
+    ASSERT_TRUE(PumpUntil([&] { Drain(server, serverGot); return Has(serverGot, ID_NEW_INCOMING_CONNECTION); }));
+    serverGot.clear();
+    SystemAddress target(server.GetInternalID());
+
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        bool arrives;
+    };
+    const Case cases[] = {
+        { { ID_DISCONNECTION_NOTIFICATION }, false },
+        { { ID_CONNECTION_LOST }, false },
+        { { ID_ALREADY_CONNECTED }, false },
+        { { ID_NAT_PUNCHTHROUGH_SUCCEEDED, 1 }, false },
+        { { ID_NAT_TARGET_NOT_CONNECTED, 0, 0, 0, 0, 0, 0, 0, 1 }, false },
+        { { ID_INTERNAL_PING }, false },
+        { { ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_DISCONNECTION_NOTIFICATION }, false },
+        // What remote systems do send: calls, time stamps (also too short to hold an ID), the
+        // database's messages and every application ID.
+        { { ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1 }, true },
+        { { ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, 131 }, true },
+        { { ID_DATABASE_QUERY_REPLY }, true },
+        { { ID_NAT_PUNCHTHROUGH_REQUEST }, true },
+        { { ID_USER_PACKET_ENUM }, true },
+        { { 255 }, true },
+    };
+    size_t expected = 0;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(client.Send(c.bytes.data(), c.bytes.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, false));
+        expected += c.arrives;
+    }
+    ASSERT_TRUE(PumpUntil([&] { Drain(server, serverGot); return serverGot.size() >= expected; }));
+    for (int i = 0; i < 20; ++i)
+    {
+        Drain(server, serverGot);
+        SleepMS(2);
+    }
+    std::vector<std::vector<uint8_t>> arrived;
+    for (const Received& r : serverGot)
+        arrived.push_back(r.data);
+    std::vector<std::vector<uint8_t>> wanted;
+    for (const Case& c : cases)
+        if (c.arrives)
+            wanted.push_back(c.bytes);
+    EXPECT_EQ(wanted, arrived);
+    EXPECT_EQ(uint64_t(7), server.GetForgedEventCount());
+    EXPECT_TRUE(server.IsConnected(client.GetInternalID()));
 }

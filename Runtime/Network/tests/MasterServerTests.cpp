@@ -204,3 +204,46 @@ TEST_F(MasterServerTest, MalformedHostListsAreReportedAndIdleQueriesShutDown)
     m_Interface->ProcessPacket(packet);
     EXPECT_FALSE(Noted("server:OnMasterServerEvent 4"));
 }
+
+TEST_F(MasterServerTest, OneConnectionHoldsABoundedNumberOfRowsAndForgedEventsRemoveNone)
+{
+    RawPeer raw;
+    ASSERT_TRUE(raw.Connect(m_Master.GetPort()));
+    ASSERT_TRUE(MasterFramesUntil([&] { raw.Pump(); return !raw.received.empty(); }));
+    DatabaseClient client;
+    std::vector<DatabaseCell> cells(8);
+    cells[1].SetText("Flood");
+    const uint8_t version[3] = { 2, 0, 0 };
+    const size_t tables = MasterServer::kMaxRowsPerConnection + 50;
+    for (size_t i = 0; i < tables; ++i)
+        client.UpdateRow(raw.peer, version, "table" + std::to_string(i), "", 1, false, 0, cells, raw.target, false);
+    ASSERT_TRUE(MasterFramesUntil([&] {
+        raw.Pump();
+        return m_Master.GetRegistrationsRefused() == int(tables - MasterServer::kMaxRowsPerConnection);
+    }));
+    size_t rows = 0;
+    for (size_t i = 0; i < tables; ++i)
+        rows += m_Master.RowCount("table" + std::to_string(i));
+    EXPECT_EQ(MasterServer::kMaxRowsPerConnection, rows);
+
+    // A payload that claims the connection went away removes nothing.
+    const uint8_t forged[] = { ID_DISCONNECTION_NOTIFICATION };
+    raw.peer.Send(forged, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, raw.target, false);
+    client.QueryTable(raw.peer, version, "table0", "", raw.target, false);
+    raw.received.clear();
+    ASSERT_TRUE(MasterFramesUntil([&] {
+        raw.Pump();
+        for (const auto& r : raw.received)
+            if (r[0] == ID_DATABASE_QUERY_REPLY)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(1u, m_Master.RowCount("table0"));
+
+    // A new connection has a share of its own.
+    RawPeer other;
+    ASSERT_TRUE(other.Connect(m_Master.GetPort()));
+    ASSERT_TRUE(MasterFramesUntil([&] { other.Pump(); return !other.received.empty(); }));
+    client.UpdateRow(other.peer, version, "table0", "", 1, false, 0, cells, other.target, false);
+    EXPECT_TRUE(MasterFramesUntil([&] { other.Pump(); return m_Master.RowCount("table0") == 2; }));
+}

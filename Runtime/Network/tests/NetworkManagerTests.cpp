@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/tests/NetworkTestWorld.h"
 
 using namespace netkit;
@@ -389,4 +390,102 @@ TEST_F(NetworkTest, TheQuitHookDisconnectsOnlyWhenThePlayerQuits)
     EXPECT_TRUE(Noted("server:OnDisconnectedFromServer 19"));
     SetManagerByIndex(ManagerContext::kInputManager, nullptr);
     DestroyOneObject(input);
+}
+
+// ------------------------------------------------------------ forged events and floods
+
+namespace
+{
+// A raw system that joined the server as player 1.
+void JoinRaw(RawPeer& raw, NetworkManager& server, const std::function<bool(const std::function<bool()>&)>& until)
+{
+    ASSERT_TRUE(until([&] { raw.Pump(); return !raw.received.empty(); }));
+    BitStream join;
+    join.WriteUInt8(kClientInit);
+    join.WriteUInt32(1);
+    raw.Send(join);
+    ASSERT_TRUE(until([&] { return server.GetPlayerCount() == 1; }));
+}
+}
+
+TEST_F(NetworkTest, ForgedKitEventsFromAClientChangeNothing)
+{
+    NetworkManager& server = StartServer();
+    RawPeer raw;
+    ASSERT_TRUE(raw.Connect(m_ServerPort));
+    JoinRaw(raw, server, [&](const std::function<bool()>& done) { return FramesUntil(done); });
+    TakeNotes();
+
+    // "Disconnected", "connection lost", "already connected", "punched through, connect to me",
+    // "accepted", "new connection", each bare and behind a time stamp.
+    const std::vector<std::vector<uint8_t>> forged = {
+        { ID_DISCONNECTION_NOTIFICATION }, { ID_CONNECTION_LOST }, { ID_ALREADY_CONNECTED },
+        { ID_NAT_PUNCHTHROUGH_SUCCEEDED, 1 }, { ID_CONNECTION_REQUEST_ACCEPTED }, { ID_NEW_INCOMING_CONNECTION },
+        { ID_NAT_TARGET_NOT_CONNECTED, 0, 0, 0, 0, 0, 0, 0, 1 },
+        { ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_DISCONNECTION_NOTIFICATION },
+        { ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_NAT_PUNCHTHROUGH_SUCCEEDED, 1 },
+    };
+    for (int round = 0; round < 20; ++round)
+        for (const std::vector<uint8_t>& bytes : forged)
+            raw.peer.Send(bytes.data(), bytes.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, raw.target, false);
+    // A real message after them shows that they all arrived first.
+    const uint8_t marker[] = { 200 };
+    raw.peer.Send(marker, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, raw.target, false);
+    ASSERT_TRUE(FramesUntil([&] { return Logged("Unhandled message 200 from"); }));
+
+    EXPECT_EQ(uint64_t(20 * forged.size()), server.GetPeer().GetForgedEventCount());
+    EXPECT_EQ(std::vector<std::string>(), TakeNotes());
+    EXPECT_EQ(1, server.GetPlayerCount());
+    EXPECT_EQ(1, int(server.GetPeer().NumberOfConnections()));
+    EXPECT_FALSE(Logged("Successfully performed NAT punchthrough"));
+    EXPECT_TRUE(server.IsServer());
+}
+
+TEST_F(NetworkTest, OneClientsFloodIsBoundedAndTheNextClientStillJoins)
+{
+    NetworkManager& server = StartServer();
+    NetworkManager::RegisterScriptRPC("FloodCall");
+    NetworkView& view = NewView(server, "Target", NetworkViewID::Scene(1, 0));
+    RawPeer raw;
+    ASSERT_TRUE(raw.Connect(m_ServerPort));
+    JoinRaw(raw, server, [&](const std::function<bool()>& done) { return FramesUntil(done); });
+
+    const uint32_t batchRequests = NetworkManager::kMaxRequestedBatchesPerPlayer + 100;
+    const uint32_t calls = NetworkManager::kMaxBufferedRPCsPerPlayer + 100;
+    for (uint32_t i = 0; i < batchRequests; ++i)
+        raw.peer.RPC("__RPCRequestViewIDBatch", nullptr, HIGH_PRIORITY, RELIABLE_ORDERED, 0, raw.target, false, nullptr);
+    BitStream call;
+    view.GetViewID().Write(call);
+    call.WriteBits(uint64_t(kRPCOthers | kRPCBuffered), 3);
+    for (uint32_t i = 0; i < calls; ++i)
+        raw.peer.RPC("FloodCall", &call, HIGH_PRIORITY, RELIABLE_ORDERED, 0, raw.target, false, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { raw.Pump(); return raw.received.size() >= 2 + NetworkManager::kMaxRequestedBatchesPerPlayer; }, 20000));
+    ASSERT_TRUE(FramesUntil([&] { raw.Pump(); return Logged("was not buffered"); }, 20000));
+    for (int i = 0; i < 30; ++i)
+    {
+        raw.Pump();
+        Frame();
+    }
+
+    // Two batches at the join, then exactly the bound; the buffer holds exactly its bound.
+    EXPECT_EQ(size_t(2 + NetworkManager::kMaxRequestedBatchesPerPlayer), server.GetViewIDAllocator().GetBatchOwners().size());
+    EXPECT_EQ(int(NetworkManager::kMaxBufferedRPCsPerPlayer), server.GetBufferedRPCCount());
+    EXPECT_TRUE(Logged("asked for more than"));
+    // One line for each refusal kind, not one per refused request.
+    int refusals = 0;
+    for (const std::string& m : m_Log.Messages())
+        refusals += m.find("asked for more than") != std::string::npos || m.find("was not buffered") != std::string::npos;
+    EXPECT_EQ(2, refusals);
+
+    NetworkManager& next = JoinClient("next");
+    ASSERT_TRUE(FramesUntil([&] { return server.GetPlayerCount() == 2; }));
+    EXPECT_EQ(2, next.GetPlayerID());
+    uint32_t first = uint32_t(2 + NetworkManager::kMaxRequestedBatchesPerPlayer);
+    EXPECT_EQ((std::vector<uint32_t>{ first, first + 1 }), next.GetViewIDAllocator().GetOwnBatches());
+
+    // Removing its calls frees the player's share again.
+    server.RemoveRPCs(1, NetworkViewID(), 0xFFFFFFFFu);
+    EXPECT_EQ(0, server.GetBufferedRPCCount());
+    server.AddToRPCBuffer("FloodCall", 1, view.GetViewID(), 0, call);
+    EXPECT_EQ(1, server.GetBufferedRPCCount());
 }
