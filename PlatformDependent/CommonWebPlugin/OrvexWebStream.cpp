@@ -1,5 +1,6 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStream.h"
@@ -46,6 +47,12 @@ BufferPool& Pool()
     return pool;
 }
 
+uint64_t& ScannedHeaderBytesOfThread()
+{
+    thread_local uint64_t scanned = 0;
+    return scanned;
+}
+
 bool ReadCString(const uint8_t*& cursor, const uint8_t* end, std::string* text)
 {
     const uint8_t* nul = static_cast<const uint8_t*>(memchr(cursor, 0, end - cursor));
@@ -58,15 +65,58 @@ bool ReadCString(const uint8_t*& cursor, const uint8_t* end, std::string* text)
 }
 }
 
+namespace
+{
+const char kCompressedSignature[] = "OrvexWeb";
+const char kRawSignature[] = "OrvexRaw";
+// Each signature with its NUL.
+const size_t kSignatureBytes = sizeof(kRawSignature);
+
+// Whether the bytes received so far can still be the start of the signature.
+bool CanBeginSignature(const uint8_t* begin, size_t length, const char* signature)
+{
+    return std::memcmp(begin, signature, std::min(length, kSignatureBytes)) == 0;
+}
+
+int ParseSignature(const uint8_t* begin, const uint8_t* end, bool& compressed)
+{
+    size_t length = std::min<size_t>(end - begin, kSignatureBytes);
+    ScannedHeaderBytesOfThread() += length;
+    bool web = CanBeginSignature(begin, length, kCompressedSignature);
+    bool raw = CanBeginSignature(begin, length, kRawSignature);
+    if (!web && !raw)
+        return OrvexWebStream::kNotAWebStream;
+    if (length < kSignatureBytes)
+        return OrvexWebStream::kHeaderNeedsMoreBytes;
+    compressed = web;
+    return OrvexWebStream::kHeaderComplete;
+}
+}
+
+uint64_t& OrvexWebStream::ScannedHeaderBytes()
+{
+    return ScannedHeaderBytesOfThread();
+}
+
 int OrvexWebStream::ParseHeader(WebStreamHeader& header, const uint8_t* begin, const uint8_t* end)
 {
-    const uint8_t* cursor = begin;
-    std::string signature;
-    if (!ReadCString(cursor, end, &signature))
-        return kHeaderNeedsMoreBytes;
-    if (signature != "OrvexWeb" && signature != "OrvexRaw")
-        return kNotAWebStream;
-    header.compressed = signature == "OrvexWeb";
+    bool compressed = false;
+    int signature = ParseSignature(begin, end, compressed);
+    if (signature != kHeaderComplete)
+        return signature;
+    header.compressed = compressed;
+    // The rest of the header must lie within the first chunk: one that does not is no header.
+    bool cut = (size_t)(end - begin) >= kChunkSize;
+    if (cut)
+        end = begin + kChunkSize;
+    int result = ParseFields(header, begin, end);
+    ScannedHeaderBytesOfThread() += (size_t)(end - begin) - kSignatureBytes;
+    return result == kHeaderNeedsMoreBytes && cut ? kNotAWebStream : result;
+}
+
+int OrvexWebStream::ParseFields(WebStreamHeader& header, const uint8_t* begin, const uint8_t* end)
+{
+    const uint8_t* cursor = begin + kSignatureBytes;
 
     if (!FileStream::ReadUInt32BE(cursor, end, header.formatVersion) || !ReadCString(cursor, end, &header.firstText)
         || !ReadCString(cursor, end, &header.secondText) || !FileStream::ReadUInt32BE(cursor, end, header.unnamedWord)

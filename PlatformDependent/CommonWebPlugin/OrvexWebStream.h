@@ -52,7 +52,18 @@ public:
     OrvexWebStream(const OrvexWebStream&) = delete;
     OrvexWebStream& operator=(const OrvexWebStream&) = delete;
 
+    // Decides from the first bytes: bytes that cannot begin a signature (at most 8 characters
+    // and a NUL) are no web stream at once, and a header must lie within the first chunk, as
+    // the stream's worker reads it; so a caller that retries with more bytes never looks at
+    // more than one chunk.
     static int ParseHeader(WebStreamHeader& header, const uint8_t* begin, const uint8_t* end);
+    // The bytes the last ParseHeader calls of this thread looked at, summed (for tests).
+    static uint64_t& ScannedHeaderBytes();
+
+private:
+    static int ParseFields(WebStreamHeader& header, const uint8_t* begin, const uint8_t* end);
+
+public:
 
     void Retain();
     // Destroys the stream when the last reference goes.

@@ -15,12 +15,34 @@
 namespace
 {
 std::atomic<int> gLiveRequests{ 0 };
+// An announced length up to this is reserved at the first bytes.
+const uint64_t kTrustedAnnouncedSize = 16 * 1024 * 1024;
 
 // Where the credentials of a URL start: after the first "://", else at its start.
 size_t CredentialsStart(const std::string& url)
 {
     size_t scheme = url.find("://");
     return scheme == std::string::npos ? 0 : scheme + 3;
+}
+
+// The "@" that ends the credentials: the first one in the authority, which runs from the
+// credentials' start to the next "/", "?" or "#". An "@" in the path or the query is data.
+size_t CredentialsEnd(const std::string& url)
+{
+    size_t start = CredentialsStart(url);
+    size_t authorityEnd = url.find_first_of("/?#", start);
+    size_t at = url.find('@', start);
+    return at < authorityEnd ? at : std::string::npos;
+}
+
+// Header names and values go into the request as they are: a line break would start a header
+// (or a body) of its own.
+const std::string* FindLineBreakHeader(const WWWHeaders& headers)
+{
+    for (const auto& header : headers)
+        if (header.first.find_first_of("\r\n") != std::string::npos || header.second.find_first_of("\r\n") != std::string::npos)
+            return &header.first;
+    return nullptr;
 }
 
 char* CopyText(const std::string& text)
@@ -42,13 +64,10 @@ std::string HeaderText(const NSURLResponse& response)
 
 std::string RemoveURLCredentials(const std::string& url)
 {
-    size_t at = url.find('@');
+    size_t at = CredentialsEnd(url);
     if (at == std::string::npos)
         return url;
-    size_t start = CredentialsStart(url);
-    if (at < start)
-        return url;
-    return url.substr(0, start) + url.substr(at + 1);
+    return url.substr(0, CredentialsStart(url)) + url.substr(at + 1);
 }
 
 ConnectionDelegate::ConnectionDelegate()
@@ -77,7 +96,12 @@ void ConnectionDelegate::SetError(const char* text)
 void ConnectionDelegate::ParseUserAndPassword(const char* url)
 {
     std::string text(url);
-    sscanf(text.c_str() + CredentialsStart(text), "%255[^:]:%255[^@]", user, passwd);
+    size_t at = CredentialsEnd(text);
+    if (at == std::string::npos)
+        return;
+    size_t start = CredentialsStart(text);
+    std::string credentials = text.substr(start, at - start);
+    sscanf(credentials.c_str(), "%255[^:]:%255[^@]", user, passwd);
 }
 
 bool ConnectionDelegate::CanAuthenticateAgainstProtectionSpace(NSURLConnection&, NSURLAuthenticationMethod method)
@@ -118,7 +142,12 @@ void ConnectionDelegate::DidReceiveData(NSURLConnection& connection, const uint8
     {
         uint64_t needed = (uint64_t)alloc_size + length;
         uint64_t estimated = www->GetEstimatedSize();
-        uint64_t capacity = estimated >= needed ? estimated : (uint64_t)(alloc_size * 1.5 + length);
+        uint64_t geometric = (uint64_t)(alloc_size * 1.5 + length);
+        // The announced size is only the server's word: it is taken at once only up to a bound
+        // (or when the buffer would grow that far anyway); beyond it the buffer grows with the
+        // bytes that really arrive.
+        bool takeEstimate = estimated >= needed && (estimated <= kTrustedAnnouncedSize || estimated <= geometric);
+        uint64_t capacity = takeEstimate ? estimated : geometric;
         uint8_t* grown = capacity <= UINT32_MAX ? static_cast<uint8_t*>(realloc(data, capacity)) : nullptr;
         if (grown == nullptr)
         {
@@ -206,12 +235,21 @@ void iPhoneWWW::Start(const char* url, const char* postData, int postLength, con
     d.startTime = GetTimeSinceStartup();
 
     std::string text(url);
-    if (text.find('@') != std::string::npos)
+    if (CredentialsEnd(text) != std::string::npos)
     {
         d.ParseUserAndPassword(text.c_str());
         text = RemoveURLCredentials(text);
     }
     m_URL = CopyText(text);
+
+    if (const std::string* name = postData != nullptr && postLength > 0 ? FindLineBreakHeader(headers) : nullptr)
+    {
+        std::string message = Format("WWW: the header '%s' holds a line break; the request was not sent.", name->c_str());
+        WriteLogEntry(message.c_str(), 0, "PlatformDependent/iPhonePlayer/iPhoneWWW", __LINE__, kError, 0, 0);
+        d.SetError(message.c_str());
+        d.finished = true;
+        return;
+    }
 
     NSURLRequest request;
     request.url = text;

@@ -44,7 +44,6 @@ public:
     iPhoneWWW* www = nullptr;
     Mutex wwwMutex;
 
-private:
     void SetError(const char* text);
 };
 

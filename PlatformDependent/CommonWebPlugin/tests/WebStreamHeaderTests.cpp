@@ -171,3 +171,46 @@ TEST(WebStreamDirectory, AnEntryEndingPastTheThirtyTwoBitRangeIsRefused)
     EXPECT_EQ(kCantReadDirectoryError, reader.GetError());
 }
 }
+
+// The decision falls within the signature's 9 bytes: no later byte is looked at for a body
+// that is no web stream, however long it is and however often the test is retried.
+TEST(WebStreamHeader, TheSignatureDecidesWithinItsNineBytes)
+{
+    struct Case
+    {
+        std::string bytes;
+        int result;
+    };
+    const Case cases[] = {
+        { "", OrvexWebStream::kHeaderNeedsMoreBytes },
+        { "Orvex", OrvexWebStream::kHeaderNeedsMoreBytes },
+        { "OrvexRaw", OrvexWebStream::kHeaderNeedsMoreBytes },
+        { "x", OrvexWebStream::kNotAWebStream },
+        { "OrvexRawX", OrvexWebStream::kNotAWebStream },
+        { "OrvexWebOrvexWeb", OrvexWebStream::kNotAWebStream },
+        { std::string("\0OrvexRaw", 9), OrvexWebStream::kNotAWebStream },
+        { std::string(1 << 20, 'x'), OrvexWebStream::kNotAWebStream },
+    };
+    for (const Case& c : cases)
+    {
+        Bytes bytes(c.bytes.begin(), c.bytes.end());
+        OrvexWebStream::ScannedHeaderBytes() = 0;
+        EXPECT_EQ(c.result, Parse(bytes, bytes.size())) << c.bytes.substr(0, 16);
+        EXPECT_LE(OrvexWebStream::ScannedHeaderBytes(), 9u);
+    }
+}
+
+// The stream's worker reads the header from its first chunk: a header that does not fit there
+// is none, so the test never needs more than a chunk.
+TEST(WebStreamHeader, AHeaderBeyondTheFirstChunkIsNone)
+{
+    Bytes header;
+    AppendCString(header, "OrvexRaw");
+    AppendUInt32BE(header, 2);
+    std::string longText(OrvexWebStream::kChunkSize, 't');
+    AppendCString(header, longText.c_str());
+    EXPECT_EQ(OrvexWebStream::kHeaderNeedsMoreBytes, Parse(header, OrvexWebStream::kChunkSize - 1));
+    OrvexWebStream::ScannedHeaderBytes() = 0;
+    EXPECT_EQ(OrvexWebStream::kNotAWebStream, Parse(header, header.size()));
+    EXPECT_LE(OrvexWebStream::ScannedHeaderBytes(), uint64_t(OrvexWebStream::kChunkSize));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <malloc.h>
 
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "PlatformDependent/CommonWebPlugin/tests/WebStreamFileWriter.h"
@@ -267,6 +268,12 @@ TEST(WWWURL, CredentialsAreCutFromTheAuthority)
         { "https://u:p@host:8080/a?b=c", "https://host:8080/a?b=c" },
         { "user:pass@host/file", "host/file" },
         { "http://host/plain", "http://host/plain" },
+        // An "@" after the authority is data of the path, the query or the fragment.
+        { "http://host/path?mail=someone@example.com", "http://host/path?mail=someone@example.com" },
+        { "http://host/~a@b/c", "http://host/~a@b/c" },
+        { "http://host#x@y", "http://host#x@y" },
+        { "http://host?m=a@b", "http://host?m=a@b" },
+        { "http://u:p@host/?mail=someone@example.com", "http://host/?mail=someone@example.com" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.stripped, RemoveURLCredentials(c.url)) << c.url;
@@ -275,6 +282,98 @@ TEST(WWWURL, CredentialsAreCutFromTheAuthority)
     delegate.ParseUserAndPassword("http://someone:pa$$word@host/");
     EXPECT_STREQ("someone", delegate.user);
     EXPECT_STREQ("pa$$word", delegate.passwd);
+
+    ConnectionDelegate none;
+    none.ParseUserAndPassword("http://host:8080/login?user=me:you@example.com");
+    EXPECT_STREQ("", none.user);
+    EXPECT_STREQ("", none.passwd);
+}
+
+TEST_F(WWWFixture, AnAtSignInTheQueryReachesTheFirstHost)
+{
+    WWW* www = Get("/echo?mail=someone@example.com");
+    EXPECT_EQ(server.URL("/echo?mail=someone@example.com"), std::string(www->GetUrl()));
+    ASSERT_TRUE(PumpUntil([&] { return www->IsDone(); }));
+    EXPECT_EQ(nullptr, www->GetError());
+    EXPECT_EQ("got", Text(www));
+    EXPECT_EQ("someone@example.com", LastRequest().get_param_value("mail"));
+    www->Release();
+}
+
+TEST_F(WWWFixture, AHeaderWithALineBreakIsRefusedAndNothingIsSent)
+{
+    const WWWHeaders cases[] = {
+        { { "X-Room", "kitchen\r\nX-Injected: yes" } },
+        { { "X-Room", "kitchen\nX-Injected: yes" } },
+        { { "X-Room\rX-Injected", "yes" } },
+    };
+    for (const WWWHeaders& headers : cases)
+    {
+        WWW* www = WWW::Create(server.URL("/echo").c_str(), "a=1", 3, headers);
+        www->Retain();
+        EXPECT_TRUE(www->IsDone());
+        ASSERT_NE(nullptr, www->GetError());
+        EXPECT_NE(std::string::npos, std::string(www->GetError()).find("line break")) << www->GetError();
+        EXPECT_EQ(0u, www->GetSize());
+        www->Release();
+    }
+    ASSERT_TRUE(WaitForConnectionsToEnd());
+    EXPECT_EQ("", LastRequest().method);
+}
+
+TEST_F(WWWFixture, AHugeAnnouncedLengthIsNotReservedUpFront)
+{
+    const size_t announced = 3000000000u;
+    server.Routes().Get("/huge", [this, announced](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(announced, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0)
+            {
+                server.WaitAtGate();
+                return false;
+            }
+            std::string part(100000, 'h');
+            return sink.write(part.data(), part.size());
+        });
+    });
+    size_t mappedBefore = mallinfo2().hblkhd;
+    WWW* www = Get("/huge");
+    ASSERT_TRUE(PumpUntil([&] { return www->GetSize() >= 100000; }));
+    EXPECT_EQ(uint32_t(announced), www->GetEstimatedSize());
+    EXPECT_EQ(nullptr, www->GetError());
+    // The buffer holds what came, not what was announced.
+    EXPECT_LT(mallinfo2().hblkhd, mappedBefore + 64 * 1024 * 1024);
+    server.OpenGate();
+    ASSERT_TRUE(PumpUntil([&] { return www->IsDone(); }));
+    EXPECT_EQ(100000u, www->GetSize());
+    www->Release();
+}
+
+// The header test decides within the first bytes: a body without any NUL costs no more
+// scanning than one that starts with a NUL.
+TEST_F(WWWFixture, ABodyWithoutANulIsDecidedAtItsFirstBytes)
+{
+    const size_t size = 48u * 1024 * 1024;
+    std::string withoutNul(size, 'x');
+    std::string nulFirst = withoutNul;
+    nulFirst[0] = '\0';
+    uint64_t scanned[2] = { 0, 0 };
+    const std::string* bodies[2] = { &withoutNul, &nulFirst };
+    for (int i = 0; i < 2; i++)
+    {
+        const std::string& body = *bodies[i];
+        server.Routes().Get("/large" + std::to_string(i), [&body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/octet-stream");
+        });
+        OrvexWebStream::ScannedHeaderBytes() = 0;
+        WWW* www = Get("/large" + std::to_string(i));
+        ASSERT_TRUE(PumpUntil([&] { return www->IsDone(); }, 30));
+        scanned[i] = OrvexWebStream::ScannedHeaderBytes();
+        EXPECT_EQ(size, www->GetSize());
+        EXPECT_EQ(nullptr, www->GetWebStream());
+        www->Release();
+    }
+    EXPECT_LE(scanned[0], 9u);
+    EXPECT_LE(scanned[0], scanned[1] + 9u);
 }
 
 TEST_F(WWWFixture, WebStreamFilesAreFedToAStreamAsTheyArrive)
