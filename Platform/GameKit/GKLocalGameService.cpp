@@ -176,8 +176,10 @@ bool GKLocalGameService::Execute(const char* sql, const std::vector<std::string>
         std::vector<std::string> row;
         for (int c = 0; c < sqlite3_column_count(statement); c++)
         {
+            // By its length: a text holding a NUL comes back whole.
             const unsigned char* text = sqlite3_column_text(statement, c);
-            row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+            int bytes = sqlite3_column_bytes(statement, c);
+            row.push_back(text ? std::string(reinterpret_cast<const char*>(text), size_t(bytes)) : std::string());
         }
         rows->push_back(row);
     }

@@ -4,6 +4,8 @@
 
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "Runtime/Misc/UTF8.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -34,30 +36,65 @@ bool IsValidUTF8(const char* text, size_t length)
 }
 }
 
+namespace
+{
+// A key or value that is not valid UTF-8 has no platform string: it is refused, never folded
+// into the empty text (where two such keys would overwrite each other).
+bool IsValidText(const std::string& text)
+{
+    return IsValidUTF8(text.data(), text.size());
+}
+
+bool RefuseInvalidKey(const std::string& key, const char* operation)
+{
+    if (IsValidText(key))
+        return false;
+    ErrorString(Format("PlayerPrefs.%s: the key is not valid UTF-8 text; nothing was changed.", operation));
+    return true;
+}
+
+bool LookUp(const std::string& key, NSUserDefaultsValue& value)
+{
+    return IsValidText(key) && Defaults().ValueForKey(key, value);
+}
+}
+
 namespace PlayerPrefs
 {
 bool SetInt(const std::string& key, int value)
 {
-    Defaults().SetInteger(MakeNSStringFromString(key), value);
+    if (RefuseInvalidKey(key, "SetInt"))
+        return false;
+    Defaults().SetInteger(key, value);
     return true;
 }
 
 bool SetFloat(const std::string& key, float value)
 {
-    Defaults().SetFloat(MakeNSStringFromString(key), value);
+    if (RefuseInvalidKey(key, "SetFloat"))
+        return false;
+    Defaults().SetFloat(key, value);
     return true;
 }
 
 bool SetString(const std::string& key, const std::string& value)
 {
-    Defaults().SetObject(MakeNSStringFromString(key), MakeNSStringFromString(value));
+    if (RefuseInvalidKey(key, "SetString"))
+        return false;
+    if (!IsValidText(value))
+    {
+        ErrorString("PlayerPrefs.SetString: the value is not valid UTF-8 text; nothing was changed.");
+        return false;
+    }
+    // The whole text, NUL characters included.
+    Defaults().SetObject(key, value);
     return true;
 }
 
 int GetInt(const std::string& key, int defaultValue)
 {
     NSUserDefaultsValue value;
-    if (!Defaults().ValueForKey(MakeNSStringFromString(key), value) || !value.IsNumber())
+    if (!LookUp(key, value) || !value.IsNumber())
         return defaultValue;
     return IsIntegerTypeCode(value.objCType) ? value.IntValue() : defaultValue;
 }
@@ -65,7 +102,7 @@ int GetInt(const std::string& key, int defaultValue)
 float GetFloat(const std::string& key, float defaultValue)
 {
     NSUserDefaultsValue value;
-    if (!Defaults().ValueForKey(MakeNSStringFromString(key), value) || !value.IsNumber())
+    if (!LookUp(key, value) || !value.IsNumber())
         return defaultValue;
     return IsRealTypeCode(value.objCType) ? value.FloatValue() : defaultValue;
 }
@@ -73,7 +110,7 @@ float GetFloat(const std::string& key, float defaultValue)
 std::string GetString(const std::string& key, const std::string& defaultValue)
 {
     NSUserDefaultsValue value;
-    if (!Defaults().ValueForKey(MakeNSStringFromString(key), value) || !value.IsString())
+    if (!LookUp(key, value) || !value.IsString())
         return defaultValue;
     return value.stringValue;
 }
@@ -81,12 +118,13 @@ std::string GetString(const std::string& key, const std::string& defaultValue)
 bool HasKey(const std::string& key)
 {
     NSUserDefaultsValue value;
-    return Defaults().ValueForKey(MakeNSStringFromString(key), value);
+    return LookUp(key, value);
 }
 
 void DeleteKey(const std::string& key)
 {
-    Defaults().RemoveObject(MakeNSStringFromString(key));
+    if (!RefuseInvalidKey(key, "DeleteKey"))
+        Defaults().RemoveObject(key);
 }
 
 void DeleteAll()
@@ -112,7 +150,7 @@ std::string MakeNSStringFromUTF8(const char* utf8)
 
 std::string MakeNSStringFromString(const std::string& text)
 {
-    return MakeNSStringFromUTF8(text.c_str());
+    return IsValidText(text) ? text : std::string();
 }
 
 std::string MakeStringFromNSString(const std::string* platformString)

@@ -5,7 +5,9 @@
 
 namespace PlayerPrefs
 {
-// Set operations always succeed.
+// Keys and string values are UTF-8 text and are kept whole (NUL characters included). A set or
+// delete whose key (or string value) is not valid text is refused with a logged error and
+// returns false; a get of such a key gives the default.
 bool SetInt(const std::string& key, int value);
 bool SetFloat(const std::string& key, float value);
 bool SetString(const std::string& key, const std::string& value);
@@ -22,7 +24,8 @@ void DeleteAll();
 void Sync();
 }
 
-// Platform strings are UTF-8 text that is known to be valid.
+// Platform strings are UTF-8 text that is known to be valid; text that is not becomes the empty
+// string. The engine-string form keeps its whole length.
 std::string MakeNSStringFromUTF8(const char* utf8);
 std::string MakeNSStringFromString(const std::string& text);
 std::string MakeStringFromNSString(const std::string* platformString);

@@ -195,3 +195,29 @@ TEST_F(GameServiceTest, ScoreQueriesRankBestScoresWithinRangesScopesAndPlayers)
     EXPECT_EQ("Leaderboard unavailable.", failed.second);
     EXPECT_TRUE(failed.first.scores.empty());
 }
+
+TEST_F(GameServiceTest, TextsHoldingANulComeBackWhole)
+{
+    const std::string alias("Ev\0e", 4);
+    const std::string identifier("chapter\0two", 11);
+    {
+        std::unique_ptr<GKLocalGameService> service = Start();
+        service->AddPlayer({ "G:9", alias, false }, true);
+        ASSERT_EQ("ok", Authenticate(*service));
+        std::promise<std::string> reported;
+        service->ReportAchievement(identifier, 50, [&](const GKErrorText& error) { reported.set_value(error); });
+        ASSERT_EQ("", reported.get_future().get());
+    }
+    std::unique_ptr<GKLocalGameService> next = Start();
+    ASSERT_EQ("ok", Authenticate(*next));
+    std::promise<std::vector<GKPlayerRecord>> players;
+    next->LoadPlayers({ "G:9" }, [&](const std::vector<GKPlayerRecord>& found, const GKErrorText&) { players.set_value(found); });
+    std::vector<GKPlayerRecord> found = players.get_future().get();
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(alias, found[0].alias);
+    std::promise<std::vector<GKAchievementRecord>> loaded;
+    next->LoadAchievements([&](const std::vector<GKAchievementRecord>& achievements, const GKErrorText&) { loaded.set_value(achievements); });
+    std::vector<GKAchievementRecord> achievements = loaded.get_future().get();
+    ASSERT_EQ(1u, achievements.size());
+    EXPECT_EQ(identifier, achievements[0].identifier);
+}

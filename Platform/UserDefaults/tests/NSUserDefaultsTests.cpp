@@ -47,6 +47,7 @@ TEST_F(NSUserDefaultsTest, ValuesSurviveInAnotherStoreWithTheirTypeCodes)
         defaults.SetDouble("ratio", 1.0 / 3.0);
         defaults.SetObject("name\twith\nbreaks\\", "line one\nline\ttwo\\");
         defaults.SetObject("empty", "");
+        defaults.SetObject(std::string("nul\0key", 7), std::string("before\0after", 12));
         ASSERT_TRUE(defaults.Synchronize());
     }
     NSUserDefaults reread(m_Path);
@@ -65,6 +66,9 @@ TEST_F(NSUserDefaultsTest, ValuesSurviveInAnotherStoreWithTheirTypeCodes)
     EXPECT_EQ("line one\nline\ttwo\\", value.stringValue);
     ASSERT_TRUE(reread.ValueForKey("empty", value));
     EXPECT_EQ("", value.stringValue);
+    ASSERT_TRUE(reread.ValueForKey(std::string("nul\0key", 7), value));
+    EXPECT_EQ(std::string("before\0after", 12), value.stringValue);
+    EXPECT_FALSE(reread.ValueForKey("nul", value));
     EXPECT_FALSE(IsFileCreated(m_Path + ".tmp"));
     EXPECT_TRUE(m_Log.Empty());
 }

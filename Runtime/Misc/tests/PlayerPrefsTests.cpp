@@ -7,6 +7,7 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/fixtures/LogCapture.h"
 
 namespace
 {
@@ -84,6 +85,43 @@ TEST_F(PlayerPrefsTest, SyncedValuesSurviveARelaunch)
     EXPECT_EQ(2, PlayerPrefs::GetInt("OrvexGraphicsQuality", 0));
     EXPECT_EQ("{\"coins\": 10}", PlayerPrefs::GetString("save"));
     EXPECT_TRUE(IsFileCreated(NSUserDefaults::StandardPathForUserFolder(m_Folder)));
+}
+
+TEST_F(PlayerPrefsTest, AValueHoldingANulRoundTripsWhole)
+{
+    const std::string value("name\0hidden part", 16);
+    const std::string key("slot\0two", 8);
+    EXPECT_TRUE(PlayerPrefs::SetString(key, value));
+    EXPECT_EQ(value, PlayerPrefs::GetString(key));
+    EXPECT_FALSE(PlayerPrefs::HasKey("slot"));
+    PlayerPrefs::Sync();
+    NSUserDefaults::ResetStandardUserDefaults();
+    EXPECT_EQ(value, PlayerPrefs::GetString(key));
+    EXPECT_EQ(std::string("a\0b", 3), MakeNSStringFromString(std::string("a\0b", 3)));
+}
+
+TEST_F(PlayerPrefsTest, AKeyThatIsNotTextIsRefusedWithAnError)
+{
+    const std::string badKeys[] = { "bad \xC0\x80 key", "cut \xE2\x82", std::string("\xFF", 1) };
+    ASSERT_TRUE(PlayerPrefs::SetString("", "the empty key's own value"));
+    LogCapture log;
+    for (const std::string& key : badKeys)
+    {
+        EXPECT_FALSE(PlayerPrefs::SetInt(key, 1));
+        EXPECT_FALSE(PlayerPrefs::SetFloat(key, 1.0f));
+        EXPECT_FALSE(PlayerPrefs::SetString(key, "overwritten"));
+        EXPECT_FALSE(PlayerPrefs::HasKey(key));
+        EXPECT_EQ(9, PlayerPrefs::GetInt(key, 9));
+        EXPECT_EQ("dflt", PlayerPrefs::GetString(key, "dflt"));
+        PlayerPrefs::DeleteKey(key);
+    }
+    // A value that is not text is refused as well.
+    EXPECT_FALSE(PlayerPrefs::SetString("good", "bad \xC0\x80 value"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("good"));
+    EXPECT_EQ(std::vector<std::string>{ "" }, NSUserDefaults::StandardUserDefaults().DictionaryRepresentationKeys());
+    EXPECT_EQ("the empty key's own value", PlayerPrefs::GetString(""));
+    EXPECT_EQ(3 * 4 + 1, int(log.Messages().size()));
+    EXPECT_NE(std::string::npos, log.Messages()[0].find("not valid UTF-8"));
 }
 
 TEST(PlatformStrings, InvalidOrMissingTextBecomesEmpty)
