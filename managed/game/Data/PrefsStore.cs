@@ -59,10 +59,19 @@ public static class PrefsStore
 
 	public static void SetLong(string key, long value) { backend.SetString(key, FormatLong(value)); }
 
+	// The values are on their way to disk whatever the clock says: a failed time read only
+	// leaves the save time out.
 	public static void Save()
 	{
 		backend.SetInt(GameNames.KeySaveMarker, 1);
-		backend.SetString(GameNames.KeySaveTime, FormatLong(TimeUtil.NowUnixSeconds()));
+		try
+		{
+			backend.SetString(GameNames.KeySaveTime, FormatLong(TimeUtil.NowUnixSeconds()));
+		}
+		catch (System.Exception e)
+		{
+			Debug.LogError("The save time could not be read: " + e.Message);
+		}
 		backend.Save();
 	}
 

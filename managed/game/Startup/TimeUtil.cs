@@ -12,6 +12,12 @@ public class TimeUtil : MonoBehaviour
 	const double TicksPerSecond = 10000000.0;
 	// The day key's game day starts at 05:00 local time.
 	const int DayStartHour = 5;
+	// The clock stays two days inside what dates can hold, so that its local time (a zone is
+	// at most 14 hours off) and the game's arithmetic on it (the next day, hours either side)
+	// always give a date; a moment beyond is taken as the nearest end.
+	const long MarginTicks = 2 * TimeSpan.TicksPerDay;
+	public static readonly DateTime EarliestMoment = new DateTime(DateTime.MinValue.Ticks + MarginTicks, DateTimeKind.Utc);
+	public static readonly DateTime LatestMoment = new DateTime(DateTime.MaxValue.Ticks - MarginTicks, DateTimeKind.Utc);
 
 	static TimeUtil instance;
 	static bool clockSet;
@@ -27,15 +33,22 @@ public class TimeUtil : MonoBehaviour
 	}
 
 	// Sets the clock to a moment given as Unix seconds; the host's hook for a start moment
-	// and for set events.
+	// and for set events. A value that is no number at all leaves the clock as it is.
 	public static void SetClockUnixSeconds(double seconds)
 	{
-		SetClock(UnixEpoch.AddTicks((long)Math.Round(seconds * TicksPerSecond)));
+		if (double.IsNaN(seconds))
+		{
+			Debug.LogError("TimeUtil: a clock value that is not a number was ignored.");
+			return;
+		}
+		SetUtcTicks(AddTicks(UnixEpoch.Ticks, seconds));
 	}
 
-	public static void SetClock(DateTime moment)
+	public static void SetClock(DateTime moment) { SetUtcTicks(UtcTicksOf(moment)); }
+
+	static void SetUtcTicks(long ticks)
 	{
-		setUtcTicks = moment.ToUniversalTime().Ticks;
+		setUtcTicks = ClampTicks(ticks);
 		setAtRealtime = Time.realtimeSinceStartup;
 		clockSet = true;
 	}
@@ -44,8 +57,45 @@ public class TimeUtil : MonoBehaviour
 	// not set before).
 	public static void AdvanceClock(double seconds)
 	{
-		DateTime now = UtcNow;
-		SetClock(now.AddTicks((long)Math.Round(seconds * TicksPerSecond)));
+		if (double.IsNaN(seconds))
+		{
+			Debug.LogError("TimeUtil: a clock step that is not a number was ignored.");
+			return;
+		}
+		SetUtcTicks(AddTicks(UtcNow.Ticks, seconds));
+	}
+
+	static long ClampTicks(long ticks)
+	{
+		return Math.Min(Math.Max(ticks, EarliestMoment.Ticks), LatestMoment.Ticks);
+	}
+
+	// Ticks plus seconds, in the clock's range; no step can overflow on the way.
+	static long AddTicks(long ticks, double seconds)
+	{
+		const double Span = 4e11;   // seconds, more than the whole date range
+		long step = (long)Math.Round(Math.Min(Math.Max(seconds, -Span), Span) * TicksPerSecond);
+		if (step > LatestMoment.Ticks - ticks)
+			return LatestMoment.Ticks;
+		if (step < EarliestMoment.Ticks - ticks)
+			return EarliestMoment.Ticks;
+		return ClampTicks(ticks + step);
+	}
+
+	// A local or unspecified moment near the ends of the date range has no universal time;
+	// it is taken as it stands.
+	static long UtcTicksOf(DateTime moment)
+	{
+		if (moment.Kind == DateTimeKind.Utc)
+			return moment.Ticks;
+		try
+		{
+			return moment.ToUniversalTime().Ticks;
+		}
+		catch (ArgumentException)
+		{
+			return moment.Ticks;
+		}
 	}
 
 	public static void UseSystemClock() { clockSet = false; }
@@ -57,9 +107,9 @@ public class TimeUtil : MonoBehaviour
 		get
 		{
 			if (!clockSet)
-				return DateTime.UtcNow;
+				return new DateTime(ClampTicks(DateTime.UtcNow.Ticks), DateTimeKind.Utc);
 			double running = Time.realtimeSinceStartup - setAtRealtime;
-			return new DateTime(setUtcTicks + (long)Math.Round(running * TicksPerSecond), DateTimeKind.Utc);
+			return new DateTime(AddTicks(setUtcTicks, running), DateTimeKind.Utc);
 		}
 	}
 
@@ -71,7 +121,7 @@ public class TimeUtil : MonoBehaviour
 
 	public static long ToUnixSeconds(DateTime dateTime)
 	{
-		return (long)((dateTime.ToUniversalTime() - UnixEpoch).Ticks / TicksPerSecond);
+		return (long)((UtcTicksOf(dateTime) - UnixEpoch.Ticks) / TicksPerSecond);
 	}
 
 	public static int LocalHour() { return LocalNow.Hour; }
@@ -82,6 +132,7 @@ public class TimeUtil : MonoBehaviour
 
 	public static string DayKeyOf(DateTime local)
 	{
-		return local.AddHours(-DayStartHour).ToString(GameNames.DayFormat, CultureInfo.InvariantCulture);
+		long ticks = Math.Max(local.Ticks - DayStartHour * TimeSpan.TicksPerHour, 0L);
+		return new DateTime(ticks, local.Kind).ToString(GameNames.DayFormat, CultureInfo.InvariantCulture);
 	}
 }

@@ -25,3 +25,12 @@ TEST(GameClock, SetClockRunsWithTheFrames)
     RunGameFrame(2.25);
     EXPECT_EQ(RunGameCase("ClockCases", "RanWithTheFrames"), "");
 }
+
+// At the end of the date range the clock stays on the last day it can hold, and a save still
+// writes the visit.
+TEST(GameClock, ASaveAtTheEndOfTheDateRangeWritesTheVisit)
+{
+    ASSERT_EQ(RunGameCase("ClockCases", "StartAtTheEndOfTheDateRange"), "");
+    RunGameFrame(2.0);
+    EXPECT_EQ(RunGameCase("ClockCases", "ASaveAtTheEndOfTheDateRangeWritesTheVisit"), "");
+}
