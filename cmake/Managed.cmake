@@ -31,6 +31,43 @@ set(ORVEX_CLASSLIBS mscorlib System System.Core System.Xml System.Configuration 
 # Stamp listing the class libraries' AOT images; depend on it (and on the target).
 set(ORVEX_CLASSLIB_STAMP ${ORVEX_CLASSLIB_DIR}/classlibs.stamp)
 
+# Compiled assemblies and their AOT output are kept outside the build folder, keyed by
+# the tools' versions, the options and the bytes of every input (cmake/CachedStep.cmake),
+# so that every clone reuses them. An empty folder turns the cache off.
+if(DEFINED ENV{ORVEX_CACHE_DIR})
+  set(orvex_default_cache $ENV{ORVEX_CACHE_DIR})
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(orvex_default_cache $ENV{XDG_CACHE_HOME}/orvex)
+else()
+  set(orvex_default_cache $ENV{HOME}/.cache/orvex)
+endif()
+set(ORVEX_BUILD_CACHE_DIR ${orvex_default_cache} CACHE PATH "Cache of compiled assemblies and AOT output")
+get_property(ORVEX_MANAGED_TOOLS GLOBAL PROPERTY ORVEX_MANAGED_TOOLS)
+if(NOT ORVEX_MANAGED_TOOLS)
+  execute_process(COMMAND ${ORVEX_MONO} --version OUTPUT_VARIABLE mono_version)
+  execute_process(COMMAND ${ORVEX_MCS} --version OUTPUT_VARIABLE mcs_version)
+  string(REGEX REPLACE "\n.*" "" mono_version "${mono_version}")
+  string(STRIP "${mono_version} / ${mcs_version}" ORVEX_MANAGED_TOOLS)
+  set_property(GLOBAL PROPERTY ORVEX_MANAGED_TOOLS "${ORVEX_MANAGED_TOOLS}")
+endif()
+
+# orvex_cached_step(<output variable: the command> KEY <text> KEY_FILES <files> OUTPUTS <files>
+#                   LOG <file> COMMAND <command> [WORKING_DIRECTORY <folder>])
+function(orvex_cached_step out)
+  cmake_parse_arguments(A "" "KEY;LOG;WORKING_DIRECTORY" "KEY_FILES;OUTPUTS;COMMAND" ${ARGN})
+  # The command is handed on as a list itself: its list arguments travel joined by "|".
+  foreach(v KEY KEY_FILES OUTPUTS COMMAND)
+    list(JOIN A_${v} "|" ${v})
+  endforeach()
+  set(cmd ${CMAKE_COMMAND} -DCACHE_DIR=${ORVEX_BUILD_CACHE_DIR} "-DKEY=${ORVEX_MANAGED_TOOLS} ${KEY}"
+      "-DKEY_FILES=${KEY_FILES}" "-DOUTPUTS=${OUTPUTS}" -DLOG=${A_LOG} "-DCOMMAND=${COMMAND}")
+  if(A_WORKING_DIRECTORY)
+    list(APPEND cmd -DWORKING_DIRECTORY=${A_WORKING_DIRECTORY})
+  endif()
+  list(APPEND cmd -P ${CMAKE_SOURCE_DIR}/cmake/CachedStep.cmake)
+  set(${out} ${cmd} PARENT_SCOPE)
+endfunction()
+
 function(_orvex_define_classlibs)
   if(TARGET orvex_classlibs)
     return()
@@ -49,11 +86,13 @@ function(_orvex_define_classlibs)
     VERBATIM)
   foreach(lib IN LISTS ORVEX_CLASSLIBS)
     set(so ${ORVEX_CLASSLIB_DIR}/${lib}.dll.so)
+    orvex_cached_step(aot KEY "classlib --aot=full ${lib}" KEY_FILES ${copied} OUTPUTS ${so} LOG ${so}.log
+      WORKING_DIRECTORY ${ORVEX_CLASSLIB_DIR}
+      COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${ORVEX_CLASSLIB_DIR}
+              ${ORVEX_MONO} --aot=full,outfile=${so} ${ORVEX_CLASSLIB_DIR}/${lib}.dll)
     add_custom_command(
       OUTPUT ${so}
-      COMMAND ${CMAKE_COMMAND} -DMONO=${ORVEX_MONO} -DMONO_PATH=${ORVEX_CLASSLIB_DIR} -DLOG=${so}.log
-              -DOPTIONS=--aot=full,outfile=${so} -DASSEMBLY=${ORVEX_CLASSLIB_DIR}/${lib}.dll
-              -P ${CMAKE_SOURCE_DIR}/cmake/ManagedAot.cmake
+      COMMAND ${aot}
       DEPENDS ${copied}
       WORKING_DIRECTORY ${ORVEX_CLASSLIB_DIR}
       COMMENT "AOT-compiling ${lib}"
@@ -105,10 +144,20 @@ function(orvex_csharp_assembly target)
   if(A_UNSAFE)
     list(APPEND flags -unsafe)
   endif()
+  set(ref_files ${ORVEX_MONO_PROFILE_DIR}/mscorlib.dll)
+  foreach(r IN LISTS A_SYSTEM_REFERENCES)
+    list(APPEND ref_files ${ORVEX_MONO_PROFILE_DIR}/${r}.dll)
+  endforeach()
+  foreach(r IN LISTS A_REFERENCES)
+    list(APPEND ref_files $<TARGET_PROPERTY:${r},ORVEX_ASSEMBLY_FILE>)
+  endforeach()
+  orvex_cached_step(compile KEY "mcs ${flags} ${A_NAME}" KEY_FILES ${srcs} ${ref_files} OUTPUTS ${out}
+    LOG ${CMAKE_CURRENT_BINARY_DIR}/${target}.mcs.log
+    COMMAND ${ORVEX_MCS} ${flags} ${refs} -out:${out} ${srcs})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}
-    COMMAND ${ORVEX_MCS} ${flags} ${refs} -out:${out} ${srcs}
+    COMMAND ${compile}
     DEPENDS ${srcs} ${deps}
     COMMENT "Compiling C# assembly ${A_NAME}"
     VERBATIM)
@@ -126,12 +175,26 @@ function(orvex_aot_module target)
   # The module is bound to the class libraries' AOT images it was compiled against:
   # compile against the build tree's copies, the ones that run.
   _orvex_define_classlibs()
+  set(classlib_images "")
+  foreach(lib IN LISTS ORVEX_CLASSLIBS)
+    list(APPEND classlib_images ${ORVEX_CLASSLIB_DIR}/${lib}.dll.so)
+  endforeach()
+  get_target_property(references ${A_ASSEMBLY} ORVEX_ASSEMBLY_REFERENCES)
+  set(reference_files "")
+  foreach(r IN LISTS references)
+    if(NOT r)
+      continue()
+    endif()
+    list(APPEND reference_files $<TARGET_PROPERTY:${r},ORVEX_ASSEMBLY_FILE>)
+  endforeach()
+  orvex_cached_step(aot KEY "module --aot=full,static,asmonly ${name}"
+    KEY_FILES ${dll} ${reference_files} ${classlib_images} OUTPUTS ${asm} LOG ${asm}.log
+    COMMAND ${CMAKE_COMMAND} -E env "MONO_PATH=${ORVEX_CLASSLIB_DIR}:${ORVEX_MANAGED_DIR}"
+            ${ORVEX_MONO} --aot=full,static,asmonly,outfile=${asm} ${dll})
   add_custom_command(
     OUTPUT ${asm}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}/aot
-    COMMAND ${CMAKE_COMMAND} -DMONO=${ORVEX_MONO} "-DMONO_PATH=${ORVEX_CLASSLIB_DIR}:${ORVEX_MANAGED_DIR}"
-            -DLOG=${asm}.log -DOPTIONS=--aot=full,static,asmonly,outfile=${asm} -DASSEMBLY=${dll}
-            -P ${CMAKE_SOURCE_DIR}/cmake/ManagedAot.cmake
+    COMMAND ${aot}
     DEPENDS ${A_ASSEMBLY} ${dll} orvex_classlibs ${ORVEX_CLASSLIB_STAMP}
     COMMENT "AOT-compiling ${name}"
     VERBATIM)
