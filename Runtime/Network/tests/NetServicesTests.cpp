@@ -307,3 +307,28 @@ TEST_F(RelayProxyTest, TheJoinSentToTheProxyHoldsNoPassword)
     EXPECT_EQ(std::string::npos, join.find("server pass"));
     EXPECT_EQ(1 + 4 + 6 + 4 + kPasswordProofSize + 4 + 1, join.size()) << "ID, version, address, bits, length, proof, version";
 }
+
+TEST_F(RelayProxyTest, AProxiedClientCannotClaimItsOwnDisconnection)
+{
+    StartRelayedServer();
+    Peer client;
+    ASSERT_TRUE(RawJoin(client, MakePasswordProof("server pass")));
+    ASSERT_TRUE(Until([&] { client.Service(); return m_Server->GetPlayerCount() == 1; }, { &proxy }));
+    TakeNotes();
+
+    // Bare, behind the proxy's client marker, and behind a time stamp.
+    const std::vector<std::vector<uint8_t>> forged = {
+        { ID_DISCONNECTION_NOTIFICATION },
+        { kProxyClientMessage, ID_DISCONNECTION_NOTIFICATION },
+        { kProxyClientMessage, ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_DISCONNECTION_NOTIFICATION },
+    };
+    for (const std::vector<uint8_t>& bytes : forged)
+        client.Send(bytes.data(), bytes.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, proxyAddress, false);
+    // A relayed message the server does not know shows that everything before it went through.
+    const uint8_t marker[] = { kProxyClientMessage, 200 };
+    client.Send(marker, sizeof(marker), HIGH_PRIORITY, RELIABLE_ORDERED, 0, proxyAddress, false);
+    ASSERT_TRUE(Until([&] { client.Service(); return Logged("Unhandled relayed message 200"); }, { &proxy }));
+    EXPECT_EQ(1, m_Server->GetPlayerCount());
+    EXPECT_EQ(1u, proxy.ClientCount());
+    EXPECT_FALSE(Noted("server:OnPlayerDisconnected 1"));
+}
