@@ -15,6 +15,14 @@ if(orvex_source_from_build)
   add_compile_options(-fmacro-prefix-map=${orvex_source_from_build}/=)
 endif()
 
+# The gold linker, where the compiler can use it, links the test programs in about half
+# the time of the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold ORVEX_LINKER_GOLD)
+if(ORVEX_LINKER_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
 if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
