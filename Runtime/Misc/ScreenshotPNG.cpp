@@ -1,9 +1,12 @@
 #include "Runtime/Misc/ScreenshotPNG.h"
 
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -40,7 +43,11 @@ bool SaveRGBAAsPNG(const std::string& path, int width, int height, const uint8_t
 {
 	if (width <= 0 || height <= 0 || !rgbaBottomUp)
 		return false;
-	std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+	// Written beside the file and renamed over it: a reader, or another process writing
+	// the same name, never sees half an image, and a failed write leaves the old file.
+	static std::atomic<unsigned> s_Written{ 0 };
+	const std::string staging = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(s_Written++);
+	std::unique_ptr<std::FILE, FileCloser> file(std::fopen(staging.c_str(), "wb"));
 	if (!file)
 		return false;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -48,8 +55,9 @@ bool SaveRGBAAsPNG(const std::string& path, int width, int height, const uint8_t
 	bool ok = info && WriteRows(png, info, file.get(), width, height, rgbaBottomUp);
 	png_destroy_write_struct(&png, info ? &info : nullptr);
 	ok = std::fclose(file.release()) == 0 && ok;
+	ok = ok && std::rename(staging.c_str(), path.c_str()) == 0;
 	if (!ok)
-		std::remove(path.c_str());
+		std::remove(staging.c_str());
 	return ok;
 }
 

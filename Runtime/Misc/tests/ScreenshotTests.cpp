@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <atomic>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -241,5 +244,36 @@ TEST_F(ScreenshotTest, ThePlayersEngineCapturesTheFrameInItsWindow)
 	EXPECT_EQ(255, Pixel(rgba, w, 0, 0)[2]);
 	EXPECT_EQ(255, Pixel(rgba, w, 0, h - 1)[1]);
 	EXPECT_EQ("", renderer.trace);
+}
+
+// Frames of one name written by several processes at once (a test program's runs side
+// by side) and read back while they are written: a reader sees a whole image or the last one.
+TEST(ScreenshotPNGTest, AFileWrittenWhileAnotherWritesOrReadsItIsAlwaysWhole)
+{
+	const fs::path path = fs::temp_directory_path() / ("orvex-png-" + std::to_string(::getpid()) + ".png");
+	const int w = 64, h = 48;
+	std::vector<uint8_t> rgba((size_t)w * h * 4, 200);
+	ASSERT_TRUE(SaveRGBAAsPNG(path.string(), w, h, rgba.data()));
+	std::atomic<bool> done{ false };
+	std::thread writer([&] {
+		for (int i = 0; i < 200; ++i)
+			EXPECT_TRUE(SaveRGBAAsPNG(path.string(), w, h, rgba.data()));
+		done = true;
+	});
+	int reads = 0;
+	while (!done)
+	{
+		int rw = 0, rh = 0;
+		std::vector<uint8_t> back;
+		ASSERT_TRUE(LoadPNGAsRGBA(path.string(), rw, rh, back)) << "after " << reads << " whole reads";
+		ASSERT_EQ(w, rw);
+		++reads;
+	}
+	writer.join();
+	size_t left = 0;
+	for (const auto& entry : fs::directory_iterator(path.parent_path()))
+		left += entry.path().string().find(path.filename().string() + ".partial-") != std::string::npos;
+	EXPECT_EQ(0u, left);
+	fs::remove(path);
 }
 }
