@@ -401,7 +401,7 @@ TEST_F(ParticleTest, AddingParticlesStopsAtTheMaximum)
 // reading, the allocation that fails stops the emission with an error, and nothing is written.
 TEST_F(ParticleTest, AHugeStoredSystemUnderAMemoryLimitStopsEmitting)
 {
-#if ORVEX_SANITIZE
+#if defined(ORVEX_SANITIZE) || defined(ORVEX_TSAN)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
 #endif
     ParticleSystem& system = NewSystem();
