@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include <unordered_set>
+
 #include "Runtime/BaseClasses/DeferredObjectErrors.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -472,6 +474,45 @@ void GameObject::AddNewTransform()
     transform->AwakeFromLoad(4);
 }
 
+// A damaged list can name one component many times; its destruction would leave the
+// later entries pointing at freed memory.
+void GameObject::DropRepeatedEntries()
+{
+    std::unordered_set<Component*> seen;
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Component* component = m_Component[i].second.Resolve();
+        if (seen.insert(component).second)
+        {
+            i++;
+            continue;
+        }
+        ErrorStringObject(Format("The component list names the %s with instance ID %d again! Removing the repeat!",
+                                 component->GetClassName().c_str(), component->GetInstanceID()),
+                          this);
+        m_Component.erase(m_Component.begin() + i);
+    }
+}
+
+// A list lost in the file still leaves its Transform naming this game object; taking that
+// one back keeps the hierarchy, where a new Transform would orphan the children and make
+// the stored one attach itself as a second.
+bool GameObject::RelinkOwnTransform()
+{
+    std::vector<Object*> transforms;
+    Object::FindObjectsOfType(ClassID(Transform), &transforms, true);
+    for (Object* object : transforms)
+    {
+        Component* transform = static_cast<Component*>(object);
+        if (transform->GetClassID() != ClassID(Transform) || transform->GetGameObjectReferenceID() != GetInstanceID())
+            continue;
+        m_Component.push_back(ComponentPair(ClassID(Transform), ImmediateRef<Component>(transform)));
+        transform->SetGameObjectInternal(this);
+        return true;
+    }
+    return false;
+}
+
 void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -532,10 +573,13 @@ void GameObject::CheckConsistency()
         m_Component.erase(m_Component.begin() + i);
     }
 
+    DropRepeatedEntries();
+
     if (QueryComponentExactClassID(ClassID(Transform)) == nullptr)
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", this);
-        AddNewTransform();
+        if (!RelinkOwnTransform())
+            AddNewTransform();
     }
     SetSupportedMessagesDirty();
 }

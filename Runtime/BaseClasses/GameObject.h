@@ -67,6 +67,8 @@ public:
     GameObject* GetGameObjectPtr() const { return m_GameObject.Resolve(); }
     GameObject& GetGameObject() const { return *m_GameObject.Resolve(); }
     int GetGameObjectInstanceID() const;
+    // The stored link's instance ID, without loading the game object.
+    int GetGameObjectReferenceID() const { return m_GameObject.GetInstanceID(); }
     bool IsActive() const;
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
 
@@ -162,6 +164,8 @@ public:
 private:
     void UpdateActiveListMembership();
     void AddNewTransform();
+    bool RelinkOwnTransform();
+    void DropRepeatedEntries();
     void SetActiveFlagRecursively(bool state);
     void CompleteActivationRecursively(bool state);
 

@@ -11,15 +11,45 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
 // Sides above this are refused before the decoders allocate anything for them.
 const unsigned kMaxImageSide = 10000;
+// Images of up to this many pixels decode whatever their size in bytes: they are cheap.
+const uint64_t kPixelsDecodedFreely = 1u << 20;
+// At most this many JPEG pixels per byte of input: even a flat colour costs about a bit per
+// 8x8 block, and a file cut off halfway through its scan still lies well inside the bound.
+const uint64_t kMaxJpegPixelsPerByte = 1024;
+// Deflate expands at most about 1032 times.
+const uint64_t kMaxDeflateExpansion = 1032;
+
+enum DecodeResult
+{
+    kDecoded,
+    kNotDecoded, // not this format, or damaged: the caller may try another decoder
+    kRefused     // the declared size is not believable: the texture stays as it was
+};
+
+// Checked before the decoders allocate anything for the image. The refusal is logged here.
+bool IsBelievableImage(const char* kind, uint64_t width, uint64_t height, uint64_t decodedBytes, uint64_t mostDecodedBytes,
+                       size_t size)
+{
+    const char* problem = nullptr;
+    if (width > kMaxImageSide || height > kMaxImageSide)
+        problem = "larger than the most a texture may have";
+    else if (width * height > kPixelsDecodedFreely && decodedBytes > mostDecodedBytes)
+        problem = "more than its bytes can hold";
+    if (problem == nullptr)
+        return true;
+    ErrorString(Format("The %s image of %zu bytes declares %llux%llu pixels, %s; it is not loaded.", kind, size,
+                       (unsigned long long)width, (unsigned long long)height, problem));
+    return false;
+}
 
 // ---- JPEG ----
 
@@ -71,31 +101,33 @@ void JpegSkipInputData(j_decompress_ptr info, long count)
 }
 
 // The decoding itself, apart from set-up: setjmp must not cross objects with destructors.
-bool DecodeJpeg(jpeg_decompress_struct& info, JpegErrorManager& error, Texture2D& texture, const uint8_t* data, size_t size)
+DecodeResult DecodeJpeg(jpeg_decompress_struct& info, JpegErrorManager& error, Texture2D& texture, const uint8_t* data,
+                        size_t size)
 {
     if (setjmp(error.jump))
-        return false;
+        return kNotDecoded;
     JpegMemorySourceSetup(&info, data, size);
     jpeg_read_header(&info, TRUE);
-    if (info.image_width > kMaxImageSide || info.image_height > kMaxImageSide)
-        return false;
+    const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
+    if (!IsBelievableImage("JPEG", info.image_width, info.image_height, pixels, uint64_t(size) * kMaxJpegPixelsPerByte, size))
+        return kRefused;
     jpeg_start_decompress(&info);
 
     const uint64_t rowBytes = static_cast<uint64_t>(info.output_width) * info.output_components;
     if (rowBytes > 0xFFFFFFFFu)
-        return false;
+        return kNotDecoded;
     if (info.output_components != 3 && info.output_components != 1)
-        return false;
+        return kNotDecoded;
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                 static_cast<JDIMENSION>(rowBytes), 1);
 
     const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
     if (texture.GetDataWidth() != width || texture.GetDataHeight() != height || texture.GetTextureFormat() != kTexFormatRGB24)
         if (!texture.InitTexture(width, height, kTexFormatRGB24, texture.HasMipMap() ? kTextureInitMipMap : 0, 1))
-            return false;
+            return kNotDecoded;
     ImageReference destination;
     if (!texture.GetWriteImageReference(&destination, 0, 0))
-        return false;
+        return kNotDecoded;
 
     while (info.output_scanline < info.output_height)
     {
@@ -110,7 +142,7 @@ bool DecodeJpeg(jpeg_decompress_struct& info, JpegErrorManager& error, Texture2D
                 out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
     }
     jpeg_finish_decompress(&info);
-    return true;
+    return kDecoded;
 }
 
 // ---- PNG ----
@@ -138,15 +170,25 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
 
 void PngIgnoreWarning(png_structp, png_const_charp) {}
 
-bool DecodePng(png_structp png, png_infop info, Texture2D& texture, png_bytep*& rows)
+// The inflated rows of a non-interlaced image; an interlaced one needs at least as many bytes.
+uint64_t PngRawBytes(uint64_t width, uint64_t height, int bitDepth, int channels)
+{
+    return height * (1 + (width * uint64_t(channels) * uint64_t(bitDepth) + 7) / 8);
+}
+
+DecodeResult DecodePng(png_structp png, png_infop info, Texture2D& texture, png_bytep*& rows, size_t size)
 {
     if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+        return kNotDecoded;
+    // Past libpng's own bound the header is refused there; the check below names the sides.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    const uint64_t raw = PngRawBytes(width, height, bitDepth, png_get_channels(png, info));
+    if (!IsBelievableImage("PNG", width, height, raw, uint64_t(size) * kMaxDeflateExpansion, size))
+        return kRefused;
 
     const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_strip_16(png);
@@ -168,23 +210,23 @@ bool DecodePng(png_structp png, png_infop info, Texture2D& texture, png_bytep*& 
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
-        return false;
+        return kNotDecoded;
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     if (texture.GetDataWidth() != w || texture.GetDataHeight() != h || texture.GetTextureFormat() != kTexFormatARGB32)
         if (!texture.InitTexture(w, h, kTexFormatARGB32, texture.HasMipMap() ? kTextureInitMipMap : 0, 1))
-            return false;
+            return kNotDecoded;
     ImageReference destination;
     if (!texture.GetWriteImageReference(&destination, 0, 0))
-        return false;
+        return kNotDecoded;
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!rows)
-        return false;
+        return kNotDecoded;
     for (int i = 0; i < h; ++i)
         rows[i] = destination.GetRowPtr(h - 1 - i);
     png_read_image(png, rows);
     png_read_end(png, nullptr);
-    return true;
+    return kDecoded;
 }
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length)
@@ -246,58 +288,75 @@ void JpegMemorySourceSetup(jpeg_decompress_struct* info, const uint8_t* data, si
     source->bytes_in_buffer = size;
 }
 
-bool LoadJPGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** temporaryBuffer)
+namespace
+{
+DecodeResult LoadJPG(Texture2D& texture, const uint8_t* data, size_t size, uint8_t** temporaryBuffer)
 {
     if (temporaryBuffer)
         *temporaryBuffer = nullptr;
     if (!data || size == 0)
-        return false;
+        return kNotDecoded;
     jpeg_decompress_struct info;
     JpegErrorManager error;
     info.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = &JpegErrorExit;
     jpeg_create_decompress(&info);
-    const bool result = DecodeJpeg(info, error, texture, data, size);
+    const DecodeResult result = DecodeJpeg(info, error, texture, data, size);
     jpeg_destroy_decompress(&info);
     return result;
 }
 
-bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** temporaryBuffer)
+DecodeResult LoadPNG(Texture2D& texture, const uint8_t* data, size_t size, uint8_t** temporaryBuffer)
 {
     if (temporaryBuffer)
         *temporaryBuffer = nullptr;
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
-        return false;
+        return kNotDecoded;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, &PngIgnoreWarning);
     if (!png)
-        return false;
+        return kNotDecoded;
     png_infop info = png_create_info_struct(png);
     if (!info)
     {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+        return kNotDecoded;
     }
     PngReadState state = {data, size, 0};
     png_set_read_fn(png, &state, &PngRead);
     png_bytep* rows = nullptr;
-    const bool result = DecodePng(png, info, texture, rows);
+    const DecodeResult result = DecodePng(png, info, texture, rows, size);
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(rows);
     return result;
 }
+}
 
-bool LoadMemoryImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable)
+bool LoadJPGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** temporaryBuffer)
 {
-    const bool useCompression = compress && gGraphicsCaps.imageLoadingFlag;
+    return LoadJPG(texture, data, size, temporaryBuffer) == kDecoded;
+}
+
+bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** temporaryBuffer)
+{
+    return LoadPNG(texture, data, size, temporaryBuffer) == kDecoded;
+}
+
+// Compressed loading needs the device's image loading flag, which no device here sets.
+bool LoadMemoryImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, bool markNonReadable)
+{
     uint8_t* temporary = nullptr;
-    if (!LoadJPGIntoTexture(texture, data, size, useCompression, &temporary))
+    DecodeResult result = LoadJPG(texture, data, size, &temporary);
+    if (result == kNotDecoded)
     {
         std::free(temporary);
         temporary = nullptr;
-        if (!LoadPNGIntoTexture(texture, data, size, useCompression, &temporary))
+        result = LoadPNG(texture, data, size, &temporary);
+        if (result == kNotDecoded)
             FillPlaceholder(texture);
     }
     std::free(temporary);
+    if (result == kRefused)
+        return false;
     const int format = texture.GetTextureFormat();
     if (format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5)
         return false;

@@ -22,6 +22,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -276,6 +277,11 @@ std::string PlayerLoadGlobalManagers(const std::string& mainDataPath)
     std::string problems = FindAndSetGlobalManagers();
     if (!problems.empty())
         return Format("PlayerLoadGlobalManagers: %s\n", problems.c_str());
+    // The player cannot run a script assembly without its ahead-of-time code.
+    if (MonoManager* mono = GetMonoManagerPtr())
+        if (!mono->GetAssembliesWithoutAotModule().empty())
+            return Format("The script assembly '%s' has no ahead-of-time module in the player\n",
+                          mono->GetAssembliesWithoutAotModule().front().c_str());
     persistent.SkipLowInstanceIDs();
     return std::string();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/AotModules.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -231,6 +232,7 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(AssemblyMask mask)
 
 void MonoManager::LoadAssemblies(AssemblyMask mask)
 {
+    m_WithoutAotModule.clear();
     for (int i = 0; i < (int)m_AssemblyNames.size(); i++)
     {
         bool wanted = i < 32 && (mask & (1u << i)) != 0;
@@ -256,6 +258,13 @@ void MonoManager::LoadAssemblies(AssemblyMask mask)
         if (image == nullptr)
         {
             PrintToConsole("Failed loading assembly %s\n", relative.c_str());
+            continue;
+        }
+        if (HasRegisteredAotModules() && !IsAotModuleRegistered(mono_image_get_name(image)))
+        {
+            PrintToConsole("The ahead-of-time module of the assembly '%s' is not in the player\n", relative.c_str());
+            m_WithoutAotModule.push_back(relative);
+            mono_image_close(image);
             continue;
         }
         PrintToConsole("Loading %s into Orvex Child Domain\n", absolute.c_str());

@@ -54,6 +54,10 @@ public:
     std::string GetAssemblyPath(int index) const;
     AssemblyMask GetAvailableAssemblyMask() const;
 
+    // Assemblies of the list that the last reload left out because the process has no
+    // ahead-of-time module for them (in ahead-of-time mode the runtime would abort on them).
+    const std::vector<std::string>& GetAssembliesWithoutAotModule() const { return m_WithoutAotModule; }
+
     MonoImage* GetEngineImage() const;
     MonoImage* GetScriptImage(int index) const;
     int GetScriptImageCount() const { return (int)m_ScriptImages.size(); }
@@ -84,6 +88,7 @@ private:
 
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoImage*> m_ScriptImages;
+    std::vector<std::string> m_WithoutAotModule;
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CoreManagedClassTable m_CommonClasses;
 };

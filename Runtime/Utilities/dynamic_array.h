@@ -106,6 +106,27 @@ public:
         m_Capacity = (uint32_t)count;
     }
 
+    // For counts from outside: false, with the array unchanged, when the memory cannot be had.
+    bool try_reserve(size_t count)
+    {
+        if (capacity() >= count)
+            return true;
+        if (count > kCapacityMask || count > SIZE_MAX / sizeof(T))
+            return false;
+        T* buffer = static_cast<T*>(AllocateAlignedWithLabel(count * sizeof(T), kAlignment, m_Label,
+                                                             kAllocateOptionReturnNullIfOutOfMemory,
+                                                             "Runtime/Utilities/dynamic_array", __LINE__));
+        if (buffer == nullptr)
+            return false;
+        if (m_Size != 0)
+            std::memcpy(static_cast<void*>(buffer), m_Data, m_Size * sizeof(T));
+        if (owns_data())
+            deallocate(m_Data);
+        m_Data = buffer;
+        m_Capacity = (uint32_t)count;
+        return true;
+    }
+
     // Sets the size; new elements are left uninitialised.
     void resize_uninitialized(size_t count, bool doubleOnResize = false)
     {

@@ -5,13 +5,6 @@
 
 namespace
 {
-template<class T>
-void ResizeExact(dynamic_array<T>& array, size_t count)
-{
-    if (array.capacity() < count)
-        array.reserve(count);
-    array.resize_uninitialized(count);
-}
 
 template<class T>
 void SwapAt(dynamic_array<T>& array, size_t i, size_t j)
@@ -47,15 +40,27 @@ ParticleArrays::ParticleArrays()
     DO(position) DO(velocity) DO(animatedVelocity) DO(rotation) DO(angularVelocity) DO(size) DO(color) \
     DO(randomValue) DO(lifetime) DO(startLifetime)
 
-void ParticleArrays::Resize(size_t count)
+bool ParticleArrays::Resize(size_t count)
 {
-#define RESIZE(a) ResizeExact(a, count);
+    // Every array gets its memory before any count changes, so a failure leaves them alike.
+    bool reserved = true;
+#define RESERVE(a) reserved = reserved && a.try_reserve(count);
+    PARTICLE_ARRAYS_FOR_EACH(RESERVE)
+#undef RESERVE
+    if (hasRotationAxis)
+        reserved = reserved && rotationAxis.try_reserve(count);
+    if (hasBirthEmitAccumulator)
+        reserved = reserved && birthEmitAccumulator.try_reserve(count);
+    if (!reserved)
+        return false;
+#define RESIZE(a) a.resize_uninitialized(count);
     PARTICLE_ARRAYS_FOR_EACH(RESIZE)
 #undef RESIZE
     if (hasRotationAxis)
-        ResizeExact(rotationAxis, count);
+        rotationAxis.resize_uninitialized(count);
     if (hasBirthEmitAccumulator)
-        ResizeExact(birthEmitAccumulator, count);
+        birthEmitAccumulator.resize_uninitialized(count);
+    return true;
 }
 
 void ParticleArrays::Swap(size_t i, size_t j)

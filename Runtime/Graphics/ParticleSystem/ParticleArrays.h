@@ -12,6 +12,10 @@ struct ParticleArrays
 {
     // Bytes a full particle takes in one view (both optional arrays).
     enum { kBytesPerParticle = 80 };
+    // The most particles one system holds: stored maxima above it are cut to it, so that the
+    // arrays, and the renderer's gathered copy of a system with its sub-emitters, stay far
+    // within what an array can address.
+    enum { kMaxParticleCount = 1 << 24 };
 
     ParticleArrays();
 
@@ -32,8 +36,8 @@ struct ParticleArrays
 
     size_t GetParticleCount() const { return position.size(); }
     // Grows to exactly the count (no doubling); shrinking keeps the capacity. New entries are
-    // undefined until written.
-    void Resize(size_t count);
+    // undefined until written. False, with the count unchanged, when the memory cannot be had.
+    bool Resize(size_t count);
     void Swap(size_t i, size_t j);
     void Move(size_t from, size_t to);
     // Non-owning arrays over a caller's buffer of count * kBytesPerParticle bytes (at most); the

@@ -301,14 +301,33 @@ size_t ParticleSystem::AddParticles(size_t count)
     const size_t maximum = (size_t)std::max(m_InitialModule.maxNumParticles, 0);
     if (old >= maximum)
         return old;
-    m_Particles.Resize(std::min(old + std::min(count, maximum), maximum));
+    const size_t wanted = std::min(old + std::min(count, maximum), maximum);
+    if (!m_Particles.Resize(wanted))
+        StopForLackOfMemory(wanted);
     return old;
+}
+
+// Runs on the simulation's job too: it touches only this system's own state.
+void ParticleSystem::StopForLackOfMemory(size_t wanted)
+{
+    m_State->stopEmitting = true;
+    if (m_State->outOfMemory)
+        return;
+    m_State->outOfMemory = true;
+    ErrorString(Format("A particle system could not get the memory for %zu particles; it stops emitting.", wanted));
 }
 
 void ParticleSystem::EnsureRotationAxes()
 {
     if (m_Particles.hasRotationAxis)
         return;
+    const size_t count = m_Particles.GetParticleCount();
+    if (!m_Particles.rotationAxis.try_reserve(count))
+    {
+        // Without the optional array the particles cannot stay: the arrays must stay alike.
+        m_Particles.Resize(0);
+        StopForLackOfMemory(count);
+    }
     m_Particles.hasRotationAxis = true;
     m_Particles.rotationAxis.resize_initialized(m_Particles.GetParticleCount(), Vector3f(0.0F, 1.0F, 0.0F));
 }
@@ -317,6 +336,12 @@ void ParticleSystem::EnsureBirthEmitAccumulators()
 {
     if (m_Particles.hasBirthEmitAccumulator)
         return;
+    const size_t count = m_Particles.GetParticleCount();
+    if (!m_Particles.birthEmitAccumulator.try_reserve(count))
+    {
+        m_Particles.Resize(0);
+        StopForLackOfMemory(count);
+    }
     m_Particles.hasBirthEmitAccumulator = true;
     m_Particles.birthEmitAccumulator.resize_initialized(m_Particles.GetParticleCount(), 0.0F);
 }

@@ -55,7 +55,8 @@ public:
     ParticleArrays& GetParticles() { return m_Particles; }
     const ParticleArrays& GetParticles() const { return m_Particles; }
     size_t GetParticleCount() const { return m_Particles.GetParticleCount(); }
-    // Grows to at most the initial module's maximum; answers the first new index.
+    // Grows to at most the initial module's maximum; answers the first new index. Without the
+    // memory for them no particle is added and the system stops emitting.
     size_t AddParticles(size_t count);
     void EnsureRotationAxes();
     void EnsureBirthEmitAccumulators();
@@ -109,6 +110,7 @@ public:
     bool m_JobFixedStep = false;
 
 private:
+    void StopForLackOfMemory(size_t wanted);
     void Prewarm();
     void ApplyStartDelay(float& t);
     void AddToUpdateList();

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemGeometry.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemJobs.h"
 #include "Runtime/Graphics/Transform.h"
@@ -243,7 +245,9 @@ void ParticleSystemRenderer::Render(int subsetIndex, const ChannelAssigns& chann
         MultiplyMatrices4x4(&record.view, &record.emitter, &depth);
         std::vector<ParticleSystem*> visited;
         const size_t total = CountTree(*system, visited, 0);
-        if (total > system->GetParticleCount())
+        // Without memory for the gathered copy each system is sorted and drawn by itself.
+        if (total > system->GetParticleCount() && total <= SIZE_MAX / ParticleArrays::kBytesPerParticle &&
+            gatherBuffer.try_reserve(total * ParticleArrays::kBytesPerParticle))
         {
             gatherBuffer.resize_uninitialized(total * ParticleArrays::kBytesPerParticle);
             gathered.hasRotationAxis = m_RenderMode == kParticleRenderMesh;
@@ -317,9 +321,15 @@ void ParticleSystemRenderer::GenerateGeometry(ParticleSystem& system, const Part
     dynamic_array<ColorRGBA32> colors(kMemGeometryTemp);
     dynamic_array<float> sizes(kMemGeometryTemp);
     dynamic_array<float> frames(kMemGeometryTemp);
+    const bool withFrames = system.GetUVModule().enabled;
+    if (!colors.try_reserve(count) || !sizes.try_reserve(count) || (withFrames && !frames.try_reserve(count)))
+    {
+        ErrorString(Format("The particle renderer could not get the memory to draw %zu particles.", count));
+        return;
+    }
     colors.resize_uninitialized(count);
     sizes.resize_uninitialized(count);
-    if (system.GetUVModule().enabled)
+    if (withFrames)
         frames.resize_uninitialized(count);
     ParticleRenderData data;
     data.color = colors.data();

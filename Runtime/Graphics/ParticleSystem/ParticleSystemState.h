@@ -81,6 +81,8 @@ struct ParticleSystemRunState
     bool playing = false;
     bool stopped = true;
     bool stopEmitting = false;
+    // Set when particle memory could not be had; the failure is logged once.
+    bool outOfMemory = false;
     bool isSubEmitter = false;
     bool emitOncePerFrame = false;
     int pendingEmitCount = 0;

@@ -507,7 +507,11 @@ void ParticleSystem::SortParticles(const Matrix4x4f& matrix, ParticleArrays& par
         uint32_t index;
         int32_t key;
     };
+    // Without memory for the sort the particles keep their order.
     dynamic_array<Entry> keys(kMemGeometryTemp);
+    dynamic_array<uint32_t> where(kMemGeometryTemp), at(kMemGeometryTemp);
+    if (!keys.try_reserve(count) || !where.try_reserve(count) || !at.try_reserve(count))
+        return;
     keys.resize_uninitialized(count);
     const float* m = matrix.m_Data;
     for (size_t i = 0; i < count; ++i)
@@ -526,7 +530,6 @@ void ParticleSystem::SortParticles(const Matrix4x4f& matrix, ParticleArrays& par
     }
     std::sort(keys.begin(), keys.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     // where[o]: the slot that original particle o sits in now; at[s]: the original particle in slot s.
-    dynamic_array<uint32_t> where(kMemGeometryTemp), at(kMemGeometryTemp);
     where.resize_uninitialized(count);
     at.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)

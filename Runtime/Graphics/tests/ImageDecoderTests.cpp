@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "Runtime/Graphics/ImageDecoder.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -253,6 +254,76 @@ TEST_F(ImageDecoderTest, OversizedImagesAreRefusedBeforeAllocation)
     EXPECT_FALSE(LoadPNGIntoTexture(*m_Texture, wide.data(), wide.size(), false, nullptr));
     EXPECT_EQ(2, m_Texture->GetDataWidth());
     EXPECT_EQ(kTexFormatRGBA32, m_Texture->GetTextureFormat());
+}
+
+namespace
+{
+void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+// The JPEG's frame header claims other sides; its data stays what it was.
+std::vector<uint8_t> JpegClaiming(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+        {
+            PutBigEndian(jpeg, i + 5, height, 2);
+            PutBigEndian(jpeg, i + 7, width, 2);
+            break;
+        }
+    return jpeg;
+}
+
+// The PNG's header chunk claims other sides, with its checksum made right again.
+std::vector<uint8_t> PngClaiming(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    PutBigEndian(png, 16, width, 4);
+    PutBigEndian(png, 20, height, 4);
+    PutBigEndian(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)), 4);
+    return png;
+}
+}
+
+// Lying images are refused from their headers, before anything is decoded or allocated for
+// them: the refusal names them and the texture keeps its size, format, pixels and uploads.
+TEST_F(ImageDecoderTest, ImagesThatClaimMoreThanTheyHoldAreRefused)
+{
+    std::vector<uint8_t> jpeg = JpegClaiming(MakeJpeg(64, 64, 3), 9999, 9999);
+    jpeg.resize(705);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a 705-byte JPEG claiming 9999x9999", jpeg, "The JPEG image of 705 bytes declares 9999x9999 pixels, more than its bytes can hold"},
+        {"a JPEG wider than a texture may be", JpegClaiming(MakeJpeg(64, 64, 3), 20000, 8), "declares 20000x8 pixels, larger than"},
+        {"a small PNG claiming 9999x9999",
+         PngClaiming(MakePng(8, 8, 8, PNG_COLOR_TYPE_GRAY, std::vector<std::vector<uint8_t>>(8, std::vector<uint8_t>(8, 7))), 9999, 9999),
+         "The PNG image of"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_Texture->InitTexture(4, 4, kTexFormatARGB32, 0, 1));
+        std::memset(m_Texture->GetRawImageData(), 0x5A, 4 * 4 * 4);
+        m_Texture->UpdateImageData();
+        const size_t uploads = m_Device->uploads.size();
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(LoadMemoryImageIntoTexture(*m_Texture, c.bytes.data(), c.bytes.size(), false, false)) << c.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(log.Contains(c.error)) << c.name << ": " << log.All();
+        EXPECT_EQ(4, m_Texture->GetDataWidth()) << c.name;
+        EXPECT_EQ(4, m_Texture->GetDataHeight()) << c.name;
+        EXPECT_EQ(kTexFormatARGB32, m_Texture->GetTextureFormat()) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(64, 0x5A), std::vector<uint8_t>(m_Texture->GetRawImageData(), m_Texture->GetRawImageData() + 64))
+            << c.name;
+        EXPECT_EQ(uploads, m_Device->uploads.size()) << c.name;
+    }
 }
 
 TEST_F(ImageDecoderTest, NonReadableLoadKeepsOnlyTheDeviceCopy)

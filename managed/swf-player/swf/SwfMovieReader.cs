@@ -70,6 +70,96 @@ namespace tessmar.swf
                     yield return null;
             }
             movie.trailer = reader.ReadStringField();
+            CheckSpriteNesting(movie);
+        }
+
+        // Sprites placed inside each other, at most; a clip of a deeper chain is not made.
+        public const int MaxSpriteNesting = 64;
+
+        // What a clip of each sprite would make when played: a sprite that places itself, a
+        // cycle of sprites or a chain deeper than the bound would nest clips without end, so
+        // the movie is refused. Walked with a stack of its own: a chain must not exhaust the
+        // real one.
+        public static void CheckSpriteNesting(SwfMovie movie)
+        {
+            Dictionary<SwfSpriteDefinition, int> height = new Dictionary<SwfSpriteDefinition, int>();
+            // The sprites on the path (a set: the player's class libraries have no HashSet).
+            Dictionary<SwfSpriteDefinition, bool> open = new Dictionary<SwfSpriteDefinition, bool>();
+            Stack<NestingVisit> path = new Stack<NestingVisit>();
+            foreach (AssetBaseInfo character in movie.characterOrder)
+            {
+                SwfSpriteDefinition root = character as SwfSpriteDefinition;
+                if (root == null || height.ContainsKey(root))
+                    continue;
+                path.Push(new NestingVisit(movie, root));
+                open[root] = true;
+                while (path.Count > 0)
+                {
+                    NestingVisit top = path.Peek();
+                    if (!top.placed.MoveNext())
+                    {
+                        path.Pop();
+                        open.Remove(top.sprite);
+                        int own = top.deepest + 1;
+                        if (own > MaxSpriteNesting)
+                            throw new SwfFormatError(SpriteText(top.sprite) + " nests sprites more than " + MaxSpriteNesting + " deep");
+                        height[top.sprite] = own;
+                        if (path.Count > 0)
+                            path.Peek().Below(own);
+                        continue;
+                    }
+                    SwfSpriteDefinition child = top.placed.Current;
+                    int known;
+                    if (child == top.sprite)
+                        throw new SwfFormatError(SpriteText(child) + " places itself");
+                    if (open.ContainsKey(child))
+                        throw new SwfFormatError(SpriteText(child) + " is in a cycle of sprites that place each other");
+                    if (height.TryGetValue(child, out known))
+                    {
+                        top.Below(known);
+                        continue;
+                    }
+                    if (path.Count >= MaxSpriteNesting)
+                        throw new SwfFormatError(SpriteText(root) + " nests sprites more than " + MaxSpriteNesting + " deep");
+                    path.Push(new NestingVisit(movie, child));
+                    open[child] = true;
+                }
+            }
+        }
+
+        static string SpriteText(SwfSpriteDefinition sprite)
+        {
+            return "Movie sprite '" + sprite.name + "' (character " + sprite.characterId + ")";
+        }
+
+        sealed class NestingVisit
+        {
+            public readonly SwfSpriteDefinition sprite;
+            public readonly IEnumerator<SwfSpriteDefinition> placed;
+            public int deepest;
+
+            public NestingVisit(SwfMovie movie, SwfSpriteDefinition sprite)
+            {
+                this.sprite = sprite;
+                placed = PlacedSprites(movie, sprite).GetEnumerator();
+            }
+
+            public void Below(int height)
+            {
+                if (height > deepest)
+                    deepest = height;
+            }
+        }
+
+        static IEnumerable<SwfSpriteDefinition> PlacedSprites(SwfMovie movie, SwfSpriteDefinition sprite)
+        {
+            foreach (SwfFrame frame in sprite.frames)
+                foreach (SwfPlacement placement in frame.placements)
+                {
+                    SwfSpriteDefinition placed = movie.GetSprite(placement.characterId);
+                    if (placed != null)
+                        yield return placed;
+                }
         }
 
         // False at a kind that ends the character list.

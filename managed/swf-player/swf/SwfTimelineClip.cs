@@ -240,7 +240,13 @@ namespace tessmar.swf
 
         void Place(SwfPlacement placement, bool fromTick)
         {
-            AssetBaseInfo character = movie.characters[placement.characterId];
+            AssetBaseInfo character;
+            if (!movie.characters.TryGetValue(placement.characterId, out character))
+            {
+                Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
+                               + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
+                return;
+            }
             DisplayObject existing;
             depthTable.TryGetValue(placement.depth, out existing);
             DisplayObject placed;
@@ -301,11 +307,33 @@ namespace tessmar.swf
         // A nested clip has shown its first frame once it is made. Placed from a tick, its
         // own tick later in the same pass enters that frame again, unless the library
         // switch asks for it to start at once.
+        //
+        // Reading refuses sprites that nest without end; imported definitions still can, across
+        // movies, so the nesting of clips is bounded here too: the clip that would go deeper
+        // stops. A clip being made is not attached yet, so the depth is that of the attached
+        // clip that began the making plus the clips made inside each other since.
         DisplayObject NewNestedClip(SwfPlacement placement, bool fromTick)
         {
+            if (nestedClipsInTheMaking == 0)
+                nestingBase = ClipDepth();
+            if (nestingBase + nestedClipsInTheMaking >= SwfMovieReader.MaxSpriteNesting)
+            {
+                Debug.LogError("Movie clip '" + symbolName + "' of movie '" + movie.name + "' would nest clips more than "
+                               + SwfMovieReader.MaxSpriteNesting + " deep; it stops");
+                playState = Stopped;
+                return null;
+            }
             SwfRootClip clip = new SwfRootClip();
             clip.loadTexturesOnDemand = loadTexturesOnDemand;
-            clip.InitFromCharacter(movie, placement.characterId);
+            nestedClipsInTheMaking += 1;
+            try
+            {
+                clip.InitFromCharacter(movie, placement.characterId);
+            }
+            finally
+            {
+                nestedClipsInTheMaking -= 1;
+            }
             clip.name = placement.name;
             clip.placementId = placement.characterId;
             if (nestedClipsStartImmediately || !fromTick)
@@ -314,6 +342,19 @@ namespace tessmar.swf
                 clip.frameIndex = -1;
             depthTable[placement.depth] = clip;
             return clip;
+        }
+
+        static int nestedClipsInTheMaking;
+        static int nestingBase;
+
+        // Timeline clips from this one up, counted no further than the bound.
+        int ClipDepth()
+        {
+            int depth = 0;
+            for (DisplayContainer up = parent; up != null && depth < SwfMovieReader.MaxSpriteNesting; up = up.parent)
+                if (up is SwfTimelineClip)
+                    depth += 1;
+            return depth;
         }
 
         DisplayObject NewText(SwfFontDefinition font, SwfPlacement placement)

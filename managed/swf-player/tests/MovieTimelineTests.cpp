@@ -63,6 +63,24 @@ TEST_F(SwfTimelineTest, NineSliceLayout)
     ExpectCasesPass("TimelineCases", { "NineSliceLayout" });
 }
 
+TEST_F(SwfTimelineTest, SpritesThatNestWithoutEndAreRefusedOrStoppedAndTheHostLivesOn)
+{
+    AddSwfFixtureMovies({ "selfplacing", "cycle" });
+    ExpectCasesPass("TimelineCases", { "SpritesThatNestWithoutEndAreRefused" });
+    EXPECT_TRUE(CapturedLogContains("Movie 'selfplacing' could not be read: Movie sprite 'loop' (character 10) places itself"));
+    EXPECT_TRUE(CapturedLogContains("Movie 'cycle' could not be read: Movie sprite 'ping' (character 10) is in a cycle"));
+    RemoveSwfFixtureMovies({ "selfplacing", "cycle" });
+    ClearCaptured();
+    ExpectCasesPass("TimelineCases", { "ClipsThatNestWithoutEndStop" });
+    EXPECT_TRUE(CapturedLogContains("Movie clip 's1' of movie 'chain_' would nest clips more than 64 deep; it stops"));
+}
+
+TEST_F(SwfTimelineTest, APlacementOfAMissingCharacterIsLoggedAndLeftOut)
+{
+    ExpectCasesPass("TimelineCases", { "AMissingCharacterIsLeftOut" });
+    EXPECT_TRUE(CapturedLogContains("has no character 99 for frame 1 of 'gap' to place; the placement is left out"));
+}
+
 TEST(SwfMeshBatchers, VerticesUvsColoursIndicesAndDepths)
 {
     ExpectCasesPass("BatcherCases", { "HandWorkedQuads", "OrderTintsRunsAndEmptyTrees", "ClippingAndRotation" });

@@ -751,6 +751,9 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
 		{ { "--bundle", noMainData.string() }, 1, "No mainData file was found, quitting player!\n   engine intialization failed\n" },
 		{ { "--bundle", noManaged.string() }, 1, "   mono intialization failed\n" },
+		// The sample's player has no ahead-of-time code of the collecting scripts that this bundle names.
+		{ { "--bundle", std::string(ORVEX_TESTS_BUNDLES) + "/CollectingScriptBundle" }, 1,
+		  "The script assembly 'Managed/OrvexCollectingScripts.dll' has no ahead-of-time module in the player\n" },
 	};
 	for (const Case& c : cases)
 	{

@@ -53,7 +53,7 @@ void InitialModule::CheckConsistency()
         startSize.scalar = 0.0F;
     startSize.BuildCurves();
     // A negative maximum would shrink the arrays when particles are added.
-    maxNumParticles = std::max(maxNumParticles, 0);
+    maxNumParticles = std::clamp(maxNumParticles, 0, (int)ParticleArrays::kMaxParticleCount);
 }
 
 bool InitialModule::SupportsProcedural() const

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemJobs.h"
 #include "Runtime/Graphics/ParticleSystem/tests/ParticleTestSupport.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
@@ -391,6 +394,41 @@ TEST_F(ParticleTest, AddingParticlesStopsAtTheMaximum)
     system.GetInitialModule().maxNumParticles = 0;
     EXPECT_EQ(system.AddParticles(1), 10u) << "a lowered maximum never shrinks the particles";
     EXPECT_EQ(system.GetParticleCount(), 10u);
+}
+
+// The emission rate of 1e9 and maximum of 0x7FFFFFFF of a damaged file, run in a child process
+// whose address space allows a few hundred megabytes more than it has: the maximum is cut on
+// reading, the allocation that fails stops the emission with an error, and nothing is written.
+TEST_F(ParticleTest, AHugeStoredSystemUnderAMemoryLimitStopsEmitting)
+{
+#if defined(ORVEX_SANITIZE) || defined(ORVEX_TSAN)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    ParticleSystem& system = NewSystem();
+    system.GetInitialModule().maxNumParticles = 0x7FFFFFFF;
+    system.GetEmissionModule().data.rate.scalar = 1.0e9F;
+    ReadObject(system, WriteObject(system));
+    EXPECT_EQ(system.GetInitialModule().maxNumParticles, (int)ParticleArrays::kMaxParticleCount);
+
+    // In the child: its exit status tells what it saw.
+    auto playUnderTheLimit = [&] {
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(3);
+        std::fclose(statm);
+        const rlim_t limit = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (rlim_t)(256u << 20);
+        const rlimit bound = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &bound) != 0)
+            _exit(4);
+        system.Play();
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(0.03F);
+        const bool stopped = system.GetParticleCount() == 0;
+        const bool logged = m_Log.Contains("A particle system could not get the memory for");
+        _exit(stopped && logged ? 0 : 1);
+    };
+    EXPECT_EXIT(playUnderTheLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ParticleTest, SortByLifetimePutsTheLongestFirst)
