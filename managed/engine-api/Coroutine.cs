@@ -20,8 +20,10 @@ namespace OrvexEngine
         }
     }
 
+    // Scripts yield it (the sound fades wait on it), so they must be able to make one.
     public sealed class WaitForFixedUpdate : CoroutineWaitBase
     {
+        public WaitForFixedUpdate() {}
     }
 
     public sealed class WaitForEndOfFrame : CoroutineWaitBase

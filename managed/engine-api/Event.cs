@@ -237,15 +237,26 @@ namespace OrvexEngine
                     evt.m_Character = (char)0;
                 return evt;
             }
+            evt.m_KeyCode = KeyCodeFromName(name);
+            return evt;
+        }
+
+        // A name or number that is no key code, or does not fit the 16-bit field, logs and gives 0.
+        static ushort KeyCodeFromName(string name)
+        {
+            long code = -1;
             try
             {
-                evt.m_KeyCode = (ushort)(int)(KeyCode)Enum.Parse(typeof(KeyCode), name, true);
+                code = (long)(int)(KeyCode)Enum.Parse(typeof(KeyCode), name, true);
             }
-            catch (ArgumentException)
+            catch (ArgumentException) { }
+            catch (OverflowException) { }
+            if (code < 0 || code > ushort.MaxValue)
             {
                 Debug.LogError("Unable to find key name that matches '" + name + "'");
+                return 0;
             }
-            return evt;
+            return (ushort)code;
         }
 
         public override int GetHashCode()

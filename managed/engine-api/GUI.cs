@@ -336,6 +336,7 @@ namespace OrvexEngine
 
         public static bool Toggle(Rect position, bool value, GUIControlContent content, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             return Toggle(position, GUIUtility.GetControlID(toggleHash, 0, position), value, content, style);
         }
 

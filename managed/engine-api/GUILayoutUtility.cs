@@ -331,10 +331,7 @@ namespace OrvexEngine
                 stretchWidth = 0;
             maxWidth = Math.Max(maxWidth, minWidth);
             if (style.fixedWidth != 0)
-            {
                 maxWidth = minWidth = style.fixedWidth;
-                stretchWidth = 0;
-            }
         }
 
         public override void PlaceHorizontally(float x, float width)
@@ -440,10 +437,7 @@ namespace OrvexEngine
                 stretchHeight = 0;
             maxHeight = Math.Max(maxHeight, minHeight);
             if (style.fixedHeight != 0)
-            {
                 maxHeight = minHeight = style.fixedHeight;
-                stretchHeight = 0;
-            }
         }
 
         public override void PlaceVertically(float y, float height)

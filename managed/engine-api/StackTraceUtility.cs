@@ -115,10 +115,6 @@ namespace OrvexEngine
                 }
                 // The span's removal leaves two spaces before the runtime's location.
                 line = line.Replace("  in <filename unknown>:0", "");
-                // Without debug information the runtime names the module instead of a file.
-                int unknownFile = line.IndexOf(" in <");
-                if (unknownFile != -1 && line.EndsWith(">:0"))
-                    line = line.Substring(0, unknownFile);
                 line = line.TrimEnd();
                 if (projectRoot.Length != 0)
                     line = line.Replace(projectRoot, "");

@@ -187,10 +187,15 @@ TEST_F(MonoRuntimeTest, ManagedExceptionsReachTheLogWithTheirStackTrace)
     const CapturedLogEntry& entry = CapturedLog()[0];
     EXPECT_EQ(0x20104, entry.mode);
     EXPECT_EQ(0, entry.message.find("InvalidOperationException: broken on purpose"));
-    EXPECT_NE(std::string::npos, entry.message.find("ScriptFixtures.Probe.Nested ()\n"));
-    EXPECT_NE(std::string::npos, entry.message.find("ScriptFixtures.Probe.Throw ()\n"));
-    // Without debug information there is no file: the entry keeps the sink's own place.
-    EXPECT_EQ(-1, entry.line);
+    // Without debug information the runtime names the assembly's module in place of a file;
+    // the frames keep that location, and the entry takes it from the first frame.
+    const size_t nested = entry.message.find("ScriptFixtures.Probe.Nested () (at <");
+    ASSERT_NE(std::string::npos, nested) << entry.message;
+    EXPECT_NE(std::string::npos, entry.message.find("ScriptFixtures.Probe.Throw () (at <")) << entry.message;
+    const size_t module = nested + std::string("ScriptFixtures.Probe.Nested () (at ").size();
+    const std::string location = entry.message.substr(module, entry.message.find(')', module) - module);
+    EXPECT_EQ(location, entry.file + ":0");
+    EXPECT_EQ(0, entry.line);
 }
 
 TEST(StacktraceFrames, FileAndLineComeFromTheFirstProjectFrame)
@@ -220,9 +225,12 @@ TEST_F(MonoRuntimeTest, RuntimeTracesLoseWrapperFramesAndGetTheFrameLocationForm
     const std::string raw =
         "  at (wrapper runtime-invoke) object.runtime_invoke_void (object,intptr,intptr,intptr) <0x00000>\n"
         "  at Game.Player.Update () [0x00010] in /project/Assets/Player.cs:12 \n"
-        "  at Game.Helper.Run (int) [0x00000] in <filename unknown>:0 \n";
+        "  at Game.Helper.Run (int) [0x00000] in <filename unknown>:0 \n"
+        "  at Game.G () [0x00000] in <a1b2c3>:0 \n";
+    // A module named in place of a file keeps its location, as any other file does.
     EXPECT_EQ("Game.Player.Update () (at /project/Assets/Player.cs:12)\n"
-              "Game.Helper.Run (int)\n",
+              "Game.Helper.Run (int)\n"
+              "Game.G () (at <a1b2c3>:0)\n",
               CallPostprocessStacktrace(raw.c_str()));
 }
 

@@ -130,6 +130,8 @@ TEST_F(GUIBindingTest, ButtonsTogglesAndControlIDsOverScriptedEvents)
     for (const char* name : { "ButtonsOverPressesAndReleases", "ControlIDsStayTheSameFromEventToEvent", "RepeatButtonsAndToggles",
              "EventTypesAsControlsSeeThem", "KeyEventsFromDescriptions" })
         EXPECT_EQ("", Case(name)) << name;
+    // A number beyond the 16-bit key code is refused with a log line, not wrapped.
+    EXPECT_TRUE(CapturedLogContains("'70000'"));
 }
 
 TEST_F(GUIBindingTest, LayoutAgainstHandWorkedRectangles)

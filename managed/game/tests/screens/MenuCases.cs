@@ -221,6 +221,17 @@ namespace ScreenFixtures
 			Screens.Seconds(0.3f);
 			f.Check(!menu.IsShown(), "confirmed: the menu hidden");
 
+			// The first food's confirmation leaves the dialog mode at 1 until the next dialog;
+			// that stored mode must not hold the food's arrivals back.
+			RoomFixtures.Room.OpenDoors();
+			Screens.Seconds(1);
+			Open(menu);
+			Screens.Tap(Menu.FoodButton(1));
+			Screens.Tap(Dialog.ButtonA);
+			Screens.Seconds(0.3f);
+			f.Check(menu.dialogMode == 1 && !menu.IsShown() && !DialogBox.IsOpen(), "first food confirmed: menu and dialog gone");
+			f.Check(!c.IsArrivalBlocked(), "first food confirmed: arrivals go on");
+
 			Screens.Seconds(3);
 			menu.ShowMenu(true);
 			Screens.Seconds(0.3f);
