@@ -14,6 +14,15 @@ namespace OrvexEngine
         }
     }
 
+    // An exception of the GUI with the plain exception's result code.
+    public sealed class LeaveGUIException : Exception
+    {
+        public LeaveGUIException()
+        {
+            HResult = unchecked((int)0x80131500);
+        }
+    }
+
     // What a per-control state object hears when its control gains or loses keyboard focus.
     internal interface IKeyboardFocusHandler
     {

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
@@ -11,6 +12,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -105,6 +108,53 @@ TEST_F(BindingTest, EveryDeclaredInternalCallIsRegisteredByItsName)
         EXPECT_FALSE(registered.count(name)) << name;
     }
     EXPECT_EQ(registered.size(), GetRegisteredBindingNames().size()) << "a name registered twice";
+}
+
+// Every row of the engine's class table resolves against the engine assembly, except the
+// unused row and the silent rows that the managed API does not have: the character
+// controller's hit, terrain and its prototypes, the cache's file record and the layout
+// caches' clearing (the layout keeps its caches for the process).
+TEST_F(BindingTest, TheCommonClassTableResolvesEveryRowThePlayerHas)
+{
+    const std::set<int> absent = { 36, 41, 64, 65, 66, 67, 68, 69, 74, 88 };
+    void* const* rows = reinterpret_cast<void* const*>(&GetMonoManager().GetCommonClasses());
+    for (int row = 0; row < kCoreManagedClassTableRows; row++)
+        EXPECT_EQ(!absent.count(row), rows[row] != nullptr) << "row " << row;
+}
+
+// The managed records that the engine shares field for field.
+TEST_F(BindingTest, RecordsOfTheClassTableLineUpWithTheEngine)
+{
+    const int header = (int)sizeof(MonoObject);
+    struct Row
+    {
+        const char* className;
+        const char* field;
+        size_t nativeOffset;
+    };
+    const Row rows[] = {
+        { "Resolution", "m_Width", offsetof(Resolution, width) },
+        { "Resolution", "m_Height", offsetof(Resolution, height) },
+        { "Resolution", "m_RefreshRate", offsetof(Resolution, refreshRate) },
+        { "Particle", "m_Position", offsetof(LegacyParticle, position) },
+        { "Particle", "m_Velocity", offsetof(LegacyParticle, velocity) },
+        { "Particle", "m_Size", offsetof(LegacyParticle, size) },
+        { "Particle", "m_Rotation", offsetof(LegacyParticle, rotation) },
+        { "Particle", "m_AngularVelocity", offsetof(LegacyParticle, angularVelocity) },
+        { "Particle", "m_Energy", offsetof(LegacyParticle, energy) },
+        { "Particle", "m_StartEnergy", offsetof(LegacyParticle, startEnergy) },
+        { "Particle", "m_Color", offsetof(LegacyParticle, color) },
+    };
+    for (const Row& row : rows)
+    {
+        MonoClass* klass = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", row.className);
+        ASSERT_NE(nullptr, klass) << row.className;
+        MonoClassField* field = mono_class_get_field_from_name(klass, row.field);
+        ASSERT_NE(nullptr, field) << row.className << "." << row.field;
+        EXPECT_EQ(header + (int)row.nativeOffset, (int)mono_field_get_offset(field)) << row.className << "." << row.field;
+    }
+    MonoClass* particle = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", "Particle");
+    EXPECT_EQ(header + (int)sizeof(LegacyParticle), (int)mono_class_instance_size(particle));
 }
 
 TEST_F(BindingTest, ObjectsAreCreatedFoundNamedClonedAndDestroyed)
