@@ -1,10 +1,10 @@
 // Bindings of OrvexEngine.Component and OrvexEngine.Behaviour.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ComponentAccessors.h"
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Graphics/Transform.h"
 
 namespace
 {
@@ -14,11 +14,6 @@ GameObject& GameObjectOfComponentOrRaise(MonoObject* self)
     if (go == nullptr)
         RaiseOrvexException("The component is not attached to any game object!");
     return *go;
-}
-
-MonoObject* Component_get_transform(MonoObject* self)
-{
-    return ObjectToManagedWrapper(GameObjectOfComponentOrRaise(self).QueryComponentExactClassID(ClassID(Transform)));
 }
 
 MonoObject* Component_get_gameObject(MonoObject* self)
@@ -69,7 +64,7 @@ void RegisterOrvexEngineComponentBindings()
 {
     RegisterBindingFunction("OrvexEngine.Behaviour::get_enabled", Behaviour_get_enabled);
     RegisterBindingFunction("OrvexEngine.Behaviour::set_enabled", Behaviour_set_enabled);
-    RegisterBindingFunction("OrvexEngine.Component::get_transform", Component_get_transform);
+    RegisterComponentAccessors<GameObjectOfComponentOrRaise>("OrvexEngine.Component", true);
     RegisterBindingFunction("OrvexEngine.Component::get_gameObject", Component_get_gameObject);
     RegisterBindingFunction("OrvexEngine.Component::GetComponent", Component_GetComponent);
     RegisterBindingFunction("OrvexEngine.Component::GetComponentsWithCorrectReturnType", Component_GetComponentsWithCorrectReturnType);

@@ -1,5 +1,6 @@
 // Bindings of OrvexEngine.GameObject.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ComponentAccessors.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -48,11 +49,6 @@ MonoArray* GameObject_GetComponentsInternal(MonoObject* self, MonoReflectionType
                                             MonoBoolean recursive, MonoBoolean includeInactive)
 {
     return GetComponentsOfManagedType(Self(self), type, typed != 0, recursive != 0, includeInactive != 0);
-}
-
-MonoObject* GameObject_get_transform(MonoObject* self)
-{
-    return ObjectToManagedWrapper(Self(self).QueryComponentExactClassID(ClassID(Transform)));
 }
 
 int GameObject_get_layer(MonoObject* self)
@@ -179,7 +175,7 @@ void RegisterOrvexEngineGameObjectBindings()
     RegisterBindingFunction("OrvexEngine.GameObject::set_isStatic", GameObject_set_isStatic);
     RegisterBindingFunction("OrvexEngine.GameObject::get_isStaticBatchable", GameObject_get_isStaticBatchable);
     RegisterBindingFunction("OrvexEngine.GameObject::GetComponentsInternal", GameObject_GetComponentsInternal);
-    RegisterBindingFunction("OrvexEngine.GameObject::get_transform", GameObject_get_transform);
+    RegisterComponentAccessors<Self>("OrvexEngine.GameObject", false);
     RegisterBindingFunction("OrvexEngine.GameObject::get_layer", GameObject_get_layer);
     RegisterBindingFunction("OrvexEngine.GameObject::set_layer", GameObject_set_layer);
     RegisterBindingFunction("OrvexEngine.GameObject::get_active", GameObject_get_active);

@@ -135,6 +135,7 @@ TEST_F(PlayerLauncherTest, PlaysTheSampleBundleThroughATimelineUntilItTerminates
 	EXPECT_EQ(1u, Count("Stale touch detected!"));
 	EXPECT_EQ(0u, Count("OpenGLES error"));
 	EXPECT_EQ(0u, Count("intialization failed"));
+	EXPECT_EQ(0u, Count("couldn't be found")) << "every class and method of the engine's table resolves";
 
 	// Sixteen frames, less those not presented while inactive; each one a
 	// picture of the sample's portrait surface.
@@ -903,6 +904,35 @@ TEST_F(PlayerLauncherTest, AScriptAuthenticatesThePlayerTheLauncherSignsIn)
 		EXPECT_EQ(!signedIn, output.find("Failed to authenticate local user No player is signed in to the game service.") != std::string::npos)
 			<< output;
 	}
+}
+
+// Every sibling accessor answers the component that a look-up by type finds on the object,
+// or null where it has none; an abstract class that the player cannot add answers null.
+TEST_F(PlayerLauncherTest, SiblingAccessorsAnswerTheComponentsTheObjectHas)
+{
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/AccessorScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frame-count", "3" })) << output;
+	struct Row
+	{
+		const char* accessor;
+		const char* answer;
+	};
+	const Row rows[] = {
+		{ "GameObject.transform", "Transform" }, { "GameObject.rigidbody", "Rigidbody" }, { "GameObject.camera", "Camera" },
+		{ "GameObject.light", "Light" }, { "GameObject.animation", "Animation" }, { "GameObject.constantForce", "ConstantForce" },
+		{ "GameObject.renderer", "MeshRenderer" }, { "GameObject.audio", "AudioSource" }, { "GameObject.guiText", "GUIText" },
+		{ "GameObject.networkView", "NetworkView" }, { "GameObject.guiElement", "GUIText" }, { "GameObject.guiTexture", "GUITexture" },
+		{ "GameObject.collider", "BoxCollider" }, { "GameObject.hingeJoint", "HingeJoint" }, { "GameObject.particleEmitter", "null" },
+		{ "Component.transform", "Transform" }, { "Component.camera", "Camera" }, { "Component.light", "Light" },
+		{ "Component.animation", "Animation" }, { "Component.renderer", "MeshRenderer" }, { "Component.audio", "AudioSource" },
+		{ "Component.guiText", "GUIText" }, { "Component.collider", "BoxCollider" },
+	};
+	for (const Row& row : rows)
+	{
+		std::string line = std::string("Accessor ") + row.accessor + " " + row.answer + " agrees";
+		EXPECT_EQ(1u, Count(line)) << line << "\n" << output;
+	}
+	EXPECT_EQ(1u, Count("Accessors of a bare object all null True")) << output;
 }
 
 // The game's clock starts at the launcher's moment, already when the first level starts, and
