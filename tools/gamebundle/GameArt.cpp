@@ -426,7 +426,7 @@ std::string SharedMovieDescription()
 {
     std::ostringstream d;
     d << "movie " << kSharedMovie << " version=7\ntexture atlas 256 256\n"
-      << "bitmap 1 bar flat=8x8:40a0ff texture=atlas\n"
+      << "bitmap 1 bar flat=8x8:" << Hex(kLoadingBarColour) << " texture=atlas\n"
       << "bitmap 2 lock image=" << kLockImage << " texture=atlas\n"
       << "bitmap 3 hand flat=20x28:ffd040 texture=atlas\n"
       << "bitmap 4 ring flat=32x32:ffffff texture=atlas\n"

@@ -45,6 +45,9 @@ constexpr Rgb kKeyholeColour{ 230, 200, 40 };
 // The colour of the rare character's sparkles on the get notice.
 constexpr Rgb kSparkleColour{ 110, 225, 255 };
 
+// The colour of the fader's loading bar, over the white or black of a scene change.
+constexpr Rgb kLoadingBarColour{ 64, 160, 255 };
+
 // The colour of the notice finale's movie.
 constexpr Rgb kFinaleColour{ 255, 112, 192 };
 

@@ -74,6 +74,12 @@ MonoArray* IndicesToArray(const std::vector<int32_t>& indices)
 void Mesh_Internal_Create(MonoObject* wrapper)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    // A player without the class makes nothing: the wrapper stays without an object.
+    if (mesh == nullptr)
+    {
+        ErrorString("A mesh can't be created: the Mesh class is not registered");
+        return;
+    }
     mesh->Reset();
     ConnectScriptingWrapperToObject(wrapper, mesh);
     mesh->AwakeFromLoad(kCreatedAtRunTimeAwakeMode);

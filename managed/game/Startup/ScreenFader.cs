@@ -1,5 +1,5 @@
 using OrvexEngine;
-using GamePlaceholders;
+using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
 // The one full-screen overlay the scene changes fade in and out, with an optional loading
 // animation. A fade is busy from its start until its tween's completion message.
@@ -76,8 +76,9 @@ public class ScreenFader : MonoBehaviour
 		SetShown(loadingMovie, on);
 		if (!on)
 			return;
+		// Rebuilt from its fields, the animation starts from its beginning and repeats.
 		loadingMovie.loop = true;
-		loadingMovie.Refresh();
+		loadingMovie.SetUpStage();
 	}
 
 	public static bool IsIdle() { return idle; }

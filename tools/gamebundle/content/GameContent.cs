@@ -1,5 +1,5 @@
 using OrvexEngine;
-using GamePlaceholders;
+using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
 // What every scene of the game brings: its copies of the process-wide objects (the start-up
 // object, the fader, the sound player and the service controllers: the first copies stay for
@@ -19,6 +19,8 @@ public static class GameContent
 	public const int SoundCount = 82;
 	public const string SharedMovie = "shared";
 	public const string LoadingSymbol = "loading";
+	// The loading bar's 8 movie pixels of height show as 24 screen pixels.
+	public const float LoadingScale = 300;
 
 	// The widget root being built, its atlas and font.
 	static GameObject root;
@@ -106,9 +108,16 @@ public static class GameContent
 		UISprite overlay = UIKitTools.CreateSprite(fader, NewAtlas(fader), "white");
 		overlay.name = GameNames.FaderOverlay;
 		overlay.transform.localScale = new Vector3(640, 960, 1);
-		GameObject loading = new GameObject(GameNames.FaderLoading);
-		loading.transform.parent = fader.transform;
-		loading.AddComponent<SwfMovieBehaviour>().movieName = SharedMovie + "|" + LoadingSymbol;
+		// The loading animation in front of the overlay (at 0): the movie draws apart from the
+		// fader's widgets, in the order of their depths from the camera.
+		GameObject loading = Node(GameNames.FaderLoading, fader.transform);
+		loading.transform.localPosition = new Vector3(0, 0, -2);
+		loading.transform.localScale = new Vector3(LoadingScale, LoadingScale, 1);
+		loading.AddComponent<MeshFilter>();
+		loading.AddComponent<MeshRenderer>();
+		SwfMovieBehaviour movie = loading.AddComponent<SwfMovieBehaviour>();
+		movie.movieName = SharedMovie;
+		movie.symbolName = LoadingSymbol;
 		fader.AddComponent<ScreenFader>();
 		fader.active = true;
 		return fader;

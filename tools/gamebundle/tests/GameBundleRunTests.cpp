@@ -2,6 +2,8 @@
 // and reports to the services' stand-ins, what the next start keeps, and a room's scene.
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
+#include <algorithm>
+
 using namespace gamebundletests;
 
 namespace
@@ -111,6 +113,34 @@ TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsChara
     Frame open = LoadFrame(641);
     EXPECT_FALSE(open.Shows(100, 480, gameart::RoomColour(1))) << "the doors have slid away " << open.Text(100, 480);
     EXPECT_GT(CharacterPixels(open), 100) << "characters in the room";
+}
+
+// The title's start button changes to the hub behind the fader: frames caught while the
+// screen is covered show the loading bar at the screen's centre, growing from frame to frame.
+TEST_F(GameBundleRun, ASceneChangeShowsTheAnimatedLoadingBarOnTheFader)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 } }, { { "DailyScreenDate", "20260310" } });
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "331", "--frame-step", "2",
+                                          "--timeline", Timeline("90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"),
+                                          "--clock-start", "1773144000" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    EXPECT_EQ(std::string::npos, output.find("couldn't be found")) << "every class of the engine's table resolves";
+
+    std::vector<int> widths;
+    for (int index = 1; index <= 331; index += 2)
+    {
+        Frame frame = LoadFrame(index);
+        // The bar's row at the centre, over the covering black.
+        int width = frame.Count(0, 478, 640, 483, gameart::kLoadingBarColour, 24) / 5;
+        if (width > 0 && frame.Shows(20, 480, { 0, 0, 0 }, 24))
+            widths.push_back(width);
+    }
+    ASSERT_FALSE(widths.empty()) << "no frame of the change shows the loading bar";
+    EXPECT_NE(*std::min_element(widths.begin(), widths.end()), *std::max_element(widths.begin(), widths.end()))
+        << "the bar keeps one width: not animated";
+    EXPECT_TRUE(LoadFrame(331).Shows(100, 400, gameart::RoomColour(1))) << "the hub after the change";
+    EXPECT_EQ(0, LoadFrame(331).Count(0, 478, 640, 483, gameart::kLoadingBarColour, 24)) << "the bar leaves with the fader";
 }
 
 // The options menu from a saved state with the tutorial done: its settings button opens the

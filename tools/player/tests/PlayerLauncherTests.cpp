@@ -972,7 +972,7 @@ TEST_F(PlayerLauncherTest, TheGameChangesScenesBehindItsFader)
 	size_t at = 0;
 	for (const char* line : { "Scene change script starts in First", "Changing to Second, fader idle False",
 			 "Scene change script starts in Second",
-			 "Scene change done in Second: start-up objects 1, faders 1, kept start-up 1 and fader 1, loading shown False after 1 refresh" })
+			 "Scene change done in Second: start-up objects 1, faders 1, kept start-up 1 and fader 1, loading shown during the change True, now False" })
 	{
 		size_t found = output.find(line, at);
 		ASSERT_NE(std::string::npos, found) << line << "\n" << output;

@@ -69,7 +69,7 @@ namespace BookFixtures
 				GameObject fader = new GameObject("fader");
 				fader.active = false;
 				new GameObject(GameNames.FaderOverlay).AddComponent<UIWidget>().transform.parent = fader.transform;
-				new GameObject(GameNames.FaderLoading).AddComponent<GamePlaceholders.SwfMovieBehaviour>().transform.parent = fader.transform;
+				new GameObject(GameNames.FaderLoading).AddComponent<tessmar.SwfMovieBehaviour>().transform.parent = fader.transform;
 				fader.AddComponent<ScreenFader>();
 				fader.active = true;
 				new GameObject("start-up").AddComponent<GameBootstrap>();

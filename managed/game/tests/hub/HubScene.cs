@@ -133,7 +133,7 @@ namespace HubFixtures
 			overlay.AddComponent<UIWidget>();
 			overlay.transform.parent = fader.transform;
 			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<GamePlaceholders.SwfMovieBehaviour>();
+			loading.AddComponent<tessmar.SwfMovieBehaviour>();
 			loading.transform.parent = fader.transform;
 			fader.AddComponent<ScreenFader>();
 			fader.active = true;

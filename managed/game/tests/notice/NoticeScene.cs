@@ -57,7 +57,7 @@ namespace NoticeFixtures
 			overlay.transform.parent = fader.transform;
 			GameObject loading = new GameObject(GameNames.FaderLoading);
 			// The fader still runs on the stand-in movie component.
-			loading.AddComponent<GamePlaceholders.SwfMovieBehaviour>();
+			loading.AddComponent<tessmar.SwfMovieBehaviour>();
 			loading.transform.parent = fader.transform;
 			fader.AddComponent<ScreenFader>();
 			fader.active = true;

@@ -93,7 +93,7 @@ namespace ScreenFixtures
 				GameObject fader = new GameObject("fader");
 				fader.active = false;
 				new GameObject(GameNames.FaderOverlay).AddComponent<UIWidget>().transform.parent = fader.transform;
-				new GameObject(GameNames.FaderLoading).AddComponent<SwfMovieBehaviour>().transform.parent = fader.transform;
+				new GameObject(GameNames.FaderLoading).AddComponent<tessmar.SwfMovieBehaviour>().transform.parent = fader.transform;
 				fader.AddComponent<ScreenFader>();
 				fader.active = true;
 			}

@@ -107,7 +107,7 @@ namespace TutorialFixtures
 			overlay.AddComponent<UIWidget>();
 			overlay.transform.parent = fader.transform;
 			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<SwfMovieBehaviour>();
+			loading.AddComponent<tessmar.SwfMovieBehaviour>();
 			loading.transform.parent = fader.transform;
 			fader.AddComponent<ScreenFader>();
 			fader.active = true;
