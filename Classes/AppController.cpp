@@ -2,7 +2,6 @@
 #include "Classes/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterResults.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/ShellState.h"
 #include "Classes/iPhoneShell.h"
@@ -53,9 +52,13 @@ AppController::~AppController()
 	DestroyWindowAndViews();
 }
 
-bool AppController::DidFinishLaunchingWithOptions(UIApplication* application)
+bool AppController::DidFinishLaunchingWithOptions(UIApplication* application, const UIApplicationLaunchOptions& options)
 {
 	PrintLine("-> applicationDidFinishLaunching()");
+	if (options.localNotification)
+		iPhoneDidReceiveLocalNotification(*options.localNotification);
+	if (options.remoteNotification)
+		iPhoneDidReceiveRemoteNotification(*options.remoteNotification);
 	UIDevice& device = UIDevice::CurrentDevice();
 	if (!device.IsGeneratingDeviceOrientationNotifications())
 		device.BeginGeneratingDeviceOrientationNotifications();
@@ -199,20 +202,20 @@ void AppController::WillTerminate(UIApplication*)
 
 void AppController::DidReceiveLocalNotification(UIApplication*, const UILocalNotification& notification)
 {
-	QueueLocalNotification(notification);
+	iPhoneDidReceiveLocalNotification(notification);
 }
 
 void AppController::DidReceiveRemoteNotification(UIApplication*, const PropertyList& payload)
 {
-	QueueRemoteNotification(payload);
+	iPhoneDidReceiveRemoteNotification(payload);
 }
 
 void AppController::DidRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, const std::vector<uint8_t>& token)
 {
-	StoreDeviceToken(token);
+	iPhoneDidRegisterForRemoteNotifications(token);
 }
 
 void AppController::DidFailToRegisterForRemoteNotificationsWithError(UIApplication*, const char* localizedDescription)
 {
-	StoreRegistrationError(localizedDescription);
+	iPhoneDidFailToRegisterForRemoteNotifications(localizedDescription);
 }

@@ -12,7 +12,7 @@ public:
 	AppController();
 	~AppController() override;
 
-	bool DidFinishLaunchingWithOptions(UIApplication* application) override;
+	bool DidFinishLaunchingWithOptions(UIApplication* application, const UIApplicationLaunchOptions& options) override;
 	void DidBecomeActive(UIApplication* application) override;
 	void WillResignActive(UIApplication* application) override;
 	void DidEnterBackground(UIApplication* application) override;

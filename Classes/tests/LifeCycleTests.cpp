@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -82,6 +83,36 @@ TEST_F(LifeCycleTest, LaunchRunsTheFramesAndTerminationCleansUp)
 	// prepareRunLoop repaints twice (the surface exists since start-up).
 	EXPECT_EQ(2 + 5, engine.GetPlayerLoopCount());
 	EXPECT_GT(GetGLView()->GetEAGLLayer()->GetPresentCount(), 4);
+}
+
+// The notifications an application was launched for reach the platform layer before the
+// engine starts, like those that arrive later.
+TEST_F(LifeCycleTest, TheLaunchOptionsNotificationsArePassedOn)
+{
+	engine.settings.accelerometerFrequency = 0;
+	ClearNotificationQueues();
+	UILocalNotification local;
+	local.alertBody = "launched locally";
+	PropertyList remote;
+	std::string error;
+	ASSERT_TRUE(ParsePropertyListJSON("{\"aps\":{\"alert\":\"launched remotely\",\"badge\":3}}", remote, error)) << error;
+	UIApplication::SharedApplication().launchOptions.localNotification = &local;
+	UIApplication::SharedApplication().launchOptions.remoteNotification = &remote;
+	DrivenAppController app;
+	app.frameCount = 1;
+	Run(app);
+	ASSERT_EQ(1u, GetLocalNotifications().size());
+	EXPECT_EQ("launched locally", GetLocalNotifications()[0]->alertBody);
+	ASSERT_EQ(1u, GetRemoteNotifications().size());
+	EXPECT_EQ("launched remotely", GetRemoteNotifications()[0]->alertBody);
+	EXPECT_EQ(3, GetRemoteNotifications()[0]->badgeNumber);
+
+	// Later ones and the registration's outcome take the same way.
+	UIApplication::SharedApplication().ReceiveRemoteNotificationText("{\"aps\":{\"alert\":\"later\"}}");
+	EXPECT_EQ(2u, GetRemoteNotifications().size());
+	UIApplication::SharedApplication().DeliverRemoteRegistration({ 0x12, 0x34 });
+	EXPECT_EQ((std::vector<uint8_t>{ 0x12, 0x34 }), GetDeviceToken());
+	ClearNotificationQueues();
 }
 
 TEST_F(LifeCycleTest, ANewTargetFrameRateRetimesTheDisplayLink)
