@@ -14,7 +14,9 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 static void PrintLine(const char* line)
 {
@@ -36,6 +38,11 @@ AppController::AppController() {}
 
 AppController::~AppController()
 {
+	if (m_TimingThread.joinable())
+	{
+		m_Timing->running = false;
+		m_TimingThread.join();
+	}
 	ShellState& shell = GetShellState();
 	if (UIAccelerometer::SharedAccelerometer().delegate == this)
 		UIAccelerometer::SharedAccelerometer().delegate = nullptr;
@@ -112,8 +119,48 @@ void AppController::PrepareRunLoop()
 		shell.displayLink->AddToRunLoop(NSRunLoop::Current());
 	}
 	RegisterAccelerometer();
+	if (!shell.displayLink)
+		StartRenderingThread();
 	Repaint();
 	Repaint();
+}
+
+void AppController::StartRenderingThread()
+{
+	m_Timing = std::make_shared<TimingState>();
+	m_Timing->framesPerSecond = GetDisplayTargetFrameRate();
+	NSRunLoop::Current().AddPostingThread();
+	m_TimingThread = std::thread(&AppController::RunTimingThread, this, m_Timing);
+}
+
+void AppController::RunTimingThread(AppController* controller, std::shared_ptr<TimingState> state)
+{
+	using namespace std::chrono;
+	while (state->running)
+	{
+		const double framesPerSecond = state->framesPerSecond;
+		const steady_clock::time_point start = steady_clock::now();
+		// The repaint and the next rate are the main thread's; a callback dropped unrun
+		// (the loop reset) breaks the promise, which ends the wait too.
+		auto repainted = std::make_shared<std::promise<void>>();
+		std::future<void> done = repainted->get_future();
+		NSRunLoop::Current().PerformOnMainThread([controller, state, repainted] {
+			if (state->running)
+			{
+				controller->Repaint();
+				state->framesPerSecond = GetDisplayTargetFrameRate();
+			}
+			repainted->set_value();
+		});
+		while (state->running && done.wait_for(milliseconds(10)) == std::future_status::timeout)
+		{
+		}
+		double remaining = 1.0 / framesPerSecond - duration<double>(steady_clock::now() - start).count();
+		if (remaining < -0.001)
+			remaining = 0.001;
+		if (remaining > 0 && state->running)
+			std::this_thread::sleep_for(duration<double>(remaining));
+	}
 }
 
 void AppController::RepaintDisplayLink()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -113,6 +114,35 @@ TEST_F(LifeCycleTest, TheLaunchOptionsNotificationsArePassedOn)
 	UIApplication::SharedApplication().DeliverRemoteRegistration({ 0x12, 0x34 });
 	EXPECT_EQ((std::vector<uint8_t>{ 0x12, 0x34 }), GetDeviceToken());
 	ClearNotificationQueues();
+}
+
+// Without a display link (systems before 3.1) a timing thread asks the main thread for each
+// repaint and waits for it; no engine code runs on the timing thread.
+TEST_F(LifeCycleTest, WithoutADisplayLinkATimingThreadHasTheMainThreadRepaint)
+{
+	engine.settings.accelerometerFrequency = 0;
+	UIDevice::CurrentDevice().systemVersion = "3.0";
+	struct TimedAppController : AppController
+	{
+		std::thread::id mainThread = std::this_thread::get_id();
+		int repaints = 0;
+		bool offMainThread = false;
+		void Repaint() override
+		{
+			offMainThread |= std::this_thread::get_id() != mainThread;
+			AppController::Repaint();
+			if (++repaints == 6)
+				UIApplication::SharedApplication().Terminate();
+		}
+	} app;
+	::testing::internal::CaptureStdout();
+	EXPECT_EQ(0, UIApplicationMain(&app));
+	std::string out = ::testing::internal::GetCapturedStdout();
+	EXPECT_EQ(nullptr, GetShellState().displayLink);
+	// Two from prepareRunLoop, four asked for by the timing thread.
+	EXPECT_EQ(6, app.repaints) << out;
+	EXPECT_FALSE(app.offMainThread);
+	EXPECT_EQ(6, engine.GetPlayerLoopCount());
 }
 
 TEST_F(LifeCycleTest, ANewTargetFrameRateRetimesTheDisplayLink)
