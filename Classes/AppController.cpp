@@ -89,7 +89,6 @@ void AppController::PrepareRunLoop()
 	ShellState& shell = GetShellState();
 	iPhoneStartPlayer();
 	GlesProbeExtensions();
-	CreateKeyboardDelegate();
 	StartLocationService();
 	InstallGameCenterDelivery();
 	shell.playerStarted = true;
@@ -119,6 +118,7 @@ void AppController::PrepareRunLoop()
 		shell.displayLink->AddToRunLoop(NSRunLoop::Current());
 	}
 	RegisterAccelerometer();
+	CreateKeyboardDelegate();
 	if (!shell.displayLink)
 		StartRenderingThread();
 	Repaint();
