@@ -2,7 +2,6 @@
 #include "Classes/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterResults.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/ShellState.h"
 #include "Classes/iPhoneShell.h"
@@ -15,7 +14,9 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 static void PrintLine(const char* line)
 {
@@ -37,6 +38,11 @@ AppController::AppController() {}
 
 AppController::~AppController()
 {
+	if (m_TimingThread.joinable())
+	{
+		m_Timing->running = false;
+		m_TimingThread.join();
+	}
 	ShellState& shell = GetShellState();
 	if (UIAccelerometer::SharedAccelerometer().delegate == this)
 		UIAccelerometer::SharedAccelerometer().delegate = nullptr;
@@ -53,9 +59,13 @@ AppController::~AppController()
 	DestroyWindowAndViews();
 }
 
-bool AppController::DidFinishLaunchingWithOptions(UIApplication* application)
+bool AppController::DidFinishLaunchingWithOptions(UIApplication* application, const UIApplicationLaunchOptions& options)
 {
 	PrintLine("-> applicationDidFinishLaunching()");
+	if (options.localNotification)
+		iPhoneDidReceiveLocalNotification(*options.localNotification);
+	if (options.remoteNotification)
+		iPhoneDidReceiveRemoteNotification(*options.remoteNotification);
 	UIDevice& device = UIDevice::CurrentDevice();
 	if (!device.IsGeneratingDeviceOrientationNotifications())
 		device.BeginGeneratingDeviceOrientationNotifications();
@@ -79,7 +89,6 @@ void AppController::PrepareRunLoop()
 	ShellState& shell = GetShellState();
 	iPhoneStartPlayer();
 	GlesProbeExtensions();
-	CreateKeyboardDelegate();
 	StartLocationService();
 	InstallGameCenterDelivery();
 	shell.playerStarted = true;
@@ -109,8 +118,49 @@ void AppController::PrepareRunLoop()
 		shell.displayLink->AddToRunLoop(NSRunLoop::Current());
 	}
 	RegisterAccelerometer();
+	CreateKeyboardDelegate();
+	if (!shell.displayLink)
+		StartRenderingThread();
 	Repaint();
 	Repaint();
+}
+
+void AppController::StartRenderingThread()
+{
+	m_Timing = std::make_shared<TimingState>();
+	m_Timing->framesPerSecond = GetDisplayTargetFrameRate();
+	NSRunLoop::Current().AddPostingThread();
+	m_TimingThread = std::thread(&AppController::RunTimingThread, this, m_Timing);
+}
+
+void AppController::RunTimingThread(AppController* controller, std::shared_ptr<TimingState> state)
+{
+	using namespace std::chrono;
+	while (state->running)
+	{
+		const double framesPerSecond = state->framesPerSecond;
+		const steady_clock::time_point start = steady_clock::now();
+		// The repaint and the next rate are the main thread's; a callback dropped unrun
+		// (the loop reset) breaks the promise, which ends the wait too.
+		auto repainted = std::make_shared<std::promise<void>>();
+		std::future<void> done = repainted->get_future();
+		NSRunLoop::Current().PerformOnMainThread([controller, state, repainted] {
+			if (state->running)
+			{
+				controller->Repaint();
+				state->framesPerSecond = GetDisplayTargetFrameRate();
+			}
+			repainted->set_value();
+		});
+		while (state->running && done.wait_for(milliseconds(10)) == std::future_status::timeout)
+		{
+		}
+		double remaining = 1.0 / framesPerSecond - duration<double>(steady_clock::now() - start).count();
+		if (remaining < -0.001)
+			remaining = 0.001;
+		if (remaining > 0 && state->running)
+			std::this_thread::sleep_for(duration<double>(remaining));
+	}
 }
 
 void AppController::RepaintDisplayLink()
@@ -199,20 +249,20 @@ void AppController::WillTerminate(UIApplication*)
 
 void AppController::DidReceiveLocalNotification(UIApplication*, const UILocalNotification& notification)
 {
-	QueueLocalNotification(notification);
+	iPhoneDidReceiveLocalNotification(notification);
 }
 
 void AppController::DidReceiveRemoteNotification(UIApplication*, const PropertyList& payload)
 {
-	QueueRemoteNotification(payload);
+	iPhoneDidReceiveRemoteNotification(payload);
 }
 
 void AppController::DidRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, const std::vector<uint8_t>& token)
 {
-	StoreDeviceToken(token);
+	iPhoneDidRegisterForRemoteNotifications(token);
 }
 
 void AppController::DidFailToRegisterForRemoteNotificationsWithError(UIApplication*, const char* localizedDescription)
 {
-	StoreRegistrationError(localizedDescription);
+	iPhoneDidFailToRegisterForRemoteNotifications(localizedDescription);
 }

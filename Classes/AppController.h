@@ -1,4 +1,8 @@
 #pragma once
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "Platform/UIKit/UIAccelerometer.h"
 #include "Platform/UIKit/UIApplication.h"
 
@@ -12,7 +16,7 @@ public:
 	AppController();
 	~AppController() override;
 
-	bool DidFinishLaunchingWithOptions(UIApplication* application) override;
+	bool DidFinishLaunchingWithOptions(UIApplication* application, const UIApplicationLaunchOptions& options) override;
 	void DidBecomeActive(UIApplication* application) override;
 	void WillResignActive(UIApplication* application) override;
 	void DidEnterBackground(UIApplication* application) override;
@@ -32,6 +36,20 @@ public:
 	virtual void RepaintDisplayLink();
 	virtual void Repaint();
 	void RegisterAccelerometer();
+
+private:
+	// Without a display link: a thread that asks the main thread for a repaint at the target
+	// rate and waits for it; it runs no engine code itself.
+	struct TimingState
+	{
+		std::atomic<bool> running{ true };
+		std::atomic<int> framesPerSecond{ 30 };
+	};
+	void StartRenderingThread();
+	static void RunTimingThread(AppController* controller, std::shared_ptr<TimingState> state);
+
+	std::shared_ptr<TimingState> m_Timing;
+	std::thread m_TimingThread;
 };
 
 // Sets the OS version flags from the device's system version.

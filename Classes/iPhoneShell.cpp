@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellEngine.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/InputManager.h"
@@ -223,6 +224,26 @@ void iPhoneTouchesCancelled(const UITouchSet& touches, UIEvent* event) { UpdateT
 void iPhoneAccelerometerEvent(float x, float y, float z, double timeStamp)
 {
 	StoreAccelerationSample(x, y, z, timeStamp);
+}
+
+void iPhoneDidReceiveLocalNotification(const UILocalNotification& notification)
+{
+	QueueLocalNotification(notification);
+}
+
+void iPhoneDidReceiveRemoteNotification(const PropertyList& payload)
+{
+	QueueRemoteNotification(payload);
+}
+
+void iPhoneDidRegisterForRemoteNotifications(const std::vector<uint8_t>& token)
+{
+	StoreDeviceToken(token);
+}
+
+void iPhoneDidFailToRegisterForRemoteNotifications(const char* localizedDescription)
+{
+	StoreRegistrationError(localizedDescription);
 }
 
 // The host has no "CMMotionManager": the first attempt is remembered and the

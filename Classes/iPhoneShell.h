@@ -1,6 +1,9 @@
 #pragma once
 #include "Platform/UIKit/UITouch.h"
 
+#include <cstdint>
+#include <vector>
+
 class GfxDevice;
 
 // The plain functions through which the shell and the engine meet.
@@ -48,6 +51,15 @@ void iPhoneTouchesMoved(const UITouchSet& touches, UIEvent* event);
 void iPhoneTouchesEnded(const UITouchSet& touches, UIEvent* event);
 void iPhoneTouchesCancelled(const UITouchSet& touches, UIEvent* event);
 void iPhoneAccelerometerEvent(float x, float y, float z, double timeStamp);
+
+// Notifications, handed on to the platform layer's queues and records unchanged.
+struct PropertyList;
+struct UILocalNotification;
+void iPhoneDidReceiveLocalNotification(const UILocalNotification& notification);
+void iPhoneDidReceiveRemoteNotification(const PropertyList& payload);
+void iPhoneDidRegisterForRemoteNotifications(const std::vector<uint8_t>& token);
+// Null for an error without a description.
+void iPhoneDidFailToRegisterForRemoteNotifications(const char* localizedDescription);
 
 // Motion sensors. The host has no motion framework, so the record stays at
 // zero with an identity attitude.

@@ -2,6 +2,8 @@
 // the advertising banner, the in-app web view and local notifications.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Classes/AppController.h"
 #include "Classes/Keyboard.h"
 #include "Classes/WebViewController.h"
@@ -225,6 +227,44 @@ TEST_F(DeviceServiceTest, TheBannerPlacesItselfPerOrientationAndPausesForInAppAc
     missing.Show();
     missing.Destroy();
     ADBannerView::SetAvailable(true);
+}
+
+// Unlike the banner's, the full-screen advertisement's delegate never pauses the player; it
+// resumes it when the advertisement unloads.
+TEST_F(DeviceServiceTest, TheInterstitialDelegateRecordsErrorsAndOnlyResumesThePlayer)
+{
+    iPhoneADInterstitialAdDelegate delegate;
+    ADError error;
+    error.code = 7;
+    error.localizedDescription = "Throttled";
+    error.localizedFailureReason = "too often";
+    struct Case
+    {
+        const char* message;
+        int pauseBefore;
+        std::function<void()> send;
+        int pauseAfter;
+        bool hasError;
+    } cases[] = {
+        {"an action inside the application", 0, [&] { EXPECT_TRUE(delegate.InterstitialAdActionShouldBegin(nullptr, false)); }, 0, false},
+        {"an action leaving it", 0, [&] { EXPECT_TRUE(delegate.InterstitialAdActionShouldBegin(nullptr, true)); }, 0, false},
+        {"a failure", 0, [&] { delegate.InterstitialAdDidFail(nullptr, error); }, 0, true},
+        {"the end of an action", 2, [&] { delegate.InterstitialAdActionDidFinish(nullptr); }, 2, true},
+        {"unloading", 2, [&] { delegate.InterstitialAdDidUnload(nullptr); }, 0, true},
+        {"a new advertisement", 0, [&] { delegate.InterstitialAdDidLoad(nullptr); }, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        iPhonePlayerPause(c.pauseBefore != 0);
+        c.send();
+        EXPECT_EQ(c.pauseAfter, engine.GetPlayerPause()) << c.message;
+        EXPECT_EQ(c.hasError, delegate.GetError() != nullptr) << c.message;
+    }
+    delegate.InterstitialAdDidFail(nullptr, error);
+    ASSERT_NE(nullptr, delegate.GetError());
+    EXPECT_EQ(7, delegate.GetError()->code);
+    EXPECT_EQ("Throttled", delegate.GetError()->description);
+    EXPECT_EQ("too often", delegate.GetError()->failureReason);
 }
 
 TEST_F(DeviceServiceTest, TheWebViewShowsAnErrorPageAndCloseResumesThePlayer)

@@ -1,11 +1,13 @@
 #include "ShellFixture.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneNotifications.h"
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -82,6 +84,65 @@ TEST_F(LifeCycleTest, LaunchRunsTheFramesAndTerminationCleansUp)
 	// prepareRunLoop repaints twice (the surface exists since start-up).
 	EXPECT_EQ(2 + 5, engine.GetPlayerLoopCount());
 	EXPECT_GT(GetGLView()->GetEAGLLayer()->GetPresentCount(), 4);
+}
+
+// The notifications an application was launched for reach the platform layer before the
+// engine starts, like those that arrive later.
+TEST_F(LifeCycleTest, TheLaunchOptionsNotificationsArePassedOn)
+{
+	engine.settings.accelerometerFrequency = 0;
+	ClearNotificationQueues();
+	UILocalNotification local;
+	local.alertBody = "launched locally";
+	PropertyList remote;
+	std::string error;
+	ASSERT_TRUE(ParsePropertyListJSON("{\"aps\":{\"alert\":\"launched remotely\",\"badge\":3}}", remote, error)) << error;
+	UIApplication::SharedApplication().launchOptions.localNotification = &local;
+	UIApplication::SharedApplication().launchOptions.remoteNotification = &remote;
+	DrivenAppController app;
+	app.frameCount = 1;
+	Run(app);
+	ASSERT_EQ(1u, GetLocalNotifications().size());
+	EXPECT_EQ("launched locally", GetLocalNotifications()[0]->alertBody);
+	ASSERT_EQ(1u, GetRemoteNotifications().size());
+	EXPECT_EQ("launched remotely", GetRemoteNotifications()[0]->alertBody);
+	EXPECT_EQ(3, GetRemoteNotifications()[0]->badgeNumber);
+
+	// Later ones and the registration's outcome take the same way.
+	UIApplication::SharedApplication().ReceiveRemoteNotificationText("{\"aps\":{\"alert\":\"later\"}}");
+	EXPECT_EQ(2u, GetRemoteNotifications().size());
+	UIApplication::SharedApplication().DeliverRemoteRegistration({ 0x12, 0x34 });
+	EXPECT_EQ((std::vector<uint8_t>{ 0x12, 0x34 }), GetDeviceToken());
+	ClearNotificationQueues();
+}
+
+// Without a display link (systems before 3.1) a timing thread asks the main thread for each
+// repaint and waits for it; no engine code runs on the timing thread.
+TEST_F(LifeCycleTest, WithoutADisplayLinkATimingThreadHasTheMainThreadRepaint)
+{
+	engine.settings.accelerometerFrequency = 0;
+	UIDevice::CurrentDevice().systemVersion = "3.0";
+	struct TimedAppController : AppController
+	{
+		std::thread::id mainThread = std::this_thread::get_id();
+		int repaints = 0;
+		bool offMainThread = false;
+		void Repaint() override
+		{
+			offMainThread |= std::this_thread::get_id() != mainThread;
+			AppController::Repaint();
+			if (++repaints == 6)
+				UIApplication::SharedApplication().Terminate();
+		}
+	} app;
+	::testing::internal::CaptureStdout();
+	EXPECT_EQ(0, UIApplicationMain(&app));
+	std::string out = ::testing::internal::GetCapturedStdout();
+	EXPECT_EQ(nullptr, GetShellState().displayLink);
+	// Two from prepareRunLoop, four asked for by the timing thread.
+	EXPECT_EQ(6, app.repaints) << out;
+	EXPECT_FALSE(app.offMainThread);
+	EXPECT_EQ(6, engine.GetPlayerLoopCount());
 }
 
 TEST_F(LifeCycleTest, ANewTargetFrameRateRetimesTheDisplayLink)

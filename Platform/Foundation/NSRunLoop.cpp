@@ -47,8 +47,26 @@ void NSRunLoop::SignalSource(Callback callback)
 
 void NSRunLoop::PerformOnMainThread(Callback callback)
 {
+	{
+		std::lock_guard<std::mutex> lock(m_PostedMutex);
+		m_Posted.push_back(std::move(callback));
+	}
+	m_PostedSignal.notify_one();
+}
+
+void NSRunLoop::AddPostingThread()
+{
 	std::lock_guard<std::mutex> lock(m_PostedMutex);
-	m_Posted.push_back(std::move(callback));
+	++m_PostingThreads;
+}
+
+bool NSRunLoop::WaitForPostedWork()
+{
+	std::unique_lock<std::mutex> lock(m_PostedMutex);
+	if (m_PostingThreads == 0)
+		return false;
+	m_PostedSignal.wait(lock, [this] { return !m_Posted.empty(); });
+	return true;
 }
 
 void NSRunLoop::Reset()
@@ -58,6 +76,7 @@ void NSRunLoop::Reset()
 	{
 		std::lock_guard<std::mutex> lock(m_PostedMutex);
 		m_Posted.clear();
+		m_PostingThreads = 0;
 	}
 	m_Stopped = false;
 }
@@ -154,8 +173,9 @@ void NSRunLoop::Run()
 		if (RunOneSource() || FireOneDueTimer(clock.Now()))
 			continue;
 		double next = 0.0;
-		if (!NextTimerTime(next))
+		if (NextTimerTime(next))
+			clock.WaitUntil(next);
+		else if (!WaitForPostedWork())
 			return;
-		clock.WaitUntil(next);
 	}
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +34,9 @@ public:
 	size_t GetPendingSourceCount() const { return m_Sources.size(); }
 	// The same from any thread: the main thread runs it as a source of its loop.
 	void PerformOnMainThread(Callback callback);
+	// A thread that will go on posting work: with one, Run waits for posted work when
+	// nothing else is left instead of returning. Until Reset.
+	void AddPostingThread();
 
 	RunResult RunInMode(double timeout, bool returnAfterSourceHandled);
 	// Runs until Stop or until nothing is left to run.
@@ -60,8 +64,12 @@ private:
 
 	std::vector<Timer> m_Timers;
 	std::deque<Callback> m_Sources;
+	bool WaitForPostedWork();
+
 	std::mutex m_PostedMutex;
+	std::condition_variable m_PostedSignal;
 	std::deque<Callback> m_Posted;
+	int m_PostingThreads = 0;
 	TimerID m_NextTimerID = 1;
 	bool m_Stopped = false;
 };

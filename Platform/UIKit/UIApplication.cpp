@@ -124,6 +124,7 @@ void UIApplication::Reset()
 	keyWindow = nullptr;
 	statusBarOrientation = 1;
 	idleTimerDisabled = false;
+	launchOptions = UIApplicationLaunchOptions();
 	m_Active = false;
 	m_OpenedURLs.clear();
 	m_Scheduled.clear();
@@ -134,7 +135,7 @@ int UIApplicationMain(UIApplicationDelegate* delegate)
 {
 	UIApplication& app = UIApplication::SharedApplication();
 	app.delegate = delegate;
-	delegate->DidFinishLaunchingWithOptions(&app);
+	delegate->DidFinishLaunchingWithOptions(&app, app.launchOptions);
 	app.BecomeActive();
 	NSRunLoop::Current().Run();
 	return 0;

@@ -12,11 +12,19 @@ class UIApplication;
 class UIView;
 class UIWindow;
 
+// What the application was launched for: a local notification and a remote notification's
+// payload, each null when the launch had none.
+struct UIApplicationLaunchOptions
+{
+	const UILocalNotification* localNotification = nullptr;
+	const PropertyList* remoteNotification = nullptr;
+};
+
 class UIApplicationDelegate
 {
 public:
 	virtual ~UIApplicationDelegate() {}
-	virtual bool DidFinishLaunchingWithOptions(UIApplication* application) { return true; }
+	virtual bool DidFinishLaunchingWithOptions(UIApplication* application, const UIApplicationLaunchOptions& options) { return true; }
 	virtual void DidBecomeActive(UIApplication* application) {}
 	virtual void WillResignActive(UIApplication* application) {}
 	virtual void DidEnterBackground(UIApplication* application) {}
@@ -40,6 +48,8 @@ public:
 
 	UIApplicationDelegate* delegate = nullptr;
 	UIWindow* keyWindow = nullptr;
+	// Handed to the delegate when launching finishes; the launcher or a test sets it.
+	UIApplicationLaunchOptions launchOptions;
 	int statusBarOrientation = 1;
 	bool idleTimerDisabled = false;
 	bool statusBarHidden = false;

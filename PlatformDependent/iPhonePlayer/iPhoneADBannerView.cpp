@@ -48,9 +48,14 @@ void iPhoneADBannerViewDelegate::BannerViewDidLoadAd(ADBannerView* banner)
             glView->AddSubview(banner);
 }
 
-void iPhoneADBannerViewDelegate::BannerViewDidFailToReceiveAd(ADBannerView*, const ADError& error)
+void iPhoneADErrorRecord::SetError(const ADError& error)
 {
     m_Error.reset(new iPhoneADError{ error.code, error.localizedDescription, error.localizedFailureReason });
+}
+
+void iPhoneADBannerViewDelegate::BannerViewDidFailToReceiveAd(ADBannerView*, const ADError& error)
+{
+    SetError(error);
 }
 
 bool iPhoneADBannerViewDelegate::BannerViewActionShouldBegin(ADBannerView*, bool willLeaveApplication)
@@ -63,6 +68,30 @@ bool iPhoneADBannerViewDelegate::BannerViewActionShouldBegin(ADBannerView*, bool
 void iPhoneADBannerViewDelegate::BannerViewActionDidFinish(ADBannerView*)
 {
     iPhonePlayerPause(false);
+}
+
+void iPhoneADInterstitialAdDelegate::InterstitialAdDidLoad(ADInterstitialAd*)
+{
+    ResetError();
+}
+
+void iPhoneADInterstitialAdDelegate::InterstitialAdDidUnload(ADInterstitialAd*)
+{
+    iPhonePlayerPause(false);
+}
+
+void iPhoneADInterstitialAdDelegate::InterstitialAdDidFail(ADInterstitialAd*, const ADError& error)
+{
+    SetError(error);
+}
+
+bool iPhoneADInterstitialAdDelegate::InterstitialAdActionShouldBegin(ADInterstitialAd*, bool)
+{
+    return true;
+}
+
+void iPhoneADInterstitialAdDelegate::InterstitialAdActionDidFinish(ADInterstitialAd*)
+{
 }
 
 void ADBannerViewObserver::OrientationWillChange()

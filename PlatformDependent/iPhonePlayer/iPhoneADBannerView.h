@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/iAd/ADBannerView.h"
+#include "Platform/iAd/ADInterstitialAd.h"
 
 struct iPhoneADError
 {
@@ -14,19 +15,37 @@ struct iPhoneADError
     std::string failureReason;
 };
 
-class iPhoneADBannerViewDelegate : public ADBannerViewDelegate
+// The last error an advertisement delegate was told of, until reset.
+class iPhoneADErrorRecord
+{
+public:
+    void SetError(const ADError& error);
+    void ResetError() { m_Error.reset(); }
+    const iPhoneADError* GetError() const { return m_Error.get(); }
+
+private:
+    std::unique_ptr<iPhoneADError> m_Error;
+};
+
+class iPhoneADBannerViewDelegate : public ADBannerViewDelegate, public iPhoneADErrorRecord
 {
 public:
     void BannerViewDidLoadAd(ADBannerView* banner) override;
     void BannerViewDidFailToReceiveAd(ADBannerView* banner, const ADError& error) override;
     bool BannerViewActionShouldBegin(ADBannerView* banner, bool willLeaveApplication) override;
     void BannerViewActionDidFinish(ADBannerView* banner) override;
+};
 
-    void ResetError() { m_Error.reset(); }
-    const iPhoneADError* GetError() const { return m_Error.get(); }
-
-private:
-    std::unique_ptr<iPhoneADError> m_Error;
+// The delegate of a full-screen advertisement: records errors like the banner's, resumes the
+// player when the advertisement unloads and never pauses it.
+class iPhoneADInterstitialAdDelegate : public ADInterstitialAdDelegate, public iPhoneADErrorRecord
+{
+public:
+    void InterstitialAdDidLoad(ADInterstitialAd* ad) override;
+    void InterstitialAdDidUnload(ADInterstitialAd* ad) override;
+    void InterstitialAdDidFail(ADInterstitialAd* ad, const ADError& error) override;
+    bool InterstitialAdActionShouldBegin(ADInterstitialAd* ad, bool willLeaveApplication) override;
+    void InterstitialAdActionDidFinish(ADInterstitialAd* ad) override;
 };
 
 enum ADBannerAutoPosition

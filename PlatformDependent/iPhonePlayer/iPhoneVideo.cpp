@@ -42,6 +42,16 @@ void ResetMovieState()
 	s_LastMovieFinishTime = 0.0;
 }
 
+void OrvexVideoViewController::WillRotateToInterfaceOrientation(int orientation, double)
+{
+	targetOrientation = iPhoneOrientationToMask(orientation, nullptr);
+}
+
+void OrvexVideoViewController::DidRotateFromInterfaceOrientation(int)
+{
+	SetPendingOrientation(targetOrientation);
+}
+
 bool OrvexVideoViewController_preIOS6::ShouldAutorotateToInterfaceOrientation(int orientation)
 {
 	return ShouldAutorotateToOrientationPreIOS6(orientation);

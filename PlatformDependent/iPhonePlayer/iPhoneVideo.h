@@ -21,6 +21,9 @@ class OrvexVideoViewController : public MPMoviePlayerViewController
 {
 public:
 	explicit OrvexVideoViewController(const std::string& url) : MPMoviePlayerViewController(url) {}
+	// The movie turns the interface itself; the shell takes its orientation after the next frame.
+	void WillRotateToInterfaceOrientation(int orientation, double duration) override;
+	void DidRotateFromInterfaceOrientation(int fromOrientation) override;
 	int targetOrientation = 0;
 };
 

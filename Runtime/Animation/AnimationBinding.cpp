@@ -167,21 +167,7 @@ bool ResolveField(int classID, Component& component, const char* attribute, Reso
 Component* FindTargetComponent(const BindingKey& key, GameObject& go)
 {
     if (key.classID == ClassID(MonoBehaviour))
-    {
-        MonoClass* wanted = key.script ? key.script->GetClass() : nullptr;
-        if (wanted == nullptr)
-            return nullptr;
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-        {
-            if (go.GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
-                continue;
-            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(go.GetComponentPtrAtIndex(i));
-            MonoClass* klass = behaviour ? behaviour->GetClass() : nullptr;
-            if (klass && (klass == wanted || mono_class_is_subclass_of(klass, wanted, false)))
-                return behaviour;
-        }
-        return nullptr;
-    }
+        return QueryComponentWithScriptClass(go, key.classID, key.script);
     const int classID = key.classID == ClassID(Material) ? ClassID(Renderer) : key.classID;
     if (!Object::IsClassRegistered(classID))
         return nullptr;

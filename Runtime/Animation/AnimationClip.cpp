@@ -98,7 +98,7 @@ void AnimationClip::CompressRotationCurves(CompressedCurves& compressed) const
                                  "wrong, as negative time keys are not supported in compressed animation clips!",
                                  GetName())
                               .c_str(),
-                          0, __FILE__, __LINE__, kLog, GetInstanceID(), 0);
+                          0, "Runtime/Animation/AnimationClip", 995, kLog, GetInstanceID(), 0);
         }
         CompressQuaternionCurve(compressed[i], m_RotationCurves[i]);
     }

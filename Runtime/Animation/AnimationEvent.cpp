@@ -99,7 +99,7 @@ void CallEventOn(MonoBehaviour& behaviour, AnimationEvent& event, AnimationState
                              "AnimationEvent.",
                              GetMonoMethodName(method), behaviour.GetScriptClassName().c_str())
                           .c_str(),
-                      0, __FILE__, __LINE__, kError, behaviour.GetInstanceID(), 0);
+                      0, "Runtime/Animation/AnimationEvent", 140, kError, behaviour.GetInstanceID(), 0);
         return;
     }
     const int behaviourID = behaviour.GetInstanceID();

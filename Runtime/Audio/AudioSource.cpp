@@ -540,11 +540,11 @@ bool AudioSource::Update3D(AudioKit::Channel* channel)
     if (AudioListener* listener = manager ? manager->GetActiveListener() : nullptr)
     {
         float distance = Magnitude(position - listener->GetLastPosition());
-        channel->set3DPanLevel(
-            std::clamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance, m_Rolloff.maxDistance), 0.0f, 1.0f));
+        // Both go to the kit as the curves give them; it refuses a value out of its range and
+        // keeps the last one.
+        channel->set3DPanLevel(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance, m_Rolloff.maxDistance));
         if (GetClip())
-            channel->set3DSpread(std::clamp(
-                EvaluateCurveAtDistance(m_SpreadCustomCurve, distance, m_Rolloff.maxDistance) * 360.0f, 0.0f, 360.0f));
+            channel->set3DSpread(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance, m_Rolloff.maxDistance) * 360.0f);
     }
     m_LastPosition = position;
     return true;

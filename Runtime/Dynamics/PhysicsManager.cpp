@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -495,6 +496,7 @@ void PhysicsManager::UpdateClothScenes()
     // No component of this player creates cloth scenes: every slot stays empty.
     for (void*& slot : gClothScenes)
         slot = nullptr;
+    GetPlayerLoopServices().PhysicsSkinPass();
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Threads/Mutex.h"
 #include <cstring>
 #include <map>
 
@@ -14,6 +15,15 @@ typedef std::map<const char*, int, CStringLess> NameTable;
 NameTable* gNameTable = nullptr;
 int gNextOrdinaryID = 0;
 const char kNonInit[] = "<noninit>";
+
+// Materials read on the loading thread intern names while the main thread does too; one
+// lock over the table and the counter keeps every name to one ID. Built on first use, so
+// that static initialisers of other files may intern before this file's statics exist.
+Mutex& NameTableMutex()
+{
+	static Mutex mutex;
+	return mutex;
+}
 
 int BuiltinID(const char* name)
 {
@@ -30,6 +40,7 @@ int BuiltinID(const char* name)
 
 int FastPropertyName::Init(const char* name)
 {
+	Mutex::AutoLock lock(NameTableMutex());
 	if (!gNameTable)
 	{
 		InitBuiltinParamNameMaps();
@@ -61,6 +72,7 @@ const char* FastPropertyName::GetName() const
 	case kFastPropertyBuiltinMatrix:
 		return GetBuiltinMatrixParamName(BuiltinIndex());
 	}
+	Mutex::AutoLock lock(NameTableMutex());
 	if (gNameTable)
 	{
 		for (const NameTable::value_type& entry : *gNameTable)
@@ -72,6 +84,7 @@ const char* FastPropertyName::GetName() const
 
 void FastPropertyName::Cleanup()
 {
+	Mutex::AutoLock lock(NameTableMutex());
 	if (gNameTable)
 	{
 		for (const NameTable::value_type& entry : *gNameTable)

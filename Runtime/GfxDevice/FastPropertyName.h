@@ -3,6 +3,7 @@
 // tell whether the name is one of the device's built-in parameters and in
 // which table its value lives: 01 vectors, 10 matrices, 11 textures (the low
 // 30 bits are the table index); 00 is an ordinary name numbered by a counter.
+// Interning and reading names back are safe from any thread.
 #include <string>
 
 enum

@@ -73,6 +73,7 @@ namespace
 class UndrawnDynamicVBO : public ClientMemoryDynamicVBO
 {
 public:
+	UndrawnDynamicVBO() : ClientMemoryDynamicVBO(kDynamicMemoryRulesES2) {}
 	void DrawChunk(const ChannelAssigns& channels, uint32_t primitiveCount) override {}
 };
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <algorithm>
 #include <cstdlib>
@@ -89,14 +90,21 @@ static size_t RoundUpToChunk(size_t bytes)
 	return (bytes + kChunkGranularity - 1) / kChunkGranularity * kChunkGranularity;
 }
 
-size_t DynamicVBO::GetChunkVertexBytes(uint32_t stride, uint32_t maxVertices)
+const DynamicMemoryRules kDynamicMemoryRulesES2 = { 8096, 4096, 32, 32, true };
+const DynamicMemoryRules kDynamicMemoryRulesES1 = { 32768, 8096, 32, 4, false };
+
+size_t ClientMemoryDynamicVBO::GetChunkVertexBytes(uint32_t stride, uint32_t maxVertices) const
 {
-	return RoundUpToChunk((size_t)(maxVertices ? maxVertices : 8) * stride);
+	const size_t bytes = (size_t)(maxVertices ? maxVertices : 8) * stride;
+	if (m_Rules.wholeKilobytes)
+		return RoundUpToChunk(bytes);
+	return bytes % 8 ? bytes + 4 : bytes;
 }
 
-size_t DynamicVBO::GetChunkIndexBytes(uint32_t maxIndices)
+size_t ClientMemoryDynamicVBO::GetChunkIndexBytes(uint32_t maxIndices) const
 {
-	return RoundUpToChunk((size_t)maxIndices * 2);
+	const size_t bytes = (size_t)maxIndices * 2;
+	return m_Rules.wholeKilobytes ? RoundUpToChunk(bytes) : bytes;
 }
 
 void FillQuadIndices(uint16_t* out, int quadCount)
@@ -113,22 +121,48 @@ void FillQuadIndices(uint16_t* out, int quadCount)
 	}
 }
 
-ClientMemoryDynamicVBO::~ClientMemoryDynamicVBO()
+static uint8_t* AllocateDynamicMemory(size_t bytes, int alignment)
 {
-	std::free(m_VertexMemory);
-	std::free(m_IndexMemory);
+	return (uint8_t*)AllocateAlignedWithLabel(bytes, alignment, kMemDynamicGeometry,
+		kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
-uint8_t* ClientMemoryDynamicVBO::Grow(uint8_t*& memory, size_t& capacity, size_t bytes)
+// The first blocks have the rules' own sizes, whole kilobytes or not.
+ClientMemoryDynamicVBO::ClientMemoryDynamicVBO(const DynamicMemoryRules& rules) : m_Rules(rules)
+{
+	m_VertexMemory = AllocateDynamicMemory(rules.initialVertexBytes, rules.vertexAlignment);
+	m_VertexCapacity = m_VertexMemory ? rules.initialVertexBytes : 0;
+	m_IndexMemory = AllocateDynamicMemory(rules.initialIndexBytes, rules.indexAlignment);
+	m_IndexCapacity = m_IndexMemory ? rules.initialIndexBytes : 0;
+}
+
+ClientMemoryDynamicVBO::~ClientMemoryDynamicVBO()
+{
+	if (m_VertexMemory)
+		ReleaseWithLabel(m_VertexMemory, kMemDynamicGeometry);
+	if (m_IndexMemory)
+		ReleaseWithLabel(m_IndexMemory, kMemDynamicGeometry);
+}
+
+uint8_t* ClientMemoryDynamicVBO::Grow(uint8_t*& memory, size_t& capacity, size_t bytes, int alignment)
 {
 	if (bytes <= capacity && memory)
 		return memory;
-	size_t size = RoundUpToChunk(bytes);
-	// The old contents need not survive: a chunk is written whole after GetChunk.
-	uint8_t* grown = (uint8_t*)std::malloc(size);
+	const size_t size = m_Rules.wholeKilobytes ? RoundUpToChunk(bytes) : bytes;
+	uint8_t* grown;
+	if (m_Rules.wholeKilobytes || !memory)
+	{
+		grown = AllocateDynamicMemory(size, alignment);
+		if (grown && memory)
+			ReleaseWithLabel(memory, kMemDynamicGeometry);
+	}
+	else
+	{
+		grown = (uint8_t*)ReallocateAlignedWithLabel(memory, size, alignment, kMemDynamicGeometry,
+			kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+	}
 	if (!grown)
 		return nullptr;
-	std::free(memory);
 	memory = grown;
 	capacity = size;
 	return memory;
@@ -136,12 +170,12 @@ uint8_t* ClientMemoryDynamicVBO::Grow(uint8_t*& memory, size_t& capacity, size_t
 
 void* ClientMemoryDynamicVBO::GetVertexMemory(size_t bytes)
 {
-	return Grow(m_VertexMemory, m_VertexCapacity, bytes);
+	return Grow(m_VertexMemory, m_VertexCapacity, bytes, m_Rules.vertexAlignment);
 }
 
 void* ClientMemoryDynamicVBO::GetIndexMemory(size_t bytes)
 {
-	return Grow(m_IndexMemory, m_IndexCapacity, bytes);
+	return Grow(m_IndexMemory, m_IndexCapacity, bytes, m_Rules.indexAlignment);
 }
 
 bool ClientMemoryDynamicVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,

@@ -163,9 +163,6 @@ public:
 
 	// Quads are drawn through an index list of this many vertices at most.
 	static const uint32_t kMaxQuadVertices = 65520;
-	// Bytes a chunk reserves: the count (8 vertices when 0) rounded up to 1 KB.
-	static size_t GetChunkVertexBytes(uint32_t stride, uint32_t maxVertices);
-	static size_t GetChunkIndexBytes(uint32_t maxIndices);
 	static bool UsesIndices(int renderMode) { return renderMode == kDrawIndexedTriangles || renderMode == kDrawIndexedTriangleStrip; }
 
 protected:
@@ -178,19 +175,40 @@ protected:
 	int m_LastRenderMode = 0;
 };
 
+// How a back end's client memory for dynamic geometry starts, grows and aligns.
+struct DynamicMemoryRules
+{
+	size_t initialVertexBytes;
+	size_t initialIndexBytes;
+	int vertexAlignment;
+	int indexAlignment;
+	// True: sizes round up to whole kilobytes and a larger block replaces the old one,
+	// which need not survive (a chunk is written whole). False: exact sizes, vertex bytes
+	// padded by 4 when not a multiple of 8, grown by reallocation keeping the contents.
+	bool wholeKilobytes;
+};
+// The ES 2.0 and ES 1.x devices' blocks.
+extern const DynamicMemoryRules kDynamicMemoryRulesES2;
+extern const DynamicMemoryRules kDynamicMemoryRulesES1;
+
 // The chunk protocol over two growing client-memory blocks, for back ends
 // that draw dynamic geometry from client pointers; they add DrawChunk. The
 // channel offsets are byte offsets into the vertex memory.
 class ClientMemoryDynamicVBO : public DynamicVBO
 {
 public:
+	explicit ClientMemoryDynamicVBO(const DynamicMemoryRules& rules);
 	~ClientMemoryDynamicVBO() override;
+
+	// Bytes a chunk reserves for the count (8 vertices when 0) and for its indices.
+	size_t GetChunkVertexBytes(uint32_t stride, uint32_t maxVertices) const;
+	size_t GetChunkIndexBytes(uint32_t maxIndices) const;
 
 	bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
 		void** outVertices, void** outIndices) override;
 	void ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices) override;
 
-	// A block of at least the size, grown in 1 KB steps, never shrunk; the
+	// A block of at least the size, grown by the rules, never shrunk; the
 	// immediate mode shares it. Null when the memory cannot be had.
 	void* GetVertexMemory(size_t bytes);
 	void* GetIndexMemory(size_t bytes);
@@ -200,7 +218,9 @@ public:
 	size_t GetIndexCapacity() const { return m_IndexCapacity; }
 
 private:
-	static uint8_t* Grow(uint8_t*& memory, size_t& capacity, size_t bytes);
+	uint8_t* Grow(uint8_t*& memory, size_t& capacity, size_t bytes, int alignment);
+
+	const DynamicMemoryRules m_Rules;
 
 	uint8_t* m_VertexMemory = nullptr;
 	size_t m_VertexCapacity = 0;

@@ -92,3 +92,9 @@ protected:
     bool m_ReadAllowed = true;
     bool m_IsUnreloadable = false;
 };
+
+// The object when it is a Texture2D or of a class derived from it; else null.
+inline Texture2D* CastToTexture2D(Object* object)
+{
+    return object && object->IsDerivedFrom(ClassID(Texture2D)) ? static_cast<Texture2D*>(object) : nullptr;
+}

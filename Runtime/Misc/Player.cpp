@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -338,7 +340,10 @@ void SetPlayerPause(int pause)
     if (pause == kPlayerPaused)
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
+        {
             screen->SetCursorInsideWindow(false);
+            screen->SetCursorLock(false);
+        }
         gPlayerPause = kPlayerPaused;
         SendMessageToEveryone(kOnApplicationPause, MessageData::FromBool(true));
     }
@@ -400,6 +405,7 @@ bool RequestPlayerQuit(bool forceQuit)
         screen->SetShowCursor(true);
         screen->SetCursorInsideWindow(false);
         screen->SetLockCursor(false);
+        screen->SetCursorLock(false);
     }
     CallHook(gShutdownHooks.stopPreloadManager);
     return true;
@@ -684,9 +690,55 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelPath, const std::ve
     GetTimeManager().MarkLevelLoaded();
 }
 
+// The lightmapped renderers of an additive load index the lightmaps after those already
+// there; the built-in terrain script shifts its own indices when told.
+static void OffsetLightmapIndices(const std::vector<int>& loadedIDs)
+{
+    LightmapSettings* current = GetLightmapSettingsPtr();
+    const int offset = current ? int(current->GetLightmaps().size()) : 0;
+    if (offset == 0)
+        return;
+    Object* terrain = GetBuiltinResourceTable().GetResource(ClassID(MonoScript), "Terrain");
+    ScriptComponentBridge* scripts = GetScriptComponentBridge();
+    for (int id : loadedIDs)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr)
+            continue;
+        GetPlayerLoopServices().OffsetLightmapIndex(*object, offset);
+        if (terrain && scripts && object->GetClassID() == ClassID(MonoBehaviour) &&
+            scripts->GetScript(static_cast<Component&>(*object)) == terrain)
+        {
+            MessageData data = MessageData::FromInt(offset);
+            SendMessageToObject(*object, kShiftLightmapIndex, data);
+        }
+    }
+}
+
+// The first lightmap settings of the load add their lightmaps to the current ones and go.
+static void MergeLoadedLightmapSettings(const std::vector<int>& loadedIDs)
+{
+    for (int id : loadedIDs)
+    {
+        LightmapSettings* loaded = ObjectCast<LightmapSettings>(Object::IDToPointer(id));
+        if (loaded == nullptr)
+            continue;
+        LightmapSettings* current = GetLightmapSettingsPtr();
+        if (!loaded->GetLightmaps().empty() && current && current != loaded)
+        {
+            OffsetLightmapIndices(loadedIDs);
+            current->AppendLightmaps(loaded->GetLightmaps());
+        }
+        if (loaded != current)
+            DestroyOneObject(loaded);
+        return;
+    }
+}
+
 void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& loadedIDs)
 {
     AwakeLoadedLevelObjects(levelPath);
+    MergeLoadedLightmapSettings(loadedIDs);
 }
 
 void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)

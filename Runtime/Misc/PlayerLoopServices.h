@@ -9,6 +9,7 @@
 // networking) are called through their GameManager hooks instead.
 
 class GameObject;
+class Object;
 struct PluginArgument;
 
 // Serialized files and web streams.
@@ -86,6 +87,11 @@ public:
     virtual void CleanupIdentityTransform() {}
     virtual void UpdateAllRenderers() {}
     virtual void UpdateAllSkinnedMeshes(int flag) {}
+    // Copies the skin buffers that the last skinning pass wrote on the processor into their
+    // vertex buffers; the physics manager runs it after its cloth step.
+    virtual void PhysicsSkinPass() {}
+    // A lightmapped renderer's lightmap index moves up by the offset; other objects are left alone.
+    virtual void OffsetLightmapIndex(Object& object, int offset) {}
 };
 
 // Text and the immediate-mode GUI.
@@ -213,6 +219,11 @@ public:
     void CleanupIdentityTransform() { GetPlayerLoopService<RendererServices>().CleanupIdentityTransform(); }
     void UpdateAllRenderers() { GetPlayerLoopService<RendererServices>().UpdateAllRenderers(); }
     void UpdateAllSkinnedMeshes(int flag) { GetPlayerLoopService<RendererServices>().UpdateAllSkinnedMeshes(flag); }
+    void PhysicsSkinPass() { GetPlayerLoopService<RendererServices>().PhysicsSkinPass(); }
+    void OffsetLightmapIndex(Object& object, int offset)
+    {
+        GetPlayerLoopService<RendererServices>().OffsetLightmapIndex(object, offset);
+    }
 
     void CreateGUIManager() { GetPlayerLoopService<GUIServices>().CreateGUIManager(); }
     void DestroyGUIManager() { GetPlayerLoopService<GUIServices>().DestroyGUIManager(); }

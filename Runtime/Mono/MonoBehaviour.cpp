@@ -385,13 +385,16 @@ bool InvokeGUIUtility(MonoMethod* method, void** arguments, MonoObject** excepti
     return true;
 }
 
-bool EventWasUsed(MonoObject* managedEvent)
+// The event goes back to the caller as the script left it, so that the next script sees an
+// event this one used as used.
+bool CopyBackEvent(InputEvent& event, MonoObject* managedEvent)
 {
-    return ManagedEventRecord(managedEvent).type == kUsed;
+    CopyEventFields(event, ManagedEventRecord(managedEvent));
+    return event.type == kUsed;
 }
 } // namespace
 
-bool MonoBehaviour::DoGUI(const InputEvent& event, bool layout, int layoutType, bool windows, int mode)
+bool MonoBehaviour::DoGUI(InputEvent& event, bool layout, int layoutType, bool windows, int mode)
 {
     MonoMethod* method = GetMethod(kGUI);
     if (GetInstance() == nullptr || method == nullptr)
@@ -425,8 +428,9 @@ bool MonoBehaviour::DoGUI(const InputEvent& event, bool layout, int layoutType, 
         void* arguments[] = { exception };
         MonoObject* handled = fromException ? mono_runtime_invoke(fromException, nullptr, arguments, &handledException) : nullptr;
         if (handledException == nullptr && handled && IsBoxedTrue(handled))
-            return EventWasUsed(managedEvent);
+            return CopyBackEvent(event, managedEvent);
         LogInstanceException(exception);
+        CopyBackEvent(event, managedEvent);
         return false;
     }
     MonoBoolean runLayout = layoutType != 0 ? 1 : 0;
@@ -435,7 +439,7 @@ bool MonoBehaviour::DoGUI(const InputEvent& event, bool layout, int layoutType, 
     InvokeGUIUtility(classes->endGUI, endArguments, &exception);
     if (exception)
         LogInstanceException(exception);
-    return EventWasUsed(managedEvent);
+    return CopyBackEvent(event, managedEvent);
 }
 
 void MonoBehaviour::AddToManager()
@@ -963,6 +967,25 @@ private:
 };
 
 MonoScriptComponentBridge gScriptComponentBridge;
+}
+
+Component* QueryComponentWithScriptClass(GameObject& go, int classID, MonoScript* script)
+{
+    if (classID != ClassID(MonoBehaviour))
+        return go.QueryComponentByClassID(classID);
+    MonoClass* wanted = script ? script->GetClass() : nullptr;
+    if (wanted == nullptr)
+        return nullptr;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        if (go.GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(go.GetComponentPtrAtIndex(i));
+        MonoClass* klass = behaviour ? behaviour->GetClass() : nullptr;
+        if (klass && (klass == wanted || mono_class_is_subclass_of(klass, wanted, true)))
+            return behaviour;
+    }
+    return nullptr;
 }
 
 void MonoBehaviour::InitializeClass()

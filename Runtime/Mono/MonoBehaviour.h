@@ -101,9 +101,9 @@ public:
     // Runs Start when needed, then OnRenderImage with the wrappers of the two textures; an
     // exception is logged and goes no further.
     void RenderImageFilter(Object* source, Object* destination);
-    // Runs OnGUI for the event between the managed GUI's begin and end calls; true when
-    // the event came back used.
-    bool DoGUI(const InputEvent& event, bool layout, int layoutType, bool windows, int mode);
+    // Runs OnGUI for the event between the managed GUI's begin and end calls; the event
+    // comes back as the script left it (the command name aside). True when it came back used.
+    bool DoGUI(InputEvent& event, bool layout, int layoutType, bool windows, int mode);
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // The script's audio filter: made on first use when the script has "OnAudioFilterRead" and
@@ -179,3 +179,8 @@ void SetManagedCollisionFactory(ManagedCollisionFactory factory);
 
 // Releases the managed instance of every script component that runs the script.
 void ReleaseScriptComponentsOf(MonoScript& script);
+
+// For a class ID other than the script component's, the first component deriving from it.
+// For script components: the first whose managed class is the script's class, derives from
+// it or implements it; null without a script or without its class.
+Component* QueryComponentWithScriptClass(GameObject& go, int classID, MonoScript* script);

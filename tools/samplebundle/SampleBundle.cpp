@@ -24,6 +24,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/ImageDecoder.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -51,6 +52,7 @@
 const char* const kSampleLevelOneObject = "Level1Object";
 const ColorRGBAf kSampleAmbientLight(0.2F, 0.2F, 0.2F, 1);
 const ColorRGBAf kSampleLevelOneAmbientLight(0.1F, 0.3F, 0.5F, 1);
+const int kSampleLevelOneLightmapIndex = 0;
 const ColorRGBAf kSampleBlockColor(0.8F, 0.8F, 0.8F, 1);
 const Vector3f kSampleBlockPosition(-1.6F, 1.8F, 0);
 const float kSampleBlockSize = 1.6F;
@@ -278,6 +280,25 @@ void AddMeshRenderer(FileContents& file, GameObject& go, Mesh& mesh, Material& m
     renderer.SetMaterial(PPtr<Material>(&material), 0);
     PlaceObject(file, pathID, filter);
     PlaceObject(file, pathID + 1, renderer);
+}
+
+// The second level is lightmapped: its settings hold one lightmap (in its shared-assets
+// file) and its object's renderer, which has no mesh and so draws nothing, uses it.
+void AddLevelOneLightmap(FileContents& level, FileContents& shared, GameObject& go)
+{
+    Texture2D& lightmap = NewObject<Texture2D>();
+    lightmap.SetName("Level1 Lightmap");
+    lightmap.InitTexture(2, 2, kTexFormatRGBA32);
+    PlaceObject(shared, 2, lightmap);
+    PlaceOutside(level, 2, lightmap);
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(AddComponent(go, ClassID(MeshRenderer)));
+    renderer.SetLightmapIndex(kSampleLevelOneLightmapIndex);
+    PlaceObject(level, 5, renderer);
+    LightmapSettings& settings = NewObject<LightmapSettings>();
+    LightmapData slot;
+    slot.m_Lightmap = PPtr<Texture2D>(&lightmap);
+    settings.SetLightmaps({ slot });
+    PlaceObject(level, 6, settings);
 }
 
 Light& AddLight(FileContents& file, const char* name, int pathID, int type, const ColorRGBAf& color, float intensity)
@@ -556,6 +577,7 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     RenderSettings& levelOneSettings = NewObject<RenderSettings>();
     levelOneSettings.SetAmbientLight(kSampleLevelOneAmbientLight);
     PlaceObject(levelOne, 4, levelOneSettings);
+    AddLevelOneLightmap(levelOne, sharedOne, levelObject);
 
     ok = manager.Write(sharedZero, AppendPathName(dataFolder, "sharedassets0.assets")) && ok;
     ok = manager.Write(mainData, AppendPathName(dataFolder, "mainData")) && ok;

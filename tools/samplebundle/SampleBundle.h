@@ -15,6 +15,8 @@
 extern const char* const kSampleLevelOneObject;
 // The second level carries its own render settings with this ambient light.
 extern const ColorRGBAf kSampleLevelOneAmbientLight;
+// ... and one lightmap, which its object's renderer uses at this index.
+extern const int kSampleLevelOneLightmapIndex;
 
 // The first level's still block and what lights it, for checks of its pixels.
 extern const ColorRGBAf kSampleAmbientLight;

@@ -1,7 +1,9 @@
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/Foundation/HostClock.h"
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -57,5 +59,33 @@ TEST_F(RunLoopTest, RunEndsWhenNothingIsLeft)
 	loop.SignalSource([&] { trace += "s"; });
 	loop.Run();
 	EXPECT_EQ("s", trace);
+}
+}
+
+namespace
+{
+// With a posting thread the loop waits for its work instead of ending, and runs it on the
+// loop's own thread.
+TEST_F(RunLoopTest, RunWaitsForTheWorkOfAPostingThread)
+{
+	loop.AddPostingThread();
+	const std::thread::id main = std::this_thread::get_id();
+	int ranOnMain = 0;
+	std::thread poster([&] {
+		for (int i = 0; i < 3; ++i)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			loop.PerformOnMainThread([&, i] {
+				ranOnMain += std::this_thread::get_id() == main;
+				trace += char('a' + i);
+				if (i == 2)
+					loop.Stop();
+			});
+		}
+	});
+	loop.Run();
+	poster.join();
+	EXPECT_EQ("abc", trace);
+	EXPECT_EQ(3, ranOnMain);
 }
 }

@@ -264,6 +264,29 @@ TEST_F(MovieContextTest, TheViewControllerVariantPresentsTheMovieAndDismissesItA
 	}
 }
 
+// A movie's controller that the platform turns hands its orientation to the shell, which
+// takes it after the next frame.
+TEST_F(MovieContextTest, TheMovieControllersRotationBecomesTheShellsAfterTheFrame)
+{
+	StartShell();
+	struct Case
+	{
+		int turnedTo;
+		int applied;
+	} cases[] = { { 4, 4 }, { 3, 3 }, { 0, 1 }, { 1, 1 } };
+	for (const Case& c : cases)
+	{
+		OrvexVideoViewController_IOS6 controller(url);
+		controller.WillRotateToInterfaceOrientation(c.turnedTo, 0.3);
+		EXPECT_EQ(c.applied, controller.targetOrientation) << c.turnedTo;
+		const int before = GetShellCurrentOrientation();
+		controller.DidRotateFromInterfaceOrientation(before);
+		EXPECT_EQ(before, GetShellCurrentOrientation()) << "nothing turns before the frame";
+		ApplyPendingOrientation();
+		EXPECT_EQ(c.applied, GetShellCurrentOrientation()) << c.turnedTo;
+	}
+}
+
 TEST_F(MovieContextTest, TheViewControllerVariantCancelsByTouchAndByTheDoneButton)
 {
 	StartShell();

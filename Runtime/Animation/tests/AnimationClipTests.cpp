@@ -231,6 +231,14 @@ TEST_F(AnimationClipTest, NegativeKeysLogOnceWhenCompressed)
         clip.GetRotationCurves().push_back(RotationRecord("b", {c.firstTime, 1.0F}));
         WriteObject(clip);
         EXPECT_EQ(m_Log.Count("contains negative time keys"), c.logs ? 1 : 0) << c.firstTime;
+        if (c.logs)
+        {
+            const LogCapture::Entry entry = m_Log.Find("contains negative time keys");
+            EXPECT_EQ("Runtime/Animation/AnimationClip", entry.file);
+            EXPECT_EQ(995, entry.line);
+            EXPECT_EQ(kLog, entry.mode);
+            EXPECT_EQ(clip.GetInstanceID(), entry.instanceID);
+        }
     }
     const AllowedNameConversions& renames = GetAllowedNameConversions();
     auto found = renames.find(std::make_pair("AnimationClip", "m_Compressed"));

@@ -78,6 +78,39 @@ TEST_F(AudioTest, PanLevelAndSpreadCurvesAreReadAtTheDistance)
     EXPECT_EQ(0.0f, source.GetPanLevelCurve().GetKey(0).value);
 }
 
+// The 3D update hands the curves' values to the kit as they are: a value in range arrives
+// exactly, one out of range is refused by the kit, which keeps the level it had.
+TEST_F(AudioTest, PanLevelAndSpreadReachTheKitAsTheCurvesGiveThem)
+{
+    StartAudio();
+    NewListener("ear");
+    AudioClip& clip = LoadClip(LevelWav(0.5f, 44100), 0, true);
+    AudioSource& source = NewSource("curves", &clip, true);
+    source.SetMaxDistance(10);
+    for (AnimationCurve* curve : {&source.GetPanLevelCurve(), &source.GetSpreadCurve()})
+    {
+        *curve = AnimationCurve();
+        curve->AddKey(Keyframe(0.0f, 0.25f));
+        curve->AddKey(Keyframe(1.0f, 1.5f));
+    }
+    source.Play();
+    struct Case
+    {
+        float z;
+        float panLevel, spread;
+    } cases[] = {{0.0f, 0.25f, 90.0f}, {20.0f, 0.25f, 90.0f}};
+    for (const Case& c : cases)
+    {
+        source.GetTransform().SetPosition(Vector3f(0, 0, c.z));
+        Mix(1);
+        float level = -1, spread = -1;
+        ASSERT_EQ(AudioKit::kOK, source.m_Channel->get3DPanLevel(&level));
+        ASSERT_EQ(AudioKit::kOK, source.m_Channel->get3DSpread(&spread));
+        EXPECT_FLOAT_EQ(c.panLevel, level) << c.z;
+        EXPECT_FLOAT_EQ(c.spread, spread) << c.z;
+    }
+}
+
 TEST_F(AudioTest, DefaultCurvesAndTheirRepairs)
 {
     StartAudio();

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/tests/PhysicsTestFixture.h"
+#include "Runtime/Misc/PlayerLoopServices.h"
 
 #include <cstring>
 
@@ -112,6 +113,21 @@ TEST_F(PhysicsManagerTest, ADeepBodyIsWarnedAboutAndWrittenBackLast)
     float before = parent->GetTransform().GetPosition().y;
     Steps(3);
     EXPECT_LT(parent->GetTransform().GetPosition().y, before) << "bucket 63 is written back too";
+}
+
+// The per-frame hook before rendering ends with the skinned renderers' physics pass.
+TEST_F(PhysicsManagerTest, ClothStepRunsTheSkinnedRenderersPhysicsPass)
+{
+    struct CountingRenderers : RendererServices
+    {
+        int physicsPasses = 0;
+        void PhysicsSkinPass() override { ++physicsPasses; }
+    } renderers;
+    InstallPlayerLoopService<RendererServices>(&renderers);
+    static_cast<GameManager&>(*m_Manager).BeforeRendering();
+    static_cast<GameManager&>(*m_Manager).BeforeRendering();
+    InstallPlayerLoopService<RendererServices>(nullptr);
+    EXPECT_EQ(2, renderers.physicsPasses);
 }
 
 TEST_F(PhysicsManagerTest, PlayerLoopHooksReachTheManager)

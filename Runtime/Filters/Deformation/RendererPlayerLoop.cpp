@@ -13,6 +13,13 @@ public:
     void CleanupIdentityTransform() override { Renderer::CleanupIdentityTransform(); }
     void UpdateAllRenderers() override { ::UpdateAllRenderers(); }
     void UpdateAllSkinnedMeshes(int flag) override { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(flag != 0); }
+    void PhysicsSkinPass() override { SkinnedMeshRenderer::PhysicsSkinPass(); }
+    void OffsetLightmapIndex(Object& object, int offset) override
+    {
+        Renderer* renderer = object.IsDerivedFrom(ClassID(Renderer)) ? static_cast<Renderer*>(&object) : nullptr;
+        if (renderer && renderer->IsLightmapped())
+            renderer->SetLightmapIndex(renderer->GetLightmapIndexInt() + offset);
+    }
 };
 } // namespace
 

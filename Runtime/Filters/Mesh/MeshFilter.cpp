@@ -5,6 +5,8 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GeometryUtils.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
@@ -15,13 +17,18 @@ void OnDidAddComponent(Object* receiver, int, MessageData&)
     static_cast<MeshFilter*>(receiver)->AssignMeshToRenderer();
 }
 
-// Colliders sized on attach fit the renderer's bounds, else the filter's mesh.
+// Colliders sized on attach fit an active, enabled renderer's box in the game object's
+// local space (the renderer's own bounds may sit in a space without the object's scale),
+// else the filter's mesh.
 bool FitBounds(GameObject& go, AABB& bounds)
 {
-    if (Renderer* renderer = go.QueryComponent<Renderer>())
+    Renderer* renderer = go.QueryComponent<Renderer>();
+    if (renderer && renderer->IsActive() && renderer->GetEnabled())
     {
         const TransformInfo& info = renderer->GetTransformInfo();
-        bounds = info.localAABB;
+        AABB world;
+        TransformAABB(info.localAABB, info.worldMatrix, world);
+        TransformAABB(world, go.GetTransform().GetWorldToLocalMatrix(), bounds);
         return true;
     }
     if (MeshFilter* filter = go.QueryComponent<MeshFilter>())

@@ -1,7 +1,9 @@
 #pragma once
 // Strip helpers: triangle j of a strip is (s[j], s[j+1], s[j+2]), odd ones with
 // reversed winding; triangles with two equal indices only join strips.
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 template<class T>
@@ -34,8 +36,8 @@ void ConvertStripToTriangles(const T* strip, uint32_t count, U* out)
 template<class T>
 void AppendStripAsTriangles(const T* strip, uint32_t count, std::vector<int32_t>& list)
 {
-    size_t start = list.size();
-    list.resize(start + size_t(CountTrianglesInStrip(strip, count)) * 3);
+    std::size_t start = list.size();
+    list.resize(start + std::size_t(CountTrianglesInStrip(strip, count)) * 3);
     if (list.size() > start)
         ConvertStripToTriangles(strip, count, &list[start]);
 }

@@ -58,11 +58,8 @@ std::vector<uint8_t> PrepareBitmap(const uint8_t* bitmap, int& width, int& heigh
 
 Texture2D* Font::GetAtlasTexture() const
 {
-    Texture* texture = m_Texture;
     // A font texture of another kind is left alone: the font then has no atlas.
-    if (texture == nullptr || !texture->IsDerivedFrom(ClassID(Texture2D)))
-        return nullptr;
-    return static_cast<Texture2D*>(texture);
+    return CastToTexture2D(static_cast<Texture*>(m_Texture));
 }
 
 bool Font::EnsureCharacters(const uint16_t* text, int count, int size, int style)

@@ -63,7 +63,7 @@ class DynamicGLESVBO : public ClientMemoryDynamicVBO
 {
 public:
 	enum { kQuadCount = 16380 };
-	explicit DynamicGLESVBO(GfxDeviceGLES& device) : m_Device(device) {}
+	explicit DynamicGLESVBO(GfxDeviceGLES& device) : ClientMemoryDynamicVBO(kDynamicMemoryRulesES1), m_Device(device) {}
 	void DrawChunk(const ChannelAssigns& channels, uint32_t primitiveCount) override;
 
 private:

@@ -109,7 +109,7 @@ class DynamicGLES2VBO : public ClientMemoryDynamicVBO
 {
 public:
 	enum { kQuadCount = 16380 };
-	explicit DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device) {}
+	explicit DynamicGLES2VBO(GfxDeviceGLES20& device) : ClientMemoryDynamicVBO(kDynamicMemoryRulesES2), m_Device(device) {}
 	~DynamicGLES2VBO() override;
 	void DrawChunk(const ChannelAssigns& channels, uint32_t primitiveCount) override;
 	void Recreate() override;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -114,5 +116,39 @@ TEST(FastPropertyNameTest, InternsOrdinaryAndBuiltinNames)
 	FastPropertyName never;
 	never.index = 1000000;
 	EXPECT_STREQ("<noninit>", never.GetName());
+}
+
+// Two threads intern the same 100,000 new names, one from each end, as the loading thread
+// and the main thread do: every name keeps one ID and no two names share one.
+TEST(FastPropertyNameTest, InterningFromTwoThreadsGivesEachNameItsOwnID)
+{
+	const int kNames = 100000;
+	std::vector<std::string> names(kNames);
+	for (int i = 0; i < kNames; ++i)
+		names[i] = "_ThreadedName" + std::to_string(i);
+	std::vector<int> forward(kNames), backward(kNames);
+	std::thread first([&] {
+		for (int i = 0; i < kNames; ++i)
+			forward[i] = GetPropertyNameID(names[i].c_str());
+	});
+	std::thread second([&] {
+		for (int i = kNames - 1; i >= 0; --i)
+			backward[i] = GetPropertyNameID(names[i].c_str());
+	});
+	first.join();
+	second.join();
+
+	std::set<int> distinct;
+	int disagreements = 0;
+	for (int i = 0; i < kNames; ++i)
+	{
+		disagreements += forward[i] != backward[i];
+		distinct.insert(forward[i]);
+	}
+	EXPECT_EQ(0, disagreements);
+	EXPECT_EQ(size_t(kNames), distinct.size());
+	FastPropertyName last;
+	last.index = forward[kNames - 1];
+	EXPECT_STREQ(names[kNames - 1].c_str(), last.GetName());
 }
 }

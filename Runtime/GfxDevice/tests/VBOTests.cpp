@@ -95,6 +95,7 @@ TEST(VertexChannelTest, IndexDataSizeNeedsAPointer)
 class CountingDynamicVBO : public ClientMemoryDynamicVBO
 {
 public:
+	explicit CountingDynamicVBO(const DynamicMemoryRules& rules = kDynamicMemoryRulesES2) : ClientMemoryDynamicVBO(rules) {}
 	void DrawChunk(const ChannelAssigns&, uint32_t) override
 	{
 		if (GetChannelMask() != 0)
@@ -124,36 +125,87 @@ protected:
 };
 int DynamicVBOTest::s_Errors = 0;
 
-TEST_F(DynamicVBOTest, ChunkSizesRoundUpToWholeKilobytes)
+TEST_F(DynamicVBOTest, ChunkOffsetsFollowTheChannelsAndTheLockIsHeldUntilRelease)
 {
-	struct Case
-	{
-		uint32_t maxVertices;
-		size_t bytes;
-	};
-	const Case cases[] = { { 0, 1024 }, { 8, 1024 }, { 64, 1024 }, { 65, 2048 }, { 100, 2048 }, { 1000, 16384 } };
-	for (const Case& c : cases)
-		EXPECT_EQ(c.bytes, DynamicVBO::GetChunkVertexBytes(16, c.maxVertices)) << c.maxVertices;
-	EXPECT_EQ(1024u, DynamicVBO::GetChunkIndexBytes(1));
-	EXPECT_EQ(2048u, DynamicVBO::GetChunkIndexBytes(513));
-
 	void* vertices = nullptr;
 	void* indices = nullptr;
 	ASSERT_TRUE(vbo.GetChunk(kPositionColor, 100, 300, kDrawIndexedTriangles, &vertices, &indices));
 	EXPECT_TRUE(vbo.IsLocked());
 	EXPECT_EQ(16u, vbo.GetStride());
-	EXPECT_EQ(2048u, vbo.GetVertexCapacity());
-	EXPECT_EQ(1024u, vbo.GetIndexCapacity());
 	EXPECT_NE(nullptr, indices);
 	vbo.ReleaseChunk(100, 300);
 	EXPECT_FALSE(vbo.IsLocked());
 	EXPECT_EQ(0u, vbo.GetChannelOffsets()[kShaderChannelVertex]);
 	EXPECT_EQ(12u, vbo.GetChannelOffsets()[kShaderChannelColor]);
+	EXPECT_EQ(0, s_Errors);
+}
 
-	// Memory grows, never shrinks.
-	ASSERT_TRUE(vbo.GetChunk(kPositionColor, 4, 0, kDrawTriangleStrip, &vertices, &indices));
-	vbo.ReleaseChunk(4, 0);
-	EXPECT_EQ(2048u, vbo.GetVertexCapacity());
+// The ES 2.0 blocks start at 8096 and 4096 bytes and grow by whole kilobytes into new
+// blocks; the ES 1.x ones start at 32768 and 8096 bytes and grow to the exact size (vertices
+// padded to 8 bytes) by reallocation, keeping what was written.
+TEST_F(DynamicVBOTest, ClientMemoryStartsGrowsAndAlignsByTheDevicesRules)
+{
+	struct SizeCase
+	{
+		uint32_t stride, maxVertices, maxIndices;
+		size_t vertexBytes, indexBytes;
+	};
+	struct Case
+	{
+		const char* device;
+		const DynamicMemoryRules& rules;
+		size_t vertexStart, indexStart;
+		uintptr_t indexAlignment;
+		std::vector<SizeCase> sizes;
+		bool keepsContents;
+	};
+	const Case cases[] = {
+		{ "ES2", kDynamicMemoryRulesES2, 8096, 4096, 32,
+			{ { 16, 0, 1, 1024, 1024 }, { 16, 64, 512, 1024, 1024 }, { 16, 65, 513, 2048, 2048 }, { 16, 1000, 0, 16384, 0 } }, false },
+		{ "ES1", kDynamicMemoryRulesES1, 32768, 8096, 4,
+			{ { 12, 3, 3, 40, 6 }, { 16, 3, 0, 48, 0 }, { 12, 0, 1, 96, 2 }, { 16, 1000, 513, 16000, 1026 } }, true },
+	};
+	for (const Case& c : cases)
+	{
+		CountingDynamicVBO memory(c.rules);
+		EXPECT_EQ(c.vertexStart, memory.GetVertexCapacity()) << c.device;
+		EXPECT_EQ(c.indexStart, memory.GetIndexCapacity()) << c.device;
+		EXPECT_EQ(0u, (uintptr_t)memory.GetVertexData() % 32) << c.device;
+		EXPECT_EQ(0u, (uintptr_t)memory.GetIndexData() % c.indexAlignment) << c.device;
+		for (const SizeCase& size : c.sizes)
+		{
+			EXPECT_EQ(size.vertexBytes, memory.GetChunkVertexBytes(size.stride, size.maxVertices)) << c.device << " " << size.maxVertices;
+			EXPECT_EQ(size.indexBytes, memory.GetChunkIndexBytes(size.maxIndices)) << c.device << " " << size.maxIndices;
+		}
+
+		// A chunk that fits leaves the blocks as they are.
+		void* vertices = nullptr;
+		void* indices = nullptr;
+		ASSERT_TRUE(memory.GetChunk(kPositionColor, 100, 300, kDrawIndexedTriangles, &vertices, &indices));
+		std::memset(vertices, 0x5A, 1600);
+		std::memset(indices, 0x3C, 600);
+		memory.ReleaseChunk(100, 300);
+		EXPECT_EQ(c.vertexStart, memory.GetVertexCapacity()) << c.device;
+		EXPECT_EQ(c.indexStart, memory.GetIndexCapacity()) << c.device;
+
+		// One that does not grows them, never shrinking later.
+		const uint32_t manyVertices = 3000, manyIndices = 6000;
+		ASSERT_TRUE(memory.GetChunk(kPositionColor, manyVertices, manyIndices, kDrawIndexedTriangles, &vertices, &indices));
+		memory.ReleaseChunk(0, 0);
+		EXPECT_EQ(memory.GetChunkVertexBytes(16, manyVertices), memory.GetVertexCapacity()) << c.device;
+		EXPECT_EQ(memory.GetChunkIndexBytes(manyIndices), memory.GetIndexCapacity()) << c.device;
+		EXPECT_EQ(0u, (uintptr_t)memory.GetVertexData() % 32) << c.device;
+		EXPECT_EQ(0u, (uintptr_t)memory.GetIndexData() % c.indexAlignment) << c.device;
+		if (c.keepsContents)
+		{
+			EXPECT_EQ(0x5A, memory.GetVertexData()[1599]) << c.device;
+			EXPECT_EQ(0x3C3C, memory.GetIndexData()[299]) << c.device;
+		}
+		const size_t grown = memory.GetVertexCapacity();
+		ASSERT_TRUE(memory.GetChunk(kPositionColor, 4, 0, kDrawTriangleStrip, &vertices, &indices));
+		memory.ReleaseChunk(4, 0);
+		EXPECT_EQ(grown, memory.GetVertexCapacity()) << c.device;
+	}
 	EXPECT_EQ(0, s_Errors);
 }
 

@@ -68,6 +68,22 @@ protected:
 };
 }
 
+TEST_F(TextureTest, CastToTexture2DTakesTexture2DAndItsDerivedClassesOnly)
+{
+    Texture2D* plain = Make();
+    Texture2D* cube = Make<Cubemap>();
+    Texture2D* volume = Make<Texture3D>();
+    LightmapSettings* settings = NewTestObject<LightmapSettings>();
+    struct Case
+    {
+        Object* object;
+        Texture2D* cast;
+    } cases[] = {{plain, plain}, {cube, cube}, {volume, volume}, {settings, nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.cast, CastToTexture2D(c.object)) << (c.object ? c.object->GetClassName() : "null");
+    DestroyOneObject(settings);
+}
+
 TEST_F(TextureTest, AnisotropyFollowsFilterAndGlobalLimits)
 {
     struct Case { int globalMode, filter, aniso, expected; };

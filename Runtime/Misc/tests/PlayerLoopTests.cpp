@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/InputManager.h"
@@ -573,6 +575,32 @@ TEST_F(PlayerPauseTest, AQuitBeforeTheEngineStartedHasNothingToStop)
     SetPlayerShutdownHooks(RecordingShutdownHooks());
     EXPECT_TRUE(RequestPlayerQuit(false));
     EXPECT_TRUE(Calls().empty());
+}
+
+// Pausing and quitting both give the cursor lock up.
+TEST_F(PlayerPauseTest, PausingAndQuittingReleaseTheCursorLock)
+{
+    AddHookManager(ManagerContext::kBuildSettings, "BuildSettings");
+    AddHookManager(ManagerContext::kPlayerSettings, "PlayerSettings");
+    SetPlayerShutdownHooks(RecordingShutdownHooks());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"pause", [] { SetPlayerPause(kPlayerPaused); }},
+        {"quit", [] { RequestPlayerQuit(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SetScreenManager(new ScreenManager());
+        ASSERT_TRUE(GetScreenManager().IsCursorLockAllowed());
+        c.act();
+        EXPECT_FALSE(GetScreenManager().IsCursorLockAllowed()) << c.what;
+        SetScreenManager(nullptr);
+        SetPlayerPause(kPlayerRunning);
+        Calls();
+    }
 }
 }
 

@@ -95,6 +95,36 @@ protected:
 };
 }
 
+TEST_F(MonoBehaviourTest, QueryComponentWithScriptClassFindsTheClassItsBasesAndInterfaces)
+{
+    GameObject& go = NewGameObject("Queried");
+    MonoBehaviour* other = AddScript(go, "QueriedOther");
+    MonoBehaviour* leaf = AddScript(go, "QueriedLeaf");
+    ASSERT_NE(nullptr, other);
+    ASSERT_NE(nullptr, leaf);
+    MonoScript* classless = Script("QueriedOther");
+    classless->SetClass(nullptr);
+    struct Case
+    {
+        const char* name;
+        int classID;
+        MonoScript* script;
+        Component* found;
+    } cases[] = {
+        {"the class itself", ClassID(MonoBehaviour), Script("QueriedLeaf"), leaf},
+        {"the first of its kind", ClassID(MonoBehaviour), Script("QueriedOther"), other},
+        {"a base class", ClassID(MonoBehaviour), Script("QueriedBase"), leaf},
+        {"an interface", ClassID(MonoBehaviour), Script("IQueried"), leaf},
+        {"an unrelated class", ClassID(MonoBehaviour), Script("AwakeAndUpdate"), nullptr},
+        {"no script", ClassID(MonoBehaviour), nullptr, nullptr},
+        {"a script without its class", ClassID(MonoBehaviour), classless, nullptr},
+        {"an engine class", ClassID(Transform), nullptr, go.QueryComponent<Transform>()},
+        {"an engine base class", ClassID(Behaviour), Script("QueriedLeaf"), other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.found, QueryComponentWithScriptClass(go, c.classID, c.script)) << c.name;
+}
+
 TEST_F(MonoBehaviourTest, LifeCycleMessagesArriveInOrderAndFrames)
 {
     GameObject& go = NewGameObject("hero");

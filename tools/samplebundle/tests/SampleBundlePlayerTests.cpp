@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
@@ -89,6 +91,28 @@ std::vector<std::string> GameObjectNames()
         names.push_back(static_cast<GameObject*>(object)->GetName());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The lightmap indices of the renderers of the game objects of that name, ascending.
+std::vector<int> LightmapIndicesOf(const std::string& name)
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(GameObject), &objects);
+    std::vector<int> indices;
+    for (Object* object : objects)
+    {
+        GameObject& go = *static_cast<GameObject*>(object);
+        if (Renderer* renderer = name == go.GetName() ? go.QueryComponent<Renderer>() : nullptr)
+            indices.push_back(renderer->GetLightmapIndexInt());
+    }
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+size_t LightmapCount()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings ? settings->GetLightmaps().size() : 0;
 }
 
 void LoadLevel(const std::string& path, int index, int mode)
@@ -325,11 +349,21 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_EQ("OnLevelWasLoaded:1;", ScriptTrace());
     PlayerLoop();
     EXPECT_EQ("Awake;Start;Update;", ScriptTrace());
+    EXPECT_EQ(1u, LightmapCount());
+    EXPECT_EQ((std::vector<int>{ kSampleLevelOneLightmapIndex }), LightmapIndicesOf(kSampleLevelOneObject));
 
     LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
     EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject, kSampleLevelOneObject,
                                          "Localization" }),
               GameObjectNames());
+    // The added copy's lightmap joins the world's after its own, and its renderer follows it;
+    // the loaded lightmap settings do not stay.
+    EXPECT_EQ(2u, LightmapCount());
+    EXPECT_EQ((std::vector<int>{ kSampleLevelOneLightmapIndex, kSampleLevelOneLightmapIndex + 1 }),
+              LightmapIndicesOf(kSampleLevelOneObject));
+    std::vector<Object*> lightmapSettings;
+    Object::FindObjectsOfType(ClassID(LightmapSettings), &lightmapSettings);
+    EXPECT_EQ(1u, lightmapSettings.size());
     EXPECT_EQ("", ScriptTrace());   // an additive load broadcasts nothing
 
     SetPlayerPause(kPlayerPaused);

@@ -146,7 +146,12 @@ TEST(AnimationBindings, EventsReachScriptsByTheirSignature)
         if (entry.message.find("Failed to call AnimationEvent OnDouble of class EventReceiver.\nThe function must have "
                                "either 0 or 1 parameters and the parameter can only be: string, float, int, enum, "
                                "Object and AnimationEvent.") == 0 && entry.mode == 1)
+        {
             refusals++;
+            EXPECT_EQ("Runtime/Animation/AnimationEvent", entry.file);
+            EXPECT_EQ(140, entry.line);
+            EXPECT_TRUE(entry.instanceID == first.GetInstanceID() || entry.instanceID == second.GetInstanceID());
+        }
     EXPECT_EQ(refusals, 2);
 
     go.Deactivate();

@@ -189,6 +189,12 @@ TEST_F(GUIBindingTest, StylesCopyTheirSettingsIntoTheEngineRecord)
     EXPECT_FLOAT_EQ(0, style->m_OnFocused.textColor.g);
 }
 
+// The manager hands each script the event as the one before left it.
+TEST_F(GUIBindingTest, AnEventOneScriptUsesIsUsedForTheNext)
+{
+    EXPECT_EQ("", Case("AUsedEventIsUsedForTheNextScript"));
+}
+
 // The script's method cache refuses the method, so the GUI pass never calls it.
 TEST_F(GUIBindingTest, AnOnGUIThatTakesParametersIsRefused)
 {

@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/RendererScene.h"
@@ -291,6 +293,45 @@ TEST_F(MeshRendering, NonUniformScaleDrawsOneHiddenPrescaledCopy)
     transform.SetLocalScale(Vector3f(1, 2, 1));
     renderer.SetSubsetIndices({0});
     EXPECT_EQ(renderer.GetMeshUsedForRendering(), mesh) << "a statically batched renderer never makes a copy";
+}
+
+// A collider fits only an active, enabled renderer, and fits it in the object's own space.
+TEST_F(MeshRendering, ColliderFitsTheActiveEnabledRendererInLocalSpace)
+{
+    const AABB box(Vector3f(1, 2, 3), Vector3f(1, 2, 3));
+    struct Case
+    {
+        const char* name;
+        bool filter, enabled, active;
+        bool fits;
+    } cases[] = {
+        {"enabled renderer", true, true, true, true},
+        {"disabled renderer, the filter's mesh", true, false, true, true},
+        {"disabled renderer alone", false, false, true, false},
+        {"renderer of an inactive object alone", false, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go;
+        MeshRenderer& renderer = NewBox(go);
+        go->GetTransform().SetLocalScale(Vector3f(2, 1, 1));
+        go->GetTransform().SetPosition(Vector3f(7, 0, 0));
+        if (!c.filter)
+            DestroyObjectWithComponents(go->QueryComponent<MeshFilter>(), true);
+        renderer.SetEnabled(c.enabled);
+        if (!c.active)
+            go->Deactivate();
+        AABB bounds;
+        EXPECT_EQ(c.fits, CalculateColliderFitBounds(*go, bounds)) << c.name;
+        if (c.fits)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(box.m_Center[axis], bounds.m_Center[axis], 1e-4f) << c.name;
+                EXPECT_NEAR(box.m_Extent[axis], bounds.m_Extent[axis], 1e-4f) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(MeshRendering, FilterHandsItsMeshToRenderersAddedLater)

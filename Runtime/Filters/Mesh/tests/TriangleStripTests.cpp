@@ -1,10 +1,12 @@
+// The strip header comes first: it must compile on its own.
+#include "Runtime/Filters/Mesh/TriangleStrips.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "Runtime/Filters/Mesh/TriangleStrips.h"
 #include "Runtime/Filters/Mesh/TriangleStripper.h"
 
 namespace
