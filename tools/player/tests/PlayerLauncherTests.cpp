@@ -433,9 +433,10 @@ TEST_F(PlayerLauncherTest, TheDemoTimelineTapsTheRedAndTheGreenButton)
 
 // The sample screen's controls (SampleControls), stored with the level. A person opens the
 // language menu and picks the second language, ticks the second radio box and flicks the
-// clipped list up. The block font draws each letter as a white bar, so a label's right end
-// tells its length: "English" 7 letters, "Francais" 8; "Hello" 5, "Bonjour" 7. A second run
-// in the same user folder starts in the chosen language.
+// clipped list up. The menu's caption and the greeting are words of the default face, so a
+// label's right end tells its width: "Francais" is wider than "English", "Bonjour" than
+// "Hello", and the strokes leave most of a label's box dark. A second run in the same user
+// folder starts in the chosen language.
 TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSampleList)
 {
 	std::string timeline = Timeline(
@@ -456,14 +457,25 @@ TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSamp
 		int w = 0, h = 0;
 		std::vector<uint8_t> rgba;
 		const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
-		// The rightmost light pixel of a row of the top right, or -1.
+		bool Light(int x, int y) const { return At(x, y)[0] > 150 && At(x, y)[1] > 150 && At(x, y)[2] > 150; }
+		// The rightmost light pixel in the rows of a label of the top right, or -1.
 		int RightEnd(int y) const
 		{
 			int right = -1;
-			for (int x = 330; x < 480; ++x)
-				if (At(x, y)[0] > 150 && At(x, y)[1] > 150 && At(x, y)[2] > 150)
-					right = x;
+			for (int row = y - 10; row <= y + 10; ++row)
+				for (int x = 330; x < 480; ++x)
+					if (Light(x, row))
+						right = std::max(right, x);
 			return right;
+		}
+		// The light share of the label's box, from its left edge (x 340) to its right end.
+		double Fill(int y) const
+		{
+			int light = 0, all = 0;
+			for (int row = y - 6; row <= y + 6; ++row)
+				for (int x = 340; x <= RightEnd(y); ++x, ++all)
+					light += Light(x, row);
+			return all ? double(light) / all : 1;
 		}
 	};
 	auto load = [&](int present, Frame& f) {
@@ -476,9 +488,12 @@ TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSamp
 	ASSERT_TRUE(load(10, before));
 	ASSERT_TRUE(load(24, chosen));
 	ASSERT_TRUE(load(60, after));
-	const int letter = 12;   // a bar of 8 pixels and 4 of space, at two pixels a font pixel
-	EXPECT_EQ(before.RightEnd(captionRow) + letter, chosen.RightEnd(captionRow)) << "the caption shows the chosen language";
-	EXPECT_EQ(before.RightEnd(greetingRow) + 2 * letter, chosen.RightEnd(greetingRow)) << "the greeting follows it";
+	EXPECT_GT(before.RightEnd(captionRow), 380) << "English";
+	EXPECT_GT(chosen.RightEnd(captionRow), before.RightEnd(captionRow) + 4) << "the caption shows the chosen language";
+	EXPECT_GT(chosen.RightEnd(greetingRow), before.RightEnd(greetingRow) + 15) << "the greeting follows it";
+	for (const Frame* f : { &before, &chosen })
+		for (int row : { captionRow, greetingRow })
+			EXPECT_LT(f->Fill(row), 0.4) << "words, not boxes, in row " << row;
 
 	struct Probe
 	{
