@@ -29,5 +29,5 @@ player="$build/tools/player/orvex-player"
 # A fixed seed for the scripts' random numbers: every run shows the same frames.
 "$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" --random-seed 1 \
   --frame-count 900 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
-echo "$(($(wc -l < "$hits") - 1)) page views collected"
+echo "$(($(wc -l < "$hits") - 1)) page views collected (the game sends those it tracks after its start-up at its next start; they wait in $ORVEX_ANALYTICS_STORE)"
 echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out"
