@@ -904,11 +904,12 @@ TEST_F(PlayerLauncherTest, ARunsFramesNeverMixWithAnEarlierRuns)
 {
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "12" })) << output;
 	const int longer = CountFrames();
+	EXPECT_EQ(12 + 2, longer) << "the frames asked for and the first level's two presents before the first refresh";
 	std::ofstream(frames + "/notes.txt") << "kept";
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "3" })) << output;
 	EXPECT_NE(std::string::npos, output.find("orvex-player: removed " + std::to_string(longer) + " frames of an earlier run from "))
 		<< output;
-	EXPECT_LT(CountFrames(), longer);
+	EXPECT_EQ(3 + 2, CountFrames());
 	EXPECT_FALSE(fs::exists(frames + "/frame-00012.png"));
 	EXPECT_TRUE(fs::exists(frames + "/notes.txt")) << "only frame files are removed";
 }
