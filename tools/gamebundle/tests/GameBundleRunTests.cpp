@@ -75,11 +75,12 @@ TEST_F(GameBundleRun, TheBookShowsGotCharactersInTheirColoursAndTheRestAsSilhoue
     EXPECT_TRUE(frame.Shows(never[0], never[1], { 0, 0, 0 })) << frame.Text(never[0], never[1]);
 }
 
-// From a saved state with the tutorial done, today's once-a-day screen seen and a food on the
-// first room's table for half an hour: the title's start button leads to the hub (the rooms'
-// pictures in their colours, the open first room with its crowd bar), the first room's picture
-// into the room behind closed doors, and a drag of the left door slides both open on the
-// characters that arrived while the game was away.
+// From a saved state with the tutorial done, today's once-a-day screen seen and the first
+// room's quarter-hour food placed half an hour before the clock (eaten up by then): the
+// title's start button leads to the hub (the rooms' pictures in their colours, the open first
+// room with its crowd bar), the first room's picture into the room behind closed doors, and a
+// drag of the left door slides both open on the characters that arrived while the game was
+// away.
 TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsCharacters)
 {
     const long long clock = 1773144000;   // 2026-03-10 12:00 UTC
