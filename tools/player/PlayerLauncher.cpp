@@ -221,11 +221,14 @@ bool WriteAdCalls(const std::string& path)
 
 namespace
 {
-// Absolute and without "." or ".." steps or a trailing separator: the engine joins these
-// paths with its own and never resolves them against the working directory.
+// Absolute and without "." or ".." steps or a trailing separator. The engine's file layer
+// reads a relative path against a base folder of its own, the platform's stand-ins against
+// the working directory: only an absolute path names one folder for both.
 std::string AbsolutePath(const std::string& path)
 {
-	std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+	std::error_code failure;
+	std::filesystem::path made = std::filesystem::absolute(path, failure);
+	std::string absolute = (failure ? std::filesystem::path(path) : made).lexically_normal().string();
 	while (absolute.size() > 1 && absolute.back() == '/')
 		absolute.pop_back();
 	return absolute;
