@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tree and the game bundle, then plays the game headless from a prepared saved
 # state: the title, the hub and the first room, whose doors a drag slides open, then the
-# picture book from the header's tab. Every tenth frame is written as a PNG file.
+# picture book from the header's tab. Every tenth frame is written as a PNG file. Each run
+# starts from a fresh user folder; the launcher clears the frames folder of an earlier run's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/setup.sh"
@@ -10,8 +11,6 @@ cmake -S "$here" -B "$build" -G Ninja "$@"
 cmake --build "$build" --target orvex-player orvex_game_bundle orvex-analytics-collector
 out=${ORVEX_FRAMES_DIR:-$here/game-frames}
 user=${ORVEX_GAME_USER_FOLDER:-$build/GameBundle-user}
-mkdir -p "$out"
-rm -f "$out"/frame-*.png   # no frames left over from a longer run
 # The state's day and food times are read against this clock, in UTC.
 export TZ=UTC
 clock=1773144000   # 2026-03-10 12:00 UTC
@@ -27,7 +26,8 @@ for _ in $(seq 50); do grep -q '^analytics collector: ' "$hits" && break; sleep 
 export ORVEX_ANALYTICS_COLLECTOR=$(sed -n 's/^analytics collector: //p' "$hits")
 export ORVEX_ANALYTICS_STORE="$user/analytics.sqlite"
 player="$build/tools/player/orvex-player"
-"$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" \
+# A fixed seed for the scripts' random numbers: every run shows the same frames.
+"$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" --random-seed 1 \
   --frame-count 900 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
-echo "$(($(wc -l < "$hits") - 1)) page views collected"
+echo "$(($(wc -l < "$hits") - 1)) page views collected (the game sends those it tracks after its start-up at its next start; they wait in $ORVEX_ANALYTICS_STORE)"
 echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out"

@@ -9,8 +9,6 @@ cmake -S "$here" -B "$build" -G Ninja "$@"
 cmake --build "$build"
 cmake --build "$build" --target orvex_sample_bundle
 out=${ORVEX_FRAMES_DIR:-$here/frames}
-mkdir -p "$out"
-rm -f "$out"/frame-*.png   # no frames left over from a longer run
 "$build/tools/player/orvex-player" --bundle "$build/SampleBundle" --frames "$out" --frame-count 90 \
   --timeline "$here/tools/player/demo-timeline.txt"
 echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out"

@@ -1,5 +1,6 @@
 // orvex-kitfont <image.png> <records.cs> <class name> block
 // orvex-kitfont <image.png> <records.cs> <class name> <face file> <pixel height>
+// (the face file "default" is the kit's default face).
 // Writes a kit font: its glyph image as a PNG file and its records as C# source.
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
     std::string error;
     if (argc == 5 && std::string(argv[4]) == "block")
         font = BlockKitFont();
-    else if (argc != 6 || !RenderKitFont(argv[4], std::atoi(argv[5]), font, error))
+    else if (argc != 6 ||
+             !RenderKitFont(std::string(argv[4]) == "default" ? DefaultKitFontFace() : argv[4], std::atoi(argv[5]), font, error))
     {
         std::fprintf(stderr, "%s\n", error.empty() ? "a face needs a pixel height" : error.c_str());
         return 1;

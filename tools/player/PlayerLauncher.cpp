@@ -23,8 +23,10 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -217,93 +219,191 @@ bool WriteAdCalls(const std::string& path)
 }
 }
 
-bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error)
+namespace
+{
+// Absolute and without "." or ".." steps or a trailing separator. The engine's file layer
+// reads a relative path against a base folder of its own, the platform's stand-ins against
+// the working directory: only an absolute path names one folder for both.
+std::string AbsolutePath(const std::string& path)
+{
+	std::error_code failure;
+	std::filesystem::path made = std::filesystem::absolute(path, failure);
+	std::string absolute = (failure ? std::filesystem::path(path) : made).lexically_normal().string();
+	while (absolute.size() > 1 && absolute.back() == '/')
+		absolute.pop_back();
+	return absolute;
+}
+
+bool TakesNoValue(const std::string& option) { return option == "--help" || option == "--fail-on-errors"; }
+
+const char* const kValueOptions[] = { "--bundle", "--frames", "--user-folder", "--game-store", "--game-player",
+	"--game-player-alias", "--timeline", "--ad-calls", "--audio-output", "--gles", "--clock-start", "--random-seed",
+	"--frame-count", "--frame-step" };
+
+bool TakesValue(const std::string& option)
+{
+	return std::find(std::begin(kValueOptions), std::end(kValueOptions), option) != std::end(kValueOptions);
+}
+
+// Sets the option to its value; false with a message when the value does not fit.
+bool ApplyOption(const std::string& arg, const std::string& value, LauncherOptions& options, std::string& timelinePath,
+	std::string& error)
+{
+	if (arg == "--bundle")
+		options.bundle = AbsolutePath(value);
+	else if (arg == "--frames")
+		options.framesFolder = AbsolutePath(value);
+	else if (arg == "--user-folder")
+		options.userFolder = AbsolutePath(value);
+	else if (arg == "--game-store")
+		options.gameStore = AbsolutePath(value);
+	else if (arg == "--game-player")
+		options.gamePlayerID = value;
+	else if (arg == "--game-player-alias")
+		options.gamePlayerAlias = value;
+	else if (arg == "--timeline")
+		timelinePath = value;
+	else if (arg == "--ad-calls")
+		options.adCallsPath = AbsolutePath(value);
+	else if (arg == "--audio-output")
+	{
+		bool wav = value.rfind("wav:", 0) == 0 && value.size() > 4;
+		bool wavPerFrame = value.rfind("wav-per-frame:", 0) == 0 && value.size() > 14;
+		if (value != "none" && value != "openal" && !wav && !wavPerFrame)
+		{
+			error = "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>";
+			return false;
+		}
+		size_t file = wav ? 4 : wavPerFrame ? 14 : value.size();
+		options.audioOutput = file < value.size() ? value.substr(0, file) + AbsolutePath(value.substr(file)) : value;
+	}
+	else if (arg == "--gles")
+	{
+		if (value != "1" && value != "2")
+		{
+			error = "--gles takes 1 or 2";
+			return false;
+		}
+		options.glesAPI = value[0] - '0';
+	}
+	else if (arg == "--clock-start")
+	{
+		char* end = nullptr;
+		options.clockStart = std::strtod(value.c_str(), &end);
+		if (value.empty() || *end || !std::isfinite(options.clockStart))
+		{
+			error = "--clock-start takes a moment in Unix seconds";
+			return false;
+		}
+		options.clockStartSet = true;
+	}
+	else if (arg == "--random-seed")
+	{
+		char* end = nullptr;
+		unsigned long seed = std::strtoul(value.c_str(), &end, 10);
+		if (value.empty() || *end || value[0] == '-' || seed > 0xffffffffUL)
+		{
+			error = "--random-seed takes a number from 0 to 4294967295";
+			return false;
+		}
+		options.randomSeed = (unsigned)seed;
+		options.randomSeedSet = true;
+	}
+	else
+	{
+		char* end = nullptr;
+		long count = std::strtol(value.c_str(), &end, 10);
+		if (value.empty() || *end || count < 1 || count > 1000000)
+		{
+			error = arg + " takes a number from 1";
+			return false;
+		}
+		(arg == "--frame-count" ? options.frameCount : options.frameStep) = (int)count;
+	}
+	return true;
+}
+
+// Lines of a timeline that plays only in part: events past the run's last frame are never
+// delivered, and an event listed after a later frame's still plays in frame order.
+std::string TimelineWarnings(const std::vector<TimelineEvent>& timeline, int frameCount)
+{
+	std::string warnings;
+	int latest = 0, late = 0, firstLate = 0;
+	for (const TimelineEvent& e : timeline)
+	{
+		if (e.frame < latest)
+			warnings += "timeline line " + std::to_string(e.line) + ": frame " + std::to_string(e.frame) +
+				" comes after an event of frame " + std::to_string(latest) + "; events play in frame order\n";
+		latest = std::max(latest, e.frame);
+		if (e.frame > frameCount && late++ == 0)
+			firstLate = e.line;
+	}
+	if (late > 0)
+		warnings += late == 1 ? "1 timeline event (line " + std::to_string(firstLate) + ") comes after the last frame (" +
+				std::to_string(frameCount) + ") and is not played\n" :
+			std::to_string(late) + " timeline events from line " + std::to_string(firstLate) +
+				" on come after the last frame (" + std::to_string(frameCount) + ") and are not played\n";
+	return warnings;
+}
+}
+
+const char* LauncherUsage()
+{
+	return
+		"usage: orvex-player --bundle <folder> [options]\n"
+		"Plays a bundle headless: the application loop, the display's frames and a timeline of device events.\n"
+		"  --bundle <folder>          the bundle to play (a folder with Data/ inside)\n"
+		"  --frames <folder>          write every presented frame there as frame-NNNNN.png (numbered by present);\n"
+		"                             frame files of an earlier run in that folder are removed first\n"
+		"  --frame-count N            play N display frames (default 90), then terminate\n"
+		"  --frame-step K             write presents 1, 1+K, 1+2K, ... (default 1)\n"
+		"  --timeline <file>          device events to deliver, one a line (see tools/player/Timeline.h)\n"
+		"  --user-folder <folder>     preferences, documents and caches (default: <bundle>-user beside the bundle)\n"
+		"  --game-store <file>        the game service's store (default: Library/Preferences/gameservice.sqlite\n"
+		"                             in the user folder)\n"
+		"  --game-player <id>         the player signed in to the game service (default: $ORVEX_GAME_PLAYER)\n"
+		"  --game-player-alias <name> that player's alias (default: the ID)\n"
+		"  --audio-output <where>     none (default), openal, wav:<file> or wav-per-frame:<file>\n"
+		"  --gles 1|2                 only an OpenGL ES 1.x or 2.0 context (default: 2.0, else 1.x)\n"
+		"  --ad-calls <file>          write the advertising client's calls there at the end\n"
+		"  --clock-start <seconds>    start the game's clock at this moment (Unix seconds, UTC)\n"
+		"  --random-seed N            start the scripts' random numbers from N instead of the time\n"
+		"  --fail-on-errors           end with status 1 when the run logged an error\n"
+		"  --help                     print this and exit\n"
+		"Exit status: 0 after the frames, 1 after a failed start-up (or a logged error with --fail-on-errors),\n"
+		"2 for a wrong command line or a folder that is not a bundle.\n";
+}
+
+bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error,
+	std::string* warnings)
 {
 	std::string timelinePath;
 	for (int i = 1; i < argc; ++i)
 	{
 		std::string arg = argv[i];
-		if (i + 1 >= argc)
+		if (arg == "--help" || arg == "-h")
 		{
-			error = "missing value after " + arg;
-			return false;
+			options.helpRequested = true;
+			return true;
 		}
-		std::string value = argv[++i];
-		if (arg == "--bundle")
-			options.bundle = value;
-		else if (arg == "--frames")
-			options.framesFolder = value;
-		else if (arg == "--user-folder")
-			options.userFolder = value;
-		else if (arg == "--game-store")
-			options.gameStore = value;
-		else if (arg == "--game-player")
-			options.gamePlayerID = value;
-		else if (arg == "--game-player-alias")
-			options.gamePlayerAlias = value;
-		else if (arg == "--timeline")
-			timelinePath = value;
-		else if (arg == "--ad-calls")
-			options.adCallsPath = value;
-		else if (arg == "--audio-output")
+		if (arg == "--fail-on-errors")
 		{
-			bool wav = value.rfind("wav:", 0) == 0 && value.size() > 4;
-			bool wavPerFrame = value.rfind("wav-per-frame:", 0) == 0 && value.size() > 14;
-			if (value != "none" && value != "openal" && !wav && !wavPerFrame)
-			{
-				error = "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>";
-				return false;
-			}
-			options.audioOutput = value;
+			options.failOnErrors = true;
+			continue;
 		}
-		else if (arg == "--gles")
-		{
-			if (value != "1" && value != "2")
-			{
-				error = "--gles takes 1 or 2";
-				return false;
-			}
-			options.glesAPI = value[0] - '0';
-		}
-		else if (arg == "--clock-start")
-		{
-			char* end = nullptr;
-			options.clockStart = std::strtod(value.c_str(), &end);
-			if (value.empty() || *end || !std::isfinite(options.clockStart))
-			{
-				error = "--clock-start takes a moment in Unix seconds";
-				return false;
-			}
-			options.clockStartSet = true;
-		}
-		else if (arg == "--random-seed")
-		{
-			char* end = nullptr;
-			unsigned long seed = std::strtoul(value.c_str(), &end, 10);
-			if (value.empty() || *end || value[0] == '-' || seed > 0xffffffffUL)
-			{
-				error = "--random-seed takes a number from 0 to 4294967295";
-				return false;
-			}
-			options.randomSeed = (unsigned)seed;
-			options.randomSeedSet = true;
-		}
-		else if (arg == "--frame-count" || arg == "--frame-step")
-		{
-			char* end = nullptr;
-			long count = std::strtol(value.c_str(), &end, 10);
-			if (value.empty() || *end || count < 1 || count > 1000000)
-			{
-				error = arg + " takes a number from 1";
-				return false;
-			}
-			(arg == "--frame-count" ? options.frameCount : options.frameStep) = (int)count;
-		}
-		else
+		if (!TakesValue(arg))
 		{
 			error = "unknown option " + arg;
 			return false;
 		}
+		// No value starts with "--": "--frames --frame-count 10" lacks the frames folder.
+		if (i + 1 >= argc || (std::strncmp(argv[i + 1], "--", 2) == 0 && (TakesValue(argv[i + 1]) || TakesNoValue(argv[i + 1]))))
+		{
+			error = arg + " needs a value";
+			return false;
+		}
+		if (!ApplyOption(arg, argv[++i], options, timelinePath, error))
+			return false;
 	}
 	if (options.gamePlayerID.empty())
 		if (const char* player = std::getenv("ORVEX_GAME_PLAYER"))
@@ -313,8 +413,6 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 		error = "--bundle <folder> is required";
 		return false;
 	}
-	while (options.bundle.size() > 1 && options.bundle.back() == '/')
-		options.bundle.pop_back();
 	if (!timelinePath.empty())
 	{
 		std::ifstream in(timelinePath);
@@ -328,7 +426,51 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 		if (!ParseTimeline(text.str(), options.timeline, error))
 			return false;
 	}
+	if (warnings)
+		*warnings = TimelineWarnings(options.timeline, options.frameCount);
 	return true;
+}
+
+namespace
+{
+std::atomic<int> gLoggedErrors { 0 };
+
+// Errors, failed assertions and script exceptions, from any thread.
+void CountLoggedError(LogType type, const char*, va_list)
+{
+	if (type == LogType_Error || type == LogType_Assert || type == LogType_Exception)
+		++gLoggedErrors;
+}
+
+bool IsFrameFileName(const std::string& name)
+{
+	return name.size() == 15 && name.compare(0, 6, "frame-") == 0 && name.compare(11, 4, ".png") == 0 &&
+		std::all_of(name.begin() + 6, name.begin() + 11, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Makes the frames folder and removes the frame files of an earlier run from it, so that the
+// folder holds this run's frames only (a shorter run would leave the longer one's tail).
+bool PrepareFramesFolder(const std::string& folder)
+{
+	if (!CreateFolderRecursive(folder))
+	{
+		std::fprintf(stderr, "orvex-player: cannot make the frames folder %s\n", folder.c_str());
+		return false;
+	}
+	std::error_code failure;
+	int removed = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
+		if (IsFrameFileName(entry.path().filename().string()) && std::filesystem::remove(entry.path(), failure))
+			++removed;
+	if (failure)
+	{
+		std::fprintf(stderr, "orvex-player: cannot clear the frames folder %s: %s\n", folder.c_str(), failure.message().c_str());
+		return false;
+	}
+	if (removed > 0)
+		std::printf("orvex-player: removed %d frames of an earlier run from %s\n", removed, folder.c_str());
+	return true;
+}
 }
 
 int RunPlayer(const LauncherOptions& options)
@@ -338,13 +480,21 @@ int RunPlayer(const LauncherOptions& options)
 		std::fprintf(stderr, "orvex-player: no bundle folder at %s\n", options.bundle.c_str());
 		return 2;
 	}
-	std::string userFolder = options.userFolder.empty() ? options.bundle + "-user" : options.userFolder;
-	if (!CreateFolderRecursive(userFolder + "/Documents") || !CreateFolderRecursive(userFolder + "/Library/Caches") ||
-		(!options.framesFolder.empty() && !CreateFolderRecursive(options.framesFolder)))
+	// Refused before anything is written: a user folder made beside any folder would be lost.
+	if (!IsDirectoryCreated(AppendPathName(options.bundle, "Data")))
 	{
-		std::fprintf(stderr, "orvex-player: cannot make the folders under %s\n", userFolder.c_str());
+		std::fprintf(stderr, "orvex-player: %s is not a bundle: it has no Data folder\n", options.bundle.c_str());
 		return 2;
 	}
+	// Beside the bundle, never inside it (the bundle path has no trailing separator).
+	std::string userFolder = options.userFolder.empty() ? options.bundle + "-user" : options.userFolder;
+	if (!CreateFolderRecursive(userFolder + "/Documents") || !CreateFolderRecursive(userFolder + "/Library/Caches"))
+	{
+		std::fprintf(stderr, "orvex-player: cannot make the folders of the user folder %s\n", userFolder.c_str());
+		return 2;
+	}
+	if (!options.framesFolder.empty() && !PrepareFramesFolder(options.framesFolder))
+		return 2;
 
 	std::string gameStore = options.gameStore.empty() ? userFolder + "/Library/Preferences/gameservice.sqlite" : options.gameStore;
 	if (!StartGameService(gameStore, options))
@@ -367,12 +517,11 @@ int RunPlayer(const LauncherOptions& options)
 	SetAudioOutputChoice(audio);
 	iPhoneSetRequestedGLESAPI(options.glesAPI);
 
-	// The application's folders (such as its data path) are only given for an absolute bundle.
-	const std::string bundle = std::filesystem::absolute(options.bundle).lexically_normal().string();
-	SetHostBundlePath(bundle);
+	SetHostBundlePath(options.bundle);
 	SetHostUserFolder(userFolder);
 	SetHostSystemVersion(UIDevice::CurrentDevice().systemVersion);
-	NSBundle::MainBundle().SetBundlePath(bundle);
+	NSBundle::MainBundle().SetBundlePath(options.bundle);
+	AddLogListener(&CountLoggedError);
 
 	ManualHostClock clock(GetTimeSinceStartup());
 	SetHostClock(&clock);
@@ -409,6 +558,11 @@ int RunPlayer(const LauncherOptions& options)
 	SetDefaultTimeManagerClock(nullptr);
 	SetHostClock(nullptr);
 	GKLocalGameService::Shared().Close();
+	// Scripts and CI tell a run that logged errors (a broken bundle plays an empty scene) by this line.
+	const int errors = gLoggedErrors.load();
+	std::printf("orvex-player: the run logged %d error%s\n", errors, errors == 1 ? "" : "s");
 	std::fflush(stdout);
-	return writeFailed ? 1 : status;
+	if (writeFailed || (status == 0 && options.failOnErrors && errors > 0))
+		return 1;
+	return status;
 }

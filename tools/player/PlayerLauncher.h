@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+// Every path is absolute from parsing on, so that nothing the engine does with it depends on
+// the working directory.
 struct LauncherOptions
 {
 	std::string bundle;
@@ -29,10 +31,19 @@ struct LauncherOptions
 	// --random-seed: the scripts' random numbers start from this seed instead of the time.
 	bool randomSeedSet = false;
 	unsigned randomSeed = 0;
+	// --fail-on-errors: a run that logged an error ends with status 1.
+	bool failOnErrors = false;
+	// --help: print the usage and play nothing.
+	bool helpRequested = false;
 };
 
-// Reads the command line; false with a message for a wrong one.
-bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error);
+// What every option does, as --help prints it.
+const char* LauncherUsage();
+
+// Reads the command line; false with a message for a wrong one. Warnings about a
+// timeline that plays only in part go to `warnings`, one a line.
+bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error,
+	std::string* warnings = nullptr);
 
 // Plays the device around the application: runs the application loop with the
 // shell's delegate for the given number of display frames (or until the

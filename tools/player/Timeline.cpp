@@ -111,6 +111,7 @@ bool ParseTimeline(const std::string& text, std::vector<TimelineEvent>& events, 
 			continue;
 		std::istringstream in(line);
 		TimelineEvent e;
+		e.line = number;
 		std::string why;
 		if (!ParseLine(in, e, why))
 		{

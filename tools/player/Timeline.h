@@ -19,6 +19,7 @@ struct TimelineEvent
 {
 	enum Kind { kTouch, kVanish, kAccel, kOrientation, kResign, kBecome, kBackground, kForeground, kMemory, kTerminate, kDevice, kClockSet, kClockAdvance };
 	int frame = 0;
+	int line = 0;   // of the timeline file, from 1
 	Kind kind = kTouch;
 	int touchID = 0;
 	int phase = 0;

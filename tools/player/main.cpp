@@ -9,20 +9,27 @@ void RegisterSampleAotModules();
 
 int main(int argc, char** argv)
 {
+	LauncherOptions options;
+	std::string error, warnings;
+	if (!ParseLauncherArguments(argc, argv, options, error, &warnings))
+	{
+		std::fprintf(stderr, "orvex-player: %s\n%s", error.c_str(), LauncherUsage());
+		return 2;
+	}
+	if (options.helpRequested)
+	{
+		std::fputs(LauncherUsage(), stdout);
+		return 0;
+	}
+	for (size_t at = 0, end; at < warnings.size(); at = end + 1)
+	{
+		end = warnings.find('\n', at);
+		std::fprintf(stderr, "orvex-player: %s\n", warnings.substr(at, end - at).c_str());
+	}
 	// Before anything can start the managed runtime: it runs ahead-of-time code only.
 	RegisterManagedModules(&RegisterSampleAotModules, kGameNativeEntryPoints, kGameNativeEntryPointCount);
 	static const int kRegistered = 1;
 	std::printf("-> registered mono modules %p\n", (const void*)&kRegistered);
 	std::fflush(stdout);
-
-	LauncherOptions options;
-	std::string error;
-	if (!ParseLauncherArguments(argc, argv, options, error))
-	{
-		std::fprintf(stderr, "orvex-player: %s\n"
-			"usage: orvex-player --bundle <folder> [--frames <folder>] [--frame-count N] [--frame-step K] [--timeline <file>] [--user-folder <folder>] [--game-store <file>] [--game-player <id>] [--game-player-alias <name>] [--audio-output none|openal|wav:<file>|wav-per-frame:<file>] [--gles 1|2] [--ad-calls <file>] [--clock-start <seconds>] [--random-seed N]\n",
-			error.c_str());
-		return 2;
-	}
 	return RunPlayer(options);
 }

@@ -20,7 +20,7 @@ public static class SampleControls
 
 	public static readonly Vector3 menuPosition = new Vector3(20, 380, 0);
 	public static readonly Vector3 greetingPosition = new Vector3(20, 320, 0);
-	public const int textScale = 20;
+	public const string wordsSpriteName = "words";
 
 	public static readonly Vector3 listCentre = new Vector3(220, -110, 0);
 	public static readonly Vector2 listFrameSize = new Vector2(160, 180);
@@ -29,6 +29,20 @@ public static class SampleControls
 	public const float rowTop = 55;
 	public const float rowStep = 50;
 	public static readonly Vector2 rowSize = new Vector2(120, 40);
+
+	// The font of the menu and the greeting, glyphs of the kit's default face (the name field
+	// keeps the block font, whose printed pixels its tests work out by hand).
+	public static UIBitmapFont WordsFont(GameObject root, UISpriteAtlas atlas)
+	{
+		GameObject fontObject = UIKitTools.CreateChild(root);
+		fontObject.name = "Words Font";
+		UIBitmapFont font = fontObject.AddComponent<UIBitmapFont>();
+		UIBitmapFontData data = SampleScreenWordsFontRecords.Data();
+		data.imageSpriteName = wordsSpriteName;
+		font.SetFontData(data);
+		font.SetAtlas(atlas);
+		return font;
+	}
 
 	// The localization object (a root of its own: it survives level loads) and the controls
 	// under the screen root.
@@ -70,9 +84,10 @@ public static class SampleControls
 		return widget;
 	}
 
+	// A screen pixel a font pixel.
 	static UITextWidget Label(GameObject go, UIBitmapFont font, string text)
 	{
-		go.transform.localScale = new Vector3(textScale, textScale, 1);
+		go.transform.localScale = new Vector3(font.GetSize(), font.GetSize(), 1);
 		UITextWidget label = go.AddComponent<UITextWidget>();
 		label.SetPivot(UIWidgetPivot.Left);
 		label.SetFont(font);
@@ -107,8 +122,8 @@ public static class SampleControls
 		list.captionLabel = caption;
 		list.backgroundName = "frame";
 		list.highlightName = "button-blue";
-		// The list's labels are snapped to a screen pixel a font pixel; the caption has two.
-		list.labelScale = 2;
+		// The list's labels are snapped to a screen pixel a font pixel, as the caption is.
+		list.labelScale = 1;
 		menu.AddComponent<UILanguageMenu>();
 		menu.AddComponent<UISoundFeedback>().clip = Resources.Load(clickPath, typeof(AudioClip)) as AudioClip;
 		// The caption is empty until the list learns its choice: the hit area is the menu's width.

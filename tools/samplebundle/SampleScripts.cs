@@ -64,6 +64,8 @@ public class SampleStageLayer : MonoBehaviour
     {
         layer = gameObject.AddComponent<tessmar.SwfStageCamera>();
         placed = false;
+        // The button's frame actions play its click through the movie player's sound manager.
+        tessmar.SwfSoundManager.CreateInstance();
     }
 
     void Update()

@@ -73,8 +73,8 @@ public static class SampleSpriteScreen
 				trigger.messageName = tapMessage;
 			}
 		}
-		UIBitmapFont font = SampleTextField.Build(root, atlas);
-		GameObject localization = SampleControls.Build(root, atlas, font);
+		SampleTextField.Build(root, atlas);
+		GameObject localization = SampleControls.Build(root, atlas, SampleControls.WordsFont(root, atlas));
 		return new GameObject[] { cameraObject, screen, localization };
 	}
 

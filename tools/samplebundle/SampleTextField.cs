@@ -13,8 +13,7 @@ public static class SampleTextField
 	public static readonly Vector3 typedPosition = new Vector3(-240, 0, 0);
 	public const float fieldWidth = 480;
 
-	// The screen's font, for the other labels.
-	public static UIBitmapFont Build(GameObject root, UISpriteAtlas atlas)
+	public static void Build(GameObject root, UISpriteAtlas atlas)
 	{
 		GameObject fontObject = UIKitTools.CreateChild(root);
 		fontObject.name = "Screen Font";
@@ -35,7 +34,6 @@ public static class SampleTextField
 		label.SetLineLimit(1);
 		field.AddComponent<UITextInput>();
 		field.AddComponent<SampleTypedText>().target = Label(root, font, "", typedPosition, Color.green);
-		return font;
 	}
 
 	static UITextWidget Label(GameObject parent, UIBitmapFont font, string text, Vector3 position, Color color)

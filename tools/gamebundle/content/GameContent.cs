@@ -21,6 +21,8 @@ public static class GameContent
 	public const string LoadingSymbol = "loading";
 	// The loading bar's 8 movie pixels of height show as 24 screen pixels.
 	public const float LoadingScale = 300;
+	// World units in front of the screens' roots; the widget camera stands at -10 and sees from 0.3.
+	public const float FaderDepth = -8;
 
 	// The widget root being built, its atlas and font.
 	static GameObject root;
@@ -119,6 +121,10 @@ public static class GameContent
 		movie.movieName = SharedMovie;
 		movie.symbolName = LoadingSymbol;
 		fader.AddComponent<ScreenFader>();
+		// Nearer the widget camera than any screen's widgets (a room's picture zooms in at 3000
+		// pixels in front of its strip), so that a fade covers the zoom instead of appearing
+		// behind it and then all at once.
+		fader.transform.position = new Vector3(0, 0, FaderDepth);
 		fader.active = true;
 		return fader;
 	}

@@ -3,6 +3,7 @@
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace gamebundletests;
 
@@ -75,11 +76,12 @@ TEST_F(GameBundleRun, TheBookShowsGotCharactersInTheirColoursAndTheRestAsSilhoue
     EXPECT_TRUE(frame.Shows(never[0], never[1], { 0, 0, 0 })) << frame.Text(never[0], never[1]);
 }
 
-// From a saved state with the tutorial done, today's once-a-day screen seen and a food on the
-// first room's table for half an hour: the title's start button leads to the hub (the rooms'
-// pictures in their colours, the open first room with its crowd bar), the first room's picture
-// into the room behind closed doors, and a drag of the left door slides both open on the
-// characters that arrived while the game was away.
+// From a saved state with the tutorial done, today's once-a-day screen seen and the first
+// room's quarter-hour food placed half an hour before the clock (eaten up by then): the
+// title's start button leads to the hub (the rooms' pictures in their colours, the open first
+// room with its crowd bar), the first room's picture into the room behind closed doors, and a
+// drag of the left door slides both open on the characters that arrived while the game was
+// away.
 TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsCharacters)
 {
     const long long clock = 1773144000;   // 2026-03-10 12:00 UTC
@@ -204,5 +206,57 @@ TEST_F(GameBundleRun, TheDaysFirstStartGivesAGiftAndATapReturnsToTheHub)
     ASSERT_TRUE(saved.ValueForKey("Money", money) && saved.ValueForKey("DailyScreenDate", day));
     EXPECT_GT(money.IntValue(), 0);
     EXPECT_EQ("20260310", day.stringValue);
+}
+// The demo of tools/run-game.sh (its saved state, clock, random seed, timeline and frames),
+// played twice: the frames repeat byte for byte, past the book's characters from frame 511
+// on. The hub after the title shows no unlock dialog (its buttons drawn over each other, as
+// it shrank at start), the room's fade covers its picture's zoom instead of turning white at
+// once, and the state's food lies on the table with its gauge half full.
+TEST_F(GameBundleRun, TheDemoRepeatsFrameForFrameWithItsFoodOnTheTableAndNoDialogOnTheHub)
+{
+    std::ifstream state(ORVEX_DEMO_STATE, std::ios::binary);
+    std::stringstream stateText;
+    stateText << state.rdbuf();
+    std::vector<std::vector<uint8_t>> firstRun;
+    for (int run = 0; run < 2; ++run)
+    {
+        fs::remove_all(UserFolder());
+        fs::create_directories(fs::path(UserFolder()) / "Library/Preferences");
+        std::ofstream(NSUserDefaults::StandardPathForUserFolder(UserFolder()), std::ios::binary) << stateText.str();
+        ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--clock-start", "1773144000", "--random-seed", "1",
+                                              "--frame-count", "900", "--frame-step", "10", "--timeline", ORVEX_DEMO_TIMELINE }))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+        EXPECT_NE(std::string::npos, output.find("orvex-player: the run logged 0 errors")) << output;
+        for (int present = 1; present <= 901; present += 10)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%05d.png", present);
+            std::ifstream in(Frames() + name, std::ios::binary);
+            ASSERT_TRUE(in) << name;
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (run == 0)
+                firstRun.push_back(bytes);
+            else
+                EXPECT_TRUE(bytes == firstRun[present / 10]) << name << " differs between two runs";
+        }
+    }
+
+    const gameart::Rgb white{ 255, 255, 255 };
+    // The dialog would span x 206-434, y 383-577 at its full size, right of the first room.
+    for (int present = 101; present <= 331; present += 10)
+        EXPECT_EQ(0, LoadFrame(present).Count(210, 390, 430, 570, white, 8)) << "a dialog on the hub in frame " << present;
+    const int hub = FindFrame(121, 331, 10, [](const Frame& f) { return f.Shows(100, 400, gameart::RoomColour(1)); });
+    EXPECT_NE(0, hub) << "no frame shows the hub";
+    // Between the tap on the first room (340) and the room: the fade covers the zoomed
+    // picture, so no frame jumps from the picture's colour to white.
+    for (int present = 351; present <= 371; present += 10)
+        EXPECT_FALSE(LoadFrame(present).Shows(100, 480, gameart::RoomColour(1), 4)) << "the zoom unfaded in frame " << present;
+
+    Frame room = LoadFrame(631);
+    const gameart::Rgb plate{ 247, 243, 247 }, gauge{ 247, 142, 49 }, gaugeBack{ 74, 77, 74 };
+    EXPECT_GT(room.Count(260, 495, 380, 550, plate, 10), 50) << "the food's plate on the table";
+    EXPECT_TRUE(room.Shows(200, 918, gauge, 12)) << "the food gauge's first half " << room.Text(200, 918);
+    EXPECT_TRUE(room.Shows(400, 918, gaugeBack, 12)) << "its second half, gone " << room.Text(400, 918);
 }
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,8 @@ protected:
 	int Run(const std::vector<std::string>& args, const char* player = ORVEX_PLAYER_PATH)
 	{
 		ChildResult result = RunInChild([&] {
+			if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0)
+				return 126;
 			if (gamePlayerEnvironment.empty())
 				unsetenv("ORVEX_GAME_PLAYER");
 			else
@@ -96,6 +100,7 @@ protected:
 	std::string frames;
 	std::string output;
 	std::string gamePlayerEnvironment;   // the child's ORVEX_GAME_PLAYER; empty: unset
+	std::string workingFolder;           // the child's working directory; empty: the test's
 };
 
 TEST_F(PlayerLauncherTest, PlaysTheSampleBundleThroughATimelineUntilItTerminates)
@@ -402,11 +407,37 @@ TEST_F(PlayerLauncherTest, TimelineTouchesTapDragAndDropTheSampleSpriteButtons)
 		EXPECT_TRUE(MovieFrames::Shows(last.At(edge.x, edge.y), 70, 70, 70)) << edge.what;
 }
 
+// tools/run-player.sh's timeline: its two fingers at frame 25 tap the red and the green
+// button (a move past the drag threshold would make both drags): red turns yellow, green
+// keeps its colour, blue is untouched.
+TEST_F(PlayerLauncherTest, TheDemoTimelineTapsTheRedAndTheGreenButton)
+{
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "40", "--timeline", ORVEX_SAMPLE_DEMO_TIMELINE })) << output;
+	MovieFrames f(frames);
+	struct Expected
+	{
+		int present, red, green;
+	};
+	// The buttons' centres in pixels from the top left: red (120, 810), green (520, 810).
+	for (const Expected& e : { Expected{ 22, 0xe63c3c, 0x3cc85a }, Expected{ 40, 0xf0d23c, 0x3cc85a } })
+	{
+		ASSERT_TRUE(f.Load(e.present)) << e.present;
+		const uint8_t* red = f.Pixel(120, 810);
+		const uint8_t* green = f.Pixel(520, 810);
+		EXPECT_TRUE(MovieFrames::Shows(red, e.red >> 16, (e.red >> 8) & 255, e.red & 255))
+			<< e.present << ": " << int(red[0]) << ", " << int(red[1]) << ", " << int(red[2]);
+		EXPECT_TRUE(MovieFrames::Shows(green, e.green >> 16, (e.green >> 8) & 255, e.green & 255))
+			<< e.present << ": " << int(green[0]) << ", " << int(green[1]) << ", " << int(green[2]);
+		EXPECT_TRUE(MovieFrames::Shows(f.Pixel(320, 810), 0x3c, 0x5a, 0xe6)) << e.present << ": blue";
+	}
+}
+
 // The sample screen's controls (SampleControls), stored with the level. A person opens the
 // language menu and picks the second language, ticks the second radio box and flicks the
-// clipped list up. The block font draws each letter as a white bar, so a label's right end
-// tells its length: "English" 7 letters, "Francais" 8; "Hello" 5, "Bonjour" 7. A second run
-// in the same user folder starts in the chosen language.
+// clipped list up. The menu's caption and the greeting are words of the default face, so a
+// label's right end tells its width: "Francais" is wider than "English", "Bonjour" than
+// "Hello", and the strokes leave most of a label's box dark. A second run in the same user
+// folder starts in the chosen language.
 TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSampleList)
 {
 	std::string timeline = Timeline(
@@ -427,14 +458,25 @@ TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSamp
 		int w = 0, h = 0;
 		std::vector<uint8_t> rgba;
 		const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
-		// The rightmost light pixel of a row of the top right, or -1.
+		bool Light(int x, int y) const { return At(x, y)[0] > 150 && At(x, y)[1] > 150 && At(x, y)[2] > 150; }
+		// The rightmost light pixel in the rows of a label of the top right, or -1.
 		int RightEnd(int y) const
 		{
 			int right = -1;
-			for (int x = 330; x < 480; ++x)
-				if (At(x, y)[0] > 150 && At(x, y)[1] > 150 && At(x, y)[2] > 150)
-					right = x;
+			for (int row = y - 10; row <= y + 10; ++row)
+				for (int x = 330; x < 480; ++x)
+					if (Light(x, row))
+						right = std::max(right, x);
 			return right;
+		}
+		// The light share of the label's box, from its left edge (x 340) to its right end.
+		double Fill(int y) const
+		{
+			int light = 0, all = 0;
+			for (int row = y - 6; row <= y + 6; ++row)
+				for (int x = 340; x <= RightEnd(y); ++x, ++all)
+					light += Light(x, row);
+			return all ? double(light) / all : 1;
 		}
 	};
 	auto load = [&](int present, Frame& f) {
@@ -447,9 +489,12 @@ TEST_F(PlayerLauncherTest, TimelinePicksALanguageTicksARadioBoxAndScrollsTheSamp
 	ASSERT_TRUE(load(10, before));
 	ASSERT_TRUE(load(24, chosen));
 	ASSERT_TRUE(load(60, after));
-	const int letter = 12;   // a bar of 8 pixels and 4 of space, at two pixels a font pixel
-	EXPECT_EQ(before.RightEnd(captionRow) + letter, chosen.RightEnd(captionRow)) << "the caption shows the chosen language";
-	EXPECT_EQ(before.RightEnd(greetingRow) + 2 * letter, chosen.RightEnd(greetingRow)) << "the greeting follows it";
+	EXPECT_GT(before.RightEnd(captionRow), 380) << "English";
+	EXPECT_GT(chosen.RightEnd(captionRow), before.RightEnd(captionRow) + 4) << "the caption shows the chosen language";
+	EXPECT_GT(chosen.RightEnd(greetingRow), before.RightEnd(greetingRow) + 15) << "the greeting follows it";
+	for (const Frame* f : { &before, &chosen })
+		for (int row : { captionRow, greetingRow })
+			EXPECT_LT(f->Fill(row), 0.4) << "words, not boxes, in row " << row;
 
 	struct Probe
 	{
@@ -571,6 +616,7 @@ TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 	EXPECT_EQ(1u, Count("Sample button heard pointerDown"));
 	EXPECT_EQ(1u, Count("Sample button heard pointerClick"));
 	EXPECT_EQ(1u, Count("Sample button heard pointerOut")) << "only the face that the down frame replaced";
+	EXPECT_EQ(0u, Count("found no sound manager")) << "the click plays through the scene's sound manager\n" << output;
 
 	MovieFrames f(frames);
 	ASSERT_TRUE(f.Load(6));
@@ -760,6 +806,152 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	{
 		EXPECT_EQ(c.status, Run(c.args)) << c.args.back() << "\n" << output;
 		EXPECT_NE(std::string::npos, output.find(c.text)) << c.args.back() << "\n" << output;
+	}
+}
+
+// What a person who runs the launcher by hand reads when a command line or a folder is wrong;
+// nothing is written before the refusal.
+TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
+{
+	fs::create_directories(root / "NotABundle");
+	std::ofstream(root / "file") << "not a folder";
+	std::string late = Timeline("2 resign\n3 become\n40 memory\n");
+	struct Case
+	{
+		std::vector<std::string> args;
+		int status;
+		const char* text;
+	};
+	const Case cases[] = {
+		{ { "--bundle", (root / "NotABundle").string() }, 2, "NotABundle is not a bundle: it has no Data folder" },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frames", "--frame-count", "10" }, 2, "orvex-player: --frames needs a value\n" },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frame-count" }, 2, "orvex-player: --frame-count needs a value\n" },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string(), "--frames",
+			(root / "file" / "frames").string(), "--frame-count", "2" }, 2, "cannot make the frames folder " },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string(), "--frame-count", "5",
+			"--timeline", late }, 0, "orvex-player: 1 timeline event (line 3) comes after the last frame (5) and is not played\n" },
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ(c.status, Run(c.args)) << c.args[1] << "\n" << output;
+		EXPECT_NE(std::string::npos, output.find(c.text)) << output;
+	}
+	EXPECT_TRUE(fs::is_empty(root / "NotABundle"));
+	EXPECT_FALSE(fs::exists(root / "NotABundle-user"));
+
+	// --help says what every option does, and plays nothing.
+	ASSERT_EQ(0, Run({ "--help" })) << output;
+	for (const char* option : { "--bundle", "--frames", "--frame-count", "--frame-step", "--timeline", "--user-folder",
+			 "--game-store", "--game-player", "--game-player-alias", "--audio-output", "--gles", "--ad-calls",
+			 "--clock-start", "--random-seed", "--fail-on-errors", "--help" })
+		EXPECT_NE(std::string::npos, output.find(std::string("\n  ") + option + " ")) << option << "\n" << output;
+	EXPECT_EQ(std::string::npos, output.find("applicationDidFinishLaunching")) << output;
+}
+
+// Relative paths name the same folders for the whole run: the saved preferences there are
+// read and kept, and nothing is made inside the bundle.
+TEST_F(PlayerLauncherTest, RelativePathsReadAndKeepTheSavedState)
+{
+	const fs::path bundle = fs::path(ORVEX_TESTS_BUNDLES) / "PreferencesScriptBundle";
+	// A bundle folder of the test's own (its data the script bundle's), so that the working
+	// folder can be the bundle itself.
+	fs::create_directories(root / "Prefs");
+	fs::create_directory_symlink(bundle / "Data", root / "Prefs" / "Data");
+	fs::create_directories(root / "work");
+	struct Case
+	{
+		const char* name;
+		std::vector<std::string> args;
+		fs::path preferences;
+	};
+	const Case cases[] = {
+		{ "relative user folder", { "--bundle", bundle.string(), "--user-folder", "../saved" },
+		  root / "saved/Library/Preferences/orvex.userdefaults" },
+		{ "relative bundle, its default user folder", { "--bundle", "../Prefs" },
+		  root / "Prefs-user/Library/Preferences/orvex.userdefaults" },
+		{ "the working folder as the bundle", { "--bundle", "." }, root / "Prefs-user/Library/Preferences/orvex.userdefaults" },
+	};
+	const std::set<std::string> before = [&] {
+		std::set<std::string> names;
+		for (const auto& entry : fs::recursive_directory_iterator(bundle))
+			names.insert(entry.path().string());
+		return names;
+	}();
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		workingFolder = (root / (std::string(c.name) == "the working folder as the bundle" ? "Prefs" : "work")).string();
+		fs::remove_all(root / "saved");
+		fs::remove_all(root / "Prefs-user");
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--frame-count", "3" });
+		ASSERT_EQ(0, Run(args, ORVEX_COLLECTING_PLAYER_PATH)) << output;
+		EXPECT_NE(std::string::npos, output.find("Saved preferences")) << output;
+		EXPECT_TRUE(fs::is_regular_file(c.preferences)) << output;
+		ASSERT_EQ(0, Run(args, ORVEX_COLLECTING_PLAYER_PATH)) << output;
+		EXPECT_NE(std::string::npos, output.find("Read back runs=1 best=2.5 name=first run best as int=-1")) << output;
+		EXPECT_EQ(std::string::npos, output.find("Saved preferences")) << output;
+	}
+	std::set<std::string> after;
+	for (const auto& entry : fs::recursive_directory_iterator(bundle))
+		after.insert(entry.path().string());
+	EXPECT_EQ(before, after) << "the runs made nothing inside the bundle";
+	EXPECT_EQ(1, std::distance(fs::directory_iterator(root / "Prefs"), fs::directory_iterator())) << "only Data/ is in the bundle";
+}
+
+// A frames folder holds one run's frames: a shorter run after a longer one leaves none of
+// the longer one's.
+TEST_F(PlayerLauncherTest, ARunsFramesNeverMixWithAnEarlierRuns)
+{
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "12" })) << output;
+	const int longer = CountFrames();
+	EXPECT_EQ(12 + 2, longer) << "the frames asked for and the first level's two presents before the first refresh";
+	std::ofstream(frames + "/notes.txt") << "kept";
+	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "3" })) << output;
+	EXPECT_NE(std::string::npos, output.find("orvex-player: removed " + std::to_string(longer) + " frames of an earlier run from "))
+		<< output;
+	EXPECT_EQ(3 + 2, CountFrames());
+	EXPECT_FALSE(fs::exists(frames + "/frame-00012.png"));
+	EXPECT_TRUE(fs::exists(frames + "/notes.txt")) << "only frame files are removed";
+}
+
+// A broken bundle plays an empty scene; the closing line counts what it logged, and
+// --fail-on-errors makes the status tell.
+TEST_F(PlayerLauncherTest, TheLastLineCountsTheLoggedErrorsWhichCanFailTheRun)
+{
+	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE);
+	const fs::path broken = root / "Broken";
+	fs::create_directories(broken / "Data");
+	for (const auto& entry : fs::directory_iterator(sample / "Data"))
+		if (entry.path().filename() != "sharedassets0.assets")
+			fs::create_symlink(entry.path(), broken / "Data" / entry.path().filename());
+	{
+		std::ifstream in(sample / "Data" / "sharedassets0.assets", std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_GT(bytes.size(), 200u);
+		std::ofstream(broken / "Data" / "sharedassets0.assets", std::ios::binary).write(bytes.data(), bytes.size() / 3);
+	}
+	struct Case
+	{
+		std::string bundle;
+		std::vector<std::string> extra;
+		int status;
+		bool errors;
+	};
+	const Case cases[] = {
+		{ sample.string(), {}, 0, false },
+		{ sample.string(), { "--fail-on-errors" }, 0, false },
+		{ broken.string(), {}, 0, true },
+		{ broken.string(), { "--fail-on-errors" }, 1, true },
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<std::string> args = c.extra;
+		args.insert(args.end(), { "--frame-count", "4" });
+		EXPECT_EQ(c.status, RunBundle(ORVEX_PLAYER_PATH, c.bundle, args)) << c.bundle << "\n" << output;
+		const size_t line = output.rfind("orvex-player: the run logged ");
+		ASSERT_NE(std::string::npos, line) << output;
+		EXPECT_EQ(c.errors, output.compare(line, 32, "orvex-player: the run logged 0 e") != 0) << output.substr(line);
 	}
 }
 

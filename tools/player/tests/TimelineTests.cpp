@@ -1,6 +1,9 @@
 #include "tools/player/Timeline.h"
 #include "tools/player/PlayerLauncher.h"
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 TEST(TimelineTests, ReadsEveryKindOfEvent)
 {
@@ -69,7 +72,10 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--frames", "f" }, false, "--bundle <folder> is required" },
 		{ { "p", "--bundle", "b", "--frame-count", "0" }, false, "--frame-count takes a number from 1" },
 		{ { "p", "--bundle", "b", "--fast", "1" }, false, "unknown option --fast" },
-		{ { "p", "--bundle" }, false, "missing value after --bundle" },
+		{ { "p", "--bundle" }, false, "--bundle needs a value" },
+		{ { "p", "--bundle", "b", "--frames", "--frame-count", "10" }, false, "--frames needs a value" },
+		{ { "p", "--bundle", "b", "--timeline", "--fail-on-errors" }, false, "--timeline needs a value" },
+		{ { "p", "--bundle", "b", "--help", "now" }, true, "" },
 		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
 		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
@@ -86,10 +92,10 @@ TEST(TimelineTests, CommandLine)
 		std::string error;
 		EXPECT_EQ(c.ok, ParseLauncherArguments((int)c.args.size(), c.args.data(), options, error)) << error;
 		EXPECT_EQ(c.error, error);
-		if (c.ok)
+		if (c.ok && !options.helpRequested)
 		{
-			EXPECT_EQ("b", options.bundle);
-			EXPECT_EQ("f", options.framesFolder);
+			EXPECT_EQ(std::filesystem::current_path() / "b", options.bundle);
+			EXPECT_EQ(std::filesystem::current_path() / "f", options.framesFolder);
 			EXPECT_EQ(12, options.frameCount);
 			EXPECT_EQ("none", options.audioOutput);
 			EXPECT_EQ(0, options.glesAPI);
@@ -104,6 +110,10 @@ TEST(TimelineTests, CommandLine)
 	const char* wav[] = { "p", "--bundle", "b", "--audio-output", "wav:/tmp/mix.wav" };
 	EXPECT_TRUE(ParseLauncherArguments(5, wav, options, error)) << error;
 	EXPECT_EQ("wav:/tmp/mix.wav", options.audioOutput);
+	EXPECT_FALSE(options.failOnErrors);
+	const char* failing[] = { "p", "--fail-on-errors", "--bundle", "b" };
+	EXPECT_TRUE(ParseLauncherArguments(4, failing, options, error)) << error;
+	EXPECT_TRUE(options.failOnErrors);
 	const char* perFrame[] = { "p", "--bundle", "b", "--audio-output", "wav-per-frame:/tmp/mix.wav" };
 	EXPECT_TRUE(ParseLauncherArguments(5, perFrame, options, error)) << error;
 	EXPECT_EQ("wav-per-frame:/tmp/mix.wav", options.audioOutput);
@@ -115,4 +125,62 @@ TEST(TimelineTests, CommandLine)
 	EXPECT_TRUE(ParseLauncherArguments(5, clock, options, error)) << error;
 	EXPECT_TRUE(options.clockStartSet);
 	EXPECT_DOUBLE_EQ(-86400.5, options.clockStart);
+}
+
+// Paths are absolute as they are parsed, so that no later step reads them against another
+// folder; the default user folder then lies beside the bundle, also for "--bundle .".
+TEST(TimelineTests, CommandLinePathsAreAbsolute)
+{
+	const std::string here = std::filesystem::current_path().string();
+	const std::string parent = std::filesystem::current_path().parent_path().string();
+	struct Case { const char* option; const char* value; std::string LauncherOptions::*field; std::string expected; };
+	const Case cases[] = {
+		{ "--bundle", ".", &LauncherOptions::bundle, here },
+		{ "--bundle", "./", &LauncherOptions::bundle, here },
+		{ "--bundle", "..", &LauncherOptions::bundle, parent },
+		{ "--bundle", "x/../b/", &LauncherOptions::bundle, here + "/b" },
+		{ "--user-folder", "u", &LauncherOptions::userFolder, here + "/u" },
+		{ "--frames", "f/./g", &LauncherOptions::framesFolder, here + "/f/g" },
+		{ "--game-store", "s.sqlite", &LauncherOptions::gameStore, here + "/s.sqlite" },
+		{ "--ad-calls", "/tmp/calls", &LauncherOptions::adCallsPath, "/tmp/calls" },
+		{ "--audio-output", "wav:mix.wav", &LauncherOptions::audioOutput, "wav:" + here + "/mix.wav" },
+		{ "--audio-output", "wav-per-frame:m.wav", &LauncherOptions::audioOutput, "wav-per-frame:" + here + "/m.wav" },
+	};
+	for (const Case& c : cases)
+	{
+		LauncherOptions options;
+		std::string error;
+		const char* args[] = { "p", "--bundle", "b", c.option, c.value };
+		ASSERT_TRUE(ParseLauncherArguments(5, args, options, error)) << error;
+		EXPECT_EQ(c.expected, options.*c.field) << c.option << " " << c.value;
+	}
+}
+
+// A timeline that plays only in part is told, not dropped without a word.
+TEST(TimelineTests, TimelineEventsPastTheLastFrameOrOutOfOrderAreReported)
+{
+	const std::string path = (std::filesystem::temp_directory_path() /
+		("orvex-timeline-" + std::to_string(::getpid()) + ".txt")).string();
+	struct Case { const char* text; const char* frames; std::string warnings; };
+	const Case cases[] = {
+		{ "5 resign\n6 become\n", "10", "" },
+		{ "5 resign\n10 become\n", "10", "" },
+		{ "5 resign\n# late\n11 become\n12 memory\n", "10",
+		  "2 timeline events from line 3 on come after the last frame (10) and are not played\n" },
+		{ "5 resign\n90 become\n", "90", "" },
+		{ "8 resign\n5 become\n9 memory\n", "10",
+		  "timeline line 2: frame 5 comes after an event of frame 8; events play in frame order\n" },
+		{ "8 resign\n30 become\n", "20",
+		  "1 timeline event (line 2) comes after the last frame (20) and is not played\n" },
+	};
+	for (const Case& c : cases)
+	{
+		std::ofstream(path) << c.text;
+		LauncherOptions options;
+		std::string error, warnings;
+		const char* args[] = { "p", "--bundle", "b", "--timeline", path.c_str(), "--frame-count", c.frames };
+		ASSERT_TRUE(ParseLauncherArguments(7, args, options, error, &warnings)) << error;
+		EXPECT_EQ(c.warnings, warnings) << c.text;
+	}
+	std::filesystem::remove(path);
 }

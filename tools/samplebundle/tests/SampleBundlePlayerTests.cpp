@@ -267,7 +267,7 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
                                          "Mark", "Name Field", "Name Field Label", "Player", "Radio 1", "Radio 2", "Radio 3",
                                          "Radio Group", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Screen Camera", "Screen Font",
                                          "Screen Root", "Screen Root Label", "Scroll List", "Sprite Screen", "Stage Camera",
-                                         "Standing Walker", "Sun", "Tap Button", "Walker" }),
+                                         "Standing Walker", "Sun", "Tap Button", "Walker", "Words Font" }),
               GameObjectNames());
     ASSERT_NE(nullptr, FindGameObject("Player"));
     EXPECT_GT(FindGameObject("Player")->GetInstanceID(), 10000) << "loaded after the raised counter";
