@@ -9,23 +9,9 @@
 
 namespace
 {
-// Values spread over awkward fractions, the same on every machine (integer steps only).
-class Spread
-{
-public:
-    float Next(float low, float high)
-    {
-        m_State = m_State * 1103515245u + 12345u;
-        return low + float((m_State >> 8) % 100003u) / 100003.0F * (high - low);
-    }
-
-private:
-    uint32_t m_State = 11;
-};
-
 // Curves of one to many keys, some starting before 0, some with out-slopes unlike their
 // in-slopes, with rotations whose largest component is each of the four in turn.
-QuaternionCurve SpreadCurve(Spread& spread, int keyCount, float firstTime, bool distinctOutSlopes)
+QuaternionCurve SpreadCurve(GoldenSpread& spread, int keyCount, float firstTime, bool distinctOutSlopes)
 {
     QuaternionCurve record;
     record.path = "Root/Bone" + std::to_string(keyCount);
@@ -60,7 +46,7 @@ class CompressedClipStoredBytes : public AnimationTest
 // by earlier builds must keep loading, and new ones must read the same.
 TEST_F(CompressedClipStoredBytes, ClipWritesTheBytesOfEarlierBuilds)
 {
-    Spread spread;
+    GoldenSpread spread(11);
     AnimationClip& clip = NewClip("golden");
     clip.SetCompressed(true);
     clip.GetRotationCurves().push_back(SpreadCurve(spread, 1, 0.0F, false));

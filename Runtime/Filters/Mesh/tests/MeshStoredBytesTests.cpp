@@ -7,26 +7,12 @@
 
 namespace
 {
-// Values spread over awkward fractions, the same on every machine (integer steps only).
-class Spread
-{
-public:
-    float Next(float low, float high)
-    {
-        m_State = m_State * 1103515245u + 12345u;
-        return low + float((m_State >> 8) % 100003u) / 100003.0F * (high - low);
-    }
-
-private:
-    uint32_t m_State = 7;
-};
-
 // Every channel, a skin of one to four bones and two bind poses, with values whose
 // quantisation lands on many different rounding cases.
 Mesh& FillEveryChannel(Mesh& mesh)
 {
     const uint32_t count = 41;
-    Spread spread;
+    GoldenSpread spread(7);
     std::vector<Vector3f> positions, normals;
     std::vector<Vector2f> uv0, uv1;
     std::vector<Vector4f> tangents;
