@@ -9,9 +9,9 @@
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 
 // Meshes and animation curves store the integer and float forms differently, and files of both
-// kinds must keep loading: mesh streams align once, after m_BitSize, and expand floats in double
-// precision; curves align after m_Data as well and work with the range's reciprocal in single
-// precision.
+// kinds must keep loading as they were written: mesh streams align once, after m_BitSize, divide
+// by the range and expand in double precision; curves align after m_Data as well, and work with
+// the range's reciprocal in single precision both ways.
 struct MeshStreamForm
 {
     static constexpr bool kAlignsAfterData = false;
