@@ -1,5 +1,7 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 
+#include "Runtime/Utilities/ApplicationFolders.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -181,6 +183,22 @@ std::string GetUserDirectory(int directoryCode)
 std::string GetCachesFolder() { return GetUserDirectory(kUserDirectoryCaches); }
 std::string GetLibraryFolder() { return GetUserDirectory(kUserDirectoryLibrary); }
 std::string GetDocumentsFolder() { return GetUserDirectory(kUserDirectoryDocuments); }
+
+namespace
+{
+// The engine's utilities lie below this layer: they learn the application's folders from here.
+class HostApplicationFolders : public ApplicationFolderSource
+{
+public:
+    std::string GetBundlePathForData() const override { return ::GetBundlePathForData(); }
+    std::string GetCachesFolder() const override { return ::GetCachesFolder(); }
+    std::string GetDocumentsFolder() const override { return ::GetDocumentsFolder(); }
+};
+
+const HostApplicationFolders gHostApplicationFolders;
+[[maybe_unused]] const bool gHostApplicationFoldersInstalled =
+    (SetApplicationFolderSource(&gHostApplicationFolders), true);
+} // namespace
 
 const char* const kBackupExclusionAttribute = "user.com.apple.MobileBackup";
 

@@ -6,13 +6,13 @@
 #include <malloc.h>
 #include <new>
 
+#include "Runtime/Allocator/AllocatorReports.h"
 #include "Runtime/Allocator/DefaultAllocator.h"
 #include "Runtime/Allocator/DefaultAllocatorInline.h"
 #include "Runtime/Allocator/NewLabelAllocator.h"
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -109,7 +109,7 @@ void ReportUnknownPointer(const char* operation, const void* ptr)
 {
     char message[160];
     snprintf(message, sizeof(message), "Could not %s pointer %p: no allocator owns it", operation, ptr);
-    WriteLogEntry(message, 0, kSource, __LINE__, kMemoryError, 0, 0);
+    ReportMemoryError(message, kSource, __LINE__);
 }
 } // namespace
 
@@ -364,13 +364,13 @@ void MemoryManager::OutOfMemoryError(size_t size, int alignment, MemLabelId labe
         snprintf(part, sizeof(part), "Allocation happend at: Line:%d in %s\n", line, file ? file : "");
         report += part;
         AppendMemoryOverview(*this, report, label);
-        PrintToConsole("%s", report.c_str());
-        WriteLogEntry(report.c_str(), 0, kSource, __LINE__, kMemoryError, 0, 0);
+        PrintMemoryReport(report.c_str());
+        ReportMemoryError(report.c_str(), kSource, __LINE__);
     }
     catch (const std::bad_alloc&)
     {
         // Not even the report fits: say the least.
-        PrintToConsole("Could not allocate memory: System out of memory!\n");
+        PrintMemoryReport("Could not allocate memory: System out of memory!\n");
     }
 }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Allocator/AllocatorReports.h"
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -163,7 +163,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment)
         if (walk && !InBlock(walk))
             HeaderOf(walk)->previous = user;
         else
-            WriteLogEntry("Allocation no found in temp allocation list", 0, kSource, __LINE__, kMemoryError, 0, 0);
+            ReportMemoryError("Allocation no found in temp allocation list", kSource, __LINE__);
     }
     if (!IsFreed(user))
     {

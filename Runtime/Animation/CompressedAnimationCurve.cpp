@@ -83,7 +83,7 @@ void CompressQuaternionCurve(CompressedAnimationCurve& compressed, const Quatern
             for (int c = 0; c < 4; ++c)
                 slopes.push_back(curve.GetKey(i).outSlope[c]);
     }
-    PackFloatBitVector(compressed.m_Slopes, slopes.data(), (uint32_t)slopes.size(), kSlopeBits);
+    PackFloatBitVector(compressed.m_Slopes, slopes.data(), 1, sizeof(float), (uint32_t)slopes.size(), kSlopeBits, false);
 
     compressed.m_PreInfinity = curve.GetPreInfinityInternal();
     compressed.m_PostInfinity = curve.GetPostInfinityInternal();
@@ -105,7 +105,7 @@ bool DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, Quate
     std::vector<Quaternionf> values(n);
     UnpackQuaternionBitVector(compressed.m_Values, values.data());
     std::vector<float> slopes(compressed.m_Slopes.m_NumItems);
-    UnpackFloatBitVector(compressed.m_Slopes, slopes.data());
+    UnpackFloatBitVector(compressed.m_Slopes, slopes.data(), 1, sizeof(float));
     const bool withOutSlopes = compressed.m_Slopes.m_NumItems == 8 * (uint64_t)n;
 
     AnimationCurveQuat::Keys& keys = curve.GetKeys();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Animation/AnimationCurveRecords.h"
-#include "Runtime/Animation/PackedBitVector.h"
+#include "Runtime/Filters/Mesh/PackedBitVector.h"
 
 struct CompressedAnimationCurve
 {

@@ -28,6 +28,28 @@ std::vector<Collider*> CollidersOnActor(const pk::Actor& actor)
             colliders.push_back(collider);
     return colliders;
 }
+
+// The kit's calls that set an actor's pose, or move a kinematic one there.
+struct PoseCalls
+{
+    void (pk::Actor::*pose)(const pk::Pose&);
+    void (pk::Actor::*rotation)(const pk::Quat&);
+    void (pk::Actor::*position)(const pk::Vec3&);
+};
+const PoseCalls kSetPose = {&pk::Actor::setGlobalPose, &pk::Actor::setGlobalOrientationQuat, &pk::Actor::setGlobalPosition};
+const PoseCalls kMovePose = {&pk::Actor::moveGlobalPose, &pk::Actor::moveGlobalOrientationQuat,
+                             &pk::Actor::moveGlobalPosition};
+
+// The whole pose, else the rotation alone, else the position alone.
+void ApplyPose(pk::Actor& actor, const PoseCalls& calls, const pk::Pose& pose, bool full, bool rotation)
+{
+    if (full)
+        (actor.*calls.pose)(pose);
+    else if (rotation)
+        (actor.*calls.rotation)(pose.q);
+    else
+        (actor.*calls.position)(pose.p);
+}
 }
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
@@ -301,29 +323,12 @@ void Rigidbody::TransformChanged(int changeMask)
     {
         // An animated kinematic body (bit 16) reaches its pose by the target alone.
         if (!(changeMask & 16))
-        {
-            if (full)
-                m_Actor->setGlobalPose(pose);
-            else if (rotation)
-                m_Actor->setGlobalOrientationQuat(pose.q);
-            else
-                m_Actor->setGlobalPosition(pose.p);
-        }
-        if (full)
-            m_Actor->moveGlobalPose(pose);
-        else if (rotation)
-            m_Actor->moveGlobalOrientationQuat(pose.q);
-        else
-            m_Actor->moveGlobalPosition(pose.p);
+            ApplyPose(*m_Actor, kSetPose, pose, full, rotation);
+        ApplyPose(*m_Actor, kMovePose, pose, full, rotation);
         m_MovedByTransform = 1;
         return;
     }
-    if (full)
-        m_Actor->setGlobalPose(pose);
-    else if (rotation)
-        m_Actor->setGlobalOrientationQuat(pose.q);
-    else
-        m_Actor->setGlobalPosition(pose.p);
+    ApplyPose(*m_Actor, kSetPose, pose, full, rotation);
     FlagNoStepYet();
 }
 
@@ -445,58 +450,59 @@ Quaternionf Rigidbody::GetRotation() const
     return m_Actor ? FromKit(m_Actor->getGlobalOrientationQuat()) : Quaternionf::identity();
 }
 
-void Rigidbody::SetPosition(const Vector3f& position)
+template<class Place, class Sweep>
+void Rigidbody::PlaceActor(Place place, Sweep sweep)
 {
     if (m_Actor == nullptr)
         return;
     if (IsKinematicActor())
     {
-        m_Actor->setGlobalPosition(ToKit(position));
-        m_Actor->moveGlobalPosition(ToKit(position));
+        place(*m_Actor);
+        sweep(*m_Actor);
         m_MovedByTransform = 0;
         return;
     }
     FlagNoStepYet();
-    m_Actor->setGlobalPosition(ToKit(position));
+    place(*m_Actor);
+}
+
+void Rigidbody::SetPosition(const Vector3f& position)
+{
+    PlaceActor([&](pk::Actor& actor) { actor.setGlobalPosition(ToKit(position)); },
+               [&](pk::Actor& actor) { actor.moveGlobalPosition(ToKit(position)); });
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
 {
-    if (m_Actor == nullptr)
-        return;
-    if (IsKinematicActor())
-    {
-        m_Actor->setGlobalOrientationQuat(ToKit(rotation));
-        m_Actor->moveGlobalOrientationQuat(ToKit(rotation));
-        m_MovedByTransform = 0;
-        return;
-    }
-    FlagNoStepYet();
-    m_Actor->setGlobalOrientationQuat(ToKit(rotation));
+    PlaceActor([&](pk::Actor& actor) { actor.setGlobalOrientationQuat(ToKit(rotation)); },
+               [&](pk::Actor& actor) { actor.moveGlobalOrientationQuat(ToKit(rotation)); });
+}
+
+template<class Push>
+void Rigidbody::PushActor(Push push)
+{
+    if (m_Actor && !IsKinematicActor())
+        push(*m_Actor);
 }
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
-    if (m_Actor && !IsKinematicActor())
-        m_Actor->addForce(ToKit(force), static_cast<pk::ForceMode>(mode), true);
+    PushActor([&](pk::Actor& actor) { actor.addForce(ToKit(force), static_cast<pk::ForceMode>(mode), true); });
 }
 
 void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 {
-    if (m_Actor && !IsKinematicActor())
-        m_Actor->addLocalForce(ToKit(force), static_cast<pk::ForceMode>(mode), true);
+    PushActor([&](pk::Actor& actor) { actor.addLocalForce(ToKit(force), static_cast<pk::ForceMode>(mode), true); });
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor && !IsKinematicActor())
-        m_Actor->addTorque(ToKit(torque), static_cast<pk::ForceMode>(mode), true);
+    PushActor([&](pk::Actor& actor) { actor.addTorque(ToKit(torque), static_cast<pk::ForceMode>(mode), true); });
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor && !IsKinematicActor())
-        m_Actor->addLocalTorque(ToKit(torque), static_cast<pk::ForceMode>(mode), true);
+    PushActor([&](pk::Actor& actor) { actor.addLocalTorque(ToKit(torque), static_cast<pk::ForceMode>(mode), true); });
 }
 
 bool Rigidbody::IsSleeping() const

@@ -79,6 +79,13 @@ public:
 private:
     bool IsKinematicActor() const { return m_Actor && m_Actor->readBodyFlag(pk::kBodyKinematic); }
     void FlagNoStepYet();
+    // Puts the actor where place(actor) sets it; a kinematic one is also moved there by sweep(actor)
+    // and stops counting as moved by its transform, a dynamic one waits for its first step.
+    template<class Place, class Sweep>
+    void PlaceActor(Place place, Sweep sweep);
+    // push(actor) acts on a dynamic actor only.
+    template<class Push>
+    void PushActor(Push push);
 
     float m_Mass;
     float m_Drag;

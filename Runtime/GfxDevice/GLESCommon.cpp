@@ -103,6 +103,11 @@ void TextureUnitBaseGLES::SetTransform(int mode, bool identity, const float tran
 		std::copy(transform, transform + 16, matrix.m_Data);
 }
 
+int SupportedRTFormatOrDefault(int format)
+{
+	return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format] ? format : 0;
+}
+
 GfxDeviceGLESCommon::GfxDeviceGLESCommon()
 	: m_DynamicVBO(nullptr), m_ActiveTextureUnit(-1), m_TexGenPositionMask(0), m_TexGenNormalMask(0)
 {

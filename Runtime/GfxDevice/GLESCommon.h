@@ -142,6 +142,9 @@ struct ImmediateGeometryGLES
 	}
 };
 
+// The render-texture format when the caps support it, else the default (0).
+int SupportedRTFormatOrDefault(int format);
+
 class GfxDeviceGLESCommon : public GfxDevice
 {
 public:
@@ -320,4 +323,33 @@ protected:
 	int m_ActiveTextureUnit;
 	// Bit n: unit n generates coordinates from positions / from normals.
 	unsigned m_TexGenPositionMask, m_TexGenNormalMask;
+};
+
+// What both back ends keep for immediate mode and set the same way: the geometry being recorded in
+// their own vertex layout, drawn by the back end's ImmediateEnd once flushLimit vertices are
+// exceeded at the start of a whole primitive.
+template<class Vertex>
+class GfxDeviceGLESImmediate : public GfxDeviceGLESCommon
+{
+public:
+	explicit GfxDeviceGLESImmediate(size_t flushLimit) : m_FlushLimit(flushLimit) {}
+
+	void ImmediateBegin(int primitiveType) override { m_Immediate.Begin(primitiveType); }
+	void ImmediateVertex(float x, float y, float z) override
+	{
+		if (m_Immediate.ShouldFlushBefore(m_FlushLimit))
+		{
+			ImmediateEnd();
+			ImmediateBegin(m_Immediate.mode);
+		}
+		m_Immediate.AddVertex(x, y, z);
+	}
+	void ImmediateNormal(float x, float y, float z) override { m_Immediate.SetNormal(x, y, z); }
+	void ImmediateColor(float r, float g, float b, float a) override { m_Immediate.SetColor(r, g, b, a); }
+
+protected:
+	ImmediateGeometryGLES<Vertex> m_Immediate;
+
+private:
+	size_t m_FlushLimit;
 };

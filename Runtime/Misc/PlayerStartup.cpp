@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Platform/SystemInfo/SystemInfo.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -241,7 +242,7 @@ bool InitializeEngineGraphics()
     if (gGraphicsInitialized)
         return true;
     PrintToConsole("Initialize engine version: %s\n", kOrvexVersion);
-    CreateJobScheduler();
+    CreateJobScheduler(GetProcessorCount());
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.InitializeShaderLibrary();
     Object::CallInitializeClasses();

@@ -1,13 +1,14 @@
 #include "Runtime/Threads/JobScheduler.h"
 
-#include "Platform/SystemInfo/SystemInfo.h"
 #include "Runtime/Threads/MemoryBarrier.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Threads/ThreadReports.h"
 
 #include <sched.h>
 
+#include <algorithm>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -160,7 +161,7 @@ JobScheduler::JobGroupID JobScheduler::BeginGroup(int16_t priority)
         group.free.store(false, std::memory_order_release);
         return i;
     }
-    ErrorString("JobScheduler: too many job groups");
+    ReportThreadFailure("JobScheduler: too many job groups", __FILE__, __LINE__);
     return -1;
 }
 
@@ -175,7 +176,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunc func, void* userData, v
     // group is reported the same way on every device.
     if (!IsValidGroup(groupID) || m_Groups[groupID].free.load(std::memory_order_acquire))
     {
-        ErrorString("Invalid job group ID");
+        ReportThreadFailure("Invalid job group ID", __FILE__, __LINE__);
         return false;
     }
     if (m_WorkerCount <= 0)
@@ -568,7 +569,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
 {
     if (!IsValidGroup(groupID))
     {
-        ErrorString("Invalid job group ID");
+        ReportThreadFailure("Invalid job group ID", __FILE__, __LINE__);
         return;
     }
 
@@ -634,9 +635,11 @@ void JobScheduler::Shutdown()
     m_GroupCount = 0;
 }
 
-void CreateJobScheduler()
+void CreateJobScheduler(int processorCount)
 {
-    gJobScheduler = new JobScheduler(GetProcessorCount() - 1, kJobGroupCount);
+    if (processorCount <= 0)
+        processorCount = std::max(1, int(std::thread::hardware_concurrency()));
+    gJobScheduler = new JobScheduler(processorCount - 1, kJobGroupCount);
 }
 
 JobScheduler& GetJobScheduler()

@@ -183,8 +183,9 @@ private:
     alignas(64) std::atomic<uint64_t> m_JobCosts[kJobCostSlots];
 };
 
-// The engine's single scheduler: processor count - 1 workers and 4 groups.
-void CreateJobScheduler();
+// The engine's single scheduler: processor count - 1 workers and 4 groups. Start-up hands in the
+// device's processor count; 0 asks the C++ library.
+void CreateJobScheduler(int processorCount = 0);
 JobScheduler& GetJobScheduler();
 // Null before CreateJobScheduler and after DestroyJobScheduler.
 JobScheduler* GetJobSchedulerPtr();

@@ -1,17 +1,18 @@
 #include "Runtime/Threads/Semaphore.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "Runtime/Threads/BlockingWait.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Threads/ThreadReports.h"
 
 namespace
 {
 void ReportSemaphoreFailure(const char* verb, int error)
 {
-    WriteLogEntryStr(Format("Failed to %s a semaphore (errno:%d)\n", verb, error), 0,
-                     "Runtime/Threads/Semaphore", __LINE__, kError, 0, 0);
+    char message[96];
+    std::snprintf(message, sizeof(message), "Failed to %s a semaphore (errno:%d)\n", verb, error);
+    ReportThreadFailure(message, "Runtime/Threads/Semaphore", __LINE__);
 }
 }
 

@@ -2,14 +2,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sched.h>
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/BlockingWait.h"
 #include "Runtime/Threads/MemoryBarrier.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Threads/ThreadReports.h"
 
 namespace
 {
@@ -28,7 +28,14 @@ struct MainThreadCapture
 
 void ReportThreadError(const char* message, int line)
 {
-    WriteLogEntry(message, 0, "Runtime/Threads/Thread", line, kError, 0, 0);
+    ReportThreadFailure(message, "Runtime/Threads/Thread", line);
+}
+
+void ReportThreadErrorCode(const char* format, int error, int line)
+{
+    char message[128];
+    std::snprintf(message, sizeof(message), format, error);
+    ReportThreadError(message, line);
 }
 } // namespace
 
@@ -77,8 +84,7 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
         // The entry never runs, so nobody else would clear the flag.
         m_Thread = 0;
         __atomic_store_n(&m_Running, false, __ATOMIC_RELEASE);
-        WriteLogEntryStr(Format("Failed to create a thread (error:%d)", result), 0,
-                         "Runtime/Threads/Thread", __LINE__, kError, 0, 0);
+        ReportThreadErrorCode("Failed to create a thread (error:%d)", result, __LINE__);
         return false;
     }
 
@@ -147,8 +153,7 @@ void Thread::WaitForExit(bool requestQuit)
     {
         const int result = pthread_join(m_Thread, nullptr);
         if (result != 0)
-            WriteLogEntryStr(Format("Error joining threads: %d", result), 0, "Runtime/Threads/Thread",
-                             __LINE__, kError, 0, 0);
+            ReportThreadErrorCode("Error joining threads: %d", result, __LINE__);
         m_Thread = 0;
     }
     if (IsRunning())

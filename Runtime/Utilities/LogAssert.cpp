@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Allocator/AllocatorReports.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadReports.h"
 
 namespace
 {
@@ -75,6 +77,28 @@ void PrintEntry(int kind, const std::string& consoleText, int errorNum, const ch
             PrintToConsoleKind(kind, "%s (Filename: %s Line: %li)\n", consoleText.c_str(), file, lineNumber);
     }
 }
+
+void LogMemoryError(const char* message, const char* file, int line)
+{
+    WriteLogEntry(message, 0, file, line, kMemoryError, 0, 0);
+}
+
+void PrintMemoryText(const char* text)
+{
+    PrintToConsole("%s", text);
+}
+
+void LogThreadFailure(const char* message, const char* file, int line)
+{
+    WriteLogEntry(message, 0, file, line, kError, 0, 0);
+}
+
+// The allocator and the threads lie below this sink: it hands itself to them as the program starts.
+[[maybe_unused]] const bool gLowerLayersReportHere = [] {
+    SetAllocatorReporters(LogMemoryError, PrintMemoryText);
+    SetThreadFailureReporter(LogThreadFailure);
+    return true;
+}();
 } // namespace
 
 LogType LogModeToLogType(int mode)

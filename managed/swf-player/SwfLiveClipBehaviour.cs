@@ -51,12 +51,8 @@ namespace tessmar
                 SetUpStage();
             if (rootClip != null)
             {
-                bool advanced = false;
-                if (SwfStageParts.FrameDue(lastFrameTime, frameInterval))
-                {
-                    AdvanceFrame();
-                    advanced = true;
-                }
+                bool advanced = SwfStageParts.AdvanceIfDue(stage, frameTickEvent, addComponents, meshFilter, meshRenderer,
+                                                           meshSource, frameInterval, ref lastFrameTime);
                 if (!Application.isPlaying)
                     return;
                 if (advanced)
@@ -93,11 +89,7 @@ namespace tessmar
 
         public void LoadMovie(string name)
         {
-            SwfMovieReference reference;
-            rootClip = SwfStageParts.ReplaceRootClip(stage, rootClip, name, out reference);
-            movieName = reference.movieName;
-            symbolName = reference.symbolName;
-            startLabel = reference.startFrame;
+            rootClip = SwfStageParts.ReplaceRootClip(stage, rootClip, name, out movieName, out symbolName, out startLabel);
         }
 
         public int currentFrame { get { return rootClip.frameIndex + 1; } }

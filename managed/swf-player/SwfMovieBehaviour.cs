@@ -81,12 +81,8 @@ namespace tessmar
                 SetUpStage();
             if (rootClip != null)
             {
-                bool advanced = false;
-                if (SwfStageParts.FrameDue(lastFrameTime, frameInterval))
-                {
-                    AdvanceFrame();
-                    advanced = true;
-                }
+                bool advanced = SwfStageParts.AdvanceIfDue(stage, frameTickEvent, addComponents, meshFilter, meshRenderer,
+                                                           meshSource, frameInterval, ref lastFrameTime);
                 if (!Application.isPlaying)
                     return;
                 if (advanced)
@@ -106,11 +102,7 @@ namespace tessmar
         // The game's call to show another character: "movie|symbol|label".
         public void LoadMovie(string name)
         {
-            SwfMovieReference reference;
-            rootClip = SwfStageParts.ReplaceRootClip(stage, rootClip, name, out reference);
-            movieName = reference.movieName;
-            symbolName = reference.symbolName;
-            startLabel = reference.startFrame;
+            rootClip = SwfStageParts.ReplaceRootClip(stage, rootClip, name, out movieName, out symbolName, out startLabel);
         }
 
         public int currentFrame { get { return rootClip.frameIndex + 1; } }

@@ -119,7 +119,7 @@ namespace tessmar
         {
             if (pollInputEveryUpdate)
                 PollInput();
-            if (SwfStageParts.Now() > lastFrameTime + frameInterval)
+            if (SwfStageParts.FrameDue(lastFrameTime, frameInterval))
             {
                 if (!pollInputEveryUpdate)
                     PollInput();

@@ -56,13 +56,29 @@ namespace tessmar
         }
 
         // The old root leaves the stage; the new one is built from "movie|symbol|label".
-        public static SwfRootClip ReplaceRootClip(DisplayStage stage, SwfRootClip old, string name, out SwfMovieReference reference)
+        // A root clip for "movie|symbol|label" in place of the old one, and the three names.
+        public static SwfRootClip ReplaceRootClip(DisplayStage stage, SwfRootClip old, string name, out string movieName,
+                                                  out string symbolName, out string startLabel)
         {
             stage.DetachChild(old);
-            reference = new SwfMovieReference(name);
+            SwfMovieReference reference = new SwfMovieReference(name);
             SwfRootClip clip = new SwfRootClip(reference);
             stage.AttachChild(clip);
+            movieName = reference.movieName;
+            symbolName = reference.symbolName;
+            startLabel = reference.startFrame;
             return clip;
+        }
+
+        // Advances the stage a frame when one is due; answers whether it did.
+        public static bool AdvanceIfDue(DisplayStage stage, CEvent tick, bool addComponents, MeshFilter filter,
+                                        MeshRenderer renderer, SwfMeshSource source, double frameInterval,
+                                        ref double lastFrameTime)
+        {
+            if (!FrameDue(lastFrameTime, frameInterval))
+                return false;
+            lastFrameTime = Advance(stage, tick, addComponents, filter, renderer, source);
+            return true;
         }
 
         public static double Now() { return Time.realtimeSinceStartup; }

@@ -245,3 +245,25 @@ TEST_F(AnimationClipTest, NegativeKeysLogOnceWhenCompressed)
     ASSERT_NE(found, renames.end());
     EXPECT_EQ(found->second.count("m_UseCompression"), 1u);
 }
+
+// Single precision rounds log2(d + 1) down to a whole number for some large d (2^24 among them),
+// which would leave the time one bit short and read it back as 0.
+TEST_F(AnimationClipTest, LargeTimeStepsKeepEveryBit)
+{
+    struct Case
+    {
+        float secondTime;
+        uint32_t step;
+        int bitSize;
+    } cases[] = {{167772.16F, 1u << 24, 25}, {20971.52F, 1u << 21, 22}};
+    for (const Case& c : cases)
+    {
+        CompressedAnimationCurve compressed;
+        CompressQuaternionCurve(compressed, RotationRecord("p", {0.0F, c.secondTime}));
+        EXPECT_EQ(compressed.m_Times.m_BitSize, c.bitSize) << c.step;
+        EXPECT_EQ(Unpacked(compressed.m_Times), (std::vector<uint32_t>{0, c.step}));
+        QuaternionCurve back;
+        ASSERT_TRUE(DecompressQuaternionCurve(compressed, back));
+        EXPECT_EQ(back.curve.GetKey(1).time, (float)(c.step * 0.01)) << c.step;
+    }
+}

@@ -134,13 +134,9 @@ void ForwardRenderLoop::DrawItems(bool sRGBWrite)
     std::vector<RenderObjectData>& list = *m_List;
 
     SetNoShadowsKeywords();
-    RenderableWalk walk;
-    int currentQueue = m_Loop.m_QueueStart;
-    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+    PassItemDraw draw(m_Loop.m_QueueStart);
     ForwardDrawState previous;
-    device.SetSRGBWrite(sRGBWrite);
-    int reused = 0;
-    const ChannelAssigns* channels = nullptr;
+    BeginDraw(sRGBWrite);
 
     for (const RenderPassItem& item : m_Items)
     {
@@ -148,37 +144,18 @@ void ForwardRenderLoop::DrawItems(bool sRGBWrite)
         const RenderObjectRecord& record = m_Records[item.objectIndex];
         const ForwardLightRecord& lights = GetForwardLightRecord(m_Lights, record.lightOffset);
         const VisibleNode& node = *entry.visibleNode;
-        if (entry.queue > currentQueue)
-        {
-            m_Batch.Flush();
-            walk.CallBelow(entry.queue);
-            currentQueue = entry.queue;
-            reused = 0;
-        }
+        EnterQueue(draw, entry.queue, false);
         ForwardDrawState state;
         state.Fill(entry, record, item);
         state.lightMode = int((item.data >> 8) & 0xFF);
         state.lights = &lights;
 
         bool multi = (item.data & kForwardMultiPass) != 0;
-        if ((entry.staticBatchIndex == 0 && multi) || state.lightMode == Tintscape::kLightModeForwardAdd ||
-            !ForwardRenderStateEquals(state, previous))
-        {
-            m_Batch.Flush();
-            previous = state;
-            reused = 0;
-        }
-        else
-            ++reused;
-
-        SetAmbientForDraw(settings);
-        SetLODFade(device, record.lodFade, record.invScale);
-        if (node.renderer->ApplyPropertyBlock(*entry.material, {}))
-        {
-            m_Batch.Flush();
-            previous.material = nullptr;
-            reused = 0;
-        }
+        JoinOrRestart(draw,
+                      (entry.staticBatchIndex == 0 && multi) || state.lightMode == Tintscape::kLightModeForwardAdd ||
+                          !ForwardRenderStateEquals(state, previous),
+                      state, previous);
+        ApplyRendererState(draw, entry, record, settings, previous);
 
         if (state.lightMode == Tintscape::kLightModeForwardAdd)
         {
@@ -194,7 +171,7 @@ void ForwardRenderLoop::DrawItems(bool sRGBWrite)
             }
             continue;
         }
-        if (reused <= 0)
+        if (draw.reused <= 0)
         {
             switch (state.lightMode)
             {
@@ -217,15 +194,14 @@ void ForwardRenderLoop::DrawItems(bool sRGBWrite)
                 break;
             default: break;
             }
-            channels = entry.material->SetPassWithShader(state.pass, entry.shader, state.subShader);
+            draw.channels = entry.material->SetPassWithShader(state.pass, entry.shader, state.subShader);
         }
-        AddToBatch(m_Batch, entry, channels);
+        AddToBatch(m_Batch, entry, draw.channels);
     }
     m_Batch.Flush();
     SetNoShadowsKeywords();
-    walk.CallRemaining(m_Loop.m_QueueStart, m_Loop.m_QueueEnd);
-    device.SetSRGBWrite(false);
-    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+    draw.walk.CallRemaining(m_Loop.m_QueueStart, m_Loop.m_QueueEnd);
+    EndDraw();
 }
 
 ForwardRenderLoop* CreateForwardRenderLoop(RenderLoop& loop)

@@ -48,6 +48,9 @@ struct PassItemBuildInputs
     LightmapSettings* lightmaps;
 };
 
+struct DrawStateCommon;
+struct PassItemDraw;
+
 // What a loop keeps from building its items to drawing them: the list, a record
 // per object, the light block with its scratch, the sorted items and the batcher.
 class PassItemLoop
@@ -57,6 +60,20 @@ public:
 
     // Empties what the last build kept and reads the scene's settings.
     PassItemBuildInputs BeginBuild(std::vector<RenderObjectData>& list);
+
+    // The loop's view and the sRGB write, set before the items draw and reset after.
+    void BeginDraw(bool sRGBWrite);
+    void EndDraw();
+    // The first item of a higher queue flushes the batch and calls the renderables below that
+    // queue; with keepsCombiners the ES 1.x combiner cache is off while they draw.
+    void EnterQueue(PassItemDraw& draw, int queue, bool keepsCombiners);
+    // A restart flushes the batch and makes the item's state the one later items compare with;
+    // otherwise the item reuses the pass set up before it.
+    template<class State>
+    void JoinOrRestart(PassItemDraw& draw, bool restart, const State& state, State& previous);
+    // The item's ambient and LOD fade, then its renderer's property block, which forces a fresh pass.
+    void ApplyRendererState(PassItemDraw& draw, const RenderObjectData& entry, const RenderObjectRecord& record,
+                            const RenderSettings* settings, DrawStateCommon& previous);
 
     RenderLoop& m_Loop;
     std::vector<RenderObjectData>* m_List = nullptr;
@@ -135,6 +152,31 @@ private:
     const RenderManager::Renderables* m_Renderables;
     RenderManager::Renderables::const_iterator m_Next;
 };
+
+// What a draw of the sorted items carries from item to item: where the walk over the renderables
+// stands, how many items in a row reused the pass set up for the first, and its channels.
+struct PassItemDraw
+{
+    explicit PassItemDraw(int firstQueue) : currentQueue(firstQueue) {}
+
+    RenderableWalk walk;
+    int currentQueue;
+    int reused = 0;
+    const ChannelAssigns* channels = nullptr;
+};
+
+template<class State>
+void PassItemLoop::JoinOrRestart(PassItemDraw& draw, bool restart, const State& state, State& previous)
+{
+    if (restart)
+    {
+        m_Batch.Flush();
+        previous = state;
+        draw.reused = 0;
+    }
+    else
+        ++draw.reused;
+}
 
 typedef bool (*PassItemLess)(const RenderPassItem& a, const RenderPassItem& b, const std::vector<RenderObjectData>& list);
 void SortPassItems(std::vector<RenderPassItem>& items, const std::vector<RenderObjectData>& list, PassItemLess less);

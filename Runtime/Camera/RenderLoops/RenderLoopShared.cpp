@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -210,6 +211,48 @@ PassItemBuildInputs PassItemLoop::BeginBuild(std::vector<RenderObjectData>& list
     RenderSettings* settings = GetRenderSettingsPtr();
     return PassItemBuildInputs{ GetPassOptionMask(), settings, settings ? settings->GetLightManager() : s_NoLights,
                                 GetLightmapSettingsPtr() };
+}
+
+void PassItemLoop::BeginDraw(bool sRGBWrite)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+    device.SetSRGBWrite(sRGBWrite);
+}
+
+void PassItemLoop::EndDraw()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetSRGBWrite(false);
+    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+}
+
+void PassItemLoop::EnterQueue(PassItemDraw& draw, int queue, bool keepsCombiners)
+{
+    if (queue <= draw.currentQueue)
+        return;
+    m_Batch.Flush();
+    if (keepsCombiners)
+        ClearCombinerCacheFlag();
+    draw.walk.CallBelow(queue);
+    if (keepsCombiners)
+        SetCombinerCacheFlag();
+    draw.currentQueue = queue;
+    draw.reused = 0;
+}
+
+void PassItemLoop::ApplyRendererState(PassItemDraw& draw, const RenderObjectData& entry,
+                                      const RenderObjectRecord& record, const RenderSettings* settings,
+                                      DrawStateCommon& previous)
+{
+    SetAmbientForDraw(settings);
+    SetLODFade(GetGfxDevice(), record.lodFade, record.invScale);
+    if (entry.visibleNode->renderer->ApplyPropertyBlock(*entry.material, {}))
+    {
+        m_Batch.Flush();
+        previous.material = nullptr;
+        draw.reused = 0;
+    }
 }
 
 void DrawStateCommon::Fill(const RenderObjectData& entry, const RenderObjectRecord& record, const RenderPassItem& item)

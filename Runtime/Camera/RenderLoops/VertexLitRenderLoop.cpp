@@ -96,30 +96,17 @@ void VertexLitRenderLoop::DrawItems(bool sRGBWrite)
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     std::vector<RenderObjectData>& list = *m_List;
 
-    RenderableWalk walk;
-    int currentQueue = m_Loop.m_QueueStart;
-    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
+    PassItemDraw draw(m_Loop.m_QueueStart);
     VertexLitDrawState previous;
-    device.SetSRGBWrite(sRGBWrite);
+    BeginDraw(sRGBWrite);
     SetCombinerCacheFlag();
-    int reused = 0;
-    const ChannelAssigns* channels = nullptr;
 
     for (const RenderPassItem& item : m_Items)
     {
         RenderObjectData& entry = list[item.objectIndex];
         const RenderObjectRecord& record = m_Records[item.objectIndex];
         const VertexLightList& lights = GetVertexLightList(m_Lights, record.lightOffset);
-        const VisibleNode& node = *entry.visibleNode;
-        if (entry.queue > currentQueue)
-        {
-            m_Batch.Flush();
-            ClearCombinerCacheFlag();
-            walk.CallBelow(entry.queue);
-            SetCombinerCacheFlag();
-            currentQueue = entry.queue;
-            reused = 0;
-        }
+        EnterQueue(draw, entry.queue, true);
         VertexLitDrawState state;
         state.Fill(entry, record, item);
         state.lights = &lights;
@@ -127,37 +114,22 @@ void VertexLitRenderLoop::DrawItems(bool sRGBWrite)
         if (state.lightmapIndex != previous.lightmapIndex)
             device.InvalidateCombinerCache();
         bool multi = (item.data & kVertexLitMultiPass) != 0;
-        if ((entry.staticBatchIndex == 0 && multi) || !VertexLitRenderStateEquals(state, previous))
-        {
-            m_Batch.Flush();
-            previous = state;
-            reused = 0;
-        }
-        else
-            ++reused;
-
+        JoinOrRestart(draw, (entry.staticBatchIndex == 0 && multi) || !VertexLitRenderStateEquals(state, previous),
+                      state, previous);
         device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
-        SetAmbientForDraw(settings);
-        SetLODFade(device, record.lodFade, record.invScale);
-        if (node.renderer->ApplyPropertyBlock(*entry.material, {}))
-        {
-            m_Batch.Flush();
-            previous.material = nullptr;
-            reused = 0;
-        }
-        if (reused <= 0)
+        ApplyRendererState(draw, entry, record, settings, previous);
+        if (draw.reused <= 0)
         {
             SetupLightmaps(lightmaps, entry.lightmapIndex, state.lightmapST, true);
             SetupVertexLights(lights.count, lights.GetLights());
-            channels = entry.material->SetPassWithShader(state.pass, entry.shader, state.subShader);
+            draw.channels = entry.material->SetPassWithShader(state.pass, entry.shader, state.subShader);
         }
-        AddToBatch(m_Batch, entry, channels);
+        AddToBatch(m_Batch, entry, draw.channels);
     }
     m_Batch.Flush();
     ClearCombinerCacheFlag();
-    device.SetSRGBWrite(false);
-    device.SetViewMatrix(m_Loop.m_ViewMatrix.GetPtr());
-    walk.CallRemaining(m_Loop.m_QueueStart, m_Loop.m_QueueEnd);
+    EndDraw();
+    draw.walk.CallRemaining(m_Loop.m_QueueStart, m_Loop.m_QueueEnd);
 }
 
 VertexLitRenderLoop* CreateVertexLitRenderLoop(RenderLoop& loop)

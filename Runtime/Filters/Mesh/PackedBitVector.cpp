@@ -72,6 +72,11 @@ int BitWidth(uint32_t value)
 // and would otherwise be bounded by nothing.
 const uint32_t kMaxPackedItems = 1u << 24;
 
+bool HoldsItems(uint32_t items, uint32_t bitSize, size_t bytes)
+{
+    return bitSize <= 32 && bytes >= PackedByteCount(items, bitSize);
+}
+
 bool ValidateCounts(const char* name, uint32_t items, uint32_t bitSize, size_t bytes)
 {
     if (items > kMaxPackedItems)
@@ -95,7 +100,43 @@ bool ValidateCounts(const char* name, uint32_t items, uint32_t bitSize, size_t b
     return true;
 }
 
-void PackUnsigned(PackedIntVector& vector, const uint32_t* values, uint32_t count, int bitSize)
+// How each stored form turns a float into its place within the range and back.
+template<class Form>
+struct FloatQuantiser;
+
+template<>
+struct FloatQuantiser<MeshStreamForm>
+{
+    static float Normalise(float offset, float range)
+    {
+        return range > 0.0F ? std::clamp(offset / range, 0.0F, 1.0F) : 0.0F;
+    }
+    FloatQuantiser(float range, float start, int bits)
+        : m_Scale(bits ? double(range) / MaxQuantum(bits) : 0.0), m_Start(start) {}
+    // With no bits there is nothing between the ends; every item is the start.
+    float Expand(uint32_t q) const { return float(q * m_Scale + m_Start); }
+    double m_Scale;
+    float m_Start;
+};
+
+template<>
+struct FloatQuantiser<CurveForm>
+{
+    static float Normalise(float offset, float range)
+    {
+        return std::clamp(offset * (1.0F / range), 0.0F, 1.0F);
+    }
+    FloatQuantiser(float range, float start, int bits)
+        : m_Divisor((1.0F / range) * float(uint32_t(MaxQuantum(bits)))), m_Start(start), m_Bits(bits) {}
+    // Zero-bit items carry no position inside the range: they all read as its start.
+    float Expand(uint32_t q) const { return m_Bits == 0 ? m_Start : float(q) / m_Divisor + m_Start; }
+    float m_Divisor;
+    float m_Start;
+    int m_Bits;
+};
+
+template<class Form>
+void PackUnsigned(PackedIntVectorOf<Form>& vector, const uint32_t* values, uint32_t count, int bitSize)
 {
     vector.m_NumItems = count;
     vector.m_BitSize = uint8_t(bitSize);
@@ -104,21 +145,28 @@ void PackUnsigned(PackedIntVector& vector, const uint32_t* values, uint32_t coun
     for (uint32_t i = 0; i < count; ++i)
         writer.Write(values[i], bitSize);
 }
-}
+} // namespace
 
 uint64_t PackedByteCount(uint64_t itemCount, uint32_t bitSize)
 {
     return (itemCount * bitSize + 7) / 8;
 }
 
-bool PackedFloatVector::Validate(const char* name) const
+template<class Form>
+bool PackedBitsOf<Form>::IsConsistent() const
+{
+    return HoldsItems(m_NumItems, m_BitSize, m_Data.size());
+}
+
+template<class Form>
+bool PackedBitsOf<Form>::Validate(const char* name) const
 {
     return ValidateCounts(name, m_NumItems, m_BitSize, m_Data.size());
 }
 
-bool PackedIntVector::Validate(const char* name) const
+bool PackedQuatVector::IsConsistent() const
 {
-    return ValidateCounts(name, m_NumItems, m_BitSize, m_Data.size());
+    return HoldsItems(m_NumItems, 32, m_Data.size());
 }
 
 bool PackedQuatVector::Validate(const char* name) const
@@ -126,7 +174,8 @@ bool PackedQuatVector::Validate(const char* name) const
     return ValidateCounts(name, m_NumItems, 32, m_Data.size());
 }
 
-void PackFloatBitVector(PackedFloatVector& vector, const float* values, int itemsPerElement, int elementStride,
+template<class Form>
+void PackFloatBitVector(PackedFloatVectorOf<Form>& vector, const float* values, int itemsPerElement, int elementStride,
                         uint32_t elementCount, int bitSize, bool widenByRange)
 {
     auto item = [&](uint32_t element, int k) {
@@ -157,29 +206,31 @@ void PackFloatBitVector(PackedFloatVector& vector, const float* values, int item
     for (uint32_t e = 0; e < elementCount; ++e)
         for (int k = 0; k < itemsPerElement; ++k)
         {
-            float x = range > 0.0F ? std::clamp((item(e, k) - start) / range, 0.0F, 1.0F) : 0.0F;
-            writer.Write(uint32_t(double(x) * MaxQuantum(bitSize)), bitSize);
+            float x = FloatQuantiser<Form>::Normalise(item(e, k) - start, range);
+            // A place that is not a number (every value equal, or infinite ones) packs to 0.
+            writer.Write(std::isnan(x) ? 0u : uint32_t(double(x) * MaxQuantum(bitSize)), bitSize);
         }
 }
 
-void UnpackFloatBitVector(const PackedFloatVector& vector, float* out, int itemsPerElement, int outStride,
+template<class Form>
+void UnpackFloatBitVector(const PackedFloatVectorOf<Form>& vector, float* out, int itemsPerElement, int outStride,
                           uint32_t firstItem, int elementCount)
 {
     uint32_t elements = elementCount < 0 ? vector.m_NumItems / uint32_t(itemsPerElement) : uint32_t(elementCount);
     int bits = vector.m_BitSize;
-    // With no bits there is nothing between the ends; every item is the start.
-    double scale = bits ? double(vector.m_Range) / MaxQuantum(bits) : 0.0;
+    const FloatQuantiser<Form> quantiser(vector.m_Range, vector.m_Start, bits);
     BitReader reader(vector.m_Data, uint64_t(firstItem) * bits);
     uint8_t* row = reinterpret_cast<uint8_t*>(out);
     for (uint32_t e = 0; e < elements; ++e, row += outStride)
     {
         float* element = reinterpret_cast<float*>(row);
         for (int k = 0; k < itemsPerElement; ++k)
-            element[k] = float(reader.Read(bits) * scale + vector.m_Start);
+            element[k] = quantiser.Expand(reader.Read(bits));
     }
 }
 
-void PackIntBitVector(PackedIntVector& vector, const uint32_t* values, uint32_t count)
+template<class Form>
+void PackIntBitVector(PackedIntVectorOf<Form>& vector, const uint32_t* values, uint32_t count)
 {
     uint32_t maximum = 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -187,20 +238,23 @@ void PackIntBitVector(PackedIntVector& vector, const uint32_t* values, uint32_t 
     PackUnsigned(vector, values, count, BitWidth(maximum));
 }
 
-void PackInt16BitVector(PackedIntVector& vector, const uint16_t* values, uint32_t count)
+template<class Form>
+void PackInt16BitVector(PackedIntVectorOf<Form>& vector, const uint16_t* values, uint32_t count)
 {
     std::vector<uint32_t> wide(values, values + count);
     PackIntBitVector(vector, wide.data(), count);
 }
 
-void UnpackIntBitVector(const PackedIntVector& vector, uint32_t* out)
+template<class Form>
+void UnpackIntBitVector(const PackedIntVectorOf<Form>& vector, uint32_t* out)
 {
     BitReader reader(vector.m_Data, 0);
     for (uint32_t i = 0; i < vector.m_NumItems; ++i)
         out[i] = reader.Read(vector.m_BitSize);
 }
 
-void UnpackInt16BitVector(const PackedIntVector& vector, uint16_t* out)
+template<class Form>
+void UnpackInt16BitVector(const PackedIntVectorOf<Form>& vector, uint16_t* out)
 {
     BitReader reader(vector.m_Data, 0);
     for (uint32_t i = 0; i < vector.m_NumItems; ++i)
@@ -209,21 +263,25 @@ void UnpackInt16BitVector(const PackedIntVector& vector, uint16_t* out)
 
 namespace
 {
-int LargestComponent(const float c[4])
+constexpr int kQuatHeaderBits = 3;
+
+// The component of largest absolute value; ties go to the earlier one.
+int LargestComponent(const Quaternionf& q)
 {
-    float ax = std::fabs(c[0]), ay = std::fabs(c[1]), az = std::fabs(c[2]), aw = std::fabs(c[3]);
-    if (aw > ax && aw > ay && aw > az)
-        return 3;
-    if (az > ax && az > ay)
-        return 2;
-    return ax >= ay ? 0 : 1;
+    int largest = 0;
+    for (int c = 1; c < 4; ++c)
+    {
+        if (std::fabs(q[c]) > std::fabs(q[largest]))
+            largest = c;
+    }
+    return largest;
 }
 
-int QuaternionComponentBits(int component, int picked)
+int QuatComponentBits(int omitted, int component)
 {
-    return component == (picked + 1) % 4 ? 9 : 10;
+    return component == ((omitted + 1) & 3) ? 9 : 10;
 }
-}
+} // namespace
 
 void PackQuaternionBitVector(PackedQuatVector& vector, const Quaternionf* values, uint32_t count)
 {
@@ -232,16 +290,16 @@ void PackQuaternionBitVector(PackedQuatVector& vector, const Quaternionf* values
     BitWriter writer(vector.m_Data);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const float c[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
-        int picked = LargestComponent(c);
-        writer.Write(uint32_t(picked + (c[picked] < 0.0F ? 4 : 0)), 3);
-        for (int k = 0; k < 4; ++k)
+        const Quaternionf& q = values[i];
+        int omitted = LargestComponent(q);
+        writer.Write(uint32_t(omitted) | (q[omitted] < 0.0F ? 4u : 0u), kQuatHeaderBits);
+        for (int c = 0; c < 4; ++c)
         {
-            if (k == picked)
+            if (c == omitted)
                 continue;
-            int bits = QuaternionComponentBits(k, picked);
-            double x = std::clamp((c[k] + 1.0) / 2.0, 0.0, 1.0);
-            writer.Write(uint32_t(x * MaxQuantum(bits)), bits);
+            int bits = QuatComponentBits(omitted, c);
+            float u = std::clamp((q[c] + 1.0F) * 0.5F, 0.0F, 1.0F) * float(MaxQuantum(bits));
+            writer.Write(uint32_t(u), bits);
         }
     }
 }
@@ -251,21 +309,34 @@ void UnpackQuaternionBitVector(const PackedQuatVector& vector, Quaternionf* out)
     BitReader reader(vector.m_Data, 0);
     for (uint32_t i = 0; i < vector.m_NumItems; ++i)
     {
-        uint32_t code = reader.Read(3);
-        int picked = int(code & 3);
-        float c[4] = {};
+        uint32_t header = reader.Read(kQuatHeaderBits);
+        int omitted = int(header & 3u);
+        Quaternionf q(0.0F, 0.0F, 0.0F, 0.0F);
         float sum = 0.0F;
-        for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 4; ++c)
         {
-            if (k == picked)
+            if (c == omitted)
                 continue;
-            int bits = QuaternionComponentBits(k, picked);
-            c[k] = float(reader.Read(bits) / (MaxQuantum(bits) / 2.0) - 1.0);
-            sum += c[k] * c[k];
+            int bits = QuatComponentBits(omitted, c);
+            q[c] = float(double(reader.Read(bits)) / (MaxQuantum(bits) * 0.5) - 1.0);
+            sum += q[c] * q[c];
         }
-        c[picked] = std::sqrt(std::max(0.0F, 1.0F - sum));
-        if (code & 4)
-            c[picked] = -c[picked];
-        out[i] = Quaternionf(c[0], c[1], c[2], c[3]);
+        // Corrupt data can leave more than 1; the square root then stays 0 instead of NaN.
+        q[omitted] = std::sqrt(std::max(0.0F, 1.0F - sum));
+        if (header & 4u)
+            q[omitted] = -q[omitted];
+        out[i] = q;
     }
 }
+
+// Both stored forms, and nothing else, use these.
+#define ORVEX_PACKED_FORM(Form)                                                                                      \
+    template struct PackedBitsOf<Form>;                                                                            \
+    template void PackFloatBitVector(PackedFloatVectorOf<Form>&, const float*, int, int, uint32_t, int, bool);     \
+    template void UnpackFloatBitVector(const PackedFloatVectorOf<Form>&, float*, int, int, uint32_t, int);         \
+    template void PackIntBitVector(PackedIntVectorOf<Form>&, const uint32_t*, uint32_t);                           \
+    template void PackInt16BitVector(PackedIntVectorOf<Form>&, const uint16_t*, uint32_t);                         \
+    template void UnpackIntBitVector(const PackedIntVectorOf<Form>&, uint32_t*);                                   \
+    template void UnpackInt16BitVector(const PackedIntVectorOf<Form>&, uint16_t*);
+ORVEX_PACKED_FORM(MeshStreamForm)
+ORVEX_PACKED_FORM(CurveForm)

@@ -90,7 +90,7 @@ void SetGLES1CombinerCacheFlag(bool enabled)
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-	: m_LastCombiners(nullptr), m_LastCombinerSheet(nullptr), m_RenderTextureFramebuffer(0)
+	: GfxDeviceGLESImmediate(kImmediateBatch - 1), m_LastCombiners(nullptr), m_LastCombinerSheet(nullptr), m_RenderTextureFramebuffer(0)
 {
 	FillQuadIndices(m_QuadIndices, kImmediateQuadCount);
 	m_Immediate.vertices.reserve(kImmediateBatch + 4);
@@ -734,36 +734,10 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
 
 int GfxDeviceGLES::GetDefaultRTFormat() const
 {
-	const int format = m_Targets.color ? m_Targets.color->format : GetCurrentColorSurfaceFormatES1();
-	return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format] ? format : 0;
+	return SupportedRTFormatOrDefault(m_Targets.color ? m_Targets.color->format : GetCurrentColorSurfaceFormatES1());
 }
 
 // --- Immediate mode ---
-
-void GfxDeviceGLES::ImmediateBegin(int primitiveType)
-{
-	m_Immediate.Begin(primitiveType);
-}
-
-void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
-{
-	if (m_Immediate.ShouldFlushBefore(kImmediateBatch - 1))
-	{
-		ImmediateEnd();
-		ImmediateBegin(m_Immediate.mode);
-	}
-	m_Immediate.AddVertex(x, y, z);
-}
-
-void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
-{
-	m_Immediate.SetNormal(x, y, z);
-}
-
-void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
-{
-	m_Immediate.SetColor(r, g, b, a);
-}
 
 void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float z)
 {

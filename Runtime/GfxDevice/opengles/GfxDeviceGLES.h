@@ -34,7 +34,7 @@ using TextureCombinersGLES = TextureCombinersRecordGLES;
 bool GetGLES1CombinerCacheFlag();
 void SetGLES1CombinerCacheFlag(bool enabled);
 
-class GfxDeviceGLES : public GfxDeviceGLESCommon
+class GfxDeviceGLES : public GfxDeviceGLESImmediate<ImmediateVertexGLES>
 {
 public:
 	enum { kMaxUnits = 8, kMaxLights = 8, kImmediateQuadCount = 256, kImmediateBatch = 252 };
@@ -95,12 +95,8 @@ public:
 		int format, int mipCount, bool firstUpload, int colorSpace) override;
 	void DeleteTexture(int textureID) override;
 
-	void ImmediateVertex(float x, float y, float z) override;
-	void ImmediateNormal(float x, float y, float z) override;
-	void ImmediateColor(float r, float g, float b, float a) override;
 	void ImmediateTexCoordAll(float x, float y, float z) override;
 	void ImmediateTexCoord(int unit, float x, float y, float z) override;
-	void ImmediateBegin(int primitiveType) override;
 	void ImmediateEnd() override;
 
 	void BeforeDrawCall(bool immediateMode) override;
@@ -135,6 +131,5 @@ private:
 	int m_FogEnabled;
 	unsigned m_RenderTextureFramebuffer;
 
-	ImmediateGeometryGLES<ImmediateVertexGLES> m_Immediate;
 	uint16_t m_QuadIndices[kImmediateQuadCount * 6];
 };

@@ -49,7 +49,7 @@ float ColumnLength(const Matrix4x4f& m)
 }
 
 GfxDeviceGLES20::GfxDeviceGLES20()
-	: m_CurrentProgram(nullptr), m_CurrentSubProgram(nullptr), m_CurrentProperties(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateQuadBuffer(0)
+	: GfxDeviceGLESImmediate(2043), m_CurrentProgram(nullptr), m_CurrentSubProgram(nullptr), m_CurrentProperties(nullptr), m_RenderTextureFramebuffer(0), m_ImmediateQuadBuffer(0)
 {
 	for (TextureUnitStateGLES20& unit : m_Units)
 	{
@@ -426,8 +426,7 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
 
 int GfxDeviceGLES20::GetDefaultRTFormat() const
 {
-	const int format = m_Targets.color ? m_Targets.color->format : GetCurrentColorSurfaceFormatES2();
-	return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format] ? format : 0;
+	return SupportedRTFormatOrDefault(m_Targets.color ? m_Targets.color->format : GetCurrentColorSurfaceFormatES2());
 }
 
 // --- Vertex buffers ---
@@ -452,31 +451,6 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 {
 	GfxDeviceGLESCommon::SetColor(color);
 	ImmediateColor(color[0], color[1], color[2], color[3]);
-}
-
-void GfxDeviceGLES20::ImmediateBegin(int primitiveType)
-{
-	m_Immediate.Begin(primitiveType);
-}
-
-void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
-{
-	if (m_Immediate.ShouldFlushBefore(2043))
-	{
-		ImmediateEnd();
-		ImmediateBegin(m_Immediate.mode);
-	}
-	m_Immediate.AddVertex(x, y, z);
-}
-
-void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
-{
-	m_Immediate.SetNormal(x, y, z);
-}
-
-void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
-{
-	m_Immediate.SetColor(r, g, b, a);
 }
 
 void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)

@@ -32,7 +32,7 @@ static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are uplo
 
 using TextureCombinersGLES20 = TextureCombinersRecordGLES;
 
-class GfxDeviceGLES20 : public GfxDeviceGLESCommon
+class GfxDeviceGLES20 : public GfxDeviceGLESImmediate<ImmediateVertexGLES20>
 {
 public:
 	enum { kMaxUnits = 8, kMaxLights = 4, kImmediateQuadCount = 2048 };
@@ -77,12 +77,8 @@ public:
 	int GetDefaultRTFormat() const override;
 	int GetDefaultHDRRTFormat() const override { return GetDefaultRTFormat(); }
 
-	void ImmediateVertex(float x, float y, float z) override;
-	void ImmediateNormal(float x, float y, float z) override;
-	void ImmediateColor(float r, float g, float b, float a) override;
 	void ImmediateTexCoordAll(float x, float y, float z) override;
 	void ImmediateTexCoord(int unit, float x, float y, float z) override;
-	void ImmediateBegin(int primitiveType) override;
 	void ImmediateEnd() override;
 	void SetColor(const float color[4]) override;
 
@@ -137,7 +133,6 @@ private:
 	MaterialPropertyBlock m_PropertyBlock;
 	unsigned m_RenderTextureFramebuffer;
 
-	ImmediateGeometryGLES<ImmediateVertexGLES20> m_Immediate;
 	std::vector<uint16_t> m_QuadIndices;
 	unsigned m_ImmediateQuadBuffer;
 };

@@ -203,10 +203,7 @@ public class UIBitmapFont : MonoBehaviour
 	public void SetLetterSpacing(int value)
 	{
 		UIBitmapFont f = Target();
-		if (f.letterSpacing == value)
-			return;
-		f.letterSpacing = value;
-		f.NotifyLabels();
+		f.ChangeAndNotify(ref f.letterSpacing, value);
 	}
 
 	public int GetLineSpacing() { return Target().lineSpacing; }
@@ -214,10 +211,16 @@ public class UIBitmapFont : MonoBehaviour
 	public void SetLineSpacing(int value)
 	{
 		UIBitmapFont f = Target();
-		if (f.lineSpacing == value)
+		f.ChangeAndNotify(ref f.lineSpacing, value);
+	}
+
+	// A changed spacing reaches every label that shows the font.
+	void ChangeAndNotify(ref int field, int value)
+	{
+		if (field == value)
 			return;
-		f.lineSpacing = value;
-		f.NotifyLabels();
+		field = value;
+		NotifyLabels();
 	}
 
 	public int GetSize()

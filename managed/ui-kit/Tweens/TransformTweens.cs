@@ -1,18 +1,23 @@
 using OrvexEngine;
 
-// Moves the object in its parent's space.
-public class PositionTween : UITweener
+// The tweens of the object's own transform, which they look up once.
+public abstract class UITransformTweener : UITweener
 {
 	Transform target;
-	public Vector3 from;
-	public Vector3 to;
 
-	Transform Target()
+	protected Transform Target()
 	{
 		if (target == null)
 			target = transform;
 		return target;
 	}
+}
+
+// Moves the object in its parent's space.
+public class PositionTween : UITransformTweener
+{
+	public Vector3 from;
+	public Vector3 to;
 
 	public Vector3 GetPosition() { return Target().localPosition; }
 
@@ -31,18 +36,10 @@ public class PositionTween : UITweener
 }
 
 // Turns the object between two sets of Euler angles (degrees) along the shortest arc.
-public class RotationTween : UITweener
+public class RotationTween : UITransformTweener
 {
-	Transform target;
 	public Vector3 from;
 	public Vector3 to;
-
-	Transform Target()
-	{
-		if (target == null)
-			target = transform;
-		return target;
-	}
 
 	public Quaternion GetRotation() { return Target().localRotation; }
 
@@ -64,20 +61,12 @@ public class RotationTween : UITweener
 }
 
 // Scales the object in its parent's space.
-public class ScaleTween : UITweener
+public class ScaleTween : UITransformTweener
 {
-	Transform target;
 	UITableLayout table;
 	public Vector3 from = Vector3.one;
 	public Vector3 to = Vector3.one;
 	public bool updateTable;
-
-	Transform Target()
-	{
-		if (target == null)
-			target = transform;
-		return target;
-	}
 
 	public Vector3 GetScale() { return Target().localScale; }
 

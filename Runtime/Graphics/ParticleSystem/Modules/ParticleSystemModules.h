@@ -181,68 +181,75 @@ private:
     bool EmitFromMesh(Vector3f& offset, Vector3f& direction, ColorRGBA32& color);
 };
 
-class VelocityModule : public ParticleSystemModule
+// The modules of one curve per axis, off by default.
+class AxisCurvesModule : public ParticleSystemModule
+{
+public:
+    AxisCurvesModule() : ParticleSystemModule(false) {}
+
+    MinMaxCurve x, y, z;
+
+    bool AxesOptimized() const { return x.isOptimized && y.isOptimized && z.isOptimized; }
+
+protected:
+    // The enabled flag, then the three curves.
+    template<class TransferFunction>
+    void TransferAxes(TransferFunction& transfer)
+    {
+        TransferBase(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+};
+
+class VelocityModule : public AxisCurvesModule
 {
 public:
     PARTICLE_MODULE_NAME(VelocityModule)
-    VelocityModule() : ParticleSystemModule(false) {}
 
-    MinMaxCurve x, y, z;
     bool inWorldSpace = false;
     RandomGenerator random;
 
-    bool SupportsProcedural() const override { return x.isOptimized && y.isOptimized && z.isOptimized; }
+    bool SupportsProcedural() const override { return AxesOptimized(); }
     void Update(ParticleUpdateContext& context, size_t first, size_t last);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferBase(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferAxes(transfer);
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Align();
     }
 };
 
-class ForceModule : public ParticleSystemModule
+class ForceModule : public AxisCurvesModule
 {
 public:
     PARTICLE_MODULE_NAME(ForceModule)
-    ForceModule() : ParticleSystemModule(false) {}
 
-    MinMaxCurve x, y, z;
     bool inWorldSpace = false;
     bool randomizePerFrame = false;
     RandomGenerator random;
 
-    bool SupportsProcedural() const override
-    {
-        return !randomizePerFrame && x.isOptimized && y.isOptimized && z.isOptimized;
-    }
+    bool SupportsProcedural() const override { return !randomizePerFrame && AxesOptimized(); }
     void Update(ParticleUpdateContext& context, size_t first, size_t last, float dt);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferBase(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferAxes(transfer);
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Transfer(randomizePerFrame, "randomizePerFrame");
         transfer.Align();
     }
 };
 
-class ClampVelocityModule : public ParticleSystemModule
+class ClampVelocityModule : public AxisCurvesModule
 {
 public:
     PARTICLE_MODULE_NAME(ClampVelocityModule)
-    ClampVelocityModule() : ParticleSystemModule(false) {}
 
-    MinMaxCurve x, y, z;
     MinMaxCurve magnitude;
     bool separateAxis = false;
     float dampen = 1.0F;
@@ -254,10 +261,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferBase(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferAxes(transfer);
         transfer.Transfer(magnitude, "magnitude");
         transfer.Transfer(separateAxis, "separateAxis");
         transfer.Align();
