@@ -1,6 +1,8 @@
-// One Animation driving 1000 transforms (a position and a rotation curve each), advanced and
-// sampled once per iteration, against evaluating the same curves in a plain loop that writes
-// into an array. "ratio" = sampled time / plain time.
+// One Animation driving 1000 transforms (a position and a rotation curve each), in the same run.
+// The engine advances its state by one 30 Hz frame, samples every bound curve at the state's
+// time and writes each local position and rotation into its transform. The plain loop
+// evaluates the same curves at the same wrapped time, normalises the rotations as the engine
+// does, and writes them into arrays. "ratio" = sampled time / plain time.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "bench/EngineLogGuard.h"
 
 namespace
 {
@@ -162,4 +165,4 @@ void BM_SampleThousandTransformsVsPlainCurveLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SampleThousandTransformsVsPlainCurveLoop)->UseManualTime();
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()
