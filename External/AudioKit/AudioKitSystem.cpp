@@ -864,11 +864,13 @@ void System::Impl::MixerLoop()
 namespace
 {
 // A decoded sample resampled linearly from the voice's position on, a frame at a time; the
-// format is fixed per loop so that no frame pays for the choice.
-template<int Format>
+// format, the looping and a mono or stereo layout (Channels 1 or 2; 0: any) are fixed per
+// loop so that no frame pays for the choice.
+template<int Format, bool Loop, int Channels>
 unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, float* out, unsigned int frames,
-                                double step, int channels, bool loop)
+                                double step, int runtimeChannels)
 {
+    const int channels = Channels > 0 ? Channels : runtimeChannels;
     const double len = double(length);
     const int kept = std::min(channels, 8);
     double position = voice.position_;
@@ -876,7 +878,7 @@ unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t leng
     for (; f < frames; f++)
     {
         double pos = position;
-        if (loop)
+        if constexpr (Loop)
         {
             // A position already inside the sample is its own remainder.
             if (!(pos >= 0 && pos < len))
@@ -884,14 +886,19 @@ unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t leng
                 pos = std::fmod(pos, len);
                 if (pos < 0)
                     pos += len;
+                // A remainder rounded up to the length, or a position that is not a number
+                // (a rate of NaN), would read outside the sample: it starts over.
+                if (!(pos >= 0 && pos < len))
+                    pos = 0;
             }
             position = pos;
         }
-        else if (pos >= len || pos < 0)
+        else if (!(pos >= 0 && pos < len))
             break;
-        uint64_t i0 = uint64_t(pos);
-        float frac = float(pos - double(i0));
-        uint64_t i1 = i0 + 1 < length ? i0 + 1 : (loop ? 0 : i0);
+        const int64_t whole = int64_t(pos);
+        uint64_t i0 = uint64_t(whole);
+        float frac = float(pos - double(whole));
+        uint64_t i1 = i0 + 1 < length ? i0 + 1 : (Loop ? 0 : i0);
         const size_t a = size_t(i0) * channels, b = size_t(i1) * channels;
         for (int k = 0; k < kept; k++)
         {
@@ -904,6 +911,25 @@ unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t leng
     voice.position_ = position;
     voice.framesPlayed += f;
     return f;
+}
+
+template<int Format>
+unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, float* out, unsigned int frames,
+                                double step, int channels, bool loop)
+{
+    if (loop)
+    {
+        if (channels == 1)
+            return RenderSampleFrames<Format, true, 1>(voice, data, length, out, frames, step, channels);
+        if (channels == 2)
+            return RenderSampleFrames<Format, true, 2>(voice, data, length, out, frames, step, channels);
+        return RenderSampleFrames<Format, true, 0>(voice, data, length, out, frames, step, channels);
+    }
+    if (channels == 1)
+        return RenderSampleFrames<Format, false, 1>(voice, data, length, out, frames, step, channels);
+    if (channels == 2)
+        return RenderSampleFrames<Format, false, 2>(voice, data, length, out, frames, step, channels);
+    return RenderSampleFrames<Format, false, 0>(voice, data, length, out, frames, step, channels);
 }
 }
 
@@ -1027,6 +1053,23 @@ float System::Impl::VoiceDistanceGain(Voice& voice, int index, float distance)
     return std::clamp(minDistance / (minDistance + rolloffScale * (d - minDistance)), 0.0f, 1.0f);
 }
 
+namespace
+{
+// One channel of a voice's rendered frames, scaled and panned onto the first two output channels.
+// The voice's scratch and the group's mix never overlap.
+void MixPanned(const float* __restrict source, int sourceStride, float gain, float left, float right,
+               float* __restrict mix, int mixStride, unsigned int frames)
+{
+    for (unsigned int f = 0; f < frames; f++)
+    {
+        const float sample = source[size_t(f) * sourceStride] * gain;
+        float* frame = mix + size_t(f) * mixStride;
+        frame[0] += sample * left;
+        frame[1] += sample * right;
+    }
+}
+}
+
 void System::Impl::MixVoice(int index, Voice& voice, unsigned int frames)
 {
     unsigned int offset = 0;
@@ -1112,15 +1155,7 @@ void System::Impl::MixVoice(int index, Voice& voice, unsigned int frames)
                     mix[size_t(f) * outChannels + c] += scratch[size_t(f) * channels + c] * gain;
         }
         else
-        {
-            for (unsigned int f = 0; f < rendered; f++)
-            {
-                float sample = scratch[size_t(f) * channels + c] * gain;
-                float* frame = mix + size_t(f) * outChannels;
-                frame[0] += sample * left;
-                frame[1] += sample * right;
-            }
-        }
+            MixPanned(scratch + c, channels, gain, left, right, mix, outChannels, rendered);
     }
     if (rendered < count)
         EndVoice(voice);
