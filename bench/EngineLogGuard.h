@@ -1,6 +1,7 @@
 #pragma once
-// A benchmark of a broken engine measures nothing: every error, assertion or exception the
-// engine logs while a benchmark program runs is kept, and the program then prints them and
+// A benchmark of a broken engine measures nothing: every error, warning (a script the engine
+// cannot run is reported as one), assertion or exception the engine logs while a benchmark
+// program runs is kept, and the program then prints them and
 // exits non-zero instead of printing a figure.
 //
 //   int main(...) { WatchEngineLog(); ...run...; if (EngineLoggedErrors()) return 1; ...figures... }
@@ -30,7 +31,7 @@ inline std::vector<std::string>& Errors()
 
 inline void Listen(LogType type, const char* format, va_list args)
 {
-    if (type != LogType_Error && type != LogType_Assert && type != LogType_Exception)
+    if (type == LogType_Log)
         return;
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
@@ -52,7 +53,7 @@ inline bool EngineLoggedErrors()
     std::lock_guard<std::mutex> guard(engine_log_guard::Lock());
     const std::vector<std::string>& errors = engine_log_guard::Errors();
     for (; printed < errors.size(); ++printed)
-        std::fprintf(stderr, "engine error during the benchmark: %s", errors[printed].c_str());
+        std::fprintf(stderr, "engine error or warning during the benchmark: %s", errors[printed].c_str());
     return !errors.empty();
 }
 
@@ -78,7 +79,7 @@ public:
     {
         if (!EngineLoggedErrors() && !m_RunFailed)
             return false;
-        std::fprintf(stderr, "FAILED: the engine logged errors or a run failed; no figure is printed\n");
+        std::fprintf(stderr, "FAILED: the engine logged errors or warnings, or a run failed; no figure is printed\n");
         return true;
     }
 

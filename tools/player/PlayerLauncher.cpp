@@ -223,6 +223,11 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 	for (int i = 1; i < argc; ++i)
 	{
 		std::string arg = argv[i];
+		if (arg == "--errors-fail")
+		{
+			options.errorsFail = true;
+			continue;
+		}
 		if (i + 1 >= argc)
 		{
 			error = "missing value after " + arg;

@@ -29,6 +29,9 @@ struct LauncherOptions
 	// --random-seed: the scripts' random numbers start from this seed instead of the time.
 	bool randomSeedSet = false;
 	unsigned randomSeed = 0;
+	// --errors-fail: a run in which the engine logged an error, warning, assertion or exception
+	// ends with status 3 (for benchmarks, which must not measure a broken engine).
+	bool errorsFail = false;
 };
 
 // Reads the command line; false with a message for a wrong one.

@@ -762,6 +762,23 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	}
 }
 
+// With --errors-fail a run in which the engine logs an error or a warning ends with status 3:
+// the sample plays cleanly, and the same level naming a script class its assembly lacks (the
+// engine warns that the script cannot run) does not.
+TEST_F(PlayerLauncherTest, ErrorsFailEndsARunWhoseEngineLoggedAnError)
+{
+	SampleBundleOptions missingScript;
+	missingScript.scriptClass = "NoSuchScript";
+	fs::path broken = root / "MissingScript";
+	ASSERT_TRUE(WriteSampleBundleData((broken / "Data").string(), missingScript));
+	fs::create_directory_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed", broken / "Data" / "Managed");
+
+	EXPECT_EQ(0, RunSample({ "--errors-fail", "--frame-count", "10" })) << output;
+	EXPECT_EQ(0, RunBundle(ORVEX_PLAYER_PATH, broken.string(), { "--frame-count", "10" })) << output;
+	EXPECT_EQ(3, RunBundle(ORVEX_PLAYER_PATH, broken.string(), { "--frame-count", "10", "--errors-fail" })) << output;
+	EXPECT_NE(std::string::npos, output.find("orvex-player: the engine logged ")) << output;
+}
+
 // Scripts that collect in Start and allocate 4 MB in every Update, while the
 // loading thread idles in its poll and the job workers wait for work, and in
 // the second game while the next level loads in the background.
