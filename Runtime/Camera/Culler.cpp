@@ -60,6 +60,8 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
     m_Candidates.clear();
 
     Scene* scene = GetScenePtr();
+    m_Scene = scene;
+    m_LODGroups = &GetLODGroupManager();
     if (scene && parameters.cullingMask != 0)
         scene->CullScene(parameters, &Culler::AddVisibleNode, this, intermediate);
 
@@ -103,13 +105,13 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
 bool Culler::AddVisibleNode(void* userData, const SceneNode& node, const AABB& bounds)
 {
     Culler& culler = *static_cast<Culler*>(userData);
-    int handle = node.intermediate ? -1 : GetScene().GetHandleOfNode(node);
+    int handle = node.intermediate ? -1 : culler.m_Scene->GetHandleOfNode(node);
     if (!node.intermediate && node.needsCullCallback)
     {
         culler.m_WillRenderObjects.push_back(node.renderer);
         culler.m_WillRenderHandles.push_back(handle);
     }
-    culler.m_Candidates.push_back({node.renderer, GetLODGroupManager().GetLODFade(node.lodGroup, node.lodIndexMask), handle});
+    culler.m_Candidates.push_back({node.renderer, culler.m_LODGroups->GetLODFade(node.lodGroup, node.lodIndexMask), handle});
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/Scene.h"
 
+class LODGroupManager;
+
 class Culler
 {
 public:
@@ -42,6 +44,9 @@ private:
         int handle;
     };
     std::vector<Candidate> m_Candidates;
+    // The scene and the LOD groups of the cull in progress, looked up once per cull.
+    Scene* m_Scene = nullptr;
+    LODGroupManager* m_LODGroups = nullptr;
     // The scene entry of each will-render renderer.
     std::vector<int> m_WillRenderHandles;
     bool m_InProgress;
