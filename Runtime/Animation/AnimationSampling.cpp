@@ -121,7 +121,9 @@ public:
         case kBindTransformRotation:
         {
             Quaternionf sample = static_cast<AnimationCurveQuat*>(curve)->EvaluateClamp(time);
-            m_Rotation += sample * (Dot(m_Rotation, sample) < 0.0F ? -weight : weight);
+            // Against the first sample the sum is still zero: the dot product is never negative.
+            const bool flip = m_Count > 1 && Dot(m_Rotation, sample) < 0.0F;
+            m_Rotation += sample * (flip ? -weight : weight);
             break;
         }
         case kBindTransformPosition:
