@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -195,7 +196,54 @@ struct System::Impl
 Channel* MakeChannelHandle(int systemSlot, int voiceIndex, uint32_t generation);
 System::Impl* SystemOfHandle(const Channel* channel, int* voiceIndex, uint32_t* generation);
 
-// Converts one frame of a PCM format to floats.
+// One sample of a format, as a float; a format known when compiled, for the mixer's inner loops.
+template<int Format>
+inline float SampleOf(const uint8_t* data, size_t index)
+{
+    if constexpr (Format == kFormatPCM8)
+        return int8_t(data[index]) * (1.0f / 128.0f);
+    else if constexpr (Format == kFormatPCM16)
+    {
+        int16_t v;
+        std::memcpy(&v, data + index * 2, 2);
+        return v * (1.0f / 32768.0f);
+    }
+    else if constexpr (Format == kFormatPCM24)
+    {
+        const uint8_t* p = data + index * 3;
+        int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+        return v * (1.0f / 8388608.0f);
+    }
+    else if constexpr (Format == kFormatPCM32)
+    {
+        int32_t v;
+        std::memcpy(&v, data + index * 4, 4);
+        return float(double(v) / 2147483648.0);
+    }
+    else if constexpr (Format == kFormatPCMFloat)
+    {
+        float v;
+        std::memcpy(&v, data + index * 4, 4);
+        return v;
+    }
+    else
+        return 0.0f;
+}
+
+inline float SampleAt(const uint8_t* data, int format, size_t index)
+{
+    switch (format)
+    {
+    case kFormatPCM8: return SampleOf<kFormatPCM8>(data, index);
+    case kFormatPCM16: return SampleOf<kFormatPCM16>(data, index);
+    case kFormatPCM24: return SampleOf<kFormatPCM24>(data, index);
+    case kFormatPCM32: return SampleOf<kFormatPCM32>(data, index);
+    case kFormatPCMFloat: return SampleOf<kFormatPCMFloat>(data, index);
+    default: return 0.0f;
+    }
+}
+
+// Converts frames of a PCM format to floats.
 void ConvertFrames(const uint8_t* data, int format, int channels, uint64_t firstFrame, unsigned int frames,
                    float* out);
 }

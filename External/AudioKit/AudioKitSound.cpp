@@ -12,24 +12,6 @@ namespace
 // The mixer handles up to eight channels per sound.
 const int kMaxChannels = 8;
 
-inline float SampleAt(const uint8_t* data, int format, size_t index)
-{
-    switch (format)
-    {
-    case kFormatPCM8: return int8_t(data[index]) * (1.0f / 128.0f);
-    case kFormatPCM16: { int16_t v; std::memcpy(&v, data + index * 2, 2); return v * (1.0f / 32768.0f); }
-    case kFormatPCM24:
-    {
-        const uint8_t* p = data + index * 3;
-        int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
-        return v * (1.0f / 8388608.0f);
-    }
-    case kFormatPCM32: { int32_t v; std::memcpy(&v, data + index * 4, 4); return float(double(v) / 2147483648.0); }
-    case kFormatPCMFloat: { float v; std::memcpy(&v, data + index * 4, 4); return v; }
-    default: return 0.0f;
-    }
-}
-
 // The samples of a user stream come from the PCM read callback in the sound's format.
 class UserStreamDecoder : public Decoder
 {

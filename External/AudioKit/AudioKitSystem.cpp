@@ -861,6 +861,78 @@ void System::Impl::MixerLoop()
     }
 }
 
+namespace
+{
+// A decoded sample resampled linearly from the voice's position on, a frame at a time; the
+// format, the looping and a mono or stereo layout (Channels 1 or 2; 0: any) are fixed per
+// loop so that no frame pays for the choice.
+template<int Format, bool Loop, int Channels>
+unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, float* out, unsigned int frames,
+                                double step, int runtimeChannels)
+{
+    const int channels = Channels > 0 ? Channels : runtimeChannels;
+    const double len = double(length);
+    const int kept = std::min(channels, 8);
+    double position = voice.position_;
+    unsigned int f = 0;
+    for (; f < frames; f++)
+    {
+        double pos = position;
+        if constexpr (Loop)
+        {
+            // A position already inside the sample is its own remainder.
+            if (!(pos >= 0 && pos < len))
+            {
+                pos = std::fmod(pos, len);
+                if (pos < 0)
+                    pos += len;
+                // A remainder rounded up to the length, or a position that is not a number
+                // (a rate of NaN), would read outside the sample: it starts over.
+                if (!(pos >= 0 && pos < len))
+                    pos = 0;
+            }
+            position = pos;
+        }
+        else if (!(pos >= 0 && pos < len))
+            break;
+        const int64_t whole = int64_t(pos);
+        uint64_t i0 = uint64_t(whole);
+        float frac = float(pos - double(whole));
+        uint64_t i1 = i0 + 1 < length ? i0 + 1 : (Loop ? 0 : i0);
+        const size_t a = size_t(i0) * channels, b = size_t(i1) * channels;
+        for (int k = 0; k < kept; k++)
+        {
+            const float sampleA = SampleOf<Format>(data, a + k);
+            const float sampleB = SampleOf<Format>(data, b + k);
+            out[f * channels + k] = sampleA + frac * (sampleB - sampleA);
+        }
+        position += step;
+    }
+    voice.position_ = position;
+    voice.framesPlayed += f;
+    return f;
+}
+
+template<int Format>
+unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, float* out, unsigned int frames,
+                                double step, int channels, bool loop)
+{
+    if (loop)
+    {
+        if (channels == 1)
+            return RenderSampleFrames<Format, true, 1>(voice, data, length, out, frames, step, channels);
+        if (channels == 2)
+            return RenderSampleFrames<Format, true, 2>(voice, data, length, out, frames, step, channels);
+        return RenderSampleFrames<Format, true, 0>(voice, data, length, out, frames, step, channels);
+    }
+    if (channels == 1)
+        return RenderSampleFrames<Format, false, 1>(voice, data, length, out, frames, step, channels);
+    if (channels == 2)
+        return RenderSampleFrames<Format, false, 2>(voice, data, length, out, frames, step, channels);
+    return RenderSampleFrames<Format, false, 0>(voice, data, length, out, frames, step, channels);
+}
+}
+
 unsigned int System::Impl::RenderVoice(Voice& voice, float* out, unsigned int frames, double step, int channels)
 {
     if (voice.dsp)
@@ -884,32 +956,15 @@ unsigned int System::Impl::RenderVoice(Voice& voice, float* out, unsigned int fr
         if (length == 0 || s.data.empty())
             return 0;
         const uint8_t* data = s.data.data();
-        double len = double(length);
-        for (unsigned int f = 0; f < frames; f++)
+        switch (s.format)
         {
-            double pos = voice.position_;
-            if (loop)
-            {
-                pos = std::fmod(pos, len);
-                if (pos < 0)
-                    pos += len;
-                voice.position_ = pos;
-            }
-            else if (pos >= len || pos < 0)
-                return f;
-            uint64_t i0 = uint64_t(pos);
-            double frac = pos - double(i0);
-            uint64_t i1 = i0 + 1 < length ? i0 + 1 : (loop ? 0 : i0);
-            float frameA[8], frameB[8];
-            int kept = std::min(channels, 8);
-            ConvertFrames(data, s.format, channels, i0, 1, frameA);
-            ConvertFrames(data, s.format, channels, i1, 1, frameB);
-            for (int k = 0; k < kept; k++)
-                out[f * channels + k] = frameA[k] + float(frac) * (frameB[k] - frameA[k]);
-            voice.position_ += step;
-            voice.framesPlayed++;
+        case kFormatPCM8: return RenderSampleFrames<kFormatPCM8>(voice, data, length, out, frames, step, channels, loop);
+        case kFormatPCM16: return RenderSampleFrames<kFormatPCM16>(voice, data, length, out, frames, step, channels, loop);
+        case kFormatPCM24: return RenderSampleFrames<kFormatPCM24>(voice, data, length, out, frames, step, channels, loop);
+        case kFormatPCM32: return RenderSampleFrames<kFormatPCM32>(voice, data, length, out, frames, step, channels, loop);
+        case kFormatPCMFloat: return RenderSampleFrames<kFormatPCMFloat>(voice, data, length, out, frames, step, channels, loop);
+        default: return RenderSampleFrames<-1>(voice, data, length, out, frames, step, channels, loop);
         }
-        return frames;
     }
 
     // Decoded while it plays: a stream, a user stream or a compressed sample.
@@ -998,6 +1053,23 @@ float System::Impl::VoiceDistanceGain(Voice& voice, int index, float distance)
     return std::clamp(minDistance / (minDistance + rolloffScale * (d - minDistance)), 0.0f, 1.0f);
 }
 
+namespace
+{
+// One channel of a voice's rendered frames, scaled and panned onto the first two output channels.
+// The voice's scratch and the group's mix never overlap.
+void MixPanned(const float* __restrict source, int sourceStride, float gain, float left, float right,
+               float* __restrict mix, int mixStride, unsigned int frames)
+{
+    for (unsigned int f = 0; f < frames; f++)
+    {
+        const float sample = source[size_t(f) * sourceStride] * gain;
+        float* frame = mix + size_t(f) * mixStride;
+        frame[0] += sample * left;
+        frame[1] += sample * right;
+    }
+}
+}
+
 void System::Impl::MixVoice(int index, Voice& voice, unsigned int frames)
 {
     unsigned int offset = 0;
@@ -1060,29 +1132,30 @@ void System::Impl::MixVoice(int index, Voice& voice, unsigned int frames)
     unsigned int rendered = RenderVoice(voice, voiceScratch.data(), count, step, channels);
 
     float* mix = voice.group->m_Impl->mix.data() + size_t(offset) * outChannels;
+    const float* scratch = voiceScratch.data();
     for (int c = 0; c < channels; c++)
     {
         float left, right;
         PanGains(pan, channels, c, &left, &right);
         if (channels > 2)
             left = right = 0.0f;
-        for (unsigned int f = 0; f < rendered; f++)
+        // One loop per way of placing the channel, chosen before the frames.
+        if (outChannels == 1)
         {
-            float sample = voiceScratch[size_t(f) * channels + c] * gain;
-            float* frame = mix + size_t(f) * outChannels;
-            if (outChannels == 1)
-                frame[0] += channels == 1 ? sample : sample / float(std::min(channels, 2));
-            else if (channels > 2)
+            for (unsigned int f = 0; f < rendered; f++)
             {
-                if (c < outChannels)
-                    frame[c] += sample;
-            }
-            else
-            {
-                frame[0] += sample * left;
-                frame[1] += sample * right;
+                float sample = scratch[size_t(f) * channels + c] * gain;
+                mix[f] += channels == 1 ? sample : sample / float(std::min(channels, 2));
             }
         }
+        else if (channels > 2)
+        {
+            if (c < outChannels)
+                for (unsigned int f = 0; f < rendered; f++)
+                    mix[size_t(f) * outChannels + c] += scratch[size_t(f) * channels + c] * gain;
+        }
+        else
+            MixPanned(scratch + c, channels, gain, left, right, mix, outChannels, rendered);
     }
     if (rendered < count)
         EndVoice(voice);

@@ -539,71 +539,97 @@ void Scene::ForgetShapePairs(const Shape& shape)
 void Scene::ReportContacts(float dt)
 {
     float skin = std::max(m_Sdk->getParameter(kParamSkinWidth), 0.0f);
+    // Each touching pair with its manifolds (a list through `nextManifold`, in manifold order);
+    // a pair's contact data is built only when it is reported.
     struct Touch
     {
-        ContactPair pair;
+        std::pair<Actor*, Actor*> key;
+        int firstManifold = -1, lastManifold = -1;
         bool awake = false;
     };
+    const int manifolds = m_Dispatcher->getNumManifolds();
     std::vector<Touch> touches;
+    std::vector<int> nextManifold(size_t(std::max(manifolds, 0)), -1);
     std::map<std::pair<Actor*, Actor*>, size_t> index;
-    for (int m = 0; m < m_Dispatcher->getNumManifolds(); m++)
+    for (int m = 0; m < manifolds; m++)
     {
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = manifold->getBody0();
         const btCollisionObject* o1 = manifold->getBody1();
         if (btGhostObject::upcast(o0) || btGhostObject::upcast(o1))
             continue;
+        bool touching = false;
+        for (int p = 0; p < manifold->getNumContacts() && !touching; p++)
+            touching = !(manifold->getContactPoint(p).getDistance() > skin);
+        if (!touching)
+            continue;
         Actor* a0 = static_cast<Actor*>(o0->getUserPointer());
         Actor* a1 = static_cast<Actor*>(o1->getUserPointer());
-        bool swap = a0->m_Serial > a1->m_Serial;
-        std::pair<Actor*, Actor*> key = swap ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
-        ContactShapePair shapes;
-        btVector3 normalForce(0, 0, 0), frictionForce(0, 0, 0);
-        for (int p = 0; p < manifold->getNumContacts(); p++)
-        {
-            const btManifoldPoint& point = manifold->getContactPoint(p);
-            if (point.getDistance() > skin)
-                continue;
-            Shape* s0 = ChildOf(*a0, a0->m_Compound, point.m_index0);
-            Shape* s1 = ChildOf(*a1, a1->m_Compound, point.m_index1);
-            // Normals point from the pair's second actor to its first.
-            btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-            if (shapes.patches.empty())
-            {
-                shapes.shapes[0] = swap ? s1 : s0;
-                shapes.shapes[1] = swap ? s0 : s1;
-                shapes.patches.push_back(ContactPatch{ FromBt(normal), {}, {} });
-            }
-            shapes.patches.back().points.push_back(FromBt(swap ? point.m_positionWorldOnB : point.m_positionWorldOnA));
-            shapes.patches.back().separations.push_back(point.getDistance());
-            if (dt > 0)
-            {
-                normalForce += normal * (point.m_appliedImpulse / dt);
-                frictionForce += (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1
-                                  + point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) * (swap ? -1.0f / dt : 1.0f / dt);
-            }
-        }
-        if (shapes.patches.empty())
-            continue;
+        std::pair<Actor*, Actor*> key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
         auto found = index.find(key);
         if (found == index.end())
         {
             found = index.emplace(key, touches.size()).first;
             touches.push_back(Touch());
-            touches.back().pair.actors[0] = key.first;
-            touches.back().pair.actors[1] = key.second;
+            touches.back().key = key;
         }
         Touch& touch = touches[found->second];
-        touch.pair.stream.push_back(shapes);
-        touch.pair.sumNormalForce = FromBt(ToBt(touch.pair.sumNormalForce) + normalForce);
-        touch.pair.sumFrictionForce = FromBt(ToBt(touch.pair.sumFrictionForce) + frictionForce);
+        if (touch.lastManifold < 0)
+            touch.firstManifold = m;
+        else
+            nextManifold[size_t(touch.lastManifold)] = m;
+        touch.lastManifold = m;
         touch.awake = touch.awake || o0->isActive() || o1->isActive();
     }
 
+    // The contact data of one reported pair: its manifolds' points within the skin, in order.
+    auto contactPair = [&](const Touch& touch) {
+        ContactPair pair;
+        pair.actors[0] = touch.key.first;
+        pair.actors[1] = touch.key.second;
+        for (int m = touch.firstManifold; m >= 0; m = nextManifold[size_t(m)])
+        {
+            btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+            Actor* a0 = static_cast<Actor*>(manifold->getBody0()->getUserPointer());
+            Actor* a1 = static_cast<Actor*>(manifold->getBody1()->getUserPointer());
+            bool swap = a0->m_Serial > a1->m_Serial;
+            ContactShapePair shapes;
+            btVector3 normalForce(0, 0, 0), frictionForce(0, 0, 0);
+            for (int p = 0; p < manifold->getNumContacts(); p++)
+            {
+                const btManifoldPoint& point = manifold->getContactPoint(p);
+                if (point.getDistance() > skin)
+                    continue;
+                Shape* s0 = ChildOf(*a0, a0->m_Compound, point.m_index0);
+                Shape* s1 = ChildOf(*a1, a1->m_Compound, point.m_index1);
+                // Normals point from the pair's second actor to its first.
+                btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                if (shapes.patches.empty())
+                {
+                    shapes.shapes[0] = swap ? s1 : s0;
+                    shapes.shapes[1] = swap ? s0 : s1;
+                    shapes.patches.push_back(ContactPatch{ FromBt(normal), {}, {} });
+                }
+                shapes.patches.back().points.push_back(FromBt(swap ? point.m_positionWorldOnB : point.m_positionWorldOnA));
+                shapes.patches.back().separations.push_back(point.getDistance());
+                if (dt > 0)
+                {
+                    normalForce += normal * (point.m_appliedImpulse / dt);
+                    frictionForce += (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1
+                                      + point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) * (swap ? -1.0f / dt : 1.0f / dt);
+                }
+            }
+            pair.stream.push_back(shapes);
+            pair.sumNormalForce = FromBt(ToBt(pair.sumNormalForce) + normalForce);
+            pair.sumFrictionForce = FromBt(ToBt(pair.sumFrictionForce) + frictionForce);
+        }
+        return pair;
+    };
+
     std::set<std::pair<Actor*, Actor*>> now;
-    for (Touch& touch : touches)
+    for (const Touch& touch : touches)
     {
-        std::pair<Actor*, Actor*> key(touch.pair.actors[0], touch.pair.actors[1]);
+        const std::pair<Actor*, Actor*>& key = touch.key;
         now.insert(key);
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup());
         uint32_t events = 0;
@@ -612,7 +638,10 @@ void Scene::ReportContacts(float dt)
         if (touch.awake)
             events |= flags & kNotifyTouch;
         if (events && m_ContactReport)
-            m_ContactReport->onContactNotify(touch.pair, events);
+        {
+            ContactPair pair = contactPair(touch);
+            m_ContactReport->onContactNotify(pair, events);
+        }
     }
     for (const auto& key : m_TouchingActors)
     {

@@ -167,6 +167,7 @@ OrvexWebStream::OrvexWebStream(const char* cacheURL, int cacheVersion)
 OrvexWebStream::~OrvexWebStream()
 {
     Store(m_StopRequested, true);
+    m_WorkerPoll.Wake();
     m_Worker.WaitForExit(true);
     delete m_Reader;
     m_Reader = nullptr;
@@ -204,7 +205,7 @@ uint8_t* OrvexWebStream::AcquireDecompressionBuffer(OrvexWebStream& stream, cons
         __atomic_sub_fetch(&stream.m_BuffersInUse, 1, __ATOMIC_SEQ_CST);
         if (Load(failed))
             return nullptr;
-        Thread::Sleep(kWorkerPollSeconds);
+        stream.m_FeederPoll.Sleep(kWorkerPollSeconds);
     }
     BufferPool& pool = Pool();
     {
@@ -222,12 +223,15 @@ uint8_t* OrvexWebStream::AcquireDecompressionBuffer(OrvexWebStream& stream, cons
 void OrvexWebStream::ReleaseDecompressionBuffer(OrvexWebStream& stream, uint8_t* buffer)
 {
     __atomic_sub_fetch(&stream.m_BuffersInUse, 1, __ATOMIC_SEQ_CST);
-    BufferPool& pool = Pool();
-    Mutex::AutoLock lock(pool.mutex);
-    if (pool.buffers.size() >= kMaxPooledBuffers)
-        ORVEX_FREE(kMemFile, buffer);
-    else
-        pool.buffers.push_back(buffer);
+    {
+        BufferPool& pool = Pool();
+        Mutex::AutoLock lock(pool.mutex);
+        if (pool.buffers.size() >= kMaxPooledBuffers)
+            ORVEX_FREE(kMemFile, buffer);
+        else
+            pool.buffers.push_back(buffer);
+    }
+    stream.m_FeederPoll.Wake();
 }
 
 int OrvexWebStream::GetPooledBufferCount()
@@ -261,11 +265,18 @@ void OrvexWebStream::FeedDownloadedData(const uint8_t* data, uint32_t length, bo
         chunk.length += count;
         data += count;
         length -= count;
-        Mutex::AutoLock lock(m_PendingMutex);
-        m_PendingChunks.push_back(chunk);
+        {
+            Mutex::AutoLock lock(m_PendingMutex);
+            m_PendingChunks.push_back(chunk);
+        }
+        if (chunk.length == kChunkSize)
+            m_WorkerPoll.Wake();
     }
     if (isLast)
+    {
         Store(m_DownloadComplete, true);
+        m_WorkerPoll.Wake();
+    }
 }
 
 void* OrvexWebStream::WorkerEntry(void* self)
@@ -308,7 +319,7 @@ void OrvexWebStream::WorkerLoop()
             if (!processed)
                 return;
         }
-        Thread::Sleep(kWorkerPollSeconds);
+        m_WorkerPoll.Sleep(kWorkerPollSeconds);
     }
 }
 
@@ -318,6 +329,7 @@ void OrvexWebStream::Fail(const std::string& error)
         return;
     m_Error = error;
     Store(m_Failed, true);
+    m_FeederPoll.Wake();
 }
 
 bool OrvexWebStream::CreateReader()

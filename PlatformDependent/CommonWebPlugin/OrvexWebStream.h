@@ -12,6 +12,7 @@
 
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/WakeableSleep.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 class FileStream;
@@ -141,4 +142,9 @@ private:
     FileStream* m_Reader = nullptr;
     std::list<Chunk> m_PendingChunks;
     Mutex m_PendingMutex;
+    // The worker's and the feeder's polls, ended early when what they wait for happens: a
+    // full chunk, the end of the download or a stop for the worker; a returned buffer or a
+    // failure for the feeder.
+    WakeableSleep m_WorkerPoll;
+    WakeableSleep m_FeederPoll;
 };

@@ -182,18 +182,8 @@ void AnimationCurveTpl<T>::SetConstant(Cache& cache, float time, float timeEnd, 
 }
 
 template<class T>
-T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, float time)
+T AnimationCurveTpl<T>::EvaluateOutsideCache(float t)
 {
-    const float u = time - cache.time;
-    return ((cache.coeff[0] * u + cache.coeff[1]) * u + cache.coeff[2]) * u + cache.coeff[3];
-}
-
-template<class T>
-T AnimationCurveTpl<T>::Evaluate(float t)
-{
-    if (m_Cache.time <= t && t < m_Cache.timeEnd)
-        return EvaluateCache(m_Cache, t);
-
     const int n = (int)m_Curve.size();
     if (n < 2)
         return n == 1 ? m_Curve[0].value : CurveValue::Traits<T>::Zero();
@@ -231,11 +221,8 @@ T AnimationCurveTpl<T>::Evaluate(float t)
 }
 
 template<class T>
-T AnimationCurveTpl<T>::EvaluateClamp(float t)
+T AnimationCurveTpl<T>::EvaluateClampOutsideCache(float t)
 {
-    if (m_ClampCache.time <= t && t < m_ClampCache.timeEnd)
-        return EvaluateCache(m_ClampCache, t);
-
     const int n = (int)m_Curve.size();
     if (n == 0)
         return CurveValue::Traits<T>::Zero();

@@ -113,10 +113,21 @@ public:
     AnimationCurveTpl(const AnimationCurveTpl& other) : m_Curve(kMemAnimation) { *this = other; }
     AnimationCurveTpl& operator=(const AnimationCurveTpl& other);
 
-    // Full evaluation with both wrap modes, through the first cache.
-    T Evaluate(float time);
+    // Full evaluation with both wrap modes, through the first cache. The cached segment is
+    // evaluated inline: per-particle and per-frame callers hit it almost always.
+    T Evaluate(float time)
+    {
+        if (m_Cache.time <= time && time < m_Cache.timeEnd)
+            return EvaluateCache(m_Cache, time);
+        return EvaluateOutsideCache(time);
+    }
     // Clamped at both ends whatever the wrap modes, through the second cache (clip sampling).
-    T EvaluateClamp(float time);
+    T EvaluateClamp(float time)
+    {
+        if (m_ClampCache.time <= time && time < m_ClampCache.timeEnd)
+            return EvaluateCache(m_ClampCache, time);
+        return EvaluateClampOutsideCache(time);
+    }
 
     // Times of the first and last key; (+infinity, -infinity) without keys.
     void GetRange(float& first, float& last) const;
@@ -173,7 +184,13 @@ private:
     void FindIndexForSampling(const Cache& cache, float time, int& lhs, int& rhs) const;
     void CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const;
     static void SetConstant(Cache& cache, float time, float timeEnd, const T& value);
-    static T EvaluateCache(const Cache& cache, float time);
+    static T EvaluateCache(const Cache& cache, float time)
+    {
+        const float u = time - cache.time;
+        return ((cache.coeff[0] * u + cache.coeff[1]) * u + cache.coeff[2]) * u + cache.coeff[3];
+    }
+    T EvaluateOutsideCache(float time);
+    T EvaluateClampOutsideCache(float time);
     T EvaluateWithoutCache(float time) const;
     float WrapTime(float time) const;
     int FindSegment(float time) const;

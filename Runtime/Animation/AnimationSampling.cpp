@@ -121,7 +121,9 @@ public:
         case kBindTransformRotation:
         {
             Quaternionf sample = static_cast<AnimationCurveQuat*>(curve)->EvaluateClamp(time);
-            m_Rotation += sample * (Dot(m_Rotation, sample) < 0.0F ? -weight : weight);
+            // Against the first sample the sum is still zero: the dot product is never negative.
+            const bool flip = m_Count > 1 && Dot(m_Rotation, sample) < 0.0F;
+            m_Rotation += sample * (flip ? -weight : weight);
             break;
         }
         case kBindTransformPosition:
@@ -134,19 +136,25 @@ public:
         }
     }
 
+    // Rotations and positions, nearly every target, are written inline; the rest out of line.
     void Write()
     {
         if (m_Count == 0)
             return;
+        if (m_Kind == kBindTransformRotation)
+            *static_cast<Quaternionf*>(m_Target->target) = NormalizeSafe(m_Rotation);
+        else if (m_Kind == kBindTransformPosition)
+            *static_cast<Vector3f*>(m_Target->target) = m_Vector;
+        else
+            WriteOther();
+    }
+
+private:
+    __attribute__((noinline)) void WriteOther()
+    {
         const BindingTarget& target = *m_Target;
         switch (m_Kind)
         {
-        case kBindTransformRotation:
-            *static_cast<Quaternionf*>(target.target) = NormalizeSafe(m_Rotation);
-            break;
-        case kBindTransformPosition:
-            *static_cast<Vector3f*>(target.target) = m_Vector;
-            break;
         case kBindTransformScale:
             *static_cast<Vector3f*>(target.target) = m_Vector;
             static_cast<Transform*>(target.targetObject)->RecalculateTransformType();
@@ -165,7 +173,6 @@ public:
         }
     }
 
-private:
     // Components written through fields are told once their last field is written.
     void FinishObject(Object* next)
     {
@@ -295,7 +302,8 @@ void Animation::SampleAndApply()
     // old instance.
     for (const BindingTarget& target : m_BindingTargets)
     {
-        if (!BindingTargetIsCurrent(target))
+        // Only script targets can go stale; the others need no call.
+        if (target.scriptInstance != nullptr && !BindingTargetIsCurrent(target))
         {
             ClearBindingTargets();
             RebindCurves();
@@ -353,6 +361,14 @@ void Animation::BlendFast()
     bool contributes[kMaxFastContributors];
     uint32_t weightsMask = 0;
     bool haveWeights = false;
+    // The contributors' curve tables and times, read once instead of once per target.
+    AnimationState::CurveSlot* tables[kMaxFastContributors];
+    float times[kMaxFastContributors];
+    for (int c = 0; c < count; ++c)
+    {
+        tables[c] = m_FastContributors[c]->GetCurveTable();
+        times[c] = m_FastContributors[c]->GetWrappedTime();
+    }
     TargetWriter writer(m_MaterialTargets);
     for (size_t t = 0; t < m_BindingTargets.size(); ++t)
     {
@@ -372,7 +388,7 @@ void Animation::BlendFast()
         for (int c = 0; c < count; ++c)
         {
             if ((mask >> c) & 1U)
-                writer.Add(CurveFor(*m_FastContributors[c], (int)t), m_FastContributors[c]->GetWrappedTime(), weights[c]);
+                writer.Add(tables[c] ? tables[c][t] : nullptr, times[c], weights[c]);
         }
         writer.Write();
     }

@@ -57,9 +57,11 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
     m_InProgress = true;
     m_WillRenderObjects.clear();
     m_WillRenderHandles.clear();
-    m_OutputHandles.clear();
+    m_Candidates.clear();
 
     Scene* scene = GetScenePtr();
+    m_Scene = scene;
+    m_LODGroups = &GetLODGroupManager();
     if (scene && parameters.cullingMask != 0)
         scene->CullScene(parameters, &Culler::AddVisibleNode, this, intermediate);
 
@@ -78,17 +80,13 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         }
     }
 
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Working.size(); i++)
+    m_Working.reserve(m_Candidates.size());
+    for (const Candidate& candidate : m_Candidates)
     {
-        int handle = m_OutputHandles[i];
-        if (handle >= 0 && scene->GetRendererNode(handle).disable)
+        if (candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
             continue;
-        VisibleNode node = m_Working[i];
-        static_cast<TransformInfo&>(node) = node.renderer->GetTransformInfo();
-        m_Working[kept++] = node;
+        m_Working.emplace_back(candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade);
     }
-    m_Working.resize(kept);
     if (scene)
         scene->SetLocked(false);
 
@@ -107,17 +105,13 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
 bool Culler::AddVisibleNode(void* userData, const SceneNode& node, const AABB& bounds)
 {
     Culler& culler = *static_cast<Culler*>(userData);
-    int handle = node.intermediate ? -1 : GetScene().GetHandleOfNode(node);
+    int handle = node.intermediate ? -1 : culler.m_Scene->GetHandleOfNode(node);
     if (!node.intermediate && node.needsCullCallback)
     {
         culler.m_WillRenderObjects.push_back(node.renderer);
         culler.m_WillRenderHandles.push_back(handle);
     }
-    culler.m_OutputHandles.push_back(handle);
-    VisibleNode visible;
-    visible.renderer = node.renderer;
-    visible.lodFade = GetLODGroupManager().GetLODFade(node.lodGroup, node.lodIndexMask);
-    culler.m_Working.push_back(visible);
+    culler.m_Candidates.push_back({node.renderer, culler.m_LODGroups->GetLODFade(node.lodGroup, node.lodIndexMask), handle});
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/Scene.h"
 
+class LODGroupManager;
+
 class Culler
 {
 public:
@@ -32,10 +34,20 @@ private:
     VisibleNodes m_Working;
     bool m_Orphaned = false;
     std::vector<BaseRenderer*> m_WillRenderObjects;
-    // The scene entry of each visible node (-1 for intermediate renderers)
-    // and of each will-render renderer: scripts run between filling the list
-    // and reading it, and a renderer they destroy is known only by its entry.
-    std::vector<int> m_OutputHandles;
+    // A renderer found visible, with the scene entry it came from (-1 for intermediate
+    // renderers): scripts run between finding and listing it, and a renderer they destroy is
+    // known only by its entry. Its transform data is read once it is listed, after the scripts.
+    struct Candidate
+    {
+        BaseRenderer* renderer;
+        float lodFade;
+        int handle;
+    };
+    std::vector<Candidate> m_Candidates;
+    // The scene and the LOD groups of the cull in progress, looked up once per cull.
+    Scene* m_Scene = nullptr;
+    LODGroupManager* m_LODGroups = nullptr;
+    // The scene entry of each will-render renderer.
     std::vector<int> m_WillRenderHandles;
     bool m_InProgress;
 };

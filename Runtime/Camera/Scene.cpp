@@ -20,13 +20,24 @@ bool IsBoundsVisible(const SceneCullingParameters& parameters, const AABB& bound
     return IntersectAABBPlanes(bounds, parameters.planes, parameters.planeCount);
 }
 
+// For bounds that already passed the frustum planes: a planar layer distance equal to the far
+// plane's own asks the same question again, and the answer is known.
+bool IsLayerDistanceCulledAfterFrustum(int layer, const AABB& bounds, const SceneCullingParameters& parameters)
+{
+    if (parameters.layerCullingType == kLayerCullingPlanar && parameters.planeCount > 5 &&
+        parameters.layerCullDistances[layer] == parameters.planes[5].distance)
+        return false;
+    return IsLayerDistanceCulled(layer, bounds, parameters);
+}
+
+// For bounds that already passed the frustum planes.
 bool IsNodeAccepted(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
 {
     if ((parameters.cullingMask & (1u << node.layer)) == 0 || node.renderer == nullptr || node.disable)
         return false;
     if (node.lodIndexMask != 0 && (parameters.lodMasks == nullptr || (node.lodIndexMask & parameters.lodMasks[node.lodGroup]) == 0))
         return false;
-    return !IsLayerDistanceCulled(node.layer, bounds, parameters);
+    return !IsLayerDistanceCulledAfterFrustum(node.layer, bounds, parameters);
 }
 
 // An index buffer that lives on the stack while it is small.
@@ -254,7 +265,7 @@ void Scene::CullAnimations(const SceneCullingParameters& parameters)
             continue;
         AABB bounds;
         animation.CalculateWorldCullingBounds(bounds);
-        if (IsBoundsVisible(parameters, bounds) && !IsLayerDistanceCulled(go->GetLayer(), bounds, parameters))
+        if (IsBoundsVisible(parameters, bounds) && !IsLayerDistanceCulledAfterFrustum(go->GetLayer(), bounds, parameters))
         {
             animation.SetVisibleFromCulling(true);
             animation.SeenThisFrame() = true;

@@ -1,6 +1,10 @@
-// One Animation driving 1000 transforms (a position and a rotation curve each), advanced and
-// sampled once per iteration, against evaluating the same curves in a plain loop that writes
-// into an array. "ratio" = sampled time / plain time.
+// One Animation driving 1000 transforms (a position and a rotation curve each), in the same run.
+// The engine advances its state by one 30 Hz frame, samples every bound curve at the state's
+// time, writes each local position and rotation into its transform and tells the root that its
+// children changed. The plain loop evaluates the same curves at the same wrapped time,
+// normalises the rotations as the engine does, writes them straight into the same transforms'
+// fields and sends the root the same one change notification. "ratio" = sampled time / plain
+// time.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "bench/EngineLogGuard.h"
 
 namespace
 {
@@ -125,8 +130,10 @@ void BM_SampleThousandTransformsVsPlainCurveLoop(benchmark::State& state)
         positions.push_back(Wave(i));
         rotations.push_back(Turn(i));
     }
-    std::vector<Vector3f> outPositions(kTransforms);
-    std::vector<Quaternionf> outRotations(kTransforms);
+    std::vector<Transform*> bones;
+    for (int i = 0; i < kTransforms; ++i)
+        bones.push_back(&scene.root->GetTransform().GetChild(i));
+    Transform& root = scene.root->GetTransform();
     AnimationState& playing = *scene.animation->FindStateByName("wave");
     double time = 0.0;
     double sampledSeconds = 0.0, plainSeconds = 0.0;
@@ -140,11 +147,10 @@ void BM_SampleThousandTransformsVsPlainCurveLoop(benchmark::State& state)
         const float wrapped = (float)std::fmod(time, (double)kClipLength);
         for (int i = 0; i < kTransforms; ++i)
         {
-            outPositions[i] = positions[i].EvaluateClamp(wrapped);
-            outRotations[i] = NormalizeSafe(rotations[i].EvaluateClamp(wrapped));
+            bones[i]->GetLocalPositionField() = positions[i].EvaluateClamp(wrapped);
+            bones[i]->GetLocalRotationField() = NormalizeSafe(rotations[i].EvaluateClamp(wrapped));
         }
-        benchmark::DoNotOptimize(outPositions.data());
-        benchmark::DoNotOptimize(outRotations.data());
+        root.SendTransformChanged(kPositionChanged | kRotationChanged);
         benchmark::ClobberMemory();
         const auto end = std::chrono::steady_clock::now();
         const double sampled = std::chrono::duration<double>(middle - start).count();
@@ -162,4 +168,4 @@ void BM_SampleThousandTransformsVsPlainCurveLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SampleThousandTransformsVsPlainCurveLoop)->UseManualTime();
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()

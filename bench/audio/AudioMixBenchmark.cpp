@@ -1,13 +1,19 @@
-// Mixing 32 playing 3D sources through the kit (resampling, roll-off callback,
-// panning, groups) against a plain sum of the same decoded buffers, timed in
-// the same run. "ratio" = kit time / plain-sum time; "audio_s_per_cpu_s" =
-// seconds of output mixed per second spent mixing.
+// Mixing 32 playing, looping 3D sources of one decoded channel each into a stereo block of 1024
+// frames, timed in the same run. The kit: one update hands the block to its mixer thread, which
+// places each source (distance, roll-off callback, 3D pan), resamples it linearly at its own
+// rate, scales and pans it into the master group and sums the groups. The plain mix: the same
+// gains (the same roll-off 1 / (1 + distance), the same pan from the source's side and the same
+// constant-power pan law), the same linear resampling at the same rates with looping, summed
+// into one stereo block on the calling thread. "ratio" = kit time / plain mix time;
+// "audio_s_per_cpu_s" = seconds of output mixed per second spent mixing.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <vector>
+
+#include "bench/EngineLogGuard.h"
 
 #include "External/AudioKit/AudioKit.h"
 
@@ -21,6 +27,63 @@ constexpr size_t kFrames = 44100;
 float Gain(AudioKit::Channel*, float distance)
 {
     return 1.0f / (1.0f + distance);
+}
+
+AudioKit::Vector SourcePosition(int s)
+{
+    return {float(s % 8) - 4.0f, 0.0f, float(s / 8) + 1.0f};
+}
+
+float SourceRate(int s)
+{
+    return kRate * (0.9f + 0.01f * float(s % 10));
+}
+
+// One source as the plain mix plays it: its gains for the block and its read position.
+struct PlainSource
+{
+    float left = 0, right = 0;
+    double step = 0, position = 0;
+};
+
+PlainSource PlaceSource(int s)
+{
+    // The listener stands at the origin looking along +z, so its right is +x.
+    const AudioKit::Vector p = SourcePosition(s);
+    const float distance = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    const float gain = Gain(nullptr, distance);
+    const float pan = p.x / distance;
+    const float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
+    PlainSource source;
+    source.left = gain * std::cos(angle);
+    source.right = gain * std::sin(angle);
+    source.step = double(SourceRate(s)) / double(kRate);
+    return source;
+}
+
+void PlainMix(const std::vector<std::vector<float>>& buffers, std::vector<PlainSource>& sources, std::vector<float>& out)
+{
+    std::fill(out.begin(), out.end(), 0.0f);
+    const double length = double(kFrames);
+    for (int s = 0; s < kSources; s++)
+    {
+        const float* data = buffers[s].data();
+        PlainSource& source = sources[s];
+        double position = source.position;
+        for (unsigned int f = 0; f < kBlock; f++)
+        {
+            if (position >= length)
+                position -= length;
+            const size_t i0 = size_t(position);
+            const size_t i1 = i0 + 1 < kFrames ? i0 + 1 : 0;
+            const float frac = float(position - double(i0));
+            const float v = data[i0] + frac * (data[i1] - data[i0]);
+            out[f * 2] += v * source.left;
+            out[f * 2 + 1] += v * source.right;
+            position += source.step;
+        }
+        source.position = position;
+    }
 }
 
 std::vector<std::vector<float>> DecodedBuffers()
@@ -56,28 +119,27 @@ void MixSources(benchmark::State& state)
                             &info, &sound);
         AudioKit::Channel* channel = nullptr;
         system->playSound(-1, sound, true, &channel);
-        AudioKit::Vector position = {float(s % 8) - 4.0f, 0.0f, float(s / 8) + 1.0f};
+        AudioKit::Vector position = SourcePosition(s);
         channel->set3DAttributes(&position, nullptr);
-        channel->setFrequency(kRate * (0.9f + 0.01f * float(s % 10)));
+        channel->setFrequency(SourceRate(s));
         channel->setPaused(false);
     }
     std::vector<float> out(kBlock * 2);
+    std::vector<PlainSource> sources;
+    for (int s = 0; s < kSources; s++)
+        sources.push_back(PlaceSource(s));
     double kitSeconds = 0, plainSeconds = 0;
-    size_t offset = 0;
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
-        system->update();
+        const int updated = system->update();
         auto middle = std::chrono::steady_clock::now();
-        std::fill(out.begin(), out.end(), 0.0f);
-        for (int s = 0; s < kSources; s++)
-            for (unsigned int f = 0; f < kBlock; f++)
-            {
-                float v = buffers[s][(offset + f) % kFrames];
-                out[f * 2] += v;
-                out[f * 2 + 1] += v;
-            }
-        offset += kBlock;
+        if (updated != AudioKit::kOK)
+        {
+            state.SkipWithError("the kit's update failed");
+            break;
+        }
+        PlainMix(buffers, sources, out);
         benchmark::DoNotOptimize(out.data());
         auto end = std::chrono::steady_clock::now();
         kitSeconds += std::chrono::duration<double>(middle - start).count();
@@ -93,4 +155,4 @@ void MixSources(benchmark::State& state)
 }
 
 BENCHMARK(MixSources)->UseManualTime()->Iterations(400);
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()

@@ -1,5 +1,7 @@
-// One internal call from a script (Transform.position read and written in a loop)
-// against the same loop on a plain managed field.
+// The same managed loop of 1000 steps on both sides, each step reading a position, adding to
+// its x and writing it back: through Transform.position (two internal calls into the engine a
+// step) against a Vector3 field of a plain managed object. "ratio" = internal-call loop time /
+// field loop time.
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -11,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "bench/EngineLogGuard.h"
 
 #if ORVEX_BENCH_FULL_AOT
 void RegisterBindingBenchAotModules();
@@ -123,10 +126,16 @@ BENCHMARK(BM_InternalCallOverFieldRatio);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     if (!StartRuntime())
+    {
+        EngineLoggedErrors();
+        std::fprintf(stderr, "FAILED: the runtime or the benchmark's scripts did not start\n");
         return 1;
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

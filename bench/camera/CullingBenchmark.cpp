@@ -1,13 +1,16 @@
-// One camera culling a scene of 1000 renderers (two thirds of them inside
-// its view) through the engine: culling parameters, the scene's box, layer
-// and LOD tests and the visible list with its transform data; against a plain
-// loop that tests the same boxes against the same six planes, in the same run.
-// "ratio" = engine time per cull / plain loop time per cull.
+// One camera culling a scene of 1000 renderers (two thirds of them inside its view), in the
+// same run. The engine: the camera's culling parameters, the scene's box, layer and LOD tests,
+// and the visible list of nodes carrying each renderer's transform data. The plain loop: over
+// an array of the same renderers with their transform data, the same box test against the same
+// planes, and the same visible list of nodes (renderer, transform data, LOD fade) filled by
+// copying each visible one's data. "ratio" = engine time per cull / plain loop time per cull.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
+
+#include "bench/EngineLogGuard.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
@@ -85,7 +88,13 @@ double TimeEngine(Camera& camera)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double TimePlain(Camera& camera, const std::vector<AABB>& boxes, std::vector<int>& visible)
+struct PlainRenderer
+{
+    BaseRenderer* renderer;
+    TransformInfo transform;
+};
+
+double TimePlain(Camera& camera, const std::vector<PlainRenderer>& renderers, VisibleNodes& visible)
 {
     SceneCullingParameters parameters;
     camera.CalculateCullingParameters(parameters, false);
@@ -93,9 +102,14 @@ double TimePlain(Camera& camera, const std::vector<AABB>& boxes, std::vector<int
     for (int i = 0; i < kCullsPerRound; i++)
     {
         visible.clear();
-        for (int b = 0; b < static_cast<int>(boxes.size()); b++)
-            if (IntersectAABBPlanes(boxes[b], parameters.planes, parameters.planeCount))
-                visible.push_back(b);
+        for (const PlainRenderer& r : renderers)
+            if (IntersectAABBPlanes(r.transform.worldAABB, parameters.planes, parameters.planeCount))
+            {
+                VisibleNode node;
+                static_cast<TransformInfo&>(node) = r.transform;
+                node.renderer = r.renderer;
+                visible.push_back(node);
+            }
         benchmark::DoNotOptimize(visible.data());
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -108,7 +122,7 @@ void BM_CullVsPlanes(benchmark::State& state)
     eye.GetTransform().SetPosition(Vector3f(0, 0, -12));
     Camera& camera = *eye.QueryComponent<Camera>();
     std::vector<GameObject*> objects;
-    std::vector<AABB> boxes;
+    std::vector<PlainRenderer> renderers;
     for (int i = 0; i < kRenderers; i++)
     {
         GameObject& go = CreateGameObjectWithComponents("Box", "Transform", nullptr);
@@ -118,20 +132,24 @@ void BM_CullVsPlanes(benchmark::State& state)
     }
     UpdateAllRenderers();
     for (GameObject* go : objects)
-        boxes.push_back(go->QueryComponent<Renderer>()->GetWorldAABB());
+    {
+        Renderer* renderer = go->QueryComponent<Renderer>();
+        renderers.push_back({renderer, renderer->GetTransformInfo()});
+    }
 
-    std::vector<int> visible;
+    VisibleNodes visible;
     double engineSeconds = 0, plainSeconds = 0;
     for (auto _ : state)
     {
         const double engineRound = TimeEngine(camera);
-        const double plainRound = TimePlain(camera, boxes, visible);
+        const double plainRound = TimePlain(camera, renderers, visible);
         engineSeconds += engineRound;
         plainSeconds += plainRound;
         state.SetIterationTime(engineRound);
     }
     double culls = double(state.iterations()) * kCullsPerRound;
     state.counters["visible"] = double(camera.GetVisibleNodes().size());
+    state.counters["plain_visible"] = double(visible.size());
     state.counters["engine_us_per_1000"] = engineSeconds * 1e6 / culls * 1000.0 / kRenderers;
     state.counters["plain_us_per_1000"] = plainSeconds * 1e6 / culls * 1000.0 / kRenderers;
     state.counters["ratio"] = plainSeconds > 0 ? engineSeconds / plainSeconds : 0;
@@ -143,4 +161,4 @@ void BM_CullVsPlanes(benchmark::State& state)
 
 BENCHMARK(BM_CullVsPlanes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()

@@ -1,7 +1,12 @@
-// One frame of the particle update for 100 systems of 1000 particles (velocity, force and
-// rotation modules on) with 1 thread, 2 threads and every processor, and a plain loop that moves
-// the same particles. Prints the speed-ups (1 thread / n threads) and the per-particle cost of
-// the update against the plain loop.
+// One frame (one 0.03 s step) of the particle update for 100 systems of 1000 particles with the
+// velocity, force and rotation modules on, with 1 thread, 2 threads and every processor: the
+// engine prepares each system, runs one job per system (the initial, rotation, velocity and force
+// modules, ageing, integration, bounds) and finishes on the main thread. The reference is a plain
+// loop on one thread over the same particles doing the same maths: the initial module's reset
+// and gravity, the rotation curve by age, the velocity module's and the force module's values,
+// ageing with the death test, integration of position and rotation, and the bounds. Prints the
+// speed-ups (1 thread / n threads) and the per-particle cost of the update against the plain
+// loop; with --benchmark_repetitions the medians are used.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +27,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 
 namespace
 {
@@ -32,7 +37,6 @@ const float kFrame = 0.03F;
 
 void InitializeObjectModel()
 {
-    SetLogEntryHook([](const char*, int, const char*, int, int, int, int) {});
     RegisterMaximumClassID(kPlayerMaximumClassID);
     RegisterClass<GameObject>();
     RegisterClass<Component>();
@@ -94,22 +98,52 @@ void BM_Update(benchmark::State& state)
     state.SetLabel(std::to_string(threads) + " threads");
 }
 
-// The same particles moved by position += h * velocity and aged, nothing else.
+// The same particles through the same maths as one plain loop per system, over the arrays.
+void PlainStep(ParticleSystem& system, float h)
+{
+    ParticleArrays& p = system.GetParticles();
+    const Vector3f gravityStep = Vector3f::zero * h;  // gravity modifier 0
+    VelocityModule& velocityModule = system.GetVelocityModule();
+    ForceModule& forceModule = system.GetForceModule();
+    MinMaxCurve& rotationCurve = system.GetRotationModule().curve;
+    const Vector3f v(velocityModule.x.scalar, velocityModule.y.scalar, velocityModule.z.scalar);
+    const Vector3f forceStep = Vector3f(forceModule.x.scalar, forceModule.y.scalar, forceModule.z.scalar) * h;
+    const size_t count = p.GetParticleCount();
+    Vector3f* position = p.position.data();
+    Vector3f* velocity = p.velocity.data();
+    Vector3f* animatedVelocity = p.animatedVelocity.data();
+    float* rotation = p.rotation.data();
+    float* angularVelocity = p.angularVelocity.data();
+    float* lifetime = p.lifetime.data();
+    const float* startLifetime = p.startLifetime.data();
+    Vector3f lo = position[0], hi = lo;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float age = (startLifetime[i] - lifetime[i]) / startLifetime[i];
+        const Vector3f moved = velocity[i] + gravityStep + forceStep;
+        const float spin = rotationCurve.maxCurve.Evaluate(age) * rotationCurve.scalar;
+        velocity[i] = moved;
+        animatedVelocity[i] = v;
+        angularVelocity[i] = spin;
+        lifetime[i] -= h;
+        if (lifetime[i] < 0.0F)
+            continue;  // never here: the particles live for the whole run
+        position[i] += (moved + v) * h;
+        rotation[i] += spin * h;
+        lo = min(lo, position[i]);
+        hi = max(hi, position[i]);
+    }
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+}
+
 void BM_PlainLoop(benchmark::State& state)
 {
     std::vector<ParticleSystem*>& systems = Systems();
     for (auto _ : state)
     {
         for (ParticleSystem* system : systems)
-        {
-            ParticleArrays& p = system->GetParticles();
-            const size_t count = p.GetParticleCount();
-            for (size_t i = 0; i < count; ++i)
-            {
-                p.position[i] += p.velocity[i] * kFrame;
-                p.lifetime[i] -= kFrame;
-            }
-        }
+            PlainStep(*system, kFrame);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
@@ -122,16 +156,19 @@ BENCHMARK(BM_PlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double one = reporter.times["BM_Update/1/real_time"];
-    const double plain = reporter.times["BM_PlainLoop/real_time"];
+    if (reporter.Failed())
+        return 1;
+    const double one = reporter.Time("BM_Update/1/real_time");
+    const double plain = reporter.Time("BM_PlainLoop/real_time");
     if (one <= 0.0 || plain <= 0.0)
         return 0;
     for (int threads : {2, kAllThreads})
     {
-        const double t = reporter.times["BM_Update/" + std::to_string(threads) + "/real_time"];
+        const double t = reporter.Time("BM_Update/" + std::to_string(threads) + "/real_time");
         if (t > 0.0)
             std::printf("speed-up with %d threads (1 thread / %d threads): %.2f\n", threads, threads, one / t);
     }

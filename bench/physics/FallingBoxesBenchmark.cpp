@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "bench/EngineLogGuard.h"
 
 namespace
 {
@@ -171,4 +172,4 @@ void BM_FixedUpdateVsBullet(benchmark::State& state)
 
 BENCHMARK(BM_FixedUpdateVsBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()

@@ -3,10 +3,12 @@
 // and shut-down cancel out. The time is the process's CPU (all its threads),
 // not the wall clock, which the display link paces. The sample scene's
 // reference is the same draws issued with plain OpenGL ES calls, run by this
-// program in a process of its own and timed the same way.
+// program in a process of its own and timed the same way. Each run is a fresh process, so every
+// case measures an engine started once; the player runs with --fail-on-errors, and a run in which
+// its engine logs an error fails the benchmark (no figure, non-zero exit).
 
 #include "bench/ProcessCpu.h"
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 #include "bench/player/PlainGLScene.h"
 #include "tools/samplebundle/SampleBundle.h"
 
@@ -33,7 +35,8 @@ const char* const kPlainGLFramesOption = "--plain-gl-frames";
 double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const std::string& bundle = ORVEX_SAMPLE_BUNDLE)
 {
     std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", bundle, "--user-folder",
-                                      (folder / "user").string(), "--frame-count", std::to_string(frames) };
+                                      (folder / "user").string(), "--frame-count", std::to_string(frames),
+                                      "--fail-on-errors" };
     if (frameStep > 0)
     {
         fs::remove_all(folder / "frames");
@@ -72,7 +75,7 @@ void BM_PlayerFrame(benchmark::State& state)
     fs::path folder = fs::temp_directory_path() / ("orvex-player-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     TimePerFrame(
-        state, [&](int frames) { return PlayerCpuSeconds(frames, frameStep, folder); }, "the player failed");
+        state, [&](int frames) { return PlayerCpuSeconds(frames, frameStep, folder); }, "the player failed or its engine logged an error");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(5)
@@ -118,7 +121,7 @@ void BM_FramePath(benchmark::State& state)
     const std::string bundle = ClearOnlySampleBundle(folder);
     TimePerFrame(
         state, [&](int frames) { return bundle.empty() ? -1 : PlayerCpuSeconds(frames, frameStep, folder, bundle); },
-        "the player failed");
+        "the player failed or its engine logged an error");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_FramePath)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(5)
@@ -133,7 +136,7 @@ void BM_SampleScene(benchmark::State& state)
     std::string bundle = drawn ? std::string(ORVEX_SAMPLE_BUNDLE) : UndrawnSampleBundle(folder);
     TimePerFrame(
         state, [&](int frames) { return bundle.empty() ? -1 : PlayerCpuSeconds(frames, 0, folder, bundle); },
-        "the player failed");
+        "the player failed or its engine logged an error");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repetitions(5)
@@ -148,7 +151,7 @@ void BM_SampleScenePlainGL(benchmark::State& state)
 BENCHMARK(BM_SampleScenePlainGL)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-double Median(const RatioReporter& reporter, const std::string& name)
+double Median(const GuardedReporter& reporter, const std::string& name)
 {
     auto run = reporter.times.find(name + "/iterations:1/repeats:5/manual_time_median");
     return run != reporter.times.end() ? run->second : -1;
@@ -161,8 +164,10 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::string(argv[1]) == kPlainGLFramesOption)
         return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.Failed())
+        return 1;
     std::printf("\nCPU per frame (median of the repetitions), against the 60 Hz frame budget of %.1f ms:\n",
                 kFrameBudgetSeconds * 1e3);
     for (const char* name : { "BM_PlayerFrame/0", "BM_PlayerFrame/1", "BM_PlayerFrame/10", "BM_FramePath/0", "BM_FramePath/1" })

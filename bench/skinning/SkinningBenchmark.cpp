@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Filters/Mesh/SimdKernels.h"
+#include "bench/EngineLogGuard.h"
 #include "bench/skinning/SkinningBenchData.h"
 
 namespace
@@ -41,4 +42,4 @@ void BM_Skinning(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Skinning)->Args({2, 0})->Args({4, 1})->UseManualTime();
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()

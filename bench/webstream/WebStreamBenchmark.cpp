@@ -4,7 +4,7 @@
 //   build/bench/webstream/orvex_webstream_bench [--megabytes=N]
 #include <benchmark/benchmark.h>
 
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,16 +90,20 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--megabytes=", 12) == 0)
             gMegabytes = std::strtoul(argv[i] + 12, nullptr, 10);
+    WatchEngineLog();
     BuildFile();
     std::printf("web stream: %.1f MB uncompressed, %.1f MB compressed\n", gDataSize / 1048576.0, gFile.size() / 1048576.0);
 
     benchmark::RegisterBenchmark("WebStreamDecode", WebStreamDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("SdkDecode", SdkDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("WebStreamDecode/real_time") && reporter.times.count("SdkDecode/real_time"))
-        std::printf("ratio web stream / sdk decoder: %.2f\n",
-                    reporter.times["WebStreamDecode/real_time"] / reporter.times["SdkDecode/real_time"]);
+    if (reporter.Failed())
+        return 1;
+    const double stream = reporter.Time("WebStreamDecode/real_time");
+    const double sdk = reporter.Time("SdkDecode/real_time");
+    if (stream > 0 && sdk > 0)
+        std::printf("ratio web stream / sdk decoder: %.2f\n", stream / sdk);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/WakeableSleep.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,40 @@ TEST(SemaphoreTest, SignalReleasesWaiter)
         Thread::Sleep(0.001);
     semaphore.Signal();
     waiter.WaitForExit();
+    EXPECT_EQ(stage.load(), 2);
+}
+
+// A sleep far longer than any test run ends only through a wake: one given while the sleeper
+// sleeps, and one given before it sleeps (which must not be lost), each end one sleep.
+TEST(WakeableSleepTest, AWakeEndsTheSleepInProgressOrTheNextOne)
+{
+    WakeableSleep sleep;
+    sleep.Wake();
+    sleep.Sleep(3600.0);
+
+    std::atomic<int> stage{0};
+    struct Shared
+    {
+        WakeableSleep* sleep;
+        std::atomic<int>* stage;
+    } shared{&sleep, &stage};
+    Thread sleeper;
+    sleeper.Run([](void* p) -> void* {
+        Shared* s = static_cast<Shared*>(p);
+        s->stage->store(1);
+        s->sleep->Sleep(3600.0);
+        s->stage->store(2);
+        return nullptr;
+    }, &shared);
+    while (stage.load() == 0)
+        Thread::Sleep(0.001);
+    // Woken until it has ended: a wake given just before its sleep started counts as well.
+    while (stage.load() != 2)
+    {
+        sleep.Wake();
+        Thread::Sleep(0.001);
+    }
+    sleeper.WaitForExit();
     EXPECT_EQ(stage.load(), 2);
 }
 

@@ -41,6 +41,17 @@ struct AxisValues
     }
 };
 
+bool IsScalar(const MinMaxCurve& curve)
+{
+    return curve.minMaxState == kMMCScalar;
+}
+
+// Constant axes give every particle the same value: no random numbers or ages are needed.
+bool AllScalar(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    return IsScalar(x) && IsScalar(y) && IsScalar(z);
+}
+
 float NormalizedSpeed(const ParticleArrays& p, size_t i, const Vector2f& range)
 {
     const float speed = Magnitude(p.velocity[i] + p.animatedVelocity[i]);
@@ -54,6 +65,14 @@ void VelocityModule::Update(ParticleUpdateContext& context, size_t first, size_t
     const bool apply =
         GetModuleSpaceMatrix(!context.settings.moveWithTransform, inWorldSpace, context.state.emitterMatrix, space);
     ParticleArrays& p = context.particles;
+    if (AllScalar(x, y, z))
+    {
+        const Vector3f v = apply ? space.MultiplyVector3(Vector3f(x.scalar, y.scalar, z.scalar))
+                                 : Vector3f(x.scalar, y.scalar, z.scalar);
+        for (size_t i = first; i < last; ++i)
+            p.animatedVelocity[i] += v;
+        return;
+    }
     for (size_t i = first; i < last; ++i)
     {
         float r[3];
@@ -71,6 +90,17 @@ void ForceModule::Update(ParticleUpdateContext& context, size_t first, size_t la
     const bool apply =
         GetModuleSpaceMatrix(!context.settings.moveWithTransform, inWorldSpace, context.state.emitterMatrix, space);
     ParticleArrays& p = context.particles;
+    // Random numbers drawn per frame advance the module's generator, so only the stored ones may be skipped.
+    if (!randomizePerFrame && AllScalar(x, y, z))
+    {
+        Vector3f f = Vector3f(x.scalar, y.scalar, z.scalar);
+        if (apply)
+            f = space.MultiplyVector3(f);
+        const Vector3f step = f * dt;
+        for (size_t i = first; i < last; ++i)
+            p.velocity[i] += step;
+        return;
+    }
     for (size_t i = first; i < last; ++i)
     {
         float r[3];
