@@ -1,10 +1,12 @@
 // Reading a large prepared movie against a plain binary-reader pass over the same
 // bytes, both ahead of time in one run; the counter "ratio" is reading over the pass.
+// A raised exception or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "bench/EngineLogGuard.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -72,7 +74,10 @@ void Run(MonoMethod* method)
 {
     int times = 1;
     void* arguments[] = { SharedLoops().bytes, &times };
-    mono_runtime_invoke(method, nullptr, arguments, nullptr);
+    MonoObject* raised = nullptr;
+    mono_runtime_invoke(method, nullptr, arguments, &raised);
+    if (raised)
+        ErrorString(std::string("the loop raised ") + mono_class_get_name(mono_object_get_class(raised)));
 }
 
 void BM_ReadLargeMovie(benchmark::State& state)
@@ -112,10 +117,12 @@ BENCHMARK(BM_ReadOverPlainPassRatio);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     if (!StartRuntime())
         return 1;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

@@ -1,12 +1,13 @@
 // The script part of a room frame: a full room (24 characters running, a combo collect
 // every tenth frame with its sparkles, a new arrival in its place) against the same room
-// empty, in one run; the ratio printed at the end is full over empty.
+// empty, in one run; the ratio printed at the end is full over empty. A fixture failure or an
+// engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
 
@@ -14,7 +15,7 @@ void Register_orvex_room_bench_AotModules();
 
 namespace
 {
-void Call(const char* method) { CallGameFixture("RoomLoops", method); }
+void Call(const char* method) { CallGameFixtureOrLog("RoomLoops", method); }
 
 void BM_EmptyRoomFrame(benchmark::State& state)
 {
@@ -36,6 +37,7 @@ BENCHMARK(BM_FullRoomFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_BENCH_BUNDLE;
     options.testAssembly = "OrvexRoomBench.dll";
@@ -50,8 +52,10 @@ int main(int argc, char** argv)
     }
     EnsureRoomScene();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.Failed())
+        return 1;
     double empty = reporter.times["BM_EmptyRoomFrame"];
     double full = reporter.times["BM_FullRoomFrame"];
     if (empty > 0)
