@@ -56,8 +56,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.Failed())
         return 1;
-    double empty = reporter.times["BM_EmptyRoomFrame"];
-    double full = reporter.times["BM_FullRoomFrame"];
+    // With repetitions the medians are compared.
+    auto time = [&reporter](const std::string& name) {
+        auto median = reporter.times.find(name + "_median");
+        return median != reporter.times.end() ? median->second : reporter.times[name];
+    };
+    double empty = time("BM_EmptyRoomFrame");
+    double full = time("BM_FullRoomFrame");
     if (empty > 0)
         std::printf("ratio full room / empty room: %.2f\n", full / empty);
     benchmark::Shutdown();
