@@ -116,7 +116,8 @@ namespace tessmar.display
                 currentMaterial = material;
                 indexCursor = 0;
             }
-            SwfAffineMatrix m = sprite.GetWorldMatrix();
+            // Read only: the sprite's own matrix, not a copy a quad.
+            SwfAffineMatrix m = sprite.WorldMatrixRef();
             float x = q.rect.x, y = q.rect.y, w = q.width, h = q.height;
             float u = q.textureRect.x, v = q.textureRect.y, uw = q.textureRect.width, vh = q.textureRect.height;
             if (root.clipEnabled && state.clipActive)

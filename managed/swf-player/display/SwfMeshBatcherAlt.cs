@@ -49,7 +49,10 @@ namespace tessmar.display
             unchanged = true;
             VisitContainer(tree);
             if (unchanged && rebuildOnlyWhenChanged)
+            {
+                TakeCountedSubMeshes();
                 return false;
+            }
             bool replaced = StartFilling();
             if (writeNormals && (replaced || normals.Length != vertexCount))
                 normals = new Vector3[vertexCount];

@@ -62,6 +62,32 @@ public class UIKitList<T> : IEnumerable<T>
 		buffer[size++] = item;
 	}
 
+	// The first `count` items of `source` appended after one capacity check; the storage grows
+	// exactly as it would item by item.
+	public void AddRange(T[] source, int count)
+	{
+		if (count <= 0)
+			return;
+		while (buffer == null || size + count > buffer.Length)
+			Grow();
+		// A loop: widget runs are a few items, where a library copy costs more than it moves.
+		T[] target = buffer;
+		for (int i = 0; i < count; ++i)
+			target[size + i] = source[i];
+		size += count;
+	}
+
+	public void AddRepeated(T item, int count)
+	{
+		if (count <= 0)
+			return;
+		while (buffer == null || size + count > buffer.Length)
+			Grow();
+		for (int i = 0; i < count; ++i)
+			buffer[size + i] = item;
+		size += count;
+	}
+
 	public void Insert(int index, T item)
 	{
 		if (index < 0)

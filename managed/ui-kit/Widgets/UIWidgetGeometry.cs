@@ -53,16 +53,14 @@ public class UIWidgetGeometry
 	{
 		if (panelPositions == null || panelPositions.size == 0)
 			return;
-		for (int i = 0; i < panelPositions.size; ++i)
+		int n = panelPositions.size;
+		vertices.AddRange(panelPositions.buffer, n);
+		uvs.AddRange(texCoords.buffer, n);
+		cols.AddRange(colours.buffer, n);
+		if (normals != null)
 		{
-			vertices.Add(panelPositions.buffer[i]);
-			uvs.Add(texCoords.buffer[i]);
-			cols.Add(colours.buffer[i]);
-			if (normals != null)
-			{
-				normals.Add(normal);
-				tangents.Add(tangent);
-			}
+			normals.AddRepeated(normal, n);
+			tangents.AddRepeated(tangent, n);
 		}
 	}
 }
