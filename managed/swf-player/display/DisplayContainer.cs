@@ -26,9 +26,18 @@ namespace tessmar.display
                 child.Dispose();
         }
 
+        // Display objects compare by reference: a plain search, not the list's comparer.
+        int IndexOfChild(DisplayObject child)
+        {
+            for (int i = 0; i < children.Count; ++i)
+                if ((object)children[i] == (object)child)
+                    return i;
+            return -1;
+        }
+
         public void AttachChild(DisplayObject child)
         {
-            if (child == null || children.Contains(child))
+            if (child == null || IndexOfChild(child) >= 0)
                 return;
             if (child.parent != null)
                 child.parent.DetachChild(child);
@@ -40,10 +49,15 @@ namespace tessmar.display
 
         public void DetachChild(DisplayObject child)
         {
-            if (child == null || !children.Contains(child))
+            int index = child == null ? -1 : IndexOfChild(child);
+            if (index < 0)
                 return;
             child.SetParent(null);
-            children.Remove(child);
+            // The parent change may have run scripts that moved the list.
+            if (index >= children.Count || (object)children[index] != (object)child)
+                index = IndexOfChild(child);
+            if (index >= 0)
+                children.RemoveAt(index);
             Invalidate(true);
         }
 
@@ -77,16 +91,16 @@ namespace tessmar.display
 
         public override void Invalidate(bool localOnly)
         {
-            foreach (DisplayObject child in children)
-                child.Invalidate(false);
+            for (int i = 0; i < children.Count; ++i)
+                children[i].Invalidate(false);
             base.Invalidate(localOnly);
         }
 
         public override void RefreshStage()
         {
             base.RefreshStage();
-            foreach (DisplayObject child in children)
-                child.RefreshStage();
+            for (int i = 0; i < children.Count; ++i)
+                children[i].RefreshStage();
         }
 
         public override void OnParentChanged(DisplayContainer newParent)
