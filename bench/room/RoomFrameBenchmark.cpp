@@ -1,10 +1,12 @@
 // The script part of a room frame: a full room (24 characters running, a combo collect
 // every tenth frame with its sparkles, a new arrival in its place) against the same room
-// empty, in one run; the ratio printed at the end is full over empty. A fixture failure or an
-// engine error fails the program with no figure.
+// empty, in one run; the ratio printed at the end is full over empty. Then the managed bytes a
+// frame of the full room allocates when left alone after its first second, by the runtime's
+// allocation counter. A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <mono/metadata/object.h>
 #include <string>
 
 #include "bench/EngineLogGuard.h"
@@ -65,6 +67,14 @@ int main(int argc, char** argv)
     double full = time("BM_FullRoomFrame");
     if (empty > 0)
         std::printf("ratio full room / empty room: %.2f\n", full / empty);
+    MonoObject* still = CallGameFixture("RoomLoops", "StillRoomBytesPerFrame");
+    if (still == nullptr)
+    {
+        std::fprintf(stderr, "the still room failed: %s\n", TakeGameFixtureFailure().c_str());
+        return 1;
+    }
+    std::printf("managed bytes allocated a frame in the still full room after its first second: %.1f\n",
+                *static_cast<double*>(mono_object_unbox(still)));
     benchmark::Shutdown();
     return 0;
 }

@@ -132,21 +132,26 @@ namespace tessmar.display
 
         public override void RecomputeBounds()
         {
-            localBounds = new SwfRect();
-            foreach (DisplayObject child in children)
-                if (child.visible)
-                    MergeBounds(child.BoundsIn(this));
+            localBounds.Assign(new Rect(0, 0, 0, 0));
+            for (int i = 0; i < children.Count; ++i)
+                if (children[i].visible)
+                    MergeBounds(children[i].BoundsRectIn(this));
         }
 
+        static readonly SwfRect mergeScratch = new SwfRect();
+
         // An empty rectangle is skipped; the first one is copied, later ones grow the bounds.
-        protected void MergeBounds(SwfRect r)
+        protected void MergeBounds(Rect r)
         {
             if (r.width == 0 && r.height == 0)
                 return;
             if (localBounds.width == 0 && localBounds.height == 0)
-                localBounds = r.Clone();
-            else
-                localBounds.Union(r);
+            {
+                localBounds.Assign(r);
+                return;
+            }
+            mergeScratch.Assign(r);
+            localBounds.Union(mergeScratch);
         }
     }
 
@@ -199,7 +204,7 @@ namespace tessmar.display
             base.RecomputeBounds();
             if (drawList == null)
                 return;
-            SwfRect r = drawList.Bounds();
+            Rect r = drawList.BoundsRect();
             if (r.width == 0 && r.height == 0)
                 return;
             r.width = (float)((double)r.width * scaleX);
@@ -321,10 +326,12 @@ namespace tessmar.display
             }
         }
 
-        public SwfRect Bounds()
+        public SwfRect Bounds() { return new SwfRect(BoundsRect()); }
+
+        public Rect BoundsRect()
         {
-            return new SwfRect(minCorner.x, minCorner.y, (float)((double)maxCorner.x - minCorner.x),
-                               (float)((double)maxCorner.y - minCorner.y));
+            return new Rect(minCorner.x, minCorner.y, (float)((double)maxCorner.x - minCorner.x),
+                            (float)((double)maxCorner.y - minCorner.y));
         }
 
         // Lower edges inclusive, upper edges exclusive.

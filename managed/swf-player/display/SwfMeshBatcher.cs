@@ -34,7 +34,7 @@ namespace tessmar.display
 
         public virtual Mesh TakeMesh(Renderer renderer)
         {
-            SwfQuadLayout.GiveMaterials(renderer, materials);
+            SwfQuadLayout.GiveMaterials(renderer, materials, ref givenMaterials);
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             return mesh;
         }

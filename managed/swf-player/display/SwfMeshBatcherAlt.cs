@@ -63,7 +63,7 @@ namespace tessmar.display
 
         public virtual Mesh TakeMesh(Renderer renderer)
         {
-            SwfQuadLayout.GiveMaterials(renderer, materials);
+            SwfQuadLayout.GiveMaterials(renderer, materials, ref givenMaterials);
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             if (writeNormals)
                 mesh.normals = normals;

@@ -109,10 +109,25 @@ namespace tessmar.display
                 mesh.SetTriangles(indexLists[k], k);
         }
 
-        public static void GiveMaterials(Renderer renderer, System.Collections.Generic.List<Material> materials)
+        // The array handed over last time is handed again while it holds the same materials.
+        public static void GiveMaterials(Renderer renderer, System.Collections.Generic.List<Material> materials,
+                                         ref Material[] given)
         {
-            if (renderer != null)
-                renderer.sharedMaterials = materials.ToArray();
+            if (renderer == null)
+                return;
+            if (!SameMaterials(given, materials))
+                given = materials.ToArray();
+            renderer.sharedMaterials = given;
+        }
+
+        static bool SameMaterials(Material[] given, System.Collections.Generic.List<Material> materials)
+        {
+            if (given == null || given.Length != materials.Count)
+                return false;
+            for (int i = 0; i < given.Length; ++i)
+                if ((object)given[i] != (object)materials[i])
+                    return false;
+            return true;
         }
 
         // A quad drawn with the override shader uses the cache's stand-in for its material.
@@ -135,6 +150,7 @@ namespace tessmar.display
         public Color[] colours;
         public List<Material> materials;
         public List<int[]> indexLists;
+        protected Material[] givenMaterials;
         protected DisplayContainer root;
         protected int subMeshIndex;
         protected float currentDepth;
