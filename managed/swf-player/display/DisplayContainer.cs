@@ -26,6 +26,19 @@ namespace tessmar.display
                 child.Dispose();
         }
 
+        // Counts the clearings of the child list: an object is in the list when it was added
+        // since the last one and not removed (a timeline re-attaches its objects every frame).
+        int childEpoch;
+
+        bool Lists(DisplayObject child) { return child.listedIn == this && child.listedEpoch == childEpoch; }
+
+        // The objects keep their parent link.
+        public void ClearChildren()
+        {
+            children.Clear();
+            ++childEpoch;
+        }
+
         // Display objects compare by reference: a plain search, not the list's comparer.
         int IndexOfChild(DisplayObject child)
         {
@@ -37,19 +50,21 @@ namespace tessmar.display
 
         public void AttachChild(DisplayObject child)
         {
-            if (child == null || IndexOfChild(child) >= 0)
+            if (child == null || Lists(child))
                 return;
             if (child.parent != null)
                 child.parent.DetachChild(child);
             child.SetParent(this);
             children.Add(child);
+            child.listedIn = this;
+            child.listedEpoch = childEpoch;
             if (invalidateOnAttach)
                 Invalidate(true);
         }
 
         public void DetachChild(DisplayObject child)
         {
-            int index = child == null ? -1 : IndexOfChild(child);
+            int index = child == null || !Lists(child) ? -1 : IndexOfChild(child);
             if (index < 0)
                 return;
             child.SetParent(null);
@@ -57,7 +72,10 @@ namespace tessmar.display
             if (index >= children.Count || (object)children[index] != (object)child)
                 index = IndexOfChild(child);
             if (index >= 0)
+            {
                 children.RemoveAt(index);
+                child.listedIn = null;
+            }
             Invalidate(true);
         }
 

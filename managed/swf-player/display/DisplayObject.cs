@@ -12,6 +12,9 @@ namespace tessmar.display
         public SwfAffineMatrix worldMatrix = new SwfAffineMatrix();
         public SwfRect localBounds = new SwfRect();
         internal DisplayContainer parentContainer;
+        // The container whose child list holds this object, as of that list's clearing count.
+        internal DisplayContainer listedIn;
+        internal int listedEpoch;
         public DisplayStage stage;
         public string name;
         public List<SwfTween> tweens;
