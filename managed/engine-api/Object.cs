@@ -52,12 +52,13 @@ namespace OrvexEngine
         {
             if ((object)x == (object)y)
                 return true;
-            bool xAlive = (object)x != null && x.m_CachedPtr != IntPtr.Zero;
-            bool yAlive = (object)y != null && y.m_CachedPtr != IntPtr.Zero;
-            if (xAlive && yAlive)
+            // Most comparisons are against null: one pointer test then.
+            if ((object)y == null)
+                return x.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(x, null);
+            if ((object)x == null)
+                return y.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(null, y);
+            if (x.m_CachedPtr != IntPtr.Zero && y.m_CachedPtr != IntPtr.Zero)
                 return x.m_InstanceID == y.m_InstanceID;
-            if ((xAlive && (object)y == null) || (yAlive && (object)x == null))
-                return false;
             return CompareBaseObjects(x, y);
         }
 
