@@ -62,30 +62,15 @@ public class UIKitList<T> : IEnumerable<T>
 		buffer[size++] = item;
 	}
 
-	// The first `count` items of `source` appended after one capacity check; the storage grows
-	// exactly as it would item by item.
-	public void AddRange(T[] source, int count)
+	// Room for `count` more items, the storage grown exactly as adding them one by one would;
+	// callers then write buffer[size..size+count) and move size on. Geometry code copies in
+	// loops of its own element type: this generic class's element copies are slow ahead of time.
+	public void ReserveForAppend(int count)
 	{
 		if (count <= 0)
 			return;
 		while (buffer == null || size + count > buffer.Length)
 			Grow();
-		// A loop: widget runs are a few items, where a library copy costs more than it moves.
-		T[] target = buffer;
-		for (int i = 0; i < count; ++i)
-			target[size + i] = source[i];
-		size += count;
-	}
-
-	public void AddRepeated(T item, int count)
-	{
-		if (count <= 0)
-			return;
-		while (buffer == null || size + count > buffer.Length)
-			Grow();
-		for (int i = 0; i < count; ++i)
-			buffer[size + i] = item;
-		size += count;
 	}
 
 	public void Insert(int index, T item)

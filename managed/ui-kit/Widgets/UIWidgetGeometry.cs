@@ -54,13 +54,36 @@ public class UIWidgetGeometry
 		if (panelPositions == null || panelPositions.size == 0)
 			return;
 		int n = panelPositions.size;
-		vertices.AddRange(panelPositions.buffer, n);
-		uvs.AddRange(texCoords.buffer, n);
-		cols.AddRange(colours.buffer, n);
+		vertices.ReserveForAppend(n);
+		uvs.ReserveForAppend(n);
+		cols.ReserveForAppend(n);
+		Vector3[] vs = vertices.buffer, ps = panelPositions.buffer;
+		Vector2[] us = uvs.buffer, ts = texCoords.buffer;
+		Color32[] cs = cols.buffer, ks = colours.buffer;
+		int v = vertices.size, u = uvs.size, c = cols.size;
+		for (int i = 0; i < n; ++i)
+		{
+			vs[v + i] = ps[i];
+			us[u + i] = ts[i];
+			cs[c + i] = ks[i];
+		}
+		vertices.size = v + n;
+		uvs.size = u + n;
+		cols.size = c + n;
 		if (normals != null)
 		{
-			normals.AddRepeated(normal, n);
-			tangents.AddRepeated(tangent, n);
+			normals.ReserveForAppend(n);
+			tangents.ReserveForAppend(n);
+			Vector3[] ns = normals.buffer;
+			Vector4[] gs = tangents.buffer;
+			int a = normals.size, b = tangents.size;
+			for (int i = 0; i < n; ++i)
+			{
+				ns[a + i] = normal;
+				gs[b + i] = tangent;
+			}
+			normals.size = a + n;
+			tangents.size = b + n;
 		}
 	}
 }
