@@ -60,7 +60,7 @@ namespace tessmar.swf
         {
             Stream stream = reader.BaseStream;
             dataEnd = stream.Length;
-            position = position;
+            position = stream.Position;
             MemoryStream memory = stream as MemoryStream;
             ArraySegment<byte> segment;
             if (memory != null && memory.TryGetBuffer(out segment))
