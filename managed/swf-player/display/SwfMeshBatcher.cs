@@ -70,8 +70,10 @@ namespace tessmar.display
         {
             if (!sprite.visible || sprite.alpha <= 0)
                 return;
-            foreach (GraphicsQuad q in g.quads)
+            List<GraphicsQuad> quads = g.quads;
+            for (int k = 0; k < quads.Count; ++k)
             {
+                GraphicsQuad q = quads[k];
                 if (q.material == null)
                     continue;
                 Material material = DrawnMaterial(q.material, sprite, state.shaderOverride);

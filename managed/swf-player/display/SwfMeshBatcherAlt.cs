@@ -122,8 +122,10 @@ namespace tessmar.display
                 return;
             int[] indices = null;
             int shaderOverride = s.EffectiveShaderOverride();
-            foreach (GraphicsQuad q in g.quads)
+            List<GraphicsQuad> quads = g.quads;
+            for (int k = 0; k < quads.Count; ++k)
             {
+                GraphicsQuad q = quads[k];
                 if (q.material == null)
                     continue;
                 Material material = SwfQuadLayout.WithOverride(q.material, shaderOverride);
