@@ -1,10 +1,13 @@
 // Showing a 40-part character of 12 frames by stepping its baked frames against ticking
 // its live clip and rebuilding the mesh with the second batcher, a frame per iteration,
 // both ahead of time in one run; the counter "ratio" is the live rebuild over the step.
+// A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 
+#include "bench/EngineLogGuard.h"
+#include "managed/game/tests/GameTestRuntime.h"
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 namespace
@@ -12,7 +15,7 @@ namespace
 void Run(const char* loop, int frames)
 {
     void* arguments[] = { &frames };
-    CallSwfFixture("BakedLoops", loop, arguments);
+    CallGameFixtureOrLog("BakedLoops", loop, arguments);
 }
 
 void BM_BakedStep(benchmark::State& state)
@@ -49,6 +52,7 @@ BENCHMARK(BM_LiveOverBakedRatio);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     std::string error;
     if (!StartSwfRuntime(error))
     {
@@ -64,7 +68,8 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

@@ -1,11 +1,15 @@
-// Building the mesh of a stage of a few thousand quads with each movie batcher against
-// a plain loop filling the same arrays from a flat list of the quads, all ahead of time
-// in one run; the counters "first" and "second" are each batcher's time over the loop's.
+// Building the mesh of a stage of a few thousand quads with each movie batcher against a
+// plain loop that walks the same sprites and quads and fills the same arrays (for the first
+// batcher, which also sets them on a mesh, the plain loop sets them on a mesh too), all ahead
+// of time in one run; the counters "first" and "second" are each batcher's time over its loop's.
+// A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 #include <mono/metadata/object.h>
 
+#include "bench/EngineLogGuard.h"
+#include "managed/game/tests/GameTestRuntime.h"
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 namespace
@@ -15,7 +19,7 @@ const int kQuads = 4000;
 void Run(const char* loop, int times)
 {
     void* arguments[] = { &times };
-    CallSwfFixture("BatchLoops", loop, arguments);
+    CallGameFixtureOrLog("BatchLoops", loop, arguments);
 }
 
 void BM_FirstBatcher(benchmark::State& state)
@@ -42,31 +46,42 @@ void BM_PlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoop);
 
+void BM_PlainLoopWithMesh(benchmark::State& state)
+{
+    for (auto _ : state)
+        Run("PlainWithMesh", 1);
+    state.SetItemsProcessed(state.iterations() * kQuads);
+}
+BENCHMARK(BM_PlainLoopWithMesh);
+
 void BM_BatchersOverPlainLoopRatio(benchmark::State& state)
 {
-    std::chrono::steady_clock::duration first{}, second{}, plain{};
+    std::chrono::steady_clock::duration first{}, second{}, plain{}, plainWithMesh{};
     for (auto _ : state)
     {
         auto a = std::chrono::steady_clock::now();
         Run("First", 1);
         auto b = std::chrono::steady_clock::now();
-        Run("Second", 1);
+        Run("PlainWithMesh", 1);
         auto c = std::chrono::steady_clock::now();
-        Run("Plain", 1);
+        Run("Second", 1);
         auto d = std::chrono::steady_clock::now();
+        Run("Plain", 1);
+        auto e = std::chrono::steady_clock::now();
         first += b - a;
-        second += c - b;
-        plain += d - c;
+        plainWithMesh += c - b;
+        second += d - c;
+        plain += e - d;
     }
-    double base = plain.count() > 0 ? (double)plain.count() : 1.0;
-    state.counters["first"] = (double)first.count() / base;
-    state.counters["second"] = (double)second.count() / base;
+    state.counters["first"] = plainWithMesh.count() > 0 ? (double)first.count() / (double)plainWithMesh.count() : 0.0;
+    state.counters["second"] = plain.count() > 0 ? (double)second.count() / (double)plain.count() : 0.0;
 }
 BENCHMARK(BM_BatchersOverPlainLoopRatio);
 }
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     std::string error;
     if (!StartSwfRuntime(error))
     {
@@ -78,7 +93,8 @@ int main(int argc, char** argv)
     if (RunSwfCase("BatchLoops", "Prepare", arguments) != "")
         return 1;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

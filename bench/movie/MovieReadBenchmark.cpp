@@ -1,93 +1,57 @@
-// Reading a large prepared movie against a plain binary-reader pass over the same
-// bytes, both ahead of time in one run; the counter "ratio" is reading over the pass.
+// Reading a large prepared movie against a plain binary-reader pass over the same bytes,
+// hosted like the movie player's tests, both ahead of time in one run; the counter "ratio" is
+// reading over the pass. A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Export/GameObjectExport.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/tests/ScriptTestSupport.h"
-#include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Utilities/File.h"
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
 
-void RegisterMovieBenchAotModules();
+#include "bench/EngineLogGuard.h"
+#include "managed/game/tests/GameTestRuntime.h"
+#include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 namespace
 {
-struct Loops
-{
-    MonoMethod* read = nullptr;
-    MonoMethod* plain = nullptr;
-    MonoArray* bytes = nullptr;
-};
+MonoArray* gBytes = nullptr;
 
-Loops& SharedLoops()
+bool LoadMovieBytes()
 {
-    static Loops loops;
-    return loops;
-}
-
-bool StartRuntime()
-{
-    std::string managed = std::string(ORVEX_BENCH_BUNDLE) + "/Data/Managed";
-    SetCurrentDirectory(std::string(ORVEX_BENCH_BUNDLE) + "/Data");
-    RegisterScriptTestClasses([] {
-        RegisterClass<Shader>();
-        RegisterClass<Material>();
-        RegisterClass<Texture>();
-        RegisterClass<Texture2D>();
-    });
-    SetExportBindingsRegistration(InitializeExportBindings);
-    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
-    RegisterMovieBenchAotModules();
-    if (!InitializeMonoRuntime({ managed }, managed))
-        return false;
-    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
-    manager->GetAssemblyNames() = { "OrvexEngine.dll", "OrvexEditorOnly.dll", "OrvexMovieBench.dll", "OrvexSwfPlayer.dll" };
-    if (manager->ReloadAssembly(manager->GetAvailableAssemblyMask()) != MonoManager::kReloadSucceeded)
-        return false;
-
     std::ifstream in(ORVEX_BENCH_MOVIE, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string movie = text.str();
     if (movie.empty())
         return false;
-    Loops& loops = SharedLoops();
-    loops.bytes = mono_array_new(mono_domain_get(), mono_get_byte_class(), movie.size());
-    std::copy(movie.begin(), movie.end(), mono_array_addr(loops.bytes, char, 0));
-    mono_gchandle_new(reinterpret_cast<MonoObject*>(loops.bytes), true);
-    MonoClass* loopsClass = mono_class_from_name(manager->GetScriptImage(MonoManager::kFirstScriptAssembly), "MovieBench", "Loops");
-    loops.read = mono_class_get_method_from_name(loopsClass, "ReadMovie", 2);
-    loops.plain = mono_class_get_method_from_name(loopsClass, "PlainPass", 2);
-    return loops.read && loops.plain;
+    gBytes = mono_array_new(mono_domain_get(), mono_get_byte_class(), movie.size());
+    std::copy(movie.begin(), movie.end(), mono_array_addr(gBytes, char, 0));
+    mono_gchandle_new(reinterpret_cast<MonoObject*>(gBytes), true);
+    return true;
 }
 
-void Run(MonoMethod* method)
+void Run(const char* loop)
 {
     int times = 1;
-    void* arguments[] = { SharedLoops().bytes, &times };
-    mono_runtime_invoke(method, nullptr, arguments, nullptr);
+    void* arguments[] = { gBytes, &times };
+    CallGameFixtureOrLog("ReadLoops", loop, arguments);
 }
 
 void BM_ReadLargeMovie(benchmark::State& state)
 {
     for (auto _ : state)
-        Run(SharedLoops().read);
-    state.SetBytesProcessed(state.iterations() * mono_array_length(SharedLoops().bytes));
+        Run("ReadMovie");
+    state.SetBytesProcessed(state.iterations() * mono_array_length(gBytes));
 }
 BENCHMARK(BM_ReadLargeMovie);
 
 void BM_PlainBinaryReaderPass(benchmark::State& state)
 {
     for (auto _ : state)
-        Run(SharedLoops().plain);
-    state.SetBytesProcessed(state.iterations() * mono_array_length(SharedLoops().bytes));
+        Run("PlainPass");
+    state.SetBytesProcessed(state.iterations() * mono_array_length(gBytes));
 }
 BENCHMARK(BM_PlainBinaryReaderPass);
 
@@ -98,9 +62,9 @@ void BM_ReadOverPlainPassRatio(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
-        Run(SharedLoops().read);
+        Run("ReadMovie");
         auto middle = std::chrono::steady_clock::now();
-        Run(SharedLoops().plain);
+        Run("PlainPass");
         auto end = std::chrono::steady_clock::now();
         reading += middle - start;
         plain += end - middle;
@@ -112,10 +76,16 @@ BENCHMARK(BM_ReadOverPlainPassRatio);
 
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
+    WatchEngineLog();
+    std::string error;
+    if (!StartSwfRuntime(error) || !LoadMovieBytes())
+    {
+        std::fprintf(stderr, "%s\n", error.empty() ? "the large movie cannot be read" : error.c_str());
         return 1;
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

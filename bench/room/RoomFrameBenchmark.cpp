@@ -1,12 +1,15 @@
 // The script part of a room frame: a full room (24 characters running, a combo collect
 // every tenth frame with its sparkles, a new arrival in its place) against the same room
-// empty, in one run; the ratio printed at the end is full over empty.
+// empty, in one run; the ratio printed at the end is full over empty. Then the managed bytes a
+// frame of the full room allocates when left alone after its first second, by the runtime's
+// allocation counter. A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <mono/metadata/object.h>
 #include <string>
 
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
 
@@ -14,7 +17,7 @@ void Register_orvex_room_bench_AotModules();
 
 namespace
 {
-void Call(const char* method) { CallGameFixture("RoomLoops", method); }
+void Call(const char* method) { CallGameFixtureOrLog("RoomLoops", method); }
 
 void BM_EmptyRoomFrame(benchmark::State& state)
 {
@@ -36,6 +39,7 @@ BENCHMARK(BM_FullRoomFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_BENCH_BUNDLE;
     options.testAssembly = "OrvexRoomBench.dll";
@@ -50,12 +54,27 @@ int main(int argc, char** argv)
     }
     EnsureRoomScene();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double empty = reporter.times["BM_EmptyRoomFrame"];
-    double full = reporter.times["BM_FullRoomFrame"];
+    if (reporter.Failed())
+        return 1;
+    // With repetitions the medians are compared.
+    auto time = [&reporter](const std::string& name) {
+        auto median = reporter.times.find(name + "_median");
+        return median != reporter.times.end() ? median->second : reporter.times[name];
+    };
+    double empty = time("BM_EmptyRoomFrame");
+    double full = time("BM_FullRoomFrame");
     if (empty > 0)
         std::printf("ratio full room / empty room: %.2f\n", full / empty);
+    MonoObject* still = CallGameFixture("RoomLoops", "StillRoomBytesPerFrame");
+    if (still == nullptr)
+    {
+        std::fprintf(stderr, "the still room failed: %s\n", TakeGameFixtureFailure().c_str());
+        return 1;
+    }
+    std::printf("managed bytes allocated a frame in the still full room after its first second: %.1f\n",
+                *static_cast<double*>(mono_object_unbox(still)));
     benchmark::Shutdown();
     return 0;
 }

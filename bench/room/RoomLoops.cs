@@ -33,6 +33,29 @@ namespace RoomFixtures
 			Room.Controller.ExciteCharacters();
 		}
 
+		// The full room left alone: after its first second, the managed bytes the frames
+		// allocate (the runtime's own counter of this thread), a frame.
+		public static double StillRoomBytesPerFrame()
+		{
+			SettleStillRoom();
+			return StillFrameBytes(120);
+		}
+
+		public static void SettleStillRoom()
+		{
+			BuildFull();
+			for (int i = 0; i < 60; ++i)
+				RoomHost.ScriptFrame(Room.FrameTime);
+		}
+
+		public static double StillFrameBytes(int frames)
+		{
+			long before = GC.GetAllocatedBytesForCurrentThread();
+			for (int i = 0; i < frames; ++i)
+				RoomHost.ScriptFrame(Room.FrameTime);
+			return (double)(GC.GetAllocatedBytesForCurrentThread() - before) / frames;
+		}
+
 		public static void EmptyFrame() { RoomHost.ScriptFrame(Room.FrameTime); }
 
 		public static void FullFrame()

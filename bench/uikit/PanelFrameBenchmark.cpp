@@ -1,5 +1,6 @@
 // The panel's frame for 1,000 widgets against a plain C# loop that sets the same arrays on
 // one mesh, in the same run; each "ratio" counter is the panel's time over the loop's.
+// A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <mono/metadata/appdomain.h>
@@ -7,6 +8,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "bench/EngineLogGuard.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
 
@@ -16,7 +18,7 @@ namespace
 {
 void Call(const char* method)
 {
-    CallGameFixture("PanelLoops", method);
+    CallGameFixtureOrLog("PanelLoops", method);
 }
 
 void MeasureAgainstPlainLoop(benchmark::State& state, const char* method)
@@ -48,6 +50,7 @@ BENCHMARK(BM_PanelAllChangedOverPlainLoop);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_BENCH_BUNDLE;
     options.testAssembly = "OrvexUiKitBench.dll";
@@ -63,7 +66,8 @@ int main(int argc, char** argv)
     EnsureUiKitScene();
     Call("Setup");
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

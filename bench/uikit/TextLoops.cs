@@ -5,7 +5,8 @@ using OrvexEngine;
 namespace UiKitFixtures
 {
 	// A 2,000-character page wrapped and printed by the kit's font, and the plain loop it is
-	// measured against: each glyph looked up and its quad appended to the same lists.
+	// measured against: the page wrapped to the same width by a plain greedy pass, then each
+	// glyph looked up and its quad appended to the same lists.
 	public static class TextLoops
 	{
 		static UIBitmapFont font;
@@ -44,19 +45,38 @@ namespace UiKitFixtures
 			return verts.size;
 		}
 
+		// The same page wrapped plainly (greedy, breaking at the last space before the width)
+		// and each glyph looked up, kerned and its quad appended.
 		public static int PlainLoop()
 		{
 			ClearLists();
-			Color32 white = new Color32(255, 255, 255, 255);
 			UIBitmapFontData data = font.GetFontData();
+			string wrapped = PlainWrap(Mathf.RoundToInt(20 * data.lineHeight));
+			Color32 white = new Color32(255, 255, 255, 255);
 			float scale = 1.0f / data.lineHeight, invX = 1.0f / data.imageWidth, invY = 1.0f / data.imageHeight;
-			int x = 0;
-			for (int i = 0; i < page.Length; ++i)
+			int x = 0, y = 0, previous = 0;
+			for (int i = 0; i < wrapped.Length; ++i)
 			{
-				BMGlyph g;
-				if (!plainTable.TryGetValue(page[i], out g))
+				char c = wrapped[i];
+				if (c == '\n')
+				{
+					x = 0;
+					y += data.lineHeight;
+					previous = 0;
 					continue;
-				float x0 = scale * (x + g.xOffset), y0 = -scale * g.yOffset;
+				}
+				BMGlyph g;
+				if (!plainTable.TryGetValue(c, out g))
+					continue;
+				if (previous != 0)
+					x += g.KerningFor(previous);
+				previous = c;
+				if (c == ' ')
+				{
+					x += g.advance;
+					continue;
+				}
+				float x0 = scale * (x + g.xOffset), y0 = -scale * (y + g.yOffset);
 				float x1 = x0 + scale * g.width, y1 = y0 - scale * g.height;
 				float u0 = invX * g.x, v0 = 1 - invY * g.y, u1 = u0 + invX * g.width, v1 = v0 - invY * g.height;
 				verts.Add(new Vector3(x1, y0, 0));
@@ -72,6 +92,37 @@ namespace UiKitFixtures
 				x += g.advance;
 			}
 			return verts.size;
+		}
+
+		static string PlainWrap(int lineWidth)
+		{
+			StringBuilder wrapped = new StringBuilder(page.Length);
+			int width = 0, lastSpace = -1;
+			for (int i = 0; i < page.Length; ++i)
+			{
+				char c = page[i];
+				wrapped.Append(c);
+				if (c == '\n')
+				{
+					width = 0;
+					lastSpace = -1;
+					continue;
+				}
+				if (c == ' ')
+					lastSpace = wrapped.Length - 1;
+				BMGlyph g;
+				if (plainTable.TryGetValue(c, out g))
+					width += g.advance;
+				if (width <= lineWidth || lastSpace < 0)
+					continue;
+				wrapped[lastSpace] = '\n';
+				width = 0;
+				for (int k = lastSpace + 1; k < wrapped.Length; ++k)
+					if (plainTable.TryGetValue(wrapped[k], out g))
+						width += g.advance;
+				lastSpace = -1;
+			}
+			return wrapped.ToString();
 		}
 	}
 }

@@ -1,9 +1,11 @@
 // A 2,000-character page wrapped and printed by the kit's font against a plain C# loop that
-// looks each glyph up and appends its quad, in the same run; "ratio" is the font's time over
-// the loop's.
+// wraps the page to the same width greedily, then looks each glyph up and appends its quad,
+// in the same run; "ratio" is the font's time over the loop's. A fixture failure or an engine
+// error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
 
+#include "bench/EngineLogGuard.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
 
@@ -18,9 +20,9 @@ void BM_WrapAndPrintOverPlainLoop(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
-        CallGameFixture("TextLoops", "WrapAndPrint");
+        CallGameFixtureOrLog("TextLoops", "WrapAndPrint");
         auto middle = std::chrono::steady_clock::now();
-        CallGameFixture("TextLoops", "PlainLoop");
+        CallGameFixtureOrLog("TextLoops", "PlainLoop");
         auto end = std::chrono::steady_clock::now();
         font += middle - start;
         plain += end - middle;
@@ -34,6 +36,7 @@ BENCHMARK(BM_WrapAndPrintOverPlainLoop);
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_BENCH_BUNDLE;
     options.testAssembly = "OrvexUiKitBench.dll";
@@ -47,9 +50,10 @@ int main(int argc, char** argv)
         return 1;
     }
     EnsureUiKitScene();
-    CallGameFixture("TextLoops", "Setup");
+    CallGameFixtureOrLog("TextLoops", "Setup");
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

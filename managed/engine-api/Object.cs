@@ -14,7 +14,7 @@ namespace OrvexEngine
 
         public override bool Equals(object other)
         {
-            return CompareBaseObjects(this, other as Object);
+            return SameObject(this, other as Object);
         }
 
         public override int GetHashCode()
@@ -32,17 +32,34 @@ namespace OrvexEngine
 
         public static bool operator==(Object x, Object y)
         {
-            return CompareBaseObjects(x, y);
+            return SameObject(x, y);
         }
 
         public static bool operator!=(Object x, Object y)
         {
-            return !CompareBaseObjects(x, y);
+            return !SameObject(x, y);
         }
 
         public static implicit operator bool(Object exists)
         {
-            return !CompareBaseObjects(exists, null);
+            return !SameObject(exists, null);
+        }
+
+        // The engine's answer without the call where the wrapper already tells it: a wrapper
+        // holding its object's pointer is alive (the engine would answer from that pointer),
+        // and two live wrappers are the same object when their instance IDs are.
+        static bool SameObject(Object x, Object y)
+        {
+            if ((object)x == (object)y)
+                return true;
+            // Most comparisons are against null: one pointer test then.
+            if ((object)y == null)
+                return x.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(x, null);
+            if ((object)x == null)
+                return y.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(null, y);
+            if (x.m_CachedPtr != IntPtr.Zero && y.m_CachedPtr != IntPtr.Zero)
+                return x.m_InstanceID == y.m_InstanceID;
+            return CompareBaseObjects(x, y);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -76,8 +76,16 @@ namespace OrvexEngine
         public static Vector3 operator/(Vector3 a, float d) { return new Vector3(a.x / d, a.y / d, a.z / d); }
 
         // The language pairs the two operators; equality is the tolerant test.
-        public static bool operator==(Vector3 lhs, Vector3 rhs) { return SquaredLength(lhs - rhs) < Vector2.kEqualityTolerance; }
-        public static bool operator!=(Vector3 lhs, Vector3 rhs) { return SquaredLength(lhs - rhs) >= Vector2.kEqualityTolerance; }
+        // Spelled out: ahead-of-time code calls, not inlines, the helpers, and scripts compare
+        // vectors every frame.
+        public static bool operator==(Vector3 lhs, Vector3 rhs) { return DifferenceSquared(lhs, rhs) < Vector2.kEqualityTolerance; }
+        public static bool operator!=(Vector3 lhs, Vector3 rhs) { return DifferenceSquared(lhs, rhs) >= Vector2.kEqualityTolerance; }
+
+        static float DifferenceSquared(Vector3 a, Vector3 b)
+        {
+            float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+            return x * x + y * y + z * z;
+        }
 
         public override int GetHashCode()
         {

@@ -23,10 +23,10 @@ public partial class GameFlowController
 
 	void Update()
 	{
-		Touch[] touches = Input.touches;
-		if (touches.Length == 0)
+		// The first touch alone, without the array of all of them a frame.
+		if (Input.touchCount == 0)
 			return;
-		Touch first = touches[0];
+		Touch first = Input.GetTouch(0);
 		if (first.phase == TouchPhaseCode.Began || first.phase == TouchPhaseCode.Moved)
 			OnTouch(new Vector3(first.position.x, first.position.y, touchDepth), first.phase == TouchPhaseCode.Began);
 	}

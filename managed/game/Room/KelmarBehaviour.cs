@@ -251,9 +251,17 @@ public class KelmarBehaviour : MonoBehaviour
 
 	// A free cell of the mode: not holding any character's target, not the table, and
 	// outside the decorations (0), near the table (1) or by a decoration (2).
+	// Scratch of ChooseTarget, kept between choices.
+	bool[] takenScratch;
+	readonly List<int> freeScratch = new List<int>();
+
 	public Vector3 ChooseTarget(int mode)
 	{
-		bool[] taken = new bool[controller.gridCount];
+		if (takenScratch == null || takenScratch.Length != controller.gridCount)
+			takenScratch = new bool[controller.gridCount];
+		else
+			System.Array.Clear(takenScratch, 0, takenScratch.Length);
+		bool[] taken = takenScratch;
 		foreach (KelmarBehaviour other in controller.characters.Values)
 		{
 			if (other == null)
@@ -262,7 +270,8 @@ public class KelmarBehaviour : MonoBehaviour
 			if (cell != -1)
 				taken[cell] = true;
 		}
-		List<int> free = new List<int>();
+		List<int> free = freeScratch;
+		free.Clear();
 		for (int i = 0; i < controller.gridCount; ++i)
 		{
 			if (taken[i] || controller.IsCoreCell(i))

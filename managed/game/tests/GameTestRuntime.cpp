@@ -152,6 +152,22 @@ MonoObject* CallGameFixture(const char* className, const char* method, void** ar
     return result;
 }
 
+std::string TakeGameFixtureFailure()
+{
+    std::string failure;
+    failure.swap(gLastFailure);
+    return failure;
+}
+
+void CallGameFixtureOrLog(const char* className, const char* method, void** arguments)
+{
+    if (CallGameFixture(className, method, arguments) != nullptr)
+        return;
+    std::string failure = TakeGameFixtureFailure();
+    if (!failure.empty())
+        ErrorString(failure);
+}
+
 std::string RunGameCase(const char* className, const char* method, void** arguments)
 {
     MonoObject* result = CallGameFixture(className, method, arguments);

@@ -28,6 +28,10 @@ bool StartGameTestRuntime(const GameTestRuntimeOptions& options, std::string& er
 // "" or the failures a case returns; the raised exception when it raises one.
 std::string RunGameCase(const char* className, const char* method, void** arguments = nullptr);
 _MonoObject* CallGameFixture(const char* className, const char* method, void** arguments = nullptr);
+// The failure of the last call that failed (missing method or raised exception), then "".
+std::string TakeGameFixtureFailure();
+// Calls the fixture; a failure is logged as an engine error (what a benchmark watches for).
+void CallGameFixtureOrLog(const char* className, const char* method, void** arguments = nullptr);
 void AdvanceGameTestClock(double seconds);
 // The script part of one player-loop frame after the clock moved by `seconds`.
 void RunGameFrame(double seconds);

@@ -26,24 +26,56 @@ namespace tessmar.display
                 child.Dispose();
         }
 
+        // Counts the clearings of the child list: an object is in the list when it was added
+        // since the last one and not removed (a timeline re-attaches its objects every frame).
+        int childEpoch;
+
+        bool Lists(DisplayObject child) { return child.listedIn == this && child.listedEpoch == childEpoch; }
+
+        // The objects keep their parent link.
+        public void ClearChildren()
+        {
+            children.Clear();
+            ++childEpoch;
+        }
+
+        // Display objects compare by reference: a plain search, not the list's comparer.
+        int IndexOfChild(DisplayObject child)
+        {
+            for (int i = 0; i < children.Count; ++i)
+                if ((object)children[i] == (object)child)
+                    return i;
+            return -1;
+        }
+
         public void AttachChild(DisplayObject child)
         {
-            if (child == null || children.Contains(child))
+            if (child == null || Lists(child))
                 return;
             if (child.parent != null)
                 child.parent.DetachChild(child);
             child.SetParent(this);
             children.Add(child);
+            child.listedIn = this;
+            child.listedEpoch = childEpoch;
             if (invalidateOnAttach)
                 Invalidate(true);
         }
 
         public void DetachChild(DisplayObject child)
         {
-            if (child == null || !children.Contains(child))
+            int index = child == null || !Lists(child) ? -1 : IndexOfChild(child);
+            if (index < 0)
                 return;
             child.SetParent(null);
-            children.Remove(child);
+            // The parent change may have run scripts that moved the list.
+            if (index >= children.Count || (object)children[index] != (object)child)
+                index = IndexOfChild(child);
+            if (index >= 0)
+            {
+                children.RemoveAt(index);
+                child.listedIn = null;
+            }
             Invalidate(true);
         }
 
@@ -77,16 +109,16 @@ namespace tessmar.display
 
         public override void Invalidate(bool localOnly)
         {
-            foreach (DisplayObject child in children)
-                child.Invalidate(false);
+            for (int i = 0; i < children.Count; ++i)
+                children[i].Invalidate(false);
             base.Invalidate(localOnly);
         }
 
         public override void RefreshStage()
         {
             base.RefreshStage();
-            foreach (DisplayObject child in children)
-                child.RefreshStage();
+            for (int i = 0; i < children.Count; ++i)
+                children[i].RefreshStage();
         }
 
         public override void OnParentChanged(DisplayContainer newParent)
@@ -118,21 +150,26 @@ namespace tessmar.display
 
         public override void RecomputeBounds()
         {
-            localBounds = new SwfRect();
-            foreach (DisplayObject child in children)
-                if (child.visible)
-                    MergeBounds(child.BoundsIn(this));
+            localBounds.Assign(new Rect(0, 0, 0, 0));
+            for (int i = 0; i < children.Count; ++i)
+                if (children[i].visible)
+                    MergeBounds(children[i].BoundsRectIn(this));
         }
 
+        static readonly SwfRect mergeScratch = new SwfRect();
+
         // An empty rectangle is skipped; the first one is copied, later ones grow the bounds.
-        protected void MergeBounds(SwfRect r)
+        protected void MergeBounds(Rect r)
         {
             if (r.width == 0 && r.height == 0)
                 return;
             if (localBounds.width == 0 && localBounds.height == 0)
-                localBounds = r.Clone();
-            else
-                localBounds.Union(r);
+            {
+                localBounds.Assign(r);
+                return;
+            }
+            mergeScratch.Assign(r);
+            localBounds.Union(mergeScratch);
         }
     }
 
@@ -185,7 +222,7 @@ namespace tessmar.display
             base.RecomputeBounds();
             if (drawList == null)
                 return;
-            SwfRect r = drawList.Bounds();
+            Rect r = drawList.BoundsRect();
             if (r.width == 0 && r.height == 0)
                 return;
             r.width = (float)((double)r.width * scaleX);
@@ -307,10 +344,12 @@ namespace tessmar.display
             }
         }
 
-        public SwfRect Bounds()
+        public SwfRect Bounds() { return new SwfRect(BoundsRect()); }
+
+        public Rect BoundsRect()
         {
-            return new SwfRect(minCorner.x, minCorner.y, (float)((double)maxCorner.x - minCorner.x),
-                               (float)((double)maxCorner.y - minCorner.y));
+            return new Rect(minCorner.x, minCorner.y, (float)((double)maxCorner.x - minCorner.x),
+                            (float)((double)maxCorner.y - minCorner.y));
         }
 
         // Lower edges inclusive, upper edges exclusive.

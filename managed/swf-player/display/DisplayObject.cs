@@ -12,6 +12,9 @@ namespace tessmar.display
         public SwfAffineMatrix worldMatrix = new SwfAffineMatrix();
         public SwfRect localBounds = new SwfRect();
         internal DisplayContainer parentContainer;
+        // The container whose child list holds this object, as of that list's clearing count.
+        internal DisplayContainer listedIn;
+        internal int listedEpoch;
         public DisplayStage stage;
         public string name;
         public List<SwfTween> tweens;
@@ -145,7 +148,7 @@ namespace tessmar.display
 
         public float width
         {
-            get { return explicitSize ? explicitWidth : BoundsIn(parentContainer).width; }
+            get { return explicitSize ? explicitWidth : BoundsRectIn(parentContainer).width; }
             set
             {
                 if (!explicitSize)
@@ -160,7 +163,7 @@ namespace tessmar.display
 
         public float height
         {
-            get { return explicitSize ? explicitHeight : BoundsIn(parentContainer).height; }
+            get { return explicitSize ? explicitHeight : BoundsRectIn(parentContainer).height; }
             set
             {
                 if (!explicitSize)
@@ -235,13 +238,13 @@ namespace tessmar.display
         public virtual DisplayObject ChildAt(int index) { return null; }
         public virtual DisplayObject FindChild(string childName) { return null; }
         public virtual DisplayObject HitTest(float stageX, float stageY) { return null; }
-        public virtual void RecomputeBounds() { localBounds = new SwfRect(); }
+        public virtual void RecomputeBounds() { localBounds.Assign(new Rect(0, 0, 0, 0)); }
 
         // Transform.
 
         public void SetMatrix(SwfAffineMatrix matrix)
         {
-            localMatrix = matrix.Clone();
+            localMatrix.CopyFrom(matrix);
             matrixAssigned = true;
             Invalidate(false);
         }
@@ -287,7 +290,10 @@ namespace tessmar.display
                 localMatrix.tx = xValue;
                 localMatrix.ty = yValue;
             }
-            worldMatrix = parentContainer != null ? parentContainer.GetWorldMatrixFor(localMatrix) : localMatrix.Clone();
+            // Written in place: the timeline moves every placed object every frame.
+            worldMatrix.CopyFrom(localMatrix);
+            if (parentContainer != null)
+                worldMatrix.Concat(parentContainer.WorldMatrixRef());
             transformDirty = false;
             ancestorsDirty = false;
         }
@@ -308,14 +314,22 @@ namespace tessmar.display
             return worldMatrix;
         }
 
-        public SwfRect BoundsIn(DisplayObject target)
+        public SwfRect BoundsIn(DisplayObject target) { return new SwfRect(BoundsRectIn(target)); }
+
+        // Scratch of BoundsRectIn, used only after the recursion into the children is over;
+        // display trees live on the main thread. Scripts ask for sizes every frame.
+        static readonly SwfAffineMatrix boundsToTarget = new SwfAffineMatrix();
+        static readonly SwfAffineMatrix boundsInverse = new SwfAffineMatrix();
+
+        public Rect BoundsRectIn(DisplayObject target)
         {
             UpdateMatrices();
             RecomputeBounds();
             if (target == null)
                 target = this;
-            SwfAffineMatrix toTarget = worldMatrix.Clone().Concat(target.worldMatrix.Clone().Invert());
-            return toTarget.TransformRect(localBounds);
+            boundsInverse.CopyFrom(target.worldMatrix).Invert();
+            boundsToTarget.CopyFrom(worldMatrix).Concat(boundsInverse);
+            return boundsToTarget.TransformRectBounds(localBounds.x, localBounds.y, localBounds.width, localBounds.height);
         }
 
         public Vector2 StageToLocal(float px, float py)

@@ -34,6 +34,18 @@ namespace tessmar.display
 
         public SwfAffineMatrix Clone() { return new SwfAffineMatrix(a, b, c, d, tx, ty); }
 
+        // Clone's values into an existing matrix.
+        public SwfAffineMatrix CopyFrom(SwfAffineMatrix m)
+        {
+            a = m.a;
+            b = m.b;
+            c = m.c;
+            d = m.d;
+            tx = m.tx;
+            ty = m.ty;
+            return this;
+        }
+
         // A singular matrix keeps only its negated translation.
         public SwfAffineMatrix Invert()
         {

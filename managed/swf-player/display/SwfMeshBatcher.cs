@@ -34,7 +34,7 @@ namespace tessmar.display
 
         public virtual Mesh TakeMesh(Renderer renderer)
         {
-            SwfQuadLayout.GiveMaterials(renderer, materials);
+            SwfQuadLayout.GiveMaterials(renderer, materials, ref givenMaterials);
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             return mesh;
         }
@@ -70,8 +70,10 @@ namespace tessmar.display
         {
             if (!sprite.visible || sprite.alpha <= 0)
                 return;
-            foreach (GraphicsQuad q in g.quads)
+            List<GraphicsQuad> quads = g.quads;
+            for (int k = 0; k < quads.Count; ++k)
             {
+                GraphicsQuad q = quads[k];
                 if (q.material == null)
                     continue;
                 Material material = DrawnMaterial(q.material, sprite, state.shaderOverride);
@@ -116,7 +118,8 @@ namespace tessmar.display
                 currentMaterial = material;
                 indexCursor = 0;
             }
-            SwfAffineMatrix m = sprite.GetWorldMatrix();
+            // Read only: the sprite's own matrix, not a copy a quad.
+            SwfAffineMatrix m = sprite.WorldMatrixRef();
             float x = q.rect.x, y = q.rect.y, w = q.width, h = q.height;
             float u = q.textureRect.x, v = q.textureRect.y, uw = q.textureRect.width, vh = q.textureRect.height;
             if (root.clipEnabled && state.clipActive)

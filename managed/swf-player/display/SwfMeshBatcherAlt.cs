@@ -49,7 +49,10 @@ namespace tessmar.display
             unchanged = true;
             VisitContainer(tree);
             if (unchanged && rebuildOnlyWhenChanged)
+            {
+                TakeCountedSubMeshes();
                 return false;
+            }
             bool replaced = StartFilling();
             if (writeNormals && (replaced || normals.Length != vertexCount))
                 normals = new Vector3[vertexCount];
@@ -60,7 +63,7 @@ namespace tessmar.display
 
         public virtual Mesh TakeMesh(Renderer renderer)
         {
-            SwfQuadLayout.GiveMaterials(renderer, materials);
+            SwfQuadLayout.GiveMaterials(renderer, materials, ref givenMaterials);
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             if (writeNormals)
                 mesh.normals = normals;
@@ -119,8 +122,10 @@ namespace tessmar.display
                 return;
             int[] indices = null;
             int shaderOverride = s.EffectiveShaderOverride();
-            foreach (GraphicsQuad q in g.quads)
+            List<GraphicsQuad> quads = g.quads;
+            for (int k = 0; k < quads.Count; ++k)
             {
+                GraphicsQuad q = quads[k];
                 if (q.material == null)
                     continue;
                 Material material = SwfQuadLayout.WithOverride(q.material, shaderOverride);

@@ -109,10 +109,25 @@ namespace tessmar.display
                 mesh.SetTriangles(indexLists[k], k);
         }
 
-        public static void GiveMaterials(Renderer renderer, System.Collections.Generic.List<Material> materials)
+        // The array handed over last time is handed again while it holds the same materials.
+        public static void GiveMaterials(Renderer renderer, System.Collections.Generic.List<Material> materials,
+                                         ref Material[] given)
         {
-            if (renderer != null)
-                renderer.sharedMaterials = materials.ToArray();
+            if (renderer == null)
+                return;
+            if (!SameMaterials(given, materials))
+                given = materials.ToArray();
+            renderer.sharedMaterials = given;
+        }
+
+        static bool SameMaterials(Material[] given, System.Collections.Generic.List<Material> materials)
+        {
+            if (given == null || given.Length != materials.Count)
+                return false;
+            for (int i = 0; i < given.Length; ++i)
+                if ((object)given[i] != (object)materials[i])
+                    return false;
+            return true;
         }
 
         // A quad drawn with the override shader uses the cache's stand-in for its material.
@@ -135,6 +150,7 @@ namespace tessmar.display
         public Color[] colours;
         public List<Material> materials;
         public List<int[]> indexLists;
+        protected Material[] givenMaterials;
         protected DisplayContainer root;
         protected int subMeshIndex;
         protected float currentDepth;
@@ -144,6 +160,10 @@ namespace tessmar.display
         protected int indexCount;
         protected int vertexCursor, uvCursor, colourCursor;
         protected int indexCursor;
+        // What the counting pass found, a material and an index count per closed sub-mesh: the
+        // public lists take it (their index arrays reused, cleared) instead of new lists a pass.
+        readonly List<Material> countedMaterials = new List<Material>();
+        readonly List<int> countedIndexCounts = new List<int>();
 
         protected SwfBatcherPasses()
         {
@@ -159,18 +179,20 @@ namespace tessmar.display
         protected void StartCounting(DisplayContainer tree)
         {
             root = tree;
-            materials = new List<Material>();
-            indexLists = new List<int[]>();
+            countedMaterials.Clear();
+            countedIndexCounts.Clear();
             StartPass(SwfQuadLayout.CountPass);
             vertexCount = uvCount = colourCount = indexCount = 0;
         }
 
         // The last sub-mesh is closed also when it has no material, so an empty tree has one.
-        // Arrays of the counted length are reused; true when the vertices were replaced.
+        // Arrays of the counted length are reused (the filling pass writes every element); true
+        // when the vertices were replaced.
         protected bool StartFilling()
         {
-            materials.Add(currentMaterial);
-            indexLists.Add(new int[indexCount]);
+            countedMaterials.Add(currentMaterial);
+            countedIndexCounts.Add(indexCount);
+            TakeCountedSubMeshes();
             mesh.Clear();
             bool replaced = vertices.Length != vertexCount;
             if (replaced)
@@ -182,6 +204,26 @@ namespace tessmar.display
             StartPass(SwfQuadLayout.FillPass);
             vertexCursor = uvCursor = colourCursor = indexCursor = 0;
             return replaced;
+        }
+
+        // The lists as a counting pass leaves them: the sub-meshes it closed, zeroed indices.
+        protected void TakeCountedSubMeshes()
+        {
+            materials.Clear();
+            materials.AddRange(countedMaterials);
+            int count = countedIndexCounts.Count;
+            if (indexLists.Count > count)
+                indexLists.RemoveRange(count, indexLists.Count - count);
+            for (int k = 0; k < count; ++k)
+            {
+                int length = countedIndexCounts[k];
+                if (k == indexLists.Count)
+                    indexLists.Add(new int[length]);
+                else if (indexLists[k].Length != length)
+                    indexLists[k] = new int[length];
+                else
+                    System.Array.Clear(indexLists[k], 0, length);
+            }
         }
 
         void StartPass(int which)
@@ -201,8 +243,8 @@ namespace tessmar.display
                 subMeshIndex += 1;
                 if (currentMaterial != null)
                 {
-                    materials.Add(currentMaterial);
-                    indexLists.Add(new int[indexCount]);
+                    countedMaterials.Add(currentMaterial);
+                    countedIndexCounts.Add(indexCount);
                     indexCursor = 0;
                     indexCount = 0;
                 }

@@ -17,6 +17,8 @@ namespace tessmar.display
 
         public SwfRect(Rect r) { value = r; }
 
+        public void Assign(Rect r) { value = r; }
+
         public float x { get { return value.x; } set { this.value.x = value; } }
         public float y { get { return value.y; } set { this.value.y = value; } }
         public float width { get { return value.width; } set { this.value.width = value; } }

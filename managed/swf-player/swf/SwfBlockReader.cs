@@ -1,5 +1,6 @@
 using System;
 using System.IO;
+using System.Runtime.InteropServices;
 using System.Text;
 
 namespace tessmar.swf
@@ -27,6 +28,13 @@ namespace tessmar.swf
         public long End { get { return start + length; } }
     }
 
+    [StructLayout(LayoutKind.Explicit)]
+    struct SwfFloatBits
+    {
+        [FieldOffset(0)] public int bits;
+        [FieldOffset(0)] public float value;
+    }
+
     // Reads little-endian values through nested blocks. Every block, count and string
     // is checked against what is left of its enclosing block and of the data before
     // anything is read or allocated; what does not fit raises a format error.
@@ -36,8 +44,11 @@ namespace tessmar.swf
         public const int MaxStringLength = 65535;
         const int MaxDepth = 64;
 
-        readonly BinaryReader reader;
-        readonly Stream stream;
+        // The bytes are read straight from the stream's buffer (or a copy of what is left of
+        // the stream): a stream call per value cost several times the decoding.
+        readonly byte[] data;
+        readonly long origin;
+        long position;
         readonly long dataEnd;
         readonly long[] openEnds = new long[MaxDepth + 1];
         int depth;
@@ -47,68 +58,100 @@ namespace tessmar.swf
 
         public SwfBlockReader(BinaryReader reader)
         {
-            this.reader = reader;
-            stream = reader.BaseStream;
+            Stream stream = reader.BaseStream;
             dataEnd = stream.Length;
+            position = stream.Position;
+            MemoryStream memory = stream as MemoryStream;
+            ArraySegment<byte> segment;
+            if (memory != null && memory.TryGetBuffer(out segment))
+            {
+                data = segment.Array;
+                origin = segment.Offset;
+            }
+            else
+            {
+                data = reader.ReadBytes((int)Math.Min(int.MaxValue, dataEnd - position));
+                origin = -position;
+                dataEnd = position + data.Length;
+            }
             openEnds[0] = dataEnd;
         }
 
-        public long Position { get { return stream.Position; } }
+        public long Position { get { return position; } }
+
+        int NextInt32()
+        {
+            long i = origin + position;
+            position += 4;
+            return data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (data[i + 3] << 24);
+        }
+
+        float NextSingle()
+        {
+            SwfFloatBits f = new SwfFloatBits();
+            f.bits = NextInt32();
+            return f.value;
+        }
+
+        int NextByte()
+        {
+            return data[origin + position++];
+        }
 
         // The end of the innermost open block (or of the data).
         long Limit { get { return openEnds[depth]; } }
 
-        public long BytesLeft { get { return Limit - stream.Position; } }
+        public long BytesLeft { get { return Limit - position; } }
 
         void Need(long bytes)
         {
-            if (bytes < 0 || stream.Position + bytes > Limit)
-                throw new SwfFormatError("Movie data ends inside a value at byte " + stream.Position);
+            if (bytes < 0 || position + bytes > Limit)
+                throw new SwfFormatError("Movie data ends inside a value at byte " + position);
         }
 
         // Reads that are not bounded by a particular block stay inside the open ones.
         public int ReadInt()
         {
             Need(4);
-            return reader.ReadInt32();
+            return NextInt32();
         }
 
         public uint ReadUInt()
         {
             Need(4);
-            return reader.ReadUInt32();
+            return (uint)NextInt32();
         }
 
         public float ReadFloat()
         {
             Need(4);
-            return reader.ReadSingle();
+            return NextSingle();
         }
 
         // Reads through a block give zero past its end instead of reading on.
         public int ReadInt(SwfBlock block)
         {
-            return Fits(block, 4) ? reader.ReadInt32() : 0;
+            return Fits(block, 4) ? NextInt32() : 0;
         }
 
         public float ReadFloat(SwfBlock block)
         {
-            return Fits(block, 4) ? reader.ReadSingle() : 0f;
+            return Fits(block, 4) ? NextSingle() : 0f;
         }
 
         bool Fits(SwfBlock block, long bytes)
         {
-            return stream.Position - block.start + bytes <= block.length && stream.Position + bytes <= Limit;
+            return position - block.start + bytes <= block.length && position + bytes <= Limit;
         }
 
         public SwfBlock OpenBlock()
         {
             if (depth == MaxDepth)
-                throw new SwfFormatError("Movie blocks nested too deeply at byte " + stream.Position);
+                throw new SwfFormatError("Movie blocks nested too deeply at byte " + position);
             SwfBlock block;
             block.tag = ReadInt();
             block.length = ReadInt();
-            block.start = stream.Position;
+            block.start = position;
             if (block.length < 0 || block.start + block.length > Limit)
                 throw new SwfFormatError("Movie block of " + block.length + " bytes at byte " + (block.start - 8)
                                          + " does not fit its enclosing block");
@@ -122,7 +165,7 @@ namespace tessmar.swf
         {
             if (depth > 0)
                 --depth;
-            stream.Position = block.End;
+            position = block.End;
         }
 
         // A count of records that each take at least minimumBytes of what is left.
@@ -143,7 +186,7 @@ namespace tessmar.swf
         void CheckCount(int count, int minimumBytes)
         {
             if (count < 0 || (long)count * minimumBytes > BytesLeft)
-                throw new SwfFormatError("Movie count " + count + " at byte " + (stream.Position - 4)
+                throw new SwfFormatError("Movie count " + count + " at byte " + (position - 4)
                                          + " does not fit the " + BytesLeft + " bytes left");
         }
 
@@ -168,7 +211,7 @@ namespace tessmar.swf
             SwfBlock block = OpenBlock();
             int count = ReadInt(enclosing);
             string value = null;
-            if (ValidCount(count) && stream.Position - enclosing.start + count <= enclosing.length)
+            if (ValidCount(count) && position - enclosing.start + count <= enclosing.length)
                 value = ReadCharacters(count);
             CloseBlock(block);
             return value;
@@ -178,7 +221,7 @@ namespace tessmar.swf
         public string ReadInlineString(SwfBlock block)
         {
             int count = ReadInt(block);
-            if (!ValidCount(count) || stream.Position - block.start + count > block.length)
+            if (!ValidCount(count) || position - block.start + count > block.length)
                 return null;
             return ReadCharacters(count);
         }
@@ -190,10 +233,12 @@ namespace tessmar.swf
             SwfBlock block = OpenBlock();
             int count = ReadInt(enclosing);
             byte[] value = null;
-            if (count >= 0 && stream.Position - enclosing.start + count <= enclosing.length)
+            if (count >= 0 && position - enclosing.start + count <= enclosing.length)
             {
                 Need(count);
-                value = reader.ReadBytes(count);
+                value = new byte[count];
+                Buffer.BlockCopy(data, (int)(origin + position), value, 0, count);
+                position += count;
             }
             CloseBlock(block);
             return value;
@@ -213,7 +258,7 @@ namespace tessmar.swf
                     continue;
                 }
                 if (text.Length + 2 > count)
-                    throw new SwfFormatError("Movie string splits a character at byte " + stream.Position);
+                    throw new SwfFormatError("Movie string splits a character at byte " + position);
                 code -= 0x10000;
                 text.Append((char)(0xD800 + (code >> 10)));
                 text.Append((char)(0xDC00 + (code & 0x3FF)));
@@ -224,7 +269,7 @@ namespace tessmar.swf
         int ReadUtf8Code()
         {
             Need(1);
-            int first = reader.ReadByte();
+            int first = NextByte();
             if (first < 0x80)
                 return first;
             int extra;
@@ -237,7 +282,7 @@ namespace tessmar.swf
             Need(extra);
             for (int i = 0; i < extra; ++i)
             {
-                int next = reader.ReadByte();
+                int next = NextByte();
                 if ((next & 0xC0) != 0x80)
                     throw BadText();
                 code = (code << 6) | (next & 0x3F);
@@ -249,7 +294,7 @@ namespace tessmar.swf
 
         SwfFormatError BadText()
         {
-            return new SwfFormatError("Movie string is no UTF-8 text at byte " + stream.Position);
+            return new SwfFormatError("Movie string is no UTF-8 text at byte " + position);
         }
     }
 }

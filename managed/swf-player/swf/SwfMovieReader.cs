@@ -29,7 +29,7 @@ namespace tessmar.swf
 
         public static BinaryReader ReaderOver(byte[] bytes)
         {
-            return new BinaryReader(new MemoryStream(bytes, false), new System.Text.UTF8Encoding(false));
+            return new BinaryReader(new MemoryStream(bytes, 0, bytes.Length, false, true), new System.Text.UTF8Encoding(false));
         }
 
         public SwfMovie Read(BinaryReader binaryReader, string movieName)

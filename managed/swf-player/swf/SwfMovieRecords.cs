@@ -45,7 +45,7 @@ namespace tessmar.swf
                 string name = entry.Key as string;
                 if (name == null || entry.Value == null)
                     continue;
-                FieldInfo field = GetType().GetField(name, BindingFlags.Public | BindingFlags.Instance);
+                FieldInfo field = ParameterField(GetType(), name);
                 // The base's bookkeeping is no parameter.
                 if (field == null || field.DeclaringType == typeof(SwfFrameAction))
                     continue;
@@ -61,6 +61,27 @@ namespace tessmar.swf
         }
 
         public virtual void Execute(SwfActionRunner runner) {}
+
+        // Looked up once per class and name (a miss too): a movie has thousands of actions.
+        static readonly Dictionary<Type, Dictionary<string, FieldInfo>> parameterFields =
+            new Dictionary<Type, Dictionary<string, FieldInfo>>();
+
+        static FieldInfo ParameterField(Type type, string name)
+        {
+            Dictionary<string, FieldInfo> fields;
+            if (!parameterFields.TryGetValue(type, out fields))
+            {
+                fields = new Dictionary<string, FieldInfo>();
+                parameterFields[type] = fields;
+            }
+            FieldInfo field;
+            if (!fields.TryGetValue(name, out field))
+            {
+                field = type.GetField(name, BindingFlags.Public | BindingFlags.Instance);
+                fields[name] = field;
+            }
+            return field;
+        }
     }
 
     public class AssetBaseInfo

@@ -159,7 +159,7 @@ namespace tessmar.swf
                 index = totalFrames - 1;
             frameIndex = index;
             // The objects keep their parent link; attaching them again below re-adds them.
-            children.Clear();
+            ClearChildren();
             if (definition == null)
             {
                 playState = Stopped;

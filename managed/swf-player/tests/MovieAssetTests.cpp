@@ -16,6 +16,11 @@ TEST(SwfMovieReader, EveryVersionFromThreeToSevenReadsBackWithItsGates)
     EXPECT_EQ("", RunWithFolder("EveryVersionReadsBack", ORVEX_SWF_MOVIES));
 }
 
+TEST(SwfMovieReader, EveryStreamFormReadsTheSame)
+{
+    EXPECT_EQ("", RunWithFolder("EveryStreamFormReadsTheSame", ORVEX_SWF_MOVIES));
+}
+
 TEST(SwfMovieReader, VersionEightIsRefused)
 {
     EXPECT_EQ("", RunWithFolder("VersionEightIsRefused", ORVEX_SWF_MOVIES));

@@ -62,6 +62,17 @@ public class UIKitList<T> : IEnumerable<T>
 		buffer[size++] = item;
 	}
 
+	// Room for `count` more items, the storage grown exactly as adding them one by one would;
+	// callers then write buffer[size..size+count) and move size on. Geometry code copies in
+	// loops of its own element type: this generic class's element copies are slow ahead of time.
+	public void ReserveForAppend(int count)
+	{
+		if (count <= 0)
+			return;
+		while (buffer == null || size + count > buffer.Length)
+			Grow();
+	}
+
 	public void Insert(int index, T item)
 	{
 		if (index < 0)

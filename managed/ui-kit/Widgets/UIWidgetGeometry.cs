@@ -53,16 +53,37 @@ public class UIWidgetGeometry
 	{
 		if (panelPositions == null || panelPositions.size == 0)
 			return;
-		for (int i = 0; i < panelPositions.size; ++i)
+		int n = panelPositions.size;
+		vertices.ReserveForAppend(n);
+		uvs.ReserveForAppend(n);
+		cols.ReserveForAppend(n);
+		Vector3[] vs = vertices.buffer, ps = panelPositions.buffer;
+		Vector2[] us = uvs.buffer, ts = texCoords.buffer;
+		Color32[] cs = cols.buffer, ks = colours.buffer;
+		int v = vertices.size, u = uvs.size, c = cols.size;
+		for (int i = 0; i < n; ++i)
 		{
-			vertices.Add(panelPositions.buffer[i]);
-			uvs.Add(texCoords.buffer[i]);
-			cols.Add(colours.buffer[i]);
-			if (normals != null)
+			vs[v + i] = ps[i];
+			us[u + i] = ts[i];
+			cs[c + i] = ks[i];
+		}
+		vertices.size = v + n;
+		uvs.size = u + n;
+		cols.size = c + n;
+		if (normals != null)
+		{
+			normals.ReserveForAppend(n);
+			tangents.ReserveForAppend(n);
+			Vector3[] ns = normals.buffer;
+			Vector4[] gs = tangents.buffer;
+			int a = normals.size, b = tangents.size;
+			for (int i = 0; i < n; ++i)
 			{
-				normals.Add(normal);
-				tangents.Add(tangent);
+				ns[a + i] = normal;
+				gs[b + i] = tangent;
 			}
+			normals.size = a + n;
+			tangents.size = b + n;
 		}
 	}
 }

@@ -133,9 +133,8 @@ void AddMovieResources(const std::string& folder, const std::string& name, const
 
 void RegisterRoomSuiteClasses()
 {
+    // The kit's classes include the audio manager and clip already: registering them twice logs.
     RegisterUiKitTestClasses();
-    RegisterClass<AudioManager>();
-    RegisterClass<AudioClip>();
     RegisterClass<AudioBehaviour>();
 }
 
