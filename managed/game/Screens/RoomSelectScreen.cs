@@ -339,20 +339,13 @@ public class RoomSelectScreen : MonoBehaviour
 
 	// Pages --------------------------------------------------------------------------------
 
-	public int GetCurrentPage()
-	{
-		float x = pageStrip.localPosition.x;
-		if (x >= stripStartX)
-			return 1;
-		int page = (int)System.Math.Round(Mathf.Abs(x - stripStartX) / pageWidth, System.MidpointRounding.AwayFromZero) + 1;
-		return ClampPage(page);
-	}
+	public int GetCurrentPage() { return PageStrip.PageAt(pageStrip.localPosition.x, stripStartX, pageWidth, pageCount); }
 
-	int ClampPage(int page) { return page < 1 ? 1 : page > pageCount ? pageCount : page; }
+	int ClampPage(int page) { return PageStrip.Clamp(page, pageCount); }
 
 	public bool IsSettled()
 	{
-		float rest = stripStartX - pageWidth * (GetCurrentPage() - 1);
+		float rest = PageStrip.RestX(stripStartX, pageWidth, GetCurrentPage());
 		return Mathf.Abs(pageStrip.localPosition.x - rest) <= settleTolerance;
 	}
 
@@ -362,7 +355,7 @@ public class RoomSelectScreen : MonoBehaviour
 			return;
 		page = ClampPage(page);
 		Vector3 at = pageStrip.localPosition;
-		Vector3 target = new Vector3(stripStartX - pageWidth * (page - 1), at.y, at.z);
+		Vector3 target = new Vector3(PageStrip.RestX(stripStartX, pageWidth, page), at.y, at.z);
 		PanelSpring spring = PanelSpring.Begin(pageStrip.gameObject, target, animated ? springStrengthAnimated : springStrengthInstant);
 		spring.onFinished = refreshCallback;
 	}
