@@ -1,7 +1,6 @@
 // One internal call from a script (Transform.position read and written in a loop)
 // against the same loop on a plain managed field.
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Export/GameObjectExport.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "bench/InterleavedRatio.h"
 
 #if ORVEX_BENCH_FULL_AOT
 void RegisterBindingBenchAotModules();
@@ -104,19 +104,8 @@ BENCHMARK(BM_PlainManagedField);
 void BM_InternalCallOverFieldRatio(benchmark::State& state)
 {
     Loops& loops = SharedLoops();
-    std::chrono::steady_clock::duration calls{};
-    std::chrono::steady_clock::duration fields{};
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        RunLoop(loops.transformPosition, loops.transform);
-        auto middle = std::chrono::steady_clock::now();
-        RunLoop(loops.fieldPosition, loops.holder);
-        auto end = std::chrono::steady_clock::now();
-        calls += middle - start;
-        fields += end - middle;
-    }
-    state.counters["ratio"] = fields.count() > 0 ? (double)calls.count() / (double)fields.count() : 0.0;
+    TimeInterleaved(
+        state, [&] { RunLoop(loops.transformPosition, loops.transform); }, [&] { RunLoop(loops.fieldPosition, loops.holder); });
 }
 BENCHMARK(BM_InternalCallOverFieldRatio);
 }

@@ -1,7 +1,6 @@
 // Reading a large prepared movie against a plain binary-reader pass over the same
 // bytes, both ahead of time in one run; the counter "ratio" is reading over the pass.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
+#include "bench/InterleavedRatio.h"
 
 void RegisterMovieBenchAotModules();
 
@@ -93,19 +93,7 @@ BENCHMARK(BM_PlainBinaryReaderPass);
 
 void BM_ReadOverPlainPassRatio(benchmark::State& state)
 {
-    std::chrono::steady_clock::duration reading{};
-    std::chrono::steady_clock::duration plain{};
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        Run(SharedLoops().read);
-        auto middle = std::chrono::steady_clock::now();
-        Run(SharedLoops().plain);
-        auto end = std::chrono::steady_clock::now();
-        reading += middle - start;
-        plain += end - middle;
-    }
-    state.counters["ratio"] = plain.count() > 0 ? (double)reading.count() / (double)plain.count() : 0.0;
+    TimeInterleaved(state, [] { Run(SharedLoops().read); }, [] { Run(SharedLoops().plain); });
 }
 BENCHMARK(BM_ReadOverPlainPassRatio);
 }

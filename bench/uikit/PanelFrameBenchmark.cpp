@@ -1,7 +1,6 @@
 // The panel's frame for 1,000 widgets against a plain C# loop that sets the same arrays on
 // one mesh, in the same run; each "ratio" counter is the panel's time over the loop's.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -9,6 +8,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
+#include "bench/InterleavedRatio.h"
 
 void RegisterUiKitBenchAotModules();
 
@@ -21,21 +21,9 @@ void Call(const char* method)
 
 void MeasureAgainstPlainLoop(benchmark::State& state, const char* method)
 {
-    std::chrono::steady_clock::duration panel{};
-    std::chrono::steady_clock::duration plain{};
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        Call(method);
-        auto middle = std::chrono::steady_clock::now();
-        Call("PlainLoop");
-        auto end = std::chrono::steady_clock::now();
-        panel += middle - start;
-        plain += end - middle;
-    }
-    state.counters["panel_us"] = std::chrono::duration<double, std::micro>(panel).count() / state.iterations();
-    state.counters["plain_us"] = std::chrono::duration<double, std::micro>(plain).count() / state.iterations();
-    state.counters["ratio"] = plain.count() > 0 ? (double)panel.count() / (double)plain.count() : 0.0;
+    const InterleavedTimes times = TimeInterleaved(state, [&] { Call(method); }, [] { Call("PlainLoop"); });
+    state.counters["panel_us"] = times.MeasuredMicroseconds(state);
+    state.counters["plain_us"] = times.ReferenceMicroseconds(state);
 }
 
 void BM_PanelStillOverPlainLoop(benchmark::State& state) { MeasureAgainstPlainLoop(state, "Still"); }

@@ -2,10 +2,10 @@
 // looks each glyph up and appends its quad, in the same run; "ratio" is the font's time over
 // the loop's.
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
+#include "bench/InterleavedRatio.h"
 
 void RegisterUiKitBenchAotModules();
 
@@ -13,21 +13,10 @@ namespace
 {
 void BM_WrapAndPrintOverPlainLoop(benchmark::State& state)
 {
-    std::chrono::steady_clock::duration font{};
-    std::chrono::steady_clock::duration plain{};
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        CallGameFixture("TextLoops", "WrapAndPrint");
-        auto middle = std::chrono::steady_clock::now();
-        CallGameFixture("TextLoops", "PlainLoop");
-        auto end = std::chrono::steady_clock::now();
-        font += middle - start;
-        plain += end - middle;
-    }
-    state.counters["font_us"] = std::chrono::duration<double, std::micro>(font).count() / state.iterations();
-    state.counters["plain_us"] = std::chrono::duration<double, std::micro>(plain).count() / state.iterations();
-    state.counters["ratio"] = plain.count() > 0 ? (double)font.count() / (double)plain.count() : 0.0;
+    const InterleavedTimes times = TimeInterleaved(
+        state, [] { CallGameFixture("TextLoops", "WrapAndPrint"); }, [] { CallGameFixture("TextLoops", "PlainLoop"); });
+    state.counters["font_us"] = times.MeasuredMicroseconds(state);
+    state.counters["plain_us"] = times.ReferenceMicroseconds(state);
 }
 BENCHMARK(BM_WrapAndPrintOverPlainLoop);
 }
