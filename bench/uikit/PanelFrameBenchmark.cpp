@@ -9,8 +9,7 @@
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
 #include "bench/InterleavedRatio.h"
-
-void RegisterUiKitBenchAotModules();
+#include "bench/uikit/UiKitBench.h"
 
 namespace
 {
@@ -36,22 +35,5 @@ BENCHMARK(BM_PanelAllChangedOverPlainLoop);
 
 int main(int argc, char** argv)
 {
-    GameTestRuntimeOptions options;
-    options.bundleDir = ORVEX_BENCH_BUNDLE;
-    options.testAssembly = "OrvexUiKitBench.dll";
-    options.fixtureNamespace = "UiKitFixtures";
-    options.registerAotModules = RegisterUiKitBenchAotModules;
-    options.registerMoreClasses = RegisterUiKitTestClasses;
-    std::string error;
-    if (!StartGameTestRuntime(options, error))
-    {
-        fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    EnsureUiKitScene();
-    Call("Setup");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunUiKitBenchmarks(argc, argv, "PanelLoops");
 }
