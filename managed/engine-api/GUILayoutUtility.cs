@@ -275,6 +275,14 @@ namespace OrvexEngine
             FitToChildren(false, topMarginMin, bottomMarginMin, widthOptionGiven);
         }
 
+        static void CalcChild(GUIAutoLayoutEntry child, bool horizontal)
+        {
+            if (horizontal)
+                child.CalcWidth();
+            else
+                child.CalcHeight();
+        }
+
         // Measures every child on the axis: side by side when the group runs across it, else one after another.
         void MeasureChildren(bool horizontal, out float childMin, out float childMax, out int stretchable, out int nearMargin, out int farMargin)
         {
@@ -297,10 +305,7 @@ namespace OrvexEngine
             bool first = true;
             foreach (GUIAutoLayoutEntry child in entries)
             {
-                if (horizontal)
-                    child.CalcWidth();
-                else
-                    child.CalcHeight();
+                CalcChild(child, horizontal);
                 EdgeOffsets m = child.margin;
                 if (!IsSpace(child))
                 {
@@ -339,10 +344,7 @@ namespace OrvexEngine
             bool first = true;
             foreach (GUIAutoLayoutEntry child in entries)
             {
-                if (horizontal)
-                    child.CalcWidth();
-                else
-                    child.CalcHeight();
+                CalcChild(child, horizontal);
                 EdgeOffsets m = child.margin;
                 float min = horizontal ? child.minWidth : child.minHeight;
                 float max = horizontal ? child.maxWidth : child.maxHeight;
@@ -756,40 +758,30 @@ namespace OrvexEngine
         {
             LayoutCache cache = SelectLayoutCache(instanceID, false);
             if (Event.current.type == EventType.Layout)
-            {
-                current.topLevel = cache.topLevel = new GUIAutoLayoutGroup();
-                current.layoutGroups.Clear();
-                current.layoutGroups.Push(current.topLevel);
-                current.windows = cache.windows = new GUIAutoLayoutGroup();
-            }
-            else
-            {
-                current.topLevel = cache.topLevel;
-                current.layoutGroups = cache.layoutGroups;
-                current.windows = cache.windows;
-            }
+                StartMeasuring(cache);
         }
 
         internal static void BeginWindow(int windowID, GUIStyle style, GUIAutoLayoutOption[] options)
         {
             LayoutCache cache = SelectLayoutCache(windowID, true);
-            if (Event.current.type == EventType.Layout)
-            {
-                current.topLevel = cache.topLevel = new GUIAutoLayoutGroup();
-                current.topLevel.style = style;
-                current.topLevel.windowID = windowID;
-                if (options != null)
-                    current.topLevel.ApplyOptions(options);
-                current.layoutGroups.Clear();
-                current.layoutGroups.Push(current.topLevel);
-                current.windows = cache.windows = new GUIAutoLayoutGroup();
-            }
-            else
-            {
-                current.topLevel = cache.topLevel;
-                current.layoutGroups = cache.layoutGroups;
-                current.windows = cache.windows;
-            }
+            if (Event.current.type != EventType.Layout)
+                return;
+            StartMeasuring(cache);
+            current.topLevel.style = style;
+            current.topLevel.windowID = windowID;
+            if (options != null)
+                current.topLevel.ApplyOptions(options);
+        }
+
+        // A layout event measures afresh: new top-level and window groups, and a group stack that
+        // holds only the top level. Any other event goes on with what the cache measured, as
+        // SelectLayoutCache made it current.
+        static void StartMeasuring(LayoutCache cache)
+        {
+            current.topLevel = cache.topLevel = new GUIAutoLayoutGroup();
+            current.layoutGroups.Clear();
+            current.layoutGroups.Push(current.topLevel);
+            current.windows = cache.windows = new GUIAutoLayoutGroup();
         }
 
         internal static void Layout()
