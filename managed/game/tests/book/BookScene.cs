@@ -49,12 +49,7 @@ namespace BookFixtures
 			{
 				Levels = new InstantLevels("Boot");
 				GameBootstrap.Levels = Levels;
-				GameObject fader = new GameObject("fader");
-				fader.active = false;
-				new GameObject(GameNames.FaderOverlay).AddComponent<UIWidget>().transform.parent = fader.transform;
-				new GameObject(GameNames.FaderLoading).AddComponent<tessmar.SwfMovieBehaviour>().transform.parent = fader.transform;
-				fader.AddComponent<ScreenFader>();
-				fader.active = true;
+				StartUpObjects.NewFader();
 				new GameObject("start-up").AddComponent<GameBootstrap>();
 			}
 			// An earlier case's scene change ends with the fade back in.

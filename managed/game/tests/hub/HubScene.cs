@@ -106,16 +106,7 @@ namespace HubFixtures
 		{
 			if (GameBootstrap.Instance != null)
 				return;
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
+			StartUpObjects.NewFader();
 			new GameObject("start-up").AddComponent<GameBootstrap>();
 		}
 

@@ -30,17 +30,7 @@ namespace NoticeFixtures
 				return;
 			Levels = new InstantLevels(GameNames.NoticeScene);
 			GameBootstrap.Levels = Levels;
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			// The fader still runs on the stand-in movie component.
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
+			StartUpObjects.NewFader();
 			bootstrap = new GameObject("start-up");
 			bootstrap.AddComponent<GameBootstrap>();
 		}

@@ -81,16 +81,7 @@ namespace TutorialFixtures
 			}
 			if (startUp != null)
 				return;
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
+			StartUpObjects.NewFader();
 			startUp = new GameObject("start-up");
 			startUp.AddComponent<GameBootstrap>();
 			Room.AddCamera();
