@@ -49,7 +49,7 @@ namespace BookFixtures
 			{
 				Levels = new InstantLevels("Boot");
 				GameBootstrap.Levels = Levels;
-				StartUpObjects.NewFader();
+				StartUpObjects.NewFader("fader");
 				new GameObject("start-up").AddComponent<GameBootstrap>();
 			}
 			// An earlier case's scene change ends with the fade back in.

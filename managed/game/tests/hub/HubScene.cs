@@ -106,7 +106,7 @@ namespace HubFixtures
 		{
 			if (GameBootstrap.Instance != null)
 				return;
-			StartUpObjects.NewFader();
+			StartUpObjects.NewFader("fader");
 			new GameObject("start-up").AddComponent<GameBootstrap>();
 		}
 

@@ -30,7 +30,7 @@ namespace NoticeFixtures
 				return;
 			Levels = new InstantLevels(GameNames.NoticeScene);
 			GameBootstrap.Levels = Levels;
-			StartUpObjects.NewFader();
+			StartUpObjects.NewFader("fader");
 			bootstrap = new GameObject("start-up");
 			bootstrap.AddComponent<GameBootstrap>();
 		}

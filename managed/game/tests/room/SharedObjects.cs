@@ -3,26 +3,6 @@ using OrvexEngine;
 
 namespace RoomFixtures
 {
-	// The fader every scene change goes through, with its overlay and loading movie in place
-	// before it wakes.
-	public static class StartUpObjects
-	{
-		public static GameObject NewFader()
-		{
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
-			return fader;
-		}
-	}
-
 	// Scene changes that finish at once: the scene shown is the one a case names last (it starts
 	// at the one given), and every scene asked for is kept in order.
 	public class InstantLevels : ILevelLoader

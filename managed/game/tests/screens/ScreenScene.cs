@@ -89,7 +89,7 @@ namespace ScreenFixtures
 			Levels.Current = scene;
 			GameBootstrap.Levels = Levels;
 			if (ScreenFader.Instance == null)
-				StartUpObjects.NewFader();
+				StartUpObjects.NewFader("fader");
 			if (GameBootstrap.Instance == null)
 				new GameObject("start-up").AddComponent<GameBootstrap>();
 			return Levels;

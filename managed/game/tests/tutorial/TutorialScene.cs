@@ -81,7 +81,7 @@ namespace TutorialFixtures
 			}
 			if (startUp != null)
 				return;
-			StartUpObjects.NewFader();
+			StartUpObjects.NewFader("fader");
 			startUp = new GameObject("start-up");
 			startUp.AddComponent<GameBootstrap>();
 			Room.AddCamera();
