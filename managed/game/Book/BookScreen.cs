@@ -135,11 +135,7 @@ public class BookScreen : MonoBehaviour
 
 	int ClampPage(int page) { return PageStrip.Clamp(page, pageCount); }
 
-	public bool IsSettled()
-	{
-		float rest = PageStrip.RestX(stripStartX, pageWidth, GetCurrentPage());
-		return Mathf.Abs(pageStrip.localPosition.x - rest) <= settleTolerance;
-	}
+	public bool IsSettled() { return PageStrip.RestsOnAPage(pageStrip.localPosition.x, stripStartX, pageWidth, pageCount, settleTolerance); }
 
 	public void GoToPage(int page, bool animated)
 	{

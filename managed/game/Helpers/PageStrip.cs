@@ -17,4 +17,10 @@ public static class PageStrip
 	}
 
 	public static float RestX(float start, float pageWidth, int page) { return start - pageWidth * (page - 1); }
+
+	// Whether the strip is within the tolerance of where the page it shows rests.
+	public static bool RestsOnAPage(float x, float start, float pageWidth, int pageCount, float tolerance)
+	{
+		return Mathf.Abs(x - RestX(start, pageWidth, PageAt(x, start, pageWidth, pageCount))) <= tolerance;
+	}
 }

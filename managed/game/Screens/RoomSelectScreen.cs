@@ -343,11 +343,7 @@ public class RoomSelectScreen : MonoBehaviour
 
 	int ClampPage(int page) { return PageStrip.Clamp(page, pageCount); }
 
-	public bool IsSettled()
-	{
-		float rest = PageStrip.RestX(stripStartX, pageWidth, GetCurrentPage());
-		return Mathf.Abs(pageStrip.localPosition.x - rest) <= settleTolerance;
-	}
+	public bool IsSettled() { return PageStrip.RestsOnAPage(pageStrip.localPosition.x, stripStartX, pageWidth, pageCount, settleTolerance); }
 
 	public void GoToPage(int page, bool animated)
 	{
