@@ -234,6 +234,11 @@ void Camera::RemoveFromManager()
         manager->RemoveCamera(this);
 }
 
+void Camera::ProjectionChanged()
+{
+    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+}
+
 void Camera::TransformChanged()
 {
     m_DirtyWorldToCameraMatrix = true;
@@ -243,31 +248,31 @@ void Camera::TransformChanged()
 void Camera::SetNear(float value)
 {
     m_NearClip = value;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
 }
 
 void Camera::SetFar(float value)
 {
     m_FarClip = value;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
 }
 
 void Camera::SetFov(float degrees)
 {
     m_FieldOfView = degrees;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
 }
 
 void Camera::SetOrthographicSize(float size)
 {
     m_OrthographicSize = size;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
 }
 
 void Camera::SetOrthographic(bool orthographic)
 {
     m_Orthographic = orthographic;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
 }
 
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
@@ -286,7 +291,7 @@ void Camera::SetProjectionMatrixFromRecord(const float matrix[16])
 void Camera::ResetProjectionMatrix()
 {
     m_ImplicitProjectionMatrix = true;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
 }
 
 void Camera::ResetAspect()
@@ -300,7 +305,7 @@ void Camera::ComputeAspect()
     // An empty rectangle gives an infinite or undefined aspect; such a camera is not valid to render.
     Rectf rect = GetScreenViewportRect();
     m_Aspect = rect.width / rect.height;
-    m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    ProjectionChanged();
     m_ImplicitAspect = true;
 }
 

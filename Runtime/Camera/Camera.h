@@ -229,6 +229,8 @@ private:
 
 private:
     void SetDirty();
+    // The projection and with it the world-to-clip matrix are computed again when next asked for.
+    void ProjectionChanged();
     void ComputeAspect();
     Vector3f UnprojectScreen(const Vector3f& screen, bool* ok) const;
 

@@ -306,6 +306,14 @@ void GfxDeviceGLESCommon::SetRasterState(const DeviceRasterState* state)
 	}
 }
 
+bool GfxDeviceGLESCommon::TakeBlendState(const DeviceBlendState* state, float alphaRef)
+{
+	if (state == m_CurrentBlendState && alphaRef == m_AlphaRef)
+		return false;
+	m_CurrentBlendState = state;
+	return state != nullptr;
+}
+
 void GfxDeviceGLESCommon::SetBlendingEnabled(bool on)
 {
 	int enabled = on ? 1 : 0;

@@ -275,6 +275,9 @@ protected:
 	void SetBlendingEnabled(bool on);
 	void ApplyFrontFace();
 	void ForgetBlendState() { m_CurrentBlendState = nullptr; }
+	// Remembers the blend state; true when it still has to reach GL (not null, and not the one last
+	// taken with the same alpha reference).
+	bool TakeBlendState(const DeviceBlendState* state, float alphaRef);
 	// Makes the unit the active texture unit, only on a change.
 	void ActivateUnit(int unit);
 	// Bit unit of the two generation masks, set or cleared.

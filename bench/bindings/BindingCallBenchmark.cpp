@@ -3,7 +3,6 @@
 // step) against a Vector3 field of a plain managed object. "ratio" = internal-call loop time /
 // field loop time.
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Export/GameObjectExport.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "bench/EngineLogGuard.h"
+#include "bench/InterleavedRatio.h"
 
 #if ORVEX_BENCH_FULL_AOT
 void RegisterBindingBenchAotModules();
@@ -107,19 +107,8 @@ BENCHMARK(BM_PlainManagedField);
 void BM_InternalCallOverFieldRatio(benchmark::State& state)
 {
     Loops& loops = SharedLoops();
-    std::chrono::steady_clock::duration calls{};
-    std::chrono::steady_clock::duration fields{};
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        RunLoop(loops.transformPosition, loops.transform);
-        auto middle = std::chrono::steady_clock::now();
-        RunLoop(loops.fieldPosition, loops.holder);
-        auto end = std::chrono::steady_clock::now();
-        calls += middle - start;
-        fields += end - middle;
-    }
-    state.counters["ratio"] = fields.count() > 0 ? (double)calls.count() / (double)fields.count() : 0.0;
+    TimeInterleaved(
+        state, [&] { RunLoop(loops.transformPosition, loops.transform); }, [&] { RunLoop(loops.fieldPosition, loops.holder); });
 }
 BENCHMARK(BM_InternalCallOverFieldRatio);
 }

@@ -3,12 +3,12 @@
 // both ahead of time in one run; the counter "ratio" is the live rebuild over the step.
 // A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 
 #include "bench/EngineLogGuard.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
+#include "bench/InterleavedRatio.h"
 
 namespace
 {
@@ -34,18 +34,7 @@ BENCHMARK(BM_LiveRebuild);
 
 void BM_LiveOverBakedRatio(benchmark::State& state)
 {
-    std::chrono::steady_clock::duration baked{}, live{};
-    for (auto _ : state)
-    {
-        auto a = std::chrono::steady_clock::now();
-        Run("Baked", 1);
-        auto b = std::chrono::steady_clock::now();
-        Run("Live", 1);
-        auto c = std::chrono::steady_clock::now();
-        baked += b - a;
-        live += c - b;
-    }
-    state.counters["ratio"] = baked.count() > 0 ? (double)live.count() / (double)baked.count() : 0.0;
+    TimeInterleaved(state, [] { Run("Live", 1); }, [] { Run("Baked", 1); });
 }
 BENCHMARK(BM_LiveOverBakedRatio);
 }

@@ -2,13 +2,14 @@
 // hosted like the movie player's tests, both ahead of time in one run; the counter "ratio" is
 // reading over the pass. A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
+
+#include "bench/InterleavedRatio.h"
 
 #include "bench/EngineLogGuard.h"
 #include "managed/game/tests/GameTestRuntime.h"
@@ -57,19 +58,7 @@ BENCHMARK(BM_PlainBinaryReaderPass);
 
 void BM_ReadOverPlainPassRatio(benchmark::State& state)
 {
-    std::chrono::steady_clock::duration reading{};
-    std::chrono::steady_clock::duration plain{};
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        Run("ReadMovie");
-        auto middle = std::chrono::steady_clock::now();
-        Run("PlainPass");
-        auto end = std::chrono::steady_clock::now();
-        reading += middle - start;
-        plain += end - middle;
-    }
-    state.counters["ratio"] = plain.count() > 0 ? (double)reading.count() / (double)plain.count() : 0.0;
+    TimeInterleaved(state, [] { Run("ReadMovie"); }, [] { Run("PlainPass"); });
 }
 BENCHMARK(BM_ReadOverPlainPassRatio);
 }

@@ -33,41 +33,6 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
 
-        public T GetComponent<T>() where T : Component
-        {
-            return GetComponent(typeof(T)) as T;
-        }
-
-        public Component GetComponent(string type)
-        {
-            return gameObject.GetComponent(type);
-        }
-
-        public Component GetComponentInChildren(Type type)
-        {
-            return gameObject.GetComponentInChildren(type);
-        }
-
-        public T GetComponentInChildren<T>() where T : Component
-        {
-            return GetComponentInChildren(typeof(T)) as T;
-        }
-
-        public Component[] GetComponentsInChildren(Type type, bool includeInactive)
-        {
-            return gameObject.GetComponentsInChildren(type, includeInactive);
-        }
-
-        public T[] GetComponentsInChildren<T>() where T : Component
-        {
-            return gameObject.GetComponentsInChildren<T>(false);
-        }
-
-        public T[] GetComponents<T>() where T : Component
-        {
-            return (T[])GetComponentsWithCorrectReturnType(typeof(T));
-        }
-
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern Component[] GetComponentsWithCorrectReturnType(Type type);
 
@@ -76,41 +41,89 @@ namespace OrvexEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
+
+        // The look-ups and message overloads below are the game object's own; a detached component
+        // raises as its bound members do instead of failing on a null game object.
+        GameObject attachedGameObject
+        {
+            get
+            {
+                GameObject owner = gameObject;
+                if ((object)owner == null)
+                    throw new OrvexException("The component is not attached to any game object!");
+                return owner;
+            }
+        }
+
+        public T GetComponent<T>() where T : Component
+        {
+            return GetComponent(typeof(T)) as T;
+        }
+
+        public Component GetComponent(string type)
+        {
+            return attachedGameObject.GetComponent(type);
+        }
+
+        public Component GetComponentInChildren(Type type)
+        {
+            return attachedGameObject.GetComponentInChildren(type);
+        }
+
+        public T GetComponentInChildren<T>() where T : Component
+        {
+            return attachedGameObject.GetComponentInChildren<T>();
+        }
+
+        public Component[] GetComponentsInChildren(Type type, bool includeInactive)
+        {
+            return attachedGameObject.GetComponentsInChildren(type, includeInactive);
+        }
+
+        public T[] GetComponentsInChildren<T>() where T : Component
+        {
+            return attachedGameObject.GetComponentsInChildren<T>();
+        }
+
+        public T[] GetComponents<T>() where T : Component
+        {
+            return (T[])GetComponentsWithCorrectReturnType(typeof(T));
+        }
+
         public void SendMessage(string methodName)
         {
-            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+            attachedGameObject.SendMessage(methodName);
         }
 
         public void SendMessage(string methodName, object value)
         {
-            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+            attachedGameObject.SendMessage(methodName, value);
         }
 
         public void SendMessage(string methodName, SendMessageOptions options)
         {
-            SendMessage(methodName, null, options);
+            attachedGameObject.SendMessage(methodName, options);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
 
         public void BroadcastMessage(string methodName)
         {
-            BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver);
+            attachedGameObject.BroadcastMessage(methodName);
         }
 
         public void BroadcastMessage(string methodName, object parameter)
         {
-            BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+            attachedGameObject.BroadcastMessage(methodName, parameter);
         }
 
         public void BroadcastMessage(string methodName, SendMessageOptions options)
         {
-            BroadcastMessage(methodName, null, options);
+            attachedGameObject.BroadcastMessage(methodName, options);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
     }
 
     public partial class Behaviour

@@ -264,7 +264,24 @@ namespace OrvexEngine
             GUIUtility.RequireGUIPass();
             int id = GUIUtility.GetControlID(buttonHash, 0, position);
             Event evt = Event.current;
-            switch (evt.GetTypeForControl(id))
+            EventType type = evt.GetTypeForControl(id);
+            switch (type)
+            {
+                case EventType.MouseDrag:
+                    if (GUIUtility.mouseCaptureControl == id)
+                        evt.Use();
+                    return false;
+                case EventType.Repaint:
+                    style.Draw(position, content, id);
+                    return false;
+            }
+            return PressOrRelease(position, id, evt, type);
+        }
+
+        // A press over the control takes the mouse; letting go of it is a click when the mouse is still over it.
+        static bool PressOrRelease(Rect position, int id, Event evt, EventType type)
+        {
+            switch (type)
             {
                 case EventType.MouseDown:
                     if (position.Contains(evt.mousePosition))
@@ -280,13 +297,6 @@ namespace OrvexEngine
                         evt.Use();
                         return position.Contains(evt.mousePosition);
                     }
-                    return false;
-                case EventType.MouseDrag:
-                    if (GUIUtility.mouseCaptureControl == id)
-                        evt.Use();
-                    return false;
-                case EventType.Repaint:
-                    style.Draw(position, content, id);
                     return false;
             }
             return false;
@@ -304,28 +314,13 @@ namespace OrvexEngine
             GUIUtility.RequireGUIPass();
             int id = GUIUtility.GetControlID(repeatButtonHash, focusType, position);
             Event evt = Event.current;
-            switch (evt.GetTypeForControl(id))
+            EventType type = evt.GetTypeForControl(id);
+            if (type == EventType.Repaint)
             {
-                case EventType.MouseDown:
-                    if (position.Contains(evt.mousePosition))
-                    {
-                        GUIUtility.mouseCaptureControl = id;
-                        evt.Use();
-                    }
-                    return false;
-                case EventType.MouseUp:
-                    if (GUIUtility.mouseCaptureControl == id)
-                    {
-                        GUIUtility.mouseCaptureControl = 0;
-                        evt.Use();
-                        return position.Contains(evt.mousePosition);
-                    }
-                    return false;
-                case EventType.Repaint:
-                    style.Draw(position, content, id);
-                    return id == GUIUtility.mouseCaptureControl && position.Contains(evt.mousePosition);
+                style.Draw(position, content, id);
+                return id == GUIUtility.mouseCaptureControl && position.Contains(evt.mousePosition);
             }
-            return false;
+            return PressOrRelease(position, id, evt, type);
         }
 
         public static bool Toggle(Rect position, bool value, string text) { return Toggle(position, value, GUIControlContent.Temp(text), s_Skin.toggle); }

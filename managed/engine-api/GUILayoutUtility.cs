@@ -100,26 +100,16 @@ namespace OrvexEngine
                         stretchHeight = 0;
                         break;
                     case GUIAutoLayoutOption.Kind.minWidth:
-                        minWidth = (float)option.value;
-                        if (maxWidth < minWidth)
-                            maxWidth = minWidth;
+                        SetMinimum(ref minWidth, ref maxWidth, (float)option.value);
                         break;
                     case GUIAutoLayoutOption.Kind.maxWidth:
-                        maxWidth = (float)option.value;
-                        if (minWidth > maxWidth)
-                            minWidth = maxWidth;
-                        stretchWidth = 0;
+                        SetMaximum(ref minWidth, ref maxWidth, ref stretchWidth, (float)option.value);
                         break;
                     case GUIAutoLayoutOption.Kind.minHeight:
-                        minHeight = (float)option.value;
-                        if (maxHeight < minHeight)
-                            maxHeight = minHeight;
+                        SetMinimum(ref minHeight, ref maxHeight, (float)option.value);
                         break;
                     case GUIAutoLayoutOption.Kind.maxHeight:
-                        maxHeight = (float)option.value;
-                        if (minHeight > maxHeight)
-                            minHeight = maxHeight;
-                        stretchHeight = 0;
+                        SetMaximum(ref minHeight, ref maxHeight, ref stretchHeight, (float)option.value);
                         break;
                     case GUIAutoLayoutOption.Kind.stretchWidth:
                         stretchWidth = (int)option.value;
@@ -133,6 +123,22 @@ namespace OrvexEngine
                 maxWidth = minWidth;
             if (maxHeight != 0 && maxHeight < minHeight)
                 maxHeight = minHeight;
+        }
+
+        static void SetMinimum(ref float min, ref float max, float value)
+        {
+            min = value;
+            if (max < min)
+                max = min;
+        }
+
+        // A maximum also ends stretching on that axis.
+        static void SetMaximum(ref float min, ref float max, ref int stretch, float value)
+        {
+            max = value;
+            if (min > max)
+                min = max;
+            stretch = 0;
         }
 
         public override string ToString()
@@ -243,95 +249,9 @@ namespace OrvexEngine
                 maxWidth = minWidth = style.padding.horizontal;
                 return;
             }
-            childMinWidth = 0;
-            childMaxWidth = 0;
-            int leftMarginMin = 0, rightMarginMin = 0;
-            stretchableCountX = 0;
-            bool first = true;
-            if (isVertical)
-            {
-                foreach (GUIAutoLayoutEntry child in entries)
-                {
-                    child.CalcWidth();
-                    EdgeOffsets m = child.margin;
-                    if (!IsSpace(child))
-                    {
-                        if (!first)
-                        {
-                            leftMarginMin = Math.Min(m.left, leftMarginMin);
-                            rightMarginMin = Math.Min(m.right, rightMarginMin);
-                        }
-                        else
-                        {
-                            leftMarginMin = m.left;
-                            rightMarginMin = m.right;
-                            first = false;
-                        }
-                        childMinWidth = Math.Max(child.minWidth + m.horizontal, childMinWidth);
-                        childMaxWidth = Math.Max(child.maxWidth + m.horizontal, childMaxWidth);
-                    }
-                    stretchableCountX += child.stretchWidth;
-                }
-                childMinWidth -= leftMarginMin + rightMarginMin;
-                childMaxWidth -= leftMarginMin + rightMarginMin;
-            }
-            else
-            {
-                int lastMargin = 0;
-                foreach (GUIAutoLayoutEntry child in entries)
-                {
-                    child.CalcWidth();
-                    EdgeOffsets m = child.margin;
-                    int margins;
-                    if (!IsSpace(child))
-                    {
-                        if (!first)
-                            margins = lastMargin > m.left ? lastMargin : m.left;
-                        else
-                        {
-                            margins = 0;
-                            first = false;
-                        }
-                        childMinWidth = (float)((double)childMinWidth + child.minWidth + spacing + margins);
-                        childMaxWidth = (float)((double)childMaxWidth + child.maxWidth + spacing + margins);
-                        lastMargin = m.right;
-                        stretchableCountX += child.stretchWidth;
-                    }
-                    else
-                    {
-                        childMinWidth = (float)((double)childMinWidth + child.minWidth);
-                        childMaxWidth = (float)((double)childMaxWidth + child.maxWidth);
-                        stretchableCountX += child.stretchWidth;
-                    }
-                }
-                childMinWidth -= spacing;
-                childMaxWidth -= spacing;
-                leftMarginMin = entries[0].margin.left;
-                rightMarginMin = lastMargin;
-            }
-            float leftPadding, rightPadding;
-            if (!ReferenceEquals(style, GUIStyle.none) || heightOptionGiven)
-            {
-                leftPadding = Math.Max(style.padding.left, leftMarginMin);
-                rightPadding = Math.Max(style.padding.right, rightMarginMin);
-            }
-            else
-            {
-                m_Margin.left = leftMarginMin;
-                m_Margin.right = rightMarginMin;
-                leftPadding = rightPadding = 0;
-            }
-            minWidth = Math.Max(minWidth, (float)((double)childMinWidth + leftPadding + rightPadding));
-            if (maxWidth == 0)
-            {
-                stretchWidth += stretchableCountX + (style.stretchWidth ? 1 : 0);
-                maxWidth = (float)((double)childMaxWidth + leftPadding + rightPadding);
-            }
-            else
-                stretchWidth = 0;
-            maxWidth = Math.Max(maxWidth, minWidth);
-            if (style.fixedWidth != 0)
-                maxWidth = minWidth = style.fixedWidth;
+            int leftMarginMin, rightMarginMin;
+            MeasureChildren(true, out childMinWidth, out childMaxWidth, out stretchableCountX, out leftMarginMin, out rightMarginMin);
+            FitToChildren(true, leftMarginMin, rightMarginMin, heightOptionGiven);
         }
 
         public override void PlaceHorizontally(float x, float width)
@@ -350,94 +270,157 @@ namespace OrvexEngine
                 maxHeight = minHeight = style.padding.vertical;
                 return;
             }
-            childMinHeight = 0;
-            childMaxHeight = 0;
-            int topMarginMin = 0, bottomMarginMin = 0;
-            stretchableCountY = 0;
-            if (isVertical)
+            int topMarginMin, bottomMarginMin;
+            MeasureChildren(false, out childMinHeight, out childMaxHeight, out stretchableCountY, out topMarginMin, out bottomMarginMin);
+            FitToChildren(false, topMarginMin, bottomMarginMin, widthOptionGiven);
+        }
+
+        static void CalcChild(GUIAutoLayoutEntry child, bool horizontal)
+        {
+            if (horizontal)
+                child.CalcWidth();
+            else
+                child.CalcHeight();
+        }
+
+        // Measures every child on the axis: side by side when the group runs across it, else one after another.
+        void MeasureChildren(bool horizontal, out float childMin, out float childMax, out int stretchable, out int nearMargin, out int farMargin)
+        {
+            childMin = 0;
+            childMax = 0;
+            stretchable = 0;
+            nearMargin = 0;
+            farMargin = 0;
+            if (isVertical == horizontal)
+                SpanAcross(horizontal, ref childMin, ref childMax, ref stretchable, ref nearMargin, ref farMargin);
+            else
+                SumAlong(horizontal, ref childMin, ref childMax, ref stretchable, ref nearMargin, ref farMargin);
+        }
+
+        // Children side by side across the axis: the largest child sets the size, and the smallest margins
+        // on each side are the group's. Across the width a child's own margins count in its extent (then the
+        // smallest ones come off again); across the height they do not.
+        void SpanAcross(bool horizontal, ref float childMin, ref float childMax, ref int stretchable, ref int nearMarginMin, ref int farMarginMin)
+        {
+            bool first = true;
+            foreach (GUIAutoLayoutEntry child in entries)
             {
-                int lastMargin = 0;
-                bool first = true;
-                foreach (GUIAutoLayoutEntry child in entries)
+                CalcChild(child, horizontal);
+                EdgeOffsets m = child.margin;
+                if (!IsSpace(child))
                 {
-                    child.CalcHeight();
-                    EdgeOffsets m = child.margin;
-                    int margins;
-                    if (!IsSpace(child))
+                    int near = horizontal ? m.left : m.top;
+                    int far = horizontal ? m.right : m.bottom;
+                    if (!first)
                     {
-                        if (!first)
-                            margins = Math.Max(lastMargin, m.top);
-                        else
-                        {
-                            margins = 0;
-                            first = false;
-                        }
-                        childMinHeight = (float)((double)childMinHeight + child.minHeight + spacing + margins);
-                        childMaxHeight = (float)((double)childMaxHeight + child.maxHeight + spacing + margins);
-                        lastMargin = m.bottom;
-                        stretchableCountY += child.stretchHeight;
+                        nearMarginMin = Math.Min(near, nearMarginMin);
+                        farMarginMin = Math.Min(far, farMarginMin);
                     }
                     else
                     {
-                        childMinHeight = (float)((double)childMinHeight + child.minHeight);
-                        childMaxHeight = (float)((double)childMaxHeight + child.maxHeight);
-                        stretchableCountY += child.stretchHeight;
+                        nearMarginMin = near;
+                        farMarginMin = far;
+                        first = false;
                     }
+                    float min = horizontal ? child.minWidth + m.horizontal : child.minHeight;
+                    float max = horizontal ? child.maxWidth + m.horizontal : child.maxHeight;
+                    childMin = Math.Max(min, childMin);
+                    childMax = Math.Max(max, childMax);
                 }
-                childMinHeight -= spacing;
-                childMaxHeight -= spacing;
-                topMarginMin = entries[0].margin.top;
-                bottomMarginMin = lastMargin;
+                stretchable += horizontal ? child.stretchWidth : child.stretchHeight;
             }
-            else
+            if (horizontal)
             {
-                bool first = true;
-                foreach (GUIAutoLayoutEntry child in entries)
+                childMin -= nearMarginMin + farMarginMin;
+                childMax -= nearMarginMin + farMarginMin;
+            }
+        }
+
+        // Children one after another on the axis: their sizes add up, with the spacing and the larger of
+        // two touching margins between them; a space adds only its size.
+        void SumAlong(bool horizontal, ref float childMin, ref float childMax, ref int stretchable, ref int nearMargin, ref int farMargin)
+        {
+            int lastMargin = 0;
+            bool first = true;
+            foreach (GUIAutoLayoutEntry child in entries)
+            {
+                CalcChild(child, horizontal);
+                EdgeOffsets m = child.margin;
+                float min = horizontal ? child.minWidth : child.minHeight;
+                float max = horizontal ? child.maxWidth : child.maxHeight;
+                if (!IsSpace(child))
                 {
-                    child.CalcHeight();
-                    EdgeOffsets m = child.margin;
-                    if (!IsSpace(child))
+                    int margins;
+                    if (!first)
+                        margins = Math.Max(lastMargin, horizontal ? m.left : m.top);
+                    else
                     {
-                        if (!first)
-                        {
-                            topMarginMin = Math.Min(m.top, topMarginMin);
-                            bottomMarginMin = Math.Min(m.bottom, bottomMarginMin);
-                        }
-                        else
-                        {
-                            topMarginMin = m.top;
-                            bottomMarginMin = m.bottom;
-                            first = false;
-                        }
-                        childMinHeight = Math.Max(child.minHeight, childMinHeight);
-                        childMaxHeight = Math.Max(child.maxHeight, childMaxHeight);
+                        margins = 0;
+                        first = false;
                     }
-                    stretchableCountY += child.stretchHeight;
+                    childMin = (float)((double)childMin + min + spacing + margins);
+                    childMax = (float)((double)childMax + max + spacing + margins);
+                    lastMargin = horizontal ? m.right : m.bottom;
                 }
+                else
+                {
+                    childMin = (float)((double)childMin + min);
+                    childMax = (float)((double)childMax + max);
+                }
+                stretchable += horizontal ? child.stretchWidth : child.stretchHeight;
             }
-            float topPadding, bottomPadding;
-            if (!ReferenceEquals(style, GUIStyle.none) || widthOptionGiven)
+            childMin -= spacing;
+            childMax -= spacing;
+            nearMargin = horizontal ? entries[0].margin.left : entries[0].margin.top;
+            farMargin = lastMargin;
+        }
+
+        // The group's own size on the axis from its children's: a styled group (or one given a size across)
+        // pads them, a plain one hands their outer margins on as its own; a fixed style size wins.
+        void FitToChildren(bool horizontal, int nearMarginMin, int farMarginMin, bool optionGivenAcross)
+        {
+            float nearPadding, farPadding;
+            if (!ReferenceEquals(style, GUIStyle.none) || optionGivenAcross)
             {
-                topPadding = Math.Max(style.padding.top, topMarginMin);
-                bottomPadding = Math.Max(style.padding.bottom, bottomMarginMin);
+                nearPadding = Math.Max(horizontal ? style.padding.left : style.padding.top, nearMarginMin);
+                farPadding = Math.Max(horizontal ? style.padding.right : style.padding.bottom, farMarginMin);
             }
             else
             {
-                m_Margin.top = topMarginMin;
-                m_Margin.bottom = bottomMarginMin;
-                topPadding = bottomPadding = 0;
+                if (horizontal)
+                {
+                    m_Margin.left = nearMarginMin;
+                    m_Margin.right = farMarginMin;
+                }
+                else
+                {
+                    m_Margin.top = nearMarginMin;
+                    m_Margin.bottom = farMarginMin;
+                }
+                nearPadding = farPadding = 0;
             }
-            minHeight = Math.Max(minHeight, (float)((double)childMinHeight + topPadding + bottomPadding));
-            if (maxHeight == 0)
+            if (horizontal)
+                FitAxis(ref minWidth, ref maxWidth, ref stretchWidth, childMinWidth, childMaxWidth, stretchableCountX,
+                    style.stretchWidth, style.fixedWidth, nearPadding, farPadding);
+            else
+                FitAxis(ref minHeight, ref maxHeight, ref stretchHeight, childMinHeight, childMaxHeight, stretchableCountY,
+                    style.stretchHeight, style.fixedHeight, nearPadding, farPadding);
+        }
+
+        static void FitAxis(ref float min, ref float max, ref int stretch, float childMin, float childMax, int stretchable,
+            bool styleStretches, float fixedSize, float nearPadding, float farPadding)
+        {
+            min = Math.Max(min, (float)((double)childMin + nearPadding + farPadding));
+            if (max == 0)
             {
-                stretchHeight += stretchableCountY + (style.stretchHeight ? 1 : 0);
-                maxHeight = (float)((double)childMaxHeight + topPadding + bottomPadding);
+                stretch += stretchable + (styleStretches ? 1 : 0);
+                max = (float)((double)childMax + nearPadding + farPadding);
             }
             else
-                stretchHeight = 0;
-            maxHeight = Math.Max(maxHeight, minHeight);
-            if (style.fixedHeight != 0)
-                maxHeight = minHeight = style.fixedHeight;
+                stretch = 0;
+            max = Math.Max(max, min);
+            if (fixedSize != 0)
+                max = min = fixedSize;
         }
 
         public override void PlaceVertically(float y, float height)
@@ -593,16 +576,20 @@ namespace OrvexEngine
             calcMinWidth = minWidth;
             calcMaxWidth = maxWidth;
             if (allowHorizontalScroll)
+                AskLittleOfScrollingAxis(ref minWidth, ref maxWidth, ref stretchWidth, minWidthBefore, maxWidthBefore);
+        }
+
+        // A scrolling axis asks for little of its content's size (at most 32), unless the layout gave it a size.
+        static void AskLittleOfScrollingAxis(ref float min, ref float max, ref int stretch, float minBefore, float maxBefore)
+        {
+            if (min > 32)
+                min = 32;
+            if (minBefore != 0)
+                min = minBefore;
+            if (maxBefore != 0)
             {
-                if (minWidth > 32)
-                    minWidth = 32;
-                if (minWidthBefore != 0)
-                    minWidth = minWidthBefore;
-                if (maxWidthBefore != 0)
-                {
-                    maxWidth = maxWidthBefore;
-                    stretchWidth = 0;
-                }
+                max = maxBefore;
+                stretch = 0;
             }
         }
 
@@ -650,17 +637,7 @@ namespace OrvexEngine
                 maxHeight += scrollHeight;
             }
             if (allowVerticalScroll)
-            {
-                if (minHeight > 32)
-                    minHeight = 32;
-                if (minHeightBefore != 0)
-                    minHeight = minHeightBefore;
-                if (maxHeightBefore != 0)
-                {
-                    maxHeight = maxHeightBefore;
-                    stretchHeight = 0;
-                }
-            }
+                AskLittleOfScrollingAxis(ref minHeight, ref maxHeight, ref stretchHeight, minHeightBefore, maxHeightBefore);
         }
 
         public override void PlaceVertically(float y, float height)
@@ -781,40 +758,30 @@ namespace OrvexEngine
         {
             LayoutCache cache = SelectLayoutCache(instanceID, false);
             if (Event.current.type == EventType.Layout)
-            {
-                current.topLevel = cache.topLevel = new GUIAutoLayoutGroup();
-                current.layoutGroups.Clear();
-                current.layoutGroups.Push(current.topLevel);
-                current.windows = cache.windows = new GUIAutoLayoutGroup();
-            }
-            else
-            {
-                current.topLevel = cache.topLevel;
-                current.layoutGroups = cache.layoutGroups;
-                current.windows = cache.windows;
-            }
+                StartMeasuring(cache);
         }
 
         internal static void BeginWindow(int windowID, GUIStyle style, GUIAutoLayoutOption[] options)
         {
             LayoutCache cache = SelectLayoutCache(windowID, true);
-            if (Event.current.type == EventType.Layout)
-            {
-                current.topLevel = cache.topLevel = new GUIAutoLayoutGroup();
-                current.topLevel.style = style;
-                current.topLevel.windowID = windowID;
-                if (options != null)
-                    current.topLevel.ApplyOptions(options);
-                current.layoutGroups.Clear();
-                current.layoutGroups.Push(current.topLevel);
-                current.windows = cache.windows = new GUIAutoLayoutGroup();
-            }
-            else
-            {
-                current.topLevel = cache.topLevel;
-                current.layoutGroups = cache.layoutGroups;
-                current.windows = cache.windows;
-            }
+            if (Event.current.type != EventType.Layout)
+                return;
+            StartMeasuring(cache);
+            current.topLevel.style = style;
+            current.topLevel.windowID = windowID;
+            if (options != null)
+                current.topLevel.ApplyOptions(options);
+        }
+
+        // A layout event measures afresh: new top-level and window groups, and a group stack that
+        // holds only the top level. Any other event goes on with what the cache measured, as
+        // SelectLayoutCache made it current.
+        static void StartMeasuring(LayoutCache cache)
+        {
+            current.topLevel = cache.topLevel = new GUIAutoLayoutGroup();
+            current.layoutGroups.Clear();
+            current.layoutGroups.Push(current.topLevel);
+            current.windows = cache.windows = new GUIAutoLayoutGroup();
         }
 
         internal static void Layout()

@@ -168,10 +168,7 @@ void GfxDeviceGLES::InvalidateCombinerCache()
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
-	if (state == m_CurrentBlendState && alphaRef == m_AlphaRef)
-		return;
-	m_CurrentBlendState = state;
-	if (!state)
+	if (!TakeBlendState(state, alphaRef))
 		return;
 	const GfxBlendState& blend = state->sourceState;
 	ApplyColorMask(IsDepthColorSurfaceActive() ? 0 : blend.renderTargetWriteMask);

@@ -113,10 +113,7 @@ void GfxDeviceGLES20::InvalidateState()
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
-	if (state == m_CurrentBlendState && alphaRef == m_AlphaRef)
-		return;
-	m_CurrentBlendState = state;
-	if (!state)
+	if (!TakeBlendState(state, alphaRef))
 		return;
 	const GfxBlendState& blend = state->sourceState;
 	int factors[4] = {

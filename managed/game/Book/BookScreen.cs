@@ -131,28 +131,17 @@ public class BookScreen : MonoBehaviour
 
 	// Pages ------------------------------------------------------------------------------
 
-	public int GetCurrentPage()
-	{
-		float x = pageStrip.localPosition.x;
-		if (x >= stripStartX)
-			return 1;
-		int page = (int)System.Math.Round(Mathf.Abs(x - stripStartX) / pageWidth, System.MidpointRounding.AwayFromZero) + 1;
-		return ClampPage(page);
-	}
+	public int GetCurrentPage() { return PageStrip.PageAt(pageStrip.localPosition.x, stripStartX, pageWidth, pageCount); }
 
-	int ClampPage(int page) { return page < 1 ? 1 : (page > pageCount ? pageCount : page); }
+	int ClampPage(int page) { return PageStrip.Clamp(page, pageCount); }
 
-	public bool IsSettled()
-	{
-		float rest = stripStartX - pageWidth * (GetCurrentPage() - 1);
-		return Mathf.Abs(pageStrip.localPosition.x - rest) <= settleTolerance;
-	}
+	public bool IsSettled() { return PageStrip.RestsOnAPage(pageStrip.localPosition.x, stripStartX, pageWidth, pageCount, settleTolerance); }
 
 	public void GoToPage(int page, bool animated)
 	{
 		page = ClampPage(page);
 		Vector3 p = pageStrip.localPosition;
-		Vector3 target = new Vector3(stripStartX - pageWidth * (page - 1), p.y, p.z);
+		Vector3 target = new Vector3(PageStrip.RestX(stripStartX, pageWidth, page), p.y, p.z);
 		float strength = springStrengthAnimated;
 		if (!animated)
 		{

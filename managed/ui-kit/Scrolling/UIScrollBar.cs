@@ -36,27 +36,13 @@ public class UIScrollBar : MonoBehaviour
 	public UISprite background
 	{
 		get { return m_Background; }
-		set
-		{
-			if (m_Background != value)
-			{
-				m_Background = value;
-				changed = true;
-			}
-		}
+		set { SetSprite(ref m_Background, value); }
 	}
 
 	public UISprite foreground
 	{
 		get { return m_Foreground; }
-		set
-		{
-			if (m_Foreground != value)
-			{
-				m_Foreground = value;
-				changed = true;
-			}
-		}
+		set { SetSprite(ref m_Foreground, value); }
 	}
 
 	public int direction
@@ -104,23 +90,32 @@ public class UIScrollBar : MonoBehaviour
 
 	public void SetScrollValue(float value)
 	{
-		float v = Mathf.Clamp01(value);
-		if (v == m_Value)
-			return;
-		m_Value = v;
-		changed = true;
-		if (onChange != null)
-			onChange(this);
+		SetFraction(ref m_Value, value);
 	}
 
 	public float GetBarSize() { return m_BarSize; }
 
 	public void SetBarSize(float size)
 	{
-		float v = Mathf.Clamp01(size);
-		if (v == m_BarSize)
+		SetFraction(ref m_BarSize, size);
+	}
+
+	void SetSprite(ref UISprite field, UISprite sprite)
+	{
+		if (field != sprite)
+		{
+			field = sprite;
+			changed = true;
+		}
+	}
+
+	// The value and the bar size are fractions; a change is redrawn and told to the listener.
+	void SetFraction(ref float field, float fraction)
+	{
+		float v = Mathf.Clamp01(fraction);
+		if (v == field)
 			return;
-		m_BarSize = v;
+		field = v;
 		changed = true;
 		if (onChange != null)
 			onChange(this);

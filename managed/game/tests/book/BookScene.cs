@@ -15,30 +15,13 @@ namespace BookFixtures
 		[MethodImpl(MethodImplOptions.InternalCall)] public static extern string OpenedUrl(int index);
 	}
 
-	// Scene changes the cases finish at once; the scene shown is the one named last.
-	public class RecordingLevels : ILevelLoader
-	{
-		class Done : ILevelLoad { public bool IsDone { get { return true; } } }
-
-		public string Current = "Boot";
-		public readonly List<string> Requested = new List<string>();
-
-		public string LoadedLevelName() { return Current; }
-
-		public ILevelLoad LoadAsync(string name)
-		{
-			Requested.Add(name);
-			return new Done();
-		}
-	}
-
 	// What every screen's case shares: a fresh store, the sound player, the start-up object
 	// with its fader, one atlas with every sprite the screens name, and frames.
 	public static class Screens
 	{
 		public const float FrameTime = 1.0f / 30;
 		public static MemoryStore Store;
-		public static RecordingLevels Levels;
+		public static InstantLevels Levels;
 		static UISpriteAtlas atlas;
 		static readonly List<GameObject> built = new List<GameObject>();
 
@@ -64,14 +47,9 @@ namespace BookFixtures
 		{
 			if (Levels == null)
 			{
-				Levels = new RecordingLevels();
+				Levels = new InstantLevels("Boot");
 				GameBootstrap.Levels = Levels;
-				GameObject fader = new GameObject("fader");
-				fader.active = false;
-				new GameObject(GameNames.FaderOverlay).AddComponent<UIWidget>().transform.parent = fader.transform;
-				new GameObject(GameNames.FaderLoading).AddComponent<tessmar.SwfMovieBehaviour>().transform.parent = fader.transform;
-				fader.AddComponent<ScreenFader>();
-				fader.active = true;
+				StartUpObjects.NewFader("fader");
 				new GameObject("start-up").AddComponent<GameBootstrap>();
 			}
 			// An earlier case's scene change ends with the fade back in.

@@ -10,22 +10,13 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/fixtures/SceneCase.h"
 #include "managed/game/tests/book/BookHost.h"
 #include "managed/game/tests/room/RoomHost.h"
 
 namespace
 {
-// Every case also fails on an error or exception its scripts logged.
-class ScreenCase : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureBookScene();
-        ClearCaptured();
-    }
-    void TearDown() override { ExpectNoScriptErrorsLogged(); }
-};
+using ScreenCase = SceneCase<EnsureBookScene>;
 
 using PictureBook = ScreenCase;
 using HelpAndOptions = ScreenCase;

@@ -15,27 +15,6 @@ namespace HubFixtures
 		[MethodImpl(MethodImplOptions.InternalCall)] public static extern string LastOpenedUrl();
 	}
 
-	// Levels that are loaded as soon as they are asked for; the loaded level stays the one
-	// a case names, so that a screen can be left again and again.
-	public class HubLevels : ILevelLoader
-	{
-		class Done : ILevelLoad
-		{
-			public bool IsDone { get { return true; } }
-		}
-
-		public string Current = GameNames.RoomSelectScene;
-		public readonly List<string> Requested = new List<string>();
-
-		public string LoadedLevelName() { return Current; }
-
-		public ILevelLoad LoadAsync(string name)
-		{
-			Requested.Add(name);
-			return new Done();
-		}
-	}
-
 	// The room-select scene built in code with every object its screen finds by name. Pages
 	// are 640 wide; rooms 1-4 sit on page 1, 5-8 on page 2 and 9 on page 3, each room's
 	// picture (200 x 300) wired to its handler and relaying drags to the strip.
@@ -43,7 +22,7 @@ namespace HubFixtures
 	{
 		public const float PageWidth = 640;
 		public const float CrowdBarWidth = 60;
-		public static HubLevels Levels;
+		public static InstantLevels Levels;
 		public static RoomSelectScreen Screen;
 		static readonly List<GameObject> built = new List<GameObject>();
 		static UISpriteAtlas atlas;
@@ -127,16 +106,7 @@ namespace HubFixtures
 		{
 			if (GameBootstrap.Instance != null)
 				return;
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
+			StartUpObjects.NewFader("fader");
 			new GameObject("start-up").AddComponent<GameBootstrap>();
 		}
 
@@ -179,7 +149,7 @@ namespace HubFixtures
 			EnsureStartup();
 			for (int i = 0; i < 90 && !GameBootstrap.IsLoadDone(); ++i)
 				Host.RunFrame(RoomScene.FrameTime);
-			Levels = new HubLevels();
+			Levels = new InstantLevels(GameNames.RoomSelectScene);
 			GameBootstrap.Levels = Levels;
 			Finger.Dispatcher();
 

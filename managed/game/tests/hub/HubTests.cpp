@@ -10,6 +10,7 @@
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/fixtures/SceneCase.h"
 #include "managed/game/tests/hub/HubHost.h"
 #include "managed/game/tests/room/RoomHost.h"
 
@@ -19,17 +20,7 @@ namespace
 {
 const char* const kStoreFolderVariable = "ORVEX_HUB_STORE_FOLDER";
 
-// Every hub case also fails on an error or exception its scripts logged.
-class HubCase : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureHubScene();
-        ClearCaptured();
-    }
-    void TearDown() override { ExpectNoScriptErrorsLogged(); }
-};
+using HubCase = SceneCase<EnsureHubScene>;
 
 using HubPages = HubCase;
 using HubOverlays = HubCase;

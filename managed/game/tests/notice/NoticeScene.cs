@@ -16,31 +16,11 @@ namespace NoticeFixtures
 		[MethodImpl(MethodImplOptions.InternalCall)] public static extern int ParticleState(ParticleSystem system);
 	}
 
-	// Scene loads that finish at once: the cases look at what was asked for.
-	public class RecordingLevels : ILevelLoader
-	{
-		sealed class Done : ILevelLoad
-		{
-			public bool IsDone { get { return true; } }
-		}
-
-		public string Current = GameNames.NoticeScene;
-		public readonly List<string> Requested = new List<string>();
-
-		public string LoadedLevelName() { return Current; }
-
-		public ILevelLoad LoadAsync(string name)
-		{
-			Requested.Add(name);
-			return new Done();
-		}
-	}
-
 	// The process-wide start-up objects every scene change needs, made once: the start-up
 	// object with its fader, and the sound player. Each case starts from a settled fader.
 	public static class Shared
 	{
-		public static RecordingLevels Levels;
+		public static InstantLevels Levels;
 		static GameObject bootstrap;
 
 		public static void Ensure()
@@ -48,19 +28,9 @@ namespace NoticeFixtures
 			Sounds.Ensure();
 			if (bootstrap != null)
 				return;
-			Levels = new RecordingLevels();
+			Levels = new InstantLevels(GameNames.NoticeScene);
 			GameBootstrap.Levels = Levels;
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			// The fader still runs on the stand-in movie component.
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
+			StartUpObjects.NewFader("fader");
 			bootstrap = new GameObject("start-up");
 			bootstrap.AddComponent<GameBootstrap>();
 		}

@@ -3,23 +3,13 @@
 #include <string>
 
 #include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/fixtures/SceneCase.h"
 #include "managed/game/tests/notice/NoticeHost.h"
 #include "managed/game/tests/room/RoomHost.h"
 
 namespace
 {
-// Every case also fails on an error or exception its scripts logged (a coroutine that
-// raises only logs).
-class NoticeCase : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureNoticeScene();
-        ClearCaptured();
-    }
-    void TearDown() override { ExpectNoScriptErrorsLogged(); }
-};
+using NoticeCase = SceneCase<EnsureNoticeScene>;
 
 using NoticeScene = NoticeCase;
 using GetNoticeScene = NoticeCase;

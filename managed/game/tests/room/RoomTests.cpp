@@ -3,22 +3,12 @@
 #include <string>
 
 #include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/fixtures/SceneCase.h"
 #include "managed/game/tests/room/RoomHost.h"
 
 namespace
 {
-// Every room case also fails on an error or exception its scripts logged (a coroutine that
-// raises only logs).
-class RoomCase : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureRoomScene();
-        ClearCaptured();
-    }
-    void TearDown() override { ExpectNoScriptErrorsLogged(); }
-};
+using RoomCase = SceneCase<EnsureRoomScene>;
 
 using RoomSchedule = RoomCase;
 }

@@ -3,6 +3,29 @@ using OrvexEngine;
 
 namespace RoomFixtures
 {
+	// Scene changes that finish at once: the scene shown is the one a case names last (it starts
+	// at the one given), and every scene asked for is kept in order.
+	public class InstantLevels : ILevelLoader
+	{
+		sealed class Done : ILevelLoad
+		{
+			public bool IsDone { get { return true; } }
+		}
+
+		public string Current;
+		public readonly List<string> Requested = new List<string>();
+
+		public InstantLevels(string current) { Current = current; }
+
+		public string LoadedLevelName() { return Current; }
+
+		public ILevelLoad LoadAsync(string name)
+		{
+			Requested.Add(name);
+			return new Done();
+		}
+	}
+
 	// The shared object's header bar built in code, in kit space (a unit is a pixel, the
 	// origin the screen's centre): the display on the shared object, the bar under it with
 	// its labels, the room's pulses, the badge and three tabs that send their messages to

@@ -89,14 +89,7 @@ namespace ScreenFixtures
 			Levels.Current = scene;
 			GameBootstrap.Levels = Levels;
 			if (ScreenFader.Instance == null)
-			{
-				GameObject fader = new GameObject("fader");
-				fader.active = false;
-				new GameObject(GameNames.FaderOverlay).AddComponent<UIWidget>().transform.parent = fader.transform;
-				new GameObject(GameNames.FaderLoading).AddComponent<tessmar.SwfMovieBehaviour>().transform.parent = fader.transform;
-				fader.AddComponent<ScreenFader>();
-				fader.active = true;
-			}
+				StartUpObjects.NewFader("fader");
 			if (GameBootstrap.Instance == null)
 				new GameObject("start-up").AddComponent<GameBootstrap>();
 			return Levels;

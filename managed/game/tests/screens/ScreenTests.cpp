@@ -7,24 +7,14 @@
 #include <unistd.h>
 
 #include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/fixtures/SceneCase.h"
 #include "managed/game/tests/room/RoomHost.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 
 namespace
 {
-// Every screen case also fails on an error or exception its scripts logged (a coroutine
-// that raises only logs).
-class ScreenCase : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureRoomScene();
-        ClearCaptured();
-    }
-    void TearDown() override { ExpectNoScriptErrorsLogged(); }
-};
+using ScreenCase = SceneCase<EnsureRoomScene>;
 
 using DialogScreen = ScreenCase;
 using HeaderScreen = ScreenCase;

@@ -8,31 +8,11 @@ namespace TutorialFixtures
 {
 	using Room = RoomFixtures.Room;
 
-	// The loaded level is whatever a case says; loads finish at once.
-	public class CaseLevels : ILevelLoader
-	{
-		class Done : ILevelLoad
-		{
-			public bool IsDone { get { return true; } }
-		}
-
-		public string Current = GameNames.RoomSelectScene;
-		public readonly List<string> Requested = new List<string>();
-
-		public string LoadedLevelName() { return Current; }
-
-		public ILevelLoad LoadAsync(string name)
-		{
-			Requested.Add(name);
-			return new Done();
-		}
-	}
-
 	// The guide with its overlay, the room, and the objects of the other scenes that the
 	// steps point at, all at once: the loaded level's name alone says which scene it is.
 	public static class Tutorial
 	{
-		public static CaseLevels Levels;
+		public static InstantLevels Levels;
 		public static GameObject Dialog;
 		public static GameObject MenuPanel;
 		public static GameObject BookDetail;
@@ -96,21 +76,12 @@ namespace TutorialFixtures
 		{
 			if (Levels == null)
 			{
-				Levels = new CaseLevels();
+				Levels = new InstantLevels(GameNames.RoomSelectScene);
 				GameBootstrap.Levels = Levels;
 			}
 			if (startUp != null)
 				return;
-			GameObject fader = new GameObject("fader");
-			fader.active = false;
-			GameObject overlay = new GameObject(GameNames.FaderOverlay);
-			overlay.AddComponent<UIWidget>();
-			overlay.transform.parent = fader.transform;
-			GameObject loading = new GameObject(GameNames.FaderLoading);
-			loading.AddComponent<tessmar.SwfMovieBehaviour>();
-			loading.transform.parent = fader.transform;
-			fader.AddComponent<ScreenFader>();
-			fader.active = true;
+			StartUpObjects.NewFader("fader");
 			startUp = new GameObject("start-up");
 			startUp.AddComponent<GameBootstrap>();
 			Room.AddCamera();

@@ -3,21 +3,12 @@
 #include <string>
 
 #include "managed/game/tests/GameTestRuntime.h"
+#include "managed/game/tests/fixtures/SceneCase.h"
 #include "managed/game/tests/room/RoomHost.h"
 
 namespace
 {
-// Every case also fails on an error or exception its scripts logged.
-class TutorialCase : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureRoomScene();
-        ClearCaptured();
-    }
-    void TearDown() override { ExpectNoScriptErrorsLogged(); }
-};
+using TutorialCase = SceneCase<EnsureRoomScene>;
 
 using TutorialSteps = TutorialCase;
 using TutorialInput = TutorialCase;
