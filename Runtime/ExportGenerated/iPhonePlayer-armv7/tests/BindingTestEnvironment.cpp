@@ -1,7 +1,9 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/mono-debug.h>
+#include <mono/metadata/object.h>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -206,4 +208,33 @@ void DestroyDeviceBoundObjects()
     }
     Shader::CleanupEmptyShaderData();
     ClearFixedFunctionProgramsGLES20();
+}
+
+namespace
+{
+MonoClass* EngineClass(const char* className)
+{
+    return mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", className);
+}
+}
+
+void ExpectFieldsWhereTheEngineHasThem(const std::vector<ManagedRecordField>& fields)
+{
+    for (const ManagedRecordField& row : fields)
+    {
+        MonoClass* klass = EngineClass(row.className);
+        ASSERT_NE(nullptr, klass) << row.className;
+        MonoClassField* field = mono_class_get_field_from_name(klass, row.field);
+        ASSERT_NE(nullptr, field) << row.className << "." << row.field;
+        EXPECT_EQ(int(row.nativeOffset), int(mono_field_get_offset(field)) - int(sizeof(MonoObject)))
+            << row.className << "." << row.field;
+    }
+}
+
+void ExpectValueSizeOfRecord(const char* className, size_t nativeSize)
+{
+    MonoClass* klass = EngineClass(className);
+    ASSERT_NE(nullptr, klass) << className;
+    uint32_t alignment = 0;
+    EXPECT_EQ(int(nativeSize), mono_class_value_size(klass, &alignment)) << className;
 }

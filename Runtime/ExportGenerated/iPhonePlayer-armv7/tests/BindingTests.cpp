@@ -125,14 +125,7 @@ TEST_F(BindingTest, TheCommonClassTableResolvesEveryRowThePlayerHas)
 // The managed records that the engine shares field for field.
 TEST_F(BindingTest, RecordsOfTheClassTableLineUpWithTheEngine)
 {
-    const int header = (int)sizeof(MonoObject);
-    struct Row
-    {
-        const char* className;
-        const char* field;
-        size_t nativeOffset;
-    };
-    const Row rows[] = {
+    ExpectFieldsWhereTheEngineHasThem({
         { "Resolution", "m_Width", offsetof(Resolution, width) },
         { "Resolution", "m_Height", offsetof(Resolution, height) },
         { "Resolution", "m_RefreshRate", offsetof(Resolution, refreshRate) },
@@ -144,17 +137,8 @@ TEST_F(BindingTest, RecordsOfTheClassTableLineUpWithTheEngine)
         { "Particle", "m_Energy", offsetof(LegacyParticle, energy) },
         { "Particle", "m_StartEnergy", offsetof(LegacyParticle, startEnergy) },
         { "Particle", "m_Color", offsetof(LegacyParticle, color) },
-    };
-    for (const Row& row : rows)
-    {
-        MonoClass* klass = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", row.className);
-        ASSERT_NE(nullptr, klass) << row.className;
-        MonoClassField* field = mono_class_get_field_from_name(klass, row.field);
-        ASSERT_NE(nullptr, field) << row.className << "." << row.field;
-        EXPECT_EQ(header + (int)row.nativeOffset, (int)mono_field_get_offset(field)) << row.className << "." << row.field;
-    }
-    MonoClass* particle = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", "Particle");
-    EXPECT_EQ(header + (int)sizeof(LegacyParticle), (int)mono_class_instance_size(particle));
+    });
+    ExpectValueSizeOfRecord("Particle", sizeof(LegacyParticle));
 }
 
 TEST_F(BindingTest, ObjectsAreCreatedFoundNamedClonedAndDestroyed)

@@ -88,24 +88,11 @@ std::string Case(const char* name)
     return CallFixtureForString("ImmediateGUICases", name);
 }
 
-int ManagedFieldOffset(const char* className, const char* field)
-{
-    MonoClass* klass = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", className);
-    MonoClassField* found = klass ? mono_class_get_field_from_name(klass, field) : nullptr;
-    return found ? (int)mono_field_get_offset(found) : -1;
-}
 } // namespace
 
 TEST_F(GUIBindingTest, RecordsSharedWithTheManagedSideLineUp)
 {
-    const int header = (int)sizeof(MonoObject);
-    struct Row
-    {
-        const char* className;
-        const char* field;
-        size_t nativeOffset;
-    };
-    const Row rows[] = {
+    ExpectFieldsWhereTheEngineHasThem({
         { "Event", "m_Type", offsetof(InputEvent, type) },
         { "Event", "m_MousePosition", offsetof(InputEvent, mousePosition) },
         { "Event", "m_Delta", offsetof(InputEvent, delta) },
@@ -118,11 +105,8 @@ TEST_F(GUIBindingTest, RecordsSharedWithTheManagedSideLineUp)
         { "Event", "m_CommandName", offsetof(InputEvent, commandName) },
         { "GUIStyle", "m_EngineHandle", 0 },
         { "IDList", "nativeList", 0 },
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(header + (int)row.nativeOffset, ManagedFieldOffset(row.className, row.field)) << row.className << "." << row.field;
-    MonoClass* event = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", "Event");
-    EXPECT_EQ(header + (int)sizeof(InputEvent), (int)mono_class_instance_size(event));
+    });
+    ExpectValueSizeOfRecord("Event", sizeof(InputEvent));
 }
 
 TEST_F(GUIBindingTest, ButtonsTogglesAndControlIDsOverScriptedEvents)

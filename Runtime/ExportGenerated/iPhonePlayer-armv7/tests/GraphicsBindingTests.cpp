@@ -399,27 +399,9 @@ TEST_F(GraphicsBindingTest, DrawTextureDrawsAtOnceAndRefusesANullTexture)
     DestroyOneObject(texture);
 }
 
-namespace
-{
-struct FieldCase
-{
-    const char* managedClass;
-    const char* field;
-    size_t nativeOffset;
-};
-
-// Offset of a field inside the value, without the object header the runtime counts.
-int ManagedFieldOffset(MonoClass* klass, const char* field)
-{
-    MonoClassField* found = mono_class_get_field_from_name(klass, field);
-    return found ? int(mono_field_get_offset(found)) - int(sizeof(MonoObject)) : -1;
-}
-}
-
 TEST_F(GraphicsBindingTest, RecordsCopiedAcrossHaveTheSameLayoutOnBothSides)
 {
-    MonoImage* engine = GetMonoManager().GetEngineImage();
-    const FieldCase cases[] = {
+    ExpectFieldsWhereTheEngineHasThem({
         { "MeshDrawArguments", "properties", offsetof(ManagedMeshDrawArguments, properties) },
         { "MeshDrawArguments", "material", offsetof(ManagedMeshDrawArguments, material) },
         { "MeshDrawArguments", "mesh", offsetof(ManagedMeshDrawArguments, mesh) },
@@ -441,14 +423,7 @@ TEST_F(GraphicsBindingTest, RecordsCopiedAcrossHaveTheSameLayoutOnBothSides)
         { "BoneWeight", "m_Weight3", offsetof(BoneInfluence, weight) + 12 },
         { "BoneWeight", "m_BoneIndex0", offsetof(BoneInfluence, boneIndex) },
         { "BoneWeight", "m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 12 },
-    };
-    for (const FieldCase& c : cases)
-    {
-        MonoClass* klass = mono_class_from_name(engine, "OrvexEngine", c.managedClass);
-        ASSERT_NE(nullptr, klass) << c.managedClass;
-        EXPECT_EQ(int(c.nativeOffset), ManagedFieldOffset(klass, c.field)) << c.managedClass << "." << c.field;
-    }
-
+    });
     const struct
     {
         const char* managedClass;
@@ -467,10 +442,5 @@ TEST_F(GraphicsBindingTest, RecordsCopiedAcrossHaveTheSameLayoutOnBothSides)
         { "Bounds", sizeof(AABB) },
     };
     for (const auto& s : sizes)
-    {
-        MonoClass* klass = mono_class_from_name(engine, "OrvexEngine", s.managedClass);
-        ASSERT_NE(nullptr, klass) << s.managedClass;
-        uint32_t alignment = 0;
-        EXPECT_EQ(int(s.nativeSize), mono_class_value_size(klass, &alignment)) << s.managedClass;
-    }
+        ExpectValueSizeOfRecord(s.managedClass, s.nativeSize);
 }
