@@ -23,7 +23,8 @@ bool ReadDraw(Reader& in, CapturedDraw& draw)
     uint32_t vertices = 0, indices = 0;
     if (!in.Read(draw.mvp, sizeof(draw.mvp)) || !in.Read(draw.constantColor, sizeof(draw.constantColor)) ||
         !in.Value(draw.texture) || !in.Value(draw.blendSource) || !in.Value(draw.blendDestination) ||
-        !in.Value(draw.depthTest) || !in.Value(draw.depthWrite) || !in.Value(draw.cull) || !in.Value(vertices) ||
+        !in.Value(draw.depthTest) || !in.Value(draw.depthWrite) || !in.Value(draw.cull) || !in.Value(draw.scissor) ||
+        !in.Read(draw.scissorBox, sizeof(draw.scissorBox)) || !in.Value(vertices) ||
         vertices > kMaxVertices)
         return false;
     draw.vertices.resize(vertices);

@@ -163,6 +163,9 @@ void CaptureDraw(GLsizei count, const void* indexPointer)
     WriteValue(uint8_t(glIsEnabled(GL_DEPTH_TEST)));
     WriteValue(uint8_t(Integer(GL_DEPTH_WRITEMASK)));
     WriteValue(uint8_t(glIsEnabled(GL_CULL_FACE)));
+    WriteValue(uint8_t(glIsEnabled(GL_SCISSOR_TEST)));
+    glGetIntegerv(GL_SCISSOR_BOX, draw.scissorBox);
+    Write(draw.scissorBox, sizeof(draw.scissorBox));
     WriteValue(uint32_t(vertexCount));
     Write(draw.vertices.data(), vertexCount * sizeof(CapturedVertex));
     WriteValue(uint32_t(count));

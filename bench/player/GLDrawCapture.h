@@ -27,7 +27,8 @@ struct CapturedDraw
     float constantColor[4];
     uint32_t texture = 0;
     uint32_t blendSource = 0, blendDestination = 0;
-    uint8_t depthTest = 0, depthWrite = 0, cull = 0;
+    uint8_t depthTest = 0, depthWrite = 0, cull = 0, scissor = 0;
+    int32_t scissorBox[4] = {};
     std::vector<CapturedVertex> vertices;
     std::vector<uint16_t> indices;
 };

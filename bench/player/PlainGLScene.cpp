@@ -275,6 +275,7 @@ private:
             if (event.clearMask)
             {
                 glDepthMask(GL_TRUE);
+                glDisable(GL_SCISSOR_TEST);
                 glClear(event.clearMask);
                 continue;
             }
@@ -285,6 +286,8 @@ private:
             draw.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
             glDepthMask(draw.depthWrite ? GL_TRUE : GL_FALSE);
             draw.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+            draw.scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+            glScissor(draw.scissorBox[0], draw.scissorBox[1], draw.scissorBox[2], draw.scissorBox[3]);
             glUniformMatrix4fv(m_MovieMVP, 1, GL_FALSE, draw.mvp);
             glUniform4fv(m_MovieConstant, 1, draw.constantColor);
             auto texture = m_MovieTextures.find(draw.texture);
@@ -301,6 +304,7 @@ private:
             glDrawElements(GL_TRIANGLES, GLsizei(draw.indices.size()), GL_UNSIGNED_SHORT, nullptr);
         }
         glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
     }
 
