@@ -51,10 +51,12 @@ double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const
 
 // The player's clears and blended draws of its long run, captured once per benchmark
 // process; empty on failure.
+fs::path CaptureFolder() { return fs::temp_directory_path() / ("orvex-capture-bench-" + std::to_string(::getpid())); }
+
 std::string CapturedPlayerDraws()
 {
     static const std::string path = [] {
-        fs::path folder = fs::temp_directory_path() / ("orvex-capture-bench-" + std::to_string(::getpid()));
+        const fs::path folder = CaptureFolder();
         fs::create_directories(folder);
         const std::string capture = (folder / "draws.bin").string();
         ::setenv("LD_PRELOAD", ORVEX_GL_CAPTURE_LIBRARY, 1);
@@ -192,6 +194,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::error_code ignored;
+    fs::remove_all(CaptureFolder(), ignored);
     if (reporter.Failed())
         return 1;
     std::printf("\nCPU per frame (median of the repetitions), against the 60 Hz frame budget of %.1f ms:\n",
