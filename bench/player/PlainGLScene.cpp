@@ -1,9 +1,14 @@
 // The sample scene's draws issued straight to OpenGL ES: the same meshes,
 // texture, transforms, lights and clear on a 640x960 target, one program that
-// lights the vertices as the scene's vertex-lit pass does, and nothing else.
+// lights the vertices as the scene's vertex-lit pass does; then the player's own
+// clears and blended draws of its movie layer, as captured from the player (their
+// vertices uploaded again for each draw, as the movie player refills its mesh each
+// frame), drawn with one program of texture times vertex colour times a constant.
 // The player benchmark runs it as its reference, in a process of its own.
 
 #include "bench/player/PlainGLScene.h"
+
+#include "bench/player/GLDrawCapture.h"
 
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Numerics/Matrix4x4.h"
@@ -14,7 +19,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +55,16 @@ const char kFragmentShader[] =
     "uniform sampler2D u_texture; varying vec4 v_color; varying vec2 v_uv;\n"
     "void main() { vec4 t = texture2D(u_texture, v_uv); gl_FragColor = vec4(t.rgb * v_color.rgb * 2.0, t.a * v_color.a); }\n";
 
+const char kMovieVertexShader[] =
+    "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_uv;\n"
+    "uniform mat4 u_mvp; varying vec4 v_color; varying vec2 v_uv;\n"
+    "void main() { v_color = a_color; v_uv = a_uv; gl_Position = u_mvp * a_position; }\n";
+
+const char kMovieFragmentShader[] =
+    "precision mediump float;\n"
+    "uniform sampler2D u_texture; uniform vec4 u_constant; varying vec4 v_color; varying vec2 v_uv;\n"
+    "void main() { gl_FragColor = texture2D(u_texture, v_uv) * v_color * u_constant; }\n";
+
 GLuint Compile(GLenum type, const char* text)
 {
     GLuint shader = glCreateShader(type);
@@ -55,6 +73,24 @@ GLuint Compile(GLenum type, const char* text)
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     return ok ? shader : 0;
+}
+
+GLuint Link(const char* vertexText, const char* fragmentText, std::initializer_list<const char*> attributes)
+{
+    GLuint vertex = Compile(GL_VERTEX_SHADER, vertexText);
+    GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentText);
+    if (!vertex || !fragment)
+        return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    GLuint location = 0;
+    for (const char* attribute : attributes)
+        glBindAttribLocation(program, location++, attribute);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked ? program : 0;
 }
 
 struct MeshBuffers
@@ -105,8 +141,9 @@ Quaternionf Rotation(const Vector3f& eulerDegrees)
 class PlainScene
 {
 public:
-    bool Create()
+    bool Create(const CapturedFrames* captured)
     {
+        m_Captured = captured;
         m_Context.reset(EAGLContext::Create(kEAGLRenderingAPIOpenGLES2));
         if (!m_Context || !EAGLContext::SetCurrentContext(m_Context.get()))
             return false;
@@ -121,23 +158,13 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        // The player clears stencil too, so its depth buffer is the stencil buffer as well.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return false;
 
-        GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-        GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        if (!vertex || !fragment)
-            return false;
-        m_Program = glCreateProgram();
-        glAttachShader(m_Program, vertex);
-        glAttachShader(m_Program, fragment);
-        glBindAttribLocation(m_Program, 0, "a_position");
-        glBindAttribLocation(m_Program, 1, "a_normal");
-        glBindAttribLocation(m_Program, 2, "a_uv");
-        glLinkProgram(m_Program);
-        GLint linked = 0;
-        glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
-        if (!linked)
+        m_Program = Link(kVertexShader, kFragmentShader, { "a_position", "a_normal", "a_uv" });
+        if (!m_Program)
             return false;
         for (const char* name : { "u_mvp", "u_world", "u_color" })
             m_Uniforms.push_back(glGetUniformLocation(m_Program, name));
@@ -156,7 +183,7 @@ public:
         view.SetTranslate(-kSampleCameraPosition);
         flip.SetScale(Vector3f(1, 1, -1));
         m_ViewProjection = projection * flip * view;
-        return SetLights();
+        return SetLights() && (!captured || CreateMovieLayer(*captured));
     }
 
     // One display frame: 60 degrees a second at 30 frames a second for the turner.
@@ -165,7 +192,9 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(kSampleBackgroundColor.r, kSampleBackgroundColor.g, kSampleBackgroundColor.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const std::vector<CapturedEvent>* captured =
+            m_Captured ? &m_Captured->frames[size_t(frame) % m_Captured->frames.size()] : nullptr;
+        glClear(captured ? ColourClearMask(*captured) : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         // The view matrix mirrors z (cameras look down -z), so front faces wind clockwise on screen.
@@ -194,6 +223,8 @@ public:
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, object.buffers.indices);
             glDrawElements(GL_TRIANGLES, object.buffers.indexCount, GL_UNSIGNED_SHORT, nullptr);
         }
+        if (captured)
+            DrawMovieLayer(*captured);
     }
 
     std::vector<uint8_t> ReadPixels()
@@ -210,6 +241,74 @@ private:
         MeshBuffers buffers;
         GLuint texture;
     };
+
+    bool CreateMovieLayer(const CapturedFrames& captured)
+    {
+        m_MovieProgram = Link(kMovieVertexShader, kMovieFragmentShader, { "a_position", "a_color", "a_uv" });
+        if (!m_MovieProgram)
+            return false;
+        glUseProgram(m_MovieProgram);
+        m_MovieMVP = glGetUniformLocation(m_MovieProgram, "u_mvp");
+        m_MovieConstant = glGetUniformLocation(m_MovieProgram, "u_constant");
+        glUniform1i(glGetUniformLocation(m_MovieProgram, "u_texture"), 0);
+        for (const CapturedTexture& texture : captured.textures)
+            m_MovieTextures[texture.name] = Texture(texture.width, texture.height, texture.rgba);
+        glGenBuffers(1, &m_MovieVertices);
+        glGenBuffers(1, &m_MovieIndices);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    // The buffers the player's scene camera clears with the colour.
+    static GLbitfield ColourClearMask(const std::vector<CapturedEvent>& events)
+    {
+        for (const CapturedEvent& event : events)
+            if (event.clearMask & GL_COLOR_BUFFER_BIT)
+                return event.clearMask;
+        return GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    }
+
+    // The player's clears and blended draws after its scene camera's colour clear.
+    void DrawMovieLayer(const std::vector<CapturedEvent>& events)
+    {
+        for (const CapturedEvent& event : events)
+        {
+            if (event.clearMask & GL_COLOR_BUFFER_BIT)
+                continue;
+            if (event.clearMask)
+            {
+                glDepthMask(GL_TRUE);
+                glDisable(GL_SCISSOR_TEST);
+                glClear(event.clearMask);
+                continue;
+            }
+            const CapturedDraw& draw = event.draw;
+            glUseProgram(m_MovieProgram);
+            glEnable(GL_BLEND);
+            glBlendFunc(draw.blendSource, draw.blendDestination);
+            draw.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            glDepthMask(draw.depthWrite ? GL_TRUE : GL_FALSE);
+            draw.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+            draw.scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+            glScissor(draw.scissorBox[0], draw.scissorBox[1], draw.scissorBox[2], draw.scissorBox[3]);
+            glUniformMatrix4fv(m_MovieMVP, 1, GL_FALSE, draw.mvp);
+            glUniform4fv(m_MovieConstant, 1, draw.constantColor);
+            auto texture = m_MovieTextures.find(draw.texture);
+            glBindTexture(GL_TEXTURE_2D, texture != m_MovieTextures.end() ? texture->second : 0);
+            glBindBuffer(GL_ARRAY_BUFFER, m_MovieVertices);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(draw.vertices.size() * sizeof(CapturedVertex)), draw.vertices.data(),
+                         GL_STREAM_DRAW);
+            const GLsizei stride = sizeof(CapturedVertex);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(CapturedVertex, position)));
+            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(CapturedVertex, color)));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(CapturedVertex, uv)));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_MovieIndices);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(draw.indices.size() * 2), draw.indices.data(), GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, GLsizei(draw.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        }
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+    }
 
     bool SetLights()
     {
@@ -235,13 +334,23 @@ private:
     std::vector<GLint> m_Uniforms;
     std::vector<Object> m_Objects;
     Matrix4x4f m_ViewProjection;
+    const CapturedFrames* m_Captured = nullptr;
+    GLuint m_MovieProgram = 0, m_MovieVertices = 0, m_MovieIndices = 0;
+    GLint m_MovieMVP = -1, m_MovieConstant = -1;
+    std::map<uint32_t, GLuint> m_MovieTextures;
 };
 } // namespace
 
-int RunPlainGLSampleScene(int frames, const char* pngPath)
+int RunPlainGLSampleScene(int frames, const char* capturePath, const char* pngPath)
 {
+    CapturedFrames captured;
+    if (capturePath && !ReadCapturedFrames(capturePath, captured))
+    {
+        std::fprintf(stderr, "plain GL scene: cannot read the captured draws %s\n", capturePath);
+        return 1;
+    }
     PlainScene scene;
-    if (!scene.Create())
+    if (!scene.Create(capturePath ? &captured : nullptr))
     {
         std::fprintf(stderr, "plain GL scene: set-up failed\n");
         return 1;

@@ -2,8 +2,12 @@
 // runs twice per case, with a short and a long frame count, so that start-up
 // and shut-down cancel out. The time is the process's CPU (all its threads),
 // not the wall clock, which the display link paces. The sample scene's
-// reference is the same draws issued with plain OpenGL ES calls, run by this
-// program in a process of its own and timed the same way. Each run is a fresh process, so every
+// reference is the same clears and draws issued with plain OpenGL ES calls, run by
+// this program in a process of its own and timed the same way: the scene camera's
+// clear and lit meshes written out plainly, and the movie layer's depth and stencil
+// clears and blended draws replayed from a capture of the player's own (a library
+// preloaded into one player run records each frame's clears and blended draws with
+// their vertices, matrix, colour, texture and state). Each run is a fresh process, so every
 // case measures an engine started once; the player runs with --fail-on-errors, and a run in which
 // its engine logs an error fails the benchmark (no figure, non-zero exit).
 
@@ -45,9 +49,32 @@ double PlayerCpuSeconds(int frames, int frameStep, const fs::path& folder, const
     return ProcessCpuSeconds(args);
 }
 
+// The player's clears and blended draws of its long run, captured once per benchmark
+// process; empty on failure.
+fs::path CaptureFolder() { return fs::temp_directory_path() / ("orvex-capture-bench-" + std::to_string(::getpid())); }
+
+std::string CapturedPlayerDraws()
+{
+    static const std::string path = [] {
+        const fs::path folder = CaptureFolder();
+        fs::create_directories(folder);
+        const std::string capture = (folder / "draws.bin").string();
+        ::setenv("LD_PRELOAD", ORVEX_GL_CAPTURE_LIBRARY, 1);
+        ::setenv("ORVEX_GL_CAPTURE", capture.c_str(), 1);
+        const bool ran = PlayerCpuSeconds(kLongRun, 0, folder) >= 0;
+        ::unsetenv("LD_PRELOAD");
+        ::unsetenv("ORVEX_GL_CAPTURE");
+        return ran && fs::exists(capture) ? capture : std::string();
+    }();
+    return path;
+}
+
 double PlainGLCpuSeconds(int frames)
 {
-    return ProcessCpuSeconds({ "/proc/self/exe", kPlainGLFramesOption, std::to_string(frames) });
+    const std::string capture = CapturedPlayerDraws();
+    if (capture.empty())
+        return -1;
+    return ProcessCpuSeconds({ "/proc/self/exe", kPlainGLFramesOption, std::to_string(frames), capture });
 }
 
 // Each iteration's time is the CPU per frame: the difference of a long and a short run of
@@ -146,7 +173,8 @@ BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repet
 void BM_SampleScenePlainGL(benchmark::State& state)
 {
     TimePerFrame(
-        state, [&](int frames) { return PlainGLCpuSeconds(frames); }, "the plain GL scene failed");
+        state, [&](int frames) { return PlainGLCpuSeconds(frames); },
+        "the plain GL scene failed, or the player's draws could not be captured");
 }
 BENCHMARK(BM_SampleScenePlainGL)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
@@ -160,12 +188,14 @@ double Median(const GuardedReporter& reporter, const std::string& name)
 
 int main(int argc, char** argv)
 {
-    // The reference's own process: frames, and optionally a PNG of the last one.
+    // The reference's own process: frames, optionally the captured draws and a PNG of the last frame.
     if (argc >= 3 && std::string(argv[1]) == kPlainGLFramesOption)
-        return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr);
+        return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr);
     benchmark::Initialize(&argc, argv);
     GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::error_code ignored;
+    fs::remove_all(CaptureFolder(), ignored);
     if (reporter.Failed())
         return 1;
     std::printf("\nCPU per frame (median of the repetitions), against the 60 Hz frame budget of %.1f ms:\n",

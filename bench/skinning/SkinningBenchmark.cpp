@@ -1,8 +1,11 @@
 // CPU skinning throughput of 16384 vertices (2 bones, position, normal and one UV set;
 // 4 bones with tangents and both UV sets), for the kernel and the general routine, against
 // two references measured in the same run: a plain loop of the same arithmetic written
-// straight over the arrays, and a plain copy of the same bytes (the memory-bandwidth limit).
-// Prints vertices per second and the ratios kernel / reference (1.0 = as fast).
+// straight over the arrays, and a plain copy of the vertices (the memory-bandwidth limit).
+// The kernel reads the vertices and the influence records and writes the vertices; the copy
+// reads and writes the vertices only, so its bandwidth counts its own bytes and the kernel's
+// counts the influence records as well. Prints vertices per second, the time ratios
+// reference / kernel (1.0 = as fast) and the kernel's bandwidth as a share of the copy's.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Filters/Mesh/SimdKernels.h"
@@ -37,6 +40,9 @@ void BM_Skinning(benchmark::State& state)
     state.counters["ratio_plain_loop_over_kernel"] = plain / kernel;
     state.counters["ratio_general_over_kernel"] = generic / kernel;
     state.counters["ratio_copy_over_kernel"] = copy / kernel;
+    const double copiedBytes = 2.0 * data.in.size() * 4;
+    const double kernelBytes = copiedBytes + double(data.influences.size());
+    state.counters["bandwidth_kernel_over_copy"] = (kernelBytes / kernel) / (copiedBytes / copy);
     state.SetLabel(GetSimdKernelFlavour());
 }
 } // namespace

@@ -160,15 +160,32 @@ void SkinVertices(const Matrix4x4f* bones, const void* source, const void* sourc
         Prefetch(in + SkinPrefetchDistance(Bones));
         const Columns s = Influence<Bones>::Blend(bones, *record);
         const float* v = reinterpret_cast<const float*>(in);
-        Store3(reinterpret_cast<float*>(out), TransformPoint(s, v));
+        // Everything is read before anything is written, so that skinning in place works.
+        const V4 position = TransformPoint(s, v);
+        V4 normal = position, tangent = position;
         if constexpr (L != kLayoutP)
-            Store3(reinterpret_cast<float*>(out + 12), TransformDirection(s, v + 3));
-        std::memcpy(out + kCopyOffset, in + kCopyOffset, Copied);
+            normal = TransformDirection(s, v + 3);
         if constexpr (L == kLayoutPNT)
         {
             const float* t = reinterpret_cast<const float*>(in + kTangentOffset);
-            Store4(reinterpret_cast<float*>(out + kTangentOffset), WithW(TransformDirection(s, t), t[3]));
+            tangent = WithW(TransformDirection(s, t), t[3]);
         }
+        uint8_t copied[Copied > 0 ? Copied : 1];
+        std::memcpy(copied, in + kCopyOffset, Copied);
+        // A four-lane store whose fourth lane a later write of the vertex replaces needs no
+        // shuffle: the position's is the normal's first, the normal's the copied bytes' or
+        // the tangent's.
+        if constexpr (L != kLayoutP)
+            Store4(reinterpret_cast<float*>(out), position);
+        else
+            Store3(reinterpret_cast<float*>(out), position);
+        if constexpr (L != kLayoutP && (Copied >= 4 || L == kLayoutPNT))
+            Store4(reinterpret_cast<float*>(out + 12), normal);
+        else if constexpr (L != kLayoutP)
+            Store3(reinterpret_cast<float*>(out + 12), normal);
+        std::memcpy(out + kCopyOffset, copied, Copied);
+        if constexpr (L == kLayoutPNT)
+            Store4(reinterpret_cast<float*>(out + kTangentOffset), tangent);
     }
 }
 
