@@ -87,13 +87,13 @@ void FuzzStatePacker(const uint8_t* data, size_t size)
     {
         switch ((data[0] + i) % 7)
         {
-            case 0: { bool v; packer.Serialize(v); break; }
-            case 1: { uint8_t v; packer.Serialize(v); break; }
-            case 2: { uint32_t v; packer.Serialize(v); break; }
-            case 3: { float v; packer.Serialize(v, 0.01F); break; }
+            case 0: { bool v = false; packer.Serialize(v); break; }
+            case 1: { uint8_t v = 0; packer.Serialize(v); break; }
+            case 2: { uint32_t v = 0; packer.Serialize(v); break; }
+            case 3: { float v = 0; packer.Serialize(v, 0.01F); break; }
             case 4: { Quaternionf v; packer.Serialize(v, 0.01F); break; }
             case 5: { NetworkViewID v; packer.Serialize(v); break; }
-            case 6: { uint8_t block[9]; packer.Serialize(block, sizeof(block)); break; }
+            case 6: { uint8_t block[9] = {}; packer.Serialize(block, sizeof(block)); break; }
         }
     }
 }
