@@ -717,7 +717,9 @@ int PersistentManager::LoadFileCompletely(const std::string& path, const int* pa
     PushActiveFile(fileIndex);
     for (int i = 0; i < count; i++)
     {
-        if (ids[i] == 0 || IsLoadingOrWaiting(ids[i]))
+        // An earlier object's read may have loaded this one through a reference; a second read
+        // would make a copy that nothing owns.
+        if (ids[i] == 0 || IsLoadingOrWaiting(ids[i]) || Object::IDToPointer(ids[i]) != nullptr)
         {
             StepProgress(progress);
             continue;

@@ -377,6 +377,26 @@ TEST_F(PersistentManagerTest, LoadFileCompletelyOfAllObjectsCountsThemAndSkipsLo
     EXPECT_TRUE(loaded->IsPersistent());
 }
 
+// An object read earlier in the same load (through a reference being read) is not read again,
+// which made a second copy that nothing owned.
+TEST_F(PersistentManagerTest, LoadFileCompletelyReadsAnObjectThatAnEarlierOneLoadedOnlyOnce)
+{
+    std::string level = WriteFile("level", { { 1, ClassID_TestAsset, "reader", 0, 2, kFollowReferenceOnRead }, { 2, ClassID_TestAsset, "script", 0, 0, 0 } });
+    const int scriptID = m_Manager->GetInstanceIDFromPathAndFileID(level, 2);
+    ASSERT_EQ(0, m_Manager->LoadFileCompletely(level, nullptr, nullptr, -1, false, nullptr));
+    Object* script = Object::IDToPointer(scriptID);
+    ASSERT_NE(nullptr, script);
+    std::vector<Object*> assets;
+    Object::FindObjectsOfType(ClassID_TestAsset, &assets);
+    EXPECT_EQ(1, std::count_if(assets.begin(), assets.end(), [](Object* o) { return std::string(static_cast<TestAsset*>(o)->GetName()) == "script"; }));
+    LoadAwakeQueue queue;
+    m_Manager->CopyToAwakeQueue(queue);
+    m_Manager->AwakeQueueAndUnlock(queue);
+    TrackIntegrated({ m_Manager->GetInstanceIDFromPathAndFileID(level, 1), scriptID });
+    EXPECT_EQ(script, Object::IDToPointer(scriptID));
+    EXPECT_EQ(2u, AwakeLog::TakeNames().size());
+}
+
 TEST_F(PersistentManagerTest, BudgetedIntegrationRunsOnlyWhileALoadingThreadWaits)
 {
     static double now = 0.0;
