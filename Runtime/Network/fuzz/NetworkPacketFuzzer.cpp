@@ -19,6 +19,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/fixtures/FuzzSupport.h"
 
 namespace
 {
@@ -99,8 +100,9 @@ void FuzzStatePacker(const uint8_t* data, size_t size)
 }
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    AddFuzzSeedArguments(argc, argv, {ORVEX_FUZZ_SEEDS}, 4096);
     // The log goes to standard output; the fuzzer reports on standard error.
     SetLogCallback(&Quiet);
     std::freopen("/dev/null", "w", stdout);
