@@ -575,7 +575,10 @@ Object* PersistentManager::ReadObject(int instanceID)
                 AwakeIntegrated(object);
             return object;
         }
-        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        // Being read right now, as when a file's object refers to itself: a second read would
+        // make a twin that nothing owns. The reference stays empty.
+        m_IntegrationMutex.Unlock();
+        return nullptr;
     }
     m_IntegrationMutex.Unlock();
 
