@@ -84,6 +84,21 @@ function(orvex_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# orvex_fuzzer(<target> SOURCES ... [DEPS ...] [SEEDS <folder>])
+# A libFuzzer program under the address and undefined-behaviour sanitizers (-DORVEX_FUZZ=ON, clang);
+# its seed folder of real files reaches the code as ORVEX_FUZZ_SEEDS (tests/fixtures/FuzzSeedArguments.h).
+function(orvex_fuzzer name)
+  cmake_parse_arguments(A "" "SEEDS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(A_SEEDS)
+    target_compile_definitions(${name} PRIVATE ORVEX_FUZZ_SEEDS="${A_SEEDS}")
+  endif()
+endfunction()
+
 # orvex_sanitizer_suppressions(<test>)
 # Outside libraries' own findings stay out of a sanitizer build's report (see the files for why).
 function(orvex_sanitizer_suppressions test)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Platform/SystemInfo/SystemInfo.h"
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -148,7 +149,8 @@ int NSUserDefaultsValue::IntValue() const
 {
     if (IsIntegerType(objCType))
         return static_cast<int>(integerValue);
-    return static_cast<int>(realValue);
+    // A stored real no int holds (not-a-number, 1e300) saturates, as a cast of it is undefined.
+    return SaturateToInt(realValue);
 }
 
 float NSUserDefaultsValue::FloatValue() const

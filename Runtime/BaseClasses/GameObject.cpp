@@ -88,10 +88,18 @@ void Component::CheckConsistency()
     {
         if (go->GetComponentIndex(this) != -1)
             return;
+        // A second Transform would make the game object its own child.
+        if (IsDerivedFrom(ClassID(Transform)) && go->QueryComponentByClassID(ClassID(Transform)) != nullptr)
+        {
+            ErrorStringObject("CheckConsistency: GameObject has a Transform already; the unlisted Transform that names it is left without a game object.",
+                              go);
+            SetGameObjectInternal(nullptr);
+            return;
+        }
         ErrorStringObject(Format("CheckConsistency: GameObject does not reference component %s. Fixing.",
                                  GetClassName().c_str()),
                           go);
-        go->AddComponentInternal(this);
+        go->ListLoadedComponent(this);
         return;
     }
     if (!IsDerivedFrom(ClassID(Behaviour)))
@@ -235,6 +243,13 @@ void GameObject::AddComponentInternal(Component* component)
     component->AwakeFromLoad(m_IsActive ? kActivateAwakeMode : 0);
     MessageData data = MessageData::FromObject(component, ClassID(Component));
     SendMessageAny(kOnDidAddComponent, data);
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::ListLoadedComponent(Component* component)
+{
+    m_Component.push_back(ComponentPair(component->GetClassID(), ImmediateRef<Component>(component)));
+    component->SetHideFlags(GetHideFlags());
     SetSupportedMessagesDirty();
 }
 

@@ -118,6 +118,9 @@ public:
     int CountDerivedComponents(int classID) const;
     int GetComponentIndex(const Component* component) const;
     void AddComponentInternal(Component* component);
+    // Lists a component that was loaded naming this game object; it wakes with the rest of its
+    // load, not now (mid-check, the hierarchy it would walk is not checked yet).
+    void ListLoadedComponent(Component* component);
     void RemoveComponentAtIndex(int index);
     template<class T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByClassID(T::GetClassIDStatic())); }
     template<class T> T& GetComponent() const { return *QueryComponent<T>(); }

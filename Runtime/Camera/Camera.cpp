@@ -440,9 +440,10 @@ Rectf Camera::GetCameraTargetRect() const
 bool Camera::IsValidToRender() const
 {
     const Rectf& v = m_NormalizedViewPortRect;
-    if (v.width <= 0.00001F || v.height <= 0.00001F)
+    // Written to fail for not-a-number too.
+    if (!(v.width > 0.00001F && v.height > 0.00001F))
         return false;
-    if (v.x >= 1.0F || v.x + v.width <= 0.0F || v.y >= 1.0F || v.y + v.height <= 0.0F)
+    if (!(v.x < 1.0F && v.x + v.width > 0.0F && v.y < 1.0F && v.y + v.height > 0.0F))
         return false;
     if (!(m_NearClip < m_FarClip))
         return false;

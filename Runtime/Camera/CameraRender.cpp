@@ -28,6 +28,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Numerics/ColorSpace.h"
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -156,7 +157,8 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& parameters, bool
     parameters.position = GetPosition();
     parameters.fieldOfView = m_FieldOfView;
     parameters.orthographicSize = m_OrthographicSize;
-    parameters.pixelHeight = static_cast<int>(GetScreenViewportRect().height);
+    // A stored viewport of not-a-number gives no pixel height.
+    parameters.pixelHeight = SaturateToInt(GetScreenViewportRect().height);
     parameters.planeCount = kPlaneFrustumCount;
     parameters.lodMasks = nullptr;
     parameters.occlusionBuffer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -742,6 +743,8 @@ void Transform::CheckConsistency()
             father->m_Children.push_back(ImmediateRef<Transform>(this));
     }
 
+    // A child listed twice would be walked twice at every level below it.
+    std::set<Transform*> listedChildren;
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Resolve();
@@ -753,6 +756,11 @@ void Transform::CheckConsistency()
         else if (child->GetParent() != this)
         {
             ErrorStringObject("CheckConsistency: Transform child has another parent", child);
+            m_Children.erase(m_Children.begin() + i);
+        }
+        else if (!listedChildren.insert(child).second)
+        {
+            ErrorStringObject("CheckConsistency: Transform child is listed more than once", child);
             m_Children.erase(m_Children.begin() + i);
         }
         else

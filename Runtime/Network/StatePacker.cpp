@@ -139,8 +139,12 @@ void StatePacker::Serialize(bool& value)
     bool previous = TakePrevious<uint8_t>() != 0;
     if (m_Reading)
     {
+        // A stream that ends here leaves the state as it was, never the caller's unset value.
         if (!m_Stream.ReadBit(value))
+        {
             m_ReadOK = false;
+            value = previous;
+        }
     }
     else
     {

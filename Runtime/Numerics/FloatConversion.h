@@ -40,6 +40,21 @@ inline bool CompareApproximately(float a, float b, float epsilon = 0.000001F)
 
 inline bool IsFinite(float v) { return std::isfinite(v); }
 
+// Whether a cast to int is defined: false for not-a-number and values past an int's range.
+inline bool FloatFitsInt(float v) { return v > -2147483904.0F && v < 2147483648.0F; }
+
+// Truncates toward zero as a cast does; where a cast is undefined, values past the range
+// saturate and not-a-number gives 0.
+inline int SaturateToInt(double v)
+{
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return (int)v;
+    if (v > 0.0)
+        return 2147483647;
+    return v < 0.0 ? -2147483647 - 1 : 0;
+}
+inline int SaturateToInt(float v) { return SaturateToInt((double)v); }
+
 inline uint32_t FloatBits(float v)
 {
     uint32_t bits;

@@ -575,7 +575,10 @@ Object* PersistentManager::ReadObject(int instanceID)
                 AwakeIntegrated(object);
             return object;
         }
-        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        // Being read right now, as when a file's object refers to itself: a second read would
+        // make a twin that nothing owns. The reference stays empty.
+        m_IntegrationMutex.Unlock();
+        return nullptr;
     }
     m_IntegrationMutex.Unlock();
 
@@ -717,7 +720,9 @@ int PersistentManager::LoadFileCompletely(const std::string& path, const int* pa
     PushActiveFile(fileIndex);
     for (int i = 0; i < count; i++)
     {
-        if (ids[i] == 0 || IsLoadingOrWaiting(ids[i]))
+        // An earlier object's read may have loaded this one through a reference; a second read
+        // would make a copy that nothing owns.
+        if (ids[i] == 0 || IsLoadingOrWaiting(ids[i]) || Object::IDToPointer(ids[i]) != nullptr)
         {
             StepProgress(progress);
             continue;

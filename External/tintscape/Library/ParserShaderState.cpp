@@ -6,17 +6,6 @@
 
 namespace Tintscape
 {
-int TruncateToInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return 2147483647;
-    if (value <= -2147483648.0f)
-        return (-2147483647 - 1);
-    return (int)value;
-}
-
 void MergeTags(ShaderTagMap& to, const ShaderTagMap& from)
 {
     for (const auto& tag : from)

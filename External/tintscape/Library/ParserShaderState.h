@@ -7,14 +7,11 @@
 #include <string>
 
 #include "External/tintscape/Library/ValueOrProperty.h"
+#include "Runtime/Numerics/FloatConversion.h"
 
 namespace Tintscape
 {
 class ShaderErrors;
-
-// Numbers of the text as integers: truncated toward zero, out-of-range values
-// (and NaN) saturate instead of wrapping.
-int TruncateToInt(float value);
 
 // Tag ID to tag ID (see GetTagID).
 typedef std::map<int, int> ShaderTagMap;

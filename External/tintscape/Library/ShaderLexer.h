@@ -3,6 +3,7 @@
 // lexer states, line counting, nested block comments and the #line, #warning
 // and #error directives. Token kinds and values are the parser's (TOK_*).
 
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -31,7 +32,12 @@ public:
     void ReportError(const std::string& message);
     void AddDirectiveMessage(const std::string& message, int line, bool warning);
     void SetLine(int line) { m_Line = line; }
-    void NextLine() { ++m_Line; }
+    // Stays at the largest line a #line directive can set, rather than overflowing.
+    void NextLine()
+    {
+        if (m_Line < INT_MAX)
+            ++m_Line;
+    }
 
 private:
     void* m_Scanner;

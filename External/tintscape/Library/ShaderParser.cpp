@@ -194,14 +194,14 @@ void ShaderParserContext::AddValueParam(ParserSubProgram& program, const std::st
 {
     std::vector<ParserValueParam>& values =
         program.constantBuffers.empty() ? program.values : program.constantBuffers.back().values;
-    values.push_back(ParserValueParam{name, TruncateToInt(reg), components});
+    values.push_back(ParserValueParam{name, SaturateToInt(reg), components});
 }
 
 void ShaderParserContext::AddMatrixParam(ParserSubProgram& program, const std::string& name, float reg, int rows)
 {
     std::vector<ParserMatrixParam>& matrices =
         program.constantBuffers.empty() ? program.matrices : program.constantBuffers.back().matrices;
-    matrices.push_back(ParserMatrixParam{name, TruncateToInt(reg), rows});
+    matrices.push_back(ParserMatrixParam{name, SaturateToInt(reg), rows});
 }
 
 void ShaderParserContext::SetKeywords(ParserSubProgram& program, const std::vector<std::string>& names)

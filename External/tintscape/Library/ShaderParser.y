@@ -182,7 +182,7 @@ state_commands
     ;
 
 state_command
-    : LOD NUMBER { ctx.Top().lod = TruncateToInt($2); }
+    : LOD NUMBER { ctx.Top().lod = SaturateToInt($2); }
     | NAME STRING { ctx.Top().name = ToUpperText(*$2); delete $2; }
     | TAGS '{' tags '}' { MergeTags(ctx.Top().tags, *$3); delete $3; }
     | BINDCHANNELS '{' bindings '}' { ctx.Top().channels.Merge(*$3); delete $3; }
@@ -318,16 +318,16 @@ program_body
     | program_body FLOAT NUMBER PROPERTYREF { $$ = $1; if ($$) ctx.AddValueParam(*$$, *$4, $3, 1); delete $4; }
     | program_body VECTOR NUMBER PROPERTYREF { $$ = $1; if ($$) ctx.AddValueParam(*$$, *$4, $3, 4); delete $4; }
     | program_body MATRIX NUMBER PROPERTYREF { $$ = $1; if ($$) ctx.AddMatrixParam(*$$, *$4, $3, 4); delete $4; }
-    | program_body MATRIX NUMBER PROPERTYREF NUMBER { $$ = $1; if ($$) ctx.AddMatrixParam(*$$, *$4, $3, TruncateToInt($5)); delete $4; }
+    | program_body MATRIX NUMBER PROPERTYREF NUMBER { $$ = $1; if ($$) ctx.AddMatrixParam(*$$, *$4, $3, SaturateToInt($5)); delete $4; }
     | program_body SETTEXTURE NUMBER PROPERTYREF TEXDIMENSION
-        { $$ = $1; if ($$) $$->textures.push_back(ParserTextureParam{*$4, TruncateToInt($3), $5}); delete $4; }
+        { $$ = $1; if ($$) $$->textures.push_back(ParserTextureParam{*$4, SaturateToInt($3), $5}); delete $4; }
     | program_body SETTEXTURE PROPERTYREF TEXDIMENSION
         { $$ = $1; if ($$) $$->textures.push_back(ParserTextureParam{*$3, (int)$$->textures.size(), $4}); delete $3; }
     | program_body KEYWORDS '{' keyword_list '}' { $$ = $1; if ($$) ctx.SetKeywords(*$$, *$4); delete $4; }
     | program_body CONSTBUFFER STRING NUMBER
-        { $$ = $1; if ($$) $$->constantBuffers.push_back(ParserConstantBuffer{*$3, {}, {}, TruncateToInt($4)}); delete $3; }
+        { $$ = $1; if ($$) $$->constantBuffers.push_back(ParserConstantBuffer{*$3, {}, {}, SaturateToInt($4)}); delete $3; }
     | program_body BINDCB STRING NUMBER
-        { $$ = $1; if ($$) $$->bufferBindings.push_back(ParserBufferBinding{*$3, TruncateToInt($4)}); delete $3; }
+        { $$ = $1; if ($$) $$->bufferBindings.push_back(ParserBufferBinding{*$3, SaturateToInt($4)}); delete $3; }
     ;
 
 keyword_list

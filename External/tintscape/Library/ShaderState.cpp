@@ -63,7 +63,7 @@ void MakeStateDescriptions(const ParserShaderState& s, GfxBlendState& blend, Gfx
 
     raster.InitDefault();
     raster.cullMode = s.cull;
-    raster.depthBias = TruncateToInt(s.offsetUnits);
+    raster.depthBias = SaturateToInt(s.offsetUnits);
     raster.slopeScaledDepthBias = s.offsetFactor;
 }
 

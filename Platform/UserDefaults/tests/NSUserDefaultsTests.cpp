@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,6 +111,20 @@ TEST_F(NSUserDefaultsTest, CorruptStoresAreReportedAndReplacedByEmptyOnes)
         EXPECT_TRUE(reread.DictionaryRepresentationKeys().empty());
         EXPECT_TRUE(m_Log.Empty()) << contents;
     }
+}
+
+TEST_F(NSUserDefaultsTest, StoredRealsThatNoIntHoldsReadAsSaturatedInts)
+{
+    WriteRaw("orvex-user-defaults 1\nd nan\tnan\nd big\t1e300\nf small\t-1e300\nd inf\tinf\nd whole\t-7.9\n");
+    NSUserDefaults defaults(m_Path);
+    const std::pair<const char*, int> cases[] = {{"nan", 0}, {"big", INT_MAX}, {"small", INT_MIN}, {"inf", INT_MAX}, {"whole", -7}};
+    for (const auto& [key, expected] : cases)
+    {
+        NSUserDefaultsValue value;
+        ASSERT_TRUE(defaults.ValueForKey(key, value)) << key;
+        EXPECT_EQ(expected, value.IntValue()) << key;
+    }
+    EXPECT_TRUE(m_Log.Empty());
 }
 
 TEST_F(NSUserDefaultsTest, AFailedWriteKeepsThePreviousStore)

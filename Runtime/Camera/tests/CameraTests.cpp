@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
@@ -239,6 +240,24 @@ TEST_F(CameraSettingsTest, UnprojectingAtTheNearDistanceLandsOnTheNearPlane)
         camera.SetOrthographic(ortho);
         Vector3f world = camera.ScreenToWorldPoint(Vector3f(100, 50, camera.GetNear()));
         EXPECT_NEAR(camera.GetNear(), world.z, 1e-4F) << ortho;
+    }
+}
+
+TEST_F(CameraSettingsTest, AViewportOfNotANumberHasNoPixelsAndIsNotRendered)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { Rectf viewport; int pixelHeight; };
+    const Case cases[] = {
+        { Rectf(0, 0, 1, nan), 0 }, { Rectf(0, nan, 1, 1), 0 }, { Rectf(0, 0, nan, 1), 320 }, { Rectf(nan, 0, 1, 1), 320 },
+    };
+    Camera& camera = NewCamera("cam");
+    for (const Case& c : cases)
+    {
+        camera.SetNormalizedViewportRect(c.viewport);
+        SceneCullingParameters parameters;
+        camera.CalculateCullingParameters(parameters, false);
+        EXPECT_EQ(c.pixelHeight, parameters.pixelHeight) << c.viewport.x << " " << c.viewport.height;
+        EXPECT_FALSE(camera.IsValidToRender()) << c.viewport.x << " " << c.viewport.width;
     }
 }
 

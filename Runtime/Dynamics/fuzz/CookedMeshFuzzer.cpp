@@ -1,11 +1,16 @@
 // Cooked collision meshes from arbitrary bytes: the SDK must refuse what is not a cooked mesh
-// and build a shape that rays can hit from whatever it accepts.
+// and build a shape that rays can hit from whatever it accepts. The first byte picks a convex
+// (odd) or triangle mesh. With ORVEX_FUZZ_WRITE_SEED=<folder> set, meshes the cooker makes are
+// first written there as seeds.
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "External/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/MemoryStream.h"
+#include "tests/fixtures/FuzzSupport.h"
 
 namespace
 {
@@ -29,12 +34,52 @@ public:
 PlainAllocator gAllocator;
 QuietStream gStream;
 
+// A cube and a tetrahedron with a point inside, each cooked as a triangle and as a convex mesh.
+void WriteSeeds(const std::string& folder)
+{
+    const float cube[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const uint32_t cubeTriangles[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                           {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    const float tetrahedron[5][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {0.3F, 0.3F, 0.3F}};
+    const uint16_t tetrahedronTriangles[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    pk::TriangleMeshDesc shapes[2];
+    shapes[0].numVertices = 8;
+    shapes[0].numTriangles = 12;
+    shapes[0].points = cube;
+    shapes[0].triangles = cubeTriangles;
+    shapes[1].numVertices = 5;
+    shapes[1].numTriangles = 4;
+    shapes[1].triangleStrideBytes = 6;
+    shapes[1].sixteenBitIndices = true;
+    shapes[1].points = tetrahedron;
+    shapes[1].triangles = tetrahedronTriangles;
+    pk::InitCooking(&gAllocator, &gStream);
+    for (int shape = 0; shape < 2; ++shape)
+        for (uint8_t convex = 0; convex < 2; ++convex)
+        {
+            MemoryStream stream(nullptr, 0);
+            if (!(convex ? pk::CookConvexMesh(shapes[shape], stream) : pk::CookTriangleMesh(shapes[shape], stream)))
+                continue;
+            std::ofstream out(folder + "/cooked-" + std::to_string(shape) + (convex ? "-convex" : "-triangles"),
+                              std::ios::binary);
+            out.put(char(convex));
+            out.write(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetWritePosition());
+        }
+    pk::CloseCooking();
+}
+
 pk::Scene& FuzzScene()
 {
     static pk::Sdk* sdk = pk::Sdk::create(pk::kSdkVersion, &gAllocator, &gStream, pk::SdkDesc());
     static pk::Scene* scene = sdk->createScene(pk::SceneDesc());
     return *scene;
 }
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    PrepareFuzzSeeds(argc, argv, {ORVEX_FUZZ_SEEDS}, 1024, WriteSeeds);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -143,7 +143,9 @@ void CompressedMesh::Compress(Mesh& mesh, int level)
                 for (uint32_t i = 0; i < count; ++i, ++uv)
                     both.push_back(*uv);
             }
-            PackFloatBitVector(m_UV, &both[0].x, 2, sizeof(Vector2f), count * 2, sizes.uvs, true);
+            // Through data(): a mesh without vertices has no first element.
+            PackFloatBitVector(m_UV, reinterpret_cast<const float*>(both.data()), 2, sizeof(Vector2f), count * 2,
+                               sizes.uvs, true);
         }
         else
             PackFloatBitVector(m_UV, (const float*)data.GetChannelDataPtr(kShaderChannelTexCoord0), 2,

@@ -2,6 +2,7 @@
 // alpha texture; compacted to the current frame's characters on the first
 // overflow, grown on the next ones.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -107,7 +108,7 @@ bool Font::HasCharacter(int character, int size, int style)
 {
     unsigned index = (unsigned)CharacterToIndex(character);
     if (m_GridFont)
-        return m_FontCountX > 0 && m_FontCountY > 0 && index < (unsigned)(m_FontCountX * m_FontCountY);
+        return m_FontCountX > 0 && m_FontCountY > 0 && index < uint64_t(m_FontCountX) * uint64_t(m_FontCountY);
     NormalizeOverrides(size, style);
     CharacterInfo* info = FindCharacterForWriting(index, size, style);
     bool present = info != nullptr && (index >= 256 || size != 0 || style != 0 || info->width != 0);

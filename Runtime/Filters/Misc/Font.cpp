@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -158,7 +159,7 @@ void Font::Transfer(TransferFunction& transfer)
     float fontSize = (float)m_FontSize;
     transfer.Transfer(fontSize, "m_FontSize", kHideInEditorMask);
     if constexpr (TransferFunction::IsReading())
-        m_FontSize = (int)fontSize;
+        m_FontSize = SaturateToInt(fontSize);
     transfer.Transfer(m_Ascent, "m_Ascent", kHideInEditorMask);
     transfer.TransferWithTypeString(m_DefaultStyle, "m_DefaultStyle", "unsigned int", kHideInEditorMask);
     transfer.Transfer(m_FontNames, "m_FontNames", kHideInEditorMask);
@@ -185,7 +186,8 @@ void Font::RebuildKerningLookup()
     m_KerningLookup.clear();
     for (const std::pair<int, float>& entry : m_PerCharacterKerning)
     {
-        unsigned key = (unsigned)(entry.first - m_AsciiStartOffset);
+        // Unsigned arithmetic: stored characters and offsets may be anything.
+        unsigned key = (unsigned)entry.first - (unsigned)m_AsciiStartOffset;
         auto place = std::lower_bound(m_KerningLookup.begin(), m_KerningLookup.end(), key,
             [](const std::pair<unsigned, float>& e, unsigned k) { return e.first < k; });
         if (place != m_KerningLookup.end() && place->first == key)
@@ -222,7 +224,7 @@ int Font::CharacterToIndex(int character) const
         c = ToUpperChar(c);
     else if (m_ConvertCase == 2)
         c = ToLowerChar(c);
-    return c - m_AsciiStartOffset;
+    return (int)((unsigned)c - (unsigned)m_AsciiStartOffset);
 }
 
 void Font::NormalizeOverrides(int& size, int& style) const

@@ -5,6 +5,7 @@
 
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Misc/UTF8.h"
+#include "Runtime/Numerics/FloatConversion.h"
 
 namespace
 {
@@ -116,6 +117,9 @@ float TextLayoutSettings::NextTabStop(float x) const
     float q = x / tabWidth;
     if (q < 0)
         q -= 0.99999994F;
+    // So does a stop that no int counts (not-a-number from stored widths, a pen gone far out).
+    if (!FloatFitsInt(q))
+        return x;
     return tabWidth * (float)((int)q + 1);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -141,4 +143,99 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedList{"CountMaxIntAfterItsTransform", 0x7FFFFFFF, 1, false},
                       DamagedList{"TheTransformThreeTimes", 3, 3, true}),
     [](const ::testing::TestParamInfo<DamagedList>& info) { return std::string(info.param.what); });
+}
+
+namespace
+{
+std::vector<uint8_t> TransformListBytes(int32_t gameObjectPathID, const std::vector<int32_t>& children, int32_t fatherPathID)
+{
+    ObjectBytes bytes;
+    bytes.Reference(0, gameObjectPathID);
+    bytes.Float(0).Float(0).Float(0).Float(1).Float(1).Float(2).Float(3).Float(1).Float(1).Float(1);
+    bytes.Int(int32_t(children.size()));
+    for (int32_t child : children)
+        bytes.Reference(0, child);
+    return bytes.Reference(0, fatherPathID).Get();
+}
+
+struct DamagedHierarchy
+{
+    const char* what;
+    // Game objects (path ID and the transform it lists) and transforms (path ID, game object, children, father).
+    std::vector<std::pair<int32_t, int32_t>> gameObjects;
+    std::vector<std::tuple<int32_t, int32_t, std::vector<int32_t>, int32_t>> transforms;
+};
+
+class DamagedHierarchyTest : public ::testing::TestWithParam<DamagedHierarchy>
+{
+protected:
+    void SetUp() override { MiscTestEnvironment::Ensure(); }
+};
+
+void PrintTo(const DamagedHierarchy& damage, std::ostream* out)
+{
+    *out << damage.what;
+}
+
+// Loading must end with a tree (no cycle, no child twice) and nothing left after destruction;
+// a transform that its game object does not list used to wake in the middle of the checks and
+// walk the unchecked cycle until the stack ran out.
+TEST_P(DamagedHierarchyTest, LoadsIntoATreeAndDestroysCleanly)
+{
+    const DamagedHierarchy& damage = GetParam();
+    LogCapture log;
+    SerializedFileWriter writer;
+    for (const auto& [pathID, transform] : damage.gameObjects)
+    {
+        ObjectBytes bytes;
+        bytes.Int(1).Int(ClassID(Transform)).Reference(0, transform);
+        writer.AddObjectData(pathID, ClassID(GameObject), GameObjectTail(bytes, "go").Get());
+    }
+    for (const auto& [pathID, gameObject, children, father] : damage.transforms)
+        writer.AddObjectData(pathID, ClassID(Transform), TransformListBytes(gameObject, children, father));
+    static int counter = 0;
+    const std::string folder = MiscTestEnvironment::Folder() + "/hierarchy" + std::to_string(++counter);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/level";
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    PersistentManager& manager = GetPersistentManager();
+    ASSERT_EQ(0, manager.LoadFileCompletely(path, nullptr, nullptr, -1, false, nullptr));
+    LoadAwakeQueue queue;
+    manager.CopyToAwakeQueue(queue);
+    manager.AwakeQueueAndUnlock(queue);
+
+    std::vector<int> ids;
+    for (const auto& entry : damage.transforms)
+        ids.push_back(manager.GetInstanceIDFromPathAndFileID(path, std::get<0>(entry)));
+    for (const auto& entry : damage.gameObjects)
+        ids.push_back(manager.GetInstanceIDFromPathAndFileID(path, entry.first));
+    for (size_t i = 0; i < damage.transforms.size(); ++i)
+    {
+        Transform* transform = dynamic_cast<Transform*>(Object::IDToPointer(ids[i]));
+        ASSERT_NE(nullptr, transform);
+        int depth = 0;
+        for (Transform* above = transform->GetParent(); above != nullptr && depth <= 10; above = above->GetParent())
+            ++depth;
+        EXPECT_LE(depth, 10) << "a cycle above transform " << std::get<0>(damage.transforms[i]);
+        std::set<Transform*> children;
+        for (int c = 0; c < transform->GetChildrenCount(); ++c)
+            EXPECT_TRUE(children.insert(transform->GetChildPtr(c)).second) << "a child listed twice";
+    }
+    for (size_t i = damage.transforms.size(); i < ids.size(); ++i)
+        if (Object* go = Object::IDToPointer(ids[i]))
+            DestroyObjectWithComponents(go);
+    for (int id : ids)
+        if (Object* left = Object::IDToPointer(id))
+            DestroyObjectWithComponents(left);
+    for (int id : ids)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredHierarchies, DamagedHierarchyTest,
+    ::testing::Values(
+        DamagedHierarchy{"UnlistedTransformInACycle", {{1, 2}}, {{2, 1, {4}, 4}, {4, 1, {2}, 2}}},
+        DamagedHierarchy{"ChildListedTwice", {{1, 2}, {3, 4}}, {{2, 1, {4, 4}, 0}, {4, 3, {}, 2}}}),
+    [](const ::testing::TestParamInfo<DamagedHierarchy>& info) { return std::string(info.param.what); });
 }

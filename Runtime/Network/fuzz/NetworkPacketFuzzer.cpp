@@ -19,6 +19,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/fixtures/FuzzSupport.h"
 
 namespace
 {
@@ -87,20 +88,21 @@ void FuzzStatePacker(const uint8_t* data, size_t size)
     {
         switch ((data[0] + i) % 7)
         {
-            case 0: { bool v; packer.Serialize(v); break; }
-            case 1: { uint8_t v; packer.Serialize(v); break; }
-            case 2: { uint32_t v; packer.Serialize(v); break; }
-            case 3: { float v; packer.Serialize(v, 0.01F); break; }
+            case 0: { bool v = false; packer.Serialize(v); break; }
+            case 1: { uint8_t v = 0; packer.Serialize(v); break; }
+            case 2: { uint32_t v = 0; packer.Serialize(v); break; }
+            case 3: { float v = 0; packer.Serialize(v, 0.01F); break; }
             case 4: { Quaternionf v; packer.Serialize(v, 0.01F); break; }
             case 5: { NetworkViewID v; packer.Serialize(v); break; }
-            case 6: { uint8_t block[9]; packer.Serialize(block, sizeof(block)); break; }
+            case 6: { uint8_t block[9] = {}; packer.Serialize(block, sizeof(block)); break; }
         }
     }
 }
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    AddFuzzSeedArguments(argc, argv, {ORVEX_FUZZ_SEEDS}, 4096);
     // The log goes to standard output; the fuzzer reports on standard error.
     SetLogCallback(&Quiet);
     std::freopen("/dev/null", "w", stdout);

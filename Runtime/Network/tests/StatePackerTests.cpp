@@ -219,6 +219,22 @@ TEST(StatePacker, ShortStreamsAndTruncatedPreviousStatesAreSafe)
     EXPECT_EQ(0, text[2]);
 }
 
+TEST(StatePacker, ABoolReadFromAnEndedDeltaStreamKeepsThePreviousState)
+{
+    for (bool previous : { false, true })
+    {
+        const uint8_t before = previous;
+        BitStream empty;
+        std::vector<uint8_t> next;
+        StatePacker reader(empty, &next, &before, 1, true);
+        bool value = !previous;
+        reader.Serialize(value);
+        EXPECT_FALSE(reader.HasReadOK());
+        EXPECT_EQ(previous, value);
+        EXPECT_EQ(std::vector<uint8_t>{before}, next);
+    }
+}
+
 class ComponentStateTest : public GameObjectTest
 {
 };

@@ -377,6 +377,44 @@ TEST_F(PersistentManagerTest, LoadFileCompletelyOfAllObjectsCountsThemAndSkipsLo
     EXPECT_TRUE(loaded->IsPersistent());
 }
 
+// An object that its own read or an earlier one in the same load reaches through a reference
+// is read once: a second read made a copy that nothing owned, which awoke as well.
+TEST_F(PersistentManagerTest, LoadFileCompletelyReadsObjectsReachedWhileReadingOnlyOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<TestObject> objects;
+        std::vector<std::string> awoken;
+    };
+    const Case cases[] = {
+        { "an earlier object's reference", { { 1, ClassID_TestAsset, "reader", 0, 2, kFollowReferenceOnRead }, { 2, ClassID_TestAsset, "script", 0, 0, 0 } }, { "script", "reader" } },
+        { "its own reference", { { 1, ClassID_TestAsset, "self", 0, 1, kFollowReferenceOnRead } }, { "self" } },
+    };
+    int file = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AwakeLog::Take();
+        std::string level = WriteFile("level" + std::to_string(++file), c.objects);
+        std::vector<int> ids;
+        for (const TestObject& object : c.objects)
+            ids.push_back(m_Manager->GetInstanceIDFromPathAndFileID(level, object.pathID));
+        ASSERT_EQ(0, m_Manager->LoadFileCompletely(level, nullptr, nullptr, -1, false, nullptr));
+        LoadAwakeQueue queue;
+        m_Manager->CopyToAwakeQueue(queue);
+        m_Manager->AwakeQueueAndUnlock(queue);
+        TrackIntegrated(ids);
+        for (int id : ids)
+            EXPECT_NE(nullptr, Object::IDToPointer(id));
+        std::vector<std::string> awoken = AwakeLog::TakeNames();
+        std::sort(awoken.begin(), awoken.end());
+        std::vector<std::string> expected = c.awoken;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, awoken);
+    }
+}
+
 TEST_F(PersistentManagerTest, BudgetedIntegrationRunsOnlyWhileALoadingThreadWaits)
 {
     static double now = 0.0;

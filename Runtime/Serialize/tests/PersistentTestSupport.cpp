@@ -60,6 +60,10 @@ void TestAsset::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     TRANSFER(m_Reference);
     TRANSFER(m_Value);
+    // As a script component reads its script.
+    if constexpr (TransferFunction::IsReading())
+        if (m_Value == kFollowReferenceOnRead)
+            m_Reference.Dereference();
 }
 
 void TestAsset::AwakeFromLoad(int awakeMode)

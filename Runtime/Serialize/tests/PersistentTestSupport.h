@@ -43,8 +43,10 @@ public:
 };
 
 // An asset with a name, one reference and one number; with the number
-// kFollowReferenceOnAwake its awake loads the referenced object.
+// kFollowReferenceOnAwake its awake loads the referenced object, with
+// kFollowReferenceOnRead its read does.
 const int kFollowReferenceOnAwake = -1;
+const int kFollowReferenceOnRead = -2;
 
 class TestAsset : public NamedObject
 {

@@ -12,9 +12,11 @@
 #include <mono/metadata/object.h>
 
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
+#include "tests/fixtures/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    AddFuzzSeedArguments(argc, argv, {ORVEX_SWF_MARKUP_SEEDS}, 256);
     std::string error;
     if (!StartSwfRuntime(error))
     {

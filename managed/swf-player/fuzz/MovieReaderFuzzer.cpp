@@ -14,11 +14,13 @@
 #include <mono/metadata/object.h>
 
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
+#include "tests/fixtures/FuzzSupport.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    AddFuzzSeedArguments(argc, argv, {ORVEX_SWF_MOVIES}, 4096);
     std::string error;
     if (!StartSwfRuntime(error))
     {

@@ -11,9 +11,11 @@
 #include <mono/metadata/object.h>
 
 #include "managed/game/tests/GameTestRuntime.h"
+#include "tests/fixtures/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    AddFuzzSeedArguments(argc, argv, {ORVEX_LANGUAGE_SEEDS}, 256);
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_GAME_TEST_BUNDLE;
     options.testAssembly = "OrvexUiKitTests.dll";

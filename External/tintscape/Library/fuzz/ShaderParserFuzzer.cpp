@@ -8,6 +8,13 @@
 #include "External/tintscape/Library/ShaderLexer.h"
 #include "External/tintscape/Library/ShaderParser.h"
 #include "ShaderParser.tab.hpp"
+#include "tests/fixtures/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    AddFuzzSeedArguments(argc, argv, {ORVEX_FUZZ_SEEDS, ORVEX_SWF_SHADERS, ORVEX_UI_KIT_SHADERS}, 4096);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

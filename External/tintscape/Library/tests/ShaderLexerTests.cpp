@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,7 @@ TEST(ShaderLexer, CountsLinesAcrossBreaksStringsAndComments)
         {"#line 4 0\nx", 40},
         {"#line 7\r\nx", 7},
         {"a\n#line\nx", 0},
+        {"#line 99999999999\nx\ny", INT_MAX},  // the count stays at the largest line
     };
     for (const Case& c : cases)
     {

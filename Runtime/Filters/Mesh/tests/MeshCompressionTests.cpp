@@ -98,6 +98,21 @@ TEST_F(MeshCompression, OnlyTheSecondUvSetIsDroppedWithAWarning)
     EXPECT_EQ(copy.GetAvailableChannels(), 1u);
 }
 
+// The two UV sets are packed from one joined copy; without vertices that copy is empty
+// (the sanitizer build reports any access to its first element).
+TEST_F(MeshCompression, AMeshWithoutVerticesButWithBothUvSetsCompressesToEmptyStreams)
+{
+    Mesh& mesh = NewMesh();
+    mesh.ResizeVertices(0, kVertexChannelMaskVertex | kVertexChannelMaskTexCoord0 | kVertexChannelMaskTexCoord1);
+    CompressedMesh compressed;
+    compressed.Compress(mesh, 2);
+    EXPECT_EQ(compressed.m_UV.m_NumItems, 0u);
+    EXPECT_TRUE(compressed.m_UV.m_Data.empty());
+    Mesh& copy = NewMesh();
+    EXPECT_TRUE(compressed.Decompress(copy));
+    EXPECT_EQ(copy.GetVertexCount(), 0u);
+}
+
 TEST_F(MeshCompression, StreamsThatDoNotFitAreRefusedBeforeDecoding)
 {
     struct Case

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Filters/Misc/tests/FontTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -100,6 +102,35 @@ TEST_F(FontTest, GridFontCellsAndAdvances)
     EXPECT_FALSE(font.HasCharacter('H', 0, 0));
     EXPECT_FALSE(font.HasCharacter('?', 0, 0));
     EXPECT_FLOAT_EQ(0.5F, font.GetTabUnitWidth());
+}
+
+// Stored counts and offsets can be anything an int holds; the lookups work in wider or
+// unsigned arithmetic (the sanitizer build reports any overflow).
+TEST_F(FontTest, GridFontLookupsStayDefinedForExtremeStoredNumbers)
+{
+    struct ExtremeCase
+    {
+        int countX, countY, startOffset, storedCharacter;
+        bool hasA;
+        float advanceOfA;
+    };
+    const ExtremeCase cases[] = {
+        {65536, 65536, 0, 'A', true, 3},    // 2^32 cells: the product needs 64 bits
+        {0x7FFFFFFF, 0x7FFFFFFF, 0, 'A', true, 3},
+        {16, 16, INT_MIN, 'A', false, 3},   // character minus offset passes an int's range, alike for both
+        {16, 16, INT_MAX, 'A', false, 3},
+        {16, 16, 1, INT_MIN, true, 1},      // an advance whose key wraps matches no character
+    };
+    for (const ExtremeCase& c : cases)
+    {
+        Font& font = NewFont();
+        font.SetGridSize(c.countX, c.countY);
+        font.SetAsciiStartOffset(c.startOffset);
+        font.GetPerCharacterKerningForWriting() = {{c.storedCharacter, 3}};
+        font.AwakeFromLoad(1);
+        EXPECT_EQ(c.hasA, font.HasCharacter('A', 0, 0)) << c.countX << " " << c.startOffset;
+        EXPECT_FLOAT_EQ(c.advanceOfA, font.GetCharacterWidth('A')) << c.countX << " " << c.startOffset;
+    }
 }
 
 TEST_F(FontTest, ConvertCaseWorksOnTheWholeCodePoint)
@@ -232,18 +263,29 @@ TEST_F(FontStoredFormTest, RoundTripKeepsEveryField)
     EXPECT_EQ(bytes, WriteObject(copy));
 }
 
-TEST_F(FontStoredFormTest, SizeIsReadByTruncation)
+TEST_F(FontStoredFormTest, SizeIsReadByTruncationSaturatingPastAnInt)
 {
+    struct SizeCase
+    {
+        float stored;
+        int size;
+    };
+    const SizeCase cases[] = {{12.9F, 12}, {-3.5F, -3}, {std::numeric_limits<float>::quiet_NaN(), 0}, {1e30F, INT_MAX},
+                              {-1e30F, INT_MIN}, {std::numeric_limits<float>::infinity(), INT_MAX}};
     Font& font = StoredFont();
-    std::vector<uint8_t> bytes = WriteObject(font);
+    const std::vector<uint8_t> original = WriteObject(font);
     // The size follows the font data: 3 bytes and a pad, then the float 12.
-    const float stored = 12.0F, patched = 12.9F;
-    auto at = std::search(bytes.begin(), bytes.end(), (const uint8_t*)&stored, (const uint8_t*)&stored + 4);
-    ASSERT_NE(bytes.end(), at);
-    std::memcpy(&*at, &patched, 4);
-    Font& copy = NewFont();
-    ReadObject(copy, bytes);
-    EXPECT_EQ(12, copy.GetFontSize());
+    const float written = 12.0F;
+    auto at = std::search(original.begin(), original.end(), (const uint8_t*)&written, (const uint8_t*)&written + 4);
+    ASSERT_NE(original.end(), at);
+    for (const SizeCase& c : cases)
+    {
+        std::vector<uint8_t> bytes = original;
+        std::memcpy(&bytes[at - original.begin()], &c.stored, 4);
+        Font& copy = NewFont();
+        ReadObject(copy, bytes);
+        EXPECT_EQ(c.size, copy.GetFontSize()) << c.stored;
+    }
 }
 
 TEST_F(FontStoredFormTest, DynamicFontKeepsNoStoredCharacters)

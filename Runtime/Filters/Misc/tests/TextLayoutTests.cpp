@@ -1,6 +1,9 @@
 // Text layout against hand-worked quads, and the text mesh built from it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/TextLayout.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
@@ -144,6 +147,20 @@ TEST_F(TextLayoutTest, TabStopsAndMeasure)
     };
     for (const StopCase& c : {StopCase{0, 16}, StopCase{15.9F, 16}, StopCase{16, 32}, StopCase{-1, 0}, StopCase{-17, -16}})
         EXPECT_FLOAT_EQ(c.stop, settings.NextTabStop(c.x)) << c.x;
+
+    // Tab widths from stored values, and pens that no count of stops reaches: the pen stays.
+    struct FarCase
+    {
+        float tabWidth, x;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const FarCase& c : {FarCase{1e-30F, 100}, FarCase{1e-30F, -100}, FarCase{16, 1e30F}, FarCase{nan, 5},
+                             FarCase{16, nan}})
+    {
+        settings.tabWidth = c.tabWidth;
+        const float stop = settings.NextTabStop(c.x);
+        EXPECT_TRUE(stop == c.x || (std::isnan(stop) && std::isnan(c.x))) << c.tabWidth << " " << c.x << " " << stop;
+    }
 }
 
 TEST_F(TextLayoutTest, KerningAppliesToConsecutiveUnits)
