@@ -85,7 +85,7 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
     {
         if (candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
             continue;
-        m_Working.emplace_back(candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade);
+        m_Working.push_back(VisibleNode{ candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade });
     }
     if (scene)
         scene->SetLocked(false);

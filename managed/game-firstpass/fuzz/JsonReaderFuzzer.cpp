@@ -16,20 +16,7 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     AddFuzzSeedArguments(argc, argv, {ORVEX_JSON_SEEDS}, 256);
-    GameTestRuntimeOptions options;
-    options.bundleDir = ORVEX_GAME_TEST_BUNDLE;
-    options.testAssembly = "OrvexGameBridgeTests.dll";
-    options.fixtureNamespace = "BridgeFixtures";
-    // The fuzzing build runs the managed code just in time (its assembler cannot take the
-    // ahead-of-time output).
-    options.registerAotModules = nullptr;
-    options.aheadOfTime = false;
-    std::string error;
-    if (!StartGameTestRuntime(options, error))
-    {
-        std::fprintf(stderr, "json reader fuzzer: %s\n", error.c_str());
-        std::abort();
-    }
+    StartJustInTimeGameTestRuntime("json reader fuzzer", ORVEX_GAME_TEST_BUNDLE, "OrvexGameBridgeTests.dll", "BridgeFixtures");
     return 0;
 }
 

@@ -17,18 +17,7 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     AddFuzzSeedArguments(argc, argv, {ORVEX_GAME_STATE_SEEDS}, 256);
-    GameTestRuntimeOptions options;
-    options.bundleDir = ORVEX_GAME_TEST_BUNDLE;
-    options.testAssembly = "OrvexGameTests.dll";
-    options.fixtureNamespace = "GameFixtures";
-    options.registerAotModules = nullptr;
-    options.aheadOfTime = false;
-    std::string error;
-    if (!StartGameTestRuntime(options, error))
-    {
-        std::fprintf(stderr, "game state fuzzer: %s\n", error.c_str());
-        std::abort();
-    }
+    StartJustInTimeGameTestRuntime("game state fuzzer", ORVEX_GAME_TEST_BUNDLE, "OrvexGameTests.dll", "GameFixtures");
     return 0;
 }
 

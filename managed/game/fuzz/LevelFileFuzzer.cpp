@@ -97,18 +97,7 @@ void DestroyLoaded(PersistentManager& manager, const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    GameTestRuntimeOptions options;
-    options.bundleDir = ORVEX_GAME_TEST_BUNDLE;
-    options.testAssembly = "OrvexGameTests.dll";
-    options.fixtureNamespace = "GameFixtures";
-    options.registerAotModules = nullptr;
-    options.aheadOfTime = false;
-    std::string error;
-    if (!StartGameTestRuntime(options, error))
-    {
-        std::fprintf(stderr, "level file fuzzer: %s\n", error.c_str());
-        std::abort();
-    }
+    StartJustInTimeGameTestRuntime("level file fuzzer", ORVEX_GAME_TEST_BUNDLE, "OrvexGameTests.dll", "GameFixtures");
     new PathNamePersistentManager(0, 2);
     PrepareFuzzSeeds(argc, argv, {ORVEX_FUZZ_SEEDS}, 1024, WriteSeed);
     return 0;

@@ -1,6 +1,9 @@
 #include "managed/game/tests/GameTestRuntime.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/object.h>
@@ -223,4 +226,21 @@ int RunGameTestMain(int argc, char** argv, const GameTestRuntimeOptions& options
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new GameRuntimeEnvironment(options));
     return RUN_ALL_TESTS();
+}
+
+void StartJustInTimeGameTestRuntime(const char* target, const char* bundleDir, const char* testAssembly,
+                                    const char* fixtureNamespace)
+{
+    GameTestRuntimeOptions options;
+    options.bundleDir = bundleDir;
+    options.testAssembly = testAssembly;
+    options.fixtureNamespace = fixtureNamespace;
+    options.registerAotModules = nullptr;
+    options.aheadOfTime = false;
+    std::string error;
+    if (!StartGameTestRuntime(options, error))
+    {
+        std::fprintf(stderr, "%s: %s\n", target, error.c_str());
+        std::abort();
+    }
 }

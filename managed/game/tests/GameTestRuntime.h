@@ -25,6 +25,11 @@ struct GameTestRuntimeOptions
 
 // The whole set-up; false with the reason when a part of it fails.
 bool StartGameTestRuntime(const GameTestRuntimeOptions& options, std::string& error);
+// For fuzz targets: the runtime runs the managed code just in time (the fuzzing build's
+// assembler cannot take the ahead-of-time output); a start that fails is printed with the
+// target's name and aborts.
+void StartJustInTimeGameTestRuntime(const char* target, const char* bundleDir, const char* testAssembly,
+                                    const char* fixtureNamespace);
 // "" or the failures a case returns; the raised exception when it raises one.
 std::string RunGameCase(const char* className, const char* method, void** arguments = nullptr);
 _MonoObject* CallGameFixture(const char* className, const char* method, void** arguments = nullptr);

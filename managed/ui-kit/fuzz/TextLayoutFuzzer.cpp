@@ -16,18 +16,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    GameTestRuntimeOptions options;
-    options.bundleDir = ORVEX_UI_KIT_TEST_BUNDLE;
-    options.testAssembly = "OrvexUiKitTests.dll";
-    options.fixtureNamespace = "UiKitFixtures";
-    options.registerAotModules = nullptr;
-    options.aheadOfTime = false;
-    std::string error;
-    if (!StartGameTestRuntime(options, error))
-    {
-        std::fprintf(stderr, "text layout fuzzer: %s\n", error.c_str());
-        std::abort();
-    }
+    StartJustInTimeGameTestRuntime("text layout fuzzer", ORVEX_UI_KIT_TEST_BUNDLE, "OrvexUiKitTests.dll", "UiKitFixtures");
     return 0;
 }
 
