@@ -5,14 +5,16 @@
 // 40 frames that collects characters (their sparkles and flights to the header) while the
 // game's clock moves so that new ones walk in. Each case runs the player twice, a short and
 // a long run, so that start-up and shut-down cancel out; the time is the process's CPU (all
-// its threads), not the wall clock, which the display link paces.
+// its threads), not the wall clock, which the display link paces. The player runs with
+// --fail-on-errors: a run in which its engine logs an error fails the benchmark (no figure,
+// non-zero exit).
 //
 //   orvex_game_frame_bench [benchmark options]
 //   orvex_game_frame_bench --busy-room-frames <folder>   writes every 20th frame of the busy
 //                                                        room's long run as PNG files
 
 #include "bench/ProcessCpu.h"
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "tools/analytics-collector/AnalyticsCollector.h"
 
@@ -132,7 +134,7 @@ double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, 
     if (!WriteSavedState(folder / "user"))
         return -1;
     std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", scene.bundle, "--user-folder", (folder / "user").string(),
-                                      "--frame-count", std::to_string(frames) };
+                                      "--frame-count", std::to_string(frames), "--fail-on-errors" };
     if (scene.busyRoom)
     {
         const fs::path timeline = folder / "busy-room-timeline.txt";
@@ -160,7 +162,7 @@ void MeasureFrames(benchmark::State& state, const Scene& scene, const char* what
         const double longRun = PlayerCpuSeconds(scene, kLongRun, folder);
         if (shortRun < 0 || longRun < 0)
         {
-            state.SkipWithError("the player failed");
+            state.SkipWithError("the player failed or its engine logged an error");
             break;
         }
         state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
@@ -175,7 +177,7 @@ BENCHMARK(BM_TitleFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitio
 BENCHMARK(BM_BusyRoomFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-double Median(const RatioReporter& reporter, const std::string& name)
+double Median(const GuardedReporter& reporter, const std::string& name)
 {
     auto run = reporter.times.find(name + "/iterations:1/repeats:" + std::to_string(kRepetitions) + "/manual_time_median");
     return run != reporter.times.end() ? run->second : -1;
@@ -221,8 +223,10 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.Failed())
+        return 1;
     const double title = Median(reporter, "BM_TitleFrame");
     const double room = Median(reporter, "BM_BusyRoomFrame");
     if (title > 0 && room > 0)
