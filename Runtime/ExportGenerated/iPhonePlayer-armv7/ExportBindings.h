@@ -19,9 +19,10 @@ void SetRuntimePlatformAnswer(int platform);
 // Names registered so far, in registration order.
 const std::vector<std::string>& GetRegisteredBindingNames();
 
-// The one step of every registration function. A binding that never blocks or waits may be
-// called without the runtime's switch into and back out of the collector-safe state, which
-// costs more than a short binding itself.
+// The one step of every registration function. A binding that only computes (no file, network
+// or other waits than the engine's own, which tell the collector themselves) may be called
+// without the runtime's switch into and back out of the collector-safe state around each call,
+// which costs more than a short binding itself (the ahead-of-time wrappers make none either).
 enum class BindingWaits
 {
     kMay,

@@ -132,7 +132,7 @@ MonoObject* Transform_GetChild(MonoObject* self, int index)
 }
 
 // The pose and space-conversion bindings only compute and notify; the ones that hand out, find or
-// re-parent wrappers may wait for the object-creation lock and keep the runtime's safe switch.
+// re-parent wrappers create managed objects and load or destroy engine ones, and keep the switch.
 void RegisterOrvexEngineTransformBindings()
 {
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_position", Transform_INTERNAL_get_position, BindingWaits::kNever);
