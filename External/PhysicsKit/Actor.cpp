@@ -267,6 +267,7 @@ void Actor::AttachShape(Shape& shape)
     {
         m_Compound.addChildShape(local, shape.m_Collision.get());
     }
+    ChooseBodyShape();
     ReaddToWorld();
 }
 
@@ -278,7 +279,38 @@ void Actor::DetachShape(Shape& shape)
         shape.m_Ghost.reset();
     }
     m_Compound.removeChildShape(shape.m_Collision.get());
+    ChooseBodyShape();
     ReaddToWorld();
+}
+
+// One solid shape placed at the body's own frame collides as itself: the compound wrapper
+// would only add its bounds update and the compound pair path to every step.
+void Actor::ChooseBodyShape()
+{
+    btCollisionShape* shape = &m_Compound;
+    if (m_Compound.getNumChildShapes() == 1)
+    {
+        const btTransform& local = m_Compound.getChildTransform(0);
+        const btMatrix3x3& basis = local.getBasis();
+        if (local.getOrigin() == btVector3(0, 0, 0) && basis == btMatrix3x3::getIdentity())
+            shape = m_Compound.getChildShape(0);
+    }
+    if (m_Body && m_Body->getCollisionShape() != shape)
+        m_Body->setCollisionShape(shape);
+}
+
+Shape* Actor::ShapeOfContactSide(int childIndex) const
+{
+    const btCollisionShape* body = m_Body->getCollisionShape();
+    if (body != &m_Compound)
+        return static_cast<Shape*>(body->getUserPointer());
+    if (childIndex >= 0 && childIndex < m_Compound.getNumChildShapes())
+        if (Shape* shape = static_cast<Shape*>(m_Compound.getChildShape(childIndex)->getUserPointer()))
+            return shape;
+    for (Shape* shape : m_Shapes)
+        if (!shape->isTrigger())
+            return shape;
+    return nullptr;
 }
 
 void Actor::ReaddToWorld()

@@ -594,6 +594,9 @@ private:
     Actor(Scene& scene, const ActorDesc& desc);
     void AttachShape(Shape& shape);
     void DetachShape(Shape& shape);
+    void ChooseBodyShape();
+    // The kit shape on this actor's side of a contact, from the compound child index Bullet gives.
+    Shape* ShapeOfContactSide(int childIndex) const;
     void ApplyMassProperties();
     void ReaddToWorld();
     void SyncGhosts();

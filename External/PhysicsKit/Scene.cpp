@@ -87,17 +87,6 @@ bool Moving(const Actor& actor)
     return actor.isDynamic() && !actor.readBodyFlag(kBodyKinematic);
 }
 
-Shape* ChildOf(const Actor& actor, const btCompoundShape& compound, int index)
-{
-    if (index >= 0 && index < compound.getNumChildShapes())
-        if (Shape* shape = ShapeOfCollisionShape(compound.getChildShape(index)))
-            return shape;
-    for (uint32_t i = 0; i < actor.getNbShapes(); i++)
-        if (!actor.getShapes()[i]->isTrigger())
-            return actor.getShapes()[i];
-    return nullptr;
-}
-
 struct RayCandidates : btBroadphaseRayCallback
 {
     RayCandidates(const btVector3& from, const btVector3& to)
@@ -337,10 +326,16 @@ bool Scene::ObjectsMayTouch(const btCollisionObject& a, const btCollisionObject&
     const Actor& second = *static_cast<const Actor*>(b.getUserPointer());
     if (&first == &second || (!Moving(first) && !Moving(second)))
         return false;
+    // Only solid shapes collide between actors (triggers are ghosts of their own); a body that
+    // collides as its one shape has no child filter behind this one, so this answer is final.
     for (uint32_t i = 0; i < first.getNbShapes(); i++)
         for (uint32_t j = 0; j < second.getNbShapes(); j++)
-            if (ShapesCollide(*first.getShapes()[i], *second.getShapes()[j]))
+        {
+            const Shape& a = *first.getShapes()[i];
+            const Shape& b = *second.getShapes()[j];
+            if (!a.isTrigger() && !b.isTrigger() && ShapesCollide(a, b))
                 return true;
+        }
     return false;
 }
 
@@ -600,8 +595,8 @@ void Scene::ReportContacts(float dt)
                 const btManifoldPoint& point = manifold->getContactPoint(p);
                 if (point.getDistance() > skin)
                     continue;
-                Shape* s0 = ChildOf(*a0, a0->m_Compound, point.m_index0);
-                Shape* s1 = ChildOf(*a1, a1->m_Compound, point.m_index1);
+                Shape* s0 = a0->ShapeOfContactSide(point.m_index0);
+                Shape* s1 = a1->ShapeOfContactSide(point.m_index1);
                 // Normals point from the pair's second actor to its first.
                 btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
                 if (shapes.patches.empty())
@@ -679,7 +674,7 @@ void Scene::ReportTriggers()
             const btManifoldPoint& point = manifold->getContactPoint(p);
             if (point.getDistance() > skin)
                 continue;
-            Shape* shape = ChildOf(*other, other->m_Compound, firstIsGhost ? point.m_index1 : point.m_index0);
+            Shape* shape = other->ShapeOfContactSide(firstIsGhost ? point.m_index1 : point.m_index0);
             if (shape && now.insert({ trigger, shape }).second)
                 touching.push_back({ trigger, shape });
         }
