@@ -53,7 +53,6 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         return;
     }
     m_Output = &visible;
-    m_Working.clear();
     m_InProgress = true;
     m_WillRenderObjects.clear();
     m_WillRenderHandles.clear();
@@ -80,13 +79,10 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         }
     }
 
-    m_Working.reserve(m_Candidates.size());
-    for (const Candidate& candidate : m_Candidates)
-    {
-        if (candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
-            continue;
-        m_Working.push_back(VisibleNode{ candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade });
-    }
+    // No script runs from here on, so the list is written in place: a refused nested cull
+    // cannot empty it half-way.
+    if (!m_Orphaned)
+        ListCandidates(scene, *m_Output);
     if (scene)
         scene->SetLocked(false);
 
@@ -96,10 +92,21 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         delete this;
         return;
     }
-    m_Output->swap(m_Working);
 
     m_InProgress = false;
     AdjustRenderingDepth(false);
+}
+
+void Culler::ListCandidates(const Scene* scene, VisibleNodes& visible) const
+{
+    visible.clear();
+    visible.reserve(m_Candidates.size());
+    for (const Candidate& candidate : m_Candidates)
+    {
+        if (candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
+            continue;
+        visible.emplace_back(candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade);
+    }
 }
 
 bool Culler::AddVisibleNode(void* userData, const SceneNode& node, const AABB& bounds)
