@@ -521,8 +521,9 @@ void Scene::CollectReports(float dt)
 
 void Scene::ForgetActorPairs(const Actor& actor)
 {
-    for (auto it = m_TouchingActors.begin(); it != m_TouchingActors.end();)
-        it = (it->first == &actor || it->second == &actor) ? m_TouchingActors.erase(it) : std::next(it);
+    m_TouchingActors.erase(std::remove_if(m_TouchingActors.begin(), m_TouchingActors.end(),
+                                          [&](const std::pair<Actor*, Actor*>& pair) { return pair.first == &actor || pair.second == &actor; }),
+                           m_TouchingActors.end());
 }
 
 void Scene::ForgetShapePairs(const Shape& shape)
@@ -533,20 +534,27 @@ void Scene::ForgetShapePairs(const Shape& shape)
 
 void Scene::ReportContacts(float dt)
 {
+    typedef std::pair<Actor*, Actor*> ActorPair;
     float skin = std::max(m_Sdk->getParameter(kParamSkinWidth), 0.0f);
-    // Each touching pair with its manifolds (a list through `nextManifold`, in manifold order);
-    // a pair's contact data is built only when it is reported.
+    // Every touching manifold with its actor pair; sorted by pair (manifold order kept within a
+    // pair), each pair's manifolds lie side by side. A pair's contact data is built only when it
+    // is reported.
+    struct TouchingManifold
+    {
+        ActorPair key;
+        int manifold;
+        bool awake;
+    };
     struct Touch
     {
-        std::pair<Actor*, Actor*> key;
-        int firstManifold = -1, lastManifold = -1;
+        ActorPair key;
+        size_t first = 0, last = 0;   // its manifolds in `manifolds`
         bool awake = false;
     };
-    const int manifolds = m_Dispatcher->getNumManifolds();
-    std::vector<Touch> touches;
-    std::vector<int> nextManifold(size_t(std::max(manifolds, 0)), -1);
-    std::map<std::pair<Actor*, Actor*>, size_t> index;
-    for (int m = 0; m < manifolds; m++)
+    const int count = m_Dispatcher->getNumManifolds();
+    std::vector<TouchingManifold> manifolds;
+    manifolds.reserve(size_t(std::max(count, 0)));
+    for (int m = 0; m < count; m++)
     {
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = manifold->getBody0();
@@ -560,31 +568,37 @@ void Scene::ReportContacts(float dt)
             continue;
         Actor* a0 = static_cast<Actor*>(o0->getUserPointer());
         Actor* a1 = static_cast<Actor*>(o1->getUserPointer());
-        std::pair<Actor*, Actor*> key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
-        auto found = index.find(key);
-        if (found == index.end())
-        {
-            found = index.emplace(key, touches.size()).first;
-            touches.push_back(Touch());
-            touches.back().key = key;
-        }
-        Touch& touch = touches[found->second];
-        if (touch.lastManifold < 0)
-            touch.firstManifold = m;
-        else
-            nextManifold[size_t(touch.lastManifold)] = m;
-        touch.lastManifold = m;
-        touch.awake = touch.awake || o0->isActive() || o1->isActive();
+        ActorPair key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
+        manifolds.push_back({ key, m, o0->isActive() || o1->isActive() });
     }
+    std::stable_sort(manifolds.begin(), manifolds.end(),
+                     [](const TouchingManifold& a, const TouchingManifold& b) { return a.key < b.key; });
+    std::vector<ActorPair> now;
+    std::vector<Touch> touches;
+    for (size_t i = 0; i < manifolds.size(); i++)
+    {
+        if (touches.empty() || touches.back().key != manifolds[i].key)
+        {
+            touches.push_back(Touch());
+            touches.back().key = manifolds[i].key;
+            touches.back().first = i;
+            now.push_back(manifolds[i].key);
+        }
+        touches.back().last = i + 1;
+        touches.back().awake = touches.back().awake || manifolds[i].awake;
+    }
+    // Pairs are reported in the order of their first manifold.
+    std::sort(touches.begin(), touches.end(),
+              [&](const Touch& a, const Touch& b) { return manifolds[a.first].manifold < manifolds[b.first].manifold; });
 
     // The contact data of one reported pair: its manifolds' points within the skin, in order.
     auto contactPair = [&](const Touch& touch) {
         ContactPair pair;
         pair.actors[0] = touch.key.first;
         pair.actors[1] = touch.key.second;
-        for (int m = touch.firstManifold; m >= 0; m = nextManifold[size_t(m)])
+        for (size_t i = touch.first; i < touch.last; i++)
         {
-            btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+            btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(manifolds[i].manifold);
             Actor* a0 = static_cast<Actor*>(manifold->getBody0()->getUserPointer());
             Actor* a1 = static_cast<Actor*>(manifold->getBody1()->getUserPointer());
             bool swap = a0->m_Serial > a1->m_Serial;
@@ -621,14 +635,16 @@ void Scene::ReportContacts(float dt)
         return pair;
     };
 
-    std::set<std::pair<Actor*, Actor*>> now;
+    // Both lists are sorted by pair.
+    std::vector<ActorPair> before;
+    before.swap(m_TouchingActors);
+    m_TouchingActors = now;
     for (const Touch& touch : touches)
     {
-        const std::pair<Actor*, Actor*>& key = touch.key;
-        now.insert(key);
+        const ActorPair& key = touch.key;
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup());
         uint32_t events = 0;
-        if (!m_TouchingActors.count(key))
+        if (!std::binary_search(before.begin(), before.end(), key))
             events |= flags & kNotifyStartTouch;
         if (touch.awake)
             events |= flags & kNotifyTouch;
@@ -638,9 +654,9 @@ void Scene::ReportContacts(float dt)
             m_ContactReport->onContactNotify(pair, events);
         }
     }
-    for (const auto& key : m_TouchingActors)
+    for (const ActorPair& key : before)
     {
-        if (now.count(key))
+        if (std::binary_search(now.begin(), now.end(), key))
             continue;
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup()) & kNotifyEndTouch;
         if (flags && m_ContactReport)
@@ -651,7 +667,6 @@ void Scene::ReportContacts(float dt)
             m_ContactReport->onContactNotify(pair, flags);
         }
     }
-    m_TouchingActors.swap(now);
 }
 
 void Scene::ReportTriggers()
