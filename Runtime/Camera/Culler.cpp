@@ -60,6 +60,7 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
 
     Scene* scene = GetScenePtr();
     m_Scene = scene;
+    m_LockedRemovalsAtStart = scene ? scene->GetLockedRemovalCount() : 0;
     m_LODGroups = &GetLODGroupManager();
     if (scene && parameters.cullingMask != 0)
         scene->CullScene(parameters, &Culler::AddVisibleNode, this, intermediate);
@@ -101,9 +102,12 @@ void Culler::ListCandidates(const Scene* scene, VisibleNodes& visible) const
 {
     visible.clear();
     visible.reserve(m_Candidates.size());
+    // Entries are marked removed only while the scene is locked; without a mark since the cull
+    // began, every candidate is still there.
+    const bool anyRemoved = scene && scene->GetLockedRemovalCount() != m_LockedRemovalsAtStart;
     for (const Candidate& candidate : m_Candidates)
     {
-        if (candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
+        if (anyRemoved && candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
             continue;
         visible.emplace_back(candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade);
     }

@@ -46,6 +46,7 @@ private:
     std::vector<Candidate> m_Candidates;
     // The scene and the LOD groups of the cull in progress, looked up once per cull.
     Scene* m_Scene = nullptr;
+    uint32_t m_LockedRemovalsAtStart = 0;
     LODGroupManager* m_LODGroups = nullptr;
     // The scene entry of each will-render renderer.
     std::vector<int> m_WillRenderHandles;

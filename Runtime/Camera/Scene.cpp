@@ -134,6 +134,7 @@ BaseRenderer* Scene::RemoveRenderer(int handle)
     {
         m_PendingRemoval.push_back(handle);
         m_RendererNodes[handle].disable = true;
+        m_LockedRemovals++;
         return removed;
     }
     int last = static_cast<int>(m_RendererNodes.size()) - 1;
