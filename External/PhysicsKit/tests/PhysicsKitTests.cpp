@@ -310,6 +310,70 @@ TEST_F(KitTest, ABodyCollidesThroughEachOfItsSolidShapes)
     }
 }
 
+// A static actor's shape is where its actor and local pose put it, however it got there: at
+// the actor's frame, off it, turned, moved through the shape or the actor, or joined by a second
+// shape. A box lands on its top, a ray meets it there, and the shape reports that pose.
+TEST_F(KitTest, AStaticShapeCollidesWhereItsActorAndLocalPosePutIt)
+{
+    const Quat upright = { 0, 0, 0.7071068f, 0.7071068f };   // 90 degrees about z
+    struct Case
+    {
+        const char* name;
+        Pose actor;
+        Pose local;
+        Vec3 half;
+        Pose movedShape;        // applied through the shape when its position is not zero
+        Pose movedActor;        // applied through the actor when its position is not zero
+        bool secondShape;
+    };
+    const Pose none = { { 0, 0, 0, 1 }, { 0, 0, 0 } };
+    const std::vector<Case> cases = {
+        { "at its actor's frame", { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, none, { 5, 0.5f, 5 }, none, none, false },
+        { "off its actor's frame", none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, { 5, 0.5f, 5 }, none, none, false },
+        { "turned", none, { upright, { 0, -0.5f, 0 } }, { 0.5f, 5, 5 }, none, none, false },
+        { "moved through the shape", none, none, { 5, 0.5f, 5 }, { { 0, 0, 0, 1 }, { 0, -0.5f, 0.001f } }, none, false },
+        { "moved through the actor", none, none, { 5, 0.5f, 5 }, none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0.001f } }, false },
+        { "joined by a second shape", none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, { 5, 0.5f, 5 }, none, none, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeDesc shape(kShapeBox);
+        shape.dimensions = c.half;
+        shape.localPose = c.local;
+        ActorDesc desc;
+        desc.shapes.push_back(&shape);
+        desc.globalPose = c.actor;
+        Actor* ground = scene->createActor(desc);
+        ASSERT_NE(nullptr, ground);
+        Shape* top = ground->getShapes()[0];
+        if (c.movedShape.p.y != 0)
+            top->setGlobalPose(c.movedShape);
+        if (c.movedActor.p.y != 0)
+            ground->setGlobalPose(c.movedActor);
+        if (c.secondShape)
+        {
+            ShapeDesc below(kShapeBox);
+            below.dimensions = { 1, 1, 1 };
+            below.localPose.p = { 0, -20, 0 };
+            ASSERT_NE(nullptr, ground->createShape(below));
+        }
+        btTransform expected = ToBt(ground->getGlobalPose()) * ToBt(top->getLocalPose());
+        EXPECT_LT((ToBt(top->getGlobalPose().p) - expected.getOrigin()).length(), 1e-5f);
+        EXPECT_NEAR(-0.5f, top->getGlobalPose().p.y, 1e-5f);
+
+        RaycastHit hit;
+        EXPECT_EQ(top, scene->raycastClosestShape({ { 0.2f, 5, 0.3f }, { 0, -1, 0 } }, kAllShapes, hit));
+        EXPECT_NEAR(5.0f, hit.distance, 1e-4f);
+
+        Actor* probe = Box({ 0, 0.7f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+        Step(60);
+        EXPECT_NEAR(0.5f, probe->getGlobalPosition().y, 0.05f);
+        scene->releaseActor(*probe);
+        scene->releaseActor(*ground);
+    }
+}
+
 // A trigger on a layer that meets the ground does not make the actor's solid shape, on a
 // layer that does not, collide with it.
 TEST_F(KitTest, ATriggerDoesNotLetItsActorsSolidShapeCollideAcrossItsLayer)
