@@ -32,8 +32,9 @@ bool IsLayerDistanceCulledAfterFrustum(int layer, const AABB& bounds, const Scen
     return IsLayerDistanceCulled(layer, bounds, parameters);
 }
 
-// For bounds that already passed the frustum planes.
-bool IsNodeAccepted(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
+// For bounds that already passed the frustum planes. Inline: the cull's walk asks it of every
+// entry in view.
+[[gnu::always_inline]] inline bool IsNodeAccepted(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
 {
     if ((parameters.cullingMask & (1u << node.layer)) == 0 || node.renderer == nullptr || node.disable)
         return false;
