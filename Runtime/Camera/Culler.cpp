@@ -18,6 +18,17 @@ std::set<Culler*>& Cullers()
     return cullers;
 }
 
+const size_t kListPrefetchDistance = 8;
+
+// A hint only, of the lines a listing reads: the renderer's flags and its transform data.
+void PrefetchRenderer(const BaseRenderer* renderer)
+{
+    const char* bytes = reinterpret_cast<const char*>(renderer);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+}
+
 const char kFlushWhileRendering[] =
     "Flushing Culler but we havent completed rendering. Are you setting material.shader inside of a Render call?";
 }
@@ -105,8 +116,13 @@ void Culler::ListCandidates(const Scene* scene, VisibleNodes& visible) const
     // Entries are marked removed only while the scene is locked; without a mark since the cull
     // began, every candidate is still there.
     const bool anyRemoved = scene && scene->GetLockedRemovalCount() != m_LockedRemovalsAtStart;
-    for (const Candidate& candidate : m_Candidates)
+    const size_t count = m_Candidates.size();
+    for (size_t i = 0; i < count; i++)
     {
+        // The renderers lie apart in memory: their transform data is fetched a few ahead.
+        if (i + kListPrefetchDistance < count)
+            PrefetchRenderer(m_Candidates[i + kListPrefetchDistance].renderer);
+        const Candidate& candidate = m_Candidates[i];
         if (anyRemoved && candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
             continue;
         visible.emplace_back(candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade);
