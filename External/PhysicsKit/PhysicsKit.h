@@ -594,6 +594,7 @@ private:
     Actor(Scene& scene, const ActorDesc& desc);
     void AttachShape(Shape& shape);
     void DetachShape(Shape& shape);
+    bool PlaceStaticShape(Shape& shape);
     void ApplyMassProperties();
     void ReaddToWorld();
     void SyncGhosts();
