@@ -133,6 +133,8 @@ void Shape::setFlag(uint32_t flag, bool value)
 void Shape::setLocalPose(const Pose& pose)
 {
     m_LocalPose = pose;
+    if (m_Actor->PlaceStaticShape(*this))
+        return;
     m_Actor->DetachShape(*this);
     m_Actor->AttachShape(*this);
 }
@@ -340,6 +342,35 @@ Shape* Actor::ShapeOfContactSide(int childIndex) const
         if (!shape->isTrigger())
             return shape;
     return nullptr;
+}
+
+// A static actor's moved shape keeps its child slot, its object and its place in the world:
+// only its transform and bounds change, which the next collision pass reads. Leaving and
+// rejoining the world each move rebuilt every pair of a collider that scripts move each frame.
+bool Actor::PlaceStaticShape(Shape& shape)
+{
+    if (m_Dynamic || !m_Body->isInWorld())
+        return false;
+    btDiscreteDynamicsWorld& world = *m_Scene->m_World;
+    btTransform local = m_ComLocal.inverse() * ToBt(shape.m_LocalPose);
+    if (shape.m_Ghost)
+    {
+        shape.m_Ghost->setWorldTransform(m_StaticPose * local);
+        world.updateSingleAabb(shape.m_Ghost.get());
+        return true;
+    }
+    for (int i = 0; i < m_Compound.getNumChildShapes(); i++)
+    {
+        if (m_Compound.getChildShape(i) != shape.m_Collision.get())
+            continue;
+        m_Compound.updateChildTransform(i, local, true);
+        if (CollidesAsItsShape())
+            PlaceStaticBody();
+        else
+            world.updateSingleAabb(m_Body.get());
+        return true;
+    }
+    return false;
 }
 
 void Actor::ReaddToWorld()

@@ -602,6 +602,7 @@ private:
     void PlaceStaticBody();
     // The kit shape on this actor's side of a contact, from the compound child index Bullet gives.
     Shape* ShapeOfContactSide(int childIndex) const;
+    bool PlaceStaticShape(Shape& shape);
     void ApplyMassProperties();
     void ReaddToWorld();
     void SyncGhosts();

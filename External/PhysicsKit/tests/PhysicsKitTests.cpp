@@ -219,6 +219,43 @@ TEST_F(KitTest, TriggersEnterStayAndLeave)
     EXPECT_EQ((std::vector<int>{ kTriggerLeave }), events.triggers);
 }
 
+// Scripts move static colliders every frame: rays, resting bodies and triggers meet a moved
+// shape where it now is, and nothing is left where it was.
+TEST_F(KitTest, MovedStaticShapesAreMetWhereTheyNowAre)
+{
+    scene->setGravity({ 0, 0, 0 });
+    Shape* wall = Box({ 0, 0, 5 }, { 1, 1, 1 }, false)->getShapes()[0];
+    Shape* trigger = Box({ 0, 0, -20 }, { 1, 1, 1 }, false, 0, kShapeDefaultFlags | kShapeTriggerEnable)->getShapes()[0];
+    Actor* body = Box({ 10, 0, 0 }, { 0.25f, 0.25f, 0.25f }, true);
+    auto place = [](Shape* shape, Vec3 p) {
+        Pose pose;
+        pose.p = p;
+        shape->setGlobalPose(pose);
+    };
+    for (float z = 6; z <= 15; z += 1)
+        place(wall, { 0, 0, z });
+    Ray ray{ { 0, 0, 0 }, { 0, 0, 1 } };
+    RaycastHit hit;
+    ASSERT_EQ(wall, scene->raycastClosestShape(ray, kAllShapes, hit));
+    EXPECT_FLOAT_EQ(14.0f, hit.distance);
+    EXPECT_FALSE(scene->raycastAnyShape({ { 0, 5, 5 }, { 0, -1, 0 } }, kAllShapes, 0xFFFFFFFF, 10.0f)) << "nothing where it was";
+
+    Step(1);
+    for (float x = -10; x <= 10; x += 2)
+        place(trigger, { x, 0, 0 });
+    Step(2);
+    EXPECT_EQ((std::vector<int>{ kTriggerEnter, kTriggerStay }), events.triggers);
+    events.triggers.clear();
+    place(trigger, { 0, 0, -20 });
+    Step(1);
+    EXPECT_EQ((std::vector<int>{ kTriggerLeave }), events.triggers);
+
+    scene->setGravity({ 0, -9.81f, 0 });
+    place(wall, { 10, -3, 0 });
+    Step(150);
+    EXPECT_NEAR(-1.75f, body->getGlobalPosition().y, 0.05f) << "rests on the wall at its new place";
+}
+
 TEST_F(KitTest, LayerSwitchesStopCollisions)
 {
     Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false, 3);

@@ -128,7 +128,7 @@ public class CoroutineUtil : ScriptableObject
 
 	public static IEnumerator DelayedAction(float seconds, Action action)
 	{
-		yield return new WaitForSeconds(seconds);
+		yield return Waits.Seconds(seconds);
 		action();
 	}
 
@@ -140,7 +140,7 @@ public class CoroutineUtil : ScriptableObject
 		{
 			float f = (duration - (end - Time.time)) / duration;
 			t.localScale = Vector3.Lerp(from, to, f);
-			yield return new WaitForSeconds(Tick);
+			yield return Waits.Seconds(Tick);
 		}
 		t.localScale = to;
 		if (callback != null)

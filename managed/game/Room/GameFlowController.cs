@@ -265,7 +265,7 @@ public partial class GameFlowController : MonoBehaviour
 		while (true)
 		{
 			Tick();
-			yield return new WaitForSeconds(TickInterval);
+			yield return Waits.Seconds(TickInterval);
 		}
 	}
 

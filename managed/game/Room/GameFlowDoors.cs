@@ -229,7 +229,7 @@ public partial class GameFlowController
 		while (Time.time < end)
 		{
 			food.localPosition = Vector3.Lerp(top, foodRestPosition, (foodDropTime - (end - Time.time)) / foodDropTime);
-			yield return new WaitForSeconds(foodDropFrameDelay);
+			yield return Waits.Seconds(foodDropFrameDelay);
 		}
 		food.localPosition = foodRestPosition;
 
@@ -242,7 +242,7 @@ public partial class GameFlowController
 			float t = (up - (end - Time.time)) / up;
 			food.localPosition = Vector3.Lerp(foodRestPosition, peak, t);
 			TransformUtil.SetEulerZ(food, foodTiltAngle * Tilt(t));
-			yield return new WaitForSeconds(foodDropFrameDelay);
+			yield return Waits.Seconds(foodDropFrameDelay);
 		}
 		food.localPosition = peak;
 		end = Time.time + down;
@@ -251,7 +251,7 @@ public partial class GameFlowController
 			float t = (down - (end - Time.time)) / down;
 			food.localPosition = Vector3.Lerp(peak, foodRestPosition, t);
 			TransformUtil.SetEulerZ(food, -foodTiltAngle * Tilt(t));
-			yield return new WaitForSeconds(foodDropFrameDelay);
+			yield return Waits.Seconds(foodDropFrameDelay);
 		}
 
 		food.localPosition = foodRestPosition;
@@ -259,7 +259,7 @@ public partial class GameFlowController
 		foodMovie.rootClip.StopAt(0);
 		foodMovie.loop = false;
 		SoundPlayer.Play(SettleSound);
-		yield return new WaitForSeconds(1.0f);
+		yield return Waits.Seconds(1.0f);
 
 		SoundPlayer.Play(OpenedSound);
 		CloseDoors(100.0f);

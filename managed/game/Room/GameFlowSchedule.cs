@@ -167,7 +167,7 @@ public partial class GameFlowController
 				yield return null;
 				yield break;
 			}
-			yield return new WaitForSeconds(LoopWait);
+			yield return Waits.Seconds(LoopWait);
 			// A food that ended during the wait (the game suspended) brings no more arrivals:
 			// the next pass hands over.
 			if (!IsFoodRunning() || IsArrivalBlocked())
@@ -416,7 +416,7 @@ public partial class GameFlowController
 				yield return null;
 				yield break;
 			}
-			yield return new WaitForSeconds(LoopWait);
+			yield return Waits.Seconds(LoopWait);
 			for (int n = 0; !IsVisitorLimitReached() && n < MaxVisitors && GameDataManager.GetProgressComplete() && AreDoorsClosed(); ++n)
 			{
 				long t = NextVisitorTime();

@@ -136,7 +136,7 @@ public partial class GameFlowController
 
 	IEnumerator RewardDisplay(int money, int score, int id)
 	{
-		yield return new WaitForSeconds(rewardDelay);
+		yield return Waits.Seconds(rewardDelay);
 		if (RoomTables.IsNewKelmar(id))
 			HeaderBarDisplay.SetBadge(true);
 		ShowNoticeIfRoomComplete();
@@ -144,7 +144,7 @@ public partial class GameFlowController
 		StartCoroutine(PulseWidget(scorePulseA, scoreScaleA, scorePulseX, scorePulseY));
 		StartCoroutine(PulseWidget(scorePulseB, scoreScaleB, flashPulseX, flashPulseY));
 		StartCoroutine(PulseWidget(flashPulse, flashScale, flashPulseX, flashPulseY));
-		yield return new WaitForSeconds(moneyLabelDelay);
+		yield return Waits.Seconds(moneyLabelDelay);
 		HeaderBar.SetMoneyLabel(money);
 		StartCoroutine(PulseWidget(moneyPulse, moneyScale, moneyPulseX, moneyPulseY));
 		yield return null;
@@ -177,7 +177,7 @@ public partial class GameFlowController
 				if (flash)
 					flashSprite.SetAlpha(FlashAlpha - u * FlashAlpha);
 			}
-			yield return new WaitForSeconds(pulseFrameDelay);
+			yield return Waits.Seconds(pulseFrameDelay);
 		}
 		if (flash)
 			flashSprite.SetAlpha(0);

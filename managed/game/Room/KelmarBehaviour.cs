@@ -194,17 +194,28 @@ public class KelmarBehaviour : MonoBehaviour
 		movie.SetUpStage();
 	}
 
+	// The character's three movie names, made once for its id rather than at every action change.
+	int namesOf = -1;
+	string standName, walkName, runName;
+
 	string MovieNameOf(KelmarAction a)
 	{
+		if (namesOf != characterId)
+		{
+			standName = AssetNames.NumberedName1(characterId);
+			walkName = AssetNames.NumberedName2(characterId);
+			runName = AssetNames.NumberedName3(characterId);
+			namesOf = characterId;
+		}
 		switch (a)
 		{
-			case KelmarAction.Run: return AssetNames.NumberedName3(characterId);
+			case KelmarAction.Run: return runName;
 			case KelmarAction.Wander:
 			case KelmarAction.SeekTable:
 			case KelmarAction.SeekItem:
 			case KelmarAction.SeekItemAlt:
-			case KelmarAction.Arrive: return AssetNames.NumberedName2(characterId);
-			default: return AssetNames.NumberedName1(characterId);
+			case KelmarAction.Arrive: return walkName;
+			default: return standName;
 		}
 	}
 
@@ -222,15 +233,15 @@ public class KelmarBehaviour : MonoBehaviour
 		{
 			switch (action)
 			{
-				case KelmarAction.Idle: yield return new WaitForSeconds(3); break;
-				case KelmarAction.Flinch: yield return new WaitForSeconds(0.5f); break;
-				case KelmarAction.Wander: ChooseNewTarget(); yield return new WaitForSeconds(3); break;
-				case KelmarAction.Run: ChooseNewTarget(); yield return new WaitForSeconds(5); break;
+				case KelmarAction.Idle: yield return Waits.Seconds(3); break;
+				case KelmarAction.Flinch: yield return Waits.Seconds(0.5f); break;
+				case KelmarAction.Wander: ChooseNewTarget(); yield return Waits.Seconds(3); break;
+				case KelmarAction.Run: ChooseNewTarget(); yield return Waits.Seconds(5); break;
 				case KelmarAction.SeekTable:
 				case KelmarAction.SeekItem:
 				case KelmarAction.SeekItemAlt:
-				case KelmarAction.Arrive: ChooseNewTarget(); yield return new WaitForSeconds(7); break;
-				default: yield return new WaitForSeconds(3); break;
+				case KelmarAction.Arrive: ChooseNewTarget(); yield return Waits.Seconds(7); break;
+				default: yield return Waits.Seconds(3); break;
 			}
 			if (action != KelmarAction.Run)
 				ChooseRandomAction();
@@ -505,7 +516,7 @@ public class KelmarBehaviour : MonoBehaviour
 				nextSparkle = sparkles * (1.0f / 6) + Random.Range(-1.0f / 12, 1.0f / 12);
 				StartCoroutine(Sparkle());
 			}
-			yield return new WaitForSeconds(collectStep);
+			yield return Waits.Seconds(collectStep);
 		}
 		DestroyRoot();
 		yield return null;
@@ -546,7 +557,7 @@ public class KelmarBehaviour : MonoBehaviour
 			s.transform.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
 			Vector3 p = s.transform.position;
 			s.transform.position = new Vector3(baseX, baseY + SparkleTime * t, p.z);
-			yield return new WaitForSeconds(collectStep);
+			yield return Waits.Seconds(collectStep);
 		}
 		if (s != null)
 			Destroy(s.gameObject);
@@ -560,7 +571,7 @@ public class KelmarBehaviour : MonoBehaviour
 		while (Time.time < end)
 		{
 			TransformUtil.SetLocalX(root, Mathf.Sin(Time.time * 77.5f) / 37.5f + baseX);
-			yield return new WaitForSeconds(ShakeStep);
+			yield return Waits.Seconds(ShakeStep);
 		}
 		TransformUtil.SetLocalX(root, baseX);
 		yield return null;
@@ -582,7 +593,7 @@ public class KelmarBehaviour : MonoBehaviour
 			ChooseNewTarget();
 		SetAction(KelmarAction.Run);
 		SetRandomEffect(excitedEffects);
-		yield return new WaitForSeconds(ExcitedTime);
+		yield return Waits.Seconds(ExcitedTime);
 		ChooseRandomAction();
 		if (collected)
 			yield return null;

@@ -110,7 +110,7 @@ public class ObasanBehaviour : MonoBehaviour
 		while (Time.time < end)
 		{
 			TransformUtil.SetLocalX(transform, Mathf.Sin(Time.time * shakeFrequency) / shakeDivisor);
-			yield return new WaitForSeconds(shakeStep);
+			yield return Waits.Seconds(shakeStep);
 		}
 		TransformUtil.SetLocalX(transform, homeX);
 		yield return null;
@@ -142,7 +142,7 @@ public class ObasanBehaviour : MonoBehaviour
 			if (toRight)
 				angle = 360 - angle;
 			TransformUtil.SetEulerZ(pivot, (float)angle);
-			yield return new WaitForSeconds(flyStep);
+			yield return Waits.Seconds(flyStep);
 		}
 		Destroy(pivot.gameObject);
 		yield return null;

@@ -155,7 +155,10 @@ public static class RoomContent
 			dragger.dragMode = UIObjectDragger.DragMode.None;
 			grip.AddComponent<SlidingDoor>();
 		}
-		GameContent.SpriteOn(GameContent.Node(GameNames.DoorFrame, doors.transform), frameAtlas, FrameSprite, true, 0, 0, 2 * DoorWidth, ScreenHeight);
+		UISlicedSprite frame = (UISlicedSprite)GameContent.SpriteOn(GameContent.Node(GameNames.DoorFrame, doors.transform), frameAtlas,
+			FrameSprite, true, 0, 0, 2 * DoorWidth, ScreenHeight);
+		// Every room's frame is clear inside its border: a drawn centre would only blend a clear screen-sized quad.
+		frame.SetDrawCentre(false);
 		GameObject items = GameContent.Node(GameNames.RoomItemRoot, doors.transform);
 		for (int k = 0; k < GameNames.RoomItems.Length; ++k)
 		{
