@@ -130,6 +130,12 @@ namespace tessmar.display
             return true;
         }
 
+        // The engine's inequality of two materials, answered without it for the same wrapper.
+        public static bool Differs(Material a, Material b)
+        {
+            return (object)a != (object)b && a != b;
+        }
+
         // A quad drawn with the override shader uses the cache's stand-in for its material.
         public static Material WithOverride(Material material, int shaderOverride)
         {
@@ -238,7 +244,7 @@ namespace tessmar.display
         // A new material opens a sub-mesh; the one it ends gets its index array here.
         protected void CountQuad(Material material, float depthStep)
         {
-            if (material != currentMaterial)
+            if (SwfQuadLayout.Differs(material, currentMaterial))
             {
                 subMeshIndex += 1;
                 if (currentMaterial != null)
