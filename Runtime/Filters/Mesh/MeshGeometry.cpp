@@ -210,6 +210,8 @@ void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
 {
     std::vector<ColorRGBA32> bytes;
     if (data)
+        bytes.reserve(count);
+    if (data)
         for (uint32_t i = 0; i < count; ++i)
             bytes.emplace_back(ColorByte(data[i].r), ColorByte(data[i].g), ColorByte(data[i].b), ColorByte(data[i].a));
     SetChannel(kShaderChannelColor, "colors", data ? bytes.data() : nullptr, count);

@@ -261,13 +261,39 @@ namespace tessmar.display
                 matrixAssigned = false;
                 xValue = localMatrix.tx;
                 yValue = localMatrix.ty;
-                SwfAffineMatrix.Components read = localMatrix.ReadBack();
+                SwfAffineMatrix.Components read = ReadBackLocalMatrix();
                 rotationValue = read.rotation;
                 scaleXValue = read.scaleX;
                 scaleYValue = read.scaleY;
                 if (nineSliceEnabled)
                     OnNineSliceScale();
             }
+        }
+
+        // A timeline assigns a matrix every frame and its visibility setter turns it back
+        // into components: the last reading is kept with the linear part it came from
+        // (compared bit for bit, the reading being a function of those four values alone).
+        float readA = float.NaN, readB, readC, readD;
+        SwfAffineMatrix.Components lastReading;
+
+        SwfAffineMatrix.Components ReadBackLocalMatrix()
+        {
+            SwfAffineMatrix m = localMatrix;
+            if (!SameBits(m.a, readA) || !SameBits(m.b, readB) || !SameBits(m.c, readC) || !SameBits(m.d, readD))
+            {
+                lastReading = m.ReadBack();
+                readA = m.a;
+                readB = m.b;
+                readC = m.c;
+                readD = m.d;
+            }
+            return lastReading;
+        }
+
+        // Equal values of the same sign; a NaN never matches, so it is read again.
+        static bool SameBits(float p, float q)
+        {
+            return p == q && (p != 0 || 1 / p == 1 / q);
         }
 
         public void UpdateMatrices()

@@ -54,19 +54,20 @@ namespace tessmar.display
         {
             float right = (float)((double)x + w);
             float bottom = (float)((double)y + h);
+            // Each corner as TransformPoint3 gives it, written in place.
             if (mirrored)
             {
-                vertices[at] = m.TransformPoint3(x, y, z);
-                vertices[at + 1] = m.TransformPoint3(x, bottom, z);
-                vertices[at + 2] = m.TransformPoint3(right, bottom, z);
-                vertices[at + 3] = m.TransformPoint3(right, y, z);
+                m.TransformPointInto(vertices, at, x, y, z);
+                m.TransformPointInto(vertices, at + 1, x, bottom, z);
+                m.TransformPointInto(vertices, at + 2, right, bottom, z);
+                m.TransformPointInto(vertices, at + 3, right, y, z);
             }
             else
             {
-                vertices[at] = m.TransformPoint3(right, y, z);
-                vertices[at + 1] = m.TransformPoint3(right, bottom, z);
-                vertices[at + 2] = m.TransformPoint3(x, bottom, z);
-                vertices[at + 3] = m.TransformPoint3(x, y, z);
+                m.TransformPointInto(vertices, at, right, y, z);
+                m.TransformPointInto(vertices, at + 1, right, bottom, z);
+                m.TransformPointInto(vertices, at + 2, x, bottom, z);
+                m.TransformPointInto(vertices, at + 3, x, y, z);
             }
         }
 
