@@ -53,6 +53,12 @@ namespace tessmar.swf
         readonly long[] openEnds = new long[MaxDepth + 1];
         int depth;
         readonly StringBuilder text = new StringBuilder();
+        // Short plain-ASCII strings (names, keys) repeat all through a movie: each is made
+        // once and found again by its bytes, in a table of fixed size (a clash replaces).
+        const int SharedMaxLength = 64;
+        const int SharedSlots = 1024;
+        readonly string[] shared = new string[SharedSlots];
+        readonly char[] asciiBuffer = new char[SharedMaxLength];
 
         public int version;
 
@@ -248,6 +254,9 @@ namespace tessmar.swf
         // block; text that runs past it or is no UTF-8 raises a format error.
         string ReadCharacters(int count)
         {
+            string ascii = ReadSharedAscii(count);
+            if (ascii != null)
+                return ascii;
             text.Length = 0;
             while (text.Length < count)
             {
@@ -264,6 +273,44 @@ namespace tessmar.swf
                 text.Append((char)(0xDC00 + (code & 0x3FF)));
             }
             return text.ToString();
+        }
+
+        // Null (and nothing read) unless the count bytes are inside the open block, few enough
+        // and all ASCII: each is then one character, as the decoding below would give it.
+        string ReadSharedAscii(int count)
+        {
+            if (count > SharedMaxLength || position + count > Limit)
+                return null;
+            long start = origin + position;
+            uint hash = 2166136261;
+            for (int i = 0; i < count; ++i)
+            {
+                int c = data[start + i];
+                if (c >= 0x80)
+                    return null;
+                hash = (hash ^ (uint)c) * 16777619;
+            }
+            int slot = (int)(hash & (SharedSlots - 1));
+            string found = shared[slot];
+            if (found == null || !SameAscii(found, start, count))
+            {
+                for (int i = 0; i < count; ++i)
+                    asciiBuffer[i] = (char)data[start + i];
+                found = new string(asciiBuffer, 0, count);
+                shared[slot] = found;
+            }
+            position += count;
+            return found;
+        }
+
+        bool SameAscii(string candidate, long start, int count)
+        {
+            if (candidate.Length != count)
+                return false;
+            for (int i = 0; i < count; ++i)
+                if (candidate[i] != data[start + i])
+                    return false;
+            return true;
         }
 
         int ReadUtf8Code()
