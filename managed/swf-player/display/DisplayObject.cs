@@ -272,14 +272,18 @@ namespace tessmar.display
 
         // A timeline assigns a matrix every frame and its visibility setter turns it back
         // into components: the last reading is kept with the linear part it came from
-        // (compared bit for bit, the reading being a function of those four values alone).
+        // (equal values of the same sign; a NaN never matches, so it is read again: the reading
+        // is a function of those four values alone).
         float readA = float.NaN, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
 
         SwfAffineMatrix.Components ReadBackLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
-            if (!SameBits(m.a, readA) || !SameBits(m.b, readB) || !SameBits(m.c, readC) || !SameBits(m.d, readD))
+            bool same = m.a == readA && m.b == readB && m.c == readC && m.d == readD
+                && (m.a != 0 || 1 / m.a == 1 / readA) && (m.b != 0 || 1 / m.b == 1 / readB)
+                && (m.c != 0 || 1 / m.c == 1 / readC) && (m.d != 0 || 1 / m.d == 1 / readD);
+            if (!same)
             {
                 lastReading = m.ReadBack();
                 readA = m.a;
@@ -290,11 +294,6 @@ namespace tessmar.display
             return lastReading;
         }
 
-        // Equal values of the same sign; a NaN never matches, so it is read again.
-        static bool SameBits(float p, float q)
-        {
-            return p == q && (p != 0 || 1 / p == 1 / q);
-        }
 
         public void UpdateMatrices()
         {
@@ -378,7 +377,18 @@ namespace tessmar.display
             tintValue.a = alphaValue;
             if (parentContainer == null)
                 return tintValue;
-            return tintValue * parentContainer.EffectiveTint();
+            return TintProduct(tintValue, parentContainer.EffectiveTint());
+        }
+
+        // The colour product channel by channel; a white factor changes nothing (x · 1 = x
+        // exactly), so the engine's product, a call into its assembly, is made only without one.
+        public static Color TintProduct(Color p, Color q)
+        {
+            if (q.r == 1 && q.g == 1 && q.b == 1 && q.a == 1)
+                return p;
+            if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
+                return q;
+            return p * q;
         }
 
         public int EffectiveShaderOverride()

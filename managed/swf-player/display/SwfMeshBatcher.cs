@@ -47,7 +47,7 @@ namespace tessmar.display
                 return;
             if (c.shaderOverride != 0)
                 state.shaderOverride = c.shaderOverride;
-            state.colour = c.tint * state.colour;
+            state.colour = DisplayObject.TintProduct(c.tint, state.colour);
             if (c.clipEnabled)
             {
                 state.clipActive = true;
@@ -165,7 +165,7 @@ namespace tessmar.display
             }
             SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
             uvCursor += 4;
-            Color c = state.colour * q.tint;
+            Color c = DisplayObject.TintProduct(state.colour, q.tint);
             Color[] colourArray = colours;
             colourArray[colourCursor] = c;
             colourArray[colourCursor + 1] = c;

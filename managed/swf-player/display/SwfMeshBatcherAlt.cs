@@ -171,7 +171,7 @@ namespace tessmar.display
             Rect t = q.textureRect;
             SwfQuadLayout.WriteUvs(uvs, uvCursor, t.x, t.y, t.width, t.height);
             uvCursor += 4;
-            Color c = useTint ? spriteTint * q.tint : new Color(1, 1, 1, 1);
+            Color c = useTint ? DisplayObject.TintProduct(spriteTint, q.tint) : new Color(1, 1, 1, 1);
             Color[] colourArray = colours;
             colourArray[colourCursor] = c;
             colourArray[colourCursor + 1] = c;
