@@ -79,12 +79,16 @@ namespace tessmar.display
                 return;
             DisplaySprite mask = MaskOf(sprite);
             bool counting = pass == CountPass;
+            // Without an override or a mask every quad is drawn with its own material.
+            bool ownMaterials = state.shaderOverride == 0 && (object)mask == null;
             for (int k = 0; k < count; ++k)
             {
                 GraphicsQuad q = quads[k];
-                if (q.material == null)
+                Material material = q.material;
+                if (material == null)
                     continue;
-                Material material = DrawnMaterial(q.material, sprite, mask, state.shaderOverride);
+                if (!ownMaterials)
+                    material = DrawnMaterial(material, sprite, mask, state.shaderOverride);
                 if (counting)
                     CountQuad(material, quadDepthStep);
                 else

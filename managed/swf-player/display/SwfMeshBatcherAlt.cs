@@ -134,9 +134,11 @@ namespace tessmar.display
             for (int k = 0; k < count; ++k)
             {
                 GraphicsQuad q = quads[k];
-                if (q.material == null)
+                Material material = q.material;
+                if (material == null)
                     continue;
-                Material material = shaderOverride == 0 ? q.material : SwfQuadLayout.WithOverride(q.material, shaderOverride);
+                if (shaderOverride != 0)
+                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
                 if (counting)
                 {
                     CountQuad(material, quadDepth);
