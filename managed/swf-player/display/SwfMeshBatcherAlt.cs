@@ -129,7 +129,7 @@ namespace tessmar.display
             bool counting = pass == SwfQuadLayout.CountPass;
             // The sprite's colour and matrix, taken at its first written quad.
             bool spriteRead = false;
-            Color spriteTint = new Color(1, 1, 1, 1);
+            Color spriteTint = default(Color);
             SwfAffineMatrix m = null;
             for (int k = 0; k < count; ++k)
             {
