@@ -56,7 +56,7 @@ namespace tessmar.display
             }
             DisplaySprite sprite = c as DisplaySprite;
             if (sprite != null)
-                EmitQuads(sprite.drawList, sprite, state);
+                EmitQuads(sprite.drawList, sprite, ref state);
             List<DisplayObject> children = c.children;
             int count = children.Count;
             for (int i = 0; i < count; ++i)
@@ -69,7 +69,20 @@ namespace tessmar.display
                 currentDepth = (float)((double)currentDepth + extraDepthStep);
         }
 
-        void EmitQuads(DisplayGraphics g, DisplaySprite sprite, SwfGraphicsRenderState state)
+        // Only clipping writes to the state (the owner's rectangle, cached at the sprite's first
+        // quad), so only then do the quads get a copy of their own.
+        void EmitQuads(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState inherited)
+        {
+            if (!inherited.clipActive)
+            {
+                EmitQuadsWith(g, sprite, ref inherited);
+                return;
+            }
+            SwfGraphicsRenderState own = inherited;
+            EmitQuadsWith(g, sprite, ref own);
+        }
+
+        void EmitQuadsWith(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState state)
         {
             if (!sprite.visible || sprite.alpha <= 0)
                 return;
