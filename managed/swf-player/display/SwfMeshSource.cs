@@ -43,10 +43,15 @@ namespace tessmar.display
             float top = (float)(1.0 - v);
             float bottom = (float)(1.0 - v - vh);
             float right = (float)((double)u + uw);
-            uvs[at] = new Vector2(right, top);
-            uvs[at + 1] = new Vector2(right, bottom);
-            uvs[at + 2] = new Vector2(u, bottom);
-            uvs[at + 3] = new Vector2(u, top);
+            // Written field by field: a vector constructor is a call into the engine's assembly.
+            uvs[at].x = right;
+            uvs[at].y = top;
+            uvs[at + 1].x = right;
+            uvs[at + 1].y = bottom;
+            uvs[at + 2].x = u;
+            uvs[at + 2].y = bottom;
+            uvs[at + 3].x = u;
+            uvs[at + 3].y = top;
         }
 
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
