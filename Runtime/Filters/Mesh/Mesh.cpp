@@ -71,6 +71,7 @@ const uint16_t* Mesh::GetSubMeshIndices(uint32_t subMesh) const
 {
     if (subMesh >= m_SubMeshes.size() || m_IndexBuffer.empty())
         return nullptr;
+    PackSubMeshOffsetsThrough(subMesh);
     return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data() + m_SubMeshes[subMesh].firstByte);
 }
 
@@ -110,6 +111,7 @@ bool Mesh::ValidateLoadedGeometry()
         ResizeVertices(0, 0);
     }
     const uint32_t vertexCount = GetVertexCount();
+    PackSubMeshOffsets();
     bool indicesValid = m_IndexBuffer.size() % 2 == 0 && !m_SubMeshes.empty();
     for (size_t s = 0; indicesValid && s < m_SubMeshes.size(); ++s)
     {
@@ -154,6 +156,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     else
     {
         const bool compressed = m_MeshCompression != 0;
+        PackSubMeshOffsets();
         transfer.Transfer(m_SubMeshes, "m_SubMeshes", kHideInEditorMask);
         transfer.Transfer(m_MeshCompression, "m_MeshCompression", kHideInEditorMask);
         transfer.Align();

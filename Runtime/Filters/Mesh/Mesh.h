@@ -86,7 +86,11 @@ public:
     const VertexData& GetVertexData() const { return m_VertexData; }
     VertexData& GetVertexDataForWriting() { return m_VertexData; }
     uint32_t GetSubMeshCount() const { return uint32_t(m_SubMeshes.size()); }
-    const SubMesh& GetSubMesh(uint32_t index) const { return m_SubMeshes[index]; }
+    const SubMesh& GetSubMesh(uint32_t index) const
+    {
+        PackSubMeshOffsets();
+        return m_SubMeshes[index];
+    }
     uint32_t GetIndexCount() const { return uint32_t(m_IndexBuffer.size() / 2); }
     const IndexBuffer& GetIndexBuffer() const { return m_IndexBuffer; }
     const uint16_t* GetSubMeshIndices(uint32_t subMesh) const;
@@ -94,7 +98,11 @@ public:
     const Skin& GetSkin() const { return m_Skin; }
     // Raw access for builders that fill a whole mesh at once (the combiner); they
     // mark the changed data dirty themselves.
-    SubMeshes& GetSubMeshesForWriting() { return m_SubMeshes; }
+    SubMeshes& GetSubMeshesForWriting()
+    {
+        PackSubMeshOffsets();
+        return m_SubMeshes;
+    }
     IndexBuffer& GetIndexBufferForWriting() { return m_IndexBuffer; }
     BindPoses& GetBindposesForWriting() { return m_BindPose; }
     Skin& GetSkinForWriting() { return m_Skin; }
@@ -181,6 +189,17 @@ public:
     bool HasSkinHandle() const { return m_HasSkinHandle; }
 
 private:
+    // Setting one sub-mesh's indices moves every later sub-mesh; their offsets are packed
+    // behind their predecessors when next read, so setting them in order costs no pass
+    // over the rest each time.
+    static constexpr uint32_t kOffsetsPacked = UINT32_MAX;
+    void PackSubMeshOffsets() const
+    {
+        if (m_OffsetsStaleFrom != kOffsetsPacked)
+            PackSubMeshOffsetsThrough(kOffsetsPacked);
+    }
+    void PackSubMeshOffsetsThrough(uint32_t last) const;
+
     template<class T>
     bool SetChannel(int channel, const char* name, const T* data, uint32_t count);
     void SetCollisionRebuildMark();
@@ -194,6 +213,8 @@ private:
     int32_t m_MeshUsageFlags = 0;
     IndexBuffer m_IndexBuffer;
     SubMeshes m_SubMeshes;
+    // First sub-mesh whose offset is not packed yet (always after sub-mesh 0).
+    mutable uint32_t m_OffsetsStaleFrom = kOffsetsPacked;
     BindPoses m_BindPose;
     Skin m_Skin;
     std::vector<BoneInfluence2> m_CachedBonesInfluence2;

@@ -210,6 +210,8 @@ void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
 {
     std::vector<ColorRGBA32> bytes;
     if (data)
+        bytes.reserve(count);
+    if (data)
         for (uint32_t i = 0; i < count; ++i)
             bytes.emplace_back(ColorByte(data[i].r), ColorByte(data[i].g), ColorByte(data[i].b), ColorByte(data[i].a));
     SetChannel(kShaderChannelColor, "colors", data ? bytes.data() : nullptr, count);
@@ -265,6 +267,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         }
     }
 
+    PackSubMeshOffsetsThrough(subMesh);
     SubMesh& target = m_SubMeshes[subMesh];
     const size_t begin = target.firstByte;
     const size_t oldBytes = size_t(target.indexCount) * 2;
@@ -275,8 +278,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         m_IndexBuffer.erase(m_IndexBuffer.begin() + begin + newBytes, m_IndexBuffer.begin() + begin + oldBytes);
     target.indexCount = count;
     target.isTriStrip = strip ? 1 : 0;
-    for (size_t s = subMesh + 1; s < m_SubMeshes.size(); ++s)
-        m_SubMeshes[s].firstByte = m_SubMeshes[s - 1].firstByte + 2 * m_SubMeshes[s - 1].indexCount;
+    if (subMesh + 1 < m_SubMeshes.size())
+        m_OffsetsStaleFrom = subMesh + 1;
 
     uint16_t* out = reinterpret_cast<uint16_t*>(m_IndexBuffer.data() + begin);
     for (uint32_t i = 0; i < count; ++i)
@@ -291,9 +294,21 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     return true;
 }
 
+void Mesh::PackSubMeshOffsetsThrough(uint32_t last) const
+{
+    if (m_OffsetsStaleFrom == kOffsetsPacked || last < m_OffsetsStaleFrom)
+        return;
+    SubMeshes& subMeshes = const_cast<SubMeshes&>(m_SubMeshes);
+    const size_t end = std::min(size_t(last) + 1, subMeshes.size());
+    for (size_t s = m_OffsetsStaleFrom; s < end; ++s)
+        subMeshes[s].firstByte = subMeshes[s - 1].firstByte + 2 * subMeshes[s - 1].indexCount;
+    m_OffsetsStaleFrom = end < subMeshes.size() ? uint32_t(end) : kOffsetsPacked;
+}
+
 void Mesh::SetSubMeshCount(uint32_t count)
 {
     ReleaseSkinHandle();
+    PackSubMeshOffsets();
     if (count == 0)
     {
         m_IndexBuffer.clear();
@@ -459,6 +474,7 @@ void Mesh::Clear(bool keepVertexLayout)
     ReleaseSkinHandle();
     const uint32_t hadChannels = GetAvailableChannels();
     m_SubMeshes.assign(1, SubMesh());
+    m_OffsetsStaleFrom = kOffsetsPacked;
     m_IndexBuffer.clear();
     if (GetVertexCount() > 0 || hadChannels)
     {
@@ -586,8 +602,10 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     const uint32_t copied = kVertexChannelMaskColor | kVertexChannelMaskTexCoord0 | kVertexChannelMaskTexCoord1;
     CopyChannels(from.GetDataPtr(), from.GetChannels(), m_VertexData.GetDataPtr(), m_VertexData.GetChannels(),
                  from.GetChannelMask() & copied, count);
+    source.PackSubMeshOffsets();
     m_IndexBuffer = source.m_IndexBuffer;
     m_SubMeshes = source.m_SubMeshes;
+    m_OffsetsStaleFrom = kOffsetsPacked;
     m_Skin = source.m_Skin;
     m_LocalAABB = source.m_LocalAABB;
     SetChannelsDirty(from.GetChannelMask(), true);

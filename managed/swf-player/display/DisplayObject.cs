@@ -261,7 +261,7 @@ namespace tessmar.display
                 matrixAssigned = false;
                 xValue = localMatrix.tx;
                 yValue = localMatrix.ty;
-                SwfAffineMatrix.Components read = localMatrix.ReadBack();
+                SwfAffineMatrix.Components read = ReadBackLocalMatrix();
                 rotationValue = read.rotation;
                 scaleXValue = read.scaleX;
                 scaleYValue = read.scaleY;
@@ -269,6 +269,31 @@ namespace tessmar.display
                     OnNineSliceScale();
             }
         }
+
+        // A timeline assigns a matrix every frame and its visibility setter turns it back
+        // into components: the last reading is kept with the linear part it came from
+        // (equal values of the same sign; a NaN never matches, so it is read again: the reading
+        // is a function of those four values alone).
+        float readA = float.NaN, readB, readC, readD;
+        SwfAffineMatrix.Components lastReading;
+
+        SwfAffineMatrix.Components ReadBackLocalMatrix()
+        {
+            SwfAffineMatrix m = localMatrix;
+            bool same = m.a == readA && m.b == readB && m.c == readC && m.d == readD
+                && (m.a != 0 || 1 / m.a == 1 / readA) && (m.b != 0 || 1 / m.b == 1 / readB)
+                && (m.c != 0 || 1 / m.c == 1 / readC) && (m.d != 0 || 1 / m.d == 1 / readD);
+            if (!same)
+            {
+                lastReading = m.ReadBack();
+                readA = m.a;
+                readB = m.b;
+                readC = m.c;
+                readD = m.d;
+            }
+            return lastReading;
+        }
+
 
         public void UpdateMatrices()
         {
@@ -352,7 +377,18 @@ namespace tessmar.display
             tintValue.a = alphaValue;
             if (parentContainer == null)
                 return tintValue;
-            return tintValue * parentContainer.EffectiveTint();
+            return TintProduct(tintValue, parentContainer.EffectiveTint());
+        }
+
+        // The colour product channel by channel; a white factor changes nothing (x · 1 = x
+        // exactly), so the engine's product, a call into its assembly, is made only without one.
+        public static Color TintProduct(Color p, Color q)
+        {
+            if (q.r == 1 && q.g == 1 && q.b == 1 && q.a == 1)
+                return p;
+            if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
+                return q;
+            return p * q;
         }
 
         public int EffectiveShaderOverride()

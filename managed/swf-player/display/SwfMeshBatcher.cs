@@ -9,6 +9,7 @@ namespace tessmar.display
     public class SwfMeshBatcher : SwfBatcherPasses, SwfMeshSource
     {
         public List<Mesh> meshPool;
+        int[] currentIndices;
         public float quadDepthStep;
         public float extraDepthStep;
 
@@ -46,7 +47,7 @@ namespace tessmar.display
                 return;
             if (c.shaderOverride != 0)
                 state.shaderOverride = c.shaderOverride;
-            state.colour = c.tint * state.colour;
+            state.colour = DisplayObject.TintProduct(c.tint, state.colour);
             if (c.clipEnabled)
             {
                 state.clipActive = true;
@@ -55,10 +56,12 @@ namespace tessmar.display
             }
             DisplaySprite sprite = c as DisplaySprite;
             if (sprite != null)
-                EmitQuads(sprite.drawList, sprite, state);
-            for (int i = 0; i < c.children.Count; ++i)
+                EmitQuads(sprite.drawList, sprite, ref state);
+            List<DisplayObject> children = c.children;
+            int count = children.Count;
+            for (int i = 0; i < count; ++i)
             {
-                DisplayContainer child = c.ChildAt(i) as DisplayContainer;
+                DisplayContainer child = children[i] as DisplayContainer;
                 if (child != null)
                     VisitContainer(child, state);
             }
@@ -66,33 +69,61 @@ namespace tessmar.display
                 currentDepth = (float)((double)currentDepth + extraDepthStep);
         }
 
-        void EmitQuads(DisplayGraphics g, DisplaySprite sprite, SwfGraphicsRenderState state)
+        // Only clipping writes to the state (the owner's rectangle, cached at the sprite's first
+        // quad), so only then do the quads get a copy of their own.
+        void EmitQuads(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState inherited)
+        {
+            if (!inherited.clipActive)
+            {
+                EmitQuadsWith(g, sprite, ref inherited);
+                return;
+            }
+            SwfGraphicsRenderState own = inherited;
+            EmitQuadsWith(g, sprite, ref own);
+        }
+
+        void EmitQuadsWith(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState state)
         {
             if (!sprite.visible || sprite.alpha <= 0)
                 return;
             List<GraphicsQuad> quads = g.quads;
-            for (int k = 0; k < quads.Count; ++k)
+            int count = quads.Count;
+            if (count == 0)
+                return;
+            DisplaySprite mask = MaskOf(sprite);
+            bool counting = pass == CountPass;
+            // Without an override or a mask every quad is drawn with its own material.
+            bool ownMaterials = state.shaderOverride == 0 && (object)mask == null;
+            for (int k = 0; k < count; ++k)
             {
                 GraphicsQuad q = quads[k];
-                if (q.material == null)
+                Material material = q.material;
+                if (material == null)
                     continue;
-                Material material = DrawnMaterial(q.material, sprite, state.shaderOverride);
-                if (pass == CountPass)
+                if (!ownMaterials)
+                    material = DrawnMaterial(material, sprite, mask, state.shaderOverride);
+                if (counting)
                     CountQuad(material, quadDepthStep);
                 else
                     WriteQuad(q, material, sprite, ref state);
             }
         }
 
-        // The override and mask stand-ins come from the material cache; the quad keeps its own material.
-        Material DrawnMaterial(Material material, DisplaySprite sprite, int shaderOverride)
+        // The sprite's mask when the stage masks at all; the masking of a quad needs it.
+        DisplaySprite MaskOf(DisplaySprite sprite)
         {
-            material = SwfQuadLayout.WithOverride(material, shaderOverride);
             DisplayStage stage = root as DisplayStage;
             if (stage == null || !stage.maskingEnabled)
-                return material;
-            DisplaySprite mask = sprite.EffectiveMaskObject() as DisplaySprite;
-            if (mask == null)
+                return null;
+            return sprite.EffectiveMaskObject() as DisplaySprite;
+        }
+
+        // The override and mask stand-ins come from the material cache; the quad keeps its own material.
+        Material DrawnMaterial(Material material, DisplaySprite sprite, DisplaySprite mask, int shaderOverride)
+        {
+            if (shaderOverride != 0)
+                material = SwfQuadLayout.WithOverride(material, shaderOverride);
+            if ((object)mask == null)
                 return material;
             Shader shader = material.shader;
             if (shader != SwfMaterialCache.auxiliaryShader && shader != SwfMaterialCache.colourShader)
@@ -112,17 +143,19 @@ namespace tessmar.display
 
         void WriteQuad(GraphicsQuad q, Material material, DisplaySprite sprite, ref SwfGraphicsRenderState state)
         {
-            if (material != currentMaterial)
+            if (SwfQuadLayout.Differs(material, currentMaterial))
             {
                 subMeshIndex += 1;
                 currentMaterial = material;
                 indexCursor = 0;
+                currentIndices = null;
             }
             // Read only: the sprite's own matrix, not a copy a quad.
             SwfAffineMatrix m = sprite.WorldMatrixRef();
-            float x = q.rect.x, y = q.rect.y, w = q.width, h = q.height;
-            float u = q.textureRect.x, v = q.textureRect.y, uw = q.textureRect.width, vh = q.textureRect.height;
-            if (root.clipEnabled && state.clipActive)
+            Rect rect = q.rect, textureRect = q.textureRect;
+            float x = rect.x, y = rect.y, w = q.width, h = q.height;
+            float u = textureRect.x, v = textureRect.y, uw = textureRect.width, vh = textureRect.height;
+            if (state.clipActive && root.clipEnabled)
             {
                 if (!state.stageClipCached)
                 {
@@ -149,16 +182,26 @@ namespace tessmar.display
             }
             SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
             uvCursor += 4;
-            Color c = state.colour * q.tint;
-            for (int i = 0; i < 4; ++i)
-                colours[colourCursor + i] = c;
+            Color c = DisplayObject.TintProduct(state.colour, q.tint);
+            Color[] colourArray = colours;
+            colourArray[colourCursor] = c;
+            colourArray[colourCursor + 1] = c;
+            colourArray[colourCursor + 2] = c;
+            colourArray[colourCursor + 3] = c;
             colourCursor += 4;
             SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, x, y, w, h, currentDepth, q.mirrored);
-            SwfQuadLayout.Rotate(vertices, vertexCursor, sprite.rotation3D);
+            Vector3 angles = sprite.rotation3D;
+            if (angles.x != 0 || angles.y != 0 || angles.z != 0)
+                SwfQuadLayout.Rotate(vertices, vertexCursor, angles);
             vertexCursor += 4;
-            if (subMeshIndex >= indexLists.Count)
-                Debug.Break();
-            SwfQuadLayout.WriteIndices(indexLists[subMeshIndex], indexCursor, quadIndex);
+            // Looked up at the first quad of a sub-mesh; the later ones find the same array.
+            if (currentIndices == null)
+            {
+                if (subMeshIndex >= indexLists.Count)
+                    Debug.Break();
+                currentIndices = indexLists[subMeshIndex];
+            }
+            SwfQuadLayout.WriteIndices(currentIndices, indexCursor, quadIndex);
             indexCursor += 6;
             quadIndex += 1;
             currentDepth = (float)((double)currentDepth + quadDepthStep);

@@ -91,9 +91,11 @@ namespace tessmar.display
             Stamp(ref c.batchStamp);
             if (!c.visible)
                 return;
-            for (int i = 0; i < c.children.Count; ++i)
+            List<DisplayObject> children = c.children;
+            int count = children.Count;
+            for (int i = 0; i < count; ++i)
             {
-                DisplayObject child = c.ChildAt(i);
+                DisplayObject child = children[i];
                 DisplaySprite sprite = child as DisplaySprite;
                 if (sprite != null)
                     VisitSprite(sprite);
@@ -123,25 +125,40 @@ namespace tessmar.display
             int[] indices = null;
             int shaderOverride = s.EffectiveShaderOverride();
             List<GraphicsQuad> quads = g.quads;
-            for (int k = 0; k < quads.Count; ++k)
+            int count = quads.Count;
+            bool counting = pass == SwfQuadLayout.CountPass;
+            // The sprite's colour and matrix, taken at its first written quad.
+            bool spriteRead = false;
+            Color spriteTint = default(Color);
+            SwfAffineMatrix m = null;
+            for (int k = 0; k < count; ++k)
             {
                 GraphicsQuad q = quads[k];
-                if (q.material == null)
+                Material material = q.material;
+                if (material == null)
                     continue;
-                Material material = SwfQuadLayout.WithOverride(q.material, shaderOverride);
-                if (pass == SwfQuadLayout.CountPass)
+                if (shaderOverride != 0)
+                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
+                if (counting)
                 {
                     CountQuad(material, quadDepth);
                     continue;
                 }
-                if (material != currentMaterial)
+                if (SwfQuadLayout.Differs(material, currentMaterial))
                 {
                     subMeshIndex += 1;
                     currentMaterial = material;
                     indexCursor = 0;
                     indices = indexLists[subMeshIndex];
                 }
-                WriteQuad(q, s);
+                if (!spriteRead)
+                {
+                    m = s.WorldMatrixRef();
+                    if (useTint)
+                        spriteTint = s.EffectiveTint();
+                    spriteRead = true;
+                }
+                WriteQuad(q, s, m, spriteTint);
                 if (indices == null)
                     indices = indexLists[subMeshIndex];
                 SwfQuadLayout.WriteIndices(indices, indexCursor, quadIndex);
@@ -151,17 +168,20 @@ namespace tessmar.display
             }
         }
 
-        void WriteQuad(GraphicsQuad q, DisplaySprite s)
+        void WriteQuad(GraphicsQuad q, DisplaySprite s, SwfAffineMatrix m, Color spriteTint)
         {
-            SwfAffineMatrix m = s.WorldMatrixRef();
             Rect t = q.textureRect;
             SwfQuadLayout.WriteUvs(uvs, uvCursor, t.x, t.y, t.width, t.height);
             uvCursor += 4;
-            Color c = useTint ? s.EffectiveTint() * q.tint : new Color(1, 1, 1, 1);
-            for (int i = 0; i < 4; ++i)
-                colours[colourCursor + i] = c;
+            Color c = useTint ? DisplayObject.TintProduct(spriteTint, q.tint) : new Color(1, 1, 1, 1);
+            Color[] colourArray = colours;
+            colourArray[colourCursor] = c;
+            colourArray[colourCursor + 1] = c;
+            colourArray[colourCursor + 2] = c;
+            colourArray[colourCursor + 3] = c;
             colourCursor += 4;
-            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, q.rect.x, q.rect.y, q.width, q.height, currentDepth, q.mirrored);
+            Rect r = q.rect;
+            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, r.x, r.y, q.width, q.height, currentDepth, q.mirrored);
             if (writeNormals)
                 for (int i = 0; i < 4; ++i)
                     normals[vertexCursor + i] = new Vector3(0, 0, 1);

@@ -43,10 +43,15 @@ namespace tessmar.display
             float top = (float)(1.0 - v);
             float bottom = (float)(1.0 - v - vh);
             float right = (float)((double)u + uw);
-            uvs[at] = new Vector2(right, top);
-            uvs[at + 1] = new Vector2(right, bottom);
-            uvs[at + 2] = new Vector2(u, bottom);
-            uvs[at + 3] = new Vector2(u, top);
+            // Written field by field: a vector constructor is a call into the engine's assembly.
+            uvs[at].x = right;
+            uvs[at].y = top;
+            uvs[at + 1].x = right;
+            uvs[at + 1].y = bottom;
+            uvs[at + 2].x = u;
+            uvs[at + 2].y = bottom;
+            uvs[at + 3].x = u;
+            uvs[at + 3].y = top;
         }
 
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
@@ -54,19 +59,20 @@ namespace tessmar.display
         {
             float right = (float)((double)x + w);
             float bottom = (float)((double)y + h);
+            // Each corner as TransformPoint3 gives it, written in place.
             if (mirrored)
             {
-                vertices[at] = m.TransformPoint3(x, y, z);
-                vertices[at + 1] = m.TransformPoint3(x, bottom, z);
-                vertices[at + 2] = m.TransformPoint3(right, bottom, z);
-                vertices[at + 3] = m.TransformPoint3(right, y, z);
+                m.TransformPointInto(vertices, at, x, y, z);
+                m.TransformPointInto(vertices, at + 1, x, bottom, z);
+                m.TransformPointInto(vertices, at + 2, right, bottom, z);
+                m.TransformPointInto(vertices, at + 3, right, y, z);
             }
             else
             {
-                vertices[at] = m.TransformPoint3(right, y, z);
-                vertices[at + 1] = m.TransformPoint3(right, bottom, z);
-                vertices[at + 2] = m.TransformPoint3(x, bottom, z);
-                vertices[at + 3] = m.TransformPoint3(x, y, z);
+                m.TransformPointInto(vertices, at, right, y, z);
+                m.TransformPointInto(vertices, at + 1, right, bottom, z);
+                m.TransformPointInto(vertices, at + 2, x, bottom, z);
+                m.TransformPointInto(vertices, at + 3, x, y, z);
             }
         }
 
@@ -128,6 +134,12 @@ namespace tessmar.display
                 if ((object)given[i] != (object)materials[i])
                     return false;
             return true;
+        }
+
+        // The engine's inequality of two materials, answered without it for the same wrapper.
+        public static bool Differs(Material a, Material b)
+        {
+            return (object)a != (object)b && a != b;
         }
 
         // A quad drawn with the override shader uses the cache's stand-in for its material.
@@ -238,7 +250,7 @@ namespace tessmar.display
         // A new material opens a sub-mesh; the one it ends gets its index array here.
         protected void CountQuad(Material material, float depthStep)
         {
-            if (material != currentMaterial)
+            if (SwfQuadLayout.Differs(material, currentMaterial))
             {
                 subMeshIndex += 1;
                 if (currentMaterial != null)

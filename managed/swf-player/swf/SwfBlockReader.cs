@@ -53,6 +53,12 @@ namespace tessmar.swf
         readonly long[] openEnds = new long[MaxDepth + 1];
         int depth;
         readonly StringBuilder text = new StringBuilder();
+        // Short plain-ASCII strings (names, keys) repeat all through a movie: each is made
+        // once and found again by its bytes, in a table of fixed size (a clash replaces).
+        const int SharedMaxLength = 64;
+        const int SharedSlots = 1024;
+        readonly string[] shared = new string[SharedSlots];
+        readonly char[] asciiBuffer = new char[SharedMaxLength];
 
         public int version;
 
@@ -79,23 +85,19 @@ namespace tessmar.swf
 
         public long Position { get { return position; } }
 
+        // Callers have checked the bytes against the data, whose length is an int.
         int NextInt32()
         {
-            long i = origin + position;
+            int i = (int)(origin + position);
             position += 4;
-            return data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (data[i + 3] << 24);
+            byte[] d = data;
+            return d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (d[i + 3] << 24);
         }
 
-        float NextSingle()
-        {
-            SwfFloatBits f = new SwfFloatBits();
-            f.bits = NextInt32();
-            return f.value;
-        }
 
         int NextByte()
         {
-            return data[origin + position++];
+            return data[(int)(origin + position++)];
         }
 
         // The end of the innermost open block (or of the data).
@@ -110,38 +112,51 @@ namespace tessmar.swf
         }
 
         // Reads that are not bounded by a particular block stay inside the open ones.
+        // Need is called only to raise its error: the test is made here, without the call.
         public int ReadInt()
         {
-            Need(4);
+            if (position + 4 > openEnds[depth])
+                Need(4);
             return NextInt32();
         }
 
         public uint ReadUInt()
         {
-            Need(4);
-            return (uint)NextInt32();
+            return (uint)ReadInt();
         }
 
         public float ReadFloat()
         {
-            Need(4);
-            return NextSingle();
+            SwfFloatBits f;
+            f.value = 0;
+            f.bits = ReadInt();
+            return f.value;
         }
 
-        // Reads through a block give zero past its end instead of reading on.
+        // Reads through a block give zero past its end instead of reading on (a float's
+        // zero bits are 0).
         public int ReadInt(SwfBlock block)
         {
-            return Fits(block, 4) ? NextInt32() : 0;
+            return Fits(block.start, block.length, 4) ? NextInt32() : 0;
         }
 
         public float ReadFloat(SwfBlock block)
         {
-            return Fits(block, 4) ? NextSingle() : 0f;
+            SwfFloatBits f;
+            f.value = 0;
+            f.bits = Fits(block.start, block.length, 4) ? NextInt32() : 0;
+            return f.value;
         }
 
         bool Fits(SwfBlock block, long bytes)
         {
-            return position - block.start + bytes <= block.length && position + bytes <= Limit;
+            return Fits(block.start, block.length, bytes);
+        }
+
+        // The block's fields alone: a block passed by value is copied at every call.
+        bool Fits(long blockStart, int blockLength, long bytes)
+        {
+            return position - blockStart + bytes <= blockLength && position + bytes <= openEnds[depth];
         }
 
         public SwfBlock OpenBlock()
@@ -248,6 +263,9 @@ namespace tessmar.swf
         // block; text that runs past it or is no UTF-8 raises a format error.
         string ReadCharacters(int count)
         {
+            string ascii = ReadSharedAscii(count);
+            if (ascii != null)
+                return ascii;
             text.Length = 0;
             while (text.Length < count)
             {
@@ -264,6 +282,44 @@ namespace tessmar.swf
                 text.Append((char)(0xDC00 + (code & 0x3FF)));
             }
             return text.ToString();
+        }
+
+        // Null (and nothing read) unless the count bytes are inside the open block, few enough
+        // and all ASCII: each is then one character, as the decoding below would give it.
+        string ReadSharedAscii(int count)
+        {
+            if (count > SharedMaxLength || position + count > Limit)
+                return null;
+            long start = origin + position;
+            uint hash = 2166136261;
+            for (int i = 0; i < count; ++i)
+            {
+                int c = data[start + i];
+                if (c >= 0x80)
+                    return null;
+                hash = (hash ^ (uint)c) * 16777619;
+            }
+            int slot = (int)(hash & (SharedSlots - 1));
+            string found = shared[slot];
+            if (found == null || !SameAscii(found, start, count))
+            {
+                for (int i = 0; i < count; ++i)
+                    asciiBuffer[i] = (char)data[start + i];
+                found = new string(asciiBuffer, 0, count);
+                shared[slot] = found;
+            }
+            position += count;
+            return found;
+        }
+
+        bool SameAscii(string candidate, long start, int count)
+        {
+            if (candidate.Length != count)
+                return false;
+            for (int i = 0; i < count; ++i)
+                if (candidate[i] != data[start + i])
+                    return false;
+            return true;
         }
 
         int ReadUtf8Code()

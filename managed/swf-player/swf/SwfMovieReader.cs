@@ -202,6 +202,7 @@ namespace tessmar.swf
                     sprite.labels[label] = frame;
             }
             int frames = reader.ReadCount(BlockBytes);
+            sprite.frames.Capacity = frames;
             for (int i = 0; i < frames; ++i)
                 sprite.frames.Add(ReadFrame());
             if (reader.version < 7)
@@ -223,6 +224,7 @@ namespace tessmar.swf
             SwfFrame frame = new SwfFrame();
             SwfBlock block = reader.OpenBlock();
             int placements = reader.ReadCount(BlockBytes);
+            frame.placements.Capacity = placements;
             for (int i = 0; i < placements; ++i)
                 frame.placements.Add(ReadPlacement());
             string frameName = reader.ReadStringBlock(block);
@@ -379,20 +381,24 @@ namespace tessmar.swf
             return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
         }
 
-        SwfAffineMatrix ReadMatrix()
+        // Into the transform's own new matrix: a second one a placement is garbage.
+        void ReadMatrixInto(SwfAffineMatrix m)
         {
             SwfBlock block = reader.OpenBlock();
-            SwfAffineMatrix m = new SwfAffineMatrix(reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block),
-                                                    reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block));
+            m.a = reader.ReadFloat(block);
+            m.b = reader.ReadFloat(block);
+            m.c = reader.ReadFloat(block);
+            m.d = reader.ReadFloat(block);
+            m.tx = reader.ReadFloat(block);
+            m.ty = reader.ReadFloat(block);
             reader.CloseBlock(block);
-            return m;
         }
 
         SwfPlacementTransform ReadTransform()
         {
             SwfPlacementTransform t = new SwfPlacementTransform();
             SwfBlock block = reader.OpenBlock();
-            t.matrix = ReadMatrix();
+            ReadMatrixInto(t.matrix);
             t.offsetX = reader.ReadFloat(block);
             t.offsetY = reader.ReadFloat(block);
             t.alpha = reader.ReadFloat(block);

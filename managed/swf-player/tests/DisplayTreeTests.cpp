@@ -32,8 +32,8 @@ TEST(SwfEvents, StopDepthLimitAndOrigin)
 
 TEST(SwfDisplayObject, TransformTintClipStageDragAndTweens)
 {
-    ExpectCasesPass("DisplayCases", { "SettersAndDirtyFlags", "AssignedMatrixMode", "ParentsTintsAndClipping",
-                                      "StageJoinedAndLeft", "DraggingAndTweens" });
+    ExpectCasesPass("DisplayCases", { "SettersAndDirtyFlags", "AssignedMatrixMode", "ReassignedMatricesReadBackEachTime",
+                                      "ParentsTintsAndClipping", "StageJoinedAndLeft", "DraggingAndTweens" });
 }
 
 TEST(SwfDisplayContainer, AttachTickHitBoundsAndFocus)

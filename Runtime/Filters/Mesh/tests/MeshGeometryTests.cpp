@@ -179,6 +179,40 @@ TEST_F(MeshGeometry, SubMeshesShareOneIndexBuffer)
     EXPECT_EQ(mesh.GetIndexCount(), 9u);
 }
 
+// Whatever order the sub-meshes are set in, each one's indices follow its predecessor's in
+// the shared buffer, and every reader (offsets, triangles, a cut) sees them there.
+TEST_F(MeshGeometry, SubMeshesSetInAnyOrderStayPacked)
+{
+    const std::vector<std::vector<uint32_t>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 2, 0, 3, 1}};
+    for (const std::vector<uint32_t>& order : orders)
+    {
+        SCOPED_TRACE(testing::PrintToString(order));
+        Mesh& mesh = NewQuad(0);
+        mesh.SetSubMeshCount(4);
+        for (uint32_t k : order)
+        {
+            std::vector<int32_t> list(3 * (k + 1), int32_t(k));
+            ASSERT_TRUE(mesh.SetTriangles(list.data(), uint32_t(list.size()), k, false));
+        }
+        uint32_t offset = 0;
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(mesh.GetSubMesh(k).firstByte, offset);
+            offset += 2 * 3 * (k + 1);
+            std::vector<int32_t> triangles;
+            mesh.GetTrianglesOfSubMesh(triangles, k);
+            EXPECT_EQ(triangles, std::vector<int32_t>(3 * (k + 1), int32_t(k)));
+        }
+        const int32_t shorter[3] = {3, 2, 1};
+        ASSERT_TRUE(mesh.SetTriangles(shorter, 3, 1, false));
+        mesh.SetSubMeshCount(3);
+        EXPECT_EQ(mesh.GetIndexCount(), 3u + 3u + 9u);
+        std::vector<int32_t> all;
+        mesh.GetTriangles(all);
+        EXPECT_EQ(all, (std::vector<int32_t>{0, 0, 0, 3, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+    }
+}
+
 TEST_F(MeshGeometry, ClearKeepsOrDropsTheLayout)
 {
     for (bool keep : {true, false})
