@@ -15,7 +15,11 @@ namespace UiKitFixtures
 		static Vector2[] plainUvs;
 		static Color32[] plainColours;
 		static int[] plainIndices;
-		static int step;
+		// One counter each: the runs interleave, and a shared counter would give every other
+		// run the same colour or direction, so "all changed" would change nothing.
+		static int moveStep;
+		static int colourStep;
+		static int plainStep;
 
 		public static void Setup()
 		{
@@ -38,15 +42,15 @@ namespace UiKitFixtures
 
 		public static void OneMoved()
 		{
-			++step;
-			quads[step % widgetCount].transform.localPosition += new Vector3((step & 1) == 0 ? 1 : -1, 0, 0);
+			++moveStep;
+			quads[moveStep % widgetCount].transform.localPosition += new Vector3(((moveStep / widgetCount) & 1) == 0 ? 1 : -1, 0, 0);
 			panel.LateUpdate();
 		}
 
 		public static void AllChanged()
 		{
-			++step;
-			Color c = (step & 1) == 0 ? Color.white : Color.red;
+			++colourStep;
+			Color c = (colourStep & 1) == 0 ? Color.white : Color.red;
 			for (int i = 0; i < widgetCount; ++i)
 				quads[i].SetColor(c);
 			panel.LateUpdate();
@@ -54,8 +58,8 @@ namespace UiKitFixtures
 
 		public static void PlainLoop()
 		{
-			++step;
-			Color32 c = (step & 1) == 0 ? new Color32(255, 255, 255, 255) : new Color32(255, 0, 0, 255);
+			++plainStep;
+			Color32 c = (plainStep & 1) == 0 ? new Color32(255, 255, 255, 255) : new Color32(255, 0, 0, 255);
 			for (int i = 0; i < widgetCount; ++i)
 			{
 				float x = (i % 40) * 12 - 240, y = (i / 40) * 12 - 150;

@@ -24,6 +24,45 @@ void Transform_INTERNAL_set_localRotation(MonoObject* self, const Quaternionf* v
 void Transform_INTERNAL_get_localScale(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalScale(); }
 void Transform_INTERNAL_set_localScale(MonoObject* self, const Vector3f* value) { Self(self).SetLocalScale(*value); }
 
+int UsableLength(MonoArray* array, int count)
+{
+    const int length = array ? static_cast<int>(mono_array_length(array)) : 0;
+    return count < length ? count : length;
+}
+
+void Transform_ReadLocalStates(MonoArray* transforms, int count, MonoArray* positions, MonoArray* rotations,
+                               MonoArray* scales, MonoArray* parents, MonoArray* states)
+{
+    for (MonoArray* array : {positions, rotations, scales, parents, states})
+        count = UsableLength(array, UsableLength(transforms, count));
+    if (count <= 0)
+        return;
+    MonoObject** wrappers = mono_array_addr(transforms, MonoObject*, 0);
+    MonoObject** parentWrappers = mono_array_addr(parents, MonoObject*, 0);
+    Vector3f* position = mono_array_addr(positions, Vector3f, 0);
+    Quaternionf* rotation = mono_array_addr(rotations, Quaternionf, 0);
+    Vector3f* scale = mono_array_addr(scales, Vector3f, 0);
+    uint8_t* state = mono_array_addr(states, uint8_t, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        Transform* transform = ManagedWrapperToObject<Transform>(wrappers[i]);
+        GameObject* go = transform ? transform->GetGameObjectPtr() : nullptr;
+        if (go == nullptr)
+        {
+            state[i] = 0;
+            continue;
+        }
+        position[i] = transform->GetLocalPosition();
+        rotation[i] = transform->GetLocalRotation();
+        scale[i] = transform->GetLocalScale();
+        // Unchanged parents are not stored again: each store pays the collector's write barrier.
+        MonoObject* parent = ObjectToManagedWrapper(transform->GetParent());
+        if (parentWrappers[i] != parent)
+            mono_array_setref(parents, i, parent);
+        state[i] = go->IsActive() ? 2 : 1;
+    }
+}
+
 MonoObject* Transform_get_parent(MonoObject* self)
 {
     return ObjectToManagedWrapper(Self(self).GetParent());
@@ -145,6 +184,7 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localRotation", Transform_INTERNAL_set_localRotation);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localScale", Transform_INTERNAL_get_localScale);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localScale", Transform_INTERNAL_set_localScale);
+    RegisterBindingFunction("OrvexEngine.Transform::ReadLocalStates", Transform_ReadLocalStates);
     RegisterBindingFunction("OrvexEngine.Transform::get_parent", Transform_get_parent);
     RegisterBindingFunction("OrvexEngine.Transform::set_parent", Transform_set_parent);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix);

@@ -33,23 +33,36 @@ public class UIPanelNode
 			visibility = value;
 	}
 
+	// Where the panel's last scan read this node's transform, and whether the node is still
+	// in the panel's table: they spare the panel a native call or a table lookup per node.
+	internal UIRenderPanel owner;
+	internal int scanIndex = -1;
+	internal bool inTable;
+
 	// A flip of visibility, or a visible transform that moved beyond the engine's equality
 	// tolerance; a hidden node never reports movement.
 	public bool DetectChange()
 	{
 		bool visible = UIKitTools.IsActiveTree(gameObject) && (widget == null || (widget.enabled && widget.IsVisible()));
+		if (visible == lastVisible && !visible)
+			return false;
+		return DetectChange(visible, watchedTransform.localPosition, watchedTransform.localRotation, watchedTransform.localScale);
+	}
+
+	// The same check on the visibility and local placement the panel read for many nodes at once.
+	internal bool DetectChange(bool visible, Vector3 position, Quaternion rotation, Vector3 scale)
+	{
 		if (visible == lastVisible)
 		{
 			if (!visible)
 				return false;
-			if (watchedTransform.localPosition == prevPosition && watchedTransform.localRotation == prevRotation &&
-				watchedTransform.localScale == prevScale)
+			if (position == prevPosition && rotation == prevRotation && scale == prevScale)
 				return false;
 		}
 		lastVisible = visible;
-		prevPosition = watchedTransform.localPosition;
-		prevRotation = watchedTransform.localRotation;
-		prevScale = watchedTransform.localScale;
+		prevPosition = position;
+		prevRotation = rotation;
+		prevScale = scale;
 		return true;
 	}
 }

@@ -61,6 +61,22 @@ public class UIRenderPanel : MonoBehaviour
 	float cullResumeTime;
 	bool cullingWasActive;
 
+	// The last scan's readings of the table's transforms and widgets, taken in one engine call
+	// each instead of several calls per node; scanCount is 0 when this frame had no scan.
+	Transform[] scanTransforms = new Transform[0];
+	Behaviour[] scanWidgets = new Behaviour[0];
+	Vector3[] scanPositions = new Vector3[0];
+	Quaternion[] scanRotations = new Quaternion[0];
+	Vector3[] scanScales = new Vector3[0];
+	Transform[] scanParents = new Transform[0];
+	byte[] scanActive = new byte[0];
+	byte[] scanEnabled = new byte[0];
+	int scanCount;
+	// Bumped whenever a node joins or leaves the table or changes its widget; the scan's
+	// transform and widget arrays are refilled only then (each store of a reference is checked).
+	int tableVersion;
+	int scannedVersion = -1;
+
 	static float[] scratchFloats = new float[4];
 	static UIKitList<UIPanelNode> nodeScratch = new UIKitList<UIPanelNode>();
 
@@ -183,6 +199,8 @@ public class UIRenderPanel : MonoBehaviour
 		if (node == null)
 			return;
 		node.widget = w;
+		w.panelNode = node;
+		++tableVersion;
 		if (!widgetList.Contains(w))
 			widgetList.Add(w);
 		AddDirty(w.GetMaterial());
@@ -201,6 +219,7 @@ public class UIRenderPanel : MonoBehaviour
 			if (node.GetVisibility() == 1)
 				AddDirty(w.GetMaterial());
 			node.widget = null;
+			++tableVersion;
 			UntrackTransform(t);
 		}
 		widgetList.Remove(w);
@@ -257,6 +276,9 @@ public class UIRenderPanel : MonoBehaviour
 				result = node;
 			nodeIndex.Add(t, node);
 			nodeTable.Add(node);
+			node.owner = this;
+			node.inTable = true;
+			++tableVersion;
 			t = t.parent;
 		}
 		return result;
@@ -287,6 +309,17 @@ public class UIRenderPanel : MonoBehaviour
 	{
 		nodeIndex.Remove(key);
 		nodeTable.Remove(node);
+		node.inTable = false;
+		++tableVersion;
+	}
+
+	// FindNode(w's transform) != null, answered from the widget's own node when it can be.
+	bool HasNodeFor(UIWidget w)
+	{
+		UIPanelNode node = w.panelNode;
+		if (node != null && node.owner == this && node.inTable && (object)node.widget == (object)w)
+			return true;
+		return FindNode(w.GetOwnTransform()) != null;
 	}
 
 	// ---- Clipping and culling ----
@@ -361,9 +394,11 @@ public class UIRenderPanel : MonoBehaviour
 		int flag = node.changeState;
 		if (flag != -1)
 			return flag;
-		for (Transform parent = node.watchedTransform.parent; ; parent = parent.parent)
+		for (UIPanelNode current = node; ; )
 		{
-			UIPanelNode above = FindNode(parent);
+			Transform parent = ParentOf(current);
+			// The panel's own transform is never in the table.
+			UIPanelNode above = (object)parent == (object)cachedPanelTransform ? null : FindNode(parent);
 			if (above == null)
 			{
 				flag = 0;
@@ -373,6 +408,7 @@ public class UIRenderPanel : MonoBehaviour
 			if (flag != -1)
 				break;
 			nodeScratch.Add(above);
+			current = above;
 		}
 		node.changeState = flag;
 		for (int i = 0; i < nodeScratch.size; ++i)
@@ -381,19 +417,78 @@ public class UIRenderPanel : MonoBehaviour
 		return flag;
 	}
 
+	// The parent as this frame's scan read it, else asked of the transform.
+	Transform ParentOf(UIPanelNode node)
+	{
+		int k = node.scanIndex;
+		if (k >= 0 && k < scanCount && (object)scanTransforms[k] == (object)node.watchedTransform)
+			return scanParents[k];
+		return node.watchedTransform.parent;
+	}
+
+	void ScanTransforms()
+	{
+		int n = nodeTable.size;
+		if (scanTransforms.Length < n)
+		{
+			int capacity = System.Math.Max(n, scanTransforms.Length * 2);
+			scanTransforms = new Transform[capacity];
+			scanWidgets = new Behaviour[capacity];
+			scanPositions = new Vector3[capacity];
+			scanRotations = new Quaternion[capacity];
+			scanScales = new Vector3[capacity];
+			scanParents = new Transform[capacity];
+			scanActive = new byte[capacity];
+			scanEnabled = new byte[capacity];
+			scannedVersion = -1;
+		}
+		if (scannedVersion != tableVersion)
+		{
+			UIPanelNode[] nodes = nodeTable.buffer;
+			for (int i = 0; i < n; ++i)
+			{
+				UIPanelNode node = nodes[i];
+				node.scanIndex = i;
+				scanTransforms[i] = node.watchedTransform;
+				scanWidgets[i] = node.widget;
+			}
+			scannedVersion = tableVersion;
+		}
+		Transform.ReadLocalStates(scanTransforms, n, scanPositions, scanRotations, scanScales, scanParents, scanActive);
+		Behaviour.ReadEnabledStates(scanWidgets, n, scanEnabled);
+		scanCount = n;
+	}
+
+	// UIPanelNode.DetectChange on the scan's readings: active state 0 is a transform that is gone,
+	// enabled state 0 a widget that is missing or gone.
+	bool ScannedNodeChanged(UIPanelNode node, int i)
+	{
+		int active = scanActive[i];
+		if (active == 0)
+			return node.DetectChange();
+		int enabled = scanEnabled[i];
+		bool visible = active == 2 && (enabled == 0 || (enabled == 2 && node.widget.IsVisible()));
+		return node.DetectChange(visible, scanPositions[i], scanRotations[i], scanScales[i]);
+	}
+
 	void DetectChanges()
 	{
 		dirtyFlag = false;
 		bool moved = false;
 		bool cullNow = cullResumeTime < Time.realtimeSinceStartup;
+		scanCount = 0;
 		if (!(staticWidgets && !widgetsJoined && cullNow == cullingWasActive))
 		{
+			ScanTransforms();
 			for (int i = 0; i < nodeTable.size; ++i)
 			{
 				UIPanelNode node = nodeTable[i];
-				if (node.watchedTransform == null)
+				// Nodes that joined during the loop were not scanned.
+				bool scanned = i < scanCount && (object)scanTransforms[i] == (object)node.watchedTransform &&
+					(object)scanWidgets[i] == (object)node.widget;
+				if ((!scanned || scanActive[i] == 0) && node.watchedTransform == null)
 					lostNodes.Add(node.watchedTransform);
-				else if (node.DetectChange())
+				else if (scanned ? ScannedNodeChanged(node, i) : node.DetectChange())
 				{
 					node.changeState = 1;
 					moved = true;
@@ -445,9 +540,9 @@ public class UIRenderPanel : MonoBehaviour
 		for (int i = 0; i < nodeTable.size; ++i)
 		{
 			UIPanelNode node = nodeTable[i];
-			if (node.GetVisibility() == 1 && node.widget != null &&
-				node.widget.RefreshGeometry(worldToPanel, node.changeState == 1, emitNormals))
-				AddDirty(node.widget.GetMaterial());
+			UIWidget w = node.widget;
+			if (w != null && w.GetVisibility() == 1 && w.RefreshGeometry(worldToPanel, node.changeState == 1, emitNormals))
+				AddDirty(w.GetMaterial());
 			node.changeState = 0;
 		}
 	}
@@ -462,7 +557,7 @@ public class UIRenderPanel : MonoBehaviour
 		for (int i = 0; i < widgetList.size; ++i)
 		{
 			UIWidget w = widgetList[i];
-			if (w.GetVisibility() != 1 || w.GetMaterial() != m || FindNode(w.GetOwnTransform()) == null)
+			if (w.GetVisibility() != 1 || w.GetMaterial() != m || !HasNodeFor(w))
 				continue;
 			if (emitNormals)
 				w.AppendToBuffers(vertexBuffer, uvBuffer, colorBuffer, normalBuffer, tangentBuffer);
@@ -572,8 +667,11 @@ public class UIRenderPanel : MonoBehaviour
 				UIKitTools.DestroyObject(batchList[i].gameObject);
 		batchList.Clear();
 		dirtyMaterials.Clear();
+		for (int i = 0; i < nodeTable.size; ++i)
+			nodeTable[i].inTable = false;
 		nodeIndex.Clear();
 		nodeTable.Clear();
+		++tableVersion;
 	}
 
 	public void LateUpdate()

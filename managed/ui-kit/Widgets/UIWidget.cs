@@ -30,6 +30,8 @@ public class UIWidget : MonoBehaviour
 	[NonSerialized] protected bool playMode = true;
 	[NonSerialized] protected int visibility = -1;
 	[NonSerialized] bool started;
+	// The node the panel keeps for this widget's transform, so the panel need not look it up.
+	[NonSerialized] internal UIPanelNode panelNode;
 
 	static readonly Vector2[] pivotShifts = {
 		new Vector2(0, 0), new Vector2(-0.5f, 0), new Vector2(-1, 0),
