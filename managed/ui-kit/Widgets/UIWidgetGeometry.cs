@@ -48,6 +48,37 @@ public class UIWidgetGeometry
 		tangent = new Vector4(t.x, t.y, t.z, -1);
 	}
 
+	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
+	// corners and one colour, written straight into the lists' storage.
+	public static void AppendQuad(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
+		float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c)
+	{
+		vertices.ReserveForAppend(4);
+		uvs.ReserveForAppend(4);
+		colours.ReserveForAppend(4);
+		Vector3[] vs = vertices.buffer;
+		int n = vertices.size;
+		vs[n].x = x1; vs[n].y = y0; vs[n].z = 0;
+		vs[n + 1].x = x1; vs[n + 1].y = y1; vs[n + 1].z = 0;
+		vs[n + 2].x = x0; vs[n + 2].y = y1; vs[n + 2].z = 0;
+		vs[n + 3].x = x0; vs[n + 3].y = y0; vs[n + 3].z = 0;
+		vertices.size = n + 4;
+		Vector2[] us = uvs.buffer;
+		n = uvs.size;
+		us[n].x = u1; us[n].y = v0;
+		us[n + 1].x = u1; us[n + 1].y = v1;
+		us[n + 2].x = u0; us[n + 2].y = v1;
+		us[n + 3].x = u0; us[n + 3].y = v0;
+		uvs.size = n + 4;
+		Color32[] cs = colours.buffer;
+		n = colours.size;
+		cs[n] = c;
+		cs[n + 1] = c;
+		cs[n + 2] = c;
+		cs[n + 3] = c;
+		colours.size = n + 4;
+	}
+
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> cols,
 		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
 	{
