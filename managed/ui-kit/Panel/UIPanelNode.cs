@@ -46,11 +46,14 @@ public class UIPanelNode
 		bool visible = UIKitTools.IsActiveTree(gameObject) && (widget == null || (widget.enabled && widget.IsVisible()));
 		if (visible == lastVisible && !visible)
 			return false;
-		return DetectChange(visible, watchedTransform.localPosition, watchedTransform.localRotation, watchedTransform.localScale);
+		Vector3 position = watchedTransform.localPosition, scale = watchedTransform.localScale;
+		Quaternion rotation = watchedTransform.localRotation;
+		return DetectChange(visible, ref position, ref rotation, ref scale);
 	}
 
-	// The same check on the visibility and local placement the panel read for many nodes at once.
-	internal bool DetectChange(bool visible, Vector3 position, Quaternion rotation, Vector3 scale)
+	// The same check on the visibility and local placement the panel read for many nodes at once
+	// (by reference: copies of value arguments are slow ahead of time).
+	internal bool DetectChange(bool visible, ref Vector3 position, ref Quaternion rotation, ref Vector3 scale)
 	{
 		if (visible == lastVisible)
 		{

@@ -317,7 +317,7 @@ public class UIRenderPanel : MonoBehaviour
 	bool HasNodeFor(UIWidget w)
 	{
 		UIPanelNode node = w.panelNode;
-		if (node != null && node.owner == this && node.inTable && (object)node.widget == (object)w)
+		if (node != null && (object)node.owner == (object)this && node.inTable && (object)node.widget == (object)w)
 			return true;
 		return FindNode(w.GetOwnTransform()) != null;
 	}
@@ -468,7 +468,7 @@ public class UIRenderPanel : MonoBehaviour
 			return node.DetectChange();
 		int enabled = scanEnabled[i];
 		bool visible = active == 2 && (enabled == 0 || (enabled == 2 && node.widget.IsVisible()));
-		return node.DetectChange(visible, scanPositions[i], scanRotations[i], scanScales[i]);
+		return node.DetectChange(visible, ref scanPositions[i], ref scanRotations[i], ref scanScales[i]);
 	}
 
 	void DetectChanges()
@@ -541,7 +541,7 @@ public class UIRenderPanel : MonoBehaviour
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (w != null && w.GetVisibility() == 1 && w.RefreshGeometry(worldToPanel, node.changeState == 1, emitNormals))
+			if (w != null && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
 				AddDirty(w.GetMaterial());
 			node.changeState = 0;
 		}

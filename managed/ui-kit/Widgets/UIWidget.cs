@@ -275,6 +275,12 @@ public class UIWidget : MonoBehaviour
 
 	public bool RefreshGeometry(Matrix4x4 worldToPanel, bool parentMoved, bool generateNormals)
 	{
+		return RefreshGeometry(ref worldToPanel, parentMoved, generateNormals);
+	}
+
+	// The panel's form: its matrix is not copied for each of its widgets.
+	public bool RefreshGeometry(ref Matrix4x4 worldToPanel, bool parentMoved, bool generateNormals)
+	{
 		if (GetMaterial() == null)
 			return false;
 		if (CheckNeedsRebuild() || changed)
@@ -287,11 +293,15 @@ public class UIWidget : MonoBehaviour
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
 			geometry.OffsetVertices(new Vector3(shift.x * size.x, shift.y * size.y, 0));
-			geometry.BakeToPanelSpace(worldToPanel * GetOwnTransform().localToWorldMatrix, generateNormals);
+			Matrix4x4 toPanel = worldToPanel * GetOwnTransform().localToWorldMatrix;
+			geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-			geometry.BakeToPanelSpace(worldToPanel * GetOwnTransform().localToWorldMatrix, generateNormals);
+		{
+			Matrix4x4 toPanel = worldToPanel * GetOwnTransform().localToWorldMatrix;
+			geometry.BakeToPanelSpace(ref toPanel, generateNormals);
+		}
 		return false;
 	}
 

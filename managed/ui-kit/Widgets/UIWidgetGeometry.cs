@@ -1,3 +1,4 @@
+using System.Runtime.InteropServices;
 using OrvexEngine;
 
 // A widget's quads in its own unit space and, after the last bake, in the panel's space.
@@ -9,6 +10,45 @@ public class UIWidgetGeometry
 	public UIKitList<Vector3> panelPositions = new UIKitList<Vector3>();
 	public Vector3 normal;
 	public Vector4 tangent;
+	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
+	// from: the same part gives the same two directions, which are then not derived again.
+	int[] directionBits;
+
+	[StructLayout(LayoutKind.Explicit)]
+	struct FloatBits
+	{
+		[FieldOffset(0)] public float value;
+		[FieldOffset(0)] public int bits;
+	}
+
+	static bool StoreBits(int[] stored, int i, float value)
+	{
+		FloatBits f = new FloatBits();
+		f.value = value;
+		if (stored[i] == f.bits)
+			return false;
+		stored[i] = f.bits;
+		return true;
+	}
+
+	// Stores the part's bits and tells whether they differ from the stored ones.
+	bool DirectionPartChanged(ref Matrix4x4 m)
+	{
+		bool changed = directionBits == null;
+		if (changed)
+			directionBits = new int[9];
+		int[] b = directionBits;
+		changed |= StoreBits(b, 0, m.m00);
+		changed |= StoreBits(b, 1, m.m01);
+		changed |= StoreBits(b, 2, m.m02);
+		changed |= StoreBits(b, 3, m.m10);
+		changed |= StoreBits(b, 4, m.m11);
+		changed |= StoreBits(b, 5, m.m12);
+		changed |= StoreBits(b, 6, m.m20);
+		changed |= StoreBits(b, 7, m.m21);
+		changed |= StoreBits(b, 8, m.m22);
+		return changed;
+	}
 
 	public bool HasPositions() { return positions.size > 0; }
 
@@ -27,22 +67,36 @@ public class UIWidgetGeometry
 
 	public void OffsetVertices(Vector3 offset)
 	{
+		// Component by component: the engine's vector addition is a call ahead of time.
+		Vector3[] ps = positions.buffer;
 		for (int i = 0; i < positions.size; ++i)
-			positions.buffer[i] += offset;
+		{
+			ps[i].x += offset.x;
+			ps[i].y += offset.y;
+			ps[i].z += offset.z;
+		}
 	}
 
 	// Normal and tangent are taken on every bake; the flag only decides whether the panel
 	// passes them on.
-	public void BakeToPanelSpace(Matrix4x4 toPanel, bool generateNormals)
+	public void BakeToPanelSpace(Matrix4x4 toPanel, bool generateNormals) { BakeToPanelSpace(ref toPanel, generateNormals); }
+
+	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals)
 	{
 		if (positions.size == 0)
 		{
 			panelPositions.size = 0;
 			return;
 		}
+		int n = positions.size;
 		panelPositions.Clear();
-		for (int i = 0; i < positions.size; ++i)
-			panelPositions.Add(toPanel.TransformPointAffine(positions.buffer[i]));
+		panelPositions.ReserveForAppend(n);
+		Vector3[] ps = positions.buffer, qs = panelPositions.buffer;
+		for (int i = 0; i < n; ++i)
+			qs[i] = toPanel.TransformPointAffine(ps[i]);
+		panelPositions.size = n;
+		if (!DirectionPartChanged(ref toPanel))
+			return;
 		normal = toPanel.MultiplyVector(new Vector3(0, 0, -1)).normalized;
 		Vector3 t = toPanel.MultiplyVector(new Vector3(1, 0, 0)).normalized;
 		tangent = new Vector4(t.x, t.y, t.z, -1);
