@@ -557,7 +557,11 @@ public class UIRenderPanel : MonoBehaviour
 		for (int i = 0; i < widgetList.size; ++i)
 		{
 			UIWidget w = widgetList[i];
-			if (w.GetVisibility() != 1 || w.GetMaterial() != m || !HasNodeFor(w))
+			if (w.GetVisibility() != 1)
+				continue;
+			// The same reference is the same material; only others need the engine's comparison.
+			Material own = w.GetMaterial();
+			if (((object)own != (object)m && own != m) || !HasNodeFor(w))
 				continue;
 			if (emitNormals)
 				w.AppendToBuffers(vertexBuffer, uvBuffer, colorBuffer, normalBuffer, tangentBuffer);

@@ -139,13 +139,17 @@ public class UIWidgetGeometry
 		if (panelPositions == null || panelPositions.size == 0)
 			return;
 		int n = panelPositions.size;
-		vertices.ReserveForAppend(n);
-		uvs.ReserveForAppend(n);
-		cols.ReserveForAppend(n);
+		int v = vertices.size, u = uvs.size, c = cols.size;
+		// Capacity checked here first: the lists' own check is a call per list and widget.
+		if (vertices.buffer == null || v + n > vertices.buffer.Length)
+			vertices.ReserveForAppend(n);
+		if (uvs.buffer == null || u + n > uvs.buffer.Length)
+			uvs.ReserveForAppend(n);
+		if (cols.buffer == null || c + n > cols.buffer.Length)
+			cols.ReserveForAppend(n);
 		Vector3[] vs = vertices.buffer, ps = panelPositions.buffer;
 		Vector2[] us = uvs.buffer, ts = texCoords.buffer;
 		Color32[] cs = cols.buffer, ks = colours.buffer;
-		int v = vertices.size, u = uvs.size, c = cols.size;
 		for (int i = 0; i < n; ++i)
 		{
 			vs[v + i] = ps[i];
