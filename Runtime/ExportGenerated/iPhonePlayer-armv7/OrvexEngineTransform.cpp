@@ -4,6 +4,8 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Numerics/Matrix3x3.h"
 
+#include <cstring>
+
 namespace
 {
 Transform& Self(MonoObject* self)
@@ -52,14 +54,20 @@ void Transform_ReadLocalStates(MonoArray* transforms, int count, MonoArray* posi
             state[i] = 0;
             continue;
         }
-        position[i] = transform->GetLocalPosition();
-        rotation[i] = transform->GetLocalRotation();
-        scale[i] = transform->GetLocalScale();
+        const Vector3f& p = transform->GetLocalPosition();
+        const Quaternionf& r = transform->GetLocalRotation();
+        const Vector3f& s = transform->GetLocalScale();
+        // Byte for byte what the arrays held: callers that compare readings may skip this one.
+        const bool same = std::memcmp(&position[i], &p, sizeof p) == 0 && std::memcmp(&rotation[i], &r, sizeof r) == 0 &&
+                          std::memcmp(&scale[i], &s, sizeof s) == 0;
+        position[i] = p;
+        rotation[i] = r;
+        scale[i] = s;
         // Unchanged parents are not stored again: each store pays the collector's write barrier.
         MonoObject* parent = ObjectToManagedWrapper(transform->GetParent());
         if (parentWrappers[i] != parent)
             mono_array_setref(parents, i, parent);
-        state[i] = go->IsActive() ? 2 : 1;
+        state[i] = (go->IsActive() ? 2 : 1) | (same ? 4 : 0);
     }
 }
 

@@ -38,6 +38,9 @@ public class UIPanelNode
 	internal UIRenderPanel owner;
 	internal int scanIndex = -1;
 	internal bool inTable;
+	// The panel's last scanned check of this node compared its readings and found them equal to
+	// the recorded ones: the same readings, byte for byte, need no comparison again.
+	internal bool quietReading;
 
 	// A flip of visibility, or a visible transform that moved beyond the engine's equality
 	// tolerance; a hidden node never reports movement.
@@ -62,6 +65,7 @@ public class UIPanelNode
 			if (position == prevPosition && rotation == prevRotation && scale == prevScale)
 				return false;
 		}
+		quietReading = false;
 		lastVisible = visible;
 		prevPosition = position;
 		prevRotation = rotation;

@@ -76,6 +76,8 @@ public class UIRenderPanel : MonoBehaviour
 	// transform and widget arrays are refilled only then (each store of a reference is checked).
 	int tableVersion;
 	int scannedVersion = -1;
+	// The scan's slots hold the same transforms as at the previous scan.
+	bool scanSlotsKept;
 
 	static float[] scratchFloats = new float[4];
 	static UIKitList<UIPanelNode> nodeScratch = new UIKitList<UIPanelNode>();
@@ -442,7 +444,8 @@ public class UIRenderPanel : MonoBehaviour
 			scanEnabled = new byte[capacity];
 			scannedVersion = -1;
 		}
-		if (scannedVersion != tableVersion)
+		scanSlotsKept = scannedVersion == tableVersion;
+		if (!scanSlotsKept)
 		{
 			UIPanelNode[] nodes = nodeTable.buffer;
 			for (int i = 0; i < n; ++i)
@@ -460,15 +463,20 @@ public class UIRenderPanel : MonoBehaviour
 	}
 
 	// UIPanelNode.DetectChange on the scan's readings: active state 0 is a transform that is gone,
-	// enabled state 0 a widget that is missing or gone.
+	// enabled state 0 a widget that is missing or gone. Readings that are byte for byte those the
+	// node last compared equal to its record compare equal again, so they are not compared.
 	bool ScannedNodeChanged(UIPanelNode node, int i)
 	{
-		int active = scanActive[i];
-		if (active == 0)
+		int state = scanActive[i];
+		if (state == 0)
 			return node.DetectChange();
 		int enabled = scanEnabled[i];
-		bool visible = active == 2 && (enabled == 0 || (enabled == 2 && node.widget.IsVisible()));
-		return node.DetectChange(visible, ref scanPositions[i], ref scanRotations[i], ref scanScales[i]);
+		bool visible = (state & 3) == 2 && (enabled == 0 || (enabled == 2 && node.widget.IsVisibleIn(this)));
+		if (visible && node.lastVisible && node.quietReading && scanSlotsKept && (state & 4) != 0)
+			return false;
+		bool changed = node.DetectChange(visible, ref scanPositions[i], ref scanRotations[i], ref scanScales[i]);
+		node.quietReading = !changed && visible;
+		return changed;
 	}
 
 	void DetectChanges()

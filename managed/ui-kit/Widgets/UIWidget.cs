@@ -153,6 +153,15 @@ public class UIWidget : MonoBehaviour
 
 	public bool IsVisible() { return GetEffectiveAlpha() > 0.001f; }
 
+	// IsVisible as the panel that runs its build asks it: that panel is alive, so when it is the
+	// widget's own the engine need not be asked whether the widget has a panel.
+	internal bool IsVisibleIn(UIRenderPanel running)
+	{
+		if ((object)panel == (object)running)
+			return color.a * running.opacity > 0.001f;
+		return IsVisible();
+	}
+
 	public UIWidgetPivot GetPivot() { return pivot; }
 
 	public void SetPivot(UIWidgetPivot value)
