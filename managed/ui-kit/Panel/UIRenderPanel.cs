@@ -419,6 +419,15 @@ public class UIRenderPanel : MonoBehaviour
 		return flag;
 	}
 
+	// node.widget != null, answered by this frame's scan when it read that widget.
+	bool HasLiveWidget(UIPanelNode node, UIWidget w)
+	{
+		int k = node.scanIndex;
+		if (k >= 0 && k < scanCount && (object)scanWidgets[k] == (object)w && (object)scanTransforms[k] == (object)node.watchedTransform)
+			return scanEnabled[k] != 0;
+		return w != null;
+	}
+
 	// The parent as this frame's scan read it, else asked of the transform.
 	Transform ParentOf(UIPanelNode node)
 	{
@@ -519,7 +528,8 @@ public class UIRenderPanel : MonoBehaviour
 			for (int i = 0; i < nodeTable.size; ++i)
 			{
 				UIPanelNode node = nodeTable[i];
-				if (node.widget == null)
+				UIWidget w = node.widget;
+				if (!HasLiveWidget(node, w))
 					continue;
 				int vis = 1;
 				if (cullNow || moved)
@@ -527,14 +537,16 @@ public class UIRenderPanel : MonoBehaviour
 					if (node.changeState == -1)
 						InheritedChangeState(node);
 					if (cullNow)
-						vis = forceFullCull || node.changeState == 1 ? (IsWidgetVisible(node.widget) ? 1 : 0) : node.GetVisibility();
+						vis = forceFullCull || node.changeState == 1 ? (IsWidgetVisible(w) ? 1 : 0) : w.GetVisibility();
 				}
-				if (node.GetVisibility() != vis)
+				// The node's visibility lives in its widget.
+				int current = w.GetVisibility();
+				if (current != vis)
 					node.changeState = 1;
-				if (node.changeState == 1 && (vis == 1 || node.GetVisibility() != 0))
+				if (node.changeState == 1 && (vis == 1 || current != 0))
 				{
-					node.SetVisibility(vis);
-					AddDirty(node.widget.GetMaterial());
+					w.SetVisibility(vis);
+					AddDirty(w.GetMaterial());
 				}
 			}
 		}
@@ -549,7 +561,7 @@ public class UIRenderPanel : MonoBehaviour
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (w != null && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+			if (HasLiveWidget(node, w) && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
 				AddDirty(w.GetMaterial());
 			node.changeState = 0;
 		}
