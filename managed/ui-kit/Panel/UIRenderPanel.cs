@@ -78,6 +78,7 @@ public class UIRenderPanel : MonoBehaviour
 	int scannedVersion = -1;
 	// The scan's slots hold the same transforms as at the previous scan.
 	bool scanSlotsKept;
+	int filledSlots;
 
 	static float[] scratchFloats = new float[4];
 	static UIKitList<UIPanelNode> nodeScratch = new UIKitList<UIPanelNode>();
@@ -464,6 +465,15 @@ public class UIRenderPanel : MonoBehaviour
 				scanTransforms[i] = node.watchedTransform;
 				scanWidgets[i] = node.widget;
 			}
+			// Slots past the table would keep objects that left it alive.
+			int stale = System.Math.Min(filledSlots, scanTransforms.Length) - n;
+			if (stale > 0)
+			{
+				System.Array.Clear(scanTransforms, n, stale);
+				System.Array.Clear(scanWidgets, n, stale);
+				System.Array.Clear(scanParents, n, stale);
+			}
+			filledSlots = n;
 			scannedVersion = tableVersion;
 		}
 		Transform.ReadLocalStates(scanTransforms, n, scanPositions, scanRotations, scanScales, scanParents, scanActive);
