@@ -106,7 +106,7 @@ float Shape::Volume() const
 
 btTransform Shape::GetWorldTransform() const
 {
-    return m_Actor->m_Body->getWorldTransform() * m_Actor->m_ComLocal.inverse() * ToBt(m_LocalPose);
+    return m_Actor->ActorFrame() * ToBt(m_LocalPose);
 }
 
 void Shape::setGroup(uint16_t group)
@@ -139,7 +139,7 @@ void Shape::setLocalPose(const Pose& pose)
 
 void Shape::setGlobalPose(const Pose& pose)
 {
-    btTransform actorPose = m_Actor->m_Body->getWorldTransform() * m_Actor->m_ComLocal.inverse();
+    btTransform actorPose = m_Actor->ActorFrame();
     setLocalPose(FromBt(actorPose.inverse() * ToBt(pose)));
 }
 
@@ -190,7 +190,7 @@ void Shape::setHeight(float height)
 
 Actor::Actor(Scene& scene, const ActorDesc& desc)
     : userData(desc.userData), m_Scene(&scene), m_Serial(scene.m_NextSerial++), m_Dynamic(desc.body != nullptr),
-      m_Group(desc.group), m_ComLocal(btTransform::getIdentity()), m_Compound(true)
+      m_Group(desc.group), m_ComLocal(btTransform::getIdentity()), m_StaticPose(ToBt(desc.globalPose)), m_Compound(true)
 {
     btTransform pose = ToBt(desc.globalPose);
     if (desc.body)
@@ -259,7 +259,7 @@ void Actor::AttachShape(Shape& shape)
         shape.m_Ghost->setUserPointer(&shape);
         shape.m_Ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
         shape.m_Ghost->setActivationState(DISABLE_DEACTIVATION);
-        shape.m_Ghost->setWorldTransform(m_Body->getWorldTransform() * local);
+        shape.m_Ghost->setWorldTransform((m_Dynamic ? m_Body->getWorldTransform() : m_StaticPose) * local);
         m_Scene->m_World->addCollisionObject(shape.m_Ghost.get(), btBroadphaseProxy::SensorTrigger,
                                              btBroadphaseProxy::AllFilter);
     }
@@ -267,6 +267,7 @@ void Actor::AttachShape(Shape& shape)
     {
         m_Compound.addChildShape(local, shape.m_Collision.get());
     }
+    ChooseBodyShape();
     ReaddToWorld();
 }
 
@@ -278,7 +279,67 @@ void Actor::DetachShape(Shape& shape)
         shape.m_Ghost.reset();
     }
     m_Compound.removeChildShape(shape.m_Collision.get());
+    ChooseBodyShape();
     ReaddToWorld();
+}
+
+// One solid shape collides as itself when a body can sit at it: a dynamic body sits at its
+// centre of mass, so its shape must be there; a static body goes where its shape is. The
+// compound wrapper would only add its bounds update and the compound pair path to every step.
+void Actor::ChooseBodyShape()
+{
+    btCollisionShape* shape = &m_Compound;
+    if (m_Compound.getNumChildShapes() == 1)
+    {
+        const btTransform& local = m_Compound.getChildTransform(0);
+        const btMatrix3x3& basis = local.getBasis();
+        if (!m_Dynamic || (local.getOrigin() == btVector3(0, 0, 0) && basis == btMatrix3x3::getIdentity()))
+            shape = m_Compound.getChildShape(0);
+    }
+    if (m_Body->getCollisionShape() != shape)
+        m_Body->setCollisionShape(shape);
+    if (!m_Dynamic)
+        PlaceStaticBody();
+}
+
+bool Actor::CollidesAsItsShape() const
+{
+    return m_Body->getCollisionShape() != &m_Compound;
+}
+
+btTransform Actor::ActorFrame() const
+{
+    return m_Dynamic ? m_Body->getWorldTransform() * m_ComLocal.inverse() : m_StaticPose;
+}
+
+btTransform Actor::BodyLocal() const
+{
+    if (m_Dynamic)
+        return m_ComLocal;
+    return CollidesAsItsShape() ? m_Compound.getChildTransform(0) : btTransform::getIdentity();
+}
+
+void Actor::PlaceStaticBody()
+{
+    btTransform body = CollidesAsItsShape() ? m_StaticPose * m_Compound.getChildTransform(0) : m_StaticPose;
+    m_Body->setWorldTransform(body);
+    m_Body->setInterpolationWorldTransform(body);
+    if (m_Body->isInWorld())
+        m_Scene->m_World->updateSingleAabb(m_Body.get());
+}
+
+Shape* Actor::ShapeOfContactSide(int childIndex) const
+{
+    const btCollisionShape* body = m_Body->getCollisionShape();
+    if (body != &m_Compound)
+        return static_cast<Shape*>(body->getUserPointer());
+    if (childIndex >= 0 && childIndex < m_Compound.getNumChildShapes())
+        if (Shape* shape = static_cast<Shape*>(m_Compound.getChildShape(childIndex)->getUserPointer()))
+            return shape;
+    for (Shape* shape : m_Shapes)
+        if (!shape->isTrigger())
+            return shape;
+    return nullptr;
 }
 
 void Actor::ReaddToWorld()
@@ -319,17 +380,25 @@ void Actor::releaseShape(Shape& shape)
 
 Pose Actor::getGlobalPose() const
 {
-    return FromBt(m_Body->getWorldTransform() * m_ComLocal.inverse());
+    return FromBt(ActorFrame());
 }
 
 void Actor::setGlobalPose(const Pose& pose)
 {
-    btTransform body = ToBt(pose) * m_ComLocal;
-    m_Body->setWorldTransform(body);
-    m_Body->setInterpolationWorldTransform(body);
     m_HasTarget = false;
-    if (m_Body->isInWorld())
-        m_Scene->m_World->updateSingleAabb(m_Body.get());
+    if (m_Dynamic)
+    {
+        btTransform body = ToBt(pose) * m_ComLocal;
+        m_Body->setWorldTransform(body);
+        m_Body->setInterpolationWorldTransform(body);
+        if (m_Body->isInWorld())
+            m_Scene->m_World->updateSingleAabb(m_Body.get());
+    }
+    else
+    {
+        m_StaticPose = ToBt(pose);
+        PlaceStaticBody();
+    }
     SyncGhosts();
 }
 

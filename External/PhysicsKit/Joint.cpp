@@ -48,9 +48,9 @@ void Joint::Build()
     btTransform frameA = HingeFrame(m_Desc.localAnchor[0], m_Desc.localAxis[0], m_Desc.localNormal[0]);
     btTransform frameB = HingeFrame(m_Desc.localAnchor[1], m_Desc.localAxis[1], m_Desc.localNormal[1]);
     if (a0)
-        frameA = a0->m_ComLocal.inverse() * frameA;
+        frameA = a0->BodyLocal().inverse() * frameA;
     if (a1)
-        frameB = a1->m_ComLocal.inverse() * frameB;
+        frameB = a1->BodyLocal().inverse() * frameB;
     m_Hinge = std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA, frameB, false);
     // The kit's angle turns the second side about +axis against the first: Bullet measures it negated.
     if (m_Desc.flags & kRevoluteLimitEnabled)

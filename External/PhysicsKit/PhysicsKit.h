@@ -594,6 +594,14 @@ private:
     Actor(Scene& scene, const ActorDesc& desc);
     void AttachShape(Shape& shape);
     void DetachShape(Shape& shape);
+    void ChooseBodyShape();
+    bool CollidesAsItsShape() const;
+    // The actor's own frame in the world, and its body's frame within it.
+    btTransform ActorFrame() const;
+    btTransform BodyLocal() const;
+    void PlaceStaticBody();
+    // The kit shape on this actor's side of a contact, from the compound child index Bullet gives.
+    Shape* ShapeOfContactSide(int childIndex) const;
     void ApplyMassProperties();
     void ReaddToWorld();
     void SyncGhosts();
@@ -619,7 +627,10 @@ private:
     float m_SleepLinear = -1.0f;
     float m_SleepAngular = -1.0f;
     uint32_t m_SolverIterations = 4;
+    // Dynamic actors: the body's frame (centre of mass) in the actor's.
     btTransform m_ComLocal;
+    // Static actors: the actor's pose, kept as given; their body sits at it or at their one shape.
+    btTransform m_StaticPose;
     std::vector<Shape*> m_Shapes;
     std::vector<Joint*> m_Joints;
     btCompoundShape m_Compound;
@@ -728,8 +739,9 @@ private:
     TriggerReport* m_TriggerReport = nullptr;
     ContactReport* m_ContactReport = nullptr;
     UserNotify* m_UserNotify = nullptr;
-    // Touching pairs of the last step: actor pairs by serials, trigger pairs by shapes.
-    std::set<std::pair<Actor*, Actor*>> m_TouchingActors;
+    // Touching pairs of the last step: actor pairs (lower serial first, the list sorted), trigger
+    // pairs by shapes.
+    std::vector<std::pair<Actor*, Actor*>> m_TouchingActors;
     std::set<std::pair<Shape*, Shape*>> m_TouchingTriggers;
 };
 

@@ -87,17 +87,6 @@ bool Moving(const Actor& actor)
     return actor.isDynamic() && !actor.readBodyFlag(kBodyKinematic);
 }
 
-Shape* ChildOf(const Actor& actor, const btCompoundShape& compound, int index)
-{
-    if (index >= 0 && index < compound.getNumChildShapes())
-        if (Shape* shape = ShapeOfCollisionShape(compound.getChildShape(index)))
-            return shape;
-    for (uint32_t i = 0; i < actor.getNbShapes(); i++)
-        if (!actor.getShapes()[i]->isTrigger())
-            return actor.getShapes()[i];
-    return nullptr;
-}
-
 struct RayCandidates : btBroadphaseRayCallback
 {
     RayCandidates(const btVector3& from, const btVector3& to)
@@ -337,10 +326,16 @@ bool Scene::ObjectsMayTouch(const btCollisionObject& a, const btCollisionObject&
     const Actor& second = *static_cast<const Actor*>(b.getUserPointer());
     if (&first == &second || (!Moving(first) && !Moving(second)))
         return false;
+    // Only solid shapes collide between actors (triggers are ghosts of their own); a body that
+    // collides as its one shape has no child filter behind this one, so this answer is final.
     for (uint32_t i = 0; i < first.getNbShapes(); i++)
         for (uint32_t j = 0; j < second.getNbShapes(); j++)
-            if (ShapesCollide(*first.getShapes()[i], *second.getShapes()[j]))
+        {
+            const Shape& a = *first.getShapes()[i];
+            const Shape& b = *second.getShapes()[j];
+            if (!a.isTrigger() && !b.isTrigger() && ShapesCollide(a, b))
                 return true;
+        }
     return false;
 }
 
@@ -526,8 +521,9 @@ void Scene::CollectReports(float dt)
 
 void Scene::ForgetActorPairs(const Actor& actor)
 {
-    for (auto it = m_TouchingActors.begin(); it != m_TouchingActors.end();)
-        it = (it->first == &actor || it->second == &actor) ? m_TouchingActors.erase(it) : std::next(it);
+    m_TouchingActors.erase(std::remove_if(m_TouchingActors.begin(), m_TouchingActors.end(),
+                                          [&](const std::pair<Actor*, Actor*>& pair) { return pair.first == &actor || pair.second == &actor; }),
+                           m_TouchingActors.end());
 }
 
 void Scene::ForgetShapePairs(const Shape& shape)
@@ -538,20 +534,27 @@ void Scene::ForgetShapePairs(const Shape& shape)
 
 void Scene::ReportContacts(float dt)
 {
+    typedef std::pair<Actor*, Actor*> ActorPair;
     float skin = std::max(m_Sdk->getParameter(kParamSkinWidth), 0.0f);
-    // Each touching pair with its manifolds (a list through `nextManifold`, in manifold order);
-    // a pair's contact data is built only when it is reported.
+    // Every touching manifold with its actor pair; sorted by pair (manifold order kept within a
+    // pair), each pair's manifolds lie side by side. A pair's contact data is built only when it
+    // is reported.
+    struct TouchingManifold
+    {
+        ActorPair key;
+        int manifold;
+        bool awake;
+    };
     struct Touch
     {
-        std::pair<Actor*, Actor*> key;
-        int firstManifold = -1, lastManifold = -1;
+        ActorPair key;
+        size_t first = 0, last = 0;   // its manifolds in `manifolds`
         bool awake = false;
     };
-    const int manifolds = m_Dispatcher->getNumManifolds();
-    std::vector<Touch> touches;
-    std::vector<int> nextManifold(size_t(std::max(manifolds, 0)), -1);
-    std::map<std::pair<Actor*, Actor*>, size_t> index;
-    for (int m = 0; m < manifolds; m++)
+    const int count = m_Dispatcher->getNumManifolds();
+    std::vector<TouchingManifold> manifolds;
+    manifolds.reserve(size_t(std::max(count, 0)));
+    for (int m = 0; m < count; m++)
     {
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = manifold->getBody0();
@@ -565,31 +568,37 @@ void Scene::ReportContacts(float dt)
             continue;
         Actor* a0 = static_cast<Actor*>(o0->getUserPointer());
         Actor* a1 = static_cast<Actor*>(o1->getUserPointer());
-        std::pair<Actor*, Actor*> key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
-        auto found = index.find(key);
-        if (found == index.end())
-        {
-            found = index.emplace(key, touches.size()).first;
-            touches.push_back(Touch());
-            touches.back().key = key;
-        }
-        Touch& touch = touches[found->second];
-        if (touch.lastManifold < 0)
-            touch.firstManifold = m;
-        else
-            nextManifold[size_t(touch.lastManifold)] = m;
-        touch.lastManifold = m;
-        touch.awake = touch.awake || o0->isActive() || o1->isActive();
+        ActorPair key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
+        manifolds.push_back({ key, m, o0->isActive() || o1->isActive() });
     }
+    std::stable_sort(manifolds.begin(), manifolds.end(),
+                     [](const TouchingManifold& a, const TouchingManifold& b) { return a.key < b.key; });
+    std::vector<ActorPair> now;
+    std::vector<Touch> touches;
+    for (size_t i = 0; i < manifolds.size(); i++)
+    {
+        if (touches.empty() || touches.back().key != manifolds[i].key)
+        {
+            touches.push_back(Touch());
+            touches.back().key = manifolds[i].key;
+            touches.back().first = i;
+            now.push_back(manifolds[i].key);
+        }
+        touches.back().last = i + 1;
+        touches.back().awake = touches.back().awake || manifolds[i].awake;
+    }
+    // Pairs are reported in the order of their first manifold.
+    std::sort(touches.begin(), touches.end(),
+              [&](const Touch& a, const Touch& b) { return manifolds[a.first].manifold < manifolds[b.first].manifold; });
 
     // The contact data of one reported pair: its manifolds' points within the skin, in order.
     auto contactPair = [&](const Touch& touch) {
         ContactPair pair;
         pair.actors[0] = touch.key.first;
         pair.actors[1] = touch.key.second;
-        for (int m = touch.firstManifold; m >= 0; m = nextManifold[size_t(m)])
+        for (size_t i = touch.first; i < touch.last; i++)
         {
-            btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+            btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(manifolds[i].manifold);
             Actor* a0 = static_cast<Actor*>(manifold->getBody0()->getUserPointer());
             Actor* a1 = static_cast<Actor*>(manifold->getBody1()->getUserPointer());
             bool swap = a0->m_Serial > a1->m_Serial;
@@ -600,8 +609,8 @@ void Scene::ReportContacts(float dt)
                 const btManifoldPoint& point = manifold->getContactPoint(p);
                 if (point.getDistance() > skin)
                     continue;
-                Shape* s0 = ChildOf(*a0, a0->m_Compound, point.m_index0);
-                Shape* s1 = ChildOf(*a1, a1->m_Compound, point.m_index1);
+                Shape* s0 = a0->ShapeOfContactSide(point.m_index0);
+                Shape* s1 = a1->ShapeOfContactSide(point.m_index1);
                 // Normals point from the pair's second actor to its first.
                 btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
                 if (shapes.patches.empty())
@@ -626,14 +635,16 @@ void Scene::ReportContacts(float dt)
         return pair;
     };
 
-    std::set<std::pair<Actor*, Actor*>> now;
+    // Both lists are sorted by pair.
+    std::vector<ActorPair> before;
+    before.swap(m_TouchingActors);
+    m_TouchingActors = now;
     for (const Touch& touch : touches)
     {
-        const std::pair<Actor*, Actor*>& key = touch.key;
-        now.insert(key);
+        const ActorPair& key = touch.key;
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup());
         uint32_t events = 0;
-        if (!m_TouchingActors.count(key))
+        if (!std::binary_search(before.begin(), before.end(), key))
             events |= flags & kNotifyStartTouch;
         if (touch.awake)
             events |= flags & kNotifyTouch;
@@ -643,9 +654,9 @@ void Scene::ReportContacts(float dt)
             m_ContactReport->onContactNotify(pair, events);
         }
     }
-    for (const auto& key : m_TouchingActors)
+    for (const ActorPair& key : before)
     {
-        if (now.count(key))
+        if (std::binary_search(now.begin(), now.end(), key))
             continue;
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup()) & kNotifyEndTouch;
         if (flags && m_ContactReport)
@@ -656,7 +667,6 @@ void Scene::ReportContacts(float dt)
             m_ContactReport->onContactNotify(pair, flags);
         }
     }
-    m_TouchingActors.swap(now);
 }
 
 void Scene::ReportTriggers()
@@ -679,7 +689,7 @@ void Scene::ReportTriggers()
             const btManifoldPoint& point = manifold->getContactPoint(p);
             if (point.getDistance() > skin)
                 continue;
-            Shape* shape = ChildOf(*other, other->m_Compound, firstIsGhost ? point.m_index1 : point.m_index0);
+            Shape* shape = other->ShapeOfContactSide(firstIsGhost ? point.m_index1 : point.m_index0);
             if (shape && now.insert({ trigger, shape }).second)
                 touching.push_back({ trigger, shape });
         }

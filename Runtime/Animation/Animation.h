@@ -153,6 +153,7 @@ private:
     // Blending steps (AnimationSampling.cpp).
     bool PrepareFastPath();
     void BlendFast();
+    void BlendSingleContributor(float weight);
     void BlendGeneral();
     void BlendAdditive();
 
@@ -165,6 +166,8 @@ private:
     int m_TransformChangeMask = 0;
     std::vector<Component*> m_CullingRenderers;
     BindingTargets m_BindingTargets;
+    // Whether any target lies in a script's instance, which can be replaced after binding.
+    bool m_HasScriptTargets = false;
     MaterialTargets m_MaterialTargets;
     States m_States;
     AnimationState* m_FastContributors[kMaxFastContributors] = {};

@@ -363,6 +363,7 @@ void FillTable(AnimationState& state, Curves& curves, const char* attribute, con
 void Animation::BindTargets(BindingKeySet& keys, Transform& root)
 {
     m_BindingTargets.assign(keys.Size(), BindingTarget());
+    m_HasScriptTargets = false;
     m_AnimatedRoots.clear();
     m_TransformChangeMask = 0;
     std::unordered_set<Transform*> animated;
@@ -389,6 +390,7 @@ void Animation::BindTargets(BindingKeySet& keys, Transform& root)
         target.targetObject = resolved.targetObject;
         target.scriptInstance = resolved.scriptInstance;
         target.scriptHandle = resolved.scriptHandle;
+        m_HasScriptTargets = m_HasScriptTargets || resolved.scriptInstance != nullptr;
         if (BindingKindOf(resolved.kindWord) >= kBindMaterialFloat)
         {
             const int materialIndex = (int)reinterpret_cast<intptr_t>(resolved.target);

@@ -96,6 +96,14 @@ void ComputeLayerWeights(AnimationState* const* states, int count, const bool* c
         out[i] *= normalise;
 }
 
+// A target's sum after its first weighted sample: the zero it starts from plus the sample, so
+// that a lone contributor writes exactly what the accumulation would (a -0 sample becomes +0).
+template<class T>
+T FirstWeightedSample(const T& sample, float weight)
+{
+    return CurveValue::Traits<T>::Zero() + sample * weight;
+}
+
 // Accumulates the weighted samples of one target and writes them.
 class TargetWriter
 {
@@ -300,10 +308,10 @@ void Animation::SampleAndApply()
         SortStates();
     // A script whose instance was replaced since binding: bind again rather than write into the
     // old instance.
-    for (const BindingTarget& target : m_BindingTargets)
+    for (size_t t = 0; m_HasScriptTargets && t < m_BindingTargets.size(); ++t)
     {
         // Only script targets can go stale; the others need no call.
-        if (target.scriptInstance != nullptr && !BindingTargetIsCurrent(target))
+        if (m_BindingTargets[t].scriptInstance != nullptr && !BindingTargetIsCurrent(m_BindingTargets[t]))
         {
             ClearBindingTargets();
             RebindCurves();
@@ -357,6 +365,15 @@ bool Animation::PrepareFastPath()
 void Animation::BlendFast()
 {
     const int count = m_FastContributorCount;
+    if (count == 1)
+    {
+        // Every animated target then has the same mask, so one weight serves them all.
+        const bool contributes = true;
+        float weight = 0.0F;
+        ComputeLayerWeights(m_FastContributors, 1, &contributes, &weight);
+        BlendSingleContributor(weight);
+        return;
+    }
     float weights[kMaxFastContributors];
     bool contributes[kMaxFastContributors];
     uint32_t weightsMask = 0;
@@ -391,6 +408,43 @@ void Animation::BlendFast()
                 writer.Add(tables[c] ? tables[c][t] : nullptr, times[c], weights[c]);
         }
         writer.Write();
+    }
+}
+
+// The common case of one playing state: its transform samples go straight into their targets,
+// without the accumulation the blend of several states needs.
+void Animation::BlendSingleContributor(float weight)
+{
+    const AnimationState& state = *m_FastContributors[0];
+    AnimationState::CurveSlot* table = state.GetCurveTable();
+    const float time = state.GetWrappedTime();
+    TargetWriter writer(m_MaterialTargets);
+    for (size_t t = 0; t < m_BindingTargets.size(); ++t)
+    {
+        const BindingTarget& target = m_BindingTargets[t];
+        if (target.contributorMask == 0)
+            continue;
+        void* curve = table[t];
+        switch (BindingKindOf(target.kindWord))
+        {
+        case kBindTransformRotation:
+        {
+            const Quaternionf sample = static_cast<AnimationCurveQuat*>(curve)->EvaluateClamp(time);
+            *static_cast<Quaternionf*>(target.target) = NormalizeSafe(FirstWeightedSample(sample, weight));
+            break;
+        }
+        case kBindTransformPosition:
+        {
+            const Vector3f sample = static_cast<AnimationCurveVec3*>(curve)->EvaluateClamp(time);
+            *static_cast<Vector3f*>(target.target) = FirstWeightedSample(sample, weight);
+            break;
+        }
+        default:
+            writer.Begin(target);
+            writer.Add(curve, time, weight);
+            writer.Write();
+            break;
+        }
     }
 }
 

@@ -18,6 +18,17 @@ std::set<Culler*>& Cullers()
     return cullers;
 }
 
+const size_t kListPrefetchDistance = 8;
+
+// A hint only, of the lines a listing reads: the renderer's flags and its transform data.
+void PrefetchRenderer(const BaseRenderer* renderer)
+{
+    const char* bytes = reinterpret_cast<const char*>(renderer);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+}
+
 const char kFlushWhileRendering[] =
     "Flushing Culler but we havent completed rendering. Are you setting material.shader inside of a Render call?";
 }
@@ -53,7 +64,6 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         return;
     }
     m_Output = &visible;
-    m_Working.clear();
     m_InProgress = true;
     m_WillRenderObjects.clear();
     m_WillRenderHandles.clear();
@@ -61,6 +71,7 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
 
     Scene* scene = GetScenePtr();
     m_Scene = scene;
+    m_LockedRemovalsAtStart = scene ? scene->GetLockedRemovalCount() : 0;
     m_LODGroups = &GetLODGroupManager();
     if (scene && parameters.cullingMask != 0)
         scene->CullScene(parameters, &Culler::AddVisibleNode, this, intermediate);
@@ -80,13 +91,10 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         }
     }
 
-    m_Working.reserve(m_Candidates.size());
-    for (const Candidate& candidate : m_Candidates)
-    {
-        if (candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
-            continue;
-        m_Working.push_back(VisibleNode{ candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade });
-    }
+    // No script runs from here on, so the list is written in place: a refused nested cull
+    // cannot empty it half-way.
+    if (!m_Orphaned)
+        ListCandidates(scene, *m_Output);
     if (scene)
         scene->SetLocked(false);
 
@@ -96,10 +104,29 @@ void Culler::Cull(SceneCullingParameters& parameters, IntermediateRenderers* int
         delete this;
         return;
     }
-    m_Output->swap(m_Working);
 
     m_InProgress = false;
     AdjustRenderingDepth(false);
+}
+
+void Culler::ListCandidates(const Scene* scene, VisibleNodes& visible) const
+{
+    visible.clear();
+    visible.reserve(m_Candidates.size());
+    // Entries are marked removed only while the scene is locked; without a mark since the cull
+    // began, every candidate is still there.
+    const bool anyRemoved = scene && scene->GetLockedRemovalCount() != m_LockedRemovalsAtStart;
+    const size_t count = m_Candidates.size();
+    for (size_t i = 0; i < count; i++)
+    {
+        // The renderers lie apart in memory: their transform data is fetched a few ahead.
+        if (i + kListPrefetchDistance < count)
+            PrefetchRenderer(m_Candidates[i + kListPrefetchDistance].renderer);
+        const Candidate& candidate = m_Candidates[i];
+        if (anyRemoved && candidate.handle >= 0 && scene->GetRendererNode(candidate.handle).disable)
+            continue;
+        visible.emplace_back(candidate.renderer->GetTransformInfo(), candidate.renderer, candidate.lodFade);
+    }
 }
 
 bool Culler::AddVisibleNode(void* userData, const SceneNode& node, const AABB& bounds)

@@ -28,10 +28,10 @@ public:
 
 private:
     static bool AddVisibleNode(void* culler, const SceneNode& node, const AABB& bounds);
+    // The visible list of the candidates whose renderers are still in the scene.
+    void ListCandidates(const Scene* scene, VisibleNodes& visible) const;
 
     VisibleNodes* m_Output;
-    // Filled during a cull and handed to the output at its end.
-    VisibleNodes m_Working;
     bool m_Orphaned = false;
     std::vector<BaseRenderer*> m_WillRenderObjects;
     // A renderer found visible, with the scene entry it came from (-1 for intermediate
@@ -46,6 +46,7 @@ private:
     std::vector<Candidate> m_Candidates;
     // The scene and the LOD groups of the cull in progress, looked up once per cull.
     Scene* m_Scene = nullptr;
+    uint32_t m_LockedRemovalsAtStart = 0;
     LODGroupManager* m_LODGroups = nullptr;
     // The scene entry of each will-render renderer.
     std::vector<int> m_WillRenderHandles;

@@ -40,6 +40,10 @@ struct SceneCullingParameters
 // A renderer found visible, with the transform data it is drawn with.
 struct VisibleNode : public TransformInfo
 {
+    VisibleNode() = default;
+    // Built in place in the visible list, so its transform data is copied once.
+    VisibleNode(const TransformInfo& info, BaseRenderer* r, float fade) : TransformInfo(info), renderer(r), lodFade(fade) {}
+
     BaseRenderer* renderer = nullptr;
     float lodFade = 0.999F;
 };

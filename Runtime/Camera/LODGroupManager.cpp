@@ -119,10 +119,8 @@ const uint8_t* LODGroupManager::CalculateLODMasks(const SceneCullingParameters& 
     return m_ActiveMasks.data();
 }
 
-float LODGroupManager::GetLODFade(int groupIndex, uint32_t rendererMask) const
+float LODGroupManager::GetGroupFade(int groupIndex, uint32_t rendererMask) const
 {
-    if (rendererMask == 0)
-        return 0.999F;
     uint32_t active = m_ActiveMasks[groupIndex];
     if ((active & rendererMask) == active)
         return 0.999F;

@@ -44,7 +44,11 @@ public:
     void RemoveLODGroup(int index);
 
     const uint8_t* CalculateLODMasks(const SceneCullingParameters& parameters);
-    float GetLODFade(int groupIndex, uint32_t rendererMask) const;
+    // Inline for the common renderer outside any group, which every visible node asks about.
+    float GetLODFade(int groupIndex, uint32_t rendererMask) const
+    {
+        return rendererMask == 0 ? 0.999F : GetGroupFade(groupIndex, rendererMask);
+    }
 
     int GetLODGroupCount() const { return static_cast<int>(m_Records.size()); }
     const LODGroupData& GetRecord(int index) const { return m_Records[index]; }
@@ -61,6 +65,8 @@ public:
     void SetIndexChangedCallback(IndexChanged callback) { m_IndexChanged = callback; }
 
 private:
+    float GetGroupFade(int groupIndex, uint32_t rendererMask) const;
+
     std::vector<uint8_t> m_ActiveMasks;
     std::vector<float> m_Fades;
     std::vector<LODGroupData> m_Records;

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Scene.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -13,7 +14,6 @@
 namespace
 {
 const char* const kSceneSource = "Runtime/Camera/OrvexScene";
-const int kStackIndexBytes = 2000;
 
 bool IsBoundsVisible(const SceneCullingParameters& parameters, const AABB& bounds)
 {
@@ -24,14 +24,17 @@ bool IsBoundsVisible(const SceneCullingParameters& parameters, const AABB& bound
 // plane's own asks the same question again, and the answer is known.
 bool IsLayerDistanceCulledAfterFrustum(int layer, const AABB& bounds, const SceneCullingParameters& parameters)
 {
+    if (parameters.layerCullingType == kLayerCullingNone)
+        return false;
     if (parameters.layerCullingType == kLayerCullingPlanar && parameters.planeCount > 5 &&
         parameters.layerCullDistances[layer] == parameters.planes[5].distance)
         return false;
     return IsLayerDistanceCulled(layer, bounds, parameters);
 }
 
-// For bounds that already passed the frustum planes.
-bool IsNodeAccepted(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
+// For bounds that already passed the frustum planes. Inline: the cull's walk asks it of every
+// entry in view.
+[[gnu::always_inline]] inline bool IsNodeAccepted(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
 {
     if ((parameters.cullingMask & (1u << node.layer)) == 0 || node.renderer == nullptr || node.disable)
         return false;
@@ -39,28 +42,6 @@ bool IsNodeAccepted(const SceneNode& node, const AABB& bounds, const SceneCullin
         return false;
     return !IsLayerDistanceCulledAfterFrustum(node.layer, bounds, parameters);
 }
-
-// An index buffer that lives on the stack while it is small.
-class IndexBuffer
-{
-public:
-    explicit IndexBuffer(size_t count)
-    {
-        if (count * sizeof(int) + 15 < static_cast<size_t>(kStackIndexBytes))
-            m_Data = m_Stack;
-        else
-        {
-            m_Heap.resize(count);
-            m_Data = m_Heap.data();
-        }
-    }
-    int* data() { return m_Data; }
-
-private:
-    int m_Stack[kStackIndexBytes / sizeof(int)];
-    std::vector<int> m_Heap;
-    int* m_Data;
-};
 }
 
 bool IsLayerDistanceCulled(int layer, const AABB& bounds, const SceneCullingParameters& parameters)
@@ -154,6 +135,7 @@ BaseRenderer* Scene::RemoveRenderer(int handle)
     {
         m_PendingRemoval.push_back(handle);
         m_RendererNodes[handle].disable = true;
+        m_LockedRemovals++;
         return removed;
     }
     int last = static_cast<int>(m_RendererNodes.size()) - 1;
@@ -220,36 +202,19 @@ void Scene::CullScene(SceneCullingParameters& parameters, CullCallback callback,
     NotifyVisible();
 }
 
-// Without occlusion data every entry is a dynamic one: box against planes.
+// Without occlusion data every entry is a dynamic one: box against planes. The tests only read
+// the arrays and the culler's callback only records the entry, so one walk tests, hands over
+// and marks each entry in the order of the separate steps.
 void Scene::CullRenderers(CullCallback callback, void* userData, const SceneCullingParameters& parameters)
 {
     int count = static_cast<int>(m_RendererNodes.size());
-    IndexBuffer indices(count);
-    int* visible = indices.data();
     RecalculateDirtyBounds();
-
-    int taken = 0;
+    const AABB* bounds = m_BoundingBoxes.data();
+    const SceneNode* nodes = m_RendererNodes.data();
     for (int i = 0; i < count; i++)
-        if (IsBoundsVisible(parameters, m_BoundingBoxes[i]))
-            visible[taken++] = i;
-
-    int accepted = 0;
-    for (int i = 0; i < taken; i++)
-    {
-        int handle = visible[i];
-        if (IsNodeAccepted(m_RendererNodes[handle], m_BoundingBoxes[handle], parameters))
-            visible[accepted++] = handle;
-    }
-
-    int kept = 0;
-    for (int i = 0; i < accepted; i++)
-    {
-        int handle = visible[i];
-        if (callback(userData, m_RendererNodes[handle], m_BoundingBoxes[handle]))
-            visible[kept++] = handle;
-    }
-    for (int i = 0; i < kept; i++)
-        m_VisibilityStates[visible[i]] |= kVisibleCurrentFrame;
+        if (IsBoundsVisible(parameters, bounds[i]) && IsNodeAccepted(nodes[i], bounds[i], parameters)
+            && callback(userData, nodes[i], bounds[i]))
+            m_VisibilityStates[i] |= kVisibleCurrentFrame;
 }
 
 void Scene::CullAnimations(const SceneCullingParameters& parameters)
@@ -291,12 +256,18 @@ void Scene::CullIntermediateRenderers(CullCallback callback, void* userData, Int
 void Scene::NotifyVisible()
 {
     SetLocked(true);
-    for (size_t i = 0; i < m_VisibilityStates.size(); i++)
+    // Entries waiting for the notice are few; the byte search skips the others in bulk. While
+    // locked the states keep their places and number.
+    const size_t count = m_VisibilityStates.size();
+    uint8_t* states = m_VisibilityStates.data();
+    for (size_t i = 0; i < count; i++)
     {
-        if (m_VisibilityStates[i] != kVisibleCurrentFrame)
-            continue;
+        const void* next = std::memchr(states + i, kVisibleCurrentFrame, count - i);
+        if (next == nullptr)
+            break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(next) - states);
         m_RendererNodes[i].renderer->RendererBecameVisible();
-        m_VisibilityStates[i] |= kBecameVisibleCalled;
+        states[i] |= kBecameVisibleCalled;
     }
     SetLocked(false);
 }

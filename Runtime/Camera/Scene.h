@@ -81,6 +81,9 @@ public:
     bool IsValidHandle(int handle) const { return handle >= 0 && handle < static_cast<int>(m_RendererNodes.size()); }
     void SetLocked(bool locked) { m_LockCount += locked ? 1 : -1; }
     bool IsLocked() const { return m_LockCount != 0; }
+    // Counts the entries ever marked removed while locked: unchanged over a stretch means no
+    // entry was marked in it.
+    uint32_t GetLockedRemovalCount() const { return m_LockedRemovals; }
 
     int GetRendererCount() const { return static_cast<int>(m_RendererNodes.size()); }
     const SceneNode& GetRendererNode(int handle) const { return m_RendererNodes[handle]; }
@@ -128,6 +131,7 @@ private:
     std::vector<uint8_t> m_PVSData;
     uint32_t m_QueryMode;
     int m_LockCount;
+    uint32_t m_LockedRemovals = 0;
     bool m_RequestStaticPVSRebuild;
 };
 

@@ -59,21 +59,11 @@ BaseRenderer::BaseRenderer(int rendererType) : m_RendererType(uint8_t(rendererTy
 
 BaseRenderer::~BaseRenderer() = default;
 
-const AABB& BaseRenderer::GetWorldAABB()
+void BaseRenderer::RefreshTransformInfo()
 {
-    if (m_TransformDirty || m_BoundsDirty)
-    {
-        UpdateTransformInfo();
-        m_TransformDirty = false;
-        m_BoundsDirty = false;
-    }
-    return m_TransformInfo.worldAABB;
-}
-
-const TransformInfo& BaseRenderer::GetTransformInfo()
-{
-    GetWorldAABB();
-    return m_TransformInfo;
+    UpdateTransformInfo();
+    m_TransformDirty = false;
+    m_BoundsDirty = false;
 }
 
 void BaseRenderer::SetLightmapIndex(int index)

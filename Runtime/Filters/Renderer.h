@@ -56,9 +56,18 @@ public:
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual int GetStaticBatchIndex() const { return 0; }
 
-    // The world bounds, brought up to date when either dirty flag is set.
-    const AABB& GetWorldAABB();
-    const TransformInfo& GetTransformInfo();
+    // The world bounds, brought up to date when either dirty flag is set. Inline: every cull
+    // asks each visible renderer, and most are clean.
+    const AABB& GetWorldAABB()
+    {
+        RefreshTransformInfoIfDirty();
+        return m_TransformInfo.worldAABB;
+    }
+    const TransformInfo& GetTransformInfo()
+    {
+        RefreshTransformInfoIfDirty();
+        return m_TransformInfo;
+    }
     int GetRendererType() const { return m_RendererType; }
 
     int GetLightmapIndexInt() const { return m_LightmapIndex == 255 ? -1 : int(m_LightmapIndex); }
@@ -91,6 +100,14 @@ protected:
     bool m_BoundsDirty = true;
     TransformInfo m_TransformInfo;
     MaterialPropertyBlock* m_CustomProperties = nullptr;
+
+private:
+    void RefreshTransformInfoIfDirty()
+    {
+        if (m_TransformDirty || m_BoundsDirty)
+            RefreshTransformInfo();
+    }
+    void RefreshTransformInfo();
 };
 
 class Renderer : public Component, public BaseRenderer

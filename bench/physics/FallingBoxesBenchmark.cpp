@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace
 constexpr int kBoxes = 500;
 constexpr int kStepsPerRound = 50;
 constexpr float kStep = 0.02f;
+constexpr float kContactFriction = 0.6f;
+constexpr float kAngularDrag = 0.05f;
 
 Vector3f BoxPosition(int i)
 {
@@ -86,7 +89,8 @@ private:
     std::vector<GameObject*> m_Objects;
 };
 
-// The same scene built with Bullet alone: one box shape per body, the default pipeline.
+// The same scene built with Bullet alone: one box shape per body, the default pipeline, the
+// engine's solver iterations, contact friction (0.6, its default material) and angular drag.
 class BulletWorld
 {
 public:
@@ -118,6 +122,9 @@ private:
             shape.calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
         info.m_startWorldTransform.setOrigin(position);
+        // Bullet multiplies the two bodies' frictions.
+        info.m_friction = std::sqrt(kContactFriction);
+        info.m_angularDamping = mass > 0 ? kAngularDrag : 0.0f;
         m_Bodies.push_back(std::make_unique<btRigidBody>(info));
         m_World.addRigidBody(m_Bodies.back().get());
     }

@@ -45,6 +45,9 @@ struct Events : TriggerReport, ContactReport, UserNotify
     void onContactNotify(ContactPair& pair, uint32_t events) override
     {
         contacts.push_back(events);
+        lastShapes.clear();
+        for (const ContactShapePair& shapes : pair.stream)
+            lastShapes.push_back({ shapes.shapes[0], shapes.shapes[1] });
         ContactStreamIterator it(pair.stream);
         int points = 0;
         while (it.goNextPair())
@@ -64,6 +67,8 @@ struct Events : TriggerReport, ContactReport, UserNotify
     std::vector<uint32_t> contacts;
     std::vector<float> breaks;
     int lastPoints = 0;
+    // The shape pairs of the last contact report, in stream order.
+    std::vector<std::pair<Shape*, Shape*>> lastShapes;
 };
 
 class KitTest : public testing::Test
@@ -221,6 +226,175 @@ TEST_F(KitTest, LayerSwitchesStopCollisions)
     scene->setGroupCollisionFlag(3, 5, false);
     Step(50);
     EXPECT_LT(body->getGlobalPosition().y, -1.0f) << "fell through the ground";
+}
+
+// However an actor's shapes are set out (one at its frame, one stood up, several, one added
+// later, one beside a trigger), it lands on the shape that is lowest, the contact names that
+// shape, and each shape stays at its local place on the actor.
+TEST_F(KitTest, ABodyCollidesThroughEachOfItsSolidShapes)
+{
+    struct Part
+    {
+        Vec3 offset;
+        float turn;   // radians about z
+        Vec3 half;
+        uint32_t flags;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Part> parts;
+        int addedLater;   // how many of the last parts are created after the actor
+        float restingY;
+        int touching;     // index of the part expected in the ground contact
+    };
+    const uint32_t solid = kShapeDefaultFlags;
+    const uint32_t trigger = kShapeDefaultFlags | kShapeTriggerEnable;
+    const Vec3 cube = { 0.5f, 0.5f, 0.5f };
+    const Vec3 flat = { 0.5f, 0.25f, 0.5f };
+    const std::vector<Case> cases = {
+        { "one box at its frame", { { { 0, 0, 0 }, 0, cube, solid } }, 0, 0.5f, 0 },
+        { "one flat box stood on its side", { { { 0, 0, 0 }, 1.570796f, flat, solid } }, 0, 0.5f, 0 },
+        { "two boxes", { { { 0, 0, 0 }, 0, cube, solid }, { { 0, -1, 0 }, 0, cube, solid } }, 0, 1.5f, 1 },
+        { "a second box added later", { { { 0, 0, 0 }, 0, cube, solid }, { { 0, -1, 0 }, 0, cube, solid } }, 1, 1.5f, 1 },
+        { "a box inside a larger trigger", { { { 0, 0, 0 }, 0, { 2, 2, 2 }, trigger }, { { 0, 0, 0 }, 0, cube, solid } }, 0, 0.5f, 1 },
+    };
+    scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch | kNotifyTouch);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        events.contacts.clear();
+        Actor* ground = Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false);
+        ground->setGroup(1);
+        std::vector<ShapeDesc> descs(c.parts.size(), ShapeDesc(kShapeBox));
+        for (size_t i = 0; i < c.parts.size(); i++)
+        {
+            const Part& part = c.parts[i];
+            descs[i].dimensions = part.half;
+            descs[i].localPose.p = part.offset;
+            descs[i].localPose.q = { 0, 0, std::sin(part.turn / 2), std::cos(part.turn / 2) };
+            descs[i].shapeFlags = part.flags;
+        }
+        BodyDesc body;
+        body.mass = 1.0f;
+        ActorDesc desc;
+        desc.body = &body;
+        desc.globalPose.p = { 0, c.restingY + 0.2f, 0 };
+        desc.group = 1;
+        for (size_t i = 0; i + c.addedLater < descs.size(); i++)
+            desc.shapes.push_back(&descs[i]);
+        Actor* probe = scene->createActor(desc);
+        ASSERT_NE(nullptr, probe);
+        for (size_t i = descs.size() - c.addedLater; i < descs.size(); i++)
+            ASSERT_NE(nullptr, probe->createShape(descs[i]));
+        ASSERT_EQ(c.parts.size(), probe->getNbShapes());
+        Step(60);
+
+        EXPECT_NEAR(c.restingY, probe->getGlobalPosition().y, 0.05f);
+        ASSERT_FALSE(events.lastShapes.empty());
+        Shape* expected = probe->getShapes()[c.touching];
+        Shape* floor = ground->getShapes()[0];
+        for (const auto& shapes : events.lastShapes)
+            EXPECT_TRUE((shapes.first == floor && shapes.second == expected) || (shapes.first == expected && shapes.second == floor));
+        Pose actorPose = probe->getGlobalPose();
+        for (uint32_t i = 0; i < probe->getNbShapes(); i++)
+        {
+            btTransform expectedPose = ToBt(actorPose) * ToBt(probe->getShapes()[i]->getLocalPose());
+            btVector3 at = ToBt(probe->getShapes()[i]->getGlobalPose().p);
+            EXPECT_LT((at - expectedPose.getOrigin()).length(), 1e-4f) << "shape " << i;
+            Pose local = probe->getShapes()[i]->getLocalPose();
+            EXPECT_NEAR(c.parts[i].offset.y, local.p.y, 1e-6f) << "shape " << i;
+        }
+        scene->releaseActor(*probe);
+        scene->releaseActor(*ground);
+    }
+}
+
+// A static actor's shape is where its actor and local pose put it, however it got there: at
+// the actor's frame, off it, turned, moved through the shape or the actor, or joined by a second
+// shape. A box lands on its top, a ray meets it there, and the shape reports that pose.
+TEST_F(KitTest, AStaticShapeCollidesWhereItsActorAndLocalPosePutIt)
+{
+    const Quat upright = { 0, 0, 0.7071068f, 0.7071068f };   // 90 degrees about z
+    struct Case
+    {
+        const char* name;
+        Pose actor;
+        Pose local;
+        Vec3 half;
+        Pose movedShape;        // applied through the shape when its position is not zero
+        Pose movedActor;        // applied through the actor when its position is not zero
+        bool secondShape;
+    };
+    const Pose none = { { 0, 0, 0, 1 }, { 0, 0, 0 } };
+    const std::vector<Case> cases = {
+        { "at its actor's frame", { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, none, { 5, 0.5f, 5 }, none, none, false },
+        { "off its actor's frame", none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, { 5, 0.5f, 5 }, none, none, false },
+        { "turned", none, { upright, { 0, -0.5f, 0 } }, { 0.5f, 5, 5 }, none, none, false },
+        { "moved through the shape", none, none, { 5, 0.5f, 5 }, { { 0, 0, 0, 1 }, { 0, -0.5f, 0.001f } }, none, false },
+        { "moved through the actor", none, none, { 5, 0.5f, 5 }, none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0.001f } }, false },
+        { "joined by a second shape", none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, { 5, 0.5f, 5 }, none, none, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeDesc shape(kShapeBox);
+        shape.dimensions = c.half;
+        shape.localPose = c.local;
+        ActorDesc desc;
+        desc.shapes.push_back(&shape);
+        desc.globalPose = c.actor;
+        Actor* ground = scene->createActor(desc);
+        ASSERT_NE(nullptr, ground);
+        Shape* top = ground->getShapes()[0];
+        if (c.movedShape.p.y != 0)
+            top->setGlobalPose(c.movedShape);
+        if (c.movedActor.p.y != 0)
+            ground->setGlobalPose(c.movedActor);
+        if (c.secondShape)
+        {
+            ShapeDesc below(kShapeBox);
+            below.dimensions = { 1, 1, 1 };
+            below.localPose.p = { 0, -20, 0 };
+            ASSERT_NE(nullptr, ground->createShape(below));
+        }
+        btTransform expected = ToBt(ground->getGlobalPose()) * ToBt(top->getLocalPose());
+        EXPECT_LT((ToBt(top->getGlobalPose().p) - expected.getOrigin()).length(), 1e-5f);
+        EXPECT_NEAR(-0.5f, top->getGlobalPose().p.y, 1e-5f);
+
+        RaycastHit hit;
+        EXPECT_EQ(top, scene->raycastClosestShape({ { 0.2f, 5, 0.3f }, { 0, -1, 0 } }, kAllShapes, hit));
+        EXPECT_NEAR(5.0f, hit.distance, 1e-4f);
+
+        Actor* probe = Box({ 0, 0.7f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+        Step(60);
+        EXPECT_NEAR(0.5f, probe->getGlobalPosition().y, 0.05f);
+        scene->releaseActor(*probe);
+        scene->releaseActor(*ground);
+    }
+}
+
+// A trigger on a layer that meets the ground does not make the actor's solid shape, on a
+// layer that does not, collide with it.
+TEST_F(KitTest, ATriggerDoesNotLetItsActorsSolidShapeCollideAcrossItsLayer)
+{
+    Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false, 5);
+    ShapeDesc solid(kShapeBox), trigger(kShapeBox);
+    solid.dimensions = { 0.5f, 0.5f, 0.5f };
+    solid.group = 3;
+    trigger.dimensions = { 0.6f, 0.6f, 0.6f };
+    trigger.group = 5;
+    trigger.shapeFlags |= kShapeTriggerEnable;
+    BodyDesc body;
+    body.mass = 1.0f;
+    ActorDesc desc;
+    desc.body = &body;
+    desc.shapes = { &solid, &trigger };
+    desc.globalPose.p = { 0, 1, 0 };
+    Actor* actor = scene->createActor(desc);
+    scene->setGroupCollisionFlag(3, 5, false);
+    Step(50);
+    EXPECT_LT(actor->getGlobalPosition().y, -1.0f) << "fell through the ground";
 }
 
 TEST_F(KitTest, RayQueriesRespectGroupsRayFlagsAndDistance)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Animation/tests/AnimationTestSupport.h"
 
@@ -398,6 +399,52 @@ TEST_F(AnimationPlayback, WeightsAndLayers)
         animation.Sample();
         EXPECT_NEAR(X(go), c.expected, 1e-4F) << c.what;
         DestroyObjectWithComponents(&go);
+    }
+}
+
+// A lone state's samples must land exactly as the blend of several states would write them
+// (subnormals, a weight of 0.12427 that normalises to just below 1): the same state beside 33
+// contributors that animate something else takes the general path for the same targets.
+TEST_F(AnimationPlayback, LoneStateWritesTheBitsOfTheBlend)
+{
+    struct Pose
+    {
+        Vector3f position;
+        Quaternionf rotation;
+    };
+    auto sample = [&](float weight, float time, int others) {
+        GameObject& go = NewGameObject("lone");
+        AnimationClip& lone = NewClip("lone");
+        AddPositionCurve(lone, "", VectorLine({{0, Vector3f(-0.0F, 1e-40F, -3.25F)}, {1, Vector3f(-0.0F, 7e-39F, 5.5F)}}));
+        AddRotationCurve(lone, "", RotationSteps({{0, Quaternionf(-0.0F, 0.6F, -0.0F, -0.8F)}, {1, Quaternionf(0.3F, -0.1F, 0.2F, 0.9F)}}));
+        std::vector<AnimationClip*> clips{&lone};
+        for (int i = 0; i < others; ++i)
+        {
+            clips.push_back(&NewClip("other" + std::to_string(i)));
+            AddPositionCurve(*clips.back(), "Elsewhere", VectorLine({{0, Vector3f()}, {1, Vector3f(1, 1, 1)}}));
+        }
+        Animation& animation = AddAnimation(go, clips);
+        animation.BuildAnimationStates();
+        for (AnimationState* state : animation.GetStates())
+        {
+            state->SetEnabled(true);
+            state->SetWeight(state->GetName() == "lone" ? weight : 1.0F);
+            state->SetTime(time);
+        }
+        animation.Sample();
+        Pose pose{go.GetTransform().GetLocalPosition(), go.GetTransform().GetLocalRotation()};
+        DestroyObjectWithComponents(&go);
+        return pose;
+    };
+    for (float weight : {1.0F, 0.5F, 0.12427F, 7.0F})
+    {
+        for (float time : {0.0F, 0.37F, 1.0F})
+        {
+            const Pose fast = sample(weight, time, 0);
+            const Pose blended = sample(weight, time, 33);
+            EXPECT_EQ(0, std::memcmp(&fast.position, &blended.position, sizeof(Vector3f))) << weight << " at " << time;
+            EXPECT_EQ(0, std::memcmp(&fast.rotation, &blended.rotation, sizeof(Quaternionf))) << weight << " at " << time;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
@@ -227,27 +229,43 @@ TEST_F(SceneTest, ACameraDestroyedWhileItRendersIsNotTouchedAgain)
     (void)first;
 }
 
+// Whether the nested cull goes to the culler with a list of its own or through the camera,
+// which empties the camera's list first, the outer cull's list comes out whole.
 TEST_F(SceneTest, RecursiveCullingOfOneCameraIsRefused)
 {
+    const std::vector<std::pair<const char*, std::function<void(Camera&)>>> nestings = {
+        { "the culler with another list",
+          [](Camera& camera) {
+              SceneCullingParameters parameters;
+              camera.CalculateCullingParameters(parameters, false);
+              VisibleNodes other;
+              camera.GetCuller().Cull(parameters, nullptr, other);
+          } },
+        { "the camera", [](Camera& camera) { camera.Cull(); } },
+    };
     Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
     TestRenderer& renderer = NewRenderer("r", Vector3f(0, 0, 0));
     MessageProbe& probe = AddProbe(renderer.GetGameObject(), "r", true);
     renderer.UpdateSceneData();
-    int depthInside = -1;
-    probe.m_Hook = [&camera, &depthInside](MessageProbe&, const std::string& message) {
-        if (message != "OnWillRenderObject")
-            return;
-        int before = GetRenderingDepth();
-        SceneCullingParameters parameters;
-        camera.CalculateCullingParameters(parameters, false);
-        VisibleNodes other;
-        camera.GetCuller().Cull(parameters, nullptr, other);
-        depthInside = GetRenderingDepth() - before;
-    };
-    camera.Cull();
-    EXPECT_EQ(1, m_Log.Count("Recursive culling with the same camera is not possible"));
-    EXPECT_EQ(0, depthInside);
-    EXPECT_EQ((Names{ "r" }), VisibleNames(camera));
+    for (const auto& nesting : nestings)
+    {
+        SCOPED_TRACE(nesting.first);
+        m_Log.Clear();
+        int depthInside = -1;
+        bool nested = false;
+        probe.m_Hook = [&](MessageProbe&, const std::string& message) {
+            if (message != "OnWillRenderObject" || nested)
+                return;
+            nested = true;
+            int before = GetRenderingDepth();
+            nesting.second(camera);
+            depthInside = GetRenderingDepth() - before;
+        };
+        camera.Cull();
+        EXPECT_EQ(1, m_Log.Count("Recursive culling with the same camera is not possible"));
+        EXPECT_EQ(0, depthInside);
+        EXPECT_EQ((Names{ "r" }), VisibleNames(camera));
+    }
 }
 
 TEST_F(SceneTest, FlushingEmptiesEveryListAndStartsVisibilityAgain)

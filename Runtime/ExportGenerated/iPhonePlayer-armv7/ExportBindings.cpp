@@ -13,9 +13,12 @@ std::vector<std::string>& RegisteredNames()
 }
 }
 
-void RegisterBinding(const char* name, const void* function)
+void RegisterBinding(const char* name, const void* function, BindingWaits waits)
 {
-    mono_add_internal_call(name, function);
+    if (waits == BindingWaits::kNever)
+        mono_dangerous_add_raw_internal_call(name, function);
+    else
+        mono_add_internal_call(name, function);
     RegisteredNames().push_back(name);
 }
 
@@ -64,13 +67,11 @@ void RegisterUsedBindings()
     RegisterOrvexEngineUtilsBindings();
 }
 
-Object* ManagedWrapperToObject(MonoObject* wrapper, int classID)
+Object* ManagedWrapperToObjectByInstanceID(MonoObject* wrapper, int classID)
 {
     if (wrapper == nullptr)
         return nullptr;
     ScriptingObjectOfType* fields = AsWrapper(wrapper);
-    if (fields->cachedPtr != nullptr)
-        return static_cast<Object*>(fields->cachedPtr);
     Object* object = fields->instanceID == 0 ? nullptr : DereferencePPtr(fields->instanceID, ClassID(EditorExtension));
     if (object == nullptr || !object->IsDerivedFrom(classID))
         return nullptr;

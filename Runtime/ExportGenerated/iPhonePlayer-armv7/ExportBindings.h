@@ -19,18 +19,38 @@ void SetRuntimePlatformAnswer(int platform);
 // Names registered so far, in registration order.
 const std::vector<std::string>& GetRegisteredBindingNames();
 
-// The one step of every registration function.
-void RegisterBinding(const char* name, const void* function);
+// The one step of every registration function. A binding that only computes (no file, network
+// or other waits than the engine's own, which tell the collector themselves) may be called
+// without the runtime's switch into and back out of the collector-safe state around each call,
+// which costs more than a short binding itself (the ahead-of-time wrappers make none either).
+enum class BindingWaits
+{
+    kMay,
+    kNever
+};
+void RegisterBinding(const char* name, const void* function, BindingWaits waits = BindingWaits::kMay);
 
 template<class F>
-inline void RegisterBindingFunction(const char* name, F* function)
+inline void RegisterBindingFunction(const char* name, F* function, BindingWaits waits = BindingWaits::kMay)
 {
-    RegisterBinding(name, reinterpret_cast<const void*>(function));
+    RegisterBinding(name, reinterpret_cast<const void*>(function), waits);
 }
 
-// The engine object behind a wrapper when it derives from classID: the cached pointer as
-// it is, else the instance ID dereferenced and its class tested. Null otherwise.
-Object* ManagedWrapperToObject(MonoObject* wrapper, int classID);
+// The engine object behind a wrapper whose cached pointer is not set, when it derives from
+// classID: the instance ID dereferenced and its class tested. Null otherwise.
+Object* ManagedWrapperToObjectByInstanceID(MonoObject* wrapper, int classID);
+
+// The engine object behind a wrapper: the cached pointer as it is (the common case, inline),
+// else the look-up by instance ID.
+inline Object* ManagedWrapperToObject(MonoObject* wrapper, int classID)
+{
+    if (wrapper != nullptr)
+    {
+        if (void* cached = AsWrapper(wrapper)->cachedPtr)
+            return static_cast<Object*>(cached);
+    }
+    return ManagedWrapperToObjectByInstanceID(wrapper, classID);
+}
 
 template<class T>
 inline T* ManagedWrapperToObject(MonoObject* wrapper)

@@ -178,38 +178,40 @@ MonoObject* Transform_GetChild(MonoObject* self, int index)
 }
 }
 
+// The pose and space-conversion bindings only compute and notify; the ones that hand out, find or
+// re-parent wrappers create managed objects and load or destroy engine ones, and keep the switch.
 void RegisterOrvexEngineTransformBindings()
 {
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_position", Transform_INTERNAL_get_position);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_position", Transform_INTERNAL_set_position);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localPosition", Transform_INTERNAL_get_localPosition);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localPosition", Transform_INTERNAL_set_localPosition);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localEulerAngles", Transform_INTERNAL_get_localEulerAngles);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localEulerAngles", Transform_INTERNAL_set_localEulerAngles);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_rotation", Transform_INTERNAL_get_rotation);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_rotation", Transform_INTERNAL_set_rotation);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localRotation", Transform_INTERNAL_get_localRotation);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localRotation", Transform_INTERNAL_set_localRotation);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localScale", Transform_INTERNAL_get_localScale);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localScale", Transform_INTERNAL_set_localScale);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_position", Transform_INTERNAL_get_position, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_position", Transform_INTERNAL_set_position, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localPosition", Transform_INTERNAL_get_localPosition, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localPosition", Transform_INTERNAL_set_localPosition, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localEulerAngles", Transform_INTERNAL_get_localEulerAngles, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localEulerAngles", Transform_INTERNAL_set_localEulerAngles, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_rotation", Transform_INTERNAL_get_rotation, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_rotation", Transform_INTERNAL_set_rotation, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localRotation", Transform_INTERNAL_get_localRotation, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localRotation", Transform_INTERNAL_set_localRotation, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localScale", Transform_INTERNAL_get_localScale, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localScale", Transform_INTERNAL_set_localScale, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::ReadLocalStates", Transform_ReadLocalStates);
     RegisterBindingFunction("OrvexEngine.Transform::get_parent", Transform_get_parent);
     RegisterBindingFunction("OrvexEngine.Transform::set_parent", Transform_set_parent);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localToWorldMatrix", Transform_INTERNAL_get_localToWorldMatrix);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LookAt", Transform_INTERNAL_CALL_LookAt);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformDirection", Transform_INTERNAL_CALL_TransformDirection);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint", Transform_INTERNAL_CALL_TransformPoint);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localToWorldMatrix", Transform_INTERNAL_get_localToWorldMatrix, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LookAt", Transform_INTERNAL_CALL_LookAt, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformDirection", Transform_INTERNAL_CALL_TransformDirection, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint", Transform_INTERNAL_CALL_TransformPoint, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::get_root", Transform_get_root);
-    RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount);
+    RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::DetachChildren", Transform_DetachChildren);
     RegisterBindingFunction("OrvexEngine.Transform::Find", Transform_Find);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_lossyScale", Transform_INTERNAL_get_lossyScale);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_lossyScale", Transform_INTERNAL_get_lossyScale, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::IsChildOf", Transform_IsChildOf);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAround", Transform_INTERNAL_CALL_RotateAround);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAroundLocal", Transform_INTERNAL_CALL_RotateAroundLocal);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAround", Transform_INTERNAL_CALL_RotateAround, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAroundLocal", Transform_INTERNAL_CALL_RotateAroundLocal, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::GetChild", Transform_GetChild);
-    RegisterBindingFunction("OrvexEngine.Transform::GetChildCount", Transform_get_childCount);
+    RegisterBindingFunction("OrvexEngine.Transform::GetChildCount", Transform_get_childCount, BindingWaits::kNever);
 }
