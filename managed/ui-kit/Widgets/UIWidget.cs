@@ -302,16 +302,20 @@ public class UIWidget : MonoBehaviour
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
 			geometry.OffsetVertices(new Vector3(shift.x * size.x, shift.y * size.y, 0));
-			Matrix4x4 toPanel = worldToPanel * GetOwnTransform().localToWorldMatrix;
-			geometry.BakeToPanelSpace(ref toPanel, generateNormals);
+			BakeToPanel(ref worldToPanel, generateNormals);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-		{
-			Matrix4x4 toPanel = worldToPanel * GetOwnTransform().localToWorldMatrix;
-			geometry.BakeToPanelSpace(ref toPanel, generateNormals);
-		}
+			BakeToPanel(ref worldToPanel, generateNormals);
 		return false;
+	}
+
+	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
+	{
+		Matrix4x4 localToWorld = GetOwnTransform().localToWorldMatrix;
+		Matrix4x4 toPanel;
+		UIWidgetGeometry.Multiply(ref worldToPanel, ref localToWorld, out toPanel);
+		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

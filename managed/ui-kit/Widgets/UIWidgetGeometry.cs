@@ -92,14 +92,46 @@ public class UIWidgetGeometry
 		panelPositions.Clear();
 		panelPositions.ReserveForAppend(n);
 		Vector3[] ps = positions.buffer, qs = panelPositions.buffer;
+		// The engine's affine point transform written out: its call copies the matrix and the
+		// point by value for every vertex.
+		float m00 = toPanel.m00, m01 = toPanel.m01, m02 = toPanel.m02, m03 = toPanel.m03;
+		float m10 = toPanel.m10, m11 = toPanel.m11, m12 = toPanel.m12, m13 = toPanel.m13;
+		float m20 = toPanel.m20, m21 = toPanel.m21, m22 = toPanel.m22, m23 = toPanel.m23;
 		for (int i = 0; i < n; ++i)
-			qs[i] = toPanel.TransformPointAffine(ps[i]);
+		{
+			float x = ps[i].x, y = ps[i].y, z = ps[i].z;
+			qs[i].x = m00 * x + m01 * y + m02 * z + m03;
+			qs[i].y = m10 * x + m11 * y + m12 * z + m13;
+			qs[i].z = m20 * x + m21 * y + m22 * z + m23;
+		}
 		panelPositions.size = n;
 		if (!DirectionPartChanged(ref toPanel))
 			return;
 		normal = toPanel.MultiplyVector(new Vector3(0, 0, -1)).normalized;
 		Vector3 t = toPanel.MultiplyVector(new Vector3(1, 0, 0)).normalized;
 		tangent = new Vector4(t.x, t.y, t.z, -1);
+	}
+
+	// W times L as the engine's matrix product gives it, without its copies of both matrices
+	// and of the result.
+	public static void Multiply(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
+	{
+		r.m00 = w.m00 * l.m00 + w.m01 * l.m10 + w.m02 * l.m20 + w.m03 * l.m30;
+		r.m01 = w.m00 * l.m01 + w.m01 * l.m11 + w.m02 * l.m21 + w.m03 * l.m31;
+		r.m02 = w.m00 * l.m02 + w.m01 * l.m12 + w.m02 * l.m22 + w.m03 * l.m32;
+		r.m03 = w.m00 * l.m03 + w.m01 * l.m13 + w.m02 * l.m23 + w.m03 * l.m33;
+		r.m10 = w.m10 * l.m00 + w.m11 * l.m10 + w.m12 * l.m20 + w.m13 * l.m30;
+		r.m11 = w.m10 * l.m01 + w.m11 * l.m11 + w.m12 * l.m21 + w.m13 * l.m31;
+		r.m12 = w.m10 * l.m02 + w.m11 * l.m12 + w.m12 * l.m22 + w.m13 * l.m32;
+		r.m13 = w.m10 * l.m03 + w.m11 * l.m13 + w.m12 * l.m23 + w.m13 * l.m33;
+		r.m20 = w.m20 * l.m00 + w.m21 * l.m10 + w.m22 * l.m20 + w.m23 * l.m30;
+		r.m21 = w.m20 * l.m01 + w.m21 * l.m11 + w.m22 * l.m21 + w.m23 * l.m31;
+		r.m22 = w.m20 * l.m02 + w.m21 * l.m12 + w.m22 * l.m22 + w.m23 * l.m32;
+		r.m23 = w.m20 * l.m03 + w.m21 * l.m13 + w.m22 * l.m23 + w.m23 * l.m33;
+		r.m30 = w.m30 * l.m00 + w.m31 * l.m10 + w.m32 * l.m20 + w.m33 * l.m30;
+		r.m31 = w.m30 * l.m01 + w.m31 * l.m11 + w.m32 * l.m21 + w.m33 * l.m31;
+		r.m32 = w.m30 * l.m02 + w.m31 * l.m12 + w.m32 * l.m22 + w.m33 * l.m32;
+		r.m33 = w.m30 * l.m03 + w.m31 * l.m13 + w.m32 * l.m23 + w.m33 * l.m33;
 	}
 
 	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
