@@ -21,33 +21,24 @@ public class UIWidgetGeometry
 		[FieldOffset(0)] public int bits;
 	}
 
-	static bool StoreBits(int[] stored, int i, float value)
-	{
-		FloatBits f = new FloatBits();
-		f.value = value;
-		if (stored[i] == f.bits)
-			return false;
-		stored[i] = f.bits;
-		return true;
-	}
-
-	// Stores the part's bits and tells whether they differ from the stored ones.
+	// Stores the part's bits and tells whether they differ from the stored ones. Written out in
+	// one body: a call per element costs more than the comparison.
 	bool DirectionPartChanged(ref Matrix4x4 m)
 	{
 		bool changed = directionBits == null;
 		if (changed)
 			directionBits = new int[9];
 		int[] b = directionBits;
-		changed |= StoreBits(b, 0, m.m00);
-		changed |= StoreBits(b, 1, m.m01);
-		changed |= StoreBits(b, 2, m.m02);
-		changed |= StoreBits(b, 3, m.m10);
-		changed |= StoreBits(b, 4, m.m11);
-		changed |= StoreBits(b, 5, m.m12);
-		changed |= StoreBits(b, 6, m.m20);
-		changed |= StoreBits(b, 7, m.m21);
-		changed |= StoreBits(b, 8, m.m22);
-		return changed;
+		FloatBits f = new FloatBits();
+		f.value = m.m00; int b0 = f.bits; f.value = m.m01; int b1 = f.bits; f.value = m.m02; int b2 = f.bits;
+		f.value = m.m10; int b3 = f.bits; f.value = m.m11; int b4 = f.bits; f.value = m.m12; int b5 = f.bits;
+		f.value = m.m20; int b6 = f.bits; f.value = m.m21; int b7 = f.bits; f.value = m.m22; int b8 = f.bits;
+		changed |= b[0] != b0 || b[1] != b1 || b[2] != b2 || b[3] != b3 || b[4] != b4 || b[5] != b5 ||
+			b[6] != b6 || b[7] != b7 || b[8] != b8;
+		if (!changed)
+			return false;
+		b[0] = b0; b[1] = b1; b[2] = b2; b[3] = b3; b[4] = b4; b[5] = b5; b[6] = b6; b[7] = b7; b[8] = b8;
+		return true;
 	}
 
 	public bool HasPositions() { return positions.size > 0; }
