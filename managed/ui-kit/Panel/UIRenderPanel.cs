@@ -45,6 +45,7 @@ public class UIRenderPanel : MonoBehaviour
 	UIKitList<Vector4> tangentBuffer = new UIKitList<Vector4>();
 	UIKitList<Vector2> uvBuffer = new UIKitList<Vector2>();
 	UIKitList<Color32> colorBuffer = new UIKitList<Color32>();
+	UIBatchFillRecord lastFill = new UIBatchFillRecord();
 	Transform cachedPanelTransform;
 	Camera renderCamera;
 	List<Transform> lostNodes = new List<Transform>();
@@ -584,6 +585,9 @@ public class UIRenderPanel : MonoBehaviour
 		for (int i = widgetList.size - 1; i >= 0; --i)
 			if (widgetList[i] == null)
 				widgetList.RemoveAt(i);
+		UIKitList<Vector3> normals = emitNormals ? normalBuffer : null;
+		UIKitList<Vector4> tangents = emitNormals ? tangentBuffer : null;
+		lastFill.Begin(m, vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
 		for (int i = 0; i < widgetList.size; ++i)
 		{
 			UIWidget w = widgetList[i];
@@ -593,10 +597,7 @@ public class UIRenderPanel : MonoBehaviour
 			Material own = w.GetMaterial();
 			if (((object)own != (object)m && own != m) || !HasNodeFor(w))
 				continue;
-			if (emitNormals)
-				w.AppendToBuffers(vertexBuffer, uvBuffer, colorBuffer, normalBuffer, tangentBuffer);
-			else
-				w.AppendToBuffers(vertexBuffer, uvBuffer, colorBuffer, null, null);
+			lastFill.Append(w, vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
 		}
 		if (vertexBuffer.size > 0)
 		{
@@ -616,6 +617,7 @@ public class UIRenderPanel : MonoBehaviour
 				UIKitTools.DestroyObject(batch.gameObject);
 			}
 		}
+		lastFill.End(vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
 		vertexBuffer.Clear();
 		normalBuffer.Clear();
 		tangentBuffer.Clear();

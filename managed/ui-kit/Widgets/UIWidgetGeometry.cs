@@ -13,6 +13,9 @@ public class UIWidgetGeometry
 	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
 	// from: the same part gives the same two directions, which are then not derived again.
 	int[] directionBits;
+	// Changes whenever the lists or the two directions may have: a batch fill that finds the
+	// version it copied last knows the copy still holds.
+	internal int version;
 
 	[StructLayout(LayoutKind.Explicit)]
 	struct FloatBits
@@ -50,6 +53,7 @@ public class UIWidgetGeometry
 
 	public void Clear()
 	{
+		++version;
 		positions.Clear();
 		texCoords.Clear();
 		colours.Clear();
@@ -59,6 +63,7 @@ public class UIWidgetGeometry
 	public void OffsetVertices(Vector3 offset)
 	{
 		// Component by component: the engine's vector addition is a call ahead of time.
+		++version;
 		Vector3[] ps = positions.buffer;
 		for (int i = 0; i < positions.size; ++i)
 		{
@@ -74,6 +79,7 @@ public class UIWidgetGeometry
 
 	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals)
 	{
+		++version;
 		if (positions.size == 0)
 		{
 			panelPositions.size = 0;
