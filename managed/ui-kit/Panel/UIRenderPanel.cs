@@ -240,6 +240,11 @@ public class UIRenderPanel : MonoBehaviour
 
 	void AddDirty(Material m)
 	{
+		// Widgets rebuilt one after another mostly share the material added last; the same
+		// reference is already listed, without the engine's comparisons.
+		int last = dirtyMaterials.size - 1;
+		if (last >= 0 && (object)dirtyMaterials.buffer[last] == (object)m)
+			return;
 		if (m != null && !dirtyMaterials.Contains(m))
 		{
 			dirtyMaterials.Add(m);

@@ -86,8 +86,9 @@ public class UIWidgetGeometry
 			return;
 		}
 		int n = positions.size;
-		panelPositions.Clear();
-		panelPositions.ReserveForAppend(n);
+		panelPositions.size = 0;
+		if (panelPositions.buffer == null || n > panelPositions.buffer.Length)
+			panelPositions.ReserveForAppend(n);
 		Vector3[] ps = positions.buffer, qs = panelPositions.buffer;
 		// The engine's affine point transform written out: its call copies the matrix and the
 		// point by value for every vertex.
@@ -136,9 +137,13 @@ public class UIWidgetGeometry
 	public static void AppendQuad(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
 		float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c)
 	{
-		vertices.ReserveForAppend(4);
-		uvs.ReserveForAppend(4);
-		colours.ReserveForAppend(4);
+		// Capacity checked here first: the lists' own check is a call per list and quad.
+		if (vertices.buffer == null || vertices.size + 4 > vertices.buffer.Length)
+			vertices.ReserveForAppend(4);
+		if (uvs.buffer == null || uvs.size + 4 > uvs.buffer.Length)
+			uvs.ReserveForAppend(4);
+		if (colours.buffer == null || colours.size + 4 > colours.buffer.Length)
+			colours.ReserveForAppend(4);
 		Vector3[] vs = vertices.buffer;
 		int n = vertices.size;
 		vs[n].x = x1; vs[n].y = y0; vs[n].z = 0;
