@@ -81,7 +81,6 @@ namespace UiKitFixtures
 				plainVertices[v + 1] = new Vector3(x + 5, y - 5, 0);
 				plainVertices[v + 2] = new Vector3(x - 5, y - 5, 0);
 				plainVertices[v + 3] = new Vector3(x - 5, y + 5, 0);
-				WriteTexCoordsAndColour(v, c);
 				int t = i * 6;
 				plainIndices[t] = v;
 				plainIndices[t + 1] = v + 1;
@@ -90,6 +89,7 @@ namespace UiKitFixtures
 				plainIndices[t + 4] = v + 3;
 				plainIndices[t + 5] = v;
 			}
+			WriteTexCoordsAndColours(c);
 			Upload(plainMesh);
 			plainMesh.triangles = plainIndices;
 		}
@@ -111,8 +111,8 @@ namespace UiKitFixtures
 				plainVertices[v + 1] = Corner(ref m, 0.5f, -0.5f);
 				plainVertices[v + 2] = Corner(ref m, -0.5f, -0.5f);
 				plainVertices[v + 3] = Corner(ref m, -0.5f, 0.5f);
-				WriteTexCoordsAndColour(v, c);
 			}
+			WriteTexCoordsAndColours(c);
 			Upload(rebuildMesh);
 		}
 
@@ -126,14 +126,20 @@ namespace UiKitFixtures
 			return (step & 1) == 0 ? new Color32(255, 255, 255, 255) : new Color32(255, 0, 0, 255);
 		}
 
-		static void WriteTexCoordsAndColour(int v, Color32 c)
+		// One pass over every quad: a call per quad would slow the loops down.
+		static void WriteTexCoordsAndColours(Color32 c)
 		{
-			plainUvs[v] = new Vector2(1, 1);
-			plainUvs[v + 1] = new Vector2(1, 0);
-			plainUvs[v + 2] = new Vector2(0, 0);
-			plainUvs[v + 3] = new Vector2(0, 1);
-			for (int k = 0; k < 4; ++k)
-				plainColours[v + k] = c;
+			for (int v = 0; v < widgetCount * 4; v += 4)
+			{
+				plainUvs[v] = new Vector2(1, 1);
+				plainUvs[v + 1] = new Vector2(1, 0);
+				plainUvs[v + 2] = new Vector2(0, 0);
+				plainUvs[v + 3] = new Vector2(0, 1);
+				plainColours[v] = c;
+				plainColours[v + 1] = c;
+				plainColours[v + 2] = c;
+				plainColours[v + 3] = c;
+			}
 		}
 
 		static void Upload(Mesh mesh)
