@@ -2,8 +2,9 @@ using OrvexEngine;
 
 namespace UiKitFixtures
 {
-	// One panel of 1,000 solid quads, and the plain loop it is measured against: the same
-	// position, texture-coordinate, colour and index arrays filled and set on one mesh.
+	// One panel of 1,000 solid quads, and the plain loops it is measured against: the same
+	// position, texture-coordinate, colour and index arrays filled and set on one mesh, and, for
+	// a colour change of every widget, the same positions baked through each widget's matrix.
 	public static class PanelLoops
 	{
 		const int widgetCount = 1000;
@@ -15,7 +16,15 @@ namespace UiKitFixtures
 		static Vector2[] plainUvs;
 		static Color32[] plainColours;
 		static int[] plainIndices;
-		static int step;
+		// One counter each: the runs interleave, and a shared counter would give every other
+		// run the same colour or direction, so "all changed" would change nothing.
+		static int moveStep;
+		static int colourStep;
+		static int plainStep;
+		static int rebuildStep;
+		static Transform panelTransform;
+		static Transform[] quadTransforms;
+		static Mesh rebuildMesh;
 
 		public static void Setup()
 		{
@@ -30,6 +39,14 @@ namespace UiKitFixtures
 			plainUvs = new Vector2[widgetCount * 4];
 			plainColours = new Color32[widgetCount * 4];
 			plainIndices = new int[widgetCount * 6];
+			panelTransform = root.transform;
+			quadTransforms = new Transform[widgetCount];
+			for (int i = 0; i < widgetCount; ++i)
+				quadTransforms[i] = quads[i].transform;
+			rebuildMesh = new Mesh();
+			PlainLoop();
+			Upload(rebuildMesh);
+			rebuildMesh.triangles = plainIndices;
 		}
 
 		public static int VertexCount() { return panel.batches.size > 0 ? panel.batches[0].GetLastMesh().vertexCount : 0; }
@@ -38,15 +55,15 @@ namespace UiKitFixtures
 
 		public static void OneMoved()
 		{
-			++step;
-			quads[step % widgetCount].transform.localPosition += new Vector3((step & 1) == 0 ? 1 : -1, 0, 0);
+			++moveStep;
+			quads[moveStep % widgetCount].transform.localPosition += new Vector3(((moveStep / widgetCount) & 1) == 0 ? 1 : -1, 0, 0);
 			panel.LateUpdate();
 		}
 
 		public static void AllChanged()
 		{
-			++step;
-			Color c = (step & 1) == 0 ? Color.white : Color.red;
+			++colourStep;
+			Color c = (colourStep & 1) == 0 ? Color.white : Color.red;
 			for (int i = 0; i < widgetCount; ++i)
 				quads[i].SetColor(c);
 			panel.LateUpdate();
@@ -54,8 +71,8 @@ namespace UiKitFixtures
 
 		public static void PlainLoop()
 		{
-			++step;
-			Color32 c = (step & 1) == 0 ? new Color32(255, 255, 255, 255) : new Color32(255, 0, 0, 255);
+			++plainStep;
+			Color32 c = StepColour(plainStep);
 			for (int i = 0; i < widgetCount; ++i)
 			{
 				float x = (i % 40) * 12 - 240, y = (i / 40) * 12 - 150;
@@ -64,12 +81,6 @@ namespace UiKitFixtures
 				plainVertices[v + 1] = new Vector3(x + 5, y - 5, 0);
 				plainVertices[v + 2] = new Vector3(x - 5, y - 5, 0);
 				plainVertices[v + 3] = new Vector3(x - 5, y + 5, 0);
-				plainUvs[v] = new Vector2(1, 1);
-				plainUvs[v + 1] = new Vector2(1, 0);
-				plainUvs[v + 2] = new Vector2(0, 0);
-				plainUvs[v + 3] = new Vector2(0, 1);
-				for (int k = 0; k < 4; ++k)
-					plainColours[v + k] = c;
 				int t = i * 6;
 				plainIndices[t] = v;
 				plainIndices[t + 1] = v + 1;
@@ -78,11 +89,65 @@ namespace UiKitFixtures
 				plainIndices[t + 4] = v + 3;
 				plainIndices[t + 5] = v;
 			}
-			plainMesh.vertices = plainVertices;
-			plainMesh.uv = plainUvs;
-			plainMesh.colors32 = plainColours;
+			WriteTexCoordsAndColours(c);
+			Upload(plainMesh);
 			plainMesh.triangles = plainIndices;
-			plainMesh.RecalculateBounds();
+		}
+
+		// What a colour change of every widget must give: each widget's centred unit quad baked
+		// through its panel-space matrix (the panel's world-to-local matrix times the widget's
+		// local-to-world one), its texture corners and the new colour, set on a mesh whose vertex
+		// count, and so its triangles, stay those it was given once.
+		public static void PlainRebuild()
+		{
+			++rebuildStep;
+			Color32 c = StepColour(rebuildStep);
+			Matrix4x4 toPanel = panelTransform.worldToLocalMatrix;
+			for (int i = 0; i < widgetCount; ++i)
+			{
+				Matrix4x4 m = toPanel * quadTransforms[i].localToWorldMatrix;
+				int v = i * 4;
+				plainVertices[v] = Corner(ref m, 0.5f, 0.5f);
+				plainVertices[v + 1] = Corner(ref m, 0.5f, -0.5f);
+				plainVertices[v + 2] = Corner(ref m, -0.5f, -0.5f);
+				plainVertices[v + 3] = Corner(ref m, -0.5f, 0.5f);
+			}
+			WriteTexCoordsAndColours(c);
+			Upload(rebuildMesh);
+		}
+
+		static Vector3 Corner(ref Matrix4x4 m, float x, float y)
+		{
+			return new Vector3(m.m00 * x + m.m01 * y + m.m03, m.m10 * x + m.m11 * y + m.m13, m.m20 * x + m.m21 * y + m.m23);
+		}
+
+		static Color32 StepColour(int step)
+		{
+			return (step & 1) == 0 ? new Color32(255, 255, 255, 255) : new Color32(255, 0, 0, 255);
+		}
+
+		// One pass over every quad: a call per quad would slow the loops down.
+		static void WriteTexCoordsAndColours(Color32 c)
+		{
+			for (int v = 0; v < widgetCount * 4; v += 4)
+			{
+				plainUvs[v] = new Vector2(1, 1);
+				plainUvs[v + 1] = new Vector2(1, 0);
+				plainUvs[v + 2] = new Vector2(0, 0);
+				plainUvs[v + 3] = new Vector2(0, 1);
+				plainColours[v] = c;
+				plainColours[v + 1] = c;
+				plainColours[v + 2] = c;
+				plainColours[v + 3] = c;
+			}
+		}
+
+		static void Upload(Mesh mesh)
+		{
+			mesh.vertices = plainVertices;
+			mesh.uv = plainUvs;
+			mesh.colors32 = plainColours;
+			mesh.RecalculateBounds();
 		}
 	}
 }

@@ -56,8 +56,16 @@ namespace OrvexEngine
         public static Color operator*(Color a, float b) { return new Color(a.r * b, a.g * b, a.b * b, a.a * b); }
 
         // The language pairs the two operators; both use the vectors' tolerance.
-        public static bool operator==(Color lhs, Color rhs) { return (Vector4)lhs == (Vector4)rhs; }
-        public static bool operator!=(Color lhs, Color rhs) { return (Vector4)lhs != (Vector4)rhs; }
+        // The four-component vector test spelled out: ahead-of-time code calls, not inlines, the
+        // conversions and helpers, and widgets compare colours on every set.
+        public static bool operator==(Color lhs, Color rhs) { return DifferenceSquared(lhs, rhs) < Vector2.kEqualityTolerance; }
+        public static bool operator!=(Color lhs, Color rhs) { return DifferenceSquared(lhs, rhs) >= Vector2.kEqualityTolerance; }
+
+        static float DifferenceSquared(Color a, Color b)
+        {
+            float r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b, al = a.a - b.a;
+            return r * r + g * g + bl * bl + al * al;
+        }
 
         public static implicit operator Vector4(Color c) { return new Vector4(c.r, c.g, c.b, c.a); }
     }

@@ -133,5 +133,10 @@ namespace OrvexEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // The enabled flags of many behaviours in one call: state i is 2 when behaviour i is
+        // enabled, 1 when not and 0 when it is null or gone. Reads no more than both arrays hold.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReadEnabledStates(Behaviour[] behaviours, int count, byte[] states);
     }
 }

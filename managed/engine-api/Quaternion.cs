@@ -133,7 +133,12 @@ namespace OrvexEngine
             return result;
         }
 
-        public static bool operator==(Quaternion lhs, Quaternion rhs) { return Dot(lhs, rhs) > kEqualityDot; }
+        // Spelled out: ahead-of-time code calls, not inlines, the helper, and scripts compare
+        // rotations every frame.
+        public static bool operator==(Quaternion lhs, Quaternion rhs)
+        {
+            return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z + lhs.w * rhs.w > kEqualityDot;
+        }
         public static bool operator!=(Quaternion lhs, Quaternion rhs) { return Dot(lhs, rhs) <= kEqualityDot; }
 
         public override int GetHashCode()

@@ -230,6 +230,15 @@ namespace OrvexEngine
 
         public IEnumerator GetEnumerator() { return new ChildEnumerator(this); }
 
+        // Many transforms read in one call, for code that checks a thousand of them every frame:
+        // element i gets transform i's local position, rotation, scale and parent, and state i is
+        // 2 when its game object is active, 1 when not and 0 when the transform is gone (its other
+        // elements then stay as they were); 4 is added when the position, rotation and scale are
+        // byte for byte those the arrays held. Reads no more elements than every array holds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReadLocalStates(Transform[] transforms, int count, Vector3[] positions, Quaternion[] rotations,
+            Vector3[] scales, Transform[] parents, byte[] states);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Transform GetChild(int index);
 

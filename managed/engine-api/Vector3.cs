@@ -78,7 +78,11 @@ namespace OrvexEngine
         // The language pairs the two operators; equality is the tolerant test.
         // Spelled out: ahead-of-time code calls, not inlines, the helpers, and scripts compare
         // vectors every frame.
-        public static bool operator==(Vector3 lhs, Vector3 rhs) { return DifferenceSquared(lhs, rhs) < Vector2.kEqualityTolerance; }
+        public static bool operator==(Vector3 lhs, Vector3 rhs)
+        {
+            float x = lhs.x - rhs.x, y = lhs.y - rhs.y, z = lhs.z - rhs.z;
+            return x * x + y * y + z * z < Vector2.kEqualityTolerance;
+        }
         public static bool operator!=(Vector3 lhs, Vector3 rhs) { return DifferenceSquared(lhs, rhs) >= Vector2.kEqualityTolerance; }
 
         static float DifferenceSquared(Vector3 a, Vector3 b)

@@ -54,6 +54,21 @@ MonoBoolean Behaviour_get_enabled(MonoObject* self)
     return ToMonoBool(ManagedWrapperToObjectOrRaise<Behaviour>(self).GetEnabled());
 }
 
+void Behaviour_ReadEnabledStates(MonoArray* behaviours, int count, MonoArray* states)
+{
+    const int length = behaviours && states ? static_cast<int>(std::min(mono_array_length(behaviours), mono_array_length(states))) : 0;
+    count = count < length ? count : length;
+    if (count <= 0)
+        return;
+    MonoObject** wrappers = mono_array_addr(behaviours, MonoObject*, 0);
+    uint8_t* state = mono_array_addr(states, uint8_t, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        Behaviour* behaviour = ManagedWrapperToObject<Behaviour>(wrappers[i]);
+        state[i] = behaviour == nullptr ? 0 : behaviour->GetEnabled() ? 2 : 1;
+    }
+}
+
 void Behaviour_set_enabled(MonoObject* self, MonoBoolean value)
 {
     ManagedWrapperToObjectOrRaise<Behaviour>(self).SetEnabled(value != 0);
@@ -64,6 +79,7 @@ void RegisterOrvexEngineComponentBindings()
 {
     RegisterBindingFunction("OrvexEngine.Behaviour::get_enabled", Behaviour_get_enabled);
     RegisterBindingFunction("OrvexEngine.Behaviour::set_enabled", Behaviour_set_enabled);
+    RegisterBindingFunction("OrvexEngine.Behaviour::ReadEnabledStates", Behaviour_ReadEnabledStates);
     RegisterComponentAccessors<GameObjectOfComponentOrRaise>("OrvexEngine.Component", true);
     RegisterBindingFunction("OrvexEngine.Component::get_gameObject", Component_get_gameObject);
     RegisterBindingFunction("OrvexEngine.Component::GetComponent", Component_GetComponent);

@@ -4,6 +4,8 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Numerics/Matrix3x3.h"
 
+#include <cstring>
+
 namespace
 {
 Transform& Self(MonoObject* self)
@@ -23,6 +25,51 @@ void Transform_INTERNAL_get_localRotation(MonoObject* self, Quaternionf* value) 
 void Transform_INTERNAL_set_localRotation(MonoObject* self, const Quaternionf* value) { Self(self).SetLocalRotation(*value); }
 void Transform_INTERNAL_get_localScale(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalScale(); }
 void Transform_INTERNAL_set_localScale(MonoObject* self, const Vector3f* value) { Self(self).SetLocalScale(*value); }
+
+int UsableLength(MonoArray* array, int count)
+{
+    const int length = array ? static_cast<int>(mono_array_length(array)) : 0;
+    return count < length ? count : length;
+}
+
+void Transform_ReadLocalStates(MonoArray* transforms, int count, MonoArray* positions, MonoArray* rotations,
+                               MonoArray* scales, MonoArray* parents, MonoArray* states)
+{
+    for (MonoArray* array : {positions, rotations, scales, parents, states})
+        count = UsableLength(array, UsableLength(transforms, count));
+    if (count <= 0)
+        return;
+    MonoObject** wrappers = mono_array_addr(transforms, MonoObject*, 0);
+    MonoObject** parentWrappers = mono_array_addr(parents, MonoObject*, 0);
+    Vector3f* position = mono_array_addr(positions, Vector3f, 0);
+    Quaternionf* rotation = mono_array_addr(rotations, Quaternionf, 0);
+    Vector3f* scale = mono_array_addr(scales, Vector3f, 0);
+    uint8_t* state = mono_array_addr(states, uint8_t, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        Transform* transform = ManagedWrapperToObject<Transform>(wrappers[i]);
+        GameObject* go = transform ? transform->GetGameObjectPtr() : nullptr;
+        if (go == nullptr)
+        {
+            state[i] = 0;
+            continue;
+        }
+        const Vector3f& p = transform->GetLocalPosition();
+        const Quaternionf& r = transform->GetLocalRotation();
+        const Vector3f& s = transform->GetLocalScale();
+        // Byte for byte what the arrays held: callers that compare readings may skip this one.
+        const bool same = std::memcmp(&position[i], &p, sizeof p) == 0 && std::memcmp(&rotation[i], &r, sizeof r) == 0 &&
+                          std::memcmp(&scale[i], &s, sizeof s) == 0;
+        position[i] = p;
+        rotation[i] = r;
+        scale[i] = s;
+        // Unchanged parents are not stored again: each store pays the collector's write barrier.
+        MonoObject* parent = ObjectToManagedWrapper(transform->GetParent());
+        if (parentWrappers[i] != parent)
+            mono_array_setref(parents, i, parent);
+        state[i] = (go->IsActive() ? 2 : 1) | (same ? 4 : 0);
+    }
+}
 
 MonoObject* Transform_get_parent(MonoObject* self)
 {
@@ -147,6 +194,7 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localRotation", Transform_INTERNAL_set_localRotation, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localScale", Transform_INTERNAL_get_localScale, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_set_localScale", Transform_INTERNAL_set_localScale, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::ReadLocalStates", Transform_ReadLocalStates);
     RegisterBindingFunction("OrvexEngine.Transform::get_parent", Transform_get_parent);
     RegisterBindingFunction("OrvexEngine.Transform::set_parent", Transform_set_parent);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix, BindingWaits::kNever);

@@ -45,6 +45,7 @@ public class UIRenderPanel : MonoBehaviour
 	UIKitList<Vector4> tangentBuffer = new UIKitList<Vector4>();
 	UIKitList<Vector2> uvBuffer = new UIKitList<Vector2>();
 	UIKitList<Color32> colorBuffer = new UIKitList<Color32>();
+	UIBatchFillRecord lastFill = new UIBatchFillRecord();
 	Transform cachedPanelTransform;
 	Camera renderCamera;
 	List<Transform> lostNodes = new List<Transform>();
@@ -60,6 +61,25 @@ public class UIRenderPanel : MonoBehaviour
 	bool forceFullCull;
 	float cullResumeTime;
 	bool cullingWasActive;
+
+	// The last scan's readings of the table's transforms and widgets, taken in one engine call
+	// each instead of several calls per node; scanCount is 0 when this frame had no scan.
+	Transform[] scanTransforms = new Transform[0];
+	Behaviour[] scanWidgets = new Behaviour[0];
+	Vector3[] scanPositions = new Vector3[0];
+	Quaternion[] scanRotations = new Quaternion[0];
+	Vector3[] scanScales = new Vector3[0];
+	Transform[] scanParents = new Transform[0];
+	byte[] scanActive = new byte[0];
+	byte[] scanEnabled = new byte[0];
+	int scanCount;
+	// Bumped whenever a node joins or leaves the table or changes its widget; the scan's
+	// transform and widget arrays are refilled only then (each store of a reference is checked).
+	int tableVersion;
+	int scannedVersion = -1;
+	// The scan's slots hold the same transforms as at the previous scan.
+	bool scanSlotsKept;
+	int filledSlots;
 
 	static float[] scratchFloats = new float[4];
 	static UIKitList<UIPanelNode> nodeScratch = new UIKitList<UIPanelNode>();
@@ -183,6 +203,8 @@ public class UIRenderPanel : MonoBehaviour
 		if (node == null)
 			return;
 		node.widget = w;
+		w.panelNode = node;
+		++tableVersion;
 		if (!widgetList.Contains(w))
 			widgetList.Add(w);
 		AddDirty(w.GetMaterial());
@@ -201,6 +223,7 @@ public class UIRenderPanel : MonoBehaviour
 			if (node.GetVisibility() == 1)
 				AddDirty(w.GetMaterial());
 			node.widget = null;
+			++tableVersion;
 			UntrackTransform(t);
 		}
 		widgetList.Remove(w);
@@ -217,6 +240,11 @@ public class UIRenderPanel : MonoBehaviour
 
 	void AddDirty(Material m)
 	{
+		// Widgets rebuilt one after another mostly share the material added last; the same
+		// reference is already listed, without the engine's comparisons.
+		int last = dirtyMaterials.size - 1;
+		if (last >= 0 && (object)dirtyMaterials.buffer[last] == (object)m)
+			return;
 		if (m != null && !dirtyMaterials.Contains(m))
 		{
 			dirtyMaterials.Add(m);
@@ -257,6 +285,9 @@ public class UIRenderPanel : MonoBehaviour
 				result = node;
 			nodeIndex.Add(t, node);
 			nodeTable.Add(node);
+			node.owner = this;
+			node.inTable = true;
+			++tableVersion;
 			t = t.parent;
 		}
 		return result;
@@ -287,6 +318,17 @@ public class UIRenderPanel : MonoBehaviour
 	{
 		nodeIndex.Remove(key);
 		nodeTable.Remove(node);
+		node.inTable = false;
+		++tableVersion;
+	}
+
+	// FindNode(w's transform) != null, answered from the widget's own node when it can be.
+	bool HasNodeFor(UIWidget w)
+	{
+		UIPanelNode node = w.panelNode;
+		if (node != null && (object)node.owner == (object)this && node.inTable && (object)node.widget == (object)w)
+			return true;
+		return FindNode(w.GetOwnTransform()) != null;
 	}
 
 	// ---- Clipping and culling ----
@@ -361,9 +403,11 @@ public class UIRenderPanel : MonoBehaviour
 		int flag = node.changeState;
 		if (flag != -1)
 			return flag;
-		for (Transform parent = node.watchedTransform.parent; ; parent = parent.parent)
+		for (UIPanelNode current = node; ; )
 		{
-			UIPanelNode above = FindNode(parent);
+			Transform parent = ParentOf(current);
+			// The panel's own transform is never in the table.
+			UIPanelNode above = (object)parent == (object)cachedPanelTransform ? null : FindNode(parent);
 			if (above == null)
 			{
 				flag = 0;
@@ -373,6 +417,7 @@ public class UIRenderPanel : MonoBehaviour
 			if (flag != -1)
 				break;
 			nodeScratch.Add(above);
+			current = above;
 		}
 		node.changeState = flag;
 		for (int i = 0; i < nodeScratch.size; ++i)
@@ -381,19 +426,102 @@ public class UIRenderPanel : MonoBehaviour
 		return flag;
 	}
 
+	// node.widget != null, answered by this frame's scan when it read that widget.
+	bool HasLiveWidget(UIPanelNode node, UIWidget w)
+	{
+		int k = node.scanIndex;
+		if (k >= 0 && k < scanCount && (object)scanWidgets[k] == (object)w && (object)scanTransforms[k] == (object)node.watchedTransform)
+			return scanEnabled[k] != 0;
+		return w != null;
+	}
+
+	// The parent as this frame's scan read it, else asked of the transform.
+	Transform ParentOf(UIPanelNode node)
+	{
+		int k = node.scanIndex;
+		if (k >= 0 && k < scanCount && (object)scanTransforms[k] == (object)node.watchedTransform)
+			return scanParents[k];
+		return node.watchedTransform.parent;
+	}
+
+	void ScanTransforms()
+	{
+		int n = nodeTable.size;
+		if (scanTransforms.Length < n)
+		{
+			int capacity = System.Math.Max(n, scanTransforms.Length * 2);
+			scanTransforms = new Transform[capacity];
+			scanWidgets = new Behaviour[capacity];
+			scanPositions = new Vector3[capacity];
+			scanRotations = new Quaternion[capacity];
+			scanScales = new Vector3[capacity];
+			scanParents = new Transform[capacity];
+			scanActive = new byte[capacity];
+			scanEnabled = new byte[capacity];
+			scannedVersion = -1;
+		}
+		scanSlotsKept = scannedVersion == tableVersion;
+		if (!scanSlotsKept)
+		{
+			UIPanelNode[] nodes = nodeTable.buffer;
+			for (int i = 0; i < n; ++i)
+			{
+				UIPanelNode node = nodes[i];
+				node.scanIndex = i;
+				scanTransforms[i] = node.watchedTransform;
+				scanWidgets[i] = node.widget;
+			}
+			// Slots past the table would keep objects that left it alive.
+			int stale = System.Math.Min(filledSlots, scanTransforms.Length) - n;
+			if (stale > 0)
+			{
+				System.Array.Clear(scanTransforms, n, stale);
+				System.Array.Clear(scanWidgets, n, stale);
+				System.Array.Clear(scanParents, n, stale);
+			}
+			filledSlots = n;
+			scannedVersion = tableVersion;
+		}
+		Transform.ReadLocalStates(scanTransforms, n, scanPositions, scanRotations, scanScales, scanParents, scanActive);
+		Behaviour.ReadEnabledStates(scanWidgets, n, scanEnabled);
+		scanCount = n;
+	}
+
+	// UIPanelNode.DetectChange on the scan's readings: active state 0 is a transform that is gone,
+	// enabled state 0 a widget that is missing or gone. Readings that are byte for byte those the
+	// node last compared equal to its record compare equal again, so they are not compared.
+	bool ScannedNodeChanged(UIPanelNode node, int i)
+	{
+		int state = scanActive[i];
+		if (state == 0)
+			return node.DetectChange();
+		int enabled = scanEnabled[i];
+		bool visible = (state & 3) == 2 && (enabled == 0 || (enabled == 2 && node.widget.IsVisibleIn(this)));
+		if (visible && node.lastVisible && node.quietReading && scanSlotsKept && (state & 4) != 0)
+			return false;
+		bool changed = node.DetectChange(visible, ref scanPositions[i], ref scanRotations[i], ref scanScales[i]);
+		node.quietReading = !changed && visible;
+		return changed;
+	}
+
 	void DetectChanges()
 	{
 		dirtyFlag = false;
 		bool moved = false;
 		bool cullNow = cullResumeTime < Time.realtimeSinceStartup;
+		scanCount = 0;
 		if (!(staticWidgets && !widgetsJoined && cullNow == cullingWasActive))
 		{
+			ScanTransforms();
 			for (int i = 0; i < nodeTable.size; ++i)
 			{
 				UIPanelNode node = nodeTable[i];
-				if (node.watchedTransform == null)
+				// Nodes that joined during the loop were not scanned.
+				bool scanned = i < scanCount && (object)scanTransforms[i] == (object)node.watchedTransform &&
+					(object)scanWidgets[i] == (object)node.widget;
+				if ((!scanned || scanActive[i] == 0) && node.watchedTransform == null)
 					lostNodes.Add(node.watchedTransform);
-				else if (node.DetectChange())
+				else if (scanned ? ScannedNodeChanged(node, i) : node.DetectChange())
 				{
 					node.changeState = 1;
 					moved = true;
@@ -416,7 +544,8 @@ public class UIRenderPanel : MonoBehaviour
 			for (int i = 0; i < nodeTable.size; ++i)
 			{
 				UIPanelNode node = nodeTable[i];
-				if (node.widget == null)
+				UIWidget w = node.widget;
+				if (!HasLiveWidget(node, w))
 					continue;
 				int vis = 1;
 				if (cullNow || moved)
@@ -424,14 +553,16 @@ public class UIRenderPanel : MonoBehaviour
 					if (node.changeState == -1)
 						InheritedChangeState(node);
 					if (cullNow)
-						vis = forceFullCull || node.changeState == 1 ? (IsWidgetVisible(node.widget) ? 1 : 0) : node.GetVisibility();
+						vis = forceFullCull || node.changeState == 1 ? (IsWidgetVisible(w) ? 1 : 0) : w.GetVisibility();
 				}
-				if (node.GetVisibility() != vis)
+				// The node's visibility lives in its widget.
+				int current = w.GetVisibility();
+				if (current != vis)
 					node.changeState = 1;
-				if (node.changeState == 1 && (vis == 1 || node.GetVisibility() != 0))
+				if (node.changeState == 1 && (vis == 1 || current != 0))
 				{
-					node.SetVisibility(vis);
-					AddDirty(node.widget.GetMaterial());
+					w.SetVisibility(vis);
+					AddDirty(w.GetMaterial());
 				}
 			}
 		}
@@ -445,9 +576,9 @@ public class UIRenderPanel : MonoBehaviour
 		for (int i = 0; i < nodeTable.size; ++i)
 		{
 			UIPanelNode node = nodeTable[i];
-			if (node.GetVisibility() == 1 && node.widget != null &&
-				node.widget.RefreshGeometry(worldToPanel, node.changeState == 1, emitNormals))
-				AddDirty(node.widget.GetMaterial());
+			UIWidget w = node.widget;
+			if (HasLiveWidget(node, w) && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+				AddDirty(w.GetMaterial());
 			node.changeState = 0;
 		}
 	}
@@ -459,15 +590,19 @@ public class UIRenderPanel : MonoBehaviour
 		for (int i = widgetList.size - 1; i >= 0; --i)
 			if (widgetList[i] == null)
 				widgetList.RemoveAt(i);
+		UIKitList<Vector3> normals = emitNormals ? normalBuffer : null;
+		UIKitList<Vector4> tangents = emitNormals ? tangentBuffer : null;
+		lastFill.Begin(m, vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
 		for (int i = 0; i < widgetList.size; ++i)
 		{
 			UIWidget w = widgetList[i];
-			if (w.GetVisibility() != 1 || w.GetMaterial() != m || FindNode(w.GetOwnTransform()) == null)
+			if (w.GetVisibility() != 1)
 				continue;
-			if (emitNormals)
-				w.AppendToBuffers(vertexBuffer, uvBuffer, colorBuffer, normalBuffer, tangentBuffer);
-			else
-				w.AppendToBuffers(vertexBuffer, uvBuffer, colorBuffer, null, null);
+			// The same reference is the same material; only others need the engine's comparison.
+			Material own = w.GetMaterial();
+			if (((object)own != (object)m && own != m) || !HasNodeFor(w))
+				continue;
+			lastFill.Append(w, vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
 		}
 		if (vertexBuffer.size > 0)
 		{
@@ -487,6 +622,7 @@ public class UIRenderPanel : MonoBehaviour
 				UIKitTools.DestroyObject(batch.gameObject);
 			}
 		}
+		lastFill.End(vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
 		vertexBuffer.Clear();
 		normalBuffer.Clear();
 		tangentBuffer.Clear();
@@ -572,8 +708,11 @@ public class UIRenderPanel : MonoBehaviour
 				UIKitTools.DestroyObject(batchList[i].gameObject);
 		batchList.Clear();
 		dirtyMaterials.Clear();
+		for (int i = 0; i < nodeTable.size; ++i)
+			nodeTable[i].inTable = false;
 		nodeIndex.Clear();
 		nodeTable.Clear();
+		++tableVersion;
 	}
 
 	public void LateUpdate()

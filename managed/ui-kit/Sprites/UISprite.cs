@@ -203,18 +203,7 @@ public class UISprite : UIWidget
 	protected static void AppendQuad(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
 		float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c)
 	{
-		vertices.Add(new Vector3(x1, y0, 0));
-		vertices.Add(new Vector3(x1, y1, 0));
-		vertices.Add(new Vector3(x0, y1, 0));
-		vertices.Add(new Vector3(x0, y0, 0));
-		uvs.Add(new Vector2(u1, v0));
-		uvs.Add(new Vector2(u1, v1));
-		uvs.Add(new Vector2(u0, v1));
-		uvs.Add(new Vector2(u0, v0));
-		colours.Add(c);
-		colours.Add(c);
-		colours.Add(c);
-		colours.Add(c);
+		UIWidgetGeometry.AppendQuad(vertices, uvs, colours, x0, y0, x1, y1, u0, v0, u1, v1, c);
 	}
 
 	public override void FillGeometry(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours)

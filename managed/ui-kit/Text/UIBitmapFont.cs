@@ -583,6 +583,7 @@ public class UIBitmapFont : MonoBehaviour
 		Rect uv = OwnImageRect();
 		float invX = uv.width / fontData.imageWidth;
 		float invY = uv.height / fontData.imageHeight;
+		float uvLeft = uv.x, uvTop = uv.y + uv.height;
 		int indexOffset = verts.size;
 		int x = 0, y = 0, previous = 0, maxX = 0;
 		int rowStep = lineHeight + lineSpacing;
@@ -621,7 +622,7 @@ public class UIBitmapFont : MonoBehaviour
 			}
 			UIFontSymbol symbol;
 			BMGlyph glyph = GlyphOrSymbol(text, i, length, symbols, out symbol);
-			float x0, y0, x1, y1;
+			float x0, y0, x1, y1, u0, v0, u1, v1;
 			Color32 quadColor;
 			if (symbol == null)
 			{
@@ -639,7 +640,7 @@ public class UIBitmapFont : MonoBehaviour
 				y0 = -scale.y * (y + glyph.yOffset);
 				x1 = x0 + scale.x * glyph.width;
 				y1 = y0 - scale.y * glyph.height;
-				AddQuadUvs(uvs, uv, invX, invY, glyph.x, glyph.y, glyph.width, glyph.height);
+				QuadUvs(uvLeft, uvTop, invX, invY, glyph.x, glyph.y, glyph.width, glyph.height, out u0, out v0, out u1, out v1);
 				x += letterSpacing + glyph.advance;
 				previous = c;
 				quadColor = ChannelColour(current, glyph.channel);
@@ -650,7 +651,7 @@ public class UIBitmapFont : MonoBehaviour
 				y0 = -scale.y * y;
 				x1 = x0 + scale.x * symbol.width;
 				y1 = y0 - scale.y * symbol.height;
-				AddQuadUvs(uvs, uv, invX, invY, symbol.x, symbol.y, symbol.width, symbol.height);
+				QuadUvs(uvLeft, uvTop, invX, invY, symbol.x, symbol.y, symbol.width, symbol.height, out u0, out v0, out u1, out v1);
 				x += letterSpacing + symbol.width;
 				i += symbol.GetLength() - 1;
 				previous = 0;
@@ -662,27 +663,20 @@ public class UIBitmapFont : MonoBehaviour
 					quadColor = white;
 				}
 			}
-			verts.Add(new Vector3(x1, y0, 0));
-			verts.Add(new Vector3(x1, y1, 0));
-			verts.Add(new Vector3(x0, y1, 0));
-			verts.Add(new Vector3(x0, y0, 0));
-			for (int k = 0; k < 4; ++k)
-				cols.Add(quadColor);
+			UIWidgetGeometry.AppendQuad(verts, uvs, cols, x0, y0, x1, y1, u0, v0, u1, v1, quadColor);
 		}
 		if (alignment != LineAlignment.Left && indexOffset < verts.size)
 			AlignLine(verts, indexOffset, alignment, x, lineWidth);
 	}
 
-	static void AddQuadUvs(UIKitList<Vector2> uvs, Rect uv, float invX, float invY, int x, int y, int width, int height)
+	// uvTop is the image rectangle's y + height; glyph rows count downwards from it.
+	static void QuadUvs(float uvLeft, float uvTop, float invX, float invY, int x, int y, int width, int height,
+		out float u0, out float v0, out float u1, out float v1)
 	{
-		float u0 = uv.x + invX * x;
-		float v0 = uv.y + uv.height - invY * y;
-		float u1 = u0 + invX * width;
-		float v1 = v0 - invY * height;
-		uvs.Add(new Vector2(u1, v0));
-		uvs.Add(new Vector2(u1, v1));
-		uvs.Add(new Vector2(u0, v1));
-		uvs.Add(new Vector2(u0, v0));
+		u0 = uvLeft + invX * x;
+		v0 = uvTop - invY * y;
+		u1 = u0 + invX * width;
+		v1 = v0 - invY * height;
 	}
 
 	// A packed texture's glyph sits in one channel: that component of the colour goes above one

@@ -101,6 +101,9 @@ public class UIBitmapFontData
 	public List<BMGlyph> glyphs = new List<BMGlyph>();
 	public List<UIFontSymbol> symbols = new List<UIFontSymbol>();
 	[NonSerialized] Dictionary<int, BMGlyph> glyphTable = new Dictionary<int, BMGlyph>();
+	// The table's entries for codes below 256, looked up by index: text is mostly such codes,
+	// and the dictionary's generic lookup is slow ahead of time.
+	[NonSerialized] BMGlyph[] lowGlyphs;
 	public int lineHeight;
 	public int baseline;
 	public int imageWidth;
@@ -123,8 +126,21 @@ public class UIBitmapFontData
 	{
 		// A loaded record skips its constructor's initialisers for fields it does not store.
 		if (glyphTable == null)
+		{
 			glyphTable = new Dictionary<int, BMGlyph>();
+			lowGlyphs = null;
+		}
 		return glyphTable;
+	}
+
+	void Enter(Dictionary<int, BMGlyph> table, int code, BMGlyph glyph)
+	{
+		table[code] = glyph;
+		if (code < 0 || code >= 256)
+			return;
+		if (lowGlyphs == null)
+			lowGlyphs = new BMGlyph[256];
+		lowGlyphs[code] = glyph;
 	}
 
 	public bool IsValid()
@@ -148,7 +164,7 @@ public class UIBitmapFontData
 				continue;
 			glyph.index = i;
 			glyphs.Add(glyph);
-			table[i] = glyph;
+			Enter(table, i, glyph);
 		}
 		legacyGlyphs = null;
 		return true;
@@ -160,6 +176,13 @@ public class UIBitmapFontData
 
 	public BMGlyph FindGlyph(int code, bool create)
 	{
+		// An entry here is the table's own, and a filled table is not filled again.
+		if (lowGlyphs != null && code >= 0 && code < 256 && glyphTable != null)
+		{
+			BMGlyph low = lowGlyphs[code];
+			if (low != null)
+				return low;
+		}
 		Dictionary<int, BMGlyph> table = Table();
 		if (table.Count == 0)
 		{
@@ -167,7 +190,7 @@ public class UIBitmapFontData
 			{
 				foreach (BMGlyph g in glyphs)
 					if (g != null)
-						table[g.index] = g;
+						Enter(table, g.index, g);
 			}
 			else
 				ConvertLegacyGlyphs();
@@ -182,7 +205,7 @@ public class UIBitmapFontData
 		if (glyphs == null)
 			glyphs = new List<BMGlyph>();
 		glyphs.Add(glyph);
-		table[code] = glyph;
+		Enter(table, code, glyph);
 		return glyph;
 	}
 
@@ -237,6 +260,7 @@ public class UIBitmapFontData
 	{
 		legacyGlyphs = null;
 		Table().Clear();
+		lowGlyphs = null;
 		if (glyphs != null)
 			glyphs.Clear();
 	}

@@ -30,6 +30,8 @@ public class UIWidget : MonoBehaviour
 	[NonSerialized] protected bool playMode = true;
 	[NonSerialized] protected int visibility = -1;
 	[NonSerialized] bool started;
+	// The node the panel keeps for this widget's transform, so the panel need not look it up.
+	[NonSerialized] internal UIPanelNode panelNode;
 
 	static readonly Vector2[] pivotShifts = {
 		new Vector2(0, 0), new Vector2(-0.5f, 0), new Vector2(-1, 0),
@@ -150,6 +152,15 @@ public class UIWidget : MonoBehaviour
 	}
 
 	public bool IsVisible() { return GetEffectiveAlpha() > 0.001f; }
+
+	// IsVisible as the panel that runs its build asks it: that panel is alive, so when it is the
+	// widget's own the engine need not be asked whether the widget has a panel.
+	internal bool IsVisibleIn(UIRenderPanel running)
+	{
+		if ((object)panel == (object)running)
+			return color.a * running.opacity > 0.001f;
+		return IsVisible();
+	}
 
 	public UIWidgetPivot GetPivot() { return pivot; }
 
@@ -273,6 +284,12 @@ public class UIWidget : MonoBehaviour
 
 	public bool RefreshGeometry(Matrix4x4 worldToPanel, bool parentMoved, bool generateNormals)
 	{
+		return RefreshGeometry(ref worldToPanel, parentMoved, generateNormals);
+	}
+
+	// The panel's form: its matrix is not copied for each of its widgets.
+	public bool RefreshGeometry(ref Matrix4x4 worldToPanel, bool parentMoved, bool generateNormals)
+	{
 		if (GetMaterial() == null)
 			return false;
 		if (CheckNeedsRebuild() || changed)
@@ -285,12 +302,20 @@ public class UIWidget : MonoBehaviour
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
 			geometry.OffsetVertices(new Vector3(shift.x * size.x, shift.y * size.y, 0));
-			geometry.BakeToPanelSpace(worldToPanel * GetOwnTransform().localToWorldMatrix, generateNormals);
+			BakeToPanel(ref worldToPanel, generateNormals);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-			geometry.BakeToPanelSpace(worldToPanel * GetOwnTransform().localToWorldMatrix, generateNormals);
+			BakeToPanel(ref worldToPanel, generateNormals);
 		return false;
+	}
+
+	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
+	{
+		Matrix4x4 localToWorld = GetOwnTransform().localToWorldMatrix;
+		Matrix4x4 toPanel;
+		UIWidgetGeometry.Multiply(ref worldToPanel, ref localToWorld, out toPanel);
+		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

@@ -53,8 +53,10 @@ TEST_F(UiKit, DrawBatchClipValuesAndMaterials) { EXPECT_EQ(RunGameCase("BatchCas
 
 TEST_F(UiKit, PanelDepthOrderAndBatchRemoval) { EXPECT_EQ(RunGameCase("PanelCases", "DepthOrderAndBatchRemoval"), ""); }
 TEST_F(UiKit, PanelParentMovesLayersAndPanelCreation) { EXPECT_EQ(RunGameCase("PanelCases", "ParentMovesAndLayers"), ""); }
+TEST_F(UiKit, PanelMovesReachWidgetsThroughSeveralLevels) { EXPECT_EQ(RunGameCase("PanelCases", "MovesThroughSeveralLevels"), ""); }
 TEST_F(UiKit, PanelClippingCullingAndItsPause) { EXPECT_EQ(RunGameCase("PanelCases", "ClippingCullingAndItsPause"), ""); }
 TEST_F(UiKit, PanelSpringsContentBackIntoItsClipArea) { EXPECT_EQ(RunGameCase("PanelCases", "SpringBackIntoTheClipArea"), ""); }
+TEST_F(UiKit, PanelRefillsMatchEveryQuadsGeometry) { EXPECT_EQ(RunGameCase("PanelCases", "RefillsMatchEveryQuadsGeometry"), ""); }
 TEST_F(UiKit, PanelOpacityAndStaticWidgets) { EXPECT_EQ(RunGameCase("PanelCases", "OpacityAndStaticWidgets"), ""); }
 
 TEST_F(UiKit, AtlasLookupsFiltersUnitsAndReplacement) { EXPECT_EQ(RunGameCase("SpriteCases", "AtlasLookupsAndReplacement"), ""); }

@@ -185,6 +185,11 @@ TEST_F(BindingTest, TransformChildren)
     EXPECT_EQ("", Case("TransformChildren"));
 }
 
+TEST_F(BindingTest, TransformsAndBehavioursReadManyAtOnce)
+{
+    EXPECT_EQ("", Case("ManyAtOnce"));
+}
+
 int FixtureLineOf(const std::string& marker)
 {
     std::ifstream source(ORVEX_FIXTURE_SOURCE);

@@ -1,0 +1,88 @@
+using OrvexEngine;
+
+// What the panel's last batch fill left in its shared lists: the material, the lists' storage
+// and, in order, each appended geometry with its version and vertex count. A geometry met again
+// at the same place and unchanged since is already in that storage, so it is not copied again:
+// when one widget of a thousand moves, the fill touches one widget's vertices, not every list.
+public class UIBatchFillRecord
+{
+	Material material;
+	bool withNormals;
+	Vector3[] vertexArray;
+	Vector2[] uvArray;
+	Color32[] colourArray;
+	Vector3[] normalArray;
+	Vector4[] tangentArray;
+	UIWidgetGeometry[] geometries = new UIWidgetGeometry[0];
+	int[] versions = new int[0];
+	int[] counts = new int[0];
+	int recorded;
+	int written;
+	// Every entry of this fill so far sits where the last fill put its own.
+	bool aligned;
+
+	public void Begin(Material m, UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
+		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	{
+		aligned = (object)m == (object)material && (normals != null) == withNormals &&
+			(object)vertices.buffer == (object)vertexArray && (object)uvs.buffer == (object)uvArray &&
+			(object)colours.buffer == (object)colourArray && (normals == null ||
+			((object)normals.buffer == (object)normalArray && (object)tangents.buffer == (object)tangentArray));
+		material = m;
+		withNormals = normals != null;
+		written = 0;
+	}
+
+	public void Append(UIWidget w, UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
+		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	{
+		UIWidgetGeometry g = w.GetGeometry();
+		int k = written++;
+		if (k == geometries.Length)
+			GrowEntries();
+		bool samePlace = aligned && k < recorded && (object)geometries[k] == (object)g;
+		if (samePlace && versions[k] == g.version)
+		{
+			int n = counts[k];
+			vertices.size += n;
+			uvs.size += n;
+			colours.size += n;
+			if (normals != null)
+			{
+				normals.size += n;
+				tangents.size += n;
+			}
+			return;
+		}
+		int before = vertices.size;
+		w.AppendToBuffers(vertices, uvs, colours, normals, tangents);
+		int count = vertices.size - before;
+		// A different widget, or one whose vertex count changed, moves every later one.
+		aligned = samePlace && count == counts[k];
+		geometries[k] = g;
+		versions[k] = g.version;
+		counts[k] = count;
+	}
+
+	// The lists' storage as the batch leaves it (its arrays may be trimmed into new ones).
+	public void End(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
+		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	{
+		vertexArray = vertices.buffer;
+		uvArray = uvs.buffer;
+		colourArray = colours.buffer;
+		normalArray = normals != null ? normals.buffer : null;
+		tangentArray = normals != null ? tangents.buffer : null;
+		if (written < recorded)
+			System.Array.Clear(geometries, written, recorded - written);
+		recorded = written;
+	}
+
+	void GrowEntries()
+	{
+		int capacity = System.Math.Max(32, geometries.Length * 2);
+		System.Array.Resize(ref geometries, capacity);
+		System.Array.Resize(ref versions, capacity);
+		System.Array.Resize(ref counts, capacity);
+	}
+}
