@@ -1,4 +1,3 @@
-using System.Collections.Generic;
 using System.Text;
 using OrvexEngine;
 
@@ -11,7 +10,7 @@ namespace UiKitFixtures
 	{
 		static UIBitmapFont font;
 		static string page;
-		static Dictionary<int, BMGlyph> plainTable;
+		static BMGlyph[] plainTable;
 		static readonly UIKitList<Vector3> verts = new UIKitList<Vector3>();
 		static readonly UIKitList<Vector2> uvs = new UIKitList<Vector2>();
 		static readonly UIKitList<Color32> cols = new UIKitList<Color32>();
@@ -24,9 +23,10 @@ namespace UiKitFixtures
 			for (int i = 0; text.Length < 2000; ++i)
 				text.Append(words[(i * 7) % words.Length]).Append(i % 17 == 16 ? '\n' : ' ');
 			page = text.ToString(0, 2000);
-			plainTable = new Dictionary<int, BMGlyph>();
+			plainTable = new BMGlyph[char.MaxValue + 1];
 			foreach (BMGlyph g in font.GetFontData().glyphs)
-				plainTable[g.index] = g;
+				if (g.index >= 0 && g.index <= char.MaxValue)
+					plainTable[g.index] = g;
 		}
 
 		static void ClearLists()
@@ -46,7 +46,7 @@ namespace UiKitFixtures
 		}
 
 		// The same page wrapped plainly (greedy, breaking at the last space before the width)
-		// and each glyph looked up, kerned and its quad appended.
+		// and each glyph looked up in a table indexed by its character, kerned and its quad appended.
 		public static int PlainLoop()
 		{
 			ClearLists();
@@ -65,8 +65,8 @@ namespace UiKitFixtures
 					previous = 0;
 					continue;
 				}
-				BMGlyph g;
-				if (!plainTable.TryGetValue(c, out g))
+				BMGlyph g = plainTable[c];
+				if (g == null)
 					continue;
 				if (previous != 0)
 					x += g.KerningFor(previous);
@@ -110,15 +110,15 @@ namespace UiKitFixtures
 				}
 				if (c == ' ')
 					lastSpace = wrapped.Length - 1;
-				BMGlyph g;
-				if (plainTable.TryGetValue(c, out g))
+				BMGlyph g = plainTable[c];
+				if (g != null)
 					width += g.advance;
 				if (width <= lineWidth || lastSpace < 0)
 					continue;
 				wrapped[lastSpace] = '\n';
 				width = 0;
 				for (int k = lastSpace + 1; k < wrapped.Length; ++k)
-					if (plainTable.TryGetValue(wrapped[k], out g))
+					if ((g = plainTable[wrapped[k]]) != null)
 						width += g.advance;
 				lastSpace = -1;
 			}
