@@ -493,7 +493,10 @@ int System::update()
     {
         std::unique_lock<std::mutex> lock(s.wakeMutex);
         s.pendingBlocks++;
+        // Notified without the lock, so that the mixer thread does not wake only to wait for it.
+        lock.unlock();
         s.wake.notify_all();
+        lock.lock();
         s.blockDone.wait(lock, [&] { return s.pendingBlocks == 0 || s.quit; });
     }
     return kOK;
@@ -854,8 +857,11 @@ void System::Impl::MixerLoop()
         mixed += dspBufferLength;
         if (nonRealtime)
         {
-            std::lock_guard<std::mutex> lock(wakeMutex);
-            pendingBlocks--;
+            {
+                std::lock_guard<std::mutex> lock(wakeMutex);
+                pendingBlocks--;
+            }
+            // Outside the lock, as in update; StopMixer joins this thread before the system goes.
             blockDone.notify_all();
         }
     }
