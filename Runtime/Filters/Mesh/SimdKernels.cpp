@@ -28,14 +28,9 @@ inline Columns Blend(const Matrix4x4f* bones, const typename Influence<Bones>::R
         return LoadColumns(bones[index[0]]);
     else
     {
-        Columns m[Bones];
-        V4 w[Bones];
-        for (int k = 0; k < Bones; ++k)
-        {
-            m[k] = LoadColumns(bones[index[k]]);
-            w[k] = Splat(Influence<Bones>::Weights(r)[k]);
-        }
-        return BlendOf(m, w, std::make_index_sequence<Bones>());
+        const float* weight = Influence<Bones>::Weights(r);
+        return BlendOf([&](int k) { return LoadColumns(bones[index[k]]); }, [&](int k) { return Splat(weight[k]); },
+                       std::make_index_sequence<Bones>());
     }
 }
 

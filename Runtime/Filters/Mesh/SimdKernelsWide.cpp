@@ -70,20 +70,20 @@ inline ColumnPairs Interleave(const HalfColumns& a, const HalfColumns& b)
 }
 
 // The skin matrix of the vertex of record r.
+// All its bones' matrices are read first: sixteen registers hold them, and the reads overlap.
 template<int Bones, size_t... K>
-inline HalfColumns BlendHalves(const Matrix4x4f* bones, const typename Influence<Bones>::Record& r,
+ORVEX_KERNEL_INLINE HalfColumns BlendHalves(const Matrix4x4f* bones, const typename Influence<Bones>::Record& r,
                                std::index_sequence<K...> each)
 {
     const int32_t* index = Influence<Bones>::Indices(r);
     const float* weight = Influence<Bones>::Weights(r);
     const HalfColumns m[Bones] = {LoadHalfColumns(bones[index[K]])...};
-    const V8 w[Bones] = {{_mm256_broadcast_ss(weight + K)}...};
-    return BlendOf(m, w, each);
+    return BlendOf([&](int k) { return m[k]; }, [&](int k) { return V8{_mm256_broadcast_ss(weight + k)}; }, each);
 }
 
 // The skin matrices of the two vertices of records r[0] and r[1].
 template<int Bones>
-inline ColumnPairs BlendPair(const Matrix4x4f* bones, const typename Influence<Bones>::Record* r)
+ORVEX_KERNEL_INLINE ColumnPairs BlendPair(const Matrix4x4f* bones, const typename Influence<Bones>::Record* r)
 {
     if constexpr (Bones == 1)
         return LoadColumnPair(bones[r[0]], bones[r[1]]);

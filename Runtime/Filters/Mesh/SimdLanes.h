@@ -18,6 +18,13 @@
 #define ORVEX_SIMD_SSE 1
 #endif
 
+// The kernels' building blocks must inline into them, whatever the compiler's estimate.
+#if defined(__GNUC__)
+#define ORVEX_KERNEL_INLINE inline __attribute__((always_inline))
+#else
+#define ORVEX_KERNEL_INLINE inline
+#endif
+
 namespace
 {
 // --- The four-lane vector ---
@@ -86,12 +93,12 @@ struct Columns
 
 // c0 x + c1 y + c2 z (+ c3), added in the order of the general routines; x, y and z are splat.
 template<class C, class V>
-inline V PointOf(const C& m, V x, V y, V z)
+ORVEX_KERNEL_INLINE V PointOf(const C& m, V x, V y, V z)
 {
     return Add(Add(Add(Mul(m.c[0], x), Mul(m.c[1], y)), Mul(m.c[2], z)), m.c[3]);
 }
 template<class C, class V>
-inline V DirectionOf(const C& m, V x, V y, V z)
+ORVEX_KERNEL_INLINE V DirectionOf(const C& m, V x, V y, V z)
 {
     return Add(Add(Mul(m.c[0], x), Mul(m.c[1], y)), Mul(m.c[2], z));
 }
@@ -103,23 +110,26 @@ constexpr size_t VectorsOf()
 }
 
 template<class C, class V, size_t... I>
-inline C Scaled(const C& m, V w, std::index_sequence<I...>)
+ORVEX_KERNEL_INLINE C Scaled(const C& m, V w, std::index_sequence<I...>)
 {
     return {{Mul(m.c[I], w)...}};
 }
 template<class C, class V, size_t... I>
-inline C Combined(const C& sum, const C& m, V w, std::index_sequence<I...>)
+ORVEX_KERNEL_INLINE C Combined(const C& sum, const C& m, V w, std::index_sequence<I...>)
 {
     return {{Add(sum.c[I], Mul(m.c[I], w))...}};
 }
 
-// w0 m0 + w1 m1 + ..., summed in bone order (K: 1 to bones - 1), element by element.
-template<class C, class V, size_t... K>
-inline C BlendOf(const C* m, const V* w, std::index_sequence<0, K...>)
+// w0 m0 + w1 m1 + ..., summed in bone order (K: 1 to bones - 1), element by element; matrix(k)
+// and weight(k) give bone k's, each read only when its turn comes, so that a kernel keeps one
+// bone's matrix in registers at a time.
+template<class Matrix, class Weight, size_t... K>
+ORVEX_KERNEL_INLINE auto BlendOf(Matrix matrix, Weight weight, std::index_sequence<0, K...>)
 {
-    const auto vectors = std::make_index_sequence<VectorsOf<C>()>();
-    C sum = Scaled(m[0], w[0], vectors);
-    ((sum = Combined(sum, m[K], w[K], vectors)), ...);
+    auto sum = matrix(0);
+    const auto vectors = std::make_index_sequence<VectorsOf<decltype(sum)>()>();
+    sum = Scaled(sum, weight(0), vectors);
+    ((sum = Combined(sum, matrix(K), weight(K), vectors)), ...);
     return sum;
 }
 
@@ -174,7 +184,7 @@ struct SkinVertex
 // A four-lane store whose fourth lane a later write of the vertex replaces needs no shuffle: the
 // position's is the normal's first, the normal's the copied bytes' or the tangent's.
 template<Layout L, int Copied>
-inline void StoreSkinned(uint8_t* out, V4 position, V4 normal, const uint8_t* copied, V4 tangent)
+ORVEX_KERNEL_INLINE void StoreSkinned(uint8_t* out, V4 position, V4 normal, const uint8_t* copied, V4 tangent)
 {
     typedef SkinVertex<L, Copied> Vertex;
     if constexpr (L != kLayoutP)
