@@ -13,9 +13,15 @@
 // whose update does not wait for it (only this non-real-time output makes the update wait).
 // That wall-clock time is in "wall_ratio" (kit update / plain mix, by the wall clock).
 // "audio_s_per_cpu_s" = seconds of output mixed per second of processor time spent mixing.
+// The program keeps to the first processor it may use, and so does the mixer thread it starts:
+// both sides then run on the same processor. Spread over two processors of this host the ratio
+// swung between 0.9 and 1.9 from run to run with the processor each thread landed on, while
+// on one it stayed within a few per cent; the hand-off then costs a switch between threads on
+// one processor rather than a wake-up of another.
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <time.h>
 
 #include <chrono>
@@ -111,8 +117,28 @@ std::vector<std::vector<float>> DecodedBuffers()
     return buffers;
 }
 
+// Keeps the calling thread, and the threads it starts from now on, to the lowest processor of
+// those it may use.
+void KeepToOneProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof(one), &one);
+            return;
+        }
+}
+
 void MixSources(benchmark::State& state)
 {
+    KeepToOneProcessor();
     AudioKit::System* system = nullptr;
     AudioKit::System_Create(&system);
     system->setOutput(AudioKit::kOutputNoSoundNRT);
