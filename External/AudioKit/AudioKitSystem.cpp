@@ -493,7 +493,10 @@ int System::update()
     {
         std::unique_lock<std::mutex> lock(s.wakeMutex);
         s.pendingBlocks++;
+        // Notified without the lock, so that the mixer thread does not wake only to wait for it.
+        lock.unlock();
         s.wake.notify_all();
+        lock.lock();
         s.blockDone.wait(lock, [&] { return s.pendingBlocks == 0 || s.quit; });
     }
     return kOK;
@@ -854,8 +857,11 @@ void System::Impl::MixerLoop()
         mixed += dspBufferLength;
         if (nonRealtime)
         {
-            std::lock_guard<std::mutex> lock(wakeMutex);
-            pendingBlocks--;
+            {
+                std::lock_guard<std::mutex> lock(wakeMutex);
+                pendingBlocks--;
+            }
+            // Outside the lock, as in update; StopMixer joins this thread before the system goes.
             blockDone.notify_all();
         }
     }
@@ -863,11 +869,36 @@ void System::Impl::MixerLoop()
 
 namespace
 {
+// A mono sample scaled and panned onto the first two channels of a mix frame.
+inline void AddPanned(float* frame, float sample, float gain, float left, float right)
+{
+    const float scaled = sample * gain;
+    frame[0] += scaled * left;
+    frame[1] += scaled * right;
+}
+
+// Where resampled frames go: the voice's scratch, channel after channel of each frame...
+struct IntoFrames
+{
+    float* out;
+    void Put(size_t frame, int channel, int channels, float value) { out[frame * channels + channel] = value; }
+};
+
+// ...or, for a mono source, scaled and panned straight into the group's mix, as the scratch's
+// frames would be afterwards (MixPanned), without the pass over the scratch.
+struct PannedIntoMix
+{
+    float* mix;
+    int mixStride;
+    float gain, left, right;
+    void Put(size_t frame, int, int, float value) { AddPanned(mix + frame * mixStride, value, gain, left, right); }
+};
+
 // A decoded sample resampled linearly from the voice's position on, a frame at a time; the
 // format, the looping and a mono or stereo layout (Channels 1 or 2; 0: any) are fixed per
 // loop so that no frame pays for the choice.
-template<int Format, bool Loop, int Channels>
-unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, float* out, unsigned int frames,
+template<int Format, bool Loop, int Channels, class Sink>
+unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, Sink& out, unsigned int frames,
                                 double step, int runtimeChannels)
 {
     const int channels = Channels > 0 ? Channels : runtimeChannels;
@@ -904,7 +935,7 @@ unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t leng
         {
             const float sampleA = SampleOf<Format>(data, a + k);
             const float sampleB = SampleOf<Format>(data, b + k);
-            out[f * channels + k] = sampleA + frac * (sampleB - sampleA);
+            out.Put(f, k, channels, sampleA + frac * (sampleB - sampleA));
         }
         position += step;
     }
@@ -913,8 +944,8 @@ unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t leng
     return f;
 }
 
-template<int Format>
-unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, float* out, unsigned int frames,
+template<int Format, class Sink>
+unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t length, Sink& out, unsigned int frames,
                                 double step, int channels, bool loop)
 {
     if (loop)
@@ -930,6 +961,32 @@ unsigned int RenderSampleFrames(Voice& voice, const uint8_t* data, uint64_t leng
     if (channels == 2)
         return RenderSampleFrames<Format, false, 2>(voice, data, length, out, frames, step, channels);
     return RenderSampleFrames<Format, false, 0>(voice, data, length, out, frames, step, channels);
+}
+
+bool IsDecodedSample(const Voice& voice)
+{
+    return !voice.dsp && voice.sound && voice.sound->m_Impl->kind == Sound::Impl::kSample;
+}
+
+// The frames of a voice that plays a decoded sample, by the sample's format.
+template<class Sink>
+unsigned int RenderDecodedSample(Voice& voice, Sink& out, unsigned int frames, double step, int channels)
+{
+    const Sound::Impl& s = *voice.sound->m_Impl;
+    const bool loop = (voice.mode & (kModeLoopNormal | kModeLoopBidi)) != 0;
+    const uint64_t length = s.lengthFrames;
+    if (length == 0 || s.data.empty())
+        return 0;
+    const uint8_t* data = s.data.data();
+    switch (s.format)
+    {
+    case kFormatPCM8: return RenderSampleFrames<kFormatPCM8>(voice, data, length, out, frames, step, channels, loop);
+    case kFormatPCM16: return RenderSampleFrames<kFormatPCM16>(voice, data, length, out, frames, step, channels, loop);
+    case kFormatPCM24: return RenderSampleFrames<kFormatPCM24>(voice, data, length, out, frames, step, channels, loop);
+    case kFormatPCM32: return RenderSampleFrames<kFormatPCM32>(voice, data, length, out, frames, step, channels, loop);
+    case kFormatPCMFloat: return RenderSampleFrames<kFormatPCMFloat>(voice, data, length, out, frames, step, channels, loop);
+    default: return RenderSampleFrames<-1>(voice, data, length, out, frames, step, channels, loop);
+    }
 }
 }
 
@@ -950,21 +1007,10 @@ unsigned int System::Impl::RenderVoice(Voice& voice, float* out, unsigned int fr
     }
     Sound::Impl& s = *voice.sound->m_Impl;
     bool loop = (voice.mode & (kModeLoopNormal | kModeLoopBidi)) != 0;
-    if (s.kind == Sound::Impl::kSample)
+    if (IsDecodedSample(voice))
     {
-        uint64_t length = s.lengthFrames;
-        if (length == 0 || s.data.empty())
-            return 0;
-        const uint8_t* data = s.data.data();
-        switch (s.format)
-        {
-        case kFormatPCM8: return RenderSampleFrames<kFormatPCM8>(voice, data, length, out, frames, step, channels, loop);
-        case kFormatPCM16: return RenderSampleFrames<kFormatPCM16>(voice, data, length, out, frames, step, channels, loop);
-        case kFormatPCM24: return RenderSampleFrames<kFormatPCM24>(voice, data, length, out, frames, step, channels, loop);
-        case kFormatPCM32: return RenderSampleFrames<kFormatPCM32>(voice, data, length, out, frames, step, channels, loop);
-        case kFormatPCMFloat: return RenderSampleFrames<kFormatPCMFloat>(voice, data, length, out, frames, step, channels, loop);
-        default: return RenderSampleFrames<-1>(voice, data, length, out, frames, step, channels, loop);
-        }
+        IntoFrames frameSink{out};
+        return RenderDecodedSample(voice, frameSink, frames, step, channels);
     }
 
     // Decoded while it plays: a stream, a user stream or a compressed sample.
@@ -1061,12 +1107,7 @@ void MixPanned(const float* __restrict source, int sourceStride, float gain, flo
                float* __restrict mix, int mixStride, unsigned int frames)
 {
     for (unsigned int f = 0; f < frames; f++)
-    {
-        const float sample = source[size_t(f) * sourceStride] * gain;
-        float* frame = mix + size_t(f) * mixStride;
-        frame[0] += sample * left;
-        frame[1] += sample * right;
-    }
+        AddPanned(mix + size_t(f) * mixStride, source[size_t(f) * sourceStride], gain, left, right);
 }
 }
 
@@ -1126,12 +1167,22 @@ void System::Impl::MixVoice(int index, Voice& voice, unsigned int frames)
     }
     double step = voice.dsp ? 1.0 : double(voice.frequency) * pitch / double(sampleRate);
     unsigned int count = frames - offset;
+    float* mix = voice.group->m_Impl->mix.data() + size_t(offset) * outChannels;
+    if (channels == 1 && outChannels >= 2 && IsDecodedSample(voice))
+    {
+        // The common case needs no scratch: each frame goes into the mix as it is resampled.
+        float left, right;
+        PanGains(pan, channels, 0, &left, &right);
+        PannedIntoMix mixSink{mix, outChannels, gain, left, right};
+        if (RenderDecodedSample(voice, mixSink, count, step, channels) < count)
+            EndVoice(voice);
+        return;
+    }
     size_t needed = size_t(count) * channels;
     if (voiceScratch.size() < needed)
         voiceScratch.resize(needed);
     unsigned int rendered = RenderVoice(voice, voiceScratch.data(), count, step, channels);
 
-    float* mix = voice.group->m_Impl->mix.data() + size_t(offset) * outChannels;
     const float* scratch = voiceScratch.data();
     for (int c = 0; c < channels; c++)
     {

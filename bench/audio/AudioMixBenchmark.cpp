@@ -4,10 +4,25 @@
 // rate, scales and pans it into the master group and sums the groups. The plain mix: the same
 // gains (the same roll-off 1 / (1 + distance), the same pan from the source's side and the same
 // constant-power pan law), the same linear resampling at the same rates with looping, summed
-// into one stereo block on the calling thread. "ratio" = kit time / plain mix time;
-// "audio_s_per_cpu_s" = seconds of output mixed per second spent mixing.
+// into one stereo block on the calling thread.
+// Both sides are measured in processor time: "ratio" = the kit's / the plain mix's. The kit's is
+// every thread's (the process's time over the run less the plain mixes', which the calling
+// thread's clock measures), so it counts the mixer thread's mixing and both threads' work to
+// hand the block over and back. It leaves out the time the calling thread sleeps until the
+// mixer thread is scheduled and wakes it again: in the engine the mixer runs beside the game,
+// whose update does not wait for it (only this non-real-time output makes the update wait).
+// That wall-clock time is in "wall_ratio" (kit update / plain mix, by the wall clock).
+// "audio_s_per_cpu_s" = seconds of output mixed per second of processor time spent mixing.
+// The program keeps to the first processor it may use, and so does the mixer thread it starts:
+// both sides then run on the same processor. Spread over two processors of this host the ratio
+// swung between 0.9 and 1.9 from run to run with the processor each thread landed on, while
+// on one it stayed within a few per cent; the hand-off then costs a switch between threads on
+// one processor rather than a wake-up of another.
 
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -86,6 +101,13 @@ void PlainMix(const std::vector<std::vector<float>>& buffers, std::vector<PlainS
     }
 }
 
+double CpuSeconds(clockid_t clock)
+{
+    timespec t = {};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 std::vector<std::vector<float>> DecodedBuffers()
 {
     std::vector<std::vector<float>> buffers(kSources, std::vector<float>(kFrames));
@@ -95,8 +117,28 @@ std::vector<std::vector<float>> DecodedBuffers()
     return buffers;
 }
 
+// Keeps the calling thread, and the threads it starts from now on, to the lowest processor of
+// those it may use.
+void KeepToOneProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof(one), &one);
+            return;
+        }
+}
+
 void MixSources(benchmark::State& state)
 {
+    KeepToOneProcessor();
     AudioKit::System* system = nullptr;
     AudioKit::System_Create(&system);
     system->setOutput(AudioKit::kOutputNoSoundNRT);
@@ -128,7 +170,8 @@ void MixSources(benchmark::State& state)
     std::vector<PlainSource> sources;
     for (int s = 0; s < kSources; s++)
         sources.push_back(PlaceSource(s));
-    double kitSeconds = 0, plainSeconds = 0;
+    double kitWall = 0, plainWall = 0, plainCpu = 0;
+    const double processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -139,17 +182,21 @@ void MixSources(benchmark::State& state)
             state.SkipWithError("the kit's update failed");
             break;
         }
+        const double plainStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         PlainMix(buffers, sources, out);
         benchmark::DoNotOptimize(out.data());
+        plainCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - plainStart;
         auto end = std::chrono::steady_clock::now();
-        kitSeconds += std::chrono::duration<double>(middle - start).count();
-        plainSeconds += std::chrono::duration<double>(end - middle).count();
+        kitWall += std::chrono::duration<double>(middle - start).count();
+        plainWall += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
+    const double kitCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - plainCpu;
     double mixed = double(state.iterations()) * kBlock / kRate;
-    state.counters["ratio"] = kitSeconds / plainSeconds;
-    state.counters["audio_s_per_cpu_s"] = mixed / kitSeconds;
-    state.counters["plain_audio_s_per_cpu_s"] = mixed / plainSeconds;
+    state.counters["ratio"] = kitCpu / plainCpu;
+    state.counters["wall_ratio"] = kitWall / plainWall;
+    state.counters["audio_s_per_cpu_s"] = mixed / kitCpu;
+    state.counters["plain_audio_s_per_cpu_s"] = mixed / plainCpu;
     system->release();
 }
 }

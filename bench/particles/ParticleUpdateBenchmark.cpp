@@ -1,12 +1,14 @@
 // One frame (one 0.03 s step) of the particle update for 100 systems of 1000 particles with the
-// velocity, force and rotation modules on, with 1 thread, 2 threads and every processor: the
+// velocity, force and rotation modules on, with 1, 2, 4, ... threads up to every processor: the
 // engine prepares each system, runs one job per system (the initial, rotation, velocity and force
 // modules, ageing, integration, bounds) and finishes on the main thread. The reference is a plain
 // loop on one thread over the same particles doing the same maths: the initial module's reset
 // and gravity, the rotation curve by age, the velocity module's and the force module's values,
 // ageing with the death test, integration of position and rotation, and the bounds. Prints the
 // speed-ups (1 thread / n threads) and the per-particle cost of the update against the plain
-// loop; with --benchmark_repetitions the medians are used.
+// loop; with --benchmark_repetitions the medians are used. A speed-up is only meaningful on
+// processors that nothing else uses: the share of perfect speed-up (speed-up / threads) is
+// printed beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -150,7 +152,24 @@ void BM_PlainLoop(benchmark::State& state)
 }
 
 const int kAllThreads = std::max(2, (int)std::thread::hardware_concurrency());
-BENCHMARK(BM_Update)->Arg(1)->Arg(2)->Arg(kAllThreads)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// 1, 2, 4, ... and every processor.
+std::vector<int> ThreadCounts()
+{
+    std::vector<int> counts;
+    for (int n = 1; n < kAllThreads; n *= 2)
+        counts.push_back(n);
+    counts.push_back(kAllThreads);
+    return counts;
+}
+
+void ThreadArgs(benchmark::internal::Benchmark* b)
+{
+    for (int threads : ThreadCounts())
+        b->Arg(threads);
+}
+
+BENCHMARK(BM_Update)->Apply(ThreadArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
@@ -166,11 +185,12 @@ int main(int argc, char** argv)
     const double plain = reporter.Time("BM_PlainLoop/real_time");
     if (one <= 0.0 || plain <= 0.0)
         return 0;
-    for (int threads : {2, kAllThreads})
+    for (int threads : ThreadCounts())
     {
         const double t = reporter.Time("BM_Update/" + std::to_string(threads) + "/real_time");
-        if (t > 0.0)
-            std::printf("speed-up with %d threads (1 thread / %d threads): %.2f\n", threads, threads, one / t);
+        if (threads > 1 && t > 0.0)
+            std::printf("speed-up with %d threads (1 thread / %d threads): %.2f, %.0f %% of perfect\n", threads,
+                        threads, one / t, 100.0 * one / t / threads);
     }
     std::printf("per-particle cost of the update against the plain loop (update / plain): %.2f\n", one / plain);
     return 0;

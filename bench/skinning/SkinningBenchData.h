@@ -2,8 +2,12 @@
 // The skinning benchmarks' data: 16384 vertices (position, normal, one UV set,
 // or both UV sets and tangents), 32 random bone matrices, influence records of
 // 2 or 4 bones, the job that skins them, and a plain loop of the same arithmetic.
+// Every buffer starts on a 64-byte boundary, as the engine's vertex blocks (32)
+// and bone matrices (64) do: a vertex then never straddles a cache line it would
+// not straddle in the engine, and the copy's source and destination are aligned alike.
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -15,13 +19,33 @@ namespace skinning_bench
 constexpr int kVertices = 16384;
 constexpr int kBones = 32;
 
+template<class T>
+struct Aligned64
+{
+    typedef T value_type;
+    Aligned64() = default;
+    template<class U>
+    Aligned64(const Aligned64<U>&)
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    template<class U>
+    bool operator==(const Aligned64<U>&) const
+    {
+        return true;
+    }
+};
+template<class T>
+using AlignedVector = std::vector<T, Aligned64<T>>;
+
 struct Data
 {
     int bones, stride, copied;
     bool tangents;
-    std::vector<float> in, out;
-    std::vector<uint8_t> influences;
-    std::vector<Matrix4x4f> matrices;
+    AlignedVector<float> in, out;
+    AlignedVector<uint8_t> influences;
+    AlignedVector<Matrix4x4f> matrices;
 
     Data(int bonesPerVertex, bool withTangents)
         : bones(bonesPerVertex), copied(withTangents ? 16 : 8), tangents(withTangents)

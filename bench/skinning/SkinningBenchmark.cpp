@@ -4,9 +4,14 @@
 // straight over the arrays, and a plain copy of the vertices (the memory-bandwidth limit).
 // The kernel reads the vertices and the influence records and writes the vertices; the copy
 // reads and writes the vertices only, so its bandwidth counts its own bytes and the kernel's
-// counts the influence records as well. Prints vertices per second, the time ratios
-// reference / kernel (1.0 = as fast) and the kernel's bandwidth as a share of the copy's.
+// counts the influence records as well. All buffers are aligned as the engine's (see
+// SkinningBenchData.h); with the 16-byte alignment of plain vectors the copy and the kernel met
+// line splits and copy paths that the engine's buffers never see. Prints vertices per second,
+// the time ratios reference / kernel (1.0 = as fast) and the kernel's bandwidth as a share of
+// the copy's; the label names the vector unit, and the wider twins where the processor has them.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "Runtime/Filters/Mesh/SimdKernels.h"
 #include "bench/EngineLogGuard.h"
@@ -43,7 +48,7 @@ void BM_Skinning(benchmark::State& state)
     const double copiedBytes = 2.0 * data.in.size() * 4;
     const double kernelBytes = copiedBytes + double(data.influences.size());
     state.counters["bandwidth_kernel_over_copy"] = (kernelBytes / kernel) / (copiedBytes / copy);
-    state.SetLabel(GetSimdKernelFlavour());
+    state.SetLabel(std::string(GetSimdKernelFlavour()) + (AllowWideSkinKernels(true) ? ", AVX pairs" : ""));
 }
 } // namespace
 

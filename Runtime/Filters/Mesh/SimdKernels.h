@@ -32,6 +32,11 @@ typedef void (*SkinKernel)(const Matrix4x4f* bones, const void* source, const vo
 ORVEX_SKIN_KERNELS(ORVEX_DECLARE_SKIN_KERNEL)
 #undef ORVEX_DECLARE_SKIN_KERNEL
 
+// On x86 the skinning kernels hand whole pairs of vertices to twins built for AVX when the
+// processor has it; they write the same bytes. Tests turn the twins off to check the four-lane
+// kernels on such a processor too. Returns whether the twins are used now.
+bool AllowWideSkinKernels(bool allowed);
+
 // Transform kernels: (source, source end, first copied channel, matrix, destination,
 // stride, tangents). Sources advance by the stride, the output is packed.
 typedef void (*TransformKernel)(const void* source, const void* sourceEnd, const void* copied,

@@ -212,39 +212,53 @@ TEST(Skinning, UnsupportedBoneCountAndTangentsWithoutNormalsLeaveTheDestination)
 
 // Every kernel against the general routine on random data, at counts around the
 // unroll and with all three buffers ending at an inaccessible page.
+// Where the processor has wider twins of the kernels, both widths are checked.
 TEST(Skinning, KernelsMatchTheGeneralRoutineToTheBitAndStayInTheirBuffers)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> value(-2.0F, 2.0F);
     std::vector<Matrix4x4f> bones(6);
     FillFloats(random, value, bones.data(), bones.size() * sizeof(Matrix4x4f));
-    for (int bonesPerVertex : {1, 2, 4})
-        for (bool normals : {false, true})
-            for (bool tangents : {false, true})
-                for (int copied : {8, 16})
-                {
-                    if (tangents && !normals)
-                        continue;
-                    const Layout layout{normals, copied, tangents};
-                    for (int count : {0, 1, 2, 3, 5, 8, 33})
+    auto checkEveryKernel = [&] {
+        for (int bonesPerVertex : {1, 2, 4})
+            for (bool normals : {false, true})
+                for (bool tangents : {false, true})
+                    for (int copied : {8, 16})
                     {
-                        SCOPED_TRACE(testing::Message() << bonesPerVertex << " bones, stride " << layout.Stride()
-                                                        << ", " << count << " vertices");
-                        const size_t bytes = size_t(layout.Stride()) * count;
-                        GuardedBuffer in(bytes), out(bytes), records(RecordSize(bonesPerVertex) * count);
-                        FillFloats(random, value, in.data(), bytes);
-                        FillRecords(random, value, bonesPerVertex, 6, records.data(), count);
-                        std::vector<uint8_t> expected(bytes);
-                        SkinMeshJob generic = MakeJob(layout, bonesPerVertex, count, in.data(), expected.data(),
+                        if (tangents && !normals)
+                            continue;
+                        const Layout layout{normals, copied, tangents};
+                        for (int count : {0, 1, 2, 3, 5, 8, 33})
+                        {
+                            SCOPED_TRACE(testing::Message() << bonesPerVertex << " bones, stride " << layout.Stride()
+                                                            << ", " << count << " vertices");
+                            const size_t bytes = size_t(layout.Stride()) * count;
+                            GuardedBuffer in(bytes), out(bytes), records(RecordSize(bonesPerVertex) * count);
+                            FillFloats(random, value, in.data(), bytes);
+                            FillRecords(random, value, bonesPerVertex, 6, records.data(), count);
+                            std::vector<uint8_t> expected(bytes);
+                            SkinMeshJob generic = MakeJob(layout, bonesPerVertex, count, in.data(), expected.data(),
+                                                          records.data(), bones.data(), 6);
+                            SkinMeshGeneric(generic);
+                            SkinMeshJob job = MakeJob(layout, bonesPerVertex, count, in.data(), out.data(),
                                                       records.data(), bones.data(), 6);
-                        SkinMeshGeneric(generic);
-                        SkinMeshJob job = MakeJob(layout, bonesPerVertex, count, in.data(), out.data(), records.data(),
-                                                  bones.data(), 6);
-                        ASSERT_TRUE(SkinMeshOptimized(job));
-                        // memcmp on an empty vector passes a null pointer
-                        EXPECT_TRUE(bytes == 0 || std::memcmp(out.data(), expected.data(), bytes) == 0);
+                            ASSERT_TRUE(SkinMeshOptimized(job));
+                            // memcmp on an empty vector passes a null pointer
+                            EXPECT_TRUE(bytes == 0 || std::memcmp(out.data(), expected.data(), bytes) == 0);
+                        }
                     }
-                }
+    };
+    AllowWideSkinKernels(false);
+    {
+        SCOPED_TRACE("four-lane kernels");
+        checkEveryKernel();
+    }
+    // Also what every later test runs.
+    if (AllowWideSkinKernels(true))
+    {
+        SCOPED_TRACE("wide kernels");
+        checkEveryKernel();
+    }
 }
 
 TEST(MatrixKernels, ProductsAliasingAndArrays)
