@@ -238,8 +238,23 @@ namespace tessmar.display
             }
         }
 
+        // The last material found neither null nor destroyed: quads mostly share a few, so the
+        // engine is asked once a run of one material. Nothing is destroyed during a pass.
+        Material liveMaterial;
+
+        protected bool Drawable(Material material)
+        {
+            if ((object)material == (object)liveMaterial && (object)material != null)
+                return true;
+            if (material == null)
+                return false;
+            liveMaterial = material;
+            return true;
+        }
+
         void StartPass(int which)
         {
+            liveMaterial = null;
             currentMaterial = null;
             subMeshIndex = -1;
             quadIndex = 0;
