@@ -72,6 +72,7 @@ namespace tessmar.display
 
         // In the counting pass a stamp other than the last build's frame is a change; the
         // filling pass writes this build's frame.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void Stamp(ref int stamp)
         {
             if (pass == SwfQuadLayout.CountPass)
@@ -93,7 +94,8 @@ namespace tessmar.display
                 return;
             List<DisplayObject> children = c.children;
             int count = children.Count;
-            Inherited inherited = new Inherited(c);
+            Inherited inherited = default(Inherited);
+            inherited.owner = c;
             for (int i = 0; i < count; ++i)
             {
                 DisplayObject child = children[i];
@@ -173,18 +175,10 @@ namespace tessmar.display
         // and only when a sprite asks; a sprite listed under another parent reads its own.
         struct Inherited
         {
-            readonly DisplayContainer owner;
+            public DisplayContainer owner;
             bool overrideRead, tintRead;
             int shaderOverride;
             Color tint;
-
-            public Inherited(DisplayContainer owner)
-            {
-                this.owner = owner;
-                overrideRead = tintRead = false;
-                shaderOverride = 0;
-                tint = default(Color);
-            }
 
             public int ShaderOverrideOf(DisplaySprite s)
             {
