@@ -374,10 +374,20 @@ namespace tessmar.display
 
         public Color EffectiveTint()
         {
-            tintValue.a = alphaValue;
             if (parentContainer == null)
+            {
+                tintValue.a = alphaValue;
                 return tintValue;
-            return TintProduct(tintValue, parentContainer.EffectiveTint());
+            }
+            return EffectiveTintUnder(parentContainer.EffectiveTint());
+        }
+
+        // The effective tint when the parent's is already known (a batcher reads it once
+        // for all the parent's children).
+        public Color EffectiveTintUnder(Color parentTint)
+        {
+            tintValue.a = alphaValue;
+            return TintProduct(tintValue, parentTint);
         }
 
         // The colour product channel by channel; a white factor changes nothing (x · 1 = x

@@ -68,6 +68,7 @@ namespace tessmar.display
             return this;
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public void TransformPoint(float x, float y, out float outX, out float outY)
         {
             outX = (float)((double)x * a + (double)y * c + tx);
@@ -82,6 +83,7 @@ namespace tessmar.display
         }
 
         // The transformed point stored straight into an array element, z passed through.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public void TransformPointInto(Vector3[] points, int index, float x, float y, float z)
         {
             TransformPoint(x, y, out points[index].x, out points[index].y);

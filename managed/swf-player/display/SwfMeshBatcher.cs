@@ -98,7 +98,7 @@ namespace tessmar.display
             {
                 GraphicsQuad q = quads[k];
                 Material material = q.material;
-                if (material == null)
+                if (!Drawable(material))
                     continue;
                 if (!ownMaterials)
                     material = DrawnMaterial(material, sprite, mask, state.shaderOverride);

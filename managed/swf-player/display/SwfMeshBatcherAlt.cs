@@ -72,6 +72,7 @@ namespace tessmar.display
 
         // In the counting pass a stamp other than the last build's frame is a change; the
         // filling pass writes this build's frame.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void Stamp(ref int stamp)
         {
             if (pass == SwfQuadLayout.CountPass)
@@ -93,37 +94,39 @@ namespace tessmar.display
                 return;
             List<DisplayObject> children = c.children;
             int count = children.Count;
+            Inherited inherited = default(Inherited);
+            inherited.owner = c;
             for (int i = 0; i < count; ++i)
             {
                 DisplayObject child = children[i];
                 DisplaySprite sprite = child as DisplaySprite;
                 if (sprite != null)
-                    VisitSprite(sprite);
+                    VisitSprite(sprite, ref inherited);
                 else if (child is DisplayContainer)
                     VisitContainer((DisplayContainer)child);
             }
         }
 
         // A hidden sprite keeps its stamp too, so that hiding it counts as a change.
-        void VisitSprite(DisplaySprite s)
+        void VisitSprite(DisplaySprite s, ref Inherited inherited)
         {
             if (!s.visible)
             {
                 Stamp(ref s.batchStamp);
                 return;
             }
-            EmitQuads(s.drawList, s);
+            EmitQuads(s.drawList, s, ref inherited);
             VisitContainer(s);
             currentDepth = (float)((double)currentDepth + extraDepth);
         }
 
-        void EmitQuads(DisplayGraphics g, DisplaySprite s)
+        void EmitQuads(DisplayGraphics g, DisplaySprite s, ref Inherited inherited)
         {
             Stamp(ref g.batchStamp);
             if (!s.visible)
                 return;
             int[] indices = null;
-            int shaderOverride = s.EffectiveShaderOverride();
+            int shaderOverride = inherited.ShaderOverrideOf(s);
             List<GraphicsQuad> quads = g.quads;
             int count = quads.Count;
             bool counting = pass == SwfQuadLayout.CountPass;
@@ -135,7 +138,7 @@ namespace tessmar.display
             {
                 GraphicsQuad q = quads[k];
                 Material material = q.material;
-                if (material == null)
+                if (!Drawable(material))
                     continue;
                 if (shaderOverride != 0)
                     material = SwfQuadLayout.WithOverride(material, shaderOverride);
@@ -155,7 +158,7 @@ namespace tessmar.display
                 {
                     m = s.WorldMatrixRef();
                     if (useTint)
-                        spriteTint = s.EffectiveTint();
+                        spriteTint = inherited.TintOf(s);
                     spriteRead = true;
                 }
                 WriteQuad(q, s, m, spriteTint);
@@ -165,6 +168,43 @@ namespace tessmar.display
                 indexCursor += 6;
                 quadIndex += 1;
                 currentDepth = (float)((double)currentDepth + quadDepth);
+            }
+        }
+
+        // What a container's sprites inherit, read from the container once for all of them
+        // and only when a sprite asks; a sprite listed under another parent reads its own.
+        struct Inherited
+        {
+            public DisplayContainer owner;
+            bool overrideRead, tintRead;
+            int shaderOverride;
+            Color tint;
+
+            public int ShaderOverrideOf(DisplaySprite s)
+            {
+                int own = s.shaderOverride;
+                if (own != 0)
+                    return own;
+                if ((object)s.parent != (object)owner)
+                    return s.EffectiveShaderOverride();
+                if (!overrideRead)
+                {
+                    shaderOverride = owner.EffectiveShaderOverride();
+                    overrideRead = true;
+                }
+                return shaderOverride;
+            }
+
+            public Color TintOf(DisplaySprite s)
+            {
+                if ((object)s.parent != (object)owner)
+                    return s.EffectiveTint();
+                if (!tintRead)
+                {
+                    tint = owner.EffectiveTint();
+                    tintRead = true;
+                }
+                return s.EffectiveTintUnder(tint);
             }
         }
 

@@ -38,6 +38,7 @@ namespace tessmar.display
         public const int CountPass = 0;
         public const int FillPass = 1;
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteUvs(Vector2[] uvs, int at, float u, float v, float uw, float vh)
         {
             float top = (float)(1.0 - v);
@@ -92,6 +93,7 @@ namespace tessmar.display
             }
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteIndices(int[] indices, int at, int quadIndex)
         {
             int b = 4 * quadIndex;
@@ -137,6 +139,7 @@ namespace tessmar.display
         }
 
         // The engine's inequality of two materials, answered without it for the same wrapper.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static bool Differs(Material a, Material b)
         {
             return (object)a != (object)b && a != b;
@@ -238,8 +241,24 @@ namespace tessmar.display
             }
         }
 
+        // The last material found neither null nor destroyed: quads mostly share a few, so the
+        // engine is asked once a run of one material. Nothing is destroyed during a pass.
+        Material liveMaterial;
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected bool Drawable(Material material)
+        {
+            if ((object)material == (object)liveMaterial && (object)material != null)
+                return true;
+            if (material == null)
+                return false;
+            liveMaterial = material;
+            return true;
+        }
+
         void StartPass(int which)
         {
+            liveMaterial = null;
             currentMaterial = null;
             subMeshIndex = -1;
             quadIndex = 0;
