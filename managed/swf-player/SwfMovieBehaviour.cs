@@ -56,10 +56,14 @@ namespace tessmar
         public virtual void SetUpStage()
         {
             rebuildOnlyWhenChanged = false;
-            frameTickEvent = SwfStageParts.NewTickEvent();
+            bool ownParts = stage != null && stage.owner == this;
+            frameTickEvent = ownParts ? SwfStageParts.RenewTickEvent(frameTickEvent) : SwfStageParts.NewTickEvent();
             if (addComponents)
                 SwfStageParts.FindMeshComponents(gameObject, out meshFilter, out meshRenderer);
+            if (ownParts && meshSource != null && (object)meshSource == plainBatcher)
+                spareBatcher = plainBatcher;
             meshSource = CreateMeshSource();
+            spareBatcher = null;
             if (stageScale.x == 0 && stageScale.y == 0)
                 stageScale = DefaultStageScale();
             stage = SwfStageParts.NewStage(stageScale, keepUpright);
@@ -123,6 +127,15 @@ namespace tessmar
 
         public Camera FindCamera() { return SwfStageParts.FindCamera(); }
 
-        public virtual SwfMeshSource CreateMeshSource() { return SwfStageParts.NewMeshSource(rebuildOnlyWhenChanged); }
+        // The batcher this class's own CreateMeshSource made last, and, during a set-up, the
+        // same one offered for reuse (an override that does not call this one never sees it).
+        SwfMeshBatcherAlt plainBatcher;
+        SwfMeshBatcherAlt spareBatcher;
+
+        public virtual SwfMeshSource CreateMeshSource()
+        {
+            plainBatcher = (SwfMeshBatcherAlt)SwfStageParts.NewMeshSource(rebuildOnlyWhenChanged, ref spareBatcher);
+            return plainBatcher;
+        }
     }
 }

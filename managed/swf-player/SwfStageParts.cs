@@ -11,6 +11,23 @@ namespace tessmar
     {
         public static CEvent NewTickEvent() { return new CEvent(CEvent.frameTick, false, false); }
 
+        // A set-up again gives its behaviour's own tick event back as a new one would be: every
+        // field as the constructor leaves it (a dispatch keeps the origin it first met).
+        public static CEvent RenewTickEvent(CEvent own)
+        {
+            if (own == null || own.GetType() != typeof(CEvent))
+                return NewTickEvent();
+            own.currentObject = null;
+            own.originObject = null;
+            own.type = CEvent.frameTick;
+            own.phase = 0;
+            own.bubbles = false;
+            own.cancelable = false;
+            own.propagationStopped = false;
+            own.immediateStop = false;
+            return own;
+        }
+
         public static void FindMeshComponents(GameObject go, out MeshFilter filter, out MeshRenderer renderer)
         {
             filter = go.GetComponent<MeshFilter>();
@@ -125,7 +142,21 @@ namespace tessmar
 
         public static SwfMeshSource NewMeshSource(bool rebuildOnlyWhenChanged)
         {
-            SwfMeshBatcherAlt batcher = new SwfMeshBatcherAlt();
+            SwfMeshBatcherAlt spare = null;
+            return NewMeshSource(rebuildOnlyWhenChanged, ref spare);
+        }
+
+        // A spare batcher (a behaviour's own from its last set-up, which nothing else holds) is
+        // reset to a new one's settings instead of replaced: its arrays and engine mesh are
+        // refilled whole at the next build, so the frames are the same. The spare is used up.
+        public static SwfMeshSource NewMeshSource(bool rebuildOnlyWhenChanged, ref SwfMeshBatcherAlt spare)
+        {
+            SwfMeshBatcherAlt batcher = spare;
+            spare = null;
+            if (batcher == null)
+                batcher = new SwfMeshBatcherAlt();
+            else
+                batcher.ResetSettings();
             batcher.rebuildOnlyWhenChanged = rebuildOnlyWhenChanged;
             return batcher;
         }

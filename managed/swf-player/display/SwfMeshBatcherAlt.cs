@@ -22,11 +22,20 @@ namespace tessmar.display
         public SwfMeshBatcherAlt()
         {
             normals = new Vector3[0];
+            ResetSettings();
+        }
+
+        // The settings and build stamp of a new batcher; its arrays and mesh are kept for reuse.
+        public void ResetSettings()
+        {
+            writeNormals = false;
             quadDepth = 0.0001f;
             extraDepth = 0.0f;
             rebuildOnlyWhenChanged = true;
             useTint = true;
+            unchanged = false;
             lastBuildFrame = -2;
+            frame = 0;
         }
 
         public float quadDepthStep

@@ -108,6 +108,12 @@ TEST_F(SwfBehaviourTest, StageSetUpSettings)
     EXPECT_EQ("", RunSwfCase("BehaviourCases", "StageSetUp"));
 }
 
+// A second set-up keeps nothing of the first: settings, tick event and mesh as a first one gives.
+TEST_F(SwfBehaviourTest, ASetUpAgainShowsWhatAFirstSetUpShows)
+{
+    EXPECT_EQ("", RunSwfCase("BehaviourCases", "SetUpAgain"));
+}
+
 TEST_F(SwfBehaviourTest, TheStandAloneBehaviourShowsItsFirstFrameAtSetUp)
 {
     Command("Live", "create");
