@@ -70,6 +70,13 @@ inline T& ManagedWrapperToObjectOrRaise(MonoObject* wrapper)
 
 inline MonoBoolean ToMonoBool(bool value) { return value ? 1 : 0; }
 
+// How many of count elements a managed array (maybe null) holds: the bound of a batched read.
+inline int UsableArrayLength(MonoArray* array, int count)
+{
+    const int length = array ? static_cast<int>(mono_array_length(array)) : 0;
+    return count < length ? count : length;
+}
+
 // A managed array of wrappers of the given managed class, one element per object.
 template<class T>
 MonoArray* ObjectsToManagedArray(const std::vector<T*>& objects, MonoClass* elementClass)

@@ -56,8 +56,7 @@ MonoBoolean Behaviour_get_enabled(MonoObject* self)
 
 void Behaviour_ReadEnabledStates(MonoArray* behaviours, int count, MonoArray* states)
 {
-    const int length = behaviours && states ? static_cast<int>(std::min(mono_array_length(behaviours), mono_array_length(states))) : 0;
-    count = count < length ? count : length;
+    count = UsableArrayLength(states, UsableArrayLength(behaviours, count));
     if (count <= 0)
         return;
     MonoObject** wrappers = mono_array_addr(behaviours, MonoObject*, 0);

@@ -26,17 +26,11 @@ void Transform_INTERNAL_set_localRotation(MonoObject* self, const Quaternionf* v
 void Transform_INTERNAL_get_localScale(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalScale(); }
 void Transform_INTERNAL_set_localScale(MonoObject* self, const Vector3f* value) { Self(self).SetLocalScale(*value); }
 
-int UsableLength(MonoArray* array, int count)
-{
-    const int length = array ? static_cast<int>(mono_array_length(array)) : 0;
-    return count < length ? count : length;
-}
-
 void Transform_ReadLocalStates(MonoArray* transforms, int count, MonoArray* positions, MonoArray* rotations,
                                MonoArray* scales, MonoArray* parents, MonoArray* states)
 {
     for (MonoArray* array : {positions, rotations, scales, parents, states})
-        count = UsableLength(array, UsableLength(transforms, count));
+        count = UsableArrayLength(array, UsableArrayLength(transforms, count));
     if (count <= 0)
         return;
     MonoObject** wrappers = mono_array_addr(transforms, MonoObject*, 0);
