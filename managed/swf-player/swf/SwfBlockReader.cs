@@ -125,13 +125,7 @@ namespace tessmar.swf
             return (uint)ReadInt();
         }
 
-        public float ReadFloat()
-        {
-            SwfFloatBits f;
-            f.value = 0;
-            f.bits = ReadInt();
-            return f.value;
-        }
+        public float ReadFloat() { return FloatOfBits(ReadInt()); }
 
         // Reads through a block give zero past its end instead of reading on (a float's
         // zero bits are 0).
@@ -142,15 +136,34 @@ namespace tessmar.swf
 
         public float ReadFloat(SwfBlock block)
         {
-            SwfFloatBits f;
-            f.value = 0;
-            f.bits = Fits(block.start, block.length, 4) ? NextInt32() : 0;
-            return f.value;
+            return FloatOfBits(Fits(block.start, block.length, 4) ? NextInt32() : 0);
         }
 
         bool Fits(SwfBlock block, long bytes)
         {
             return Fits(block.start, block.length, bytes);
+        }
+
+        // `count` int32 values through the block into words, as ReadInt(block) would give
+        // each (zero past the block's end); a record of fixed fields checks its room once.
+        public void ReadWords(SwfBlock block, int[] words, int count)
+        {
+            if (Fits(block.start, block.length, 4L * count))
+            {
+                for (int i = 0; i < count; ++i)
+                    words[i] = NextInt32();
+                return;
+            }
+            for (int i = 0; i < count; ++i)
+                words[i] = ReadInt(block);
+        }
+
+        public static float FloatOfBits(int bits)
+        {
+            SwfFloatBits f;
+            f.value = 0;
+            f.bits = bits;
+            return f.value;
         }
 
         // The block's fields alone: a block passed by value is copied at every call.

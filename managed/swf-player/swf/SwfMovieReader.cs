@@ -26,6 +26,10 @@ namespace tessmar.swf
 
         SwfBlockReader reader;
         SwfMovie movie;
+        // The fixed fields of the small structures, read at once.
+        readonly int[] words = new int[6];
+
+        float Word(int i) { return SwfBlockReader.FloatOfBits(words[i]); }
 
         public static BinaryReader ReaderOver(byte[] bytes)
         {
@@ -96,7 +100,8 @@ namespace tessmar.swf
                 while (path.Count > 0)
                 {
                     NestingVisit top = path.Peek();
-                    if (!top.placed.MoveNext())
+                    SwfSpriteDefinition child = top.NextPlacedSprite();
+                    if (child == null)
                     {
                         path.Pop();
                         open.Remove(top.sprite);
@@ -108,7 +113,6 @@ namespace tessmar.swf
                             path.Peek().Below(own);
                         continue;
                     }
-                    SwfSpriteDefinition child = top.placed.Current;
                     int known;
                     if (child == top.sprite)
                         throw new SwfFormatError(SpriteText(child) + " places itself");
@@ -132,16 +136,36 @@ namespace tessmar.swf
             return "Movie sprite '" + sprite.name + "' (character " + sprite.characterId + ")";
         }
 
+        // A sprite on the walk's path and how far through its placements the walk is.
         sealed class NestingVisit
         {
             public readonly SwfSpriteDefinition sprite;
-            public readonly IEnumerator<SwfSpriteDefinition> placed;
+            readonly SwfMovie movie;
+            int frame;
+            int placement;
             public int deepest;
 
             public NestingVisit(SwfMovie movie, SwfSpriteDefinition sprite)
             {
                 this.sprite = sprite;
-                placed = PlacedSprites(movie, sprite).GetEnumerator();
+                this.movie = movie;
+            }
+
+            // The sprite the next placement (in frame, then placement order) shows; null after the last.
+            public SwfSpriteDefinition NextPlacedSprite()
+            {
+                List<SwfFrame> frames = sprite.frames;
+                for (; frame < frames.Count; ++frame, placement = 0)
+                {
+                    List<SwfPlacement> placements = frames[frame].placements;
+                    while (placement < placements.Count)
+                    {
+                        SwfSpriteDefinition placed = movie.GetSprite(placements[placement++].characterId);
+                        if (placed != null)
+                            return placed;
+                    }
+                }
+                return null;
             }
 
             public void Below(int height)
@@ -149,17 +173,6 @@ namespace tessmar.swf
                 if (height > deepest)
                     deepest = height;
             }
-        }
-
-        static IEnumerable<SwfSpriteDefinition> PlacedSprites(SwfMovie movie, SwfSpriteDefinition sprite)
-        {
-            foreach (SwfFrame frame in sprite.frames)
-                foreach (SwfPlacement placement in frame.placements)
-                {
-                    SwfSpriteDefinition placed = movie.GetSprite(placement.characterId);
-                    if (placed != null)
-                        yield return placed;
-                }
         }
 
         // False at a kind that ends the character list.
@@ -366,18 +379,19 @@ namespace tessmar.swf
         Rect ReadRectangle()
         {
             SwfBlock block = reader.OpenBlock();
-            Rect r = new Rect(reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block), reader.ReadFloat(block));
+            reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            return r;
+            return new Rect(Word(0), Word(1), Word(2), Word(3));
         }
 
         Color ReadColour()
         {
             SwfBlock block = reader.OpenBlock();
-            float r = reader.ReadFloat(block);
-            float g = reader.ReadFloat(block);
-            float b = reader.ReadFloat(block);
+            reader.ReadWords(block, words, 3);
             reader.CloseBlock(block);
+            float r = Word(0);
+            float g = Word(1);
+            float b = Word(2);
             return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
         }
 
@@ -385,13 +399,14 @@ namespace tessmar.swf
         void ReadMatrixInto(SwfAffineMatrix m)
         {
             SwfBlock block = reader.OpenBlock();
-            m.a = reader.ReadFloat(block);
-            m.b = reader.ReadFloat(block);
-            m.c = reader.ReadFloat(block);
-            m.d = reader.ReadFloat(block);
-            m.tx = reader.ReadFloat(block);
-            m.ty = reader.ReadFloat(block);
+            reader.ReadWords(block, words, 6);
             reader.CloseBlock(block);
+            m.a = Word(0);
+            m.b = Word(1);
+            m.c = Word(2);
+            m.d = Word(3);
+            m.tx = Word(4);
+            m.ty = Word(5);
         }
 
         SwfPlacementTransform ReadTransform()
@@ -399,11 +414,12 @@ namespace tessmar.swf
             SwfPlacementTransform t = new SwfPlacementTransform();
             SwfBlock block = reader.OpenBlock();
             ReadMatrixInto(t.matrix);
-            t.offsetX = reader.ReadFloat(block);
-            t.offsetY = reader.ReadFloat(block);
-            t.alpha = reader.ReadFloat(block);
-            t.visible = reader.ReadInt(block) != 0;
+            reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
+            t.offsetX = Word(0);
+            t.offsetY = Word(1);
+            t.alpha = Word(2);
+            t.visible = words[3] != 0;
             return t;
         }
 
@@ -416,7 +432,7 @@ namespace tessmar.swf
                 return null;
             if ((long)count * BlockBytes > reader.BytesLeft)
                 throw new SwfFormatError("Movie action count " + count + " does not fit its frame");
-            List<SwfFrameAction> actions = new List<SwfFrameAction>();
+            List<SwfFrameAction> actions = new List<SwfFrameAction>(count);
             for (int i = 0; i < count; ++i)
             {
                 SwfFrameAction action = ReadAction();

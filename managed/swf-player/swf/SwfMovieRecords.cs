@@ -40,7 +40,9 @@ namespace tessmar.swf
         public virtual void ReadParameters(Hashtable table)
         {
             parameters = table;
-            foreach (DictionaryEntry entry in table)
+            // The enumerator itself, not foreach: that boxes an entry per step.
+            IDictionaryEnumerator entry = table.GetEnumerator();
+            while (entry.MoveNext())
             {
                 string name = entry.Key as string;
                 if (name == null || entry.Value == null)
@@ -199,11 +201,14 @@ namespace tessmar.swf
         public SwfFontDefinition() { kind = FontKind; }
     }
 
+    // Character id → character, stamped like a timeline's depth table.
+    public class SwfCharacterTable : SwfStampedTable<AssetBaseInfo> {}
+
     // The in-memory form of a prepared movie, shared read-only by every clip of it.
     public class SwfMovie : SwfEventDispatcher
     {
         public SwfMaterialCache materialCache;
-        public Dictionary<int, AssetBaseInfo> characters = new Dictionary<int, AssetBaseInfo>();
+        public SwfCharacterTable characters = new SwfCharacterTable();
         // Characters in file order; the table keeps the first of a repeated id.
         public List<AssetBaseInfo> characterOrder = new List<AssetBaseInfo>();
         public string name;
