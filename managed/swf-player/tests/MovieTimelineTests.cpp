@@ -75,6 +75,12 @@ TEST_F(SwfTimelineTest, SpritesThatNestWithoutEndAreRefusedOrStoppedAndTheHostLi
     EXPECT_TRUE(CapturedLogContains("Movie clip 's1' of movie 'chain_' would nest clips more than 64 deep; it stops"));
 }
 
+TEST_F(SwfTimelineTest, FramesFollowRewrittenTablesAndRecords)
+{
+    ExpectCasesPass("TimelineCases", { "RewrittenTablesAndRecordsAreFollowed" });
+    EXPECT_TRUE(CapturedLogContains("has no character 1 for frame 2 of 'main' to place; the placement is left out"));
+}
+
 TEST_F(SwfTimelineTest, APlacementOfAMissingCharacterIsLoggedAndLeftOut)
 {
     ExpectCasesPass("TimelineCases", { "AMissingCharacterIsLeftOut" });
