@@ -1,5 +1,6 @@
 using System;
 using System.IO;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Text;
 
@@ -86,6 +87,7 @@ namespace tessmar.swf
         public long Position { get { return position; } }
 
         // Callers have checked the bytes against the data, whose length is an int.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         int NextInt32()
         {
             int i = (int)(origin + position);
@@ -113,6 +115,7 @@ namespace tessmar.swf
 
         // Reads that are not bounded by a particular block stay inside the open ones.
         // Need is called only to raise its error: the test is made here, without the call.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public int ReadInt()
         {
             if (position + 4 > openEnds[depth])
@@ -129,6 +132,7 @@ namespace tessmar.swf
 
         // Reads through a block give zero past its end instead of reading on (a float's
         // zero bits are 0).
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public int ReadInt(SwfBlock block)
         {
             return Fits(block.start, block.length, 4) ? NextInt32() : 0;
@@ -158,6 +162,20 @@ namespace tessmar.swf
                 words[i] = ReadInt(block);
         }
 
+        // `count` int32 values as ReadInt() would give each, checked at once when all fit.
+        public void ReadInts(int[] words, int count)
+        {
+            if (position + 4L * count <= openEnds[depth])
+            {
+                for (int i = 0; i < count; ++i)
+                    words[i] = NextInt32();
+                return;
+            }
+            for (int i = 0; i < count; ++i)
+                words[i] = ReadInt();
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float FloatOfBits(int bits)
         {
             SwfFloatBits f;
@@ -167,28 +185,42 @@ namespace tessmar.swf
         }
 
         // The block's fields alone: a block passed by value is copied at every call.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         bool Fits(long blockStart, int blockLength, long bytes)
         {
             return position - blockStart + bytes <= blockLength && position + bytes <= openEnds[depth];
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public SwfBlock OpenBlock()
         {
             if (depth == MaxDepth)
-                throw new SwfFormatError("Movie blocks nested too deeply at byte " + position);
+                throw NestedTooDeeply();
             SwfBlock block;
             block.tag = ReadInt();
             block.length = ReadInt();
             block.start = position;
             if (block.length < 0 || block.start + block.length > Limit)
-                throw new SwfFormatError("Movie block of " + block.length + " bytes at byte " + (block.start - 8)
-                                         + " does not fit its enclosing block");
+                throw BlockDoesNotFit(block);
             openEnds[++depth] = block.End;
             return block;
         }
 
+        // The errors' texts are made out of line: the opening is inlined where blocks are read.
+        SwfFormatError NestedTooDeeply()
+        {
+            return new SwfFormatError("Movie blocks nested too deeply at byte " + position);
+        }
+
+        static SwfFormatError BlockDoesNotFit(SwfBlock block)
+        {
+            return new SwfFormatError("Movie block of " + block.length + " bytes at byte " + (block.start - 8)
+                                      + " does not fit its enclosing block");
+        }
+
         // Closing moves to the end of the block, whatever was left unread in it. Blocks
         // close in the order opposite to their opening.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void CloseBlock(SwfBlock block)
         {
             if (depth > 0)

@@ -29,6 +29,7 @@ namespace tessmar.swf
         // The fixed fields of the small structures, read at once.
         readonly int[] words = new int[6];
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         float Word(int i) { return SwfBlockReader.FloatOfBits(words[i]); }
 
         public static BinaryReader ReaderOver(byte[] bytes)
@@ -86,6 +87,7 @@ namespace tessmar.swf
         // real one.
         public static void CheckSpriteNesting(SwfMovie movie)
         {
+            SpriteIds sprites = new SpriteIds(movie);
             Dictionary<SwfSpriteDefinition, int> height = new Dictionary<SwfSpriteDefinition, int>();
             // The sprites on the path (a set: the player's class libraries have no HashSet).
             Dictionary<SwfSpriteDefinition, bool> open = new Dictionary<SwfSpriteDefinition, bool>();
@@ -95,7 +97,7 @@ namespace tessmar.swf
                 SwfSpriteDefinition root = character as SwfSpriteDefinition;
                 if (root == null || height.ContainsKey(root))
                     continue;
-                path.Push(new NestingVisit(movie, root));
+                path.Push(new NestingVisit(sprites, root));
                 open[root] = true;
                 while (path.Count > 0)
                 {
@@ -125,7 +127,7 @@ namespace tessmar.swf
                     }
                     if (path.Count >= MaxSpriteNesting)
                         throw new SwfFormatError(SpriteText(root) + " nests sprites more than " + MaxSpriteNesting + " deep");
-                    path.Push(new NestingVisit(movie, child));
+                    path.Push(new NestingVisit(sprites, child));
                     open[child] = true;
                 }
             }
@@ -136,19 +138,47 @@ namespace tessmar.swf
             return "Movie sprite '" + sprite.name + "' (character " + sprite.characterId + ")";
         }
 
+        // The sprites of a movie's table, looked up only for ids within the range of theirs
+        // (most placements show bitmaps).
+        sealed class SpriteIds
+        {
+            readonly SwfMovie movie;
+            readonly int lowest = int.MaxValue;
+            readonly int highest = int.MinValue;
+
+            public SpriteIds(SwfMovie movie)
+            {
+                this.movie = movie;
+                foreach (KeyValuePair<int, AssetBaseInfo> entry in movie.characters)
+                {
+                    if (!(entry.Value is SwfSpriteDefinition))
+                        continue;
+                    if (entry.Key < lowest)
+                        lowest = entry.Key;
+                    if (entry.Key > highest)
+                        highest = entry.Key;
+                }
+            }
+
+            public SwfSpriteDefinition Find(int id)
+            {
+                return id < lowest || id > highest ? null : movie.GetSprite(id);
+            }
+        }
+
         // A sprite on the walk's path and how far through its placements the walk is.
         sealed class NestingVisit
         {
             public readonly SwfSpriteDefinition sprite;
-            readonly SwfMovie movie;
+            readonly SpriteIds sprites;
             int frame;
             int placement;
             public int deepest;
 
-            public NestingVisit(SwfMovie movie, SwfSpriteDefinition sprite)
+            public NestingVisit(SpriteIds sprites, SwfSpriteDefinition sprite)
             {
                 this.sprite = sprite;
-                this.movie = movie;
+                this.sprites = sprites;
             }
 
             // The sprite the next placement (in frame, then placement order) shows; null after the last.
@@ -160,7 +190,7 @@ namespace tessmar.swf
                     List<SwfPlacement> placements = frames[frame].placements;
                     while (placement < placements.Count)
                     {
-                        SwfSpriteDefinition placed = movie.GetSprite(placements[placement++].characterId);
+                        SwfSpriteDefinition placed = sprites.Find(placements[placement++].characterId);
                         if (placed != null)
                             return placed;
                     }
@@ -252,11 +282,12 @@ namespace tessmar.swf
         {
             SwfPlacement p = new SwfPlacement();
             SwfBlock block = reader.OpenBlock();
-            if (reader.version >= 7)
-                reader.ReadUInt();
-            p.placementKind = reader.ReadInt();
-            p.characterId = reader.ReadInt();
-            p.depth = reader.ReadInt();
+            // From version 7 a flags word (unused) comes first.
+            int flags = reader.version >= 7 ? 1 : 0;
+            reader.ReadInts(words, flags + 3);
+            p.placementKind = words[flags];
+            p.characterId = words[flags + 1];
+            p.depth = words[flags + 2];
             p.transform = ReadTransform();
             p.name = reader.ReadStringField();
             p.secondName = reader.ReadStringField();
@@ -264,10 +295,11 @@ namespace tessmar.swf
                 p.textProperties = ReadTextProperties();
             if (reader.version >= 4)
             {
-                p.reservedA = reader.ReadInt();
-                p.reservedB = reader.ReadInt();
-                p.reservedC = reader.ReadInt();
-                p.shaderMode = reader.ReadInt();
+                reader.ReadInts(words, 4);
+                p.reservedA = words[0];
+                p.reservedB = words[1];
+                p.reservedC = words[2];
+                p.shaderMode = words[3];
                 p.colour = ReadColour();
             }
             reader.CloseBlock(block);
