@@ -335,11 +335,13 @@ namespace tessmar.swf
         {
             if (count > SharedMaxLength || position + count > Limit)
                 return null;
-            long start = origin + position;
+            // Inside the data, whose length is an int.
+            int start = (int)(origin + position);
+            byte[] d = data;
             uint hash = 2166136261;
             for (int i = 0; i < count; ++i)
             {
-                int c = data[start + i];
+                int c = d[start + i];
                 if (c >= 0x80)
                     return null;
                 hash = (hash ^ (uint)c) * 16777619;
@@ -349,7 +351,7 @@ namespace tessmar.swf
             if (found == null || !SameAscii(found, start, count))
             {
                 for (int i = 0; i < count; ++i)
-                    asciiBuffer[i] = (char)data[start + i];
+                    asciiBuffer[i] = (char)d[start + i];
                 found = new string(asciiBuffer, 0, count);
                 shared[slot] = found;
             }
@@ -357,12 +359,14 @@ namespace tessmar.swf
             return found;
         }
 
-        bool SameAscii(string candidate, long start, int count)
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        bool SameAscii(string candidate, int start, int count)
         {
             if (candidate.Length != count)
                 return false;
+            byte[] d = data;
             for (int i = 0; i < count; ++i)
-                if (candidate[i] != data[start + i])
+                if (candidate[i] != d[start + i])
                     return false;
             return true;
         }
