@@ -30,6 +30,7 @@ namespace tessmar.display
         // since the last one and not removed (a timeline re-attaches its objects every frame).
         int childEpoch;
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         bool Lists(DisplayObject child) { return child.listedIn == this && child.listedEpoch == childEpoch; }
 
         // The objects keep their parent link.

@@ -268,6 +268,7 @@ namespace tessmar.swf
         }
 
         // False when the movie has no such character.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         bool Resolve(SwfPlacement placement, ref ResolvedPlacement resolved)
         {
             SwfCharacterTable characters = movie.characters;
@@ -418,6 +419,7 @@ namespace tessmar.swf
             return text;
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         static void ApplyTransform(DisplayObject placed, SwfPlacementTransform transform)
         {
             if (transform.alpha != 1.0f || placed.GetAlphaFromTimeline() != transform.alpha)
