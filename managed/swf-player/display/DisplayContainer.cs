@@ -53,8 +53,11 @@ namespace tessmar.display
         {
             if (child == null || Lists(child))
                 return;
-            if (child.parent != null)
-                child.parent.DetachChild(child);
+            // Only a parent that lists the child has anything to detach (a timeline's dropped
+            // objects keep their link to a list that was cleared).
+            DisplayContainer former = child.parent;
+            if (former != null && former.Lists(child))
+                former.DetachChild(child);
             child.SetParent(this);
             children.Add(child);
             child.listedIn = this;

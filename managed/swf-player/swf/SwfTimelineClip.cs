@@ -177,10 +177,11 @@ namespace tessmar.swf
                 if (frameIndex != entered)
                     return;
             }
-            List<SwfPlacement> placements = frame.placements;
-            ResolvedPlacement[] resolved = ResolvedFor(frameIndex, placements.Count);
-            for (int i = 0; i < placements.Count; ++i)
-                Place(placements[i], ref resolved[i], fromTick);
+            // The list's own enumerator: a list changed while the frame is built still fails as it did.
+            ResolvedPlacement[] resolved = ResolvedFor(frameIndex, frame.placements.Count);
+            int at = 0;
+            foreach (SwfPlacement placement in frame.placements)
+                Place(placement, ref resolved[at++], fromTick);
             if (!scriptsBeforeDisplayList && scriptsEnabled)
             {
                 if (frame.script != null)
