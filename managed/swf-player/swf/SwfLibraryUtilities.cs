@@ -5,48 +5,9 @@ using tessmar.display;
 namespace tessmar.swf
 {
     // The placed child of every depth of a timeline.
-    public class DepthChildTable : SwfStampedTable<DisplayObject>
+    public class DepthChildTable : Dictionary<int, DisplayObject>
     {
         public DepthChildTable() {}
-    }
-
-    // A table by int32 key whose writes are stamped, so that a timeline can keep its
-    // look-ups across frames. One counter serves every table of a value type: a stamp names
-    // one table in one state, so an equal stamp means the same table, unwritten since. Writes through
-    // the table's own type count (the dictionary's members are hidden, not overridden).
-    public class SwfStampedTable<TValue> : Dictionary<int, TValue>
-    {
-        static long lastStamp;
-
-        public long stamp = ++lastStamp;
-
-        public new TValue this[int key]
-        {
-            get { return base[key]; }
-            set
-            {
-                base[key] = value;
-                stamp = ++lastStamp;
-            }
-        }
-
-        public new void Add(int key, TValue value)
-        {
-            base.Add(key, value);
-            stamp = ++lastStamp;
-        }
-
-        public new bool Remove(int key)
-        {
-            stamp = ++lastStamp;
-            return base.Remove(key);
-        }
-
-        public new void Clear()
-        {
-            base.Clear();
-            stamp = ++lastStamp;
-        }
     }
 
     public static class SwfMath

@@ -201,14 +201,11 @@ namespace tessmar.swf
         public SwfFontDefinition() { kind = FontKind; }
     }
 
-    // Character id → character, stamped like a timeline's depth table.
-    public class SwfCharacterTable : SwfStampedTable<AssetBaseInfo> {}
-
     // The in-memory form of a prepared movie, shared read-only by every clip of it.
     public class SwfMovie : SwfEventDispatcher
     {
         public SwfMaterialCache materialCache;
-        public SwfCharacterTable characters = new SwfCharacterTable();
+        public Dictionary<int, AssetBaseInfo> characters = new Dictionary<int, AssetBaseInfo>();
         // Characters in file order; the table keeps the first of a repeated id.
         public List<AssetBaseInfo> characterOrder = new List<AssetBaseInfo>();
         public string name;

@@ -177,11 +177,8 @@ namespace tessmar.swf
                 if (frameIndex != entered)
                     return;
             }
-            // The list's own enumerator: a list changed while the frame is built still fails as it did.
-            ResolvedPlacement[] resolved = ResolvedFor(frameIndex, frame.placements.Count);
-            int at = 0;
             foreach (SwfPlacement placement in frame.placements)
-                Place(placement, ref resolved[at++], fromTick);
+                Place(placement, fromTick);
             if (!scriptsBeforeDisplayList && scriptsEnabled)
             {
                 if (frame.script != null)
@@ -241,64 +238,17 @@ namespace tessmar.swf
 
         // Placements.
 
-        // The two table look-ups of a placement, kept for the next entry to the frame: they
-        // hold while the record names the same character and depth and neither table was
-        // written since (their stamps).
-        struct ResolvedPlacement
+        void Place(SwfPlacement placement, bool fromTick)
         {
-            public SwfPlacement placement;
-            public int characterId;
-            public int depth;
-            public long characterStamp;
-            public long depthStamp;
-            public AssetBaseInfo character;
-            public DisplayObject existing;
-        }
-
-        ResolvedPlacement[][] resolvedFrames;
-
-        ResolvedPlacement[] ResolvedFor(int frame, int placements)
-        {
-            int frames = definition.frames.Count;
-            if (resolvedFrames == null || resolvedFrames.Length != frames)
-                resolvedFrames = new ResolvedPlacement[frames][];
-            ResolvedPlacement[] resolved = resolvedFrames[frame];
-            if (resolved == null || resolved.Length != placements)
-                resolvedFrames[frame] = resolved = new ResolvedPlacement[placements];
-            return resolved;
-        }
-
-        // False when the movie has no such character.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        bool Resolve(SwfPlacement placement, ref ResolvedPlacement resolved)
-        {
-            SwfCharacterTable characters = movie.characters;
-            if ((object)resolved.placement == placement && resolved.characterId == placement.characterId
-                && resolved.depth == placement.depth && resolved.characterStamp == characters.stamp
-                && resolved.depthStamp == depthTable.stamp)
-                return true;
-            resolved.placement = null;
-            if (!characters.TryGetValue(placement.characterId, out resolved.character))
-                return false;
-            depthTable.TryGetValue(placement.depth, out resolved.existing);
-            resolved.placement = placement;
-            resolved.characterId = placement.characterId;
-            resolved.depth = placement.depth;
-            resolved.characterStamp = characters.stamp;
-            resolved.depthStamp = depthTable.stamp;
-            return true;
-        }
-
-        void Place(SwfPlacement placement, ref ResolvedPlacement resolved, bool fromTick)
-        {
-            if (!Resolve(placement, ref resolved))
+            AssetBaseInfo character;
+            if (!movie.characters.TryGetValue(placement.characterId, out character))
             {
                 Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
                                + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
                 return;
             }
-            AssetBaseInfo character = resolved.character;
-            DisplayObject existing = resolved.existing;
+            DisplayObject existing;
+            depthTable.TryGetValue(placement.depth, out existing);
             DisplayObject placed;
             bool newText = false;
             if (character is SwfBitmapDefinition)
