@@ -57,9 +57,10 @@ namespace tessmar.display
             StartCounting(tree);
             unchanged = true;
             VisitContainer(tree);
+            FinishCounting();
             if (unchanged && rebuildOnlyWhenChanged)
             {
-                TakeCountedSubMeshes();
+                TakeCountedSubMeshes(true);
                 return false;
             }
             bool replaced = StartFilling();
@@ -134,11 +135,29 @@ namespace tessmar.display
             Stamp(ref g.batchStamp);
             if (!s.visible)
                 return;
-            int[] indices = null;
-            int shaderOverride = inherited.ShaderOverrideOf(s);
-            List<GraphicsQuad> quads = g.quads;
+            if (pass == SwfQuadLayout.CountPass)
+                CountQuads(g.quads, inherited.ShaderOverrideOf(s));
+            else
+                FillQuads(g.quads, s, ref inherited);
+        }
+
+        void CountQuads(List<GraphicsQuad> quads, int shaderOverride)
+        {
             int count = quads.Count;
-            bool counting = pass == SwfQuadLayout.CountPass;
+            for (int k = 0; k < count; ++k)
+            {
+                Material material = quads[k].material;
+                if (!Drawable(material))
+                    continue;
+                if (shaderOverride != 0)
+                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
+                CountQuad(material);
+            }
+        }
+
+        void FillQuads(List<GraphicsQuad> quads, DisplaySprite s, ref Inherited inherited)
+        {
+            int count = quads.Count;
             // The sprite's colour and matrix, taken at its first written quad.
             bool spriteRead = false;
             Color spriteTint = default(Color);
@@ -147,22 +166,10 @@ namespace tessmar.display
             {
                 GraphicsQuad q = quads[k];
                 Material material = q.material;
+                // The override stand-ins were made by the counting pass; only the count opens sub-meshes now.
                 if (!Drawable(material))
                     continue;
-                if (shaderOverride != 0)
-                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
-                if (counting)
-                {
-                    CountQuad(material, quadDepth);
-                    continue;
-                }
-                if (SwfQuadLayout.Differs(material, currentMaterial))
-                {
-                    subMeshIndex += 1;
-                    currentMaterial = material;
-                    indexCursor = 0;
-                    indices = indexLists[subMeshIndex];
-                }
+                int[] indices = IndicesForNextQuad();
                 if (!spriteRead)
                 {
                     m = s.WorldMatrixRef();
@@ -171,11 +178,7 @@ namespace tessmar.display
                     spriteRead = true;
                 }
                 WriteQuad(q, s, m, spriteTint);
-                if (indices == null)
-                    indices = indexLists[subMeshIndex];
-                SwfQuadLayout.WriteIndices(indices, indexCursor, quadIndex);
-                indexCursor += 6;
-                quadIndex += 1;
+                WriteQuadIndices(indices);
                 currentDepth = (float)((double)currentDepth + quadDepth);
             }
         }

@@ -175,6 +175,8 @@ namespace tessmar.display
         protected int indexCount;
         protected int vertexCursor, uvCursor, colourCursor;
         protected int indexCursor;
+        protected int[] currentIndices;
+        int subMeshFirstQuad;
         // What the counting pass found, a material and an index count per closed sub-mesh: the
         // public lists take it (their index arrays reused, cleared) instead of new lists a pass.
         readonly List<Material> countedMaterials = new List<Material>();
@@ -198,6 +200,15 @@ namespace tessmar.display
             countedIndexCounts.Clear();
             StartPass(SwfQuadLayout.CountPass);
             vertexCount = uvCount = colourCount = indexCount = 0;
+            subMeshFirstQuad = 0;
+        }
+
+        // The counts as the counting pass leaves them: every array four elements a quad, the
+        // open sub-mesh six indices for each of its quads.
+        protected void FinishCounting()
+        {
+            vertexCount = uvCount = colourCount = 4 * quadIndex;
+            indexCount = 6 * (quadIndex - subMeshFirstQuad);
         }
 
         // The last sub-mesh is closed also when it has no material, so an empty tree has one.
@@ -207,7 +218,7 @@ namespace tessmar.display
         {
             countedMaterials.Add(currentMaterial);
             countedIndexCounts.Add(indexCount);
-            TakeCountedSubMeshes();
+            TakeCountedSubMeshes(false);
             mesh.Clear();
             bool replaced = vertices.Length != vertexCount;
             if (replaced)
@@ -218,11 +229,13 @@ namespace tessmar.display
                 colours = new Color[colourCount];
             StartPass(SwfQuadLayout.FillPass);
             vertexCursor = uvCursor = colourCursor = indexCursor = 0;
+            currentIndices = null;
             return replaced;
         }
 
         // The lists as a counting pass leaves them: the sub-meshes it closed, zeroed indices.
-        protected void TakeCountedSubMeshes()
+        // Before a filling pass, which writes every index, reused arrays are not zeroed.
+        protected void TakeCountedSubMeshes(bool zeroed)
         {
             materials.Clear();
             materials.AddRange(countedMaterials);
@@ -236,7 +249,7 @@ namespace tessmar.display
                     indexLists.Add(new int[length]);
                 else if (indexLists[k].Length != length)
                     indexLists[k] = new int[length];
-                else
+                else if (zeroed)
                     System.Array.Clear(indexLists[k], 0, length);
             }
         }
@@ -266,27 +279,59 @@ namespace tessmar.display
             pass = which;
         }
 
-        // A new material opens a sub-mesh; the one it ends gets its index array here.
-        protected void CountQuad(Material material, float depthStep)
+        // A new material opens a sub-mesh; the one it ends gets its index array here. Only the
+        // quads are counted: the sizes follow from them (FinishCounting), and the depth a
+        // counting pass would reach is never read.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected void CountQuad(Material material)
         {
             if (SwfQuadLayout.Differs(material, currentMaterial))
-            {
-                subMeshIndex += 1;
-                if (currentMaterial != null)
-                {
-                    countedMaterials.Add(currentMaterial);
-                    countedIndexCounts.Add(indexCount);
-                    indexCursor = 0;
-                    indexCount = 0;
-                }
-                currentMaterial = material;
-            }
-            vertexCount += 4;
-            uvCount += 4;
-            colourCount += 4;
-            indexCount += 6;
+                OpenCountedSubMesh(material);
             quadIndex += 1;
-            currentDepth = (float)((double)currentDepth + depthStep);
+        }
+
+        void OpenCountedSubMesh(Material material)
+        {
+            subMeshIndex += 1;
+            // A current material passed the drawable test in this pass, so it is alive.
+            if ((object)currentMaterial != null)
+            {
+                countedMaterials.Add(currentMaterial);
+                countedIndexCounts.Add(6 * (quadIndex - subMeshFirstQuad));
+                subMeshFirstQuad = quadIndex;
+            }
+            currentMaterial = material;
+        }
+
+        // The filling pass meets the sub-meshes the counting pass closed, in the same order and
+        // at the same quads, so the next one opens where the current index array is full.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected int[] IndicesForNextQuad()
+        {
+            int[] current = currentIndices;
+            if ((object)current != null && indexCursor < current.Length)
+                return current;
+            return OpenFilledSubMesh();
+        }
+
+        int[] OpenFilledSubMesh()
+        {
+            subMeshIndex += 1;
+            indexCursor = 0;
+            if (subMeshIndex >= indexLists.Count)
+                Debug.Break();
+            currentMaterial = materials[subMeshIndex];
+            currentIndices = indexLists[subMeshIndex];
+            return currentIndices;
+        }
+
+        // Six indices for the quad just written, numbered over the whole mesh.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected void WriteQuadIndices(int[] indices)
+        {
+            SwfQuadLayout.WriteIndices(indices, indexCursor, quadIndex);
+            indexCursor += 6;
+            quadIndex += 1;
         }
     }
 }
