@@ -214,12 +214,7 @@ namespace tessmar.display
         {
             SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
             uvCursor += 4;
-            Color c = DisplayObject.TintProduct(colour, q.tint);
-            Color[] colourArray = colours;
-            colourArray[colourCursor] = c;
-            colourArray[colourCursor + 1] = c;
-            colourArray[colourCursor + 2] = c;
-            colourArray[colourCursor + 3] = c;
+            SwfQuadLayout.WriteColours(colours, colourCursor, ref colour, ref q.tint);
             colourCursor += 4;
             SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, x, y, w, h, currentDepth, q.mirrored);
             vertexCursor += 4;

@@ -177,7 +177,7 @@ namespace tessmar.display
                         spriteTint = inherited.TintOf(s);
                     spriteRead = true;
                 }
-                WriteQuad(q, s, m, spriteTint);
+                WriteQuad(q, s, m, ref spriteTint);
                 WriteQuadIndices(indices);
                 currentDepth = (float)((double)currentDepth + quadDepth);
             }
@@ -220,20 +220,23 @@ namespace tessmar.display
             }
         }
 
-        void WriteQuad(GraphicsQuad q, DisplaySprite s, SwfAffineMatrix m, Color spriteTint)
+        void WriteQuad(GraphicsQuad q, DisplaySprite s, SwfAffineMatrix m, ref Color spriteTint)
         {
-            Rect t = q.textureRect;
-            SwfQuadLayout.WriteUvs(uvs, uvCursor, t.x, t.y, t.width, t.height);
+            SwfQuadLayout.WriteUvs(uvs, uvCursor, q.textureRect.x, q.textureRect.y, q.textureRect.width,
+                                   q.textureRect.height);
             uvCursor += 4;
-            Color c = useTint ? DisplayObject.TintProduct(spriteTint, q.tint) : new Color(1, 1, 1, 1);
-            Color[] colourArray = colours;
-            colourArray[colourCursor] = c;
-            colourArray[colourCursor + 1] = c;
-            colourArray[colourCursor + 2] = c;
-            colourArray[colourCursor + 3] = c;
+            if (useTint)
+            {
+                SwfQuadLayout.WriteColours(colours, colourCursor, ref spriteTint, ref q.tint);
+            }
+            else
+            {
+                Color white = new Color(1, 1, 1, 1);
+                SwfQuadLayout.WriteColours(colours, colourCursor, ref white, ref white);
+            }
             colourCursor += 4;
-            Rect r = q.rect;
-            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, r.x, r.y, q.width, q.height, currentDepth, q.mirrored);
+            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, q.rect.x, q.rect.y, q.width, q.height, currentDepth,
+                                       q.mirrored);
             if (writeNormals)
                 for (int i = 0; i < 4; ++i)
                     normals[vertexCursor + i] = new Vector3(0, 0, 1);

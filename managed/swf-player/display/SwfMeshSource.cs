@@ -55,6 +55,22 @@ namespace tessmar.display
             uvs[at + 3].y = top;
         }
 
+        // The same colour four times: p × q channel by channel, as the tint product gives it (a
+        // white factor changes nothing, x · 1 = x exactly). Taken by reference and written field
+        // by field: colours passed by value are copied through the stack at every call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
+        {
+            float r = p.r * q.r, g = p.g * q.g, b = p.b * q.b, a = p.a * q.a;
+            for (int i = at; i < at + 4; ++i)
+            {
+                colours[i].r = r;
+                colours[i].g = g;
+                colours[i].b = b;
+                colours[i].a = a;
+            }
+        }
+
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
                                         float z, bool mirrored)
         {
