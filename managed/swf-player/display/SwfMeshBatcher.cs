@@ -47,7 +47,12 @@ namespace tessmar.display
                 return;
             if (c.shaderOverride != 0)
                 state.shaderOverride = c.shaderOverride;
-            state.colour = DisplayObject.TintProduct(c.tint, state.colour);
+            // Only the filling pass writes colours.
+            if (pass == FillPass)
+            {
+                Color own = c.tint;
+                SwfQuadLayout.MultiplyInto(ref state.colour, ref own);
+            }
             if (c.clipEnabled)
             {
                 state.clipActive = true;

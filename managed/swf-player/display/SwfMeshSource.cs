@@ -55,9 +55,19 @@ namespace tessmar.display
             uvs[at + 3].y = top;
         }
 
-        // The same colour four times: p × q channel by channel, as the tint product gives it (a
-        // white factor changes nothing, x · 1 = x exactly). Taken by reference and written field
-        // by field: colours passed by value are copied through the stack at every call.
+        // The tint product in place, channel by channel (a white factor changes nothing, x · 1 = x
+        // exactly, so no test is needed). Colours go by reference and field by field: passed by
+        // value they are copied through the stack at every call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        public static void MultiplyInto(ref Color into, ref Color by)
+        {
+            into.r = by.r * into.r;
+            into.g = by.g * into.g;
+            into.b = by.b * into.b;
+            into.a = by.a * into.a;
+        }
+
+        // The product p × q four times, as MultiplyInto gives it.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
         {
