@@ -100,8 +100,12 @@ namespace tessmar.display
         void VisitContainer(DisplayContainer c)
         {
             Stamp(ref c.batchStamp);
-            if (!c.visible)
-                return;
+            if (c.visible)
+                VisitChildren(c);
+        }
+
+        void VisitChildren(DisplayContainer c)
+        {
             List<DisplayObject> children = c.children;
             int count = children.Count;
             Inherited inherited = default(Inherited);
@@ -117,24 +121,23 @@ namespace tessmar.display
             }
         }
 
-        // A hidden sprite keeps its stamp too, so that hiding it counts as a change.
+        // A hidden sprite keeps its stamp too, so that hiding it counts as a change. A visible
+        // one stamps its draw list and itself, draws its quads, then its children's.
         void VisitSprite(DisplaySprite s, ref Inherited inherited)
         {
+            Stamp(ref s.batchStamp);
             if (!s.visible)
-            {
-                Stamp(ref s.batchStamp);
                 return;
-            }
             EmitQuads(s.drawList, s, ref inherited);
-            VisitContainer(s);
+            if (s.children.Count > 0)
+                VisitChildren(s);
             currentDepth = (float)((double)currentDepth + extraDepth);
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void EmitQuads(DisplayGraphics g, DisplaySprite s, ref Inherited inherited)
         {
             Stamp(ref g.batchStamp);
-            if (!s.visible)
-                return;
             if (pass == SwfQuadLayout.CountPass)
                 CountQuads(g.quads, inherited.ShaderOverrideOf(s));
             else
