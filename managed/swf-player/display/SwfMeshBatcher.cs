@@ -9,6 +9,8 @@ namespace tessmar.display
     public class SwfMeshBatcher : SwfBatcherPasses, SwfMeshSource
     {
         public List<Mesh> meshPool;
+        // Whether the root is a stage that masks, read at the start of each pass.
+        bool stageMasks;
         public float quadDepthStep;
         public float extraDepthStep;
 
@@ -25,9 +27,11 @@ namespace tessmar.display
         public virtual bool BuildFrom(DisplayContainer tree)
         {
             StartCounting(tree);
+            stageMasks = StageMasks();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
             FinishCounting();
             StartFilling();
+            stageMasks = StageMasks();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             return true;
@@ -76,6 +80,7 @@ namespace tessmar.display
 
         // Only clipping writes to the state (the owner's rectangle, cached at the sprite's first
         // quad), so only then do the quads get a copy of their own.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void EmitQuads(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState inherited)
         {
             if (!inherited.clipActive)
@@ -94,7 +99,7 @@ namespace tessmar.display
             List<GraphicsQuad> quads = g.quads;
             if (quads.Count == 0)
                 return;
-            DisplaySprite mask = MaskOf(sprite);
+            DisplaySprite mask = stageMasks ? MaskOf(sprite) : null;
             // Without an override or a mask every quad is drawn with its own material.
             bool ownMaterials = state.shaderOverride == 0 && (object)mask == null;
             if (pass == CountPass)
@@ -148,11 +153,16 @@ namespace tessmar.display
             }
         }
 
+        bool StageMasks()
+        {
+            DisplayStage stage = root as DisplayStage;
+            return stage != null && stage.maskingEnabled;
+        }
+
         // The sprite's mask when the stage masks at all; the masking of a quad needs it.
         DisplaySprite MaskOf(DisplaySprite sprite)
         {
-            DisplayStage stage = root as DisplayStage;
-            if (stage == null || !stage.maskingEnabled)
+            if (!stageMasks)
                 return null;
             return sprite.EffectiveMaskObject() as DisplaySprite;
         }
