@@ -71,14 +71,15 @@ namespace tessmar.display
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
         {
-            float r = p.r * q.r, g = p.g * q.g, b = p.b * q.b, a = p.a * q.a;
-            for (int i = at; i < at + 4; ++i)
-            {
-                colours[i].r = r;
-                colours[i].g = g;
-                colours[i].b = b;
-                colours[i].a = a;
-            }
+            Color c;
+            c.r = p.r * q.r;
+            c.g = p.g * q.g;
+            c.b = p.b * q.b;
+            c.a = p.a * q.a;
+            colours[at] = c;
+            colours[at + 1] = c;
+            colours[at + 2] = c;
+            colours[at + 3] = c;
         }
 
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
