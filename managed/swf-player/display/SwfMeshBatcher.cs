@@ -9,7 +9,7 @@ namespace tessmar.display
     public class SwfMeshBatcher : SwfBatcherPasses, SwfMeshSource
     {
         public List<Mesh> meshPool;
-        // Whether the root is a stage that masks, read at the start of each pass.
+        // Whether the root is a stage that masks, read once a build: nothing sets it during one.
         bool stageMasks;
         public float quadDepthStep;
         public float extraDepthStep;
@@ -31,7 +31,6 @@ namespace tessmar.display
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
             FinishCounting();
             StartFilling();
-            stageMasks = StageMasks();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
             return true;
@@ -138,6 +137,7 @@ namespace tessmar.display
                 Material material = q.material;
                 if (!Drawable(material))
                     continue;
+                // The stand-in itself is not needed now, but a masked one gets its parameters again.
                 if (!ownMaterials)
                     DrawnMaterial(material, sprite, mask, state.shaderOverride);
                 int[] indices = IndicesForNextQuad();
@@ -159,11 +159,9 @@ namespace tessmar.display
             return stage != null && stage.maskingEnabled;
         }
 
-        // The sprite's mask when the stage masks at all; the masking of a quad needs it.
-        DisplaySprite MaskOf(DisplaySprite sprite)
+        // The sprite's mask, asked for only when the stage masks; the masking of a quad needs it.
+        static DisplaySprite MaskOf(DisplaySprite sprite)
         {
-            if (!stageMasks)
-                return null;
             return sprite.EffectiveMaskObject() as DisplaySprite;
         }
 

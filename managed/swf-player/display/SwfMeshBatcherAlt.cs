@@ -158,6 +158,8 @@ namespace tessmar.display
             }
         }
 
+        // The override stand-ins were looked up by the counting pass, whose sub-mesh boundaries the
+        // filling pass follows, so only the drawable test is repeated here.
         void FillQuads(List<GraphicsQuad> quads, DisplaySprite s, ref Inherited inherited)
         {
             int count = quads.Count;
@@ -169,7 +171,6 @@ namespace tessmar.display
             {
                 GraphicsQuad q = quads[k];
                 Material material = q.material;
-                // The override stand-ins were made by the counting pass; only the count opens sub-meshes now.
                 if (!Drawable(material))
                     continue;
                 int[] indices = IndicesForNextQuad();
