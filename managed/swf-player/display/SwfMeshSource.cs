@@ -165,13 +165,6 @@ namespace tessmar.display
             return true;
         }
 
-        // The engine's inequality of two materials, answered without it for the same wrapper.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        public static bool Differs(Material a, Material b)
-        {
-            return (object)a != (object)b && a != b;
-        }
-
         // A quad drawn with the override shader uses the cache's stand-in for its material.
         public static Material WithOverride(Material material, int shaderOverride)
         {
@@ -281,24 +274,45 @@ namespace tessmar.display
             }
         }
 
-        // The last material found neither null nor destroyed: quads mostly share a few, so the
-        // engine is asked once a run of one material. Nothing is destroyed during a pass.
-        Material liveMaterial;
+        // The last two materials found neither null nor destroyed: quads mostly share a few, in
+        // runs of one or two taking turns, so the engine is asked once a run. Nothing is
+        // destroyed during a pass.
+        Material liveMaterial, otherLiveMaterial;
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         protected bool Drawable(Material material)
         {
             if ((object)material == (object)liveMaterial && (object)material != null)
                 return true;
+            return DrawableAfterTheLast(material);
+        }
+
+        bool DrawableAfterTheLast(Material material)
+        {
+            if ((object)material == (object)otherLiveMaterial && (object)material != null)
+            {
+                otherLiveMaterial = liveMaterial;
+                liveMaterial = material;
+                return true;
+            }
             if (material == null)
                 return false;
+            otherLiveMaterial = liveMaterial;
             liveMaterial = material;
             return true;
         }
 
+        // The engine's inequality of a material and the current one, both alive (drawable in
+        // this pass, or a stand-in the material cache has just checked): their instance IDs'.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static bool LiveMaterialsDiffer(Material a, Material current)
+        {
+            return (object)a != (object)current && ((object)current == null || a.GetInstanceID() != current.GetInstanceID());
+        }
+
         void StartPass(int which)
         {
-            liveMaterial = null;
+            liveMaterial = otherLiveMaterial = null;
             currentMaterial = null;
             subMeshIndex = -1;
             quadIndex = 0;
@@ -312,7 +326,7 @@ namespace tessmar.display
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         protected void CountQuad(Material material)
         {
-            if (SwfQuadLayout.Differs(material, currentMaterial))
+            if (LiveMaterialsDiffer(material, currentMaterial))
                 OpenCountedSubMesh(material);
             quadIndex += 1;
         }
