@@ -142,9 +142,9 @@ namespace tessmar.display
                     DrawnMaterial(material, sprite, mask, state.shaderOverride);
                 int[] indices = IndicesForNextQuad();
                 if (clipping)
-                    WriteClippedQuad(q, sprite, m, colour, ref state);
+                    WriteClippedQuad(q, sprite, m, ref colour, ref state);
                 else
-                    WriteQuad(q, m, colour, q.rect.x, q.rect.y, q.width, q.height, q.textureRect.x, q.textureRect.y,
+                    WriteQuad(q, m, ref colour, q.rect.x, q.rect.y, q.width, q.height, q.textureRect.x, q.textureRect.y,
                               q.textureRect.width, q.textureRect.height);
                 if (rotated)
                     SwfQuadLayout.Rotate(vertices, vertexCursor - 4, sprite.rotation3D);
@@ -190,7 +190,7 @@ namespace tessmar.display
 
         // The owner's stage rectangle is taken at the sprite's first written quad (the state is
         // the sprite's own copy); an empty one leaves the quad whole.
-        void WriteClippedQuad(GraphicsQuad q, DisplaySprite sprite, SwfAffineMatrix m, Color colour,
+        void WriteClippedQuad(GraphicsQuad q, DisplaySprite sprite, SwfAffineMatrix m, ref Color colour,
                               ref SwfGraphicsRenderState state)
         {
             Rect rect = q.rect, textureRect = q.textureRect;
@@ -218,11 +218,11 @@ namespace tessmar.display
                 uw = k.textureWidth;
                 vh = k.textureHeight;
             }
-            WriteQuad(q, m, colour, x, y, w, h, u, v, uw, vh);
+            WriteQuad(q, m, ref colour, x, y, w, h, u, v, uw, vh);
         }
 
         // Texture coordinates, colours and corners of one quad at the cursors.
-        void WriteQuad(GraphicsQuad q, SwfAffineMatrix m, Color colour, float x, float y, float w, float h,
+        void WriteQuad(GraphicsQuad q, SwfAffineMatrix m, ref Color colour, float x, float y, float w, float h,
                        float u, float v, float uw, float vh)
         {
             SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
