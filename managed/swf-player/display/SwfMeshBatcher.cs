@@ -9,7 +9,8 @@ namespace tessmar.display
     public class SwfMeshBatcher : SwfBatcherPasses, SwfMeshSource
     {
         public List<Mesh> meshPool;
-        int[] currentIndices;
+        // Whether the root is a stage that masks, read once a build: nothing sets it during one.
+        bool stageMasks;
         public float quadDepthStep;
         public float extraDepthStep;
 
@@ -26,7 +27,9 @@ namespace tessmar.display
         public virtual bool BuildFrom(DisplayContainer tree)
         {
             StartCounting(tree);
+            stageMasks = StageMasks();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
+            FinishCounting();
             StartFilling();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
@@ -47,7 +50,12 @@ namespace tessmar.display
                 return;
             if (c.shaderOverride != 0)
                 state.shaderOverride = c.shaderOverride;
-            state.colour = DisplayObject.TintProduct(c.tint, state.colour);
+            // Only the filling pass writes colours.
+            if (pass == FillPass)
+            {
+                Color own = c.tint;
+                SwfQuadLayout.MultiplyInto(ref state.colour, ref own);
+            }
             if (c.clipEnabled)
             {
                 state.clipActive = true;
@@ -71,6 +79,7 @@ namespace tessmar.display
 
         // Only clipping writes to the state (the owner's rectangle, cached at the sprite's first
         // quad), so only then do the quads get a copy of their own.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void EmitQuads(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState inherited)
         {
             if (!inherited.clipActive)
@@ -87,34 +96,72 @@ namespace tessmar.display
             if (!sprite.visible || sprite.alpha <= 0)
                 return;
             List<GraphicsQuad> quads = g.quads;
-            int count = quads.Count;
-            if (count == 0)
+            if (quads.Count == 0)
                 return;
-            DisplaySprite mask = MaskOf(sprite);
-            bool counting = pass == CountPass;
+            DisplaySprite mask = stageMasks ? MaskOf(sprite) : null;
             // Without an override or a mask every quad is drawn with its own material.
             bool ownMaterials = state.shaderOverride == 0 && (object)mask == null;
+            if (pass == CountPass)
+                CountQuads(quads, sprite, mask, ownMaterials, state.shaderOverride);
+            else
+                FillQuads(quads, sprite, mask, ownMaterials, ref state);
+        }
+
+        void CountQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
+                        int shaderOverride)
+        {
+            int count = quads.Count;
+            for (int k = 0; k < count; ++k)
+            {
+                Material material = quads[k].material;
+                if (!Drawable(material))
+                    continue;
+                if (!ownMaterials)
+                    material = DrawnMaterial(material, sprite, mask, shaderOverride);
+                CountQuad(material);
+            }
+        }
+
+        // The sprite's matrix, 3D angles and clipping hold for all its quads: read once.
+        void FillQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
+                       ref SwfGraphicsRenderState state)
+        {
+            SwfAffineMatrix m = sprite.WorldMatrixRef();
+            bool rotated = sprite.rotation3D.x != 0 || sprite.rotation3D.y != 0 || sprite.rotation3D.z != 0;
+            bool clipping = state.clipActive && root.clipEnabled;
+            Color colour = state.colour;
+            int count = quads.Count;
             for (int k = 0; k < count; ++k)
             {
                 GraphicsQuad q = quads[k];
                 Material material = q.material;
                 if (!Drawable(material))
                     continue;
+                // The stand-in itself is not needed now, but a masked one gets its parameters again.
                 if (!ownMaterials)
-                    material = DrawnMaterial(material, sprite, mask, state.shaderOverride);
-                if (counting)
-                    CountQuad(material, quadDepthStep);
+                    DrawnMaterial(material, sprite, mask, state.shaderOverride);
+                int[] indices = IndicesForNextQuad();
+                if (clipping)
+                    WriteClippedQuad(q, sprite, m, ref colour, ref state);
                 else
-                    WriteQuad(q, material, sprite, ref state);
+                    WriteQuad(q, m, ref colour, q.rect.x, q.rect.y, q.width, q.height, q.textureRect.x, q.textureRect.y,
+                              q.textureRect.width, q.textureRect.height);
+                if (rotated)
+                    SwfQuadLayout.Rotate(vertices, vertexCursor - 4, sprite.rotation3D);
+                WriteQuadIndices(indices);
+                currentDepth = (float)((double)currentDepth + quadDepthStep);
             }
         }
 
-        // The sprite's mask when the stage masks at all; the masking of a quad needs it.
-        DisplaySprite MaskOf(DisplaySprite sprite)
+        bool StageMasks()
         {
             DisplayStage stage = root as DisplayStage;
-            if (stage == null || !stage.maskingEnabled)
-                return null;
+            return stage != null && stage.maskingEnabled;
+        }
+
+        // The sprite's mask, asked for only when the stage masks; the masking of a quad needs it.
+        static DisplaySprite MaskOf(DisplaySprite sprite)
+        {
             return sprite.EffectiveMaskObject() as DisplaySprite;
         }
 
@@ -141,70 +188,49 @@ namespace tessmar.display
             return material;
         }
 
-        void WriteQuad(GraphicsQuad q, Material material, DisplaySprite sprite, ref SwfGraphicsRenderState state)
+        // The owner's stage rectangle is taken at the sprite's first written quad (the state is
+        // the sprite's own copy); an empty one leaves the quad whole.
+        void WriteClippedQuad(GraphicsQuad q, DisplaySprite sprite, SwfAffineMatrix m, ref Color colour,
+                              ref SwfGraphicsRenderState state)
         {
-            if (SwfQuadLayout.Differs(material, currentMaterial))
-            {
-                subMeshIndex += 1;
-                currentMaterial = material;
-                indexCursor = 0;
-                currentIndices = null;
-            }
-            // Read only: the sprite's own matrix, not a copy a quad.
-            SwfAffineMatrix m = sprite.WorldMatrixRef();
             Rect rect = q.rect, textureRect = q.textureRect;
             float x = rect.x, y = rect.y, w = q.width, h = q.height;
             float u = textureRect.x, v = textureRect.y, uw = textureRect.width, vh = textureRect.height;
-            if (state.clipActive && root.clipEnabled)
+            if (!state.stageClipCached)
             {
-                if (!state.stageClipCached)
-                {
-                    state.stageClip = state.clipOwner.StageClipRect();
-                    state.stageClipCached = true;
-                }
-                if (state.stageClip.width != 0 && state.stageClip.height != 0)
-                {
-                    Rect r = q.ClipTo(sprite, state.stageClip);
-                    SwfQuadClipper k = new SwfQuadClipper(x, y, w, h, u, v, uw, vh);
-                    k.SetWidth(r.width);
-                    k.SetHeight(r.height);
-                    k.SetX(r.x);
-                    k.SetY(r.y);
-                    x = r.x;
-                    y = r.y;
-                    w = r.width;
-                    h = r.height;
-                    u = k.textureX;
-                    v = k.textureY;
-                    uw = k.textureWidth;
-                    vh = k.textureHeight;
-                }
+                state.stageClip = state.clipOwner.StageClipRect();
+                state.stageClipCached = true;
             }
+            if (state.stageClip.width != 0 && state.stageClip.height != 0)
+            {
+                Rect r = q.ClipTo(sprite, state.stageClip);
+                SwfQuadClipper k = new SwfQuadClipper(x, y, w, h, u, v, uw, vh);
+                k.SetWidth(r.width);
+                k.SetHeight(r.height);
+                k.SetX(r.x);
+                k.SetY(r.y);
+                x = r.x;
+                y = r.y;
+                w = r.width;
+                h = r.height;
+                u = k.textureX;
+                v = k.textureY;
+                uw = k.textureWidth;
+                vh = k.textureHeight;
+            }
+            WriteQuad(q, m, ref colour, x, y, w, h, u, v, uw, vh);
+        }
+
+        // Texture coordinates, colours and corners of one quad at the cursors.
+        void WriteQuad(GraphicsQuad q, SwfAffineMatrix m, ref Color colour, float x, float y, float w, float h,
+                       float u, float v, float uw, float vh)
+        {
             SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
             uvCursor += 4;
-            Color c = DisplayObject.TintProduct(state.colour, q.tint);
-            Color[] colourArray = colours;
-            colourArray[colourCursor] = c;
-            colourArray[colourCursor + 1] = c;
-            colourArray[colourCursor + 2] = c;
-            colourArray[colourCursor + 3] = c;
+            SwfQuadLayout.WriteColours(colours, colourCursor, ref colour, ref q.tint);
             colourCursor += 4;
             SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, x, y, w, h, currentDepth, q.mirrored);
-            Vector3 angles = sprite.rotation3D;
-            if (angles.x != 0 || angles.y != 0 || angles.z != 0)
-                SwfQuadLayout.Rotate(vertices, vertexCursor, angles);
             vertexCursor += 4;
-            // Looked up at the first quad of a sub-mesh; the later ones find the same array.
-            if (currentIndices == null)
-            {
-                if (subMeshIndex >= indexLists.Count)
-                    Debug.Break();
-                currentIndices = indexLists[subMeshIndex];
-            }
-            SwfQuadLayout.WriteIndices(currentIndices, indexCursor, quadIndex);
-            indexCursor += 6;
-            quadIndex += 1;
-            currentDepth = (float)((double)currentDepth + quadDepthStep);
         }
 
         public static GraphicsQuad FirstQuadIn(DisplayObject o)

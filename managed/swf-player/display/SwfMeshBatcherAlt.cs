@@ -57,9 +57,10 @@ namespace tessmar.display
             StartCounting(tree);
             unchanged = true;
             VisitContainer(tree);
+            FinishCounting();
             if (unchanged && rebuildOnlyWhenChanged)
             {
-                TakeCountedSubMeshes();
+                TakeCountedSubMeshes(true);
                 return false;
             }
             bool replaced = StartFilling();
@@ -99,8 +100,12 @@ namespace tessmar.display
         void VisitContainer(DisplayContainer c)
         {
             Stamp(ref c.batchStamp);
-            if (!c.visible)
-                return;
+            if (c.visible)
+                VisitChildren(c);
+        }
+
+        void VisitChildren(DisplayContainer c)
+        {
             List<DisplayObject> children = c.children;
             int count = children.Count;
             Inherited inherited = default(Inherited);
@@ -116,29 +121,48 @@ namespace tessmar.display
             }
         }
 
-        // A hidden sprite keeps its stamp too, so that hiding it counts as a change.
+        // A hidden sprite keeps its stamp too, so that hiding it counts as a change. A visible
+        // one stamps its draw list and itself, draws its quads, then its children's.
         void VisitSprite(DisplaySprite s, ref Inherited inherited)
         {
+            Stamp(ref s.batchStamp);
             if (!s.visible)
-            {
-                Stamp(ref s.batchStamp);
                 return;
-            }
             EmitQuads(s.drawList, s, ref inherited);
-            VisitContainer(s);
+            if (s.children.Count > 0)
+                VisitChildren(s);
             currentDepth = (float)((double)currentDepth + extraDepth);
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void EmitQuads(DisplayGraphics g, DisplaySprite s, ref Inherited inherited)
         {
             Stamp(ref g.batchStamp);
-            if (!s.visible)
-                return;
-            int[] indices = null;
-            int shaderOverride = inherited.ShaderOverrideOf(s);
-            List<GraphicsQuad> quads = g.quads;
+            if (pass == SwfQuadLayout.CountPass)
+                CountQuads(g.quads, inherited.ShaderOverrideOf(s));
+            else
+                FillQuads(g.quads, s, ref inherited);
+        }
+
+        void CountQuads(List<GraphicsQuad> quads, int shaderOverride)
+        {
             int count = quads.Count;
-            bool counting = pass == SwfQuadLayout.CountPass;
+            for (int k = 0; k < count; ++k)
+            {
+                Material material = quads[k].material;
+                if (!Drawable(material))
+                    continue;
+                if (shaderOverride != 0)
+                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
+                CountQuad(material);
+            }
+        }
+
+        // The override stand-ins were looked up by the counting pass, whose sub-mesh boundaries the
+        // filling pass follows, so only the drawable test is repeated here.
+        void FillQuads(List<GraphicsQuad> quads, DisplaySprite s, ref Inherited inherited)
+        {
+            int count = quads.Count;
             // The sprite's colour and matrix, taken at its first written quad.
             bool spriteRead = false;
             Color spriteTint = default(Color);
@@ -149,20 +173,7 @@ namespace tessmar.display
                 Material material = q.material;
                 if (!Drawable(material))
                     continue;
-                if (shaderOverride != 0)
-                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
-                if (counting)
-                {
-                    CountQuad(material, quadDepth);
-                    continue;
-                }
-                if (SwfQuadLayout.Differs(material, currentMaterial))
-                {
-                    subMeshIndex += 1;
-                    currentMaterial = material;
-                    indexCursor = 0;
-                    indices = indexLists[subMeshIndex];
-                }
+                int[] indices = IndicesForNextQuad();
                 if (!spriteRead)
                 {
                     m = s.WorldMatrixRef();
@@ -170,12 +181,8 @@ namespace tessmar.display
                         spriteTint = inherited.TintOf(s);
                     spriteRead = true;
                 }
-                WriteQuad(q, s, m, spriteTint);
-                if (indices == null)
-                    indices = indexLists[subMeshIndex];
-                SwfQuadLayout.WriteIndices(indices, indexCursor, quadIndex);
-                indexCursor += 6;
-                quadIndex += 1;
+                WriteQuad(q, s, m, ref spriteTint);
+                WriteQuadIndices(indices);
                 currentDepth = (float)((double)currentDepth + quadDepth);
             }
         }
@@ -217,20 +224,23 @@ namespace tessmar.display
             }
         }
 
-        void WriteQuad(GraphicsQuad q, DisplaySprite s, SwfAffineMatrix m, Color spriteTint)
+        void WriteQuad(GraphicsQuad q, DisplaySprite s, SwfAffineMatrix m, ref Color spriteTint)
         {
-            Rect t = q.textureRect;
-            SwfQuadLayout.WriteUvs(uvs, uvCursor, t.x, t.y, t.width, t.height);
+            SwfQuadLayout.WriteUvs(uvs, uvCursor, q.textureRect.x, q.textureRect.y, q.textureRect.width,
+                                   q.textureRect.height);
             uvCursor += 4;
-            Color c = useTint ? DisplayObject.TintProduct(spriteTint, q.tint) : new Color(1, 1, 1, 1);
-            Color[] colourArray = colours;
-            colourArray[colourCursor] = c;
-            colourArray[colourCursor + 1] = c;
-            colourArray[colourCursor + 2] = c;
-            colourArray[colourCursor + 3] = c;
+            if (useTint)
+            {
+                SwfQuadLayout.WriteColours(colours, colourCursor, ref spriteTint, ref q.tint);
+            }
+            else
+            {
+                Color white = new Color(1, 1, 1, 1);
+                SwfQuadLayout.WriteColours(colours, colourCursor, ref white, ref white);
+            }
             colourCursor += 4;
-            Rect r = q.rect;
-            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, r.x, r.y, q.width, q.height, currentDepth, q.mirrored);
+            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, q.rect.x, q.rect.y, q.width, q.height, currentDepth,
+                                       q.mirrored);
             if (writeNormals)
                 for (int i = 0; i < 4; ++i)
                     normals[vertexCursor + i] = new Vector3(0, 0, 1);

@@ -55,6 +55,33 @@ namespace tessmar.display
             uvs[at + 3].y = top;
         }
 
+        // The tint product in place, channel by channel (a white factor changes nothing, x · 1 = x
+        // exactly, so no test is needed). Colours go by reference and field by field: passed by
+        // value they are copied through the stack at every call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        public static void MultiplyInto(ref Color into, ref Color by)
+        {
+            into.r = by.r * into.r;
+            into.g = by.g * into.g;
+            into.b = by.b * into.b;
+            into.a = by.a * into.a;
+        }
+
+        // The product p × q four times, as MultiplyInto gives it.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
+        {
+            Color c;
+            c.r = p.r * q.r;
+            c.g = p.g * q.g;
+            c.b = p.b * q.b;
+            c.a = p.a * q.a;
+            colours[at] = c;
+            colours[at + 1] = c;
+            colours[at + 2] = c;
+            colours[at + 3] = c;
+        }
+
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
                                         float z, bool mirrored)
         {
@@ -138,13 +165,6 @@ namespace tessmar.display
             return true;
         }
 
-        // The engine's inequality of two materials, answered without it for the same wrapper.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        public static bool Differs(Material a, Material b)
-        {
-            return (object)a != (object)b && a != b;
-        }
-
         // A quad drawn with the override shader uses the cache's stand-in for its material.
         public static Material WithOverride(Material material, int shaderOverride)
         {
@@ -175,6 +195,8 @@ namespace tessmar.display
         protected int indexCount;
         protected int vertexCursor, uvCursor, colourCursor;
         protected int indexCursor;
+        protected int[] currentIndices;
+        int subMeshFirstQuad;
         // What the counting pass found, a material and an index count per closed sub-mesh: the
         // public lists take it (their index arrays reused, cleared) instead of new lists a pass.
         readonly List<Material> countedMaterials = new List<Material>();
@@ -198,6 +220,15 @@ namespace tessmar.display
             countedIndexCounts.Clear();
             StartPass(SwfQuadLayout.CountPass);
             vertexCount = uvCount = colourCount = indexCount = 0;
+            subMeshFirstQuad = 0;
+        }
+
+        // The counts as the counting pass leaves them: every array four elements a quad, the
+        // open sub-mesh six indices for each of its quads.
+        protected void FinishCounting()
+        {
+            vertexCount = uvCount = colourCount = 4 * quadIndex;
+            indexCount = 6 * (quadIndex - subMeshFirstQuad);
         }
 
         // The last sub-mesh is closed also when it has no material, so an empty tree has one.
@@ -207,7 +238,7 @@ namespace tessmar.display
         {
             countedMaterials.Add(currentMaterial);
             countedIndexCounts.Add(indexCount);
-            TakeCountedSubMeshes();
+            TakeCountedSubMeshes(false);
             mesh.Clear();
             bool replaced = vertices.Length != vertexCount;
             if (replaced)
@@ -218,11 +249,13 @@ namespace tessmar.display
                 colours = new Color[colourCount];
             StartPass(SwfQuadLayout.FillPass);
             vertexCursor = uvCursor = colourCursor = indexCursor = 0;
+            currentIndices = null;
             return replaced;
         }
 
         // The lists as a counting pass leaves them: the sub-meshes it closed, zeroed indices.
-        protected void TakeCountedSubMeshes()
+        // Before a filling pass, which writes every index, reused arrays are not zeroed.
+        protected void TakeCountedSubMeshes(bool zeroed)
         {
             materials.Clear();
             materials.AddRange(countedMaterials);
@@ -236,29 +269,50 @@ namespace tessmar.display
                     indexLists.Add(new int[length]);
                 else if (indexLists[k].Length != length)
                     indexLists[k] = new int[length];
-                else
+                else if (zeroed)
                     System.Array.Clear(indexLists[k], 0, length);
             }
         }
 
-        // The last material found neither null nor destroyed: quads mostly share a few, so the
-        // engine is asked once a run of one material. Nothing is destroyed during a pass.
-        Material liveMaterial;
+        // The last two materials found neither null nor destroyed: quads mostly share a few, in
+        // runs of one or two taking turns, so the engine is asked once a run. Nothing is
+        // destroyed during a pass.
+        Material liveMaterial, otherLiveMaterial;
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         protected bool Drawable(Material material)
         {
             if ((object)material == (object)liveMaterial && (object)material != null)
                 return true;
+            return DrawableAfterTheLast(material);
+        }
+
+        bool DrawableAfterTheLast(Material material)
+        {
+            if ((object)material == (object)otherLiveMaterial && (object)material != null)
+            {
+                otherLiveMaterial = liveMaterial;
+                liveMaterial = material;
+                return true;
+            }
             if (material == null)
                 return false;
+            otherLiveMaterial = liveMaterial;
             liveMaterial = material;
             return true;
         }
 
+        // The engine's inequality of a material and the current one, both alive (drawable in
+        // this pass, or a stand-in the material cache has just checked): their instance IDs'.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static bool LiveMaterialsDiffer(Material a, Material current)
+        {
+            return (object)a != (object)current && ((object)current == null || a.GetInstanceID() != current.GetInstanceID());
+        }
+
         void StartPass(int which)
         {
-            liveMaterial = null;
+            liveMaterial = otherLiveMaterial = null;
             currentMaterial = null;
             subMeshIndex = -1;
             quadIndex = 0;
@@ -266,27 +320,59 @@ namespace tessmar.display
             pass = which;
         }
 
-        // A new material opens a sub-mesh; the one it ends gets its index array here.
-        protected void CountQuad(Material material, float depthStep)
+        // A new material opens a sub-mesh; the one it ends gets its index array here. Only the
+        // quads are counted: the sizes follow from them (FinishCounting), and the depth a
+        // counting pass would reach is never read.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected void CountQuad(Material material)
         {
-            if (SwfQuadLayout.Differs(material, currentMaterial))
-            {
-                subMeshIndex += 1;
-                if (currentMaterial != null)
-                {
-                    countedMaterials.Add(currentMaterial);
-                    countedIndexCounts.Add(indexCount);
-                    indexCursor = 0;
-                    indexCount = 0;
-                }
-                currentMaterial = material;
-            }
-            vertexCount += 4;
-            uvCount += 4;
-            colourCount += 4;
-            indexCount += 6;
+            if (LiveMaterialsDiffer(material, currentMaterial))
+                OpenCountedSubMesh(material);
             quadIndex += 1;
-            currentDepth = (float)((double)currentDepth + depthStep);
+        }
+
+        void OpenCountedSubMesh(Material material)
+        {
+            subMeshIndex += 1;
+            // A current material passed the drawable test in this pass, so it is alive.
+            if ((object)currentMaterial != null)
+            {
+                countedMaterials.Add(currentMaterial);
+                countedIndexCounts.Add(6 * (quadIndex - subMeshFirstQuad));
+                subMeshFirstQuad = quadIndex;
+            }
+            currentMaterial = material;
+        }
+
+        // The filling pass meets the sub-meshes the counting pass closed, in the same order and
+        // at the same quads, so the next one opens where the current index array is full.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected int[] IndicesForNextQuad()
+        {
+            int[] current = currentIndices;
+            if ((object)current != null && indexCursor < current.Length)
+                return current;
+            return OpenFilledSubMesh();
+        }
+
+        int[] OpenFilledSubMesh()
+        {
+            subMeshIndex += 1;
+            indexCursor = 0;
+            if (subMeshIndex >= indexLists.Count)
+                Debug.Break();
+            currentMaterial = materials[subMeshIndex];
+            currentIndices = indexLists[subMeshIndex];
+            return currentIndices;
+        }
+
+        // Six indices for the quad just written, numbered over the whole mesh.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        protected void WriteQuadIndices(int[] indices)
+        {
+            SwfQuadLayout.WriteIndices(indices, indexCursor, quadIndex);
+            indexCursor += 6;
+            quadIndex += 1;
         }
     }
 }

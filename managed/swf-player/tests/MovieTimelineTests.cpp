@@ -89,7 +89,8 @@ TEST_F(SwfTimelineTest, APlacementOfAMissingCharacterIsLoggedAndLeftOut)
 
 TEST(SwfMeshBatchers, VerticesUvsColoursIndicesAndDepths)
 {
-    ExpectCasesPass("BatcherCases", { "HandWorkedQuads", "OrderTintsRunsAndEmptyTrees", "ClippingAndRotation" });
+    ExpectCasesPass("BatcherCases", { "HandWorkedQuads", "OrderTintsRunsAndEmptyTrees", "ClippingAndRotation",
+                                      "SubMeshRunsOverReusedBatchers", "TintsThroughTwoLevels" });
 }
 
 TEST(SwfMeshBatchers, SharedReplacementMaterialsAndPooledDraws)
