@@ -53,6 +53,10 @@ namespace tessmar
 
         public override void OnSetUp() { SetUpStage(); }
 
+        // A set-up that the root clip's own first frame set off (a script calling back) must
+        // not put back the tree that frame is being built in.
+        bool settingUp;
+
         public virtual void SetUpStage()
         {
             rebuildOnlyWhenChanged = false;
@@ -66,10 +70,21 @@ namespace tessmar
             spareBatcher = null;
             if (stageScale.x == 0 && stageScale.y == 0)
                 stageScale = DefaultStageScale();
-            stage = SwfStageParts.NewStage(stageScale, keepUpright);
-            stage.owner = this;
-            frameInterval = 1 / (float)frameRate;
-            rootClip = SwfStageParts.NewRootClip(stage, movieName, symbolName, startLabel, startFrame, loop, tint, shaderOverride);
+            bool reuse = ownParts && !settingUp && SwfStageParts.CanReuse(stage, rootClip, pointerOverObject, lastPointerHit);
+            bool outerSetUp = settingUp;
+            settingUp = true;
+            try
+            {
+                stage = SwfStageParts.NewStage(reuse ? stage : null, stageScale, keepUpright);
+                stage.owner = this;
+                frameInterval = 1 / (float)frameRate;
+                rootClip = SwfStageParts.NewRootClip(stage, reuse ? rootClip : null, movieName, symbolName, startLabel, startFrame,
+                                                     loop, tint, shaderOverride);
+            }
+            finally
+            {
+                settingUp = outerSetUp;
+            }
             lastFrameTime = 0;
             mouseInputEnabled = Application.platform != RuntimePlatform.IPhonePlayer;
             loadedMovieName = movieName;
