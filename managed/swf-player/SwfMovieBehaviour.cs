@@ -57,6 +57,14 @@ namespace tessmar
         // not put back the tree that frame is being built in.
         bool settingUp;
 
+        // The old stage and root clip are put back to new ones' state only by this class itself:
+        // a derived behaviour may hold objects of the tree in fields of its own.
+        bool MayReuseParts(bool ownParts)
+        {
+            return ownParts && !settingUp && GetType() == typeof(SwfMovieBehaviour)
+                && SwfStageParts.CanReuse(stage, rootClip, pointerOverObject, lastPointerHit);
+        }
+
         public virtual void SetUpStage()
         {
             rebuildOnlyWhenChanged = false;
@@ -70,7 +78,7 @@ namespace tessmar
             spareBatcher = null;
             if (stageScale.x == 0 && stageScale.y == 0)
                 stageScale = DefaultStageScale();
-            bool reuse = ownParts && !settingUp && SwfStageParts.CanReuse(stage, rootClip, pointerOverObject, lastPointerHit);
+            bool reuse = MayReuseParts(ownParts);
             bool outerSetUp = settingUp;
             settingUp = true;
             try
