@@ -164,7 +164,7 @@ namespace tessmar.events
         internal bool HasListenerTable() { return listeners != null; }
 
         // A new event of the type, made only when there is a listener table to hear it.
-        public bool DispatchNew(string type) { return listeners != null && Dispatch(new CEvent(type)); }
+        internal bool DispatchNew(string type) { return listeners != null && Dispatch(new CEvent(type)); }
 
         public bool Dispatch(CEvent e)
         {
