@@ -53,6 +53,18 @@ namespace tessmar
 
         public override void OnSetUp() { SetUpStage(); }
 
+        // A set-up that the root clip's own first frame set off (a script calling back) must
+        // not put back the tree that frame is being built in.
+        bool settingUp;
+
+        // The old stage and root clip are put back to new ones' state only by this class itself:
+        // a derived behaviour may hold objects of the tree in fields of its own.
+        bool MayReuseParts(bool ownParts)
+        {
+            return ownParts && !settingUp && GetType() == typeof(SwfMovieBehaviour)
+                && SwfStageParts.CanReuse(stage, rootClip, pointerOverObject, lastPointerHit);
+        }
+
         public virtual void SetUpStage()
         {
             rebuildOnlyWhenChanged = false;
@@ -66,10 +78,21 @@ namespace tessmar
             spareBatcher = null;
             if (stageScale.x == 0 && stageScale.y == 0)
                 stageScale = DefaultStageScale();
-            stage = SwfStageParts.NewStage(stageScale, keepUpright);
-            stage.owner = this;
-            frameInterval = 1 / (float)frameRate;
-            rootClip = SwfStageParts.NewRootClip(stage, movieName, symbolName, startLabel, startFrame, loop, tint, shaderOverride);
+            bool reuse = MayReuseParts(ownParts);
+            bool outerSetUp = settingUp;
+            settingUp = true;
+            try
+            {
+                stage = SwfStageParts.NewStage(reuse ? stage : null, stageScale, keepUpright);
+                stage.owner = this;
+                frameInterval = 1 / (float)frameRate;
+                rootClip = SwfStageParts.NewRootClip(stage, reuse ? rootClip : null, movieName, symbolName, startLabel, startFrame,
+                                                     loop, tint, shaderOverride);
+            }
+            finally
+            {
+                settingUp = outerSetUp;
+            }
             lastFrameTime = 0;
             mouseInputEnabled = Application.platform != RuntimePlatform.IPhonePlayer;
             loadedMovieName = movieName;

@@ -44,10 +44,29 @@ namespace tessmar
             }
         }
 
-        // Stage y runs downwards, world y upwards: the vertical scale is negated unless upright.
-        public static DisplayStage NewStage(Vector2 scale, bool keepUpright)
+        // A behaviour's own stage and root clip from its last set-up can be put back to what new
+        // ones are when nothing but the behaviour reaches them: only the root on the stage, no
+        // listener or tween on either, no input state pointing into the tree, and no tick or
+        // frame script under way that would go on with the tree.
+        public static bool CanReuse(DisplayStage stage, SwfRootClip root, DisplayObject pointerOver, DisplayObject lastHit)
         {
-            DisplayStage stage = new DisplayStage();
+            return stage != null && root != null && stage.GetType() == typeof(DisplayStage) && root.GetType() == typeof(SwfRootClip)
+                && stage.children.Count == 1 && (object)stage.children[0] == root && (object)root.parent == stage
+                && !stage.HasListenerTable() && !root.HasListenerTable() && stage.tweens == null && root.tweens == null
+                && stage.ticking == 0 && SwfTimelineClip.scriptsRunning == 0 && pointerOver == null && lastHit == null;
+        }
+
+        // Stage y runs downwards, world y upwards: the vertical scale is negated unless upright.
+        // A reusable stage (see CanReuse) is put back to a new one's state first.
+        public static DisplayStage NewStage(Vector2 scale, bool keepUpright) { return NewStage(null, scale, keepUpright); }
+
+        public static DisplayStage NewStage(DisplayStage reusable, Vector2 scale, bool keepUpright)
+        {
+            DisplayStage stage = reusable;
+            if (stage == null)
+                stage = new DisplayStage();
+            else
+                stage.ResetToNew();
             stage.scaleX = scale.x;
             stage.scaleY = keepUpright ? scale.y : -scale.y;
             return stage;
@@ -56,10 +75,33 @@ namespace tessmar
         public static SwfRootClip NewRootClip(DisplayStage stage, string movieName, string symbolName, string startLabel,
                                               int startFrame, bool loop, Color tint, int shaderOverride)
         {
-            SwfMovieReference reference = new SwfMovieReference(null);
-            reference.movieName = movieName;
-            reference.symbolName = symbolName;
-            SwfRootClip clip = new SwfRootClip(reference);
+            return NewRootClip(stage, null, movieName, symbolName, startLabel, startFrame, loop, tint, shaderOverride);
+        }
+
+        // A reusable root (see CanReuse) is put back to a new one's state and given the names
+        // in its own emptied reference, which a new root would hold as a new reference.
+        public static SwfRootClip NewRootClip(DisplayStage stage, SwfRootClip reusable, string movieName, string symbolName,
+                                              string startLabel, int startFrame, bool loop, Color tint, int shaderOverride)
+        {
+            SwfRootClip clip;
+            if (reusable == null)
+            {
+                SwfMovieReference reference = new SwfMovieReference(null);
+                reference.movieName = movieName;
+                reference.symbolName = symbolName;
+                clip = new SwfRootClip(reference);
+            }
+            else
+            {
+                clip = reusable;
+                clip.ResetToNew();
+                if (!string.IsNullOrEmpty(movieName))
+                {
+                    clip.movieReference.movieName = movieName;
+                    clip.movieReference.symbolName = symbolName;
+                    clip.SetMovie(clip.movieReference);
+                }
+            }
             stage.AttachChild(clip);
             if (!string.IsNullOrEmpty(startLabel))
                 clip.StopAt(startLabel);

@@ -33,6 +33,13 @@ namespace tessmar.display
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         bool Lists(DisplayObject child) { return child.listedIn == this && child.listedEpoch == childEpoch; }
 
+        // The clearing count goes on: objects of the old list must not count as listed again.
+        internal override void ResetToNew()
+        {
+            base.ResetToNew();
+            ClearChildren();
+        }
+
         // The objects keep their parent link.
         public void ClearChildren()
         {
@@ -192,6 +199,21 @@ namespace tessmar.display
             childrenHitEnabled = true;
         }
 
+        internal override void ResetToNew()
+        {
+            ResetKeepingDrawList();
+            drawList.ResetToNew();
+        }
+
+        // The draw list object stays, with its quads, for the caller to refill.
+        internal void ResetKeepingDrawList()
+        {
+            base.ResetToNew();
+            hitEnabled = true;
+            childrenHitEnabled = true;
+            maskMaterials = null;
+        }
+
         public override DisplayObject HitTest(float stageX, float stageY)
         {
             if (!visible || !hitEnabled)
@@ -278,9 +300,23 @@ namespace tessmar.display
 
         public DisplayGraphics() { Clear(); }
 
+        // As new; an empty quad list is kept.
+        public void ResetToNew()
+        {
+            if (quads.Count == 0)
+                SetEmptyCorners();
+            else
+                Clear();
+        }
+
         public void Clear()
         {
             quads = new List<GraphicsQuad>();
+            SetEmptyCorners();
+        }
+
+        void SetEmptyCorners()
+        {
             minCorner = Vector2.zero;
             maxCorner = Vector2.zero;
             batchStamp = -1;
@@ -288,8 +324,35 @@ namespace tessmar.display
 
         public GraphicsQuad AddTexturedQuad(Material material, Rect textureRect, Rect rect)
         {
-            batchStamp = -1;
             GraphicsQuad quad = new GraphicsQuad();
+            FillQuad(quad, material, textureRect, rect);
+            quads.Add(quad);
+            return quad;
+        }
+
+        // The list as one new quad would leave it; a list of exactly one quad reuses that
+        // quad object, every field written as a new one has it.
+        public void RefillWithOneQuad(Material material, Rect textureRect, Rect rect)
+        {
+            if (quads.Count != 1)
+            {
+                if (quads.Count != 0)
+                    Clear();
+                AddTexturedQuad(material, textureRect, rect);
+                return;
+            }
+            GraphicsQuad quad = quads[0];
+            quads.Clear();
+            quad.mirrored = false;
+            quad.tint = new Color(1, 1, 1, 1);
+            FillQuad(quad, material, textureRect, rect);
+            quads.Add(quad);
+        }
+
+        // The quad's picture and place, and the corners grown by it (set by the first quad).
+        void FillQuad(GraphicsQuad quad, Material material, Rect textureRect, Rect rect)
+        {
+            batchStamp = -1;
             quad.material = material;
             quad.textureRect = textureRect;
             quad.rect = rect;
@@ -309,8 +372,6 @@ namespace tessmar.display
                 if (right > maxCorner.x) maxCorner.x = right;
                 if (bottom > maxCorner.y) maxCorner.y = bottom;
             }
-            quads.Add(quad);
-            return quad;
         }
 
         public GraphicsQuad AddTexturedQuad(Material material, Vector4 textureRect, Vector4 rect)

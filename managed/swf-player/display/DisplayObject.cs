@@ -8,9 +8,9 @@ namespace tessmar.display
     // and world matrices are rebuilt on the next read.
     public class DisplayObject : SwfEventDispatcher
     {
-        public SwfAffineMatrix localMatrix = new SwfAffineMatrix();
-        public SwfAffineMatrix worldMatrix = new SwfAffineMatrix();
-        public SwfRect localBounds = new SwfRect();
+        public SwfAffineMatrix localMatrix;
+        public SwfAffineMatrix worldMatrix;
+        public SwfRect localBounds;
         internal DisplayContainer parentContainer;
         // The container whose child list holds this object, as of that list's clearing count.
         internal DisplayContainer listedIn;
@@ -21,19 +21,19 @@ namespace tessmar.display
         public DisplayObject maskObject;
         float xValue;
         float yValue;
-        float scaleXValue = 1;
-        float scaleYValue = 1;
+        float scaleXValue;
+        float scaleYValue;
         float rotationValue;
-        bool visibleValue = true;
-        float alphaValue = 1;
+        bool visibleValue;
+        float alphaValue;
         public bool matrixAssigned;
-        public bool transformDirty = true;
-        public bool ancestorsDirty = true;
+        public bool transformDirty;
+        public bool ancestorsDirty;
         public float explicitWidth;
         public float explicitHeight;
         public bool explicitSize;
         int shaderOverrideValue;
-        Color tintValue = new Color(1, 1, 1, 1);
+        Color tintValue;
         Rect nineSliceRect;
         public bool nineSliceEnabled;
         public bool hasTickListeners;
@@ -42,11 +42,59 @@ namespace tessmar.display
         public float naturalWidth;
         public float naturalHeight;
         public Vector3 rotation3D;
-        public int placementId = -1;
-        public int batchStamp = -1;
+        public int placementId;
+        public int batchStamp;
         public bool dragging;
         public Vector2 dragOffset;
         public Rect dragBounds;
+
+        public DisplayObject() { ResetDisplayState(); }
+
+        static readonly SwfAffineMatrix identity = new SwfAffineMatrix();
+
+        // Every field as a new object has it; the matrix and bounds objects are kept and
+        // overwritten (a set-up again puts its stage and root clip back to this state).
+        protected void ResetDisplayState()
+        {
+            localMatrix = ResetMatrix(localMatrix);
+            worldMatrix = ResetMatrix(worldMatrix);
+            if (localBounds == null)
+                localBounds = new SwfRect();
+            localBounds.Assign(new Rect(0, 0, 0, 0));
+            parentContainer = null;
+            listedIn = null;
+            listedEpoch = 0;
+            stage = null;
+            name = null;
+            tweens = null;
+            maskObject = null;
+            xValue = yValue = rotationValue = 0;
+            scaleXValue = scaleYValue = alphaValue = 1;
+            visibleValue = true;
+            matrixAssigned = false;
+            transformDirty = ancestorsDirty = true;
+            explicitWidth = explicitHeight = 0;
+            explicitSize = false;
+            shaderOverrideValue = 0;
+            tintValue = new Color(1, 1, 1, 1);
+            nineSliceRect = clipRect = dragBounds = default(Rect);
+            nineSliceEnabled = hasTickListeners = clipEnabled = dragging = false;
+            naturalWidth = naturalHeight = 0;
+            rotation3D = default(Vector3);
+            placementId = batchStamp = -1;
+            dragOffset = default(Vector2);
+            readA = float.NaN;
+            readB = readC = readD = 0;
+            lastReading = default(SwfAffineMatrix.Components);
+        }
+
+        // The state of a new object of the reused one's class.
+        internal virtual void ResetToNew() { ResetDisplayState(); }
+
+        static SwfAffineMatrix ResetMatrix(SwfAffineMatrix m)
+        {
+            return m == null ? new SwfAffineMatrix() : m.CopyFrom(identity);
+        }
 
         const double DegreesToRadians = 3.141592653589793 / 180.0;
 
@@ -186,7 +234,9 @@ namespace tessmar.display
             get { return tintValue; }
             set
             {
-                if (value.Equals(tintValue))
+                // Channel by channel as the colour's own test, without boxing it.
+                if (value.r.Equals(tintValue.r) && value.g.Equals(tintValue.g) && value.b.Equals(tintValue.b)
+                    && value.a.Equals(tintValue.a))
                     return;
                 tintValue = value;
                 batchStamp = -1;
@@ -274,7 +324,7 @@ namespace tessmar.display
         // into components: the last reading is kept with the linear part it came from
         // (equal values of the same sign; a NaN never matches, so it is read again: the reading
         // is a function of those four values alone).
-        float readA = float.NaN, readB, readC, readD;
+        float readA, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
 
         SwfAffineMatrix.Components ReadBackLocalMatrix()
@@ -461,12 +511,12 @@ namespace tessmar.display
             OnAlphaChanged();
             OnVisibilityChanged();
             if (oldStage == null)
-                Dispatch(new CEvent(CEvent.stageJoined));
+                DispatchNew(CEvent.stageJoined);
             RefreshStage();
             if (parentContainer == null)
             {
                 if (stage != null)
-                    Dispatch(new CEvent(CEvent.stageLeft));
+                    DispatchNew(CEvent.stageLeft);
                 stage = null;
             }
         }
@@ -479,13 +529,13 @@ namespace tessmar.display
             if (stage != null)
             {
                 if (oldStage == null)
-                    Dispatch(new CEvent(CEvent.stageJoined));
+                    DispatchNew(CEvent.stageJoined);
                 if (clipRect.width > 0 && clipRect.height > 0)
                     stage.clipEnabled = true;
             }
             else if (oldStage != null)
             {
-                Dispatch(new CEvent(CEvent.stageLeft));
+                DispatchNew(CEvent.stageLeft);
             }
         }
 

@@ -27,12 +27,42 @@ namespace tessmar.display
         public bool maskingEnabled;
         public int inputFlags;
 
-        public DisplayStage()
+        // Ticks under way (a set-up must not put back a stage in the middle of one).
+        internal int ticking;
+
+        public DisplayStage() { SetNewStageState(); }
+
+        internal override void ResetToNew()
+        {
+            base.ResetToNew();
+            pointerTarget = null;
+            owner = null;
+            focusObject = null;
+            pointerPosition = default(Vector2);
+            maskingEnabled = false;
+            inputFlags = 0;
+            SetNewStageState();
+        }
+
+        void SetNewStageState()
         {
             stage = this;
             screenSize = SwfScreen.Size();
             stageSize = screenSize;
             SwfScreen.EnsureResourceCache();
+        }
+
+        public override void Tick(CEvent e)
+        {
+            ++ticking;
+            try
+            {
+                base.Tick(e);
+            }
+            finally
+            {
+                --ticking;
+            }
         }
 
         public float stagePixelWidth

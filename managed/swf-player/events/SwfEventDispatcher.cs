@@ -160,6 +160,12 @@ namespace tessmar.events
             return false;
         }
 
+        // Whether a listener was ever added: without one a dispatch does nothing.
+        internal bool HasListenerTable() { return listeners != null; }
+
+        // A new event of the type, made only when there is a listener table to hear it.
+        internal bool DispatchNew(string type) { return listeners != null && Dispatch(new CEvent(type)); }
+
         public bool Dispatch(CEvent e)
         {
             if (e == null || e.type == null)

@@ -21,6 +21,16 @@ namespace tessmar.swf
             SetMovie(reference);
         }
 
+        // The reference placeholder stays, emptied, for the caller to fill.
+        internal override void ResetToNew()
+        {
+            base.ResetToNew();
+            movieReference.movieName = null;
+            movieReference.symbolName = null;
+            movieReference.startFrame = null;
+            attributes = null;
+        }
+
         public void SetMovie(SwfMovieReference reference)
         {
             if (reference == null || string.IsNullOrEmpty(reference.movieName))
@@ -38,6 +48,12 @@ namespace tessmar.swf
         {
             playState = Stopped;
             MoveTo(frame);
+        }
+
+        public void StopAt(int number)
+        {
+            playState = Stopped;
+            GotoFrameNumber(number);
         }
 
         public void PlayFrom(object frame)

@@ -63,19 +63,84 @@ namespace tessmar.swf
 
         public SwfTimelineClip(SwfMovie movie, string symbolName)
         {
-            refreshPlacedObjects = false;
-            loadTexturesOnDemand = true;
-            playState = Forward;
-            frameIndex = -1;
             depthTable = new DepthChildTable();
-            pendingFrame = -1;
-            looping = true;
-            scriptsEnabled = true;
+            SetNewClipState();
             this.movie = movie;
             if (symbolName != null)
                 SetSymbol(symbolName);
             if (totalFrames == 1)
                 playState = Stopped;
+        }
+
+        void SetNewClipState()
+        {
+            refreshPlacedObjects = false;
+            loadTexturesOnDemand = true;
+            playState = Forward;
+            frameIndex = -1;
+            pendingFrame = -1;
+            looping = true;
+            scriptsEnabled = true;
+        }
+
+        // A clip of no movie, as the constructor leaves it. Its plain bitmaps become spares
+        // that placements take again in place of new ones (nothing outside the clip listens
+        // to them or moves them).
+        internal override void ResetToNew()
+        {
+            KeepSpareBitmaps();
+            base.ResetToNew();
+            depthTable.Clear();
+            SetNewClipState();
+            definition = null;
+            movie = null;
+            symbolName = null;
+            scriptEvent = null;
+            nineSliceBitmap = null;
+            nineSliceLabel = null;
+            scriptDepth = 0;
+            naturalBounds = default(Rect);
+            nineSlicePrepared = false;
+            labelOffset = labelSize = default(Vector2);
+        }
+
+        // Spares not taken stay for the next showing: the clip never holds more bitmap objects
+        // than its largest showing needed.
+        List<DisplaySprite> spareBitmaps;
+
+        void KeepSpareBitmaps()
+        {
+            foreach (DisplayObject placed in depthTable.Values)
+            {
+                DisplaySprite sprite = placed as DisplaySprite;
+                if (!IsPlainBitmap(sprite))
+                    continue;
+                if (spareBitmaps == null)
+                    spareBitmaps = new List<DisplaySprite>();
+                spareBitmaps.Add(sprite);
+            }
+        }
+
+        // A bitmap as NewBitmap makes it, that nobody made a listener or tween for since.
+        static bool IsPlainBitmap(DisplaySprite sprite)
+        {
+            return sprite != null && sprite.GetType() == typeof(DisplaySprite) && !sprite.HasListenerTable()
+                && sprite.tweens == null && sprite.children.Count == 0;
+        }
+
+        // A spare bitmap put back to a new one's state (its draw list left to be refilled), or a new one.
+        DisplaySprite TakeBitmapSprite()
+        {
+            while (spareBitmaps != null && spareBitmaps.Count != 0)
+            {
+                DisplaySprite sprite = spareBitmaps[spareBitmaps.Count - 1];
+                spareBitmaps.RemoveAt(spareBitmaps.Count - 1);
+                if (!IsPlainBitmap(sprite))
+                    continue;
+                sprite.ResetKeepingDrawList();
+                return sprite;
+            }
+            return new DisplaySprite();
         }
 
         // Definition.
@@ -201,9 +266,14 @@ namespace tessmar.swf
             }
         }
 
+        // Frame scripts and action lists running in any clip: a set-up from inside one makes its
+        // stage anew rather than put back a tree that may be in the middle of a frame.
+        internal static int scriptsRunning;
+
         void RunFrameScript(SwfFrame frame)
         {
             scriptDepth += 1;
+            scriptsRunning += 1;
             try
             {
                 if (scriptDepth > MaximumScriptDepth)
@@ -217,12 +287,14 @@ namespace tessmar.swf
             finally
             {
                 scriptDepth -= 1;
+                scriptsRunning -= 1;
             }
         }
 
         void RunFrameActions(SwfFrame frame)
         {
             scriptDepth += 1;
+            scriptsRunning += 1;
             try
             {
                 if (scriptDepth > MaximumScriptDepth)
@@ -233,6 +305,7 @@ namespace tessmar.swf
             finally
             {
                 scriptDepth -= 1;
+                scriptsRunning -= 1;
             }
         }
 
@@ -295,8 +368,8 @@ namespace tessmar.swf
                                                           new Vector2(bitmap.sourceRect.width, bitmap.sourceRect.height));
                 bitmap.uvRect = new Rect(origin.x, origin.y, size.x, size.y);
             }
-            DisplaySprite sprite = new DisplaySprite();
-            sprite.drawList.AddTexturedQuad(bitmap.material, bitmap.uvRect, new Rect(0, 0, bitmap.bounds.width, bitmap.bounds.height));
+            DisplaySprite sprite = TakeBitmapSprite();
+            sprite.drawList.RefillWithOneQuad(bitmap.material, bitmap.uvRect, new Rect(0, 0, bitmap.bounds.width, bitmap.bounds.height));
             sprite.placementId = placement.characterId;
             if (placement.name != null)
                 sprite.name = placement.name;

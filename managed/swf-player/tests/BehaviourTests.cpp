@@ -114,6 +114,17 @@ TEST_F(SwfBehaviourTest, ASetUpAgainShowsWhatAFirstSetUpShows)
     EXPECT_EQ("", RunSwfCase("BehaviourCases", "SetUpAgain"));
 }
 
+TEST_F(SwfBehaviourTest, ASetUpAgainLeavesATreeThatOthersHoldAlone)
+{
+    EXPECT_EQ("", RunSwfCase("BehaviourCases", "SetUpAgainWhileTheTreeIsHeld"));
+}
+
+TEST_F(SwfBehaviourTest, SettingUpAgainAllocatesNothingOnceWarm)
+{
+    EXPECT_EQ("main: bytes 0, frame 2 vertices 8; inner: bytes 0, frame 1 vertices 4; ",
+              RunSwfCase("BehaviourCases", "SetUpAgainAllocatesNothing"));
+}
+
 TEST_F(SwfBehaviourTest, TheStandAloneBehaviourShowsItsFirstFrameAtSetUp)
 {
     Command("Live", "create");

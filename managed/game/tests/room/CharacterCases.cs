@@ -30,6 +30,48 @@ namespace RoomFixtures
 			return c;
 		}
 
+		// Every action and effect change sets a character's movie up again. Once each was
+		// shown, going through them all again allocates nothing (the runtime's counter of this
+		// thread), and each movie shows its symbol from the first frame.
+		public static string ActionAndEffectChangesAllocateNothingOnceShown()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(1, 2, 3, 4);
+			List<KelmarBehaviour> all = new List<KelmarBehaviour>(c.characters.Values);
+			long bytes = 0;
+			for (int round = 0; round < 3; ++round)
+			{
+				long before = GC.GetAllocatedBytesForCurrentThread();
+				for (int i = 0; i < all.Count; ++i)
+					ShowEveryActionAndEffect(all[i]);
+				bytes = GC.GetAllocatedBytesForCurrentThread() - before;
+			}
+			f.Equal(0L, bytes, "bytes of a round of changes");
+			foreach (KelmarBehaviour k in all)
+			{
+				k.SetAction(KelmarBehaviour.KelmarAction.Run);
+				f.Equal(1, k.movie.currentFrame, "a change starts the movie again");
+				k.movie.AdvanceFrame();
+				f.Equal(k.movie.rootClip.totalFrames > 1 ? 2 : 1, k.movie.currentFrame, "and it plays on");
+			}
+			return f.ToString();
+		}
+
+		static void ShowEveryActionAndEffect(KelmarBehaviour k)
+		{
+			for (int a = (int)KelmarBehaviour.KelmarAction.Idle; a <= (int)KelmarBehaviour.KelmarAction.Arrive; ++a)
+			{
+				k.SetAction((KelmarBehaviour.KelmarAction)a);
+				k.movie.AdvanceFrame();
+			}
+			for (int e = (int)KelmarBehaviour.KelmarEffect.Effect1; e <= (int)KelmarBehaviour.KelmarEffect.Effect4; ++e)
+			{
+				k.SetEffect((KelmarBehaviour.KelmarEffect)e);
+				k.effectMovie.AdvanceFrame();
+			}
+			k.SetEffect(KelmarBehaviour.KelmarEffect.None);
+		}
+
 		static void Still(KelmarBehaviour k)
 		{
 			k.StopCoroutine(GameNames.BehaviourLoop);

@@ -52,6 +52,10 @@ TEST_F(RoomCharacters, TargetsOnlyInFreeCells) { EXPECT_EQ(RunGameCase("Characte
 TEST_F(RoomCharacters, FloorEdgesHoldCharactersBack) { EXPECT_EQ(RunGameCase("CharacterCases", "FloorEdges"), ""); }
 TEST_F(RoomCharacters, TableAreaAndSpeeds) { EXPECT_EQ(RunGameCase("CharacterCases", "TableAreaAndSpeeds"), ""); }
 TEST_F(RoomCharacters, ScaleProbeShowsScalesAndSpreadsRareArrivals) { EXPECT_EQ(RunGameCase("CharacterCases", "ScaleProbe"), ""); }
+TEST_F(RoomCharacters, ActionAndEffectChangesAllocateNothingOnceShown)
+{
+    EXPECT_EQ(RunGameCase("CharacterCases", "ActionAndEffectChangesAllocateNothingOnceShown"), "");
+}
 TEST_F(RoomCharacters, TouchesThroughTheCamera) { EXPECT_EQ(RunGameCase("CharacterCases", "TouchesThroughTheCamera"), ""); }
 
 TEST_F(RoomFrame, CharacterAtAKnownWorldPointShowsItsColour) { EXPECT_EQ(RunGameCase("FrameCases", "CharacterAtAKnownPoint"), ""); }
