@@ -224,21 +224,53 @@ public partial class GameFlowController
 		}
 	}
 
-	public bool IsNearCell(int i) { return nearCells.Contains(i); }
-	public bool IsCoreCell(int i) { return coreCells.Contains(i); }
-	public bool IsItemCell(int i) { return itemCells.Contains(i); }
+	public bool IsNearCell(int i) { return Holds(nearCells, i); }
+	public bool IsCoreCell(int i) { return Holds(coreCells, i); }
+	public bool IsItemCell(int i) { return Holds(itemCells, i); }
+
+	// A plain walk of the short list: a target choice asks for every cell.
+	static bool Holds(List<int> cells, int i)
+	{
+		for (int k = 0; k < cells.Count; ++k)
+		{
+			if (cells[k] == i)
+				return true;
+		}
+		return false;
+	}
 
 	public float CellLeft(int i) { return grid[i].x - cellHalfWidth; }
 	public float CellRight(int i) { return grid[i].x + cellHalfWidth; }
 	public float CellBottom(int i) { return grid[i].y - cellHalfHeight; }
 	public float CellTop(int i) { return grid[i].y + cellHalfHeight; }
 
-	// The lowest cell holding the point, edges included; -1 off the floor.
+	// The lowest cell holding the point, edges included; -1 off the floor. Only the cells next
+	// to the one the point's offsets fall in can hold it (rounding moves a point across one
+	// edge at most), so on the built grid those are tried, in index order, by their own edges.
 	public int CellAt(float x, float y)
 	{
-		if (x < FloorLeft || x > FloorRight || y < FloorBottom || y > FloorTop)
+		// Written so that a point that is not a number is off the floor too (as no edge holds it).
+		if (!(x >= FloorLeft && x <= FloorRight && y >= FloorBottom && y <= FloorTop))
 			return -1;
-		for (int i = 0; i < gridCount; ++i)
+		if (gridCount != GridColumns * GridRows || grid == null || grid.Length != gridCount)
+			return ScanCellAt(x, y, 0, gridCount - 1);
+		int column = System.Math.Min((int)((x - FloorLeft) / cellWidth), GridColumns - 1);
+		int row = GridRows - 1 - System.Math.Min((int)((y - FloorBottom) / cellHeight), GridRows - 1);
+		int lastRow = System.Math.Min(row + 1, GridRows - 1);
+		for (int r = System.Math.Max(row - 1, 0); r <= lastRow; ++r)
+		{
+			int first = r * GridColumns + System.Math.Max(column - 1, 0);
+			int cell = ScanCellAt(x, y, first, r * GridColumns + System.Math.Min(column + 1, GridColumns - 1));
+			if (cell != -1)
+				return cell;
+		}
+		return -1;
+	}
+
+	// The lowest of the cells first..last holding the point, -1 if none.
+	int ScanCellAt(float x, float y, int first, int last)
+	{
+		for (int i = first; i <= last; ++i)
 		{
 			if (CellLeft(i) <= x && x <= CellRight(i) && CellBottom(i) <= y && y <= CellTop(i))
 				return i;

@@ -135,6 +135,7 @@ public class KelmarBehaviour : MonoBehaviour
 			excitedEffects.Add(KelmarEffect.Effect4);
 		root.position = ChooseTarget(0);
 		KeepDepth();
+		WriteMovedRoot();
 	}
 
 	void Start()
@@ -161,11 +162,21 @@ public class KelmarBehaviour : MonoBehaviour
 		MoveStep();
 	}
 
+	// The body sits on the root: a write that would store the local position it already has
+	// only sends transform-change messages, so it is left out.
 	void FollowRoot()
 	{
-		if (root != null)
-			transform.position = root.position;
+		if (root == null)
+			return;
+		Vector3 p = root.position;
+		Transform parent = transform.parent;
+		if (parent != null && SameBits(parent.InverseTransformPoint(p), transform.localPosition))
+			return;
+		transform.position = p;
 	}
+
+	// Exact equality (the vector operator allows a tolerance).
+	static bool SameBits(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 	void CheckCollectedEnd()
 	{
@@ -173,7 +184,11 @@ public class KelmarBehaviour : MonoBehaviour
 			DestroyRoot();
 	}
 
-	void KeepDepth() { TransformUtil.SetWorldZ(root, controller.DepthAt(root.position.y)); }
+	void KeepDepth()
+	{
+		Vector3 p = RootPosition();
+		MoveRoot(new Vector3(p.x, p.y, controller.DepthAt(p.y)));
+	}
 
 	void ShowEffectHolder(bool shown)
 	{
@@ -324,7 +339,8 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		if (collected || !Walks(action))
 			return;
-		if (Mathf.Abs(target.x - root.position.x) < arriveDistance && Mathf.Abs(target.y - root.position.y) < arriveDistance)
+		Vector3 start = root.position;
+		if (Mathf.Abs(target.x - start.x) < arriveDistance && Mathf.Abs(target.y - start.y) < arriveDistance)
 		{
 			if (action != KelmarAction.Run)
 			{
@@ -334,30 +350,90 @@ public class KelmarBehaviour : MonoBehaviour
 			ChooseNewTarget();
 		}
 		float factor = action == KelmarAction.Run ? 2 : 1;
-		Vector3 old = root.position;
-		Quaternion oldRotation = root.rotation;
-		root.LookAt(target);
-		root.position += root.forward * Time.deltaTime * speed * factor;
+		// Choosing a target only reads the root, so the position read above still holds.
+		Vector3 old = start;
+		turnOnStandIn = IsUnturned(root.localRotation) && (root.parent == null || IsUnturned(root.parent.rotation));
+		Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
+		Vector3 forward = TurnRootTo(target);
+		MoveRoot(start + forward * Time.deltaTime * speed * factor);
 		KeepFromTablePoint();
 		bool goUp = true;
 		AvoidItems(ref goUp);
-		Vector3 p = root.position;
+		Vector3 p = RootPosition();
 		if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
 		{
-			root.position = old;
+			MoveRoot(old);
 			target.y += goUp ? EdgePush : -EdgePush;
 		}
 		KeepDepth();
-		root.rotation = oldRotation;
+		WriteMovedRoot();
+		if (!turnOnStandIn)
+			root.rotation = oldRotation;
 	}
+
+	// A step moves the root several times. Each move is played on a stand-in: the local
+	// position a write of the world position would store, and the world position read back
+	// from it, both from the parent as the engine computes them. The root itself is written
+	// once, before a turn (which reads it) and at the end of the step, with the same result
+	// as writing at every move and fewer transform-change messages to its children.
+	bool rootMoved;
+	Vector3 movedLocal;
+	Vector3 movedWorld;
+
+	Vector3 RootPosition() { return rootMoved ? movedWorld : root.position; }
+
+	void MoveRoot(Vector3 world)
+	{
+		Transform parent = root.parent;
+		movedLocal = parent == null ? world : parent.InverseTransformPoint(world);
+		movedWorld = parent == null ? world : parent.TransformPoint(movedLocal);
+		rootMoved = true;
+	}
+
+	void WriteMovedRoot()
+	{
+		if (!rootMoved)
+			return;
+		rootMoved = false;
+		root.localPosition = movedLocal;
+	}
+
+	// The step turns the root back at its end. While the root and its parent are unturned
+	// (exactly), the turn is made on a stand-in without parent at the root's world position:
+	// the engine's look-at there gives the root's forward axis bit for bit, and the root with
+	// its collider is neither turned nor turned back.
+	bool turnOnStandIn;
+	static Transform lookStandIn;
+
+	Vector3 TurnRootTo(Vector3 point)
+	{
+		if (!turnOnStandIn)
+		{
+			WriteMovedRoot();
+			root.LookAt(point);
+			return root.forward;
+		}
+		if (lookStandIn == null)
+			lookStandIn = new GameObject(GameNames.LookStandIn).transform;
+		lookStandIn.localPosition = RootPosition();
+		// A look-at at the point itself leaves the rotation as it was: unturned, like the root.
+		lookStandIn.localRotation = Quaternion.identity;
+		lookStandIn.LookAt(point);
+		return lookStandIn.forward;
+	}
+
+	static bool IsPlusZero(float v) { return v == 0 && 1 / v > 0; }
+
+	static bool IsUnturned(Quaternion q) { return IsPlusZero(q.x) && IsPlusZero(q.y) && IsPlusZero(q.z) && q.w == 1; }
 
 	void KeepFromTablePoint()
 	{
-		float d = Vector3.Distance(tablePoint.position, root.position);
+		Vector3 here = RootPosition();
+		float d = Vector3.Distance(tablePoint.position, here);
 		if (d < TableClearance)
 		{
-			root.LookAt(tablePoint);
-			root.position -= root.forward * (TableClearance - d);
+			Vector3 forward = TurnRootTo(tablePoint.position);
+			MoveRoot(here - forward * (TableClearance - d));
 		}
 	}
 
@@ -366,24 +442,29 @@ public class KelmarBehaviour : MonoBehaviour
 	void AvoidItems(ref bool goUp)
 	{
 		goUp = true;
+		Vector3 here = RootPosition();
 		foreach (SwfMovieBehaviour item in controller.activeRoomItems)
 		{
-			float r = item.rootClip.width * item.transform.lossyScale.x / 100;
-			Vector3 c = item.transform.position;
-			float dist = Vector3.Distance(c, root.position);
-			float dx = root.position.x - c.x;
-			float dy = Mathf.Abs(root.position.y - c.y);
-			if (dy > ItemReach || dx > r)
+			Transform itemTransform = item.transform;
+			Vector3 c = itemTransform.position;
+			float dx = here.x - c.x;
+			float dy = Mathf.Abs(here.y - c.y);
+			// The item's width is a bounds walk: only an item within reach in y needs it.
+			if (dy > ItemReach)
 				continue;
+			float r = item.rootClip.width * itemTransform.lossyScale.x / 100;
+			if (dx > r)
+				continue;
+			float dist = Vector3.Distance(c, here);
 			float t = dy / ItemReach;
 			if (t < 0.5f)
 				t = 0.5f;
 			float allowed = r - (r - ItemReach) * t;
 			if (dist < allowed)
 			{
-				root.LookAt(c);
-				root.position -= root.forward * (allowed - dist);
-				goUp = root.position.y >= c.y;
+				Vector3 forward = TurnRootTo(c);
+				MoveRoot(here - forward * (allowed - dist));
+				goUp = RootPosition().y >= c.y;
 				return;
 			}
 		}

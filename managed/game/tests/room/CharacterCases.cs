@@ -299,6 +299,105 @@ namespace RoomFixtures
 			return f.ToString();
 		}
 
+		// A walk step with its turns, the table and decoration pushes, the floor edge and the
+		// depth lands where the same step written plainly (a turn and a write at each move, on a
+		// twin under the same parent) lands, bit for bit: root position, rotation and target.
+		public static string WalkStepsLandAsPlainWrites()
+		{
+			Failures f = new Failures();
+			GameFlowController c = RoomWith(1, 2);
+			KelmarBehaviour k = c.characters[1];
+			Transform table = k.tablePoint;
+			object[][] rows = {
+				// what, x, y, target x, target y, action, decoration offset or null, turned container, turned root
+				new object[] { "open floor", -2.0f, -1.5f, -1.2f, -0.9f, KelmarBehaviour.KelmarAction.Wander, null, false, false },
+				new object[] { "running", 1.5f, -1.6f, 0.4f, -2.0f, KelmarBehaviour.KelmarAction.Run, null, false, false },
+				new object[] { "straight up", 2.0f, -1.8f, 2.0f, -0.5f, KelmarBehaviour.KelmarAction.Wander, null, false, false },
+				new object[] { "by the table", table.position.x + 0.3f, table.position.y - 0.2f, table.position.x - 1.0f, table.position.y, KelmarBehaviour.KelmarAction.Wander, null, false, false },
+				new object[] { "by a decoration", -1.5f, -1.8f, -1.0f, -1.8f, KelmarBehaviour.KelmarAction.Wander, new Vector3(0.04f, 0.1f, 0), false, false },
+				new object[] { "at the floor edge", -2.99f, -1.0f, -4.0f, -1.0f, KelmarBehaviour.KelmarAction.Wander, null, false, false },
+				new object[] { "turned container", -2.0f, -1.5f, -1.2f, -0.9f, KelmarBehaviour.KelmarAction.Wander, null, true, false },
+				new object[] { "turned root", 1.0f, -1.2f, 0.2f, -2.1f, KelmarBehaviour.KelmarAction.Wander, null, false, true },
+			};
+			SwfMovieBehaviour item = c.activeRoomItems[0];
+			Transform parent = k.root.parent;
+			Transform twin = new GameObject("Twin").transform;
+			twin.parent = parent;
+			foreach (object[] row in rows)
+			{
+				string what = (string)row[0];
+				Put(k, (float)row[1], (float)row[2]);
+				Vector3 here = k.root.position;
+				item.transform.position = row[6] != null ? here + (Vector3)row[6] : new Vector3(-2.7f, 50.0f, 0);
+				parent.localRotation = (bool)row[7] ? Quaternion.AngleAxis(3, Vector3.forward) : Quaternion.identity;
+				k.root.localRotation = (bool)row[8] ? Quaternion.AngleAxis(-2, Vector3.forward) : Quaternion.identity;
+				k.target = new Vector3((float)row[3], (float)row[4], here.z);
+				k.SetAction((KelmarBehaviour.KelmarAction)row[5]);
+				Vector3 startLocal = k.root.localPosition;
+				Quaternion startRotation = k.root.localRotation;
+				Vector3 target = k.target;
+				Room.Frames(1);
+				twin.localPosition = startLocal;
+				twin.localRotation = startRotation;
+				float factor = (KelmarBehaviour.KelmarAction)row[5] == KelmarBehaviour.KelmarAction.Run ? 2 : 1;
+				PlainStep(c, k, twin, ref target, Time.deltaTime * k.speed * factor);
+				f.Check(SameBits(twin.localPosition, k.root.localPosition), what + ": position " + Bits(twin.localPosition) + " against " + Bits(k.root.localPosition));
+				Quaternion a = twin.localRotation, b = k.root.localRotation;
+				f.Check(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w, what + ": rotation " + a + " against " + b);
+				f.Check(SameBits(target, k.target), what + ": target");
+			}
+			parent.localRotation = Quaternion.identity;
+			OrvexEngine.Object.Destroy(twin.gameObject);
+			return f.ToString();
+		}
+
+		static bool SameBits(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+		static string Bits(Vector3 v) { return v.x.ToString("R") + ", " + v.y.ToString("R") + ", " + v.z.ToString("R"); }
+
+		// The step as a chain of plain transform writes: a turn to look at each point, a world
+		// position write at each move, the rotation written back at the end.
+		static void PlainStep(GameFlowController c, KelmarBehaviour k, Transform t, ref Vector3 target, float step)
+		{
+			Vector3 old = t.position;
+			Quaternion oldRotation = t.rotation;
+			t.LookAt(target);
+			t.position += t.forward * step;
+			float d = Vector3.Distance(k.tablePoint.position, t.position);
+			if (d < 0.7f)
+			{
+				t.LookAt(k.tablePoint);
+				t.position -= t.forward * (0.7f - d);
+			}
+			bool goUp = true;
+			foreach (SwfMovieBehaviour item in c.activeRoomItems)
+			{
+				float r = item.rootClip.width * item.transform.lossyScale.x / 100;
+				Vector3 p = item.transform.position;
+				float dist = Vector3.Distance(p, t.position);
+				float dx = t.position.x - p.x;
+				float dy = Mathf.Abs(t.position.y - p.y);
+				if (dy > 0.2f || dx > r)
+					continue;
+				float allowed = r - (r - 0.2f) * Mathf.Max(dy / 0.2f, 0.5f);
+				if (dist < allowed)
+				{
+					t.LookAt(p);
+					t.position -= t.forward * (allowed - dist);
+					goUp = t.position.y >= p.y;
+					break;
+				}
+			}
+			Vector3 e = t.position;
+			if ((e.x < GameFlowController.FloorLeft && e.x < old.x) || (e.x > GameFlowController.FloorRight && e.x > old.x))
+			{
+				t.position = old;
+				target.y += goUp ? 0.1f : -0.1f;
+			}
+			t.position = new Vector3(t.position.x, t.position.y, c.DepthAt(t.position.y));
+			t.rotation = oldRotation;
+		}
+
 		// A character on the grown table area goes to its nearest edge; speeds by class.
 		public static string TableAreaAndSpeeds()
 		{

@@ -50,6 +50,7 @@ TEST_F(RoomCharacters, CollectSoundsAndSparklesByCombo) { EXPECT_EQ(RunGameCase(
 TEST_F(RoomCharacters, CombosPayMoneyNeverScore) { EXPECT_EQ(RunGameCase("CharacterCases", "CombosPayMoneyNotScore"), ""); }
 TEST_F(RoomCharacters, TargetsOnlyInFreeCells) { EXPECT_EQ(RunGameCase("CharacterCases", "TargetsOnlyInFreeCells"), ""); }
 TEST_F(RoomCharacters, FloorEdgesHoldCharactersBack) { EXPECT_EQ(RunGameCase("CharacterCases", "FloorEdges"), ""); }
+TEST_F(RoomCharacters, WalkStepsLandAsPlainWrites) { EXPECT_EQ(RunGameCase("CharacterCases", "WalkStepsLandAsPlainWrites"), ""); }
 TEST_F(RoomCharacters, TableAreaAndSpeeds) { EXPECT_EQ(RunGameCase("CharacterCases", "TableAreaAndSpeeds"), ""); }
 TEST_F(RoomCharacters, ScaleProbeShowsScalesAndSpreadsRareArrivals) { EXPECT_EQ(RunGameCase("CharacterCases", "ScaleProbe"), ""); }
 TEST_F(RoomCharacters, ActionAndEffectChangesAllocateNothingOnceShown)

@@ -177,6 +177,28 @@ namespace RoomFixtures
 			f.Near(1.4475f, c.grid[0].y, 1e-5f, "top left centre y");
 			f.Near(2.75f, c.grid[119].x, 1e-5f, "bottom right centre x");
 			f.Near(-3.0975f, c.grid[119].y, 1e-5f, "bottom right centre y");
+			// On and beside every cell's own edges and corners, the cell found is the lowest of all
+			// the cells whose edges hold the point.
+			float[] nudges = { -1e-6f, 0, 1e-6f };
+			for (int i = 0; i < c.gridCount; ++i)
+			{
+				foreach (float ex in new float[] { c.CellLeft(i), c.CellRight(i), c.grid[i].x })
+				{
+					foreach (float ey in new float[] { c.CellBottom(i), c.CellTop(i), c.grid[i].y })
+					{
+						foreach (float nx in nudges)
+						{
+							foreach (float ny in nudges)
+							{
+								float x = ex + nx, y = ey + ny;
+								int expected = LowestCellHolding(c, x, y);
+								if (c.CellAt(x, y) != expected)
+									f.Check(false, "cell at " + x.ToString("R") + ", " + y.ToString("R") + ": " + c.CellAt(x, y) + ", not " + expected);
+							}
+						}
+					}
+				}
+			}
 			for (int i = 0; i < c.gridCount; ++i)
 			{
 				Vector3 p = c.RandomPointInCell(i, 0.25f);
@@ -195,6 +217,18 @@ namespace RoomFixtures
 			c.ComputeCellLists();
 			f.Equal("77 77 78 78", Join(c.itemCells), "above the decorations");
 			return f.ToString();
+		}
+
+		static int LowestCellHolding(GameFlowController c, float x, float y)
+		{
+			if (x < GameFlowController.FloorLeft || x > GameFlowController.FloorRight || y < GameFlowController.FloorBottom || y > GameFlowController.FloorTop)
+				return -1;
+			for (int i = 0; i < c.gridCount; ++i)
+			{
+				if (c.CellLeft(i) <= x && x <= c.CellRight(i) && c.CellBottom(i) <= y && y <= c.CellTop(i))
+					return i;
+			}
+			return -1;
 		}
 
 		static string Join(List<int> cells)
