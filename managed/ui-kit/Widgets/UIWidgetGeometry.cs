@@ -12,7 +12,8 @@ public class UIWidgetGeometry
 	public Vector4 tangent;
 	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
 	// from: the same part gives the same two directions, which are then not derived again.
-	int[] directionBits;
+	bool directionKnown;
+	int bits00, bits01, bits02, bits10, bits11, bits12, bits20, bits21, bits22;
 	// Changes whenever the lists or the two directions may have: a batch fill that finds the
 	// version it copied last knows the copy still holds.
 	internal int version;
@@ -25,22 +26,19 @@ public class UIWidgetGeometry
 	}
 
 	// Stores the part's bits and tells whether they differ from the stored ones. Written out in
-	// one body: a call per element costs more than the comparison.
+	// one body, in fields of the geometry: a call per element costs more than the comparison, and
+	// an array of its own is one more object to fetch per bake.
 	bool DirectionPartChanged(ref Matrix4x4 m)
 	{
-		bool changed = directionBits == null;
-		if (changed)
-			directionBits = new int[9];
-		int[] b = directionBits;
 		FloatBits f = new FloatBits();
 		f.value = m.m00; int b0 = f.bits; f.value = m.m01; int b1 = f.bits; f.value = m.m02; int b2 = f.bits;
 		f.value = m.m10; int b3 = f.bits; f.value = m.m11; int b4 = f.bits; f.value = m.m12; int b5 = f.bits;
 		f.value = m.m20; int b6 = f.bits; f.value = m.m21; int b7 = f.bits; f.value = m.m22; int b8 = f.bits;
-		changed |= b[0] != b0 || b[1] != b1 || b[2] != b2 || b[3] != b3 || b[4] != b4 || b[5] != b5 ||
-			b[6] != b6 || b[7] != b7 || b[8] != b8;
-		if (!changed)
+		if (directionKnown && bits00 == b0 && bits01 == b1 && bits02 == b2 && bits10 == b3 && bits11 == b4 &&
+			bits12 == b5 && bits20 == b6 && bits21 == b7 && bits22 == b8)
 			return false;
-		b[0] = b0; b[1] = b1; b[2] = b2; b[3] = b3; b[4] = b4; b[5] = b5; b[6] = b6; b[7] = b7; b[8] = b8;
+		directionKnown = true;
+		bits00 = b0; bits01 = b1; bits02 = b2; bits10 = b3; bits11 = b4; bits12 = b5; bits20 = b6; bits21 = b7; bits22 = b8;
 		return true;
 	}
 
@@ -53,23 +51,27 @@ public class UIWidgetGeometry
 
 	public void Clear()
 	{
+		// The sizes set here: each list's Clear is a call.
 		++version;
-		positions.Clear();
-		texCoords.Clear();
-		colours.Clear();
-		panelPositions.Clear();
+		positions.size = 0;
+		texCoords.size = 0;
+		colours.size = 0;
+		panelPositions.size = 0;
 	}
 
-	public void OffsetVertices(Vector3 offset)
+	public void OffsetVertices(Vector3 offset) { OffsetVertices(offset.x, offset.y, offset.z); }
+
+	// Component by component, and taken apart: the engine's vector addition and constructor are
+	// calls ahead of time.
+	internal void OffsetVertices(float x, float y, float z)
 	{
-		// Component by component: the engine's vector addition is a call ahead of time.
 		++version;
 		Vector3[] ps = positions.buffer;
 		for (int i = 0; i < positions.size; ++i)
 		{
-			ps[i].x += offset.x;
-			ps[i].y += offset.y;
-			ps[i].z += offset.z;
+			ps[i].x += x;
+			ps[i].y += y;
+			ps[i].z += z;
 		}
 	}
 
@@ -95,12 +97,15 @@ public class UIWidgetGeometry
 		float m00 = toPanel.m00, m01 = toPanel.m01, m02 = toPanel.m02, m03 = toPanel.m03;
 		float m10 = toPanel.m10, m11 = toPanel.m11, m12 = toPanel.m12, m13 = toPanel.m13;
 		float m20 = toPanel.m20, m21 = toPanel.m21, m22 = toPanel.m22, m23 = toPanel.m23;
+		// Whole elements read and written: each field access through the array is its own
+		// bounds check and address.
 		for (int i = 0; i < n; ++i)
 		{
-			float x = ps[i].x, y = ps[i].y, z = ps[i].z;
-			qs[i].x = m00 * x + m01 * y + m02 * z + m03;
-			qs[i].y = m10 * x + m11 * y + m12 * z + m13;
-			qs[i].z = m20 * x + m21 * y + m22 * z + m23;
+			Vector3 p = ps[i], q;
+			q.x = m00 * p.x + m01 * p.y + m02 * p.z + m03;
+			q.y = m10 * p.x + m11 * p.y + m12 * p.z + m13;
+			q.z = m20 * p.x + m21 * p.y + m22 * p.z + m23;
+			qs[i] = q;
 		}
 		panelPositions.size = n;
 		if (!DirectionPartChanged(ref toPanel))
@@ -144,19 +149,24 @@ public class UIWidgetGeometry
 			uvs.ReserveForAppend(4);
 		if (colours.buffer == null || colours.size + 4 > colours.buffer.Length)
 			colours.ReserveForAppend(4);
+		// Whole elements written from one local each: a field store through the array is its own
+		// bounds check and address.
 		Vector3[] vs = vertices.buffer;
 		int n = vertices.size;
-		vs[n].x = x1; vs[n].y = y0; vs[n].z = 0;
-		vs[n + 1].x = x1; vs[n + 1].y = y1; vs[n + 1].z = 0;
-		vs[n + 2].x = x0; vs[n + 2].y = y1; vs[n + 2].z = 0;
-		vs[n + 3].x = x0; vs[n + 3].y = y0; vs[n + 3].z = 0;
+		Vector3 p;
+		p.z = 0;
+		p.x = x1; p.y = y0; vs[n] = p;
+		p.y = y1; vs[n + 1] = p;
+		p.x = x0; vs[n + 2] = p;
+		p.y = y0; vs[n + 3] = p;
 		vertices.size = n + 4;
 		Vector2[] us = uvs.buffer;
 		n = uvs.size;
-		us[n].x = u1; us[n].y = v0;
-		us[n + 1].x = u1; us[n + 1].y = v1;
-		us[n + 2].x = u0; us[n + 2].y = v1;
-		us[n + 3].x = u0; us[n + 3].y = v0;
+		Vector2 t;
+		t.x = u1; t.y = v0; us[n] = t;
+		t.y = v1; us[n + 1] = t;
+		t.x = u0; us[n + 2] = t;
+		t.y = v0; us[n + 3] = t;
 		uvs.size = n + 4;
 		Color32[] cs = colours.buffer;
 		n = colours.size;
