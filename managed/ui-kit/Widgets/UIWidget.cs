@@ -203,9 +203,10 @@ public class UIWidget : MonoBehaviour
 			panel.MarkMaterialDirty(GetMaterial(), true);
 	}
 
+	// Fetched once: a reference test, not the engine's comparison, tells whether it was.
 	public Transform GetOwnTransform()
 	{
-		if (ownTransform == null)
+		if ((object)ownTransform == null)
 			ownTransform = transform;
 		return ownTransform;
 	}
@@ -330,7 +331,8 @@ public class UIWidget : MonoBehaviour
 
 	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
 	{
-		Matrix4x4 localToWorld = GetOwnTransform().localToWorldMatrix;
+		Matrix4x4 localToWorld;
+		GetOwnTransform().ReadLocalToWorldMatrix(out localToWorld);
 		Matrix4x4 toPanel;
 		UIWidgetGeometry.Multiply(ref worldToPanel, ref localToWorld, out toPanel);
 		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
