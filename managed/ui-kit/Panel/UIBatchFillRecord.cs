@@ -16,6 +16,7 @@ public class UIBatchFillRecord
 	UIWidgetGeometry[] geometries = new UIWidgetGeometry[0];
 	int[] versions = new int[0];
 	int[] counts = new int[0];
+	int[] starts = new int[0];
 	int recorded;
 	int written;
 	// Every entry of this fill so far sits where the last fill put its own.
@@ -41,6 +42,9 @@ public class UIBatchFillRecord
 		if (k == geometries.Length)
 			GrowEntries();
 		bool samePlace = aligned && k < recorded && (object)geometries[k] == (object)g;
+		starts[k] = vertices.size;
+		g.fillRecord = this;
+		g.fillEntry = k;
 		if (samePlace && versions[k] == g.version)
 		{
 			int n = counts[k];
@@ -79,11 +83,40 @@ public class UIBatchFillRecord
 		recorded = written;
 	}
 
+	// A geometry rebuilt or moved since the last fill, written at once where that fill put it while
+	// its lists are fresh in the cache, when it still has the same vertex count there. The next fill
+	// that finds every earlier entry in place then counts it as copied; one that does not copies it
+	// again from the geometry, so the early copy never decides what a batch holds.
+	public void CopyAhead(UIWidgetGeometry g)
+	{
+		int k = g.fillEntry;
+		if ((object)g.fillRecord != (object)this || k >= recorded || (object)geometries[k] != (object)g ||
+			versions[k] == g.version)
+			return;
+		UIKitList<Vector3> baked = g.panelPositions;
+		int n = baked != null ? baked.size : 0;
+		int at = starts[k];
+		if (n == 0 || n != counts[k] || !Holds(at + n))
+			return;
+		g.CopyBaked(n, vertexArray, at, uvArray, at, colourArray, at);
+		if (withNormals)
+			g.CopyDirections(n, normalArray, at, tangentArray, at);
+		versions[k] = g.version;
+	}
+
+	bool Holds(int end)
+	{
+		return vertexArray != null && end <= vertexArray.Length && uvArray != null && end <= uvArray.Length &&
+			colourArray != null && end <= colourArray.Length && (!withNormals || (normalArray != null &&
+			end <= normalArray.Length && tangentArray != null && end <= tangentArray.Length));
+	}
+
 	void GrowEntries()
 	{
 		int capacity = System.Math.Max(32, geometries.Length * 2);
 		System.Array.Resize(ref geometries, capacity);
 		System.Array.Resize(ref versions, capacity);
 		System.Array.Resize(ref counts, capacity);
+		System.Array.Resize(ref starts, capacity);
 	}
 }

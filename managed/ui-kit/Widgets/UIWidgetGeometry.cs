@@ -17,6 +17,9 @@ public class UIWidgetGeometry
 	// Changes whenever the lists or the two directions may have: a batch fill that finds the
 	// version it copied last knows the copy still holds.
 	internal int version;
+	// The batch fill record that last took this geometry, and the entry it took it as.
+	internal UIBatchFillRecord fillRecord;
+	internal int fillEntry;
 
 	[StructLayout(LayoutKind.Explicit)]
 	struct FloatBits
@@ -191,15 +194,7 @@ public class UIWidgetGeometry
 			uvs.ReserveForAppend(n);
 		if (cols.buffer == null || c + n > cols.buffer.Length)
 			cols.ReserveForAppend(n);
-		Vector3[] vs = vertices.buffer, ps = panelPositions.buffer;
-		Vector2[] us = uvs.buffer, ts = texCoords.buffer;
-		Color32[] cs = cols.buffer, ks = colours.buffer;
-		for (int i = 0; i < n; ++i)
-		{
-			vs[v + i] = ps[i];
-			us[u + i] = ts[i];
-			cs[c + i] = ks[i];
-		}
+		CopyBaked(n, vertices.buffer, v, uvs.buffer, u, cols.buffer, c);
 		vertices.size = v + n;
 		uvs.size = u + n;
 		cols.size = c + n;
@@ -207,16 +202,35 @@ public class UIWidgetGeometry
 		{
 			normals.ReserveForAppend(n);
 			tangents.ReserveForAppend(n);
-			Vector3[] ns = normals.buffer;
-			Vector4[] gs = tangents.buffer;
 			int a = normals.size, b = tangents.size;
-			for (int i = 0; i < n; ++i)
-			{
-				ns[a + i] = normal;
-				gs[b + i] = tangent;
-			}
+			CopyDirections(n, normals.buffer, a, tangents.buffer, b);
 			normals.size = a + n;
 			tangents.size = b + n;
+		}
+	}
+
+	// The first n baked vertices with their texture corners and colours, into the arrays from the
+	// given places on.
+	internal void CopyBaked(int n, Vector3[] vs, int v, Vector2[] us, int u, Color32[] cs, int c)
+	{
+		Vector3[] ps = panelPositions.buffer;
+		Vector2[] ts = texCoords.buffer;
+		Color32[] ks = colours.buffer;
+		for (int i = 0; i < n; ++i)
+		{
+			vs[v + i] = ps[i];
+			us[u + i] = ts[i];
+			cs[c + i] = ks[i];
+		}
+	}
+
+	// The normal and tangent n times each, from the given places on.
+	internal void CopyDirections(int n, Vector3[] ns, int a, Vector4[] gs, int b)
+	{
+		for (int i = 0; i < n; ++i)
+		{
+			ns[a + i] = normal;
+			gs[b + i] = tangent;
 		}
 	}
 }
