@@ -334,7 +334,7 @@ public class UIWidget : MonoBehaviour
 		Matrix4x4 localToWorld;
 		GetOwnTransform().ReadLocalToWorldMatrix(out localToWorld);
 		Matrix4x4 toPanel;
-		UIWidgetGeometry.Multiply(ref worldToPanel, ref localToWorld, out toPanel);
+		UIWidgetGeometry.MultiplyAffine(ref worldToPanel, ref localToWorld, out toPanel);
 		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 	}
 

@@ -118,9 +118,10 @@ public class UIWidgetGeometry
 		tangent = new Vector4(t.x, t.y, t.z, -1);
 	}
 
-	// W times L as the engine's matrix product gives it, without its copies of both matrices
-	// and of the result.
-	public static void Multiply(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
+	// Rows 0 to 2 of W times L as the engine's matrix product gives them, without its copies of
+	// both matrices and of the result. A bake reads no more: its points and directions use the
+	// affine part only, so row 3 is left as (0, 0, 0, 1) instead of being worked out.
+	public static void MultiplyAffine(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
 	{
 		r.m00 = w.m00 * l.m00 + w.m01 * l.m10 + w.m02 * l.m20 + w.m03 * l.m30;
 		r.m01 = w.m00 * l.m01 + w.m01 * l.m11 + w.m02 * l.m21 + w.m03 * l.m31;
@@ -134,10 +135,10 @@ public class UIWidgetGeometry
 		r.m21 = w.m20 * l.m01 + w.m21 * l.m11 + w.m22 * l.m21 + w.m23 * l.m31;
 		r.m22 = w.m20 * l.m02 + w.m21 * l.m12 + w.m22 * l.m22 + w.m23 * l.m32;
 		r.m23 = w.m20 * l.m03 + w.m21 * l.m13 + w.m22 * l.m23 + w.m23 * l.m33;
-		r.m30 = w.m30 * l.m00 + w.m31 * l.m10 + w.m32 * l.m20 + w.m33 * l.m30;
-		r.m31 = w.m30 * l.m01 + w.m31 * l.m11 + w.m32 * l.m21 + w.m33 * l.m31;
-		r.m32 = w.m30 * l.m02 + w.m31 * l.m12 + w.m32 * l.m22 + w.m33 * l.m32;
-		r.m33 = w.m30 * l.m03 + w.m31 * l.m13 + w.m32 * l.m23 + w.m33 * l.m33;
+		r.m30 = 0;
+		r.m31 = 0;
+		r.m32 = 0;
+		r.m33 = 1;
 	}
 
 	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
