@@ -320,22 +320,28 @@ public class UIWidget : MonoBehaviour
 				return true;
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
-			geometry.OffsetVertices(shift.x * size.x, shift.y * size.y, 0);
-			BakeToPanel(ref worldToPanel, generateNormals);
+			// Offset and bake share one pass over the vertices; the matrix is read first, which
+			// the offset, touching the geometry only, cannot change.
+			Matrix4x4 toPanel;
+			PanelSpaceMatrix(ref worldToPanel, out toPanel);
+			geometry.OffsetAndBake(shift.x * size.x, shift.y * size.y, 0, ref toPanel);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-			BakeToPanel(ref worldToPanel, generateNormals);
+		{
+			Matrix4x4 toPanel;
+			PanelSpaceMatrix(ref worldToPanel, out toPanel);
+			geometry.BakeToPanelSpace(ref toPanel, generateNormals);
+		}
 		return false;
 	}
 
-	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
+	// The panel's matrix times this widget's local-to-world one.
+	void PanelSpaceMatrix(ref Matrix4x4 worldToPanel, out Matrix4x4 toPanel)
 	{
 		Matrix4x4 localToWorld;
 		GetOwnTransform().ReadLocalToWorldMatrix(out localToWorld);
-		Matrix4x4 toPanel;
 		UIWidgetGeometry.MultiplyAffine(ref worldToPanel, ref localToWorld, out toPanel);
-		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

@@ -62,19 +62,16 @@ public class UIWidgetGeometry
 		panelPositions.size = 0;
 	}
 
-	public void OffsetVertices(Vector3 offset) { OffsetVertices(offset.x, offset.y, offset.z); }
-
-	// Component by component, and taken apart: the engine's vector addition and constructor are
-	// calls ahead of time.
-	internal void OffsetVertices(float x, float y, float z)
+	public void OffsetVertices(Vector3 offset)
 	{
+		// Component by component: the engine's vector addition is a call ahead of time.
 		++version;
 		Vector3[] ps = positions.buffer;
 		for (int i = 0; i < positions.size; ++i)
 		{
-			ps[i].x += x;
-			ps[i].y += y;
-			ps[i].z += z;
+			ps[i].x += offset.x;
+			ps[i].y += offset.y;
+			ps[i].z += offset.z;
 		}
 	}
 
@@ -82,7 +79,17 @@ public class UIWidgetGeometry
 	// passes them on.
 	public void BakeToPanelSpace(Matrix4x4 toPanel, bool generateNormals) { BakeToPanelSpace(ref toPanel, generateNormals); }
 
-	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals)
+	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals) { Bake(ref toPanel, false, 0, 0, 0); }
+
+	// OffsetVertices, then BakeToPanelSpace, in one pass over the vertices.
+	internal void OffsetAndBake(float x, float y, float z, ref Matrix4x4 toPanel)
+	{
+		++version;
+		Bake(ref toPanel, true, x, y, z);
+	}
+
+	// The bake, with the offset first added to each stored vertex when asked for.
+	void Bake(ref Matrix4x4 toPanel, bool offset, float ox, float oy, float oz)
 	{
 		++version;
 		if (positions.size == 0)
@@ -105,6 +112,13 @@ public class UIWidgetGeometry
 		for (int i = 0; i < n; ++i)
 		{
 			Vector3 p = ps[i], q;
+			if (offset)
+			{
+				p.x += ox;
+				p.y += oy;
+				p.z += oz;
+				ps[i] = p;
+			}
 			q.x = m00 * p.x + m01 * p.y + m02 * p.z + m03;
 			q.y = m10 * p.x + m11 * p.y + m12 * p.z + m13;
 			q.z = m20 * p.x + m21 * p.y + m22 * p.z + m23;
