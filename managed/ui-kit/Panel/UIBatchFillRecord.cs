@@ -43,8 +43,11 @@ public class UIBatchFillRecord
 			GrowEntries();
 		bool samePlace = aligned && k < recorded && (object)geometries[k] == (object)g;
 		starts[k] = vertices.size;
-		g.fillRecord = this;
-		g.fillEntry = k;
+		// Stored only when they change: a reference store pays the collector's write barrier.
+		if (g.fillEntry != k)
+			g.fillEntry = k;
+		if ((object)g.fillRecord != (object)this)
+			g.fillRecord = this;
 		if (samePlace && versions[k] == g.version)
 		{
 			int n = counts[k];
@@ -83,8 +86,8 @@ public class UIBatchFillRecord
 		recorded = written;
 	}
 
-	// A geometry rebuilt or moved since the last fill, written at once where that fill put it while
-	// its lists are fresh in the cache, when it still has the same vertex count there. The next fill
+	// A geometry just baked, written at once where the last fill put it while its lists are fresh
+	// in the cache, when it still has the same vertex count there. The next fill
 	// that finds every earlier entry in place then counts it as copied; one that does not copies it
 	// again from the geometry, so the early copy never decides what a batch holds.
 	public void CopyAhead(UIWidgetGeometry g)

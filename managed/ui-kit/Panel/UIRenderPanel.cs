@@ -577,15 +577,8 @@ public class UIRenderPanel : MonoBehaviour
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (HasLiveWidget(node, w) && w.GetVisibility() == 1)
-			{
-				bool moved = node.changeState == 1;
-				bool rebuilt = w.RefreshGeometry(ref worldToPanel, moved, emitNormals);
-				if (rebuilt)
-					AddDirty(w.GetMaterial());
-				if (rebuilt || moved)
-					lastFill.CopyAhead(w.GetGeometry());
-			}
+			if (HasLiveWidget(node, w) && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+				AddDirty(w.GetMaterial());
 			node.changeState = 0;
 		}
 	}

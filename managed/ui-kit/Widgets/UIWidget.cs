@@ -320,20 +320,31 @@ public class UIWidget : MonoBehaviour
 				return true;
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
-			// Offset and bake share one pass over the vertices; the matrix is read first, which
-			// the offset, touching the geometry only, cannot change.
-			Matrix4x4 toPanel;
-			PanelSpaceMatrix(ref worldToPanel, out toPanel);
-			geometry.OffsetAndBake(shift.x * size.x, shift.y * size.y, 0, ref toPanel);
+			OffsetAndBake(ref worldToPanel, shift.x * size.x, shift.y * size.y);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-		{
-			Matrix4x4 toPanel;
-			PanelSpaceMatrix(ref worldToPanel, out toPanel);
-			geometry.BakeToPanelSpace(ref toPanel, generateNormals);
-		}
+			BakeToPanel(ref worldToPanel, generateNormals);
 		return false;
+	}
+
+	// The bakes' matrices live in functions of their own: matrix locals of RefreshGeometry would
+	// be cleared on each of its calls, rebuilt or not.
+
+	// Offset and bake share one pass over the vertices; the matrix is read first, which the
+	// offset, touching the geometry only, cannot change.
+	void OffsetAndBake(ref Matrix4x4 worldToPanel, float x, float y)
+	{
+		Matrix4x4 toPanel;
+		PanelSpaceMatrix(ref worldToPanel, out toPanel);
+		geometry.OffsetAndBake(x, y, 0, ref toPanel);
+	}
+
+	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
+	{
+		Matrix4x4 toPanel;
+		PanelSpaceMatrix(ref worldToPanel, out toPanel);
+		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 	}
 
 	// The panel's matrix times this widget's local-to-world one.

@@ -125,8 +125,15 @@ public class UIWidgetGeometry
 			qs[i] = q;
 		}
 		panelPositions.size = n;
-		if (!DirectionPartChanged(ref toPanel))
-			return;
+		if (DirectionPartChanged(ref toPanel))
+			TakeDirections(ref toPanel);
+		// Written ahead into the last batch fill that took this geometry, while it is fresh.
+		if (fillRecord != null)
+			fillRecord.CopyAhead(this);
+	}
+
+	void TakeDirections(ref Matrix4x4 toPanel)
+	{
 		normal = toPanel.MultiplyVector(new Vector3(0, 0, -1)).normalized;
 		Vector3 t = toPanel.MultiplyVector(new Vector3(1, 0, 0)).normalized;
 		tangent = new Vector4(t.x, t.y, t.z, -1);
