@@ -82,15 +82,20 @@ public class UIBatchFillRecord
 		normalArray = normals != null ? normals.buffer : null;
 		tangentArray = normals != null ? tangents.buffer : null;
 		if (written < recorded)
+		{
+			// Geometries this fill left out no longer write ahead into its storage.
+			for (int k = written; k < recorded; ++k)
+				Release(geometries[k], k);
 			System.Array.Clear(geometries, written, recorded - written);
+		}
 		recorded = written;
 	}
 
 	// A geometry just baked, written at once where the last fill put it while its lists are fresh
-	// in the cache, when it still has the same vertex count there. The next fill
-	// that finds every earlier entry in place then counts it as copied; one that does not copies it
-	// again from the geometry, so the early copy never decides what a batch holds.
-	public void CopyAhead(UIWidgetGeometry g)
+	// in the cache, when it still has the same vertex count there. The next fill that finds every
+	// earlier entry in place then counts it as copied; one that does not copies it again from the
+	// geometry, so the early copy never decides what a batch holds.
+	internal void CopyAhead(UIWidgetGeometry g)
 	{
 		int k = g.fillEntry;
 		if ((object)g.fillRecord != (object)this || k >= recorded || (object)geometries[k] != (object)g ||
@@ -105,6 +110,13 @@ public class UIBatchFillRecord
 		if (withNormals)
 			g.CopyDirections(n, normalArray, at, tangentArray, at);
 		versions[k] = g.version;
+	}
+
+	// The geometry stops writing ahead into this record's storage when entry k is where it did.
+	internal void Release(UIWidgetGeometry g, int k)
+	{
+		if (g != null && (object)g.fillRecord == (object)this && g.fillEntry == k)
+			g.fillRecord = null;
 	}
 
 	bool Holds(int end)
