@@ -57,14 +57,18 @@ namespace OrvexEngine
 
         // The language pairs the two operators; both use the vectors' tolerance.
         // The four-component vector test spelled out: ahead-of-time code calls, not inlines, the
-        // conversions and helpers, and widgets compare colours on every set.
-        public static bool operator==(Color lhs, Color rhs) { return DifferenceSquared(lhs, rhs) < Vector2.kEqualityTolerance; }
-        public static bool operator!=(Color lhs, Color rhs) { return DifferenceSquared(lhs, rhs) >= Vector2.kEqualityTolerance; }
-
-        static float DifferenceSquared(Color a, Color b)
+        // conversions and helpers, and widgets compare colours on every set; each operator holds
+        // the sum itself, since a shared helper is one more call with both colours copied.
+        public static bool operator==(Color lhs, Color rhs)
         {
-            float r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b, al = a.a - b.a;
-            return r * r + g * g + bl * bl + al * al;
+            float r = lhs.r - rhs.r, g = lhs.g - rhs.g, bl = lhs.b - rhs.b, al = lhs.a - rhs.a;
+            return r * r + g * g + bl * bl + al * al < Vector2.kEqualityTolerance;
+        }
+
+        public static bool operator!=(Color lhs, Color rhs)
+        {
+            float r = lhs.r - rhs.r, g = lhs.g - rhs.g, bl = lhs.b - rhs.b, al = lhs.a - rhs.a;
+            return r * r + g * g + bl * bl + al * al >= Vector2.kEqualityTolerance;
         }
 
         public static implicit operator Vector4(Color c) { return new Vector4(c.r, c.g, c.b, c.a); }
@@ -85,11 +89,20 @@ namespace OrvexEngine
             this.a = a;
         }
 
-        static byte ToByte(float component) { return (byte)(int)(Mathf.Clamp01(component) * 255.0f); }
-
+        // Each channel clamped to [0, 1] as Mathf.Clamp01 does (NaN passes through), written out in
+        // one body: widgets convert a colour per quad, and the helper calls are not inlined ahead of time.
         public static implicit operator Color32(Color c)
         {
-            return new Color32(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+            float r = c.r < 0 ? 0 : (c.r > 1 ? 1 : c.r);
+            float g = c.g < 0 ? 0 : (c.g > 1 ? 1 : c.g);
+            float b = c.b < 0 ? 0 : (c.b > 1 ? 1 : c.b);
+            float a = c.a < 0 ? 0 : (c.a > 1 ? 1 : c.a);
+            Color32 k;
+            k.r = (byte)(int)(r * 255.0f);
+            k.g = (byte)(int)(g * 255.0f);
+            k.b = (byte)(int)(b * 255.0f);
+            k.a = (byte)(int)(a * 255.0f);
+            return k;
         }
 
         public static implicit operator Color(Color32 c)

@@ -89,6 +89,11 @@ namespace OrvexEngine
             get { Matrix4x4 value; INTERNAL_get_localToWorldMatrix(out value); return value; }
         }
 
+        // The same matrix written straight into the caller's variable, for code that reads it for
+        // a thousand transforms a frame: the property's returned 64 bytes are copied by helper calls
+        // ahead of time.
+        public void ReadLocalToWorldMatrix(out Matrix4x4 matrix) { INTERNAL_get_localToWorldMatrix(out matrix); }
+
         public void Translate(Vector3 translation) { Translate(translation, RelativeSpace.Local); }
 
         public void Translate(Vector3 translation, RelativeSpace relativeTo)

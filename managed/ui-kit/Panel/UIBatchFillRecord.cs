@@ -16,6 +16,7 @@ public class UIBatchFillRecord
 	UIWidgetGeometry[] geometries = new UIWidgetGeometry[0];
 	int[] versions = new int[0];
 	int[] counts = new int[0];
+	int[] starts = new int[0];
 	int recorded;
 	int written;
 	// Every entry of this fill so far sits where the last fill put its own.
@@ -41,6 +42,12 @@ public class UIBatchFillRecord
 		if (k == geometries.Length)
 			GrowEntries();
 		bool samePlace = aligned && k < recorded && (object)geometries[k] == (object)g;
+		starts[k] = vertices.size;
+		// Stored only when they change: a reference store pays the collector's write barrier.
+		if (g.fillEntry != k)
+			g.fillEntry = k;
+		if ((object)g.fillRecord != (object)this)
+			g.fillRecord = this;
 		if (samePlace && versions[k] == g.version)
 		{
 			int n = counts[k];
@@ -55,7 +62,8 @@ public class UIBatchFillRecord
 			return;
 		}
 		int before = vertices.size;
-		w.AppendToBuffers(vertices, uvs, colours, normals, tangents);
+		// The widget's own AppendToBuffers only passes the lists on to its geometry.
+		g.AppendToBuffers(vertices, uvs, colours, normals, tangents);
 		int count = vertices.size - before;
 		// A different widget, or one whose vertex count changed, moves every later one.
 		aligned = samePlace && count == counts[k];
@@ -74,8 +82,48 @@ public class UIBatchFillRecord
 		normalArray = normals != null ? normals.buffer : null;
 		tangentArray = normals != null ? tangents.buffer : null;
 		if (written < recorded)
+		{
+			// Geometries this fill left out no longer write ahead into its storage.
+			for (int k = written; k < recorded; ++k)
+				Release(geometries[k], k);
 			System.Array.Clear(geometries, written, recorded - written);
+		}
 		recorded = written;
+	}
+
+	// A geometry just baked, written at once where the last fill put it while its lists are fresh
+	// in the cache, when it still has the same vertex count there. The next fill that finds every
+	// earlier entry in place then counts it as copied; one that does not copies it again from the
+	// geometry, so the early copy never decides what a batch holds.
+	internal void CopyAhead(UIWidgetGeometry g)
+	{
+		int k = g.fillEntry;
+		if ((object)g.fillRecord != (object)this || k >= recorded || (object)geometries[k] != (object)g ||
+			versions[k] == g.version)
+			return;
+		UIKitList<Vector3> baked = g.panelPositions;
+		int n = baked != null ? baked.size : 0;
+		int at = starts[k];
+		if (n == 0 || n != counts[k] || !Holds(at + n))
+			return;
+		g.CopyBaked(n, vertexArray, at, uvArray, at, colourArray, at);
+		if (withNormals)
+			g.CopyDirections(n, normalArray, at, tangentArray, at);
+		versions[k] = g.version;
+	}
+
+	// The geometry stops writing ahead into this record's storage when entry k is where it did.
+	internal void Release(UIWidgetGeometry g, int k)
+	{
+		if (g != null && (object)g.fillRecord == (object)this && g.fillEntry == k)
+			g.fillRecord = null;
+	}
+
+	bool Holds(int end)
+	{
+		return vertexArray != null && end <= vertexArray.Length && uvArray != null && end <= uvArray.Length &&
+			colourArray != null && end <= colourArray.Length && (!withNormals || (normalArray != null &&
+			end <= normalArray.Length && tangentArray != null && end <= tangentArray.Length));
 	}
 
 	void GrowEntries()
@@ -84,5 +132,6 @@ public class UIBatchFillRecord
 		System.Array.Resize(ref geometries, capacity);
 		System.Array.Resize(ref versions, capacity);
 		System.Array.Resize(ref counts, capacity);
+		System.Array.Resize(ref starts, capacity);
 	}
 }

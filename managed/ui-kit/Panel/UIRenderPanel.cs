@@ -227,6 +227,10 @@ public class UIRenderPanel : MonoBehaviour
 			UntrackTransform(t);
 		}
 		widgetList.Remove(w);
+		// Its geometry no longer writes ahead into this panel's batch storage.
+		UIWidgetGeometry g = w.GetGeometry();
+		if (g != null)
+			lastFill.Release(g, g.fillEntry);
 	}
 
 	public void MarkMaterialDirty(Material m, bool sort)

@@ -33,12 +33,6 @@ public class UIWidget : MonoBehaviour
 	// The node the panel keeps for this widget's transform, so the panel need not look it up.
 	[NonSerialized] internal UIPanelNode panelNode;
 
-	static readonly Vector2[] pivotShifts = {
-		new Vector2(0, 0), new Vector2(-0.5f, 0), new Vector2(-1, 0),
-		new Vector2(0, 0.5f), new Vector2(-0.5f, 0.5f), new Vector2(-1, 0.5f),
-		new Vector2(0, 1), new Vector2(-0.5f, 1), new Vector2(-1, 1),
-	};
-
 	// ---- Virtual operations ----
 
 	public virtual void FillGeometry(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours) { }
@@ -49,12 +43,36 @@ public class UIWidget : MonoBehaviour
 
 	public virtual bool GetMaterialLocked() { return false; }
 
-	public virtual Vector2 GetSizeScale() { return Vector2.one; }
+	// Fields set here: the engine's constant is a property call ahead of time.
+	public virtual Vector2 GetSizeScale()
+	{
+		Vector2 one;
+		one.x = 1;
+		one.y = 1;
+		return one;
+	}
 
+	// The pivot's column gives x (0, -0.5, -1) and its row y (0, 0.5, 1); codes outside 0 to 8
+	// give no shift. Worked out in place: a static table and the engine's vector are calls and
+	// checks ahead of time.
 	public virtual Vector2 GetPivotShift()
 	{
 		int code = (int)pivot;
-		return code >= 0 && code < pivotShifts.Length ? pivotShifts[code] : Vector2.zero;
+		Vector2 shift;
+		shift.x = 0;
+		shift.y = 0;
+		if (code < 0 || code > 8)
+			return shift;
+		int column = code % 3, row = code / 3;
+		if (column == 1)
+			shift.x = -0.5f;
+		else if (column == 2)
+			shift.x = -1;
+		if (row == 1)
+			shift.y = 0.5f;
+		else if (row == 2)
+			shift.y = 1;
+		return shift;
 	}
 
 	public virtual void SnapToPixels()
@@ -185,9 +203,10 @@ public class UIWidget : MonoBehaviour
 			panel.MarkMaterialDirty(GetMaterial(), true);
 	}
 
+	// Fetched once: a reference test, not the engine's comparison, tells whether it was.
 	public Transform GetOwnTransform()
 	{
-		if (ownTransform == null)
+		if ((object)ownTransform == null)
 			ownTransform = transform;
 		return ownTransform;
 	}
@@ -301,8 +320,7 @@ public class UIWidget : MonoBehaviour
 				return true;
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
-			geometry.OffsetVertices(new Vector3(shift.x * size.x, shift.y * size.y, 0));
-			BakeToPanel(ref worldToPanel, generateNormals);
+			OffsetAndBake(ref worldToPanel, shift.x * size.x, shift.y * size.y);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
@@ -310,12 +328,31 @@ public class UIWidget : MonoBehaviour
 		return false;
 	}
 
+	// The bakes' matrices live in functions of their own: matrix locals of RefreshGeometry would
+	// be cleared on each of its calls, rebuilt or not.
+
+	// Offset and bake share one pass over the vertices; the matrix is read first, which the
+	// offset, touching the geometry only, cannot change.
+	void OffsetAndBake(ref Matrix4x4 worldToPanel, float x, float y)
+	{
+		Matrix4x4 toPanel;
+		PanelSpaceMatrix(ref worldToPanel, out toPanel);
+		geometry.OffsetAndBake(x, y, 0, ref toPanel);
+	}
+
 	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
 	{
-		Matrix4x4 localToWorld = GetOwnTransform().localToWorldMatrix;
 		Matrix4x4 toPanel;
-		UIWidgetGeometry.Multiply(ref worldToPanel, ref localToWorld, out toPanel);
+		PanelSpaceMatrix(ref worldToPanel, out toPanel);
 		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
+	}
+
+	// The panel's matrix times this widget's local-to-world one.
+	void PanelSpaceMatrix(ref Matrix4x4 worldToPanel, out Matrix4x4 toPanel)
+	{
+		Matrix4x4 localToWorld;
+		GetOwnTransform().ReadLocalToWorldMatrix(out localToWorld);
+		UIWidgetGeometry.MultiplyAffine(ref worldToPanel, ref localToWorld, out toPanel);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

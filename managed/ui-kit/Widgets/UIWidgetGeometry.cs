@@ -12,10 +12,14 @@ public class UIWidgetGeometry
 	public Vector4 tangent;
 	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
 	// from: the same part gives the same two directions, which are then not derived again.
-	int[] directionBits;
+	bool directionKnown;
+	int bits00, bits01, bits02, bits10, bits11, bits12, bits20, bits21, bits22;
 	// Changes whenever the lists or the two directions may have: a batch fill that finds the
 	// version it copied last knows the copy still holds.
 	internal int version;
+	// The batch fill record that last took this geometry, and the entry it took it as.
+	internal UIBatchFillRecord fillRecord;
+	internal int fillEntry;
 
 	[StructLayout(LayoutKind.Explicit)]
 	struct FloatBits
@@ -25,22 +29,19 @@ public class UIWidgetGeometry
 	}
 
 	// Stores the part's bits and tells whether they differ from the stored ones. Written out in
-	// one body: a call per element costs more than the comparison.
+	// one body, in fields of the geometry: a call per element costs more than the comparison, and
+	// an array of its own is one more object to fetch per bake.
 	bool DirectionPartChanged(ref Matrix4x4 m)
 	{
-		bool changed = directionBits == null;
-		if (changed)
-			directionBits = new int[9];
-		int[] b = directionBits;
 		FloatBits f = new FloatBits();
 		f.value = m.m00; int b0 = f.bits; f.value = m.m01; int b1 = f.bits; f.value = m.m02; int b2 = f.bits;
 		f.value = m.m10; int b3 = f.bits; f.value = m.m11; int b4 = f.bits; f.value = m.m12; int b5 = f.bits;
 		f.value = m.m20; int b6 = f.bits; f.value = m.m21; int b7 = f.bits; f.value = m.m22; int b8 = f.bits;
-		changed |= b[0] != b0 || b[1] != b1 || b[2] != b2 || b[3] != b3 || b[4] != b4 || b[5] != b5 ||
-			b[6] != b6 || b[7] != b7 || b[8] != b8;
-		if (!changed)
+		if (directionKnown && bits00 == b0 && bits01 == b1 && bits02 == b2 && bits10 == b3 && bits11 == b4 &&
+			bits12 == b5 && bits20 == b6 && bits21 == b7 && bits22 == b8)
 			return false;
-		b[0] = b0; b[1] = b1; b[2] = b2; b[3] = b3; b[4] = b4; b[5] = b5; b[6] = b6; b[7] = b7; b[8] = b8;
+		directionKnown = true;
+		bits00 = b0; bits01 = b1; bits02 = b2; bits10 = b3; bits11 = b4; bits12 = b5; bits20 = b6; bits21 = b7; bits22 = b8;
 		return true;
 	}
 
@@ -53,11 +54,12 @@ public class UIWidgetGeometry
 
 	public void Clear()
 	{
+		// The sizes set here: each list's Clear is a call.
 		++version;
-		positions.Clear();
-		texCoords.Clear();
-		colours.Clear();
-		panelPositions.Clear();
+		positions.size = 0;
+		texCoords.size = 0;
+		colours.size = 0;
+		panelPositions.size = 0;
 	}
 
 	public void OffsetVertices(Vector3 offset)
@@ -77,7 +79,17 @@ public class UIWidgetGeometry
 	// passes them on.
 	public void BakeToPanelSpace(Matrix4x4 toPanel, bool generateNormals) { BakeToPanelSpace(ref toPanel, generateNormals); }
 
-	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals)
+	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals) { Bake(ref toPanel, false, 0, 0, 0); }
+
+	// OffsetVertices, then BakeToPanelSpace, in one pass over the vertices.
+	internal void OffsetAndBake(float x, float y, float z, ref Matrix4x4 toPanel)
+	{
+		++version;
+		Bake(ref toPanel, true, x, y, z);
+	}
+
+	// The bake, with the offset first added to each stored vertex when asked for.
+	void Bake(ref Matrix4x4 toPanel, bool offset, float ox, float oy, float oz)
 	{
 		++version;
 		if (positions.size == 0)
@@ -95,24 +107,42 @@ public class UIWidgetGeometry
 		float m00 = toPanel.m00, m01 = toPanel.m01, m02 = toPanel.m02, m03 = toPanel.m03;
 		float m10 = toPanel.m10, m11 = toPanel.m11, m12 = toPanel.m12, m13 = toPanel.m13;
 		float m20 = toPanel.m20, m21 = toPanel.m21, m22 = toPanel.m22, m23 = toPanel.m23;
+		// Whole elements read and written: each field access through the array is its own
+		// bounds check and address.
 		for (int i = 0; i < n; ++i)
 		{
-			float x = ps[i].x, y = ps[i].y, z = ps[i].z;
-			qs[i].x = m00 * x + m01 * y + m02 * z + m03;
-			qs[i].y = m10 * x + m11 * y + m12 * z + m13;
-			qs[i].z = m20 * x + m21 * y + m22 * z + m23;
+			Vector3 p = ps[i], q;
+			if (offset)
+			{
+				p.x += ox;
+				p.y += oy;
+				p.z += oz;
+				ps[i] = p;
+			}
+			q.x = m00 * p.x + m01 * p.y + m02 * p.z + m03;
+			q.y = m10 * p.x + m11 * p.y + m12 * p.z + m13;
+			q.z = m20 * p.x + m21 * p.y + m22 * p.z + m23;
+			qs[i] = q;
 		}
 		panelPositions.size = n;
-		if (!DirectionPartChanged(ref toPanel))
-			return;
+		if (DirectionPartChanged(ref toPanel))
+			TakeDirections(ref toPanel);
+		// Written ahead into the last batch fill that took this geometry, while it is fresh.
+		if (fillRecord != null)
+			fillRecord.CopyAhead(this);
+	}
+
+	void TakeDirections(ref Matrix4x4 toPanel)
+	{
 		normal = toPanel.MultiplyVector(new Vector3(0, 0, -1)).normalized;
 		Vector3 t = toPanel.MultiplyVector(new Vector3(1, 0, 0)).normalized;
 		tangent = new Vector4(t.x, t.y, t.z, -1);
 	}
 
-	// W times L as the engine's matrix product gives it, without its copies of both matrices
-	// and of the result.
-	public static void Multiply(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
+	// Rows 0 to 2 of W times L as the engine's matrix product gives them, without its copies of
+	// both matrices and of the result. A bake reads no more: its points and directions use the
+	// affine part only, so row 3 is left as (0, 0, 0, 1) instead of being worked out.
+	public static void MultiplyAffine(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
 	{
 		r.m00 = w.m00 * l.m00 + w.m01 * l.m10 + w.m02 * l.m20 + w.m03 * l.m30;
 		r.m01 = w.m00 * l.m01 + w.m01 * l.m11 + w.m02 * l.m21 + w.m03 * l.m31;
@@ -126,10 +156,10 @@ public class UIWidgetGeometry
 		r.m21 = w.m20 * l.m01 + w.m21 * l.m11 + w.m22 * l.m21 + w.m23 * l.m31;
 		r.m22 = w.m20 * l.m02 + w.m21 * l.m12 + w.m22 * l.m22 + w.m23 * l.m32;
 		r.m23 = w.m20 * l.m03 + w.m21 * l.m13 + w.m22 * l.m23 + w.m23 * l.m33;
-		r.m30 = w.m30 * l.m00 + w.m31 * l.m10 + w.m32 * l.m20 + w.m33 * l.m30;
-		r.m31 = w.m30 * l.m01 + w.m31 * l.m11 + w.m32 * l.m21 + w.m33 * l.m31;
-		r.m32 = w.m30 * l.m02 + w.m31 * l.m12 + w.m32 * l.m22 + w.m33 * l.m32;
-		r.m33 = w.m30 * l.m03 + w.m31 * l.m13 + w.m32 * l.m23 + w.m33 * l.m33;
+		r.m30 = 0;
+		r.m31 = 0;
+		r.m32 = 0;
+		r.m33 = 1;
 	}
 
 	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
@@ -144,19 +174,24 @@ public class UIWidgetGeometry
 			uvs.ReserveForAppend(4);
 		if (colours.buffer == null || colours.size + 4 > colours.buffer.Length)
 			colours.ReserveForAppend(4);
+		// Whole elements written from one local each: a field store through the array is its own
+		// bounds check and address.
 		Vector3[] vs = vertices.buffer;
 		int n = vertices.size;
-		vs[n].x = x1; vs[n].y = y0; vs[n].z = 0;
-		vs[n + 1].x = x1; vs[n + 1].y = y1; vs[n + 1].z = 0;
-		vs[n + 2].x = x0; vs[n + 2].y = y1; vs[n + 2].z = 0;
-		vs[n + 3].x = x0; vs[n + 3].y = y0; vs[n + 3].z = 0;
+		Vector3 p;
+		p.z = 0;
+		p.x = x1; p.y = y0; vs[n] = p;
+		p.y = y1; vs[n + 1] = p;
+		p.x = x0; vs[n + 2] = p;
+		p.y = y0; vs[n + 3] = p;
 		vertices.size = n + 4;
 		Vector2[] us = uvs.buffer;
 		n = uvs.size;
-		us[n].x = u1; us[n].y = v0;
-		us[n + 1].x = u1; us[n + 1].y = v1;
-		us[n + 2].x = u0; us[n + 2].y = v1;
-		us[n + 3].x = u0; us[n + 3].y = v0;
+		Vector2 t;
+		t.x = u1; t.y = v0; us[n] = t;
+		t.y = v1; us[n + 1] = t;
+		t.x = u0; us[n + 2] = t;
+		t.y = v0; us[n + 3] = t;
 		uvs.size = n + 4;
 		Color32[] cs = colours.buffer;
 		n = colours.size;
@@ -181,15 +216,7 @@ public class UIWidgetGeometry
 			uvs.ReserveForAppend(n);
 		if (cols.buffer == null || c + n > cols.buffer.Length)
 			cols.ReserveForAppend(n);
-		Vector3[] vs = vertices.buffer, ps = panelPositions.buffer;
-		Vector2[] us = uvs.buffer, ts = texCoords.buffer;
-		Color32[] cs = cols.buffer, ks = colours.buffer;
-		for (int i = 0; i < n; ++i)
-		{
-			vs[v + i] = ps[i];
-			us[u + i] = ts[i];
-			cs[c + i] = ks[i];
-		}
+		CopyBaked(n, vertices.buffer, v, uvs.buffer, u, cols.buffer, c);
 		vertices.size = v + n;
 		uvs.size = u + n;
 		cols.size = c + n;
@@ -197,16 +224,35 @@ public class UIWidgetGeometry
 		{
 			normals.ReserveForAppend(n);
 			tangents.ReserveForAppend(n);
-			Vector3[] ns = normals.buffer;
-			Vector4[] gs = tangents.buffer;
 			int a = normals.size, b = tangents.size;
-			for (int i = 0; i < n; ++i)
-			{
-				ns[a + i] = normal;
-				gs[b + i] = tangent;
-			}
+			CopyDirections(n, normals.buffer, a, tangents.buffer, b);
 			normals.size = a + n;
 			tangents.size = b + n;
+		}
+	}
+
+	// The first n baked vertices with their texture corners and colours, into the arrays from the
+	// given places on.
+	internal void CopyBaked(int n, Vector3[] vs, int v, Vector2[] us, int u, Color32[] cs, int c)
+	{
+		Vector3[] ps = panelPositions.buffer;
+		Vector2[] ts = texCoords.buffer;
+		Color32[] ks = colours.buffer;
+		for (int i = 0; i < n; ++i)
+		{
+			vs[v + i] = ps[i];
+			us[u + i] = ts[i];
+			cs[c + i] = ks[i];
+		}
+	}
+
+	// The normal and tangent n times each, from the given places on.
+	internal void CopyDirections(int n, Vector3[] ns, int a, Vector4[] gs, int b)
+	{
+		for (int i = 0; i < n; ++i)
+		{
+			ns[a + i] = normal;
+			gs[b + i] = tangent;
 		}
 	}
 }
