@@ -80,6 +80,35 @@ MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, MonoObjec
     return mono_runtime_invoke(method, coroutine.m_CoroutineEnumerator, nullptr, exception);
 }
 
+// The invoke boxes a returned bool; the stepping helper returns nothing and writes the result
+// through its reference argument, so a step allocates no managed memory.
+bool MoveEnumerator(Coroutine& coroutine, MonoObject** exception)
+{
+    if (coroutine.m_StepMoveNext == nullptr)
+    {
+        MonoObject* moved = InvokeEnumerator(coroutine, coroutine.m_MoveNext, exception);
+        return moved && *static_cast<uint8_t*>(mono_object_unbox(moved)) != 0;
+    }
+    *exception = nullptr;
+    MonoBoolean moved = 0;
+    void* arguments[] = { coroutine.m_CoroutineEnumerator, &moved };
+    mono_runtime_invoke(coroutine.m_StepMoveNext, nullptr, arguments, exception);
+    return moved != 0;
+}
+
+// The helper calls the interface method, so it serves only where that is the MoveNext found by name.
+MonoMethod* SteppingHelperFor(MonoObject* enumerator, MonoMethod* moveNext)
+{
+    const CoreManagedClassTable* table = GetCoreManagedClasses();
+    if (table == nullptr || table->iEnumerator == nullptr || table->coroutine == nullptr)
+        return nullptr;
+    MonoMethod* declared = mono_class_get_method_from_name(table->iEnumerator, "MoveNext", 0);
+    if (declared == nullptr || mono_object_get_virtual_method(enumerator, declared) != moveNext)
+        return nullptr;
+    MonoClass* helper = mono_class_from_name(mono_class_get_image(table->coroutine), "OrvexEngine", "CoroutineStep");
+    return helper ? mono_class_get_method_from_name(helper, "MoveNext", 2) : nullptr;
+}
+
 void Schedule(Coroutine& coroutine, float delay, int mode)
 {
     coroutine.m_RefCount++;
@@ -233,6 +262,7 @@ Coroutine::Coroutine()
     , m_MoveNextDirectCall(nullptr)
     , m_Current(nullptr)
     , m_CurrentDirectCall(nullptr)
+    , m_StepMoveNext(nullptr)
     , m_Behaviour(nullptr)
     , m_RefCount(1)
     , m_IsReferencedByMono(false)
@@ -254,7 +284,7 @@ void ContinueCoroutine(Coroutine& coroutine)
 {
     coroutine.m_RefCount++;
     MonoObject* exception = nullptr;
-    MonoObject* moved = InvokeEnumerator(coroutine, coroutine.m_MoveNext, &exception);
+    bool didMove = MoveEnumerator(coroutine, &exception);
     int count = coroutine.m_RefCount;
     Coroutine::Release(coroutine);
     if (count == 1)
@@ -265,7 +295,6 @@ void ContinueCoroutine(Coroutine& coroutine)
         LogMonoException(reinterpret_cast<MonoException*>(exception), ManagedInstanceID(coroutine));
         return;
     }
-    bool didMove = moved && *static_cast<uint8_t*>(mono_object_unbox(moved)) != 0;
     if (!didMove)
     {
         if (Coroutine* waiter = coroutine.m_ContinueWhenFinished)
@@ -414,6 +443,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = moveNext;
     coroutine->m_MoveNextDirectCall = GetDirectCallAddress(moveNext);
+    coroutine->m_StepMoveNext = SteppingHelperFor(enumerator, moveNext);
     coroutine->m_Current = current;
     coroutine->m_CurrentDirectCall = GetDirectCallAddress(current);
     coroutine->m_Behaviour = this;

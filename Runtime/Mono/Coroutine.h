@@ -26,6 +26,8 @@ struct Coroutine
     void* m_MoveNextDirectCall;
     MonoMethod* m_Current;
     void* m_CurrentDirectCall;
+    // The engine's managed stepping helper when MoveNext is the enumerator's interface method, else null.
+    MonoMethod* m_StepMoveNext;
     // Null once the coroutine has been stopped.
     MonoBehaviour* m_Behaviour;
     // The main thread counts without the record lock; the finalizer thread reads it under the lock.

@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
@@ -46,5 +47,16 @@ namespace OrvexEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void ReleaseCoroutine();
+    }
+
+    // What the engine invokes to step a coroutine whose MoveNext is the interface's: a void
+    // method that hands the result back through the reference leaves the invoke nothing to
+    // box. Logged stack traces leave its frame out, so they read as if MoveNext were invoked.
+    internal static class CoroutineStep
+    {
+        static void MoveNext(IEnumerator enumerator, ref bool moved)
+        {
+            moved = enumerator.MoveNext();
+        }
     }
 }

@@ -16,6 +16,7 @@ namespace OrvexEngine
         const string ChainMarker = "Rethrow as ";
         const string WrapperFramePrefix = "  at (wrapper ";
         const string RuntimeLocationMarker = "  in ";
+        const string StepFrame = "  at OrvexEngine.CoroutineStep.MoveNext (";
 
         internal static void SetProjectFolder(string folder)
         {
@@ -41,9 +42,9 @@ namespace OrvexEngine
             while (exception != null)
             {
                 if (trace.Length == 0)
-                    trace = exception.StackTrace;
+                    trace = WithoutStepFrame(exception.StackTrace);
                 else
-                    trace = exception.StackTrace + LineBreak + trace;
+                    trace = WithoutStepFrame(exception.StackTrace) + LineBreak + trace;
 
                 string name = exception.GetType().Name;
                 string text = exception.Message;
@@ -57,6 +58,20 @@ namespace OrvexEngine
             builder.Append(trace + LineBreak);
             builder.Append(FormatStackFrames(new StackTrace(1, true)));
             stackTrace = builder.ToString();
+        }
+
+        // The frame of the engine's coroutine stepping, with the line break that joins it.
+        static string WithoutStepFrame(string trace)
+        {
+            if (trace == null)
+                return null;
+            int at = trace.IndexOf(StepFrame, StringComparison.Ordinal);
+            if (at < 0 || (at > 0 && trace[at - 1] != '\n'))
+                return trace;
+            int end = trace.IndexOf('\n', at);
+            if (at > 0)
+                return trace.Substring(0, at - 1) + (end < 0 ? "" : trace.Substring(end));
+            return end < 0 ? "" : trace.Substring(end + 1);
         }
 
         public static string ExtractStringFromException(object exception)
@@ -148,7 +163,7 @@ namespace OrvexEngine
                 if (method == null)
                     continue;
                 Type type = method.DeclaringType;
-                if (type == null)
+                if (type == null || type == typeof(CoroutineStep))
                     continue;
                 if (type.Namespace != null && type.Namespace.Length != 0)
                     builder.Append(type.Namespace + ".");

@@ -360,3 +360,127 @@ TEST_F(CoroutineTest, ADestroyedComponentTakesItsCoroutinesWithIt)
     Frames(2);
     EXPECT_TRUE(CapturedLog().empty());
 }
+
+namespace
+{
+// What a coroutine's steps leave behind: its journal and every log entry and console line.
+struct StepTrace
+{
+    std::string journal;
+    std::vector<std::string> log;
+    std::vector<std::string> console;
+};
+
+bool operator==(const StepTrace& a, const StepTrace& b)
+{
+    return a.journal == b.journal && a.log == b.log && a.console == b.console;
+}
+
+std::ostream& operator<<(std::ostream& out, const StepTrace& trace)
+{
+    out << "journal [" << trace.journal << "]";
+    for (const std::string& entry : trace.log)
+        out << "\nlog [" << entry << "]";
+    for (const std::string& line : trace.console)
+        out << "\nconsole [" << line << "]";
+    return out;
+}
+
+// Runs the scripts of a component without frame messages, the frame runner deactivated.
+class CoroutineStepTest : public CoroutineTest
+{
+protected:
+    void SetUp() override
+    {
+        CoroutineTest::SetUp();
+        m_GameObject->Deactivate();
+        GameObject& go = CreateGameObjectWithComponents("stepped", "Transform", nullptr);
+        m_SteppedID = go.GetInstanceID();
+        m_Stepped = AddScript(go, "SteppedRunner");
+        ASSERT_NE(nullptr, m_Stepped);
+        Journal();
+    }
+
+    void TearDown() override
+    {
+        if (Object* go = Object::IDToPointer(m_SteppedID))
+            DestroyObjectWithComponents(go, true);
+        m_GameObject->Activate();
+        CoroutineTest::TearDown();
+    }
+
+    StepTrace Taken()
+    {
+        StepTrace trace;
+        trace.journal = Journal();
+        for (const CapturedLogEntry& entry : CapturedLog())
+            trace.log.push_back(entry.message + "|" + entry.file + "|" + std::to_string(entry.line) + "|" + std::to_string(entry.mode)
+                                + "|" + std::to_string(entry.instanceID));
+        trace.console = CapturedConsole();
+        ClearCaptured();
+        return trace;
+    }
+
+    StepTrace RunByEngine(const char* name)
+    {
+        ClearCaptured();
+        m_Stepped->StartCoroutineByName(name, nullptr);
+        for (int i = 0; i < 5; i++)
+            RunFrame();
+        return Taken();
+    }
+
+    // The enumerator's own MoveNext by name through the invoke, its exception logged as the
+    // engine logs a step's.
+    StepTrace RunByHand(const char* name)
+    {
+        ClearCaptured();
+        MonoObject* exception = nullptr;
+        MonoObject* enumerator = mono_runtime_invoke(m_Stepped->FindMethod(name), m_Stepped->GetInstance(), nullptr, &exception);
+        MonoMethod* moveNext = mono_class_get_method_from_name(mono_object_get_class(enumerator), "MoveNext", 0);
+        for (int i = 0; i < 6 && exception == nullptr; i++)
+        {
+            MonoObject* moved = mono_runtime_invoke(moveNext, enumerator, nullptr, &exception);
+            if (exception == nullptr && !*static_cast<MonoBoolean*>(mono_object_unbox(moved)))
+                break;
+        }
+        if (exception)
+            LogMonoException(reinterpret_cast<MonoException*>(exception), AsWrapper(m_Stepped->GetInstance())->instanceID);
+        return Taken();
+    }
+
+    long long ManagedBytesSinceMark()
+    {
+        MonoClass* allocations = mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Allocations");
+        return *static_cast<int64_t*>(mono_object_unbox(CallStaticMonoMethodByName(allocations, "Since", nullptr)));
+    }
+
+    MonoBehaviour* m_Stepped = nullptr;
+    int m_SteppedID = 0;
+};
+}
+
+TEST_F(CoroutineStepTest, StepsJournalAndLogAsTheEnumeratorsOwnMoveNextInvokedByHand)
+{
+    // An exception in the first step, in a later one with an inner exception, a stack trace
+    // taken inside a step, and an enumerator whose public MoveNext is not the interface's.
+    for (const char* name : { "ThrowsAtOnce", "ThrowsLater", "RecordsItsStack", "HidesItsSteps" })
+    {
+        SCOPED_TRACE(name);
+        StepTrace byHand = RunByHand(name);
+        EXPECT_FALSE(byHand.journal.empty() && byHand.log.empty());
+        EXPECT_EQ(byHand, RunByEngine(name));
+    }
+}
+
+TEST_F(CoroutineStepTest, StepsAllocateNoManagedMemory)
+{
+    m_Stepped->StartCoroutineByName("YieldsForever", nullptr);
+    for (int i = 0; i < 3; i++)
+        RunFrame();
+    CallStaticMonoMethodByName(mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Allocations"), "Mark", nullptr);
+    for (int i = 0; i < 12; i++)
+        RunFrame();
+    EXPECT_EQ(0, ManagedBytesSinceMark());
+    EXPECT_EQ(1u, m_Stepped->GetActiveCoroutines().size());
+}

@@ -77,6 +77,47 @@ TEST(MonoAheadOfTimeOnly, ScriptComponentsRunTheirLifeCycle)
     EXPECT_EQ("OnDisable,OnDestroy", take());
 }
 
+// The engine's stepping helper is one more ahead-of-time method: without it here a step
+// would fail, and its frame must stay out of a step's logged exception as it does in the JIT.
+TEST(MonoAheadOfTimeOnly, CoroutineStepsAllocateNothingAndLogOnlyTheScriptsFrames)
+{
+    MonoImage* scripts = GetMonoManager().GetScriptImage(MonoManager::kFirstScriptAssembly);
+    ManualTimeClock clock;
+    InstallManualTimeManagers(clock);
+    auto frame = [&] {
+        clock.now += 0.5;
+        GetTimeManager().UpdateClocks();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+        GetDelayedCallManager().Update(kDelayedCallFrameEnd);
+    };
+    MonoClass* allocations = mono_class_from_name(scripts, "ScriptFixtures", "Allocations");
+    MonoScript* script = CreateMonoScriptFromClass(mono_class_from_name(scripts, "ScriptFixtures", "SteppedRunner"));
+    GameObject& go = CreateGameObjectWithComponents("aot steps", "Transform", nullptr);
+    MonoBehaviour* stepped = static_cast<MonoBehaviour*>(AddComponent(go, ClassID(MonoBehaviour), script));
+    ASSERT_NE(nullptr, stepped);
+    StartCapturing();
+    ClearCaptured();
+    stepped->StartCoroutineByName("YieldsForever", nullptr);
+    stepped->StartCoroutineByName("ThrowsLater", nullptr);
+    for (int i = 0; i < 3; i++)
+        frame();
+    CallStaticMonoMethodByName(allocations, "Mark", nullptr);
+    for (int i = 0; i < 12; i++)
+        frame();
+    EXPECT_EQ(0, *static_cast<int64_t*>(mono_object_unbox(CallStaticMonoMethodByName(allocations, "Since", nullptr))));
+    EXPECT_EQ(1u, stepped->GetActiveCoroutines().size());
+
+    ASSERT_EQ(1u, CapturedLog().size());
+    const std::string& entry = CapturedLog()[0].message;
+    EXPECT_EQ(0u, entry.find("InvalidOperationException: inner\n")) << entry;
+    EXPECT_NE(std::string::npos, entry.find("Rethrow as ApplicationException: step failed")) << entry;
+    for (const std::string& text : CapturedConsole())
+        EXPECT_EQ(std::string::npos, text.find("OrvexEngine.")) << text;
+    EXPECT_EQ(std::string::npos, entry.find("OrvexEngine.")) << entry;
+    DestroyObjectWithComponents(&go, true);
+    DestroyOneObject(script);
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
