@@ -41,6 +41,11 @@ const double kFrameBudgetSeconds = 1.0 / 60;
 const int kRoomCharacters = 24;        // the most a room restores, the special food's capacity
 const int kSweepPeriod = 40;
 const char* const kFramesOption = "--busy-room-frames";
+// Every run plays the same scene: the game's clock starts at one moment and the scripts'
+// random numbers from one seed, so that runs differ in their timing only (with the time's
+// seed each run walked and collected other characters, and its cost swung by a third).
+const std::time_t kClockStart = 1773144000;
+const char* const kRandomSeed = "7";
 
 // The game's day of a moment: it turns at 05:00 in the game's zone (UTC for these runs).
 std::string GameDay(std::time_t now)
@@ -55,15 +60,13 @@ std::string GameDay(std::time_t now)
 
 // The same saved state for both cases: the tutorial done, today's once-a-day screen seen, the
 // first room current with its special food placed ten minutes ago, every place taken by the
-// room's characters (all got before) and a visitor on every fourth. The game runs on the
-// system clock: the first level's scripts start before the launcher could set a clock of its
-// own, and the food must still be running when the room starts.
-bool WriteSavedState(const fs::path& userFolder)
+// room's characters (all got before) and a visitor on every fourth. Its day and times are the
+// moment the player's clock starts at, so that the food is still running when the room starts.
+bool WriteSavedState(const fs::path& userFolder, std::time_t now)
 {
     fs::remove_all(userFolder);
     fs::create_directories(userFolder);
     NSUserDefaults defaults(NSUserDefaults::StandardPathForUserFolder(userFolder.string()));
-    const std::time_t now = std::time(nullptr);
     defaults.SetInteger("ProgressComplete", 1);
     defaults.SetInteger("FirstLaunchTracked", 1);
     defaults.SetInteger("CurrentRoom", 1);
@@ -131,10 +134,11 @@ const Scene kBusyRoom{ ORVEX_GAME_ROOM_BUNDLE, true };
 // failure. With a frames folder every 20th frame is written there.
 double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, const std::string& framesFolder = "")
 {
-    if (!WriteSavedState(folder / "user"))
+    if (!WriteSavedState(folder / "user", kClockStart))
         return -1;
     std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", scene.bundle, "--user-folder", (folder / "user").string(),
-                                      "--frame-count", std::to_string(frames), "--fail-on-errors" };
+                                      "--frame-count", std::to_string(frames), "--clock-start", std::to_string(kClockStart),
+                                      "--random-seed", kRandomSeed, "--fail-on-errors" };
     if (scene.busyRoom)
     {
         const fs::path timeline = folder / "busy-room-timeline.txt";
