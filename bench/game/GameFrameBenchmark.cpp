@@ -3,9 +3,10 @@
 // first room with a special food on its table, every place taken (24 characters walking and
 // six visitors on them), its doors dragged open, then a sweeping drag over the floor every
 // 40 frames that collects characters (their sparkles and flights to the header) while the
-// game's clock moves so that new ones walk in. Each case runs the player twice, a short and
+// game's clock moves so that new ones walk in. Each scene runs the player twice, a short and
 // a long run, so that start-up and shut-down cancel out; the time is the process's CPU (all
-// its threads), not the wall clock, which the display link paces. The player runs with
+// its threads), not the wall clock, which the display link paces. Every repetition runs both
+// scenes and gives its own ratio; the figure is the median of those ratios. The player runs with
 // --fail-on-errors: a run in which its engine logs an error fails the benchmark (no figure,
 // non-zero exit).
 //
@@ -26,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,35 +159,64 @@ fs::path RunFolder(const char* what)
     return folder;
 }
 
-void MeasureFrames(benchmark::State& state, const Scene& scene, const char* what)
+// Seconds of CPU a frame of the scene's long run costs beyond its short one; negative on failure.
+struct FramePair
 {
-    const fs::path folder = RunFolder(what);
+    double shortRun = 0;
+    double longRun = 0;
+    bool Failed() const { return shortRun < 0 || longRun < 0; }
+    double PerFrame() const { return std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)); }
+};
+
+// The machine's load drifts over seconds and slows every thread of a run alike (by a quarter
+// between runs of one scene), so each repetition measures both scenes in turn, in the order
+// title, room, room, title, and its ratio compares runs that met the same machine.
+void BM_BusyRoomAgainstTitle(benchmark::State& state)
+{
+    const fs::path folder = RunFolder("runs");
     for (auto _ : state)
     {
-        const double shortRun = PlayerCpuSeconds(scene, kShortRun, folder);
-        const double longRun = PlayerCpuSeconds(scene, kLongRun, folder);
-        if (shortRun < 0 || longRun < 0)
+        FramePair title, room;
+        title.shortRun = PlayerCpuSeconds(kTitle, kShortRun, folder);
+        room.shortRun = PlayerCpuSeconds(kBusyRoom, kShortRun, folder);
+        room.longRun = PlayerCpuSeconds(kBusyRoom, kLongRun, folder);
+        title.longRun = PlayerCpuSeconds(kTitle, kLongRun, folder);
+        if (title.Failed() || room.Failed())
         {
             state.SkipWithError("the player failed or its engine logged an error");
             break;
         }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+        state.SetIterationTime(room.PerFrame());
+        state.counters["title_ms"] = title.PerFrame() * 1e3;
+        state.counters["room_ms"] = room.PerFrame() * 1e3;
+        state.counters["ratio"] = title.PerFrame() > 0 ? room.PerFrame() / title.PerFrame() : 0;
     }
     fs::remove_all(folder);
 }
-
-void BM_TitleFrame(benchmark::State& state) { MeasureFrames(state, kTitle, "title"); }
-void BM_BusyRoomFrame(benchmark::State& state) { MeasureFrames(state, kBusyRoom, "room"); }
-BENCHMARK(BM_TitleFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BusyRoomFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+BENCHMARK(BM_BusyRoomAgainstTitle)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-double Median(const GuardedReporter& reporter, const std::string& name)
+// The median of the repetitions' counters, kept by name as the runs are reported.
+class MedianReporter : public GuardedReporter
 {
-    auto run = reporter.times.find(name + "/iterations:1/repeats:" + std::to_string(kRepetitions) + "/manual_time_median");
-    return run != reporter.times.end() ? run->second : -1;
-}
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median")
+                for (const auto& counter : run.counters)
+                    medians[counter.first] = counter.second.value;
+        GuardedReporter::ReportRuns(runs);
+    }
+    double Median(const std::string& counter) const
+    {
+        auto found = medians.find(counter);
+        return found != medians.end() ? found->second : -1;
+    }
+
+private:
+    std::map<std::string, double> medians;
+};
 
 // The game's page views go to a collector in this process, on a free loopback port, as on
 // a device with its network; the players' stores stay in the run's folder.
@@ -227,16 +258,17 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    GuardedReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.Failed())
         return 1;
-    const double title = Median(reporter, "BM_TitleFrame");
-    const double room = Median(reporter, "BM_BusyRoomFrame");
-    if (title > 0 && room > 0)
-        std::printf("\nCPU per frame (median of %d): title %.3f ms, busy room %.3f ms (%.0f%% of the 60 Hz budget); "
-                    "ratio busy room / title: %.2f\n",
-                    kRepetitions, title, room, 100 * room * 1e-3 / kFrameBudgetSeconds, room / title);
+    const double title = reporter.Median("title_ms");
+    const double room = reporter.Median("room_ms");
+    const double ratio = reporter.Median("ratio");
+    if (title > 0 && room > 0 && ratio > 0)
+        std::printf("\nCPU per frame (medians of %d): title %.3f ms, busy room %.3f ms (%.0f%% of the 60 Hz budget); "
+                    "ratio busy room / title (median of the repetitions' ratios): %.2f\n",
+                    kRepetitions, title, room, 100 * room * 1e-3 / kFrameBudgetSeconds, ratio);
     benchmark::Shutdown();
     return 0;
 }
