@@ -168,19 +168,36 @@ struct FramePair
     double PerFrame() const { return std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)); }
 };
 
+// Seconds of CPU of the scene's short and long runs, one right after the other.
+FramePair MeasurePair(const Scene& scene, const fs::path& folder)
+{
+    FramePair pair;
+    pair.shortRun = PlayerCpuSeconds(scene, kShortRun, folder);
+    pair.longRun = PlayerCpuSeconds(scene, kLongRun, folder);
+    return pair;
+}
+
 // The machine's load drifts over seconds and slows every thread of a run alike (by a quarter
-// between runs of one scene), so each repetition measures both scenes in turn, in the order
-// title, room, room, title, and its ratio compares runs that met the same machine.
+// between runs of one scene), so each repetition measures both scenes, each scene's two runs
+// next to each other and the scene measured first alternating, and its ratio compares runs
+// that met the same machine.
 void BM_BusyRoomAgainstTitle(benchmark::State& state)
 {
     const fs::path folder = RunFolder("runs");
+    static int repetition = 0;
     for (auto _ : state)
     {
         FramePair title, room;
-        title.shortRun = PlayerCpuSeconds(kTitle, kShortRun, folder);
-        room.shortRun = PlayerCpuSeconds(kBusyRoom, kShortRun, folder);
-        room.longRun = PlayerCpuSeconds(kBusyRoom, kLongRun, folder);
-        title.longRun = PlayerCpuSeconds(kTitle, kLongRun, folder);
+        if (repetition++ % 2 == 0)
+        {
+            title = MeasurePair(kTitle, folder);
+            room = MeasurePair(kBusyRoom, folder);
+        }
+        else
+        {
+            room = MeasurePair(kBusyRoom, folder);
+            title = MeasurePair(kTitle, folder);
+        }
         if (title.Failed() || room.Failed())
         {
             state.SkipWithError("the player failed or its engine logged an error");
