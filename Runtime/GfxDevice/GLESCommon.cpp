@@ -138,6 +138,8 @@ void GfxDeviceGLESCommon::InvalidateState()
 	glFrontFace(GL_CW);
 	m_NormalizationMode = -1;
 	m_ScissorEnabled = -1;
+	m_StencilTest = -1;
+	ForgetClearedDepthStencil();
 	m_LightingOn = m_SeparateSpecular = false;
 	m_ColorMaterial = -1;
 	std::fill(m_MatAmbient, m_MatAmbient + 4, -1.0f);
@@ -338,6 +340,7 @@ void GfxDeviceGLESCommon::SetStencilState(const DeviceStencilState* state, int s
 		glEnable(GL_STENCIL_TEST);
 	else
 		glDisable(GL_STENCIL_TEST);
+	m_StencilTest = stencil.stencilEnable ? 1 : 0;
 	if (HasTwoSidedStencil())
 	{
 		glStencilFuncSeparate(GL_FRONT, state->glFuncFront, stencilRef, stencil.readMask);
@@ -389,10 +392,70 @@ void GfxDeviceGLESCommon::SetNormalizationBackface(int mode, bool backface)
 	ApplyFrontFace();
 }
 
+GfxDeviceGLESCommon::ClearedDepthStencil GfxDeviceGLESCommon::DepthStencilClearNow(float depth, int stencil) const
+{
+	ClearedDepthStencil now;
+	now.depth = depth;
+	now.stencil = stencil;
+	GLint value = 0;
+	glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
+	now.stencilWriteMask = value;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &value);
+	now.framebuffer = value;
+	now.wholeTarget = m_ScissorEnabled == 0;
+	std::copy(m_ScissorRect, m_ScissorRect + 4, now.rect);
+	// An unknown scissor state is neither a whole target nor a known area.
+	now.valid = m_ScissorEnabled != -1;
+	return now;
+}
+
+namespace
+{
+bool SameDepthStencilValues(const GfxDeviceGLESCommon::ClearedDepthStencil& a, const GfxDeviceGLESCommon::ClearedDepthStencil& b)
+{
+	return a.depth == b.depth && a.stencil == b.stencil && a.stencilWriteMask == b.stencilWriteMask && a.framebuffer == b.framebuffer;
+}
+
+// Whether the area of `inner` lies within the area of `outer` (a whole target contains every area).
+bool ClearAreaWithin(const GfxDeviceGLESCommon::ClearedDepthStencil& inner, const GfxDeviceGLESCommon::ClearedDepthStencil& outer)
+{
+	if (outer.wholeTarget)
+		return true;
+	if (inner.wholeTarget)
+		return false;
+	return inner.rect[0] >= outer.rect[0] && inner.rect[1] >= outer.rect[1] &&
+		(long)inner.rect[0] + inner.rect[2] <= (long)outer.rect[0] + outer.rect[2] &&
+		(long)inner.rect[1] + inner.rect[3] <= (long)outer.rect[1] + outer.rect[3];
+}
+}
+
+void GfxDeviceGLESCommon::NoteDrawForClears()
+{
+	if (!m_ClearedDepthStencil.valid)
+		return;
+	// The stencil test is switched only by stencil states; before the first, GL knows whether it is on.
+	if (m_StencilTest == -1)
+		m_StencilTest = glIsEnabled(GL_STENCIL_TEST) ? 1 : 0;
+	if (m_DepthWrite != 0 || m_StencilTest != 0)
+		ForgetClearedDepthStencil();
+}
+
 void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float depth, int stencil)
 {
 	if (IsDepthColorSurfaceActive())
 		clearFlags &= ~kGfxClearColor;
+	const unsigned depthStencil = kGfxClearDepth | kGfxClearStencil;
+	if ((clearFlags & depthStencil) == depthStencil)
+	{
+		const ClearedDepthStencil now = DepthStencilClearNow(depth, stencil);
+		if (m_ClearedDepthStencil.valid && now.valid && SameDepthStencilValues(now, m_ClearedDepthStencil) &&
+			ClearAreaWithin(now, m_ClearedDepthStencil))
+			clearFlags &= ~depthStencil;
+		else
+			m_ClearedDepthStencil = now;
+	}
+	else if (clearFlags & depthStencil)
+		ForgetClearedDepthStencil();
 	GLbitfield mask = 0;
 	if (clearFlags & kGfxClearColor)
 	{
@@ -427,7 +490,8 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 		glClearStencil(stencil);
 		mask |= GL_STENCIL_BUFFER_BIT;
 	}
-	glClear(mask);
+	if (mask != 0)
+		glClear(mask);
 }
 
 // --- Matrices and fixed-function values ---
@@ -572,6 +636,8 @@ void GfxDeviceGLESCommon::UploadTexture3D()
 
 void GfxDeviceGLESCommon::PresentFrame()
 {
+	// A presented back buffer keeps no contents the next frame could rely on.
+	ForgetClearedDepthStencil();
 	PresentFrameThroughPlatform();
 }
 

@@ -264,6 +264,19 @@ public:
 	int GetNormalizationMode() const { return m_NormalizationMode; }
 	const MatrixStateGLES& GetMatrixState() const { return m_Matrices; }
 
+	// Depth and stencil as a clear of both left them, while no draw could have written either:
+	// a second such clear of the same values within that area and target changes no pixel.
+	struct ClearedDepthStencil
+	{
+		bool valid = false;
+		float depth = 0;
+		int stencil = 0;
+		int stencilWriteMask = 0;
+		int framebuffer = 0;
+		bool wholeTarget = false;
+		int rect[4] = {};
+	};
+
 protected:
 	// Whether the active colour surface has a depth format (then colour is
 	// neither cleared nor written).
@@ -275,6 +288,10 @@ protected:
 	void SetBlendingEnabled(bool on);
 	void ApplyFrontFace();
 	void ForgetBlendState() { m_CurrentBlendState = nullptr; }
+	// Called before every draw: one that may write depth or stencil spoils the last clear's values.
+	void NoteDrawForClears();
+	// The target's depth and stencil may no longer hold the last clear's values.
+	void ForgetClearedDepthStencil() { m_ClearedDepthStencil.valid = false; }
 	// Remembers the blend state; true when it still has to reach GL (not null, and not the one last
 	// taken with the same alpha reference).
 	bool TakeBlendState(const DeviceBlendState* state, float alphaRef);
@@ -310,6 +327,11 @@ protected:
 	int m_ScissorEnabled;
 	int m_Viewport[4];
 	int m_ScissorRect[4];
+	int m_StencilTest;
+
+	ClearedDepthStencil m_ClearedDepthStencil;
+	// The clear's area and target now, for comparing with the cleared one.
+	ClearedDepthStencil DepthStencilClearNow(float depth, int stencil) const;
 
 	bool m_LightingOn, m_SeparateSpecular;
 	int m_ColorMaterial;

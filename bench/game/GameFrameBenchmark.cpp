@@ -3,9 +3,10 @@
 // first room with a special food on its table, every place taken (24 characters walking and
 // six visitors on them), its doors dragged open, then a sweeping drag over the floor every
 // 40 frames that collects characters (their sparkles and flights to the header) while the
-// game's clock moves so that new ones walk in. Each case runs the player twice, a short and
+// game's clock moves so that new ones walk in. Each scene runs the player twice, a short and
 // a long run, so that start-up and shut-down cancel out; the time is the process's CPU (all
-// its threads), not the wall clock, which the display link paces. The player runs with
+// its threads), not the wall clock, which the display link paces. Every repetition runs both
+// scenes and gives its own ratio; the figure is the median of those ratios. The player runs with
 // --fail-on-errors: a run in which its engine logs an error fails the benchmark (no figure,
 // non-zero exit).
 //
@@ -26,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,11 @@ const double kFrameBudgetSeconds = 1.0 / 60;
 const int kRoomCharacters = 24;        // the most a room restores, the special food's capacity
 const int kSweepPeriod = 40;
 const char* const kFramesOption = "--busy-room-frames";
+// Every run plays the same scene: the game's clock starts at one moment and the scripts'
+// random numbers from one seed, so that runs differ in their timing only (with the time's
+// seed each run walked and collected other characters, and its cost swung by a third).
+const std::time_t kClockStart = 1773144000;
+const char* const kRandomSeed = "7";
 
 // The game's day of a moment: it turns at 05:00 in the game's zone (UTC for these runs).
 std::string GameDay(std::time_t now)
@@ -55,15 +62,13 @@ std::string GameDay(std::time_t now)
 
 // The same saved state for both cases: the tutorial done, today's once-a-day screen seen, the
 // first room current with its special food placed ten minutes ago, every place taken by the
-// room's characters (all got before) and a visitor on every fourth. The game runs on the
-// system clock: the first level's scripts start before the launcher could set a clock of its
-// own, and the food must still be running when the room starts.
-bool WriteSavedState(const fs::path& userFolder)
+// room's characters (all got before) and a visitor on every fourth. Its day and times are the
+// moment the player's clock starts at, so that the food is still running when the room starts.
+bool WriteSavedState(const fs::path& userFolder, std::time_t now)
 {
     fs::remove_all(userFolder);
     fs::create_directories(userFolder);
     NSUserDefaults defaults(NSUserDefaults::StandardPathForUserFolder(userFolder.string()));
-    const std::time_t now = std::time(nullptr);
     defaults.SetInteger("ProgressComplete", 1);
     defaults.SetInteger("FirstLaunchTracked", 1);
     defaults.SetInteger("CurrentRoom", 1);
@@ -131,10 +136,11 @@ const Scene kBusyRoom{ ORVEX_GAME_ROOM_BUNDLE, true };
 // failure. With a frames folder every 20th frame is written there.
 double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, const std::string& framesFolder = "")
 {
-    if (!WriteSavedState(folder / "user"))
+    if (!WriteSavedState(folder / "user", kClockStart))
         return -1;
     std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", scene.bundle, "--user-folder", (folder / "user").string(),
-                                      "--frame-count", std::to_string(frames), "--fail-on-errors" };
+                                      "--frame-count", std::to_string(frames), "--clock-start", std::to_string(kClockStart),
+                                      "--random-seed", kRandomSeed, "--fail-on-errors" };
     if (scene.busyRoom)
     {
         const fs::path timeline = folder / "busy-room-timeline.txt";
@@ -153,35 +159,81 @@ fs::path RunFolder(const char* what)
     return folder;
 }
 
-void MeasureFrames(benchmark::State& state, const Scene& scene, const char* what)
+// Seconds of CPU a frame of the scene's long run costs beyond its short one; negative on failure.
+struct FramePair
 {
-    const fs::path folder = RunFolder(what);
+    double shortRun = 0;
+    double longRun = 0;
+    bool Failed() const { return shortRun < 0 || longRun < 0; }
+    double PerFrame() const { return std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)); }
+};
+
+// Seconds of CPU of the scene's short and long runs, one right after the other.
+FramePair MeasurePair(const Scene& scene, const fs::path& folder)
+{
+    FramePair pair;
+    pair.shortRun = PlayerCpuSeconds(scene, kShortRun, folder);
+    pair.longRun = PlayerCpuSeconds(scene, kLongRun, folder);
+    return pair;
+}
+
+// The machine's load drifts over seconds and slows every thread of a run alike (by a quarter
+// between runs of one scene), so each repetition measures both scenes, each scene's two runs
+// next to each other and the scene measured first alternating, and its ratio compares runs
+// that met the same machine.
+void BM_BusyRoomAgainstTitle(benchmark::State& state)
+{
+    const fs::path folder = RunFolder("runs");
+    static int repetition = 0;
     for (auto _ : state)
     {
-        const double shortRun = PlayerCpuSeconds(scene, kShortRun, folder);
-        const double longRun = PlayerCpuSeconds(scene, kLongRun, folder);
-        if (shortRun < 0 || longRun < 0)
+        FramePair title, room;
+        if (repetition++ % 2 == 0)
+        {
+            title = MeasurePair(kTitle, folder);
+            room = MeasurePair(kBusyRoom, folder);
+        }
+        else
+        {
+            room = MeasurePair(kBusyRoom, folder);
+            title = MeasurePair(kTitle, folder);
+        }
+        if (title.Failed() || room.Failed())
         {
             state.SkipWithError("the player failed or its engine logged an error");
             break;
         }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+        state.SetIterationTime(room.PerFrame());
+        state.counters["title_ms"] = title.PerFrame() * 1e3;
+        state.counters["room_ms"] = room.PerFrame() * 1e3;
+        state.counters["ratio"] = title.PerFrame() > 0 ? room.PerFrame() / title.PerFrame() : 0;
     }
     fs::remove_all(folder);
 }
-
-void BM_TitleFrame(benchmark::State& state) { MeasureFrames(state, kTitle, "title"); }
-void BM_BusyRoomFrame(benchmark::State& state) { MeasureFrames(state, kBusyRoom, "room"); }
-BENCHMARK(BM_TitleFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BusyRoomFrame)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+BENCHMARK(BM_BusyRoomAgainstTitle)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-double Median(const GuardedReporter& reporter, const std::string& name)
+// The median of the repetitions' counters, kept by name as the runs are reported.
+class MedianReporter : public GuardedReporter
 {
-    auto run = reporter.times.find(name + "/iterations:1/repeats:" + std::to_string(kRepetitions) + "/manual_time_median");
-    return run != reporter.times.end() ? run->second : -1;
-}
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median")
+                for (const auto& counter : run.counters)
+                    medians[counter.first] = counter.second.value;
+        GuardedReporter::ReportRuns(runs);
+    }
+    double Median(const std::string& counter) const
+    {
+        auto found = medians.find(counter);
+        return found != medians.end() ? found->second : -1;
+    }
+
+private:
+    std::map<std::string, double> medians;
+};
 
 // The game's page views go to a collector in this process, on a free loopback port, as on
 // a device with its network; the players' stores stay in the run's folder.
@@ -223,16 +275,17 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    GuardedReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.Failed())
         return 1;
-    const double title = Median(reporter, "BM_TitleFrame");
-    const double room = Median(reporter, "BM_BusyRoomFrame");
-    if (title > 0 && room > 0)
-        std::printf("\nCPU per frame (median of %d): title %.3f ms, busy room %.3f ms (%.0f%% of the 60 Hz budget); "
-                    "ratio busy room / title: %.2f\n",
-                    kRepetitions, title, room, 100 * room * 1e-3 / kFrameBudgetSeconds, room / title);
+    const double title = reporter.Median("title_ms");
+    const double room = reporter.Median("room_ms");
+    const double ratio = reporter.Median("ratio");
+    if (title > 0 && room > 0 && ratio > 0)
+        std::printf("\nCPU per frame (medians of %d): title %.3f ms, busy room %.3f ms (%.0f%% of the 60 Hz budget); "
+                    "ratio busy room / title (median of the repetitions' ratios): %.2f\n",
+                    kRepetitions, title, room, 100 * room * 1e-3 / kFrameBudgetSeconds, ratio);
     benchmark::Shutdown();
     return 0;
 }

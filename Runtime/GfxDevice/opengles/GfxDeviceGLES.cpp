@@ -715,12 +715,16 @@ bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfac
 	RenderSurfaceES1* color = count > 0 && colorSurfaces ? ToSurface(colorSurfaces[0]) : nullptr;
 	const bool changed = SetRenderTargetsES1(*this, m_Targets, color, ToSurface(depthSurface), m_RenderTextureFramebuffer);
 	if (changed)
+	{
 		ForgetBlendState();
+		ForgetClearedDepthStencil();
+	}
 	return changed;
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
 {
+	ForgetClearedDepthStencil();
 	GrabIntoRenderTextureES1(*this, ToSurface(color), x, y, width, height);
 }
 
@@ -799,6 +803,7 @@ void GfxDeviceGLES::ImmediateEnd()
 
 void GfxDeviceGLES::BeforeDrawCall(bool immediateMode)
 {
+	NoteDrawForClears();
 	bool textureMode = false;
 	for (int unit = 0; unit < GetUnitCount(); ++unit)
 	{

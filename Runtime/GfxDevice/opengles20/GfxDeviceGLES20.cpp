@@ -406,7 +406,10 @@ bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurf
 	RenderSurfaceES2* color = count > 0 && colorSurfaces ? ToSurface(colorSurfaces[0]) : nullptr;
 	const bool changed = SetRenderTargetsES2(*this, m_Targets, color, ToSurface(depthSurface), mipLevel, GetRenderTextureFramebuffer());
 	if (changed)
+	{
 		ForgetBlendState();
+		ForgetClearedDepthStencil();
+	}
 	return changed;
 }
 
@@ -417,6 +420,7 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
 
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
 {
+	ForgetClearedDepthStencil();
 	GrabIntoRenderTextureES2(*this, m_Targets, ToSurface(color), ToSurface(depth), x, y, width, height,
 		GetRenderTextureFramebuffer());
 }
@@ -522,6 +526,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 
 void GfxDeviceGLES20::BeforeDrawCall(bool immediateMode)
 {
+	NoteDrawForClears();
 	m_Matrices.UpdateWorldView();
 	BuiltinShaderParamValues& values = m_BuiltinParamValues;
 	if (m_LightingOn)

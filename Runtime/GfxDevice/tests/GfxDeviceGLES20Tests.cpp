@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -457,6 +458,70 @@ TEST_F(GfxDeviceGLES20Test, BlendDepthAndStencilStatesShowInPixels)
 	DrawQuad(-1, -1, 1, 1, 0, green);
 	ExpectPixel(Read(1, 2), 0, 255, 0, 255, "stencil passes");
 	ExpectPixel(Read(6, 2), 128, 0, 128, 128, "stencil fails");
+}
+
+// A clear of depth and stencil after another of the same values may be left out only while no
+// draw could have changed them: every case below ends with a depth and stencil clear, then a
+// green quad at depth 0.75 drawn where depth is less and stencil is 0, read on the right.
+TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHaveChangedThem)
+{
+	UseProgram(kColorProgram, colored);
+	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 }, none[] = { 0, 0, 0, 0 };
+	auto depthState = [this](CompareFunction func, bool write) {
+		GfxDepthState state;
+		state.InitDefault();
+		state.depthFunc = func;
+		state.depthWrite = write;
+		device->SetDepthState(device->CreateDepthState(state));
+	};
+	auto stencilState = [this](bool enable, CompareFunction func, StencilOp pass, int ref) {
+		GfxStencilState state;
+		state.InitDefault();
+		state.stencilEnable = enable;
+		state.stencilFuncFront = state.stencilFuncBack = func;
+		state.stencilPassOpFront = state.stencilPassOpBack = pass;
+		device->SetStencilState(device->CreateStencilState(state), ref);
+	};
+	// As a camera clears: within a scissor round its pixels, the whole target here.
+	auto clearDepthStencil = [this, none](float depth) {
+		device->SetScissorRect(0, 0, 8, 4);
+		device->Clear(kGfxClearDepth | kGfxClearStencil, none, depth, 0);
+		device->DisableScissor();
+	};
+	struct Case
+	{
+		const char* what;
+		std::function<void()> before;  // after a clear of everything, before the last clear
+		float lastDepth;
+		bool greenShows;
+	};
+	const Case cases[] = {
+		{ "a draw wrote depth nearer", [&] { depthState(kFuncAlways, true); DrawFullQuad(red); }, 1.0f, true },
+		{ "a draw wrote stencil", [&] { depthState(kFuncAlways, false); stencilState(true, kFuncAlways, kStencilOpReplace, 1); DrawFullQuad(red);
+		      stencilState(false, kFuncAlways, kStencilOpKeep, 0); }, 1.0f, true },
+		{ "the last clear's depth is nearer", [&] { depthState(kFuncAlways, false); DrawFullQuad(red); }, 0.25f, false },
+		{ "depth written, then cleared in the left half only", [&] { depthState(kFuncAlways, true); DrawFullQuad(red);
+		      device->SetScissorRect(0, 0, 4, 4); device->Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+		      device->DisableScissor(); }, 1.0f, true },
+		{ "only draws that change neither", [&] { depthState(kFuncAlways, false); DrawFullQuad(red); }, 1.0f, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		stencilState(false, kFuncAlways, kStencilOpKeep, 0);
+		device->SetScissorRect(0, 0, 8, 4);
+		ClearTo(0, 0, 0, 1);
+		device->DisableScissor();
+		c.before();
+		clearDepthStencil(c.lastDepth);
+		depthState(kFuncLess, false);
+		stencilState(true, kFuncEqual, kStencilOpKeep, 0);
+		DrawQuad(-1, -1, 1, 1, 0.5f, green);
+		if (c.greenShows)
+			ExpectPixel(Read(6, 2), 0, 255, 0, 255);
+		else
+			ExpectPixel(Read(6, 2), 255, 0, 0, 255);
+	}
 }
 
 TEST_F(GfxDeviceGLES20Test, ImmediateModeFlushesAtWholePrimitivesPastTheLimit)

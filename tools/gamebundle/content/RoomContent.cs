@@ -133,12 +133,20 @@ public static class RoomContent
 			bool left = side == GameNames.LeftDoor;
 			float outward = left ? -1 : 1;
 			GameObject door = GameContent.Node(side, doors.transform);
-			door.AddComponent<UIRenderPanel>();
+			// Each door shows only its own half of the screen: the flow controller keeps the clip's
+			// centre on the screen's edge as the door moves, the clip twice a door wide.
+			UIRenderPanel panel = door.AddComponent<UIRenderPanel>();
+			panel.clipMode = (int)UIClipMode.ClipRect;
+			panel.SetClipRange(new Vector4(outward * DoorWidth, 0, 2 * DoorWidth, ScreenHeight));
 			Box(door, new Vector3(DoorWidth, ScreenHeight, 1));
 			door.GetComponent<Collider>().enabled = false;
 			GameObject picture = GameContent.Node(GameNames.DoorPicture, door.transform);
 			GameContent.SpriteOn(picture, doorAtlas, "", true, outward * DoorWidth / 2, 0, DoorWidth, ScreenHeight);
 			GameObject part = GameContent.Node(GameNames.DoorPart, door.transform);
+			// In front of the door's picture: the camera draws the panel's batches, one a material,
+			// from the farthest, and a nearer handle's batch comes after the picture's.
+			Vector3 at = part.transform.localPosition;
+			part.transform.localPosition = new Vector3(at.x, at.y, at.z - 1);
 			// Over the door's picture, which took the root's next depth before it.
 			GameContent.Sprite(part, "Handle", "button", outward * 24, 0, 16, 96).SetDepth(UIKitTools.NextDepth(GameContent.Root));
 			if (left)

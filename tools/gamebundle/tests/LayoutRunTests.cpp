@@ -73,4 +73,21 @@ TEST_F(GameBundleRun, TheRoomsTableIsDrawnOnItsTouchBox)
     EXPECT_EQ(120 * 40, Count(room, 250, 500, 390, 560, gameart::kTableColour, 8)) << "the table on its box";
     EXPECT_EQ(0, Count(room, 250, 440, 390, 500, gameart::kTableColour, 8)) << "nothing of it above the box";
 }
+
+// A room's closed doors meet in the middle with their handles drawn over their pictures, 24
+// pixels either side of it (each door's panel draws its picture and its handle in batches of
+// their own, which the camera orders by their distance).
+TEST_F(GameBundleRun, TheRoomsClosedDoorsShowTheirHandlesOverTheirPictures)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "CurrentRoom", 1 }, { "FirstLaunchTracked", 1 } });
+    ASSERT_EQ(0, Run(ORVEX_GAME_ROOM_BUNDLE, { "--frames", Frames(), "--frame-count", "46", "--frame-step", "45" })) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    Frame closed = LoadFrame(46);
+    const gameart::Rgb handle{ 235, 235, 235 };
+    for (int x : { 296, 344 })
+    {
+        EXPECT_TRUE(closed.Shows(x, 480, handle)) << "a handle over its door at x " << x << " " << closed.Text(x, 480);
+        EXPECT_TRUE(closed.Shows(x + (x < 320 ? -60 : 60), 480, gameart::RoomColour(1))) << "its door beside it";
+    }
+}
 }

@@ -73,6 +73,18 @@ MonoObject* FieldValue(MonoBehaviour& behaviour, const char* field)
     return value;
 }
 
+// A field of a value type, copied out of the script's instance; false when there is none.
+template<class T>
+bool ValueField(MonoBehaviour& behaviour, const char* field, T& value)
+{
+    MonoObject* instance = behaviour.GetInstance();
+    MonoClassField* found = instance ? mono_class_get_field_from_name(mono_object_get_class(instance), field) : nullptr;
+    if (found == nullptr)
+        return false;
+    mono_field_get_value(instance, found, &value);
+    return true;
+}
+
 Object* ReferencedObject(MonoBehaviour& behaviour, const char* field)
 {
     MonoObject* value = FieldValue(behaviour, field);
@@ -195,5 +207,35 @@ TEST_F(StoredScene, TheGetNoticesSparklesDrawWithTheSparkleMaterial)
     Material* material = renderer->GetMaterial(0).Dereference();
     ASSERT_NE(nullptr, material);
     EXPECT_EQ("game/sparkle", std::string(material->GetName()));
+}
+
+// Each of the room's door panels clips to its own half of the screen: its clip, twice a door
+// wide and a screen high, is centred on its side's edge of the screen while the doors are shut.
+TEST_F(StoredScene, TheRoomsDoorPanelsClipToTheirHalves)
+{
+    struct DoorClip
+    {
+        const char* door;
+        float centreX;
+    };
+    const std::vector<GameObject*> objects = ReadGameObjects("level1");
+    for (const DoorClip& expected : { DoorClip{ "LeftDoor", -320 }, DoorClip{ "RightDoor", 320 } })
+    {
+        SCOPED_TRACE(expected.door);
+        MonoBehaviour* panel = nullptr;
+        for (MonoBehaviour* candidate : ScriptsOf(objects, "UIRenderPanel"))
+            if (candidate->GetGameObject().GetName() == std::string(expected.door))
+                panel = candidate;
+        ASSERT_NE(nullptr, panel);
+        int mode = 0;
+        float rect[4] = {};
+        ASSERT_TRUE(ValueField(*panel, "m_ClipMode", mode));
+        ASSERT_TRUE(ValueField(*panel, "m_ClipRect", rect));
+        EXPECT_EQ(1, mode) << "a hard-edged clip";
+        EXPECT_FLOAT_EQ(expected.centreX, rect[0]);
+        EXPECT_FLOAT_EQ(0, rect[1]);
+        EXPECT_FLOAT_EQ(640, rect[2]);
+        EXPECT_FLOAT_EQ(960, rect[3]);
+    }
 }
 }
