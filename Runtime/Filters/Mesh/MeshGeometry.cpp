@@ -162,6 +162,13 @@ void Mesh::SetVertices(const Vector3f* data, uint32_t count)
 template<class T>
 bool Mesh::SetChannel(int channel, const char* name, const T* data, uint32_t count)
 {
+    return SetChannel<T>(channel, name, data, count, [](const T& value) { return value; });
+}
+
+// Each element converted as it is stored, with no staging copy.
+template<class T, class Source, class Convert>
+bool Mesh::SetChannel(int channel, const char* name, const Source* data, uint32_t count, Convert convert)
+{
     ReleaseSkinHandle();
     const uint32_t bit = 1u << channel;
     if (data && count != 0)
@@ -174,8 +181,9 @@ bool Mesh::SetChannel(int channel, const char* name, const T* data, uint32_t cou
             return false;
         }
         FormatVertices(GetAvailableChannels() | bit);
-        CopyInto(StrideIterator<T>(m_VertexData.GetChannelDataPtr(channel), m_VertexData.GetChannelStride(channel)),
-                 data, count);
+        StrideIterator<T> out(m_VertexData.GetChannelDataPtr(channel), m_VertexData.GetChannelStride(channel));
+        for (uint32_t i = 0; i < count; ++i, ++out)
+            *out = convert(data[i]);
     }
     else
         FormatVertices(GetAvailableChannels() & ~bit);
@@ -208,13 +216,9 @@ void Mesh::SetColors32(const ColorRGBA32* data, uint32_t count)
 
 void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
 {
-    std::vector<ColorRGBA32> bytes;
-    if (data)
-        bytes.reserve(count);
-    if (data)
-        for (uint32_t i = 0; i < count; ++i)
-            bytes.emplace_back(ColorByte(data[i].r), ColorByte(data[i].g), ColorByte(data[i].b), ColorByte(data[i].a));
-    SetChannel(kShaderChannelColor, "colors", data ? bytes.data() : nullptr, count);
+    SetChannel<ColorRGBA32>(kShaderChannelColor, "colors", data, count, [](const ColorRGBAf& c) {
+        return ColorRGBA32(ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a));
+    });
 }
 
 // --- Indices and sub-meshes ---
