@@ -82,14 +82,6 @@ namespace tessmar.display
             return new Vector2(px, py);
         }
 
-        // The transformed point stored straight into an array element, z passed through.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        public void TransformPointInto(Vector3[] points, int index, float x, float y, float z)
-        {
-            TransformPoint(x, y, out points[index].x, out points[index].y);
-            points[index].z = z;
-        }
-
         public Vector3 TransformPoint3(float x, float y, float z)
         {
             TransformPoint(x, y, out scratchPoint.x, out scratchPoint.y);
