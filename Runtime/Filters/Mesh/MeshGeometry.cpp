@@ -16,9 +16,14 @@
 
 namespace
 {
+// Clamped to 0..1, scaled and rounded. Written as two selections the compiler turns into
+// min/max instructions, not branches: a mesh's colours are converted on every upload. A NaN
+// reads as 0; -0 and +0 give the same byte.
 uint8_t ColorByte(float value)
 {
-    return uint8_t(std::clamp(value, 0.0F, 1.0F) * 255.0F + 0.5F);
+    float clamped = value > 0.0F ? value : 0.0F;
+    clamped = clamped < 1.0F ? clamped : 1.0F;
+    return uint8_t(int(clamped * 255.0F + 0.5F));
 }
 
 template<class T>

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
 
 namespace
@@ -103,6 +106,46 @@ TEST_F(MeshGeometry, ColoursAreAddedConvertedAndKeptByAnEmptyArray)
     EXPECT_EQ(mesh.GetAvailableChannels(), 1u | 4u);
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"OnDidModifyMesh"}));
     EXPECT_TRUE(mesh.IsVertexDataDirty());
+}
+
+// The byte of each channel: clamped to 0..1, times 255, rounded half up; what lies outside
+// the range or is not a number reads as the nearest end (a NaN as 0).
+TEST_F(MeshGeometry, ColourChannelsConvertAtTheEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float value;
+        int byte;
+    } cases[] = {
+        {0.0F, 0}, {-0.0F, 0}, {-1.0F, 0}, {-inf, 0}, {nan, 0}, {-nan, 0},
+        {1.0F, 255}, {1.5F, 255}, {inf, 255}, {0.5F, 128}, {0.2F, 51},
+        {0.5F / 255.0F, 1}, {0.49F / 255.0F, 0}, {254.5F / 255.0F, 255}, {254.49F / 255.0F, 254},
+        {std::numeric_limits<float>::denorm_min(), 0}, {std::nextafter(1.0F, 0.0F), 255},
+    };
+    for (const auto& c : cases)
+    {
+        Mesh& mesh = NewQuad(0);
+        // The value in one channel of one vertex at a time, so a mix-up of lanes shows too.
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            ColorRGBAf colors[4] = {{0.25F, 0.25F, 0.25F, 0.25F}, {0.25F, 0.25F, 0.25F, 0.25F},
+                                    {0.25F, 0.25F, 0.25F, 0.25F}, {0.25F, 0.25F, 0.25F, 0.25F}};
+            float* channels[4] = {&colors[channel].r, &colors[channel].g, &colors[channel].b, &colors[channel].a};
+            *channels[channel] = c.value;
+            mesh.SetColors(colors, 4);
+            ColorRGBA32 bytes[4];
+            mesh.GetColors32(bytes);
+            for (int v = 0; v < 4; ++v)
+            {
+                const uint8_t got[4] = {bytes[v].r, bytes[v].g, bytes[v].b, bytes[v].a};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(int(got[k]), v == channel && k == channel ? c.byte : 64)
+                        << "value " << c.value << ", vertex " << v << ", channel " << k;
+            }
+        }
+    }
 }
 
 TEST_F(MeshGeometry, IndexRefusals)
