@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -16,14 +19,29 @@
 
 namespace
 {
-// Clamped to 0..1, scaled and rounded. Written as two selections the compiler turns into
-// min/max instructions, not branches: a mesh's colours are converted on every upload. A NaN
-// reads as 0; -0 and +0 give the same byte.
-uint8_t ColorByte(float value)
+// Each channel clamped to 0..1, scaled and rounded; a NaN reads as 0. A mesh's colours are
+// converted on every upload, so the four channels go through one vector register where
+// there is one: the same single-precision operations lane by lane, so the same bytes.
+ColorRGBA32 ColorBytes(const ColorRGBAf& c)
 {
-    float clamped = value > 0.0F ? value : 0.0F;
-    clamped = clamped < 1.0F ? clamped : 1.0F;
-    return uint8_t(int(clamped * 255.0F + 0.5F));
+#if defined(__SSE2__)
+    __m128 v = _mm_loadu_ps(&c.r);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0F));
+    __m128i scaled = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0F)), _mm_set1_ps(0.5F)));
+    scaled = _mm_packs_epi32(scaled, scaled);
+    scaled = _mm_packus_epi16(scaled, scaled);
+    const int32_t packed = _mm_cvtsi128_si32(scaled);
+    ColorRGBA32 bytes;
+    std::memcpy(&bytes, &packed, sizeof(bytes));
+    return bytes;
+#else
+    auto byte = [](float value) {
+        float clamped = value > 0.0F ? value : 0.0F;
+        clamped = clamped < 1.0F ? clamped : 1.0F;
+        return uint8_t(int(clamped * 255.0F + 0.5F));
+    };
+    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+#endif
 }
 
 template<class T>
@@ -221,9 +239,7 @@ void Mesh::SetColors32(const ColorRGBA32* data, uint32_t count)
 
 void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
 {
-    SetChannel<ColorRGBA32>(kShaderChannelColor, "colors", data, count, [](const ColorRGBAf& c) {
-        return ColorRGBA32(ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a));
-    });
+    SetChannel<ColorRGBA32>(kShaderChannelColor, "colors", data, count, ColorBytes);
 }
 
 // --- Indices and sub-meshes ---
