@@ -436,19 +436,36 @@ namespace tessmar.display
         // for all the parent's children).
         public Color EffectiveTintUnder(Color parentTint)
         {
+            Color tint;
+            EffectiveTintUnder(ref parentTint, out tint);
+            return tint;
+        }
+
+        // The same by reference: a batcher asks it of every sprite, and a colour passed by value
+        // is copied through the stack at every call.
+        internal void EffectiveTintUnder(ref Color parentTint, out Color tint)
+        {
             tintValue.a = alphaValue;
-            return TintProduct(tintValue, parentTint);
+            TintProduct(ref tintValue, ref parentTint, out tint);
+        }
+
+        public static Color TintProduct(Color p, Color q)
+        {
+            Color product;
+            TintProduct(ref p, ref q, out product);
+            return product;
         }
 
         // The colour product channel by channel; a white factor changes nothing (x · 1 = x
         // exactly), so the engine's product, a call into its assembly, is made only without one.
-        public static Color TintProduct(Color p, Color q)
+        static void TintProduct(ref Color p, ref Color q, out Color product)
         {
             if (q.r == 1 && q.g == 1 && q.b == 1 && q.a == 1)
-                return p;
-            if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
-                return q;
-            return p * q;
+                product = p;
+            else if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
+                product = q;
+            else
+                product = p * q;
         }
 
         public int EffectiveShaderOverride()

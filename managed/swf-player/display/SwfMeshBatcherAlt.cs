@@ -178,7 +178,7 @@ namespace tessmar.display
                 {
                     m = s.WorldMatrixRef();
                     if (useTint)
-                        spriteTint = inherited.TintOf(s);
+                        inherited.TintOf(s, out spriteTint);
                     spriteRead = true;
                 }
                 WriteQuad(q, s, m, ref spriteTint);
@@ -211,16 +211,19 @@ namespace tessmar.display
                 return shaderOverride;
             }
 
-            public Color TintOf(DisplaySprite s)
+            public void TintOf(DisplaySprite s, out Color spriteTint)
             {
                 if ((object)s.parent != (object)owner)
-                    return s.EffectiveTint();
+                {
+                    spriteTint = s.EffectiveTint();
+                    return;
+                }
                 if (!tintRead)
                 {
                     tint = owner.EffectiveTint();
                     tintRead = true;
                 }
-                return s.EffectiveTintUnder(tint);
+                s.EffectiveTintUnder(ref tint, out spriteTint);
             }
         }
 
