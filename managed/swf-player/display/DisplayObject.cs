@@ -83,8 +83,8 @@ namespace tessmar.display
             rotation3D = default(Vector3);
             placementId = batchStamp = -1;
             dragOffset = default(Vector2);
-            readA = float.NaN;
-            readB = readC = readD = 0;
+            readingKept = false;
+            readA = readB = readC = readD = 0;
             lastReading = default(SwfAffineMatrix.Components);
         }
 
@@ -321,29 +321,44 @@ namespace tessmar.display
         }
 
         // A timeline assigns a matrix every frame and its visibility setter turns it back
-        // into components: the last reading is kept with the linear part it came from
-        // (equal values of the same sign; a NaN never matches, so it is read again: the reading
-        // is a function of those four values alone).
-        float readA, readB, readC, readD;
+        // into components: the last reading is kept with the linear part it came from, compared
+        // by bit patterns (equal values of the same sign, with no division to tell the zeros
+        // apart; a NaN matches only its own bits, and the reading is a function of those four
+        // values alone).
+        bool readingKept;
+        int readA, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
+
+        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+        struct FloatBits
+        {
+            [System.Runtime.InteropServices.FieldOffset(0)] public float value;
+            [System.Runtime.InteropServices.FieldOffset(0)] public int bits;
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static int BitsOf(float value)
+        {
+            FloatBits f = default(FloatBits);
+            f.value = value;
+            return f.bits;
+        }
 
         SwfAffineMatrix.Components ReadBackLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
-            bool same = m.a == readA && m.b == readB && m.c == readC && m.d == readD
-                && (m.a != 0 || 1 / m.a == 1 / readA) && (m.b != 0 || 1 / m.b == 1 / readB)
-                && (m.c != 0 || 1 / m.c == 1 / readC) && (m.d != 0 || 1 / m.d == 1 / readD);
-            if (!same)
+            int a = BitsOf(m.a), b = BitsOf(m.b), c = BitsOf(m.c), d = BitsOf(m.d);
+            if (!readingKept || a != readA || b != readB || c != readC || d != readD)
             {
                 lastReading = m.ReadBack();
-                readA = m.a;
-                readB = m.b;
-                readC = m.c;
-                readD = m.d;
+                readingKept = true;
+                readA = a;
+                readB = b;
+                readC = c;
+                readD = d;
             }
             return lastReading;
         }
-
 
         public void UpdateMatrices()
         {
