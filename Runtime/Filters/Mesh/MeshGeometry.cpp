@@ -51,6 +51,39 @@ void CopyInto(StrideIterator<T> out, const T* data, uint32_t count)
         *out = data[i];
 }
 
+// The first index used and the span up to the last one; none for no indices.
+void SetVertexRange(SubMesh& s, uint32_t count, uint16_t lowest, uint16_t highest)
+{
+    s.firstVertex = count ? lowest : 0;
+    s.vertexCount = count ? uint32_t(highest - lowest) + 1 : 0;
+}
+
+// A loop for each index width, so that no element tests the width.
+template<class Index>
+bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (uint32_t(indices[i]) >= vertexCount)
+            return false;
+    return true;
+}
+
+// Stored as 16-bit indices; the range is that of the stored values.
+template<class Index>
+void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+{
+    uint16_t low = 0xFFFF, high = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t index = uint16_t(indices[i]);
+        out[i] = index;
+        low = std::min(low, index);
+        high = std::max(high, index);
+    }
+    lowest = low;
+    highest = high;
+}
+
 struct MinMax
 {
     Vector3f lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
@@ -281,15 +314,11 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         MeshError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i)
+    if (wide ? !IndicesBelow(static_cast<const int32_t*>(indices), count, GetVertexCount())
+             : !IndicesBelow(static_cast<const uint16_t*>(indices), count, GetVertexCount()))
     {
-        uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
-                              : static_cast<const uint16_t*>(indices)[i];
-        if (index >= GetVertexCount())
-        {
-            MeshError("Failed setting triangles. Some indices are referencing out of bounds vertices.");
-            return false;
-        }
+        MeshError("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+        return false;
     }
 
     PackSubMeshOffsetsThrough(subMesh);
@@ -307,11 +336,14 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         m_OffsetsStaleFrom = subMesh + 1;
 
     uint16_t* out = reinterpret_cast<uint16_t*>(m_IndexBuffer.data() + begin);
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = wide ? uint16_t(static_cast<const int32_t*>(indices)[i]) : static_cast<const uint16_t*>(indices)[i];
+    uint16_t lowest, highest;
+    if (wide)
+        StoreIndices(static_cast<const int32_t*>(indices), count, out, lowest, highest);
+    else
+        StoreIndices(static_cast<const uint16_t*>(indices), count, out, lowest, highest);
     target.triangleCount = strip ? CountTrianglesInStrip(out, count) : count / 3;
 
-    CalcSubMeshVertexRange(subMesh);
+    SetVertexRange(target, count, lowest, highest);
     RecalculateSubMeshBounds(subMesh);
     if (flags & kMeshIndicesRebuildCollision)
         SetCollisionRebuildMark();
@@ -402,12 +434,11 @@ void Mesh::CalcSubMeshVertexRange(uint32_t subMesh)
     const uint16_t* indices = GetSubMeshIndices(subMesh);
     if (!indices || s.indexCount == 0)
     {
-        s.firstVertex = s.vertexCount = 0;
+        SetVertexRange(s, 0, 0, 0);
         return;
     }
     auto range = std::minmax_element(indices, indices + s.indexCount);
-    s.firstVertex = *range.first;
-    s.vertexCount = uint32_t(*range.second - *range.first) + 1;
+    SetVertexRange(s, s.indexCount, *range.first, *range.second);
 }
 
 // --- Bounds and normals ---

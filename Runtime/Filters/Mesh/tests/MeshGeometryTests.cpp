@@ -184,6 +184,48 @@ TEST_F(MeshGeometry, IndexRefusals)
     EXPECT_EQ(mesh.GetIndexCount(), 7u);
 }
 
+// The vertex range of a sub-mesh runs from its smallest index to its largest, for indices of
+// either width; a refused list (an index negative or past the vertices) leaves it as it was.
+TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> indices;
+        bool accepted;
+        uint32_t firstVertex, vertexCount;
+    } cases[] = {
+        {"in order", {4, 5, 6}, true, 4, 3},
+        {"largest first", {99, 7, 50}, true, 7, 93},
+        {"one vertex", {3, 3, 3}, true, 3, 1},
+        {"all", {0, 99, 1}, true, 0, 100},
+        {"empty", {}, true, 0, 0},
+        {"past the vertices", {1, 2, 100}, false, 10, 3},
+        {"negative", {1, -1, 2}, false, 10, 3},
+    };
+    for (bool wide : {true, false})
+    {
+        for (const auto& c : cases)
+        {
+            if (!wide && c.name == std::string("negative"))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", 32-bit" : ", 16-bit"));
+            Mesh& mesh = NewMesh();
+            std::vector<Vector3f> v = Line(100);
+            mesh.SetVertices(v.data(), 100);
+            const int32_t before[3] = {10, 11, 12};
+            ASSERT_TRUE(mesh.SetIndices(before, 3, 0, 0));
+            std::vector<uint16_t> narrow(c.indices.begin(), c.indices.end());
+            const void* data = wide ? static_cast<const void*>(c.indices.data()) : narrow.data();
+            LogCapture log;
+            EXPECT_EQ(mesh.SetIndices(data, uint32_t(c.indices.size()), 0, wide ? 0 : kMeshIndices16Bit), c.accepted);
+            EXPECT_EQ(mesh.GetSubMesh(0).firstVertex, c.firstVertex);
+            EXPECT_EQ(mesh.GetSubMesh(0).vertexCount, c.vertexCount);
+            EXPECT_EQ(mesh.GetIndexCount(), c.accepted ? uint32_t(c.indices.size()) : 3u);
+        }
+    }
+}
+
 TEST_F(MeshGeometry, SubMeshesShareOneIndexBuffer)
 {
     Mesh& mesh = NewQuad(0);
