@@ -381,9 +381,10 @@ namespace tessmar.display
                 localMatrix.ty = yValue;
             }
             // Written in place: the timeline moves every placed object every frame.
-            worldMatrix.CopyFrom(localMatrix);
             if (parentContainer != null)
-                worldMatrix.Concat(parentContainer.WorldMatrixRef());
+                worldMatrix.SetProduct(localMatrix, parentContainer.WorldMatrixRef());
+            else
+                worldMatrix.CopyFrom(localMatrix);
             transformDirty = false;
             ancestorsDirty = false;
         }
