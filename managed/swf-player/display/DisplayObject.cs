@@ -459,6 +459,7 @@ namespace tessmar.display
 
         // The same by reference: a batcher asks it of every sprite, and a colour passed by value
         // is copied through the stack at every call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal void EffectiveTintUnder(ref Color parentTint, out Color tint)
         {
             tintValue.a = alphaValue;
@@ -474,6 +475,7 @@ namespace tessmar.display
 
         // The colour product channel by channel; a white factor changes nothing (x · 1 = x
         // exactly), so the engine's product, a call into its assembly, is made only without one.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         static void TintProduct(ref Color p, ref Color q, out Color product)
         {
             if (q.r == 1 && q.g == 1 && q.b == 1 && q.a == 1)
