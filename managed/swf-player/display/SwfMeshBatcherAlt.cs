@@ -196,6 +196,7 @@ namespace tessmar.display
             int shaderOverride;
             Color tint;
 
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
             public int ShaderOverrideOf(DisplaySprite s)
             {
                 int own = s.shaderOverride;
@@ -211,6 +212,7 @@ namespace tessmar.display
                 return shaderOverride;
             }
 
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
             public void TintOf(DisplaySprite s, out Color spriteTint)
             {
                 if ((object)s.parent != (object)owner)
