@@ -202,6 +202,8 @@ private:
 
     template<class T>
     bool SetChannel(int channel, const char* name, const T* data, uint32_t count);
+    template<class T, class Source, class Convert>
+    bool SetChannel(int channel, const char* name, const Source* data, uint32_t count, Convert convert);
     void SetCollisionRebuildMark();
     void NotifyBoundsChanged();
     // Drops what a stored mesh cannot use: sub-meshes outside the index buffer,

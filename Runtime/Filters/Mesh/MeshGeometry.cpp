@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -16,9 +19,29 @@
 
 namespace
 {
-uint8_t ColorByte(float value)
+// Each channel clamped to 0..1, scaled and rounded; a NaN reads as 0. A mesh's colours are
+// converted on every upload, so the four channels go through one vector register where
+// there is one: the same single-precision operations lane by lane, so the same bytes.
+ColorRGBA32 ColorBytes(const ColorRGBAf& c)
 {
-    return uint8_t(std::clamp(value, 0.0F, 1.0F) * 255.0F + 0.5F);
+#if defined(__SSE2__)
+    __m128 v = _mm_loadu_ps(&c.r);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0F));
+    __m128i scaled = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0F)), _mm_set1_ps(0.5F)));
+    scaled = _mm_packs_epi32(scaled, scaled);
+    scaled = _mm_packus_epi16(scaled, scaled);
+    const int32_t packed = _mm_cvtsi128_si32(scaled);
+    ColorRGBA32 bytes;
+    std::memcpy(&bytes, &packed, sizeof(bytes));
+    return bytes;
+#else
+    auto byte = [](float value) {
+        float clamped = value > 0.0F ? value : 0.0F;
+        clamped = clamped < 1.0F ? clamped : 1.0F;
+        return uint8_t(int(clamped * 255.0F + 0.5F));
+    };
+    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+#endif
 }
 
 template<class T>
@@ -26,6 +49,39 @@ void CopyInto(StrideIterator<T> out, const T* data, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i, ++out)
         *out = data[i];
+}
+
+// The first index used and the span up to the last one; none for no indices.
+void SetVertexRange(SubMesh& s, uint32_t count, uint16_t lowest, uint16_t highest)
+{
+    s.firstVertex = count ? lowest : 0;
+    s.vertexCount = count ? uint32_t(highest - lowest) + 1 : 0;
+}
+
+// A loop for each index width, so that no element tests the width.
+template<class Index>
+bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (uint32_t(indices[i]) >= vertexCount)
+            return false;
+    return true;
+}
+
+// Stored as 16-bit indices; the range is that of the stored values.
+template<class Index>
+void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+{
+    uint16_t low = 0xFFFF, high = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t index = uint16_t(indices[i]);
+        out[i] = index;
+        low = std::min(low, index);
+        high = std::max(high, index);
+    }
+    lowest = low;
+    highest = high;
 }
 
 struct MinMax
@@ -162,6 +218,13 @@ void Mesh::SetVertices(const Vector3f* data, uint32_t count)
 template<class T>
 bool Mesh::SetChannel(int channel, const char* name, const T* data, uint32_t count)
 {
+    return SetChannel<T>(channel, name, data, count, [](const T& value) { return value; });
+}
+
+// Each element converted as it is stored, with no staging copy.
+template<class T, class Source, class Convert>
+bool Mesh::SetChannel(int channel, const char* name, const Source* data, uint32_t count, Convert convert)
+{
     ReleaseSkinHandle();
     const uint32_t bit = 1u << channel;
     if (data && count != 0)
@@ -174,8 +237,9 @@ bool Mesh::SetChannel(int channel, const char* name, const T* data, uint32_t cou
             return false;
         }
         FormatVertices(GetAvailableChannels() | bit);
-        CopyInto(StrideIterator<T>(m_VertexData.GetChannelDataPtr(channel), m_VertexData.GetChannelStride(channel)),
-                 data, count);
+        StrideIterator<T> out(m_VertexData.GetChannelDataPtr(channel), m_VertexData.GetChannelStride(channel));
+        for (uint32_t i = 0; i < count; ++i, ++out)
+            *out = convert(data[i]);
     }
     else
         FormatVertices(GetAvailableChannels() & ~bit);
@@ -208,13 +272,7 @@ void Mesh::SetColors32(const ColorRGBA32* data, uint32_t count)
 
 void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
 {
-    std::vector<ColorRGBA32> bytes;
-    if (data)
-        bytes.reserve(count);
-    if (data)
-        for (uint32_t i = 0; i < count; ++i)
-            bytes.emplace_back(ColorByte(data[i].r), ColorByte(data[i].g), ColorByte(data[i].b), ColorByte(data[i].a));
-    SetChannel(kShaderChannelColor, "colors", data ? bytes.data() : nullptr, count);
+    SetChannel<ColorRGBA32>(kShaderChannelColor, "colors", data, count, ColorBytes);
 }
 
 // --- Indices and sub-meshes ---
@@ -256,15 +314,11 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         MeshError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i)
+    if (wide ? !IndicesBelow(static_cast<const int32_t*>(indices), count, GetVertexCount())
+             : !IndicesBelow(static_cast<const uint16_t*>(indices), count, GetVertexCount()))
     {
-        uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
-                              : static_cast<const uint16_t*>(indices)[i];
-        if (index >= GetVertexCount())
-        {
-            MeshError("Failed setting triangles. Some indices are referencing out of bounds vertices.");
-            return false;
-        }
+        MeshError("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+        return false;
     }
 
     PackSubMeshOffsetsThrough(subMesh);
@@ -282,11 +336,14 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         m_OffsetsStaleFrom = subMesh + 1;
 
     uint16_t* out = reinterpret_cast<uint16_t*>(m_IndexBuffer.data() + begin);
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = wide ? uint16_t(static_cast<const int32_t*>(indices)[i]) : static_cast<const uint16_t*>(indices)[i];
+    uint16_t lowest, highest;
+    if (wide)
+        StoreIndices(static_cast<const int32_t*>(indices), count, out, lowest, highest);
+    else
+        StoreIndices(static_cast<const uint16_t*>(indices), count, out, lowest, highest);
     target.triangleCount = strip ? CountTrianglesInStrip(out, count) : count / 3;
 
-    CalcSubMeshVertexRange(subMesh);
+    SetVertexRange(target, count, lowest, highest);
     RecalculateSubMeshBounds(subMesh);
     if (flags & kMeshIndicesRebuildCollision)
         SetCollisionRebuildMark();
@@ -377,12 +434,11 @@ void Mesh::CalcSubMeshVertexRange(uint32_t subMesh)
     const uint16_t* indices = GetSubMeshIndices(subMesh);
     if (!indices || s.indexCount == 0)
     {
-        s.firstVertex = s.vertexCount = 0;
+        SetVertexRange(s, 0, 0, 0);
         return;
     }
     auto range = std::minmax_element(indices, indices + s.indexCount);
-    s.firstVertex = *range.first;
-    s.vertexCount = uint32_t(*range.second - *range.first) + 1;
+    SetVertexRange(s, s.indexCount, *range.first, *range.second);
 }
 
 // --- Bounds and normals ---

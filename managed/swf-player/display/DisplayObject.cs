@@ -83,8 +83,8 @@ namespace tessmar.display
             rotation3D = default(Vector3);
             placementId = batchStamp = -1;
             dragOffset = default(Vector2);
-            readA = float.NaN;
-            readB = readC = readD = 0;
+            readingKept = false;
+            readA = readB = readC = readD = 0;
             lastReading = default(SwfAffineMatrix.Components);
         }
 
@@ -321,29 +321,44 @@ namespace tessmar.display
         }
 
         // A timeline assigns a matrix every frame and its visibility setter turns it back
-        // into components: the last reading is kept with the linear part it came from
-        // (equal values of the same sign; a NaN never matches, so it is read again: the reading
-        // is a function of those four values alone).
-        float readA, readB, readC, readD;
+        // into components: the last reading is kept with the linear part it came from, compared
+        // by bit patterns (equal values of the same sign, with no division to tell the zeros
+        // apart; a NaN matches only its own bits, and the reading is a function of those four
+        // values alone).
+        bool readingKept;
+        int readA, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
+
+        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+        struct FloatBits
+        {
+            [System.Runtime.InteropServices.FieldOffset(0)] public float value;
+            [System.Runtime.InteropServices.FieldOffset(0)] public int bits;
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static int BitsOf(float value)
+        {
+            FloatBits f = default(FloatBits);
+            f.value = value;
+            return f.bits;
+        }
 
         SwfAffineMatrix.Components ReadBackLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
-            bool same = m.a == readA && m.b == readB && m.c == readC && m.d == readD
-                && (m.a != 0 || 1 / m.a == 1 / readA) && (m.b != 0 || 1 / m.b == 1 / readB)
-                && (m.c != 0 || 1 / m.c == 1 / readC) && (m.d != 0 || 1 / m.d == 1 / readD);
-            if (!same)
+            int a = BitsOf(m.a), b = BitsOf(m.b), c = BitsOf(m.c), d = BitsOf(m.d);
+            if (!readingKept || a != readA || b != readB || c != readC || d != readD)
             {
                 lastReading = m.ReadBack();
-                readA = m.a;
-                readB = m.b;
-                readC = m.c;
-                readD = m.d;
+                readingKept = true;
+                readA = a;
+                readB = b;
+                readC = c;
+                readD = d;
             }
             return lastReading;
         }
-
 
         public void UpdateMatrices()
         {
@@ -366,9 +381,10 @@ namespace tessmar.display
                 localMatrix.ty = yValue;
             }
             // Written in place: the timeline moves every placed object every frame.
-            worldMatrix.CopyFrom(localMatrix);
             if (parentContainer != null)
-                worldMatrix.Concat(parentContainer.WorldMatrixRef());
+                worldMatrix.SetProduct(localMatrix, parentContainer.WorldMatrixRef());
+            else
+                worldMatrix.CopyFrom(localMatrix);
             transformDirty = false;
             ancestorsDirty = false;
         }
@@ -436,19 +452,38 @@ namespace tessmar.display
         // for all the parent's children).
         public Color EffectiveTintUnder(Color parentTint)
         {
+            Color tint;
+            EffectiveTintUnder(ref parentTint, out tint);
+            return tint;
+        }
+
+        // The same by reference: a batcher asks it of every sprite, and a colour passed by value
+        // is copied through the stack at every call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        internal void EffectiveTintUnder(ref Color parentTint, out Color tint)
+        {
             tintValue.a = alphaValue;
-            return TintProduct(tintValue, parentTint);
+            TintProduct(ref tintValue, ref parentTint, out tint);
+        }
+
+        public static Color TintProduct(Color p, Color q)
+        {
+            Color product;
+            TintProduct(ref p, ref q, out product);
+            return product;
         }
 
         // The colour product channel by channel; a white factor changes nothing (x · 1 = x
         // exactly), so the engine's product, a call into its assembly, is made only without one.
-        public static Color TintProduct(Color p, Color q)
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void TintProduct(ref Color p, ref Color q, out Color product)
         {
             if (q.r == 1 && q.g == 1 && q.b == 1 && q.a == 1)
-                return p;
-            if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
-                return q;
-            return p * q;
+                product = p;
+            else if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
+                product = q;
+            else
+                product = p * q;
         }
 
         public int EffectiveShaderOverride()

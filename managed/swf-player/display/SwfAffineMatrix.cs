@@ -82,14 +82,6 @@ namespace tessmar.display
             return new Vector2(px, py);
         }
 
-        // The transformed point stored straight into an array element, z passed through.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        public void TransformPointInto(Vector3[] points, int index, float x, float y, float z)
-        {
-            TransformPoint(x, y, out points[index].x, out points[index].y);
-            points[index].z = z;
-        }
-
         public Vector3 TransformPoint3(float x, float y, float z)
         {
             TransformPoint(x, y, out scratchPoint.x, out scratchPoint.y);
@@ -116,14 +108,18 @@ namespace tessmar.display
         }
 
         // This followed by m: a point is transformed by this first.
-        public SwfAffineMatrix Concat(SwfAffineMatrix m)
+        public SwfAffineMatrix Concat(SwfAffineMatrix m) { return SetProduct(this, m); }
+
+        // This matrix becomes first followed by m; all of first is read before anything is
+        // written, so first (or m) may be this matrix. A world matrix is set in one step.
+        internal SwfAffineMatrix SetProduct(SwfAffineMatrix first, SwfAffineMatrix m)
         {
-            float na = (float)((double)a * m.a + (double)b * m.c);
-            float nb = (float)((double)a * m.b + (double)b * m.d);
-            float nc = (float)((double)c * m.a + (double)d * m.c);
-            float nd = (float)((double)c * m.b + (double)d * m.d);
-            float ntx = (float)((double)tx * m.a + (double)ty * m.c + m.tx);
-            float nty = (float)((double)tx * m.b + (double)ty * m.d + m.ty);
+            float na = (float)((double)first.a * m.a + (double)first.b * m.c);
+            float nb = (float)((double)first.a * m.b + (double)first.b * m.d);
+            float nc = (float)((double)first.c * m.a + (double)first.d * m.c);
+            float nd = (float)((double)first.c * m.b + (double)first.d * m.d);
+            float ntx = (float)((double)first.tx * m.a + (double)first.ty * m.c + m.tx);
+            float nty = (float)((double)first.tx * m.b + (double)first.ty * m.d + m.ty);
             a = na; b = nb; c = nc; d = nd; tx = ntx; ty = nty;
             return this;
         }

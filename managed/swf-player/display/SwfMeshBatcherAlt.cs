@@ -178,7 +178,7 @@ namespace tessmar.display
                 {
                     m = s.WorldMatrixRef();
                     if (useTint)
-                        spriteTint = inherited.TintOf(s);
+                        inherited.TintOf(s, out spriteTint);
                     spriteRead = true;
                 }
                 WriteQuad(q, s, m, ref spriteTint);
@@ -196,6 +196,7 @@ namespace tessmar.display
             int shaderOverride;
             Color tint;
 
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
             public int ShaderOverrideOf(DisplaySprite s)
             {
                 int own = s.shaderOverride;
@@ -211,16 +212,20 @@ namespace tessmar.display
                 return shaderOverride;
             }
 
-            public Color TintOf(DisplaySprite s)
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+            public void TintOf(DisplaySprite s, out Color spriteTint)
             {
                 if ((object)s.parent != (object)owner)
-                    return s.EffectiveTint();
+                {
+                    spriteTint = s.EffectiveTint();
+                    return;
+                }
                 if (!tintRead)
                 {
                     tint = owner.EffectiveTint();
                     tintRead = true;
                 }
-                return s.EffectiveTintUnder(tint);
+                s.EffectiveTintUnder(ref tint, out spriteTint);
             }
         }
 

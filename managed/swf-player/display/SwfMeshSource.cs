@@ -82,26 +82,33 @@ namespace tessmar.display
             colours[at + 3] = c;
         }
 
+        // Each corner as TransformPoint3 gives it, written in place. A mirrored quad runs its
+        // columns the other way; the products the corners share are taken once (the same
+        // double products and sums, so the same floats).
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
                                         float z, bool mirrored)
         {
             float right = (float)((double)x + w);
             float bottom = (float)((double)y + h);
-            // Each corner as TransformPoint3 gives it, written in place.
-            if (mirrored)
-            {
-                m.TransformPointInto(vertices, at, x, y, z);
-                m.TransformPointInto(vertices, at + 1, x, bottom, z);
-                m.TransformPointInto(vertices, at + 2, right, bottom, z);
-                m.TransformPointInto(vertices, at + 3, right, y, z);
-            }
-            else
-            {
-                m.TransformPointInto(vertices, at, right, y, z);
-                m.TransformPointInto(vertices, at + 1, right, bottom, z);
-                m.TransformPointInto(vertices, at + 2, x, bottom, z);
-                m.TransformPointInto(vertices, at + 3, x, y, z);
-            }
+            float first = mirrored ? x : right;
+            float second = mirrored ? right : x;
+            double fa = (double)first * m.a, fb = (double)first * m.b;
+            double sa = (double)second * m.a, sb = (double)second * m.b;
+            double yc = (double)y * m.c, yd = (double)y * m.d;
+            double bc = (double)bottom * m.c, bd = (double)bottom * m.d;
+            double tx = m.tx, ty = m.ty;
+            vertices[at].x = (float)(fa + yc + tx);
+            vertices[at].y = (float)(fb + yd + ty);
+            vertices[at].z = z;
+            vertices[at + 1].x = (float)(fa + bc + tx);
+            vertices[at + 1].y = (float)(fb + bd + ty);
+            vertices[at + 1].z = z;
+            vertices[at + 2].x = (float)(sa + bc + tx);
+            vertices[at + 2].y = (float)(sb + bd + ty);
+            vertices[at + 2].z = z;
+            vertices[at + 3].x = (float)(sa + yc + tx);
+            vertices[at + 3].y = (float)(sb + yd + ty);
+            vertices[at + 3].z = z;
         }
 
         // The four vertices just written turned by the object's 3D angles about the mesh origin.

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
 
 namespace
@@ -105,6 +108,46 @@ TEST_F(MeshGeometry, ColoursAreAddedConvertedAndKeptByAnEmptyArray)
     EXPECT_TRUE(mesh.IsVertexDataDirty());
 }
 
+// The byte of each channel: clamped to 0..1, times 255, rounded half up; what lies outside
+// the range or is not a number reads as the nearest end (a NaN as 0).
+TEST_F(MeshGeometry, ColourChannelsConvertAtTheEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float value;
+        int byte;
+    } cases[] = {
+        {0.0F, 0}, {-0.0F, 0}, {-1.0F, 0}, {-inf, 0}, {nan, 0}, {-nan, 0},
+        {1.0F, 255}, {1.5F, 255}, {inf, 255}, {0.5F, 128}, {0.2F, 51},
+        {0.5F / 255.0F, 1}, {0.49F / 255.0F, 0}, {254.5F / 255.0F, 255}, {254.49F / 255.0F, 254},
+        {std::numeric_limits<float>::denorm_min(), 0}, {std::nextafter(1.0F, 0.0F), 255},
+    };
+    for (const auto& c : cases)
+    {
+        Mesh& mesh = NewQuad(0);
+        // The value in one channel of one vertex at a time, so a mix-up of lanes shows too.
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            ColorRGBAf colors[4] = {{0.25F, 0.25F, 0.25F, 0.25F}, {0.25F, 0.25F, 0.25F, 0.25F},
+                                    {0.25F, 0.25F, 0.25F, 0.25F}, {0.25F, 0.25F, 0.25F, 0.25F}};
+            float* channels[4] = {&colors[channel].r, &colors[channel].g, &colors[channel].b, &colors[channel].a};
+            *channels[channel] = c.value;
+            mesh.SetColors(colors, 4);
+            ColorRGBA32 bytes[4];
+            mesh.GetColors32(bytes);
+            for (int v = 0; v < 4; ++v)
+            {
+                const uint8_t got[4] = {bytes[v].r, bytes[v].g, bytes[v].b, bytes[v].a};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(int(got[k]), v == channel && k == channel ? c.byte : 64)
+                        << "value " << c.value << ", vertex " << v << ", channel " << k;
+            }
+        }
+    }
+}
+
 TEST_F(MeshGeometry, IndexRefusals)
 {
     Mesh& mesh = NewMesh();
@@ -139,6 +182,48 @@ TEST_F(MeshGeometry, IndexRefusals)
     EXPECT_EQ(mesh.GetSubMesh(0).isTriStrip, 1u);
     EXPECT_EQ(mesh.GetSubMesh(0).triangleCount, 5u);
     EXPECT_EQ(mesh.GetIndexCount(), 7u);
+}
+
+// The vertex range of a sub-mesh runs from its smallest index to its largest, for indices of
+// either width; a refused list (an index negative or past the vertices) leaves it as it was.
+TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> indices;
+        bool accepted;
+        uint32_t firstVertex, vertexCount;
+    } cases[] = {
+        {"in order", {4, 5, 6}, true, 4, 3},
+        {"largest first", {99, 7, 50}, true, 7, 93},
+        {"one vertex", {3, 3, 3}, true, 3, 1},
+        {"all", {0, 99, 1}, true, 0, 100},
+        {"empty", {}, true, 0, 0},
+        {"past the vertices", {1, 2, 100}, false, 10, 3},
+        {"negative", {1, -1, 2}, false, 10, 3},
+    };
+    for (bool wide : {true, false})
+    {
+        for (const auto& c : cases)
+        {
+            if (!wide && c.name == std::string("negative"))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", 32-bit" : ", 16-bit"));
+            Mesh& mesh = NewMesh();
+            std::vector<Vector3f> v = Line(100);
+            mesh.SetVertices(v.data(), 100);
+            const int32_t before[3] = {10, 11, 12};
+            ASSERT_TRUE(mesh.SetIndices(before, 3, 0, 0));
+            std::vector<uint16_t> narrow(c.indices.begin(), c.indices.end());
+            const void* data = wide ? static_cast<const void*>(c.indices.data()) : narrow.data();
+            LogCapture log;
+            EXPECT_EQ(mesh.SetIndices(data, uint32_t(c.indices.size()), 0, wide ? 0 : kMeshIndices16Bit), c.accepted);
+            EXPECT_EQ(mesh.GetSubMesh(0).firstVertex, c.firstVertex);
+            EXPECT_EQ(mesh.GetSubMesh(0).vertexCount, c.vertexCount);
+            EXPECT_EQ(mesh.GetIndexCount(), c.accepted ? uint32_t(c.indices.size()) : 3u);
+        }
+    }
 }
 
 TEST_F(MeshGeometry, SubMeshesShareOneIndexBuffer)
