@@ -113,7 +113,8 @@ namespace tessmar.swf
             foreach (DisplayObject placed in depthTable.Values)
             {
                 DisplaySprite sprite = placed as DisplaySprite;
-                if (!IsPlainBitmap(sprite))
+                // A bitmap that was moved into another container stays there as it is.
+                if (!IsPlainBitmap(sprite) || (object)sprite.parentContainer != this)
                     continue;
                 if (spareBitmaps == null)
                     spareBitmaps = new List<DisplaySprite>();

@@ -117,6 +117,7 @@ TEST_F(SwfBehaviourTest, ASetUpAgainShowsWhatAFirstSetUpShows)
 TEST_F(SwfBehaviourTest, ASetUpAgainLeavesATreeThatOthersHoldAlone)
 {
     EXPECT_EQ("", RunSwfCase("BehaviourCases", "SetUpAgainWhileTheTreeIsHeld"));
+    EXPECT_EQ("", RunSwfCase("BehaviourCases", "SetUpAgainLeavesAMovedBitmapWhereItWent"));
 }
 
 TEST_F(SwfBehaviourTest, SettingUpAgainAllocatesNothingOnceWarm)
