@@ -329,17 +329,10 @@ namespace tessmar.display
         int readA, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
 
-        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
-        struct FloatBits
-        {
-            [System.Runtime.InteropServices.FieldOffset(0)] public float value;
-            [System.Runtime.InteropServices.FieldOffset(0)] public int bits;
-        }
-
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         static int BitsOf(float value)
         {
-            FloatBits f = default(FloatBits);
+            tessmar.swf.SwfFloatBits f = default(tessmar.swf.SwfFloatBits);
             f.value = value;
             return f.bits;
         }
