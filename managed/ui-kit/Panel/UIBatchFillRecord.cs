@@ -62,8 +62,7 @@ public class UIBatchFillRecord
 			return;
 		}
 		int before = vertices.size;
-		// The widget's own AppendToBuffers only passes the lists on to its geometry.
-		g.AppendToBuffers(vertices, uvs, colours, normals, tangents);
+		w.AppendToBuffers(vertices, uvs, colours, normals, tangents);
 		int count = vertices.size - before;
 		// A different widget, or one whose vertex count changed, moves every later one.
 		aligned = samePlace && count == counts[k];
