@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <mono/metadata/object.h>
 #include <string>
 #include <vector>
 
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianReporter.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
 
@@ -98,27 +98,6 @@ void BM_FullRoomAgainstEmpty(benchmark::State& state)
 BENCHMARK(BM_FullRoomAgainstEmpty)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-// The median of the repetitions' counters, kept by name as the runs are reported.
-class MedianReporter : public GuardedReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                for (const auto& counter : run.counters)
-                    medians[counter.first] = counter.second.value;
-        GuardedReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& counter) const
-    {
-        auto found = medians.find(counter);
-        return found != medians.end() ? found->second : -1;
-    }
-
-private:
-    std::map<std::string, double> medians;
-};
 }
 
 int main(int argc, char** argv)
