@@ -1,5 +1,8 @@
 #include "Runtime/Numerics/Quaternion.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 template<class Matrix>
@@ -22,10 +25,30 @@ void QuaternionToRotationBlock(const Quaternionf& q, Matrix& m)
     m.Get(1, 2) = yz - wx;
     m.Get(2, 2) = 1.0F - (xx + yy);
 }
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Exactly (+0, +0, +0, 1), the rotation of an unturned level, or its conjugate (-0, -0, -0, 1),
+// which undoes it: both give the identity matrix with +0 off the diagonal. (Mixed signs of zero
+// can give -0 entries.)
+bool IsExactIdentity(const Quaternionf& q)
+{
+    const uint32_t x = Bits(q.x);
+    return Bits(q.w) == 0x3F800000u && (x == 0 || x == 0x80000000u) && Bits(q.y) == x && Bits(q.z) == x;
+}
 }
 
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
 {
+    // The identity's matrix has +0 off the diagonal and 1 on it: the same sums without building
+    // it, so signed zeros, infinities and NaNs come out as the full product gives them.
+    if (IsExactIdentity(q))
+        return Vector3f(v.x + 0.0F * v.y + 0.0F * v.z, 0.0F * v.x + v.y + 0.0F * v.z, 0.0F * v.x + 0.0F * v.y + v.z);
     Matrix3x3f m;
     QuaternionToMatrix(q, m);
     return m.MultiplyVector3(v);

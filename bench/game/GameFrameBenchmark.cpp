@@ -16,6 +16,7 @@
 
 #include "bench/ProcessCpu.h"
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianReporter.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "tools/analytics-collector/AnalyticsCollector.h"
 
@@ -212,28 +213,6 @@ void BM_BusyRoomAgainstTitle(benchmark::State& state)
 }
 BENCHMARK(BM_BusyRoomAgainstTitle)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-
-// The median of the repetitions' counters, kept by name as the runs are reported.
-class MedianReporter : public GuardedReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                for (const auto& counter : run.counters)
-                    medians[counter.first] = counter.second.value;
-        GuardedReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& counter) const
-    {
-        auto found = medians.find(counter);
-        return found != medians.end() ? found->second : -1;
-    }
-
-private:
-    std::map<std::string, double> medians;
-};
 
 // The game's page views go to a collector in this process, on a free loopback port, as on
 // a device with its network; the players' stores stay in the run's folder.

@@ -1,15 +1,24 @@
-// The script part of a room frame: a full room (24 characters running, a combo collect
-// every tenth frame with its sparkles, a new arrival in its place) against the same room
-// empty, in one run; the ratio printed at the end is full over empty. Then the managed bytes a
+// The script part of a room frame: a full room (24 characters running, a combo collect every
+// tenth frame with its sparkles, a new arrival in its place) against the same room empty, in
+// one run. Both rooms are built afresh and timed from their first frame, with the scripts'
+// random numbers seeded, so that every round plays the same scenes. The machine's speed swings
+// by up to 2x over tenths of a second (seen in the empty room alone), so each round times the
+// empty room right before and right after the full one and gives the full room's time a frame
+// over the two empty blocks' mean; a repetition's ratio is the median of its rounds', and the
+// figure printed at the end is the median of the repetitions' ratios. Then the managed bytes a
 // frame of the full room allocates when left alone after its first second, by the runtime's
 // allocation counter. A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mono/metadata/object.h>
 #include <string>
+#include <vector>
 
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianReporter.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
 
@@ -17,24 +26,78 @@ void Register_orvex_room_bench_AotModules();
 
 namespace
 {
+const int kRepetitions = 5;
+const int kRoundsPerRepetition = 3;
+// 20 game-seconds of the full room: its start, the excitement it starts with (5 s) and 60
+// collects with their flights and sparkles.
+const int kFullFrames = 600;
+// About as long in time as a tenth of the full block, on either side of it.
+const int kEmptyFrames = 3000;
+
 void Call(const char* method) { CallGameFixtureOrLog("RoomLoops", method); }
 
-void BM_EmptyRoomFrame(benchmark::State& state)
+// Microseconds a frame of the room, from its build (not timed) on.
+double RoomFrameMicroseconds(const char* build, const char* frame, int frames)
 {
-    Call("BuildEmpty");
-    for (auto _ : state)
-        Call("EmptyFrame");
+    Call(build);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        Call(frame);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / frames;
 }
 
-void BM_FullRoomFrame(benchmark::State& state)
+struct Round
 {
-    Call("BuildFull");
-    for (auto _ : state)
-        Call("FullFrame");
+    double empty = 0;
+    double full = 0;
+    double Ratio() const { return empty > 0 ? full / empty : 0; }
+};
+
+Round MeasureRound()
+{
+    Round round;
+    const double before = RoomFrameMicroseconds("BuildEmpty", "EmptyFrame", kEmptyFrames);
+    round.full = RoomFrameMicroseconds("BuildFull", "FullFrame", kFullFrames);
+    const double after = RoomFrameMicroseconds("BuildEmpty", "EmptyFrame", kEmptyFrames);
+    round.empty = (before + after) / 2;
+    return round;
 }
 
-BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullRoomFrame)->Unit(benchmark::kMicrosecond);
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_FullRoomAgainstEmpty(benchmark::State& state)
+{
+    // The first round of the process meets code and data not touched yet: it is not counted.
+    static bool warmedUp = false;
+    if (!warmedUp)
+    {
+        MeasureRound();
+        warmedUp = true;
+    }
+    for (auto _ : state)
+    {
+        std::vector<double> empty, full, ratio;
+        for (int i = 0; i < kRoundsPerRepetition; ++i)
+        {
+            const Round round = MeasureRound();
+            empty.push_back(round.empty);
+            full.push_back(round.full);
+            ratio.push_back(round.Ratio());
+        }
+        state.SetIterationTime(Median(full) * 1e-6);
+        state.counters["empty_us"] = Median(empty);
+        state.counters["full_us"] = Median(full);
+        state.counters["ratio"] = Median(ratio);
+    }
+}
+BENCHMARK(BM_FullRoomAgainstEmpty)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
 }
 
 int main(int argc, char** argv)
@@ -54,19 +117,17 @@ int main(int argc, char** argv)
     }
     EnsureRoomScene();
     benchmark::Initialize(&argc, argv);
-    GuardedReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.Failed())
         return 1;
-    // With repetitions the medians are compared.
-    auto time = [&reporter](const std::string& name) {
-        auto median = reporter.times.find(name + "_median");
-        return median != reporter.times.end() ? median->second : reporter.times[name];
-    };
-    double empty = time("BM_EmptyRoomFrame");
-    double full = time("BM_FullRoomFrame");
-    if (empty > 0)
-        std::printf("ratio full room / empty room: %.2f\n", full / empty);
+    const double empty = reporter.Median("empty_us");
+    const double full = reporter.Median("full_us");
+    const double ratio = reporter.Median("ratio");
+    if (empty > 0 && full > 0 && ratio > 0)
+        std::printf("script time a frame (medians of %d repetitions of %d rounds): empty room %.2f us, full room %.1f us; "
+                    "ratio full room / empty room (median of the repetitions' ratios): %.2f\n",
+                    kRepetitions, kRoundsPerRepetition, empty, full, ratio);
     MonoObject* still = CallGameFixture("RoomLoops", "StillRoomBytesPerFrame");
     if (still == nullptr)
     {

@@ -6,7 +6,8 @@ namespace RoomFixtures
 {
 	// The two rooms the benchmark times frame by frame: empty, and full with 24 characters
 	// running and a combo collect every tenth frame keeping sparkles in the air (the
-	// collected character is replaced by a new arrival).
+	// collected character is replaced by a new arrival). Each build seeds the scripts' random
+	// numbers, so that a room plays the same scene at every build.
 	public static class RoomLoops
 	{
 		static int frame;
@@ -14,6 +15,7 @@ namespace RoomFixtures
 		static void Build(int characters)
 		{
 			TimeUtil.SetClock(new DateTime(2026, 3, 10, 10, 0, 0, DateTimeKind.Local));
+			RoomHost.Seed(1);
 			Room.FreshState(1, true);
 			for (int slot = 1; slot <= characters; ++slot)
 				GameDataManager.PutRoomCharacter(RoomData.RoomID.Room1, slot, 1 + slot % 4);

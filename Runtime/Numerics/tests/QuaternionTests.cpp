@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 namespace
 {
 const double kDPI = 3.14159265358979323846;
@@ -255,4 +258,28 @@ TEST(Quaternion, NormalizeSafe)
 {
     EXPECT_EQ(Quaternionf::identity(), NormalizeSafe(Quaternionf(1e-6F, 0, 0, 0)));
     ExpectQuaternionNear(Quaternionf(0, 0.6F, 0, 0.8F), NormalizeSafe(Quaternionf(0, 3, 0, 4)), 1e-7F, "normalise");
+}
+
+// The identity and its conjugate skip building their matrix: the result must stay the full
+// product's bit for bit, signed zeros and non-finite components included; mixed signs of zero
+// and w = -1 take the full product.
+TEST(Quaternion, RotateByIdentityKeepsTheFullProductsBits)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f vectors[] = { { 0.3F, -2.0F, 1.5F }, { -0.0F, 0.0F, -0.0F }, { -0.0F, 2.0F, -0.0F },
+                                 { -0.0F, -0.0F, -0.0F }, { inf, 1.0F, -0.0F }, { 1.0F, nan, 2.0F }, { -inf, inf, 0.0F } };
+    const Quaternionf rotations[] = { Quaternionf(0.0F, 0.0F, 0.0F, 1.0F), Quaternionf(-0.0F, -0.0F, -0.0F, 1.0F),
+                                      Quaternionf(-0.0F, 0.0F, -0.0F, 1.0F), Quaternionf(0.0F, -0.0F, 0.0F, 1.0F),
+                                      Quaternionf(0.0F, 0.0F, 0.0F, -1.0F) };
+    for (const Quaternionf& q : rotations)
+        for (const Vector3f& v : vectors)
+        {
+            Matrix3x3f m;
+            QuaternionToMatrix(q, m);
+            const Vector3f expected = m.MultiplyVector3(v);
+            const Vector3f actual = RotateVectorByQuat(q, v);
+            EXPECT_EQ(0, std::memcmp(&expected, &actual, sizeof expected))
+                << "q (" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ") v (" << v.x << ", " << v.y << ", " << v.z << ")";
+        }
 }
