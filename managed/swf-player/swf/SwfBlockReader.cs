@@ -92,7 +92,12 @@ namespace tessmar.swf
         {
             int i = (int)(origin + position);
             position += 4;
-            byte[] d = data;
+            return Int32At(data, i);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        static int Int32At(byte[] d, int i)
+        {
             return d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (d[i + 3] << 24);
         }
 
@@ -175,6 +180,34 @@ namespace tessmar.swf
                 words[i] = ReadInt();
         }
 
+        // `count` int32 values from the position into words, without moving, when all are inside
+        // the open block; false, with nothing read, otherwise. A record laid out as expected is
+        // checked once and read at once (SkipInts then moves past it); any other is read field
+        // by field.
+        public bool PeekInts(int[] words, int count)
+        {
+            if (position + 4L * count > openEnds[depth])
+                return false;
+            int at = (int)(origin + position);
+            byte[] d = data;
+            for (int i = 0; i < count; ++i, at += 4)
+                words[i] = Int32At(d, at);
+            return true;
+        }
+
+        public void SkipInts(int count)
+        {
+            if (position + 4L * count > openEnds[depth])
+                Need(4L * count);
+            position += 4L * count;
+        }
+
+        // Whether `blocks` more blocks may open inside the open ones.
+        public bool CanNest(int blocks)
+        {
+            return depth + blocks <= MaxDepth;
+        }
+
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float FloatOfBits(int bits)
         {
@@ -250,6 +283,7 @@ namespace tessmar.swf
                                          + " does not fit the " + BytesLeft + " bytes left");
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         static bool ValidCount(int count) { return count >= 0 && count <= MaxStringLength; }
 
         // A block holding a count and the characters; an invalid count gives null.
@@ -308,6 +342,9 @@ namespace tessmar.swf
         // block; text that runs past it or is no UTF-8 raises a format error.
         string ReadCharacters(int count)
         {
+            // Most second names and notes are empty.
+            if (count == 0)
+                return string.Empty;
             string ascii = ReadSharedAscii(count);
             if (ascii != null)
                 return ascii;

@@ -27,7 +27,7 @@ namespace tessmar.swf
         SwfBlockReader reader;
         SwfMovie movie;
         // The fixed fields of the small structures, read at once.
-        readonly int[] words = new int[6];
+        readonly int[] words = new int[1 + 3 + TransformRun];
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         float Word(int i) { return SwfBlockReader.FloatOfBits(words[i]); }
@@ -278,32 +278,75 @@ namespace tessmar.swf
             return frame;
         }
 
+        // The blocks of a placement as the writer lays them out: a transform of 48 bytes whose
+        // matrix block takes 24, and a colour of 12. The fixed fields before the names, and
+        // those after them, are then one run each, checked once and read at once; any other
+        // layout is read block by block, with the same results.
+        const int TransformBytes = 48;
+        const int MatrixBytes = 24;
+        const int ColourBytes = 12;
+        // The leading integers, the two block headers and the transform's ten values.
+        const int TransformRun = 4 + 10;
+        // The trailing integers, the colour block's header and its three values.
+        const int ColourRun = 4 + 2 + 3;
+
         SwfPlacement ReadPlacement()
         {
             SwfPlacement p = new SwfPlacement();
             SwfBlock block = reader.OpenBlock();
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
-            reader.ReadInts(words, flags + 3);
-            p.placementKind = words[flags];
-            p.characterId = words[flags + 1];
-            p.depth = words[flags + 2];
-            p.transform = ReadTransform();
+            int head = flags + 3;
+            if (reader.CanNest(2) && reader.PeekInts(words, head + TransformRun)
+                && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
+            {
+                reader.SkipInts(head + TransformRun);
+                SetLeadingFields(p, flags);
+                p.transform = new SwfPlacementTransform(MatrixOf(head + 4));
+                SetTransformFields(p.transform, head + 10);
+            }
+            else
+            {
+                reader.ReadInts(words, head);
+                SetLeadingFields(p, flags);
+                p.transform = ReadTransform();
+            }
             p.name = reader.ReadStringField();
             p.secondName = reader.ReadStringField();
             if (p.placementKind == SwfPlacement.TextKind)
                 p.textProperties = ReadTextProperties();
             if (reader.version >= 4)
             {
-                reader.ReadInts(words, 4);
-                p.reservedA = words[0];
-                p.reservedB = words[1];
-                p.reservedC = words[2];
-                p.shaderMode = words[3];
-                p.colour = ReadColour();
+                if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
+                {
+                    reader.SkipInts(ColourRun);
+                    SetTrailingFields(p);
+                    p.colour = ColourOf(6);
+                }
+                else
+                {
+                    reader.ReadInts(words, 4);
+                    SetTrailingFields(p);
+                    p.colour = ReadColour();
+                }
             }
             reader.CloseBlock(block);
             return p;
+        }
+
+        void SetLeadingFields(SwfPlacement p, int first)
+        {
+            p.placementKind = words[first];
+            p.characterId = words[first + 1];
+            p.depth = words[first + 2];
+        }
+
+        void SetTrailingFields(SwfPlacement p)
+        {
+            p.reservedA = words[0];
+            p.reservedB = words[1];
+            p.reservedC = words[2];
+            p.shaderMode = words[3];
         }
 
         SwfTextProperties ReadTextProperties()
@@ -421,38 +464,47 @@ namespace tessmar.swf
             SwfBlock block = reader.OpenBlock();
             reader.ReadWords(block, words, 3);
             reader.CloseBlock(block);
-            float r = Word(0);
-            float g = Word(1);
-            float b = Word(2);
+            return ColourOf(0);
+        }
+
+        Color ColourOf(int first)
+        {
+            float r = Word(first);
+            float g = Word(first + 1);
+            float b = Word(first + 2);
             return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
         }
 
-        // Into the transform's own new matrix: a second one a placement is garbage.
-        void ReadMatrixInto(SwfAffineMatrix m)
+        SwfAffineMatrix ReadMatrix()
         {
             SwfBlock block = reader.OpenBlock();
             reader.ReadWords(block, words, 6);
             reader.CloseBlock(block);
-            m.a = Word(0);
-            m.b = Word(1);
-            m.c = Word(2);
-            m.d = Word(3);
-            m.tx = Word(4);
-            m.ty = Word(5);
+            return MatrixOf(0);
+        }
+
+        SwfAffineMatrix MatrixOf(int first)
+        {
+            return new SwfAffineMatrix(Word(first), Word(first + 1), Word(first + 2), Word(first + 3),
+                                       Word(first + 4), Word(first + 5));
         }
 
         SwfPlacementTransform ReadTransform()
         {
-            SwfPlacementTransform t = new SwfPlacementTransform();
             SwfBlock block = reader.OpenBlock();
-            ReadMatrixInto(t.matrix);
+            SwfPlacementTransform t = new SwfPlacementTransform(ReadMatrix());
             reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            t.offsetX = Word(0);
-            t.offsetY = Word(1);
-            t.alpha = Word(2);
-            t.visible = words[3] != 0;
+            SetTransformFields(t, 0);
             return t;
+        }
+
+        void SetTransformFields(SwfPlacementTransform t, int first)
+        {
+            t.offsetX = Word(first);
+            t.offsetY = Word(first + 1);
+            t.alpha = Word(first + 2);
+            t.visible = words[first + 3] != 0;
         }
 
         // Frame actions and their parameter values.
