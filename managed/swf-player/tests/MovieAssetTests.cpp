@@ -44,6 +44,7 @@ TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
     EXPECT_EQ("", RunSwfCase("MovieCases", "StringFormsAndShortBlocks"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "RepeatedStringsReadBackExactly"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "FixedFieldsReadTogether"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "PlacementsReadWhateverTheirBlocksLengths"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "NestingIsBounded"));
 }
 
