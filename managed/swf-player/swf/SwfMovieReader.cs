@@ -50,6 +50,7 @@ namespace tessmar.swf
         public IEnumerator ReadIncrementally(BinaryReader binaryReader, string movieName, SwfMovie target, int batchSize)
         {
             reader = new SwfBlockReader(binaryReader);
+            placedIds.Clear();
             movie = target;
             movie.name = movieName;
             movie.materialCache = SwfMaterialCache.Instance();
@@ -75,7 +76,8 @@ namespace tessmar.swf
                     yield return null;
             }
             movie.trailer = reader.ReadStringField();
-            CheckSpriteNesting(movie);
+            CheckSpriteNesting(movie, placedIds);
+            placedIds.Clear();
         }
 
         // Sprites placed inside each other, at most; a clip of a deeper chain is not made.
@@ -87,7 +89,14 @@ namespace tessmar.swf
         // real one.
         public static void CheckSpriteNesting(SwfMovie movie)
         {
-            SpriteIds sprites = new SpriteIds(movie);
+            CheckSpriteNesting(movie, null);
+        }
+
+        // With the ids each sprite was read placing: a sprite none of whose ids is in the
+        // sprites' range places no sprite, and its placements are not walked again.
+        static void CheckSpriteNesting(SwfMovie movie, Dictionary<SwfSpriteDefinition, PlacedIds> placed)
+        {
+            SpriteIds sprites = new SpriteIds(movie, placed);
             Dictionary<SwfSpriteDefinition, int> height = new Dictionary<SwfSpriteDefinition, int>();
             // The sprites on the path (a set: the player's class libraries have no HashSet).
             Dictionary<SwfSpriteDefinition, bool> open = new Dictionary<SwfSpriteDefinition, bool>();
@@ -143,12 +152,14 @@ namespace tessmar.swf
         sealed class SpriteIds
         {
             readonly SwfMovie movie;
+            readonly Dictionary<SwfSpriteDefinition, PlacedIds> placed;
             readonly int lowest = int.MaxValue;
             readonly int highest = int.MinValue;
 
-            public SpriteIds(SwfMovie movie)
+            public SpriteIds(SwfMovie movie, Dictionary<SwfSpriteDefinition, PlacedIds> placed)
             {
                 this.movie = movie;
+                this.placed = placed;
                 foreach (KeyValuePair<int, AssetBaseInfo> entry in movie.characters)
                 {
                     if (!(entry.Value is SwfSpriteDefinition))
@@ -164,7 +175,26 @@ namespace tessmar.swf
             {
                 return id < lowest || id > highest ? null : movie.GetSprite(id);
             }
+
+            public bool MayPlaceSprites(SwfSpriteDefinition sprite)
+            {
+                PlacedIds ids;
+                if (placed == null || !placed.TryGetValue(sprite, out ids))
+                    return true;
+                return ids.lowest <= highest && ids.highest >= lowest;
+            }
         }
+
+        // The lowest and highest character ids a sprite's placements show, noted as they are read.
+        struct PlacedIds
+        {
+            public int lowest;
+            public int highest;
+        }
+
+        readonly Dictionary<SwfSpriteDefinition, PlacedIds> placedIds = new Dictionary<SwfSpriteDefinition, PlacedIds>();
+        // Those of the sprite being read.
+        PlacedIds placing;
 
         // A sprite on the walk's path and how far through its placements the walk is.
         sealed class NestingVisit
@@ -179,6 +209,8 @@ namespace tessmar.swf
             {
                 this.sprite = sprite;
                 this.sprites = sprites;
+                if (!sprites.MayPlaceSprites(sprite))
+                    frame = sprite.frames.Count;
             }
 
             // The sprite the next placement (in frame, then placement order) shows; null after the last.
@@ -246,8 +278,11 @@ namespace tessmar.swf
             }
             int frames = reader.ReadCount(BlockBytes);
             sprite.frames.Capacity = frames;
+            placing.lowest = int.MaxValue;
+            placing.highest = int.MinValue;
             for (int i = 0; i < frames; ++i)
                 sprite.frames.Add(ReadFrame());
+            placedIds[sprite] = placing;
             if (reader.version < 7)
             {
                 sprite.isImport = reader.ReadInt() != 0;
@@ -311,6 +346,10 @@ namespace tessmar.swf
                 SetLeadingFields(p, flags);
                 p.transform = ReadTransform();
             }
+            if (p.characterId < placing.lowest)
+                placing.lowest = p.characterId;
+            if (p.characterId > placing.highest)
+                placing.highest = p.characterId;
             p.name = reader.ReadStringField();
             p.secondName = reader.ReadStringField();
             if (p.placementKind == SwfPlacement.TextKind)

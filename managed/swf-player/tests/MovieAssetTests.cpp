@@ -46,6 +46,7 @@ TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
     EXPECT_EQ("", RunSwfCase("MovieCases", "FixedFieldsReadTogether"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "PlacementsReadWhateverTheirBlocksLengths"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "NestingIsBounded"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "NestingOfReadSprites"));
 }
 
 TEST(SwfMovieReader, TheWritersNameTableIsThePlayers)
