@@ -376,7 +376,18 @@ namespace tessmar.swf
             int start = (int)(origin + position);
             byte[] d = data;
             uint hash = 2166136261;
-            for (int i = 0; i < count; ++i)
+            int i = 0;
+            // Four bytes at a time (none may have its high bit set); the shift carries each
+            // word's high bytes down into the bits that pick the slot.
+            for (; i + 4 <= count; i += 4)
+            {
+                int word = Int32At(d, start + i);
+                if ((word & unchecked((int)0x80808080)) != 0)
+                    return null;
+                hash = (hash ^ (uint)word) * 16777619;
+                hash ^= hash >> 15;
+            }
+            for (; i < count; ++i)
             {
                 int c = d[start + i];
                 if (c >= 0x80)
@@ -387,8 +398,8 @@ namespace tessmar.swf
             string found = shared[slot];
             if (found == null || !SameAscii(found, start, count))
             {
-                for (int i = 0; i < count; ++i)
-                    asciiBuffer[i] = (char)d[start + i];
+                for (int k = 0; k < count; ++k)
+                    asciiBuffer[k] = (char)d[start + k];
                 found = new string(asciiBuffer, 0, count);
                 shared[slot] = found;
             }
