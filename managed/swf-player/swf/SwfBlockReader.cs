@@ -289,6 +289,26 @@ namespace tessmar.swf
         // A block holding a count and the characters; an invalid count gives null.
         public string ReadStringField()
         {
+            // The block's header and count checked once and read together when the block holds
+            // the count and fits the open one; anything else takes the general path, which
+            // raises what does not fit.
+            long limit = openEnds[depth];
+            if (depth < MaxDepth && position + 12 <= limit)
+            {
+                int at = (int)(origin + position);
+                int length = Int32At(data, at + 4);
+                long end = position + 8 + length;
+                if (length >= 4 && end <= limit)
+                {
+                    int characters = Int32At(data, at + 8);
+                    openEnds[++depth] = end;
+                    position += 12;
+                    string text = ValidCount(characters) ? ReadCharacters(characters) : null;
+                    --depth;
+                    position = end;
+                    return text;
+                }
+            }
             SwfBlock block = OpenBlock();
             int count = ReadInt();
             string value = ValidCount(count) ? ReadCharacters(count) : null;

@@ -42,6 +42,7 @@ TEST(SwfMovieReader, BadStringCountsAndImagesKeepTheMovie)
 TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
 {
     EXPECT_EQ("", RunSwfCase("MovieCases", "StringFormsAndShortBlocks"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "StringFieldsReadAsTheirBlocksSay"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "RepeatedStringsReadBackExactly"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "FixedFieldsReadTogether"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "PlacementsReadWhateverTheirBlocksLengths"));
