@@ -26,7 +26,8 @@ namespace tessmar.swf
 
         SwfBlockReader reader;
         SwfMovie movie;
-        // The fixed fields of the small structures, read at once.
+        // The fixed fields of the small structures, read at once (at most a placement's flags,
+        // leading integers and transform run).
         readonly int[] words = new int[1 + 3 + TransformRun];
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
@@ -320,7 +321,7 @@ namespace tessmar.swf
         const int TransformBytes = 48;
         const int MatrixBytes = 24;
         const int ColourBytes = 12;
-        // The leading integers, the two block headers and the transform's ten values.
+        // After the leading integers: the two block headers and the transform's ten values.
         const int TransformRun = 4 + 10;
         // The trailing integers, the colour block's header and its three values.
         const int ColourRun = 4 + 2 + 3;
