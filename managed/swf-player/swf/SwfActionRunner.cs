@@ -20,7 +20,10 @@ namespace tessmar.swf
         public int position;
 
         static SwfActionRunner instance;
+        // The registered classes' types and makers, by key; a maker instead of reflection
+        // because a movie makes an action a frame.
         static Dictionary<string, Type> actionTypes;
+        static Dictionary<string, Func<SwfFrameAction>> actionMakers;
 
         public static SwfActionRunner Instance
         {
@@ -38,12 +41,12 @@ namespace tessmar.swf
         // A new action of the class registered under key; null for an unknown key.
         public static SwfFrameAction CreateAction(string key)
         {
-            if (actionTypes == null)
+            if (actionMakers == null)
                 FillRegistry();
-            Type type;
-            if (key == null || !actionTypes.TryGetValue(key, out type))
+            Func<SwfFrameAction> make;
+            if (key == null || !actionMakers.TryGetValue(key, out make))
                 return null;
-            return (SwfFrameAction)Activator.CreateInstance(type);
+            return make();
         }
 
         public static Type RegisteredType(string key)
@@ -56,18 +59,26 @@ namespace tessmar.swf
 
         static void FillRegistry()
         {
-            Type[] classes = {
-                typeof(SwfPlayAction), typeof(SwfStopAction), typeof(SwfJumpStopAction), typeof(SwfJumpPlayAction),
-                typeof(SwfSendEventAction), typeof(SwfSetPropertyAction), typeof(SwfTraceAction), typeof(SwfListenAction),
-                typeof(SwfExitAction), typeof(SwfLabelAction), typeof(SwfNoteAction), typeof(SwfExitAction),
-                typeof(SwfTweenAction), typeof(SwfLoadLevelAction), typeof(SwfOpenUrlAction), typeof(SwfSoundAction),
-                typeof(SwfMusicAction), typeof(SwfLayoutAction), typeof(SwfLayoutScaleAction), typeof(SwfAutoLayoutAction),
-                typeof(SwfAnchorAction), typeof(SwfFitAction), typeof(SwfExcludeAction),
+            Func<SwfFrameAction>[] makers = {
+                () => new SwfPlayAction(), () => new SwfStopAction(), () => new SwfJumpStopAction(),
+                () => new SwfJumpPlayAction(), () => new SwfSendEventAction(), () => new SwfSetPropertyAction(),
+                () => new SwfTraceAction(), () => new SwfListenAction(), () => new SwfExitAction(),
+                () => new SwfLabelAction(), () => new SwfNoteAction(), () => new SwfExitAction(),
+                () => new SwfTweenAction(), () => new SwfLoadLevelAction(), () => new SwfOpenUrlAction(),
+                () => new SwfSoundAction(), () => new SwfMusicAction(), () => new SwfLayoutAction(),
+                () => new SwfLayoutScaleAction(), () => new SwfAutoLayoutAction(), () => new SwfAnchorAction(),
+                () => new SwfFitAction(), () => new SwfExcludeAction(),
             };
-            Dictionary<string, Type> table = new Dictionary<string, Type>();
-            for (int i = 0; i < classes.Length; ++i)
-                table[SwfFormatNames.ActionKeys[i]] = classes[i];
-            actionTypes = table;
+            Dictionary<string, Type> types = new Dictionary<string, Type>();
+            Dictionary<string, Func<SwfFrameAction>> table = new Dictionary<string, Func<SwfFrameAction>>();
+            for (int i = 0; i < makers.Length; ++i)
+            {
+                string key = SwfFormatNames.ActionKeys[i];
+                table[key] = makers[i];
+                types[key] = makers[i]().GetType();
+            }
+            actionTypes = types;
+            actionMakers = table;
         }
 
         // The timeline's entry: a frame's list against the clip that entered the frame.

@@ -92,7 +92,12 @@ namespace tessmar.swf
         {
             int i = (int)(origin + position);
             position += 4;
-            byte[] d = data;
+            return Int32At(data, i);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        static int Int32At(byte[] d, int i)
+        {
             return d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (d[i + 3] << 24);
         }
 
@@ -175,6 +180,34 @@ namespace tessmar.swf
                 words[i] = ReadInt();
         }
 
+        // `count` int32 values from the position into words, without moving, when all are inside
+        // the open block; false, with nothing read, otherwise. A record laid out as expected is
+        // checked once and read at once (SkipInts then moves past it); any other is read field
+        // by field.
+        public bool PeekInts(int[] words, int count)
+        {
+            if (position + 4L * count > openEnds[depth])
+                return false;
+            int at = (int)(origin + position);
+            byte[] d = data;
+            for (int i = 0; i < count; ++i, at += 4)
+                words[i] = Int32At(d, at);
+            return true;
+        }
+
+        public void SkipInts(int count)
+        {
+            if (position + 4L * count > openEnds[depth])
+                Need(4L * count);
+            position += 4L * count;
+        }
+
+        // Whether `blocks` more blocks may open inside the open ones.
+        public bool CanNest(int blocks)
+        {
+            return depth + blocks <= MaxDepth;
+        }
+
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float FloatOfBits(int bits)
         {
@@ -250,11 +283,32 @@ namespace tessmar.swf
                                          + " does not fit the " + BytesLeft + " bytes left");
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         static bool ValidCount(int count) { return count >= 0 && count <= MaxStringLength; }
 
         // A block holding a count and the characters; an invalid count gives null.
         public string ReadStringField()
         {
+            // The block's header and count checked once and read together when the block holds
+            // the count and fits the open one; anything else takes the general path, which
+            // raises what does not fit.
+            long limit = openEnds[depth];
+            if (depth < MaxDepth && position + 12 <= limit)
+            {
+                int at = (int)(origin + position);
+                int length = Int32At(data, at + 4);
+                long end = position + 8 + length;
+                if (length >= 4 && end <= limit)
+                {
+                    int characters = Int32At(data, at + 8);
+                    openEnds[++depth] = end;
+                    position += 12;
+                    string text = ValidCount(characters) ? ReadCharacters(characters) : null;
+                    --depth;
+                    position = end;
+                    return text;
+                }
+            }
             SwfBlock block = OpenBlock();
             int count = ReadInt();
             string value = ValidCount(count) ? ReadCharacters(count) : null;
@@ -308,6 +362,9 @@ namespace tessmar.swf
         // block; text that runs past it or is no UTF-8 raises a format error.
         string ReadCharacters(int count)
         {
+            // Most second names and notes are empty.
+            if (count == 0)
+                return string.Empty;
             string ascii = ReadSharedAscii(count);
             if (ascii != null)
                 return ascii;
@@ -339,7 +396,18 @@ namespace tessmar.swf
             int start = (int)(origin + position);
             byte[] d = data;
             uint hash = 2166136261;
-            for (int i = 0; i < count; ++i)
+            int i = 0;
+            // Four bytes at a time (none may have its high bit set); the shift carries each
+            // word's high bytes down into the bits that pick the slot.
+            for (; i + 4 <= count; i += 4)
+            {
+                int word = Int32At(d, start + i);
+                if ((word & unchecked((int)0x80808080)) != 0)
+                    return null;
+                hash = (hash ^ (uint)word) * 16777619;
+                hash ^= hash >> 15;
+            }
+            for (; i < count; ++i)
             {
                 int c = d[start + i];
                 if (c >= 0x80)
@@ -350,8 +418,8 @@ namespace tessmar.swf
             string found = shared[slot];
             if (found == null || !SameAscii(found, start, count))
             {
-                for (int i = 0; i < count; ++i)
-                    asciiBuffer[i] = (char)d[start + i];
+                for (int k = 0; k < count; ++k)
+                    asciiBuffer[k] = (char)d[start + k];
                 found = new string(asciiBuffer, 0, count);
                 shared[slot] = found;
             }

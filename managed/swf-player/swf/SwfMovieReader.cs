@@ -26,8 +26,9 @@ namespace tessmar.swf
 
         SwfBlockReader reader;
         SwfMovie movie;
-        // The fixed fields of the small structures, read at once.
-        readonly int[] words = new int[6];
+        // The fixed fields of the small structures, read at once (at most a placement's flags,
+        // leading integers and transform run).
+        readonly int[] words = new int[1 + 3 + TransformRun];
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         float Word(int i) { return SwfBlockReader.FloatOfBits(words[i]); }
@@ -50,6 +51,7 @@ namespace tessmar.swf
         public IEnumerator ReadIncrementally(BinaryReader binaryReader, string movieName, SwfMovie target, int batchSize)
         {
             reader = new SwfBlockReader(binaryReader);
+            placedIds.Clear();
             movie = target;
             movie.name = movieName;
             movie.materialCache = SwfMaterialCache.Instance();
@@ -75,7 +77,8 @@ namespace tessmar.swf
                     yield return null;
             }
             movie.trailer = reader.ReadStringField();
-            CheckSpriteNesting(movie);
+            CheckSpriteNesting(movie, placedIds);
+            placedIds.Clear();
         }
 
         // Sprites placed inside each other, at most; a clip of a deeper chain is not made.
@@ -87,7 +90,14 @@ namespace tessmar.swf
         // real one.
         public static void CheckSpriteNesting(SwfMovie movie)
         {
-            SpriteIds sprites = new SpriteIds(movie);
+            CheckSpriteNesting(movie, null);
+        }
+
+        // With the ids each sprite was read placing: a sprite none of whose ids is in the
+        // sprites' range places no sprite, and its placements are not walked again.
+        static void CheckSpriteNesting(SwfMovie movie, Dictionary<SwfSpriteDefinition, PlacedIds> placed)
+        {
+            SpriteIds sprites = new SpriteIds(movie, placed);
             Dictionary<SwfSpriteDefinition, int> height = new Dictionary<SwfSpriteDefinition, int>();
             // The sprites on the path (a set: the player's class libraries have no HashSet).
             Dictionary<SwfSpriteDefinition, bool> open = new Dictionary<SwfSpriteDefinition, bool>();
@@ -143,12 +153,14 @@ namespace tessmar.swf
         sealed class SpriteIds
         {
             readonly SwfMovie movie;
+            readonly Dictionary<SwfSpriteDefinition, PlacedIds> placed;
             readonly int lowest = int.MaxValue;
             readonly int highest = int.MinValue;
 
-            public SpriteIds(SwfMovie movie)
+            public SpriteIds(SwfMovie movie, Dictionary<SwfSpriteDefinition, PlacedIds> placed)
             {
                 this.movie = movie;
+                this.placed = placed;
                 foreach (KeyValuePair<int, AssetBaseInfo> entry in movie.characters)
                 {
                     if (!(entry.Value is SwfSpriteDefinition))
@@ -164,7 +176,26 @@ namespace tessmar.swf
             {
                 return id < lowest || id > highest ? null : movie.GetSprite(id);
             }
+
+            public bool MayPlaceSprites(SwfSpriteDefinition sprite)
+            {
+                PlacedIds ids;
+                if (placed == null || !placed.TryGetValue(sprite, out ids))
+                    return true;
+                return ids.lowest <= highest && ids.highest >= lowest;
+            }
         }
+
+        // The lowest and highest character ids a sprite's placements show, noted as they are read.
+        struct PlacedIds
+        {
+            public int lowest;
+            public int highest;
+        }
+
+        readonly Dictionary<SwfSpriteDefinition, PlacedIds> placedIds = new Dictionary<SwfSpriteDefinition, PlacedIds>();
+        // Those of the sprite being read.
+        PlacedIds placing;
 
         // A sprite on the walk's path and how far through its placements the walk is.
         sealed class NestingVisit
@@ -179,6 +210,8 @@ namespace tessmar.swf
             {
                 this.sprite = sprite;
                 this.sprites = sprites;
+                if (!sprites.MayPlaceSprites(sprite))
+                    frame = sprite.frames.Count;
             }
 
             // The sprite the next placement (in frame, then placement order) shows; null after the last.
@@ -246,8 +279,11 @@ namespace tessmar.swf
             }
             int frames = reader.ReadCount(BlockBytes);
             sprite.frames.Capacity = frames;
+            placing.lowest = int.MaxValue;
+            placing.highest = int.MinValue;
             for (int i = 0; i < frames; ++i)
                 sprite.frames.Add(ReadFrame());
+            placedIds[sprite] = placing;
             if (reader.version < 7)
             {
                 sprite.isImport = reader.ReadInt() != 0;
@@ -278,32 +314,79 @@ namespace tessmar.swf
             return frame;
         }
 
+        // The blocks of a placement as the writer lays them out: a transform of 48 bytes whose
+        // matrix block takes 24, and a colour of 12. The fixed fields before the names, and
+        // those after them, are then one run each, checked once and read at once; any other
+        // layout is read block by block, with the same results.
+        const int TransformBytes = 48;
+        const int MatrixBytes = 24;
+        const int ColourBytes = 12;
+        // After the leading integers: the two block headers and the transform's ten values.
+        const int TransformRun = 4 + 10;
+        // The trailing integers, the colour block's header and its three values.
+        const int ColourRun = 4 + 2 + 3;
+
         SwfPlacement ReadPlacement()
         {
             SwfPlacement p = new SwfPlacement();
             SwfBlock block = reader.OpenBlock();
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
-            reader.ReadInts(words, flags + 3);
-            p.placementKind = words[flags];
-            p.characterId = words[flags + 1];
-            p.depth = words[flags + 2];
-            p.transform = ReadTransform();
+            int head = flags + 3;
+            if (reader.CanNest(2) && reader.PeekInts(words, head + TransformRun)
+                && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
+            {
+                reader.SkipInts(head + TransformRun);
+                SetLeadingFields(p, flags);
+                p.transform = new SwfPlacementTransform(MatrixOf(head + 4));
+                SetTransformFields(p.transform, head + 10);
+            }
+            else
+            {
+                reader.ReadInts(words, head);
+                SetLeadingFields(p, flags);
+                p.transform = ReadTransform();
+            }
+            if (p.characterId < placing.lowest)
+                placing.lowest = p.characterId;
+            if (p.characterId > placing.highest)
+                placing.highest = p.characterId;
             p.name = reader.ReadStringField();
             p.secondName = reader.ReadStringField();
             if (p.placementKind == SwfPlacement.TextKind)
                 p.textProperties = ReadTextProperties();
             if (reader.version >= 4)
             {
-                reader.ReadInts(words, 4);
-                p.reservedA = words[0];
-                p.reservedB = words[1];
-                p.reservedC = words[2];
-                p.shaderMode = words[3];
-                p.colour = ReadColour();
+                if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
+                {
+                    reader.SkipInts(ColourRun);
+                    SetTrailingFields(p);
+                    p.colour = ColourOf(6);
+                }
+                else
+                {
+                    reader.ReadInts(words, 4);
+                    SetTrailingFields(p);
+                    p.colour = ReadColour();
+                }
             }
             reader.CloseBlock(block);
             return p;
+        }
+
+        void SetLeadingFields(SwfPlacement p, int first)
+        {
+            p.placementKind = words[first];
+            p.characterId = words[first + 1];
+            p.depth = words[first + 2];
+        }
+
+        void SetTrailingFields(SwfPlacement p)
+        {
+            p.reservedA = words[0];
+            p.reservedB = words[1];
+            p.reservedC = words[2];
+            p.shaderMode = words[3];
         }
 
         SwfTextProperties ReadTextProperties()
@@ -421,38 +504,47 @@ namespace tessmar.swf
             SwfBlock block = reader.OpenBlock();
             reader.ReadWords(block, words, 3);
             reader.CloseBlock(block);
-            float r = Word(0);
-            float g = Word(1);
-            float b = Word(2);
+            return ColourOf(0);
+        }
+
+        Color ColourOf(int first)
+        {
+            float r = Word(first);
+            float g = Word(first + 1);
+            float b = Word(first + 2);
             return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
         }
 
-        // Into the transform's own new matrix: a second one a placement is garbage.
-        void ReadMatrixInto(SwfAffineMatrix m)
+        SwfAffineMatrix ReadMatrix()
         {
             SwfBlock block = reader.OpenBlock();
             reader.ReadWords(block, words, 6);
             reader.CloseBlock(block);
-            m.a = Word(0);
-            m.b = Word(1);
-            m.c = Word(2);
-            m.d = Word(3);
-            m.tx = Word(4);
-            m.ty = Word(5);
+            return MatrixOf(0);
+        }
+
+        SwfAffineMatrix MatrixOf(int first)
+        {
+            return new SwfAffineMatrix(Word(first), Word(first + 1), Word(first + 2), Word(first + 3),
+                                       Word(first + 4), Word(first + 5));
         }
 
         SwfPlacementTransform ReadTransform()
         {
-            SwfPlacementTransform t = new SwfPlacementTransform();
             SwfBlock block = reader.OpenBlock();
-            ReadMatrixInto(t.matrix);
+            SwfPlacementTransform t = new SwfPlacementTransform(ReadMatrix());
             reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            t.offsetX = Word(0);
-            t.offsetY = Word(1);
-            t.alpha = Word(2);
-            t.visible = words[3] != 0;
+            SetTransformFields(t, 0);
             return t;
+        }
+
+        void SetTransformFields(SwfPlacementTransform t, int first)
+        {
+            t.offsetX = Word(first);
+            t.offsetY = Word(first + 1);
+            t.alpha = Word(first + 2);
+            t.visible = words[first + 3] != 0;
         }
 
         // Frame actions and their parameter values.

@@ -10,11 +10,16 @@ namespace tessmar.swf
 {
     public class SwfPlacementTransform
     {
-        public SwfAffineMatrix matrix = new SwfAffineMatrix();
+        public SwfAffineMatrix matrix;
         public float offsetX;
         public float offsetY;
         public float alpha = 1.0f;
         public bool visible = true;
+
+        public SwfPlacementTransform() { matrix = new SwfAffineMatrix(); }
+
+        // Over a matrix already read: the reader makes no identity only to overwrite it.
+        public SwfPlacementTransform(SwfAffineMatrix matrix) { this.matrix = matrix; }
     }
 
     public class SwfTextProperties
@@ -40,6 +45,7 @@ namespace tessmar.swf
         public virtual void ReadParameters(Hashtable table)
         {
             parameters = table;
+            ParameterFields fields = ParameterFields.Of(GetType());
             // The enumerator itself, not foreach: that boxes an entry per step.
             IDictionaryEnumerator entry = table.GetEnumerator();
             while (entry.MoveNext())
@@ -47,9 +53,8 @@ namespace tessmar.swf
                 string name = entry.Key as string;
                 if (name == null || entry.Value == null)
                     continue;
-                FieldInfo field = ParameterField(GetType(), name);
-                // The base's bookkeeping is no parameter.
-                if (field == null || field.DeclaringType == typeof(SwfFrameAction))
+                FieldInfo field = fields.Find(name);
+                if (field == null)
                     continue;
                 try
                 {
@@ -64,25 +69,61 @@ namespace tessmar.swf
 
         public virtual void Execute(SwfActionRunner runner) {}
 
-        // Looked up once per class and name (a miss too): a movie has thousands of actions.
-        static readonly Dictionary<Type, Dictionary<string, FieldInfo>> parameterFields =
-            new Dictionary<Type, Dictionary<string, FieldInfo>>();
-
-        static FieldInfo ParameterField(Type type, string name)
+        // The fields a class's parameters can fill, found once per class (a movie has thousands
+        // of actions): each public instance field name with the field that a look-up by that
+        // name gives, the base's bookkeeping left out. A name is found by comparing it with
+        // these few names, so nothing grows with the names a movie brings.
+        sealed class ParameterFields
         {
-            Dictionary<string, FieldInfo> fields;
-            if (!parameterFields.TryGetValue(type, out fields))
+            static readonly Dictionary<Type, ParameterFields> byType = new Dictionary<Type, ParameterFields>();
+            // The class of the last look-up: a movie's actions come in runs of one class.
+            static ParameterFields last;
+
+            readonly Type type;
+            readonly string[] names;
+            readonly FieldInfo[] fields;
+
+            ParameterFields(Type type)
             {
-                fields = new Dictionary<string, FieldInfo>();
-                parameterFields[type] = fields;
+                this.type = type;
+                const BindingFlags flags = BindingFlags.Public | BindingFlags.Instance;
+                List<string> found = new List<string>();
+                List<FieldInfo> foundFields = new List<FieldInfo>();
+                foreach (FieldInfo candidate in type.GetFields(flags))
+                {
+                    if (found.Contains(candidate.Name))
+                        continue;
+                    FieldInfo field = type.GetField(candidate.Name, flags);
+                    if (field == null || field.DeclaringType == typeof(SwfFrameAction))
+                        continue;
+                    found.Add(candidate.Name);
+                    foundFields.Add(field);
+                }
+                names = found.ToArray();
+                fields = foundFields.ToArray();
             }
-            FieldInfo field;
-            if (!fields.TryGetValue(name, out field))
+
+            public static ParameterFields Of(Type type)
             {
-                field = type.GetField(name, BindingFlags.Public | BindingFlags.Instance);
-                fields[name] = field;
+                ParameterFields known = last;
+                if (known != null && known.type == type)
+                    return known;
+                if (!byType.TryGetValue(type, out known))
+                {
+                    known = new ParameterFields(type);
+                    byType[type] = known;
+                }
+                last = known;
+                return known;
             }
-            return field;
+
+            public FieldInfo Find(string name)
+            {
+                for (int i = 0; i < names.Length; ++i)
+                    if (names[i] == name)
+                        return fields[i];
+                return null;
+            }
         }
     }
 

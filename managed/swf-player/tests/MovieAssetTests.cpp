@@ -42,9 +42,12 @@ TEST(SwfMovieReader, BadStringCountsAndImagesKeepTheMovie)
 TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
 {
     EXPECT_EQ("", RunSwfCase("MovieCases", "StringFormsAndShortBlocks"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "StringFieldsReadAsTheirBlocksSay"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "RepeatedStringsReadBackExactly"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "FixedFieldsReadTogether"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "PlacementsReadWhateverTheirBlocksLengths"));
     EXPECT_EQ("", RunSwfCase("MovieCases", "NestingIsBounded"));
+    EXPECT_EQ("", RunSwfCase("MovieCases", "NestingOfReadSprites"));
 }
 
 TEST(SwfMovieReader, TheWritersNameTableIsThePlayers)
