@@ -44,15 +44,20 @@ namespace tessmar.display
             float top = (float)(1.0 - v);
             float bottom = (float)(1.0 - v - vh);
             float right = (float)((double)u + uw);
-            // Written field by field: a vector constructor is a call into the engine's assembly.
-            uvs[at].x = right;
-            uvs[at].y = top;
-            uvs[at + 1].x = right;
-            uvs[at + 1].y = bottom;
-            uvs[at + 2].x = u;
-            uvs[at + 2].y = bottom;
-            uvs[at + 3].x = u;
-            uvs[at + 3].y = top;
+            // Written field by field through one element reference each: a vector constructor is a
+            // call into the engine's assembly, and every indexing is a bounds check of its own.
+            ref Vector2 p0 = ref uvs[at];
+            p0.x = right;
+            p0.y = top;
+            ref Vector2 p1 = ref uvs[at + 1];
+            p1.x = right;
+            p1.y = bottom;
+            ref Vector2 p2 = ref uvs[at + 2];
+            p2.x = u;
+            p2.y = bottom;
+            ref Vector2 p3 = ref uvs[at + 3];
+            p3.x = u;
+            p3.y = top;
         }
 
         // The tint product in place, channel by channel (a white factor changes nothing, x · 1 = x
@@ -67,19 +72,32 @@ namespace tessmar.display
             into.a = by.a * into.a;
         }
 
-        // The product p × q four times, as MultiplyInto gives it.
+        // The product p × q four times, as MultiplyInto gives it, stored field by field (a colour
+        // assigned whole is copied through the stack).
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
         {
-            Color c;
-            c.r = p.r * q.r;
-            c.g = p.g * q.g;
-            c.b = p.b * q.b;
-            c.a = p.a * q.a;
-            colours[at] = c;
-            colours[at + 1] = c;
-            colours[at + 2] = c;
-            colours[at + 3] = c;
+            float r = p.r * q.r, g = p.g * q.g, b = p.b * q.b, a = p.a * q.a;
+            ref Color c0 = ref colours[at];
+            c0.r = r;
+            c0.g = g;
+            c0.b = b;
+            c0.a = a;
+            ref Color c1 = ref colours[at + 1];
+            c1.r = r;
+            c1.g = g;
+            c1.b = b;
+            c1.a = a;
+            ref Color c2 = ref colours[at + 2];
+            c2.r = r;
+            c2.g = g;
+            c2.b = b;
+            c2.a = a;
+            ref Color c3 = ref colours[at + 3];
+            c3.r = r;
+            c3.g = g;
+            c3.b = b;
+            c3.a = a;
         }
 
         // Each corner as TransformPoint3 gives it, written in place. A mirrored quad runs its
@@ -97,18 +115,22 @@ namespace tessmar.display
             double yc = (double)y * m.c, yd = (double)y * m.d;
             double bc = (double)bottom * m.c, bd = (double)bottom * m.d;
             double tx = m.tx, ty = m.ty;
-            vertices[at].x = (float)(fa + yc + tx);
-            vertices[at].y = (float)(fb + yd + ty);
-            vertices[at].z = z;
-            vertices[at + 1].x = (float)(fa + bc + tx);
-            vertices[at + 1].y = (float)(fb + bd + ty);
-            vertices[at + 1].z = z;
-            vertices[at + 2].x = (float)(sa + bc + tx);
-            vertices[at + 2].y = (float)(sb + bd + ty);
-            vertices[at + 2].z = z;
-            vertices[at + 3].x = (float)(sa + yc + tx);
-            vertices[at + 3].y = (float)(sb + yd + ty);
-            vertices[at + 3].z = z;
+            ref Vector3 p0 = ref vertices[at];
+            p0.x = (float)(fa + yc + tx);
+            p0.y = (float)(fb + yd + ty);
+            p0.z = z;
+            ref Vector3 p1 = ref vertices[at + 1];
+            p1.x = (float)(fa + bc + tx);
+            p1.y = (float)(fb + bd + ty);
+            p1.z = z;
+            ref Vector3 p2 = ref vertices[at + 2];
+            p2.x = (float)(sa + bc + tx);
+            p2.y = (float)(sb + bd + ty);
+            p2.z = z;
+            ref Vector3 p3 = ref vertices[at + 3];
+            p3.x = (float)(sa + yc + tx);
+            p3.y = (float)(sb + yd + ty);
+            p3.z = z;
         }
 
         // The four vertices just written turned by the object's 3D angles about the mesh origin.
