@@ -84,6 +84,39 @@ void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t&
     highest = high;
 }
 
+// The smallest and largest coordinates of the points added, as min and max of Vector3f take
+// them (lo < p ? lo : p, lo > p ? lo : p): where there are vector registers the three
+// coordinates go through one, whose minimum and maximum choose their operands the same way,
+// NaNs and signed zeros included.
+#if defined(__SSE2__)
+struct MinMax
+{
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    bool any = false;
+    void Add(const Vector3f& p)
+    {
+        // x and y as one 64-bit load, z alone: nothing past the point is read.
+        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x)));
+        const __m128 v = _mm_movelh_ps(xy, _mm_load_ss(&p.z));
+        lo = _mm_min_ps(lo, v);
+        hi = _mm_max_ps(hi, v);
+        any = true;
+    }
+    AABB Box() const
+    {
+        AABB box{Vector3f(), Vector3f()};
+        if (any)
+        {
+            float l[4], h[4];
+            _mm_storeu_ps(l, lo);
+            _mm_storeu_ps(h, hi);
+            box.FromMinMax(Vector3f(l[0], l[1], l[2]), Vector3f(h[0], h[1], h[2]));
+        }
+        return box;
+    }
+};
+#else
 struct MinMax
 {
     Vector3f lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
@@ -105,6 +138,7 @@ struct MinMax
         return box;
     }
 };
+#endif
 }
 
 // --- Vertices and channels ---

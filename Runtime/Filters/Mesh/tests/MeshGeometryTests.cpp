@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
@@ -59,6 +60,60 @@ TEST_F(MeshGeometry, BoundsFollowANewCountOnly)
     mesh.SetVertices(v.data(), 5);
     EXPECT_EQ(mesh.GetBounds().GetMax().x, 4.0F);
     EXPECT_EQ(mesh.GetBounds().m_Center.x, 2.0F);
+}
+
+// Bounds take each coordinate's lowest and highest as lo < p ? lo : p and lo > p ? lo : p in
+// the order the points come (vertex order for the mesh, index order for a sub-mesh): a NaN
+// replaces the running value and is replaced by the next point, and of two zeros the earlier
+// one stays. The bits of the centre and extent are compared.
+TEST_F(MeshGeometry, BoundsChooseAsTheRunningMinimumAndMaximum)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> points;
+        std::vector<int32_t> indices;
+    } cases[] = {
+        {"plain", {{1, 2, 3}, {-4, 5, -6}, {7, -8, 9}}, {2, 0, 1}},
+        {"signed zeros", {{0.0F, -0.0F, 0.0F}, {-0.0F, 0.0F, -0.0F}, {0.0F, 0.0F, 0.0F}}, {1, 0, 2}},
+        {"a NaN last", {{1, 1, 1}, {2, 2, 2}, {nan, 0, nan}}, {2, 1, 0}},
+        {"a NaN first", {{nan, nan, 3}, {2, -1, 2}, {-5, 4, 1}}, {0, 2, 1}},
+        {"infinities", {{inf, -inf, 0}, {-inf, inf, 1}, {0, 0, -inf}}, {0, 1, 2}},
+    };
+    auto expected = [inf](const std::vector<Vector3f>& points, const std::vector<int32_t>* order) {
+        Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+        const size_t count = order ? order->size() : points.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f& p = points[order ? size_t((*order)[i]) : i];
+            lo = min(lo, p);
+            hi = max(hi, p);
+        }
+        AABB box{Vector3f(), Vector3f()};
+        box.FromMinMax(lo, hi);
+        return box;
+    };
+    auto bits = [](const AABB& box) {
+        std::vector<uint32_t> out;
+        for (float f : {box.m_Center.x, box.m_Center.y, box.m_Center.z, box.m_Extent.x, box.m_Extent.y, box.m_Extent.z})
+        {
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
+            out.push_back(b);
+        }
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& mesh = NewMesh();
+        mesh.SetVertices(c.points.data(), uint32_t(c.points.size()));
+        EXPECT_EQ(bits(mesh.GetBounds()), bits(expected(c.points, nullptr)));
+        ASSERT_TRUE(mesh.SetTriangles(c.indices.data(), uint32_t(c.indices.size()), 0, false));
+        EXPECT_EQ(bits(mesh.GetSubMesh(0).localAABB), bits(expected(c.points, &c.indices)));
+    }
 }
 
 TEST_F(MeshGeometry, ChannelSettersRefuseWrongLengthsByName)
