@@ -84,6 +84,69 @@ void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t&
     highest = high;
 }
 
+#if defined(__SSE2__)
+// Wide indices four and eight at a time (a mesh's triangles are set again whenever it is
+// rebuilt): an unsigned comparison is a signed one of the values with the top bit flipped, and
+// the stored value is each index's low half, the lowest and highest compared as unsigned halves.
+template<>
+bool IndicesBelow(const int32_t* indices, uint32_t count, uint32_t vertexCount)
+{
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_set1_epi32(int32_t(vertexCount ^ 0x80000000u));
+    __m128i below = _mm_set1_epi32(-1);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        below = _mm_and_si128(below, _mm_cmplt_epi32(v, limit));
+    }
+    if (_mm_movemask_epi8(below) != 0xFFFF)
+        return false;
+    for (; i < count; ++i)
+        if (uint32_t(indices[i]) >= vertexCount)
+            return false;
+    return true;
+}
+
+template<>
+void StoreIndices(const int32_t* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+{
+    const __m128i bias = _mm_set1_epi16(INT16_MIN);
+    __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        // The low half sign-extended, so that the saturating pack keeps it as it is.
+        const __m128i a = _mm_srai_epi32(_mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), 16), 16);
+        const __m128i b =
+            _mm_srai_epi32(_mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4)), 16), 16);
+        const __m128i halves = _mm_packs_epi32(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), halves);
+        const __m128i biased = _mm_xor_si128(halves, bias);
+        low = _mm_min_epi16(low, biased);
+        high = _mm_max_epi16(high, biased);
+    }
+    int16_t lows[8], highs[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
+    uint16_t l = 0xFFFF, h = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
+        h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
+    }
+    for (; i < count; ++i)
+    {
+        const uint16_t index = uint16_t(indices[i]);
+        out[i] = index;
+        l = std::min(l, index);
+        h = std::max(h, index);
+    }
+    lowest = l;
+    highest = h;
+}
+#endif
+
 // The smallest and largest coordinates of the points added, as min and max of Vector3f take
 // them (lo < p ? lo : p, lo > p ? lo : p): where there are vector registers the three
 // coordinates go through one, whose minimum and maximum choose their operands the same way,

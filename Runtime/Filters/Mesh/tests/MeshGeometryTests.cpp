@@ -240,7 +240,9 @@ TEST_F(MeshGeometry, IndexRefusals)
 }
 
 // The vertex range of a sub-mesh runs from its smallest index to its largest, for indices of
-// either width; a refused list (an index negative or past the vertices) leaves it as it was.
+// either width and lists long enough to be taken several at a time (the extremes inside or in
+// the last, shorter run); a refused list (an index negative or past the vertices) leaves the
+// sub-mesh as it was.
 TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
 {
     const struct
@@ -257,12 +259,17 @@ TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
         {"empty", {}, true, 0, 0},
         {"past the vertices", {1, 2, 100}, false, 10, 3},
         {"negative", {1, -1, 2}, false, 10, 3},
+        {"long, lowest and highest inside", {5, 6, 7, 8, 9, 90, 3, 11, 12, 13, 14, 15, 16, 17, 18}, true, 3, 88},
+        {"long, lowest and highest last", {50, 50, 50, 50, 50, 50, 50, 50, 51, 1, 99, 52}, true, 1, 99},
+        {"long, past the vertices inside", {1, 2, 3, 4, 5, 100, 6, 7, 8}, false, 10, 3},
+        {"long, past the vertices last", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100}, false, 10, 3},
+        {"long, negative inside", {1, 2, 3, -5, 5, 6}, false, 10, 3},
     };
     for (bool wide : {true, false})
     {
         for (const auto& c : cases)
         {
-            if (!wide && c.name == std::string("negative"))
+            if (!wide && std::string(c.name).find("negative") != std::string::npos)
                 continue;
             SCOPED_TRACE(std::string(c.name) + (wide ? ", 32-bit" : ", 16-bit"));
             Mesh& mesh = NewMesh();
@@ -277,6 +284,10 @@ TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
             EXPECT_EQ(mesh.GetSubMesh(0).firstVertex, c.firstVertex);
             EXPECT_EQ(mesh.GetSubMesh(0).vertexCount, c.vertexCount);
             EXPECT_EQ(mesh.GetIndexCount(), c.accepted ? uint32_t(c.indices.size()) : 3u);
+            std::vector<int32_t> stored;
+            mesh.GetTrianglesOfSubMesh(stored, 0);
+            const std::vector<int32_t> kept = c.accepted ? c.indices : std::vector<int32_t>({10, 11, 12});
+            EXPECT_EQ(stored, kept);
         }
     }
 }
