@@ -17,7 +17,8 @@ namespace tessmar.swf
     public sealed class SwfTableProbe<TValue>
     {
         Dictionary<int, TValue> table;
-        Dictionary<int, TValue>.Enumerator end;
+        // Of the keys: its step past the end writes no more than an int32.
+        Dictionary<int, TValue>.KeyCollection.Enumerator end;
         bool marked;
         int markRound;
 
@@ -51,7 +52,7 @@ namespace tessmar.swf
             marked = current != null;
             if (!marked)
                 return;
-            end = current.GetEnumerator();
+            end = current.Keys.GetEnumerator();
             while (end.MoveNext())
             {
             }
