@@ -60,7 +60,7 @@ void SetVertexRange(SubMesh& s, uint32_t count, uint16_t lowest, uint16_t highes
 
 // A loop for each index width, so that no element tests the width.
 template<class Index>
-bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
+bool IndicesBelowOneByOne(const Index* indices, uint32_t count, uint32_t vertexCount)
 {
     for (uint32_t i = 0; i < count; ++i)
         if (uint32_t(indices[i]) >= vertexCount)
@@ -68,11 +68,16 @@ bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
     return true;
 }
 
-// Stored as 16-bit indices; the range is that of the stored values.
 template<class Index>
-void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
 {
-    uint16_t low = 0xFFFF, high = 0;
+    return IndicesBelowOneByOne(indices, count, vertexCount);
+}
+
+// Stored as 16-bit indices, low and high widened to the stored values.
+template<class Index>
+void StoreIndicesOneByOne(const Index* indices, uint32_t count, uint16_t* out, uint16_t& low, uint16_t& high)
+{
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint16_t index = uint16_t(indices[i]);
@@ -80,6 +85,14 @@ void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t&
         low = std::min(low, index);
         high = std::max(high, index);
     }
+}
+
+// The range is that of the stored values.
+template<class Index>
+void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+{
+    uint16_t low = 0xFFFF, high = 0;
+    StoreIndicesOneByOne(indices, count, out, low, high);
     lowest = low;
     highest = high;
 }
@@ -100,12 +113,7 @@ bool IndicesBelow(const int32_t* indices, uint32_t count, uint32_t vertexCount)
         const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
         below = _mm_and_si128(below, _mm_cmplt_epi32(v, limit));
     }
-    if (_mm_movemask_epi8(below) != 0xFFFF)
-        return false;
-    for (; i < count; ++i)
-        if (uint32_t(indices[i]) >= vertexCount)
-            return false;
-    return true;
+    return _mm_movemask_epi8(below) == 0xFFFF && IndicesBelowOneByOne(indices + i, count - i, vertexCount);
 }
 
 template<>
@@ -135,13 +143,7 @@ void StoreIndices(const int32_t* indices, uint32_t count, uint16_t* out, uint16_
         l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
         h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
     }
-    for (; i < count; ++i)
-    {
-        const uint16_t index = uint16_t(indices[i]);
-        out[i] = index;
-        l = std::min(l, index);
-        h = std::max(h, index);
-    }
+    StoreIndicesOneByOne(indices + i, count - i, out + i, l, h);
     lowest = l;
     highest = h;
 }
@@ -151,12 +153,11 @@ void StoreIndices(const int32_t* indices, uint32_t count, uint16_t* out, uint16_
 // them (lo < p ? lo : p, lo > p ? lo : p): where there are vector registers the three
 // coordinates go through one, whose minimum and maximum choose their operands the same way,
 // NaNs and signed zeros included.
-#if defined(__SSE2__)
 struct MinMax
 {
+#if defined(__SSE2__)
     __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    bool any = false;
     void Add(const Vector3f& p)
     {
         // x and y as one 64-bit load, z alone: nothing past the point is read.
@@ -166,42 +167,37 @@ struct MinMax
         hi = _mm_max_ps(hi, v);
         any = true;
     }
-    AABB Box() const
+    static Vector3f Lanes(__m128 v)
     {
-        AABB box{Vector3f(), Vector3f()};
-        if (any)
-        {
-            float l[4], h[4];
-            _mm_storeu_ps(l, lo);
-            _mm_storeu_ps(h, hi);
-            box.FromMinMax(Vector3f(l[0], l[1], l[2]), Vector3f(h[0], h[1], h[2]));
-        }
-        return box;
+        float f[4];
+        _mm_storeu_ps(f, v);
+        return Vector3f(f[0], f[1], f[2]);
     }
-};
+    Vector3f Low() const { return Lanes(lo); }
+    Vector3f High() const { return Lanes(hi); }
 #else
-struct MinMax
-{
     Vector3f lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                 std::numeric_limits<float>::infinity()};
     Vector3f hi{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                 -std::numeric_limits<float>::infinity()};
-    bool any = false;
     void Add(const Vector3f& p)
     {
         lo = min(lo, p);
         hi = max(hi, p);
         any = true;
     }
+    Vector3f Low() const { return lo; }
+    Vector3f High() const { return hi; }
+#endif
+    bool any = false;
     AABB Box() const
     {
         AABB box{Vector3f(), Vector3f()};
         if (any)
-            box.FromMinMax(lo, hi);
+            box.FromMinMax(Low(), High());
         return box;
     }
 };
-#endif
 }
 
 // --- Vertices and channels ---

@@ -44,20 +44,20 @@ namespace tessmar.display
             float top = (float)(1.0 - v);
             float bottom = (float)(1.0 - v - vh);
             float right = (float)((double)u + uw);
-            // Written field by field through one element reference each: a vector constructor is a
-            // call into the engine's assembly, and every indexing is a bounds check of its own.
-            ref Vector2 p0 = ref uvs[at];
-            p0.x = right;
-            p0.y = top;
-            ref Vector2 p1 = ref uvs[at + 1];
-            p1.x = right;
-            p1.y = bottom;
-            ref Vector2 p2 = ref uvs[at + 2];
-            p2.x = u;
-            p2.y = bottom;
-            ref Vector2 p3 = ref uvs[at + 3];
-            p3.x = u;
-            p3.y = top;
+            SetUv(ref uvs[at], right, top);
+            SetUv(ref uvs[at + 1], right, bottom);
+            SetUv(ref uvs[at + 2], u, bottom);
+            SetUv(ref uvs[at + 3], u, top);
+        }
+
+        // Written field by field through one reference to the element, as the corners and colours
+        // below: a vector constructor is a call into the engine's assembly, a value assigned whole
+        // is copied through the stack, and every indexing is a bounds check of its own.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void SetUv(ref Vector2 p, float x, float y)
+        {
+            p.x = x;
+            p.y = y;
         }
 
         // The tint product in place, channel by channel (a white factor changes nothing, x · 1 = x
@@ -72,32 +72,24 @@ namespace tessmar.display
             into.a = by.a * into.a;
         }
 
-        // The product p × q four times, as MultiplyInto gives it, stored field by field (a colour
-        // assigned whole is copied through the stack).
+        // The product p × q four times, as MultiplyInto gives it.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
         {
             float r = p.r * q.r, g = p.g * q.g, b = p.b * q.b, a = p.a * q.a;
-            ref Color c0 = ref colours[at];
-            c0.r = r;
-            c0.g = g;
-            c0.b = b;
-            c0.a = a;
-            ref Color c1 = ref colours[at + 1];
-            c1.r = r;
-            c1.g = g;
-            c1.b = b;
-            c1.a = a;
-            ref Color c2 = ref colours[at + 2];
-            c2.r = r;
-            c2.g = g;
-            c2.b = b;
-            c2.a = a;
-            ref Color c3 = ref colours[at + 3];
-            c3.r = r;
-            c3.g = g;
-            c3.b = b;
-            c3.a = a;
+            SetColour(ref colours[at], r, g, b, a);
+            SetColour(ref colours[at + 1], r, g, b, a);
+            SetColour(ref colours[at + 2], r, g, b, a);
+            SetColour(ref colours[at + 3], r, g, b, a);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void SetColour(ref Color c, float r, float g, float b, float a)
+        {
+            c.r = r;
+            c.g = g;
+            c.b = b;
+            c.a = a;
         }
 
         // Each corner as TransformPoint3 gives it, written in place. A mirrored quad runs its
@@ -115,22 +107,18 @@ namespace tessmar.display
             double yc = (double)y * m.c, yd = (double)y * m.d;
             double bc = (double)bottom * m.c, bd = (double)bottom * m.d;
             double tx = m.tx, ty = m.ty;
-            ref Vector3 p0 = ref vertices[at];
-            p0.x = (float)(fa + yc + tx);
-            p0.y = (float)(fb + yd + ty);
-            p0.z = z;
-            ref Vector3 p1 = ref vertices[at + 1];
-            p1.x = (float)(fa + bc + tx);
-            p1.y = (float)(fb + bd + ty);
-            p1.z = z;
-            ref Vector3 p2 = ref vertices[at + 2];
-            p2.x = (float)(sa + bc + tx);
-            p2.y = (float)(sb + bd + ty);
-            p2.z = z;
-            ref Vector3 p3 = ref vertices[at + 3];
-            p3.x = (float)(sa + yc + tx);
-            p3.y = (float)(sb + yd + ty);
-            p3.z = z;
+            SetCorner(ref vertices[at], (float)(fa + yc + tx), (float)(fb + yd + ty), z);
+            SetCorner(ref vertices[at + 1], (float)(fa + bc + tx), (float)(fb + bd + ty), z);
+            SetCorner(ref vertices[at + 2], (float)(sa + bc + tx), (float)(sb + bd + ty), z);
+            SetCorner(ref vertices[at + 3], (float)(sa + yc + tx), (float)(sb + yd + ty), z);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void SetCorner(ref Vector3 p, float x, float y, float z)
+        {
+            p.x = x;
+            p.y = y;
+            p.z = z;
         }
 
         // The four vertices just written turned by the object's 3D angles about the mesh origin.
