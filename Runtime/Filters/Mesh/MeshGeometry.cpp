@@ -60,7 +60,7 @@ void SetVertexRange(SubMesh& s, uint32_t count, uint16_t lowest, uint16_t highes
 
 // A loop for each index width, so that no element tests the width.
 template<class Index>
-bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
+bool IndicesBelowOneByOne(const Index* indices, uint32_t count, uint32_t vertexCount)
 {
     for (uint32_t i = 0; i < count; ++i)
         if (uint32_t(indices[i]) >= vertexCount)
@@ -68,11 +68,16 @@ bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
     return true;
 }
 
-// Stored as 16-bit indices; the range is that of the stored values.
 template<class Index>
-void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+bool IndicesBelow(const Index* indices, uint32_t count, uint32_t vertexCount)
 {
-    uint16_t low = 0xFFFF, high = 0;
+    return IndicesBelowOneByOne(indices, count, vertexCount);
+}
+
+// Stored as 16-bit indices, low and high widened to the stored values.
+template<class Index>
+void StoreIndicesOneByOne(const Index* indices, uint32_t count, uint16_t* out, uint16_t& low, uint16_t& high)
+{
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint16_t index = uint16_t(indices[i]);
@@ -80,28 +85,116 @@ void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t&
         low = std::min(low, index);
         high = std::max(high, index);
     }
+}
+
+// The range is that of the stored values.
+template<class Index>
+void StoreIndices(const Index* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+{
+    uint16_t low = 0xFFFF, high = 0;
+    StoreIndicesOneByOne(indices, count, out, low, high);
     lowest = low;
     highest = high;
 }
 
+#if defined(__SSE2__)
+// Wide indices four and eight at a time (a mesh's triangles are set again whenever it is
+// rebuilt): an unsigned comparison is a signed one of the values with the top bit flipped, and
+// the stored value is each index's low half, the lowest and highest compared as unsigned halves.
+template<>
+bool IndicesBelow(const int32_t* indices, uint32_t count, uint32_t vertexCount)
+{
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_set1_epi32(int32_t(vertexCount ^ 0x80000000u));
+    __m128i below = _mm_set1_epi32(-1);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        below = _mm_and_si128(below, _mm_cmplt_epi32(v, limit));
+    }
+    return _mm_movemask_epi8(below) == 0xFFFF && IndicesBelowOneByOne(indices + i, count - i, vertexCount);
+}
+
+template<>
+void StoreIndices(const int32_t* indices, uint32_t count, uint16_t* out, uint16_t& lowest, uint16_t& highest)
+{
+    const __m128i bias = _mm_set1_epi16(INT16_MIN);
+    __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        // The low half sign-extended, so that the saturating pack keeps it as it is.
+        const __m128i a = _mm_srai_epi32(_mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), 16), 16);
+        const __m128i b =
+            _mm_srai_epi32(_mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4)), 16), 16);
+        const __m128i halves = _mm_packs_epi32(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), halves);
+        const __m128i biased = _mm_xor_si128(halves, bias);
+        low = _mm_min_epi16(low, biased);
+        high = _mm_max_epi16(high, biased);
+    }
+    int16_t lows[8], highs[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
+    uint16_t l = 0xFFFF, h = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
+        h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
+    }
+    StoreIndicesOneByOne(indices + i, count - i, out + i, l, h);
+    lowest = l;
+    highest = h;
+}
+#endif
+
+// The smallest and largest coordinates of the points added, as min and max of Vector3f take
+// them (lo < p ? lo : p, lo > p ? lo : p): where there are vector registers the three
+// coordinates go through one, whose minimum and maximum choose their operands the same way,
+// NaNs and signed zeros included.
 struct MinMax
 {
+#if defined(__SSE2__)
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    void Add(const Vector3f& p)
+    {
+        // x and y as one 64-bit load, z alone: nothing past the point is read.
+        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x)));
+        const __m128 v = _mm_movelh_ps(xy, _mm_load_ss(&p.z));
+        lo = _mm_min_ps(lo, v);
+        hi = _mm_max_ps(hi, v);
+        any = true;
+    }
+    static Vector3f Lanes(__m128 v)
+    {
+        float f[4];
+        _mm_storeu_ps(f, v);
+        return Vector3f(f[0], f[1], f[2]);
+    }
+    Vector3f Low() const { return Lanes(lo); }
+    Vector3f High() const { return Lanes(hi); }
+#else
     Vector3f lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                 std::numeric_limits<float>::infinity()};
     Vector3f hi{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                 -std::numeric_limits<float>::infinity()};
-    bool any = false;
     void Add(const Vector3f& p)
     {
         lo = min(lo, p);
         hi = max(hi, p);
         any = true;
     }
+    Vector3f Low() const { return lo; }
+    Vector3f High() const { return hi; }
+#endif
+    bool any = false;
     AABB Box() const
     {
         AABB box{Vector3f(), Vector3f()};
         if (any)
-            box.FromMinMax(lo, hi);
+            box.FromMinMax(Low(), High());
         return box;
     }
 };

@@ -68,12 +68,14 @@ void VertexData::FreeBlock()
     if (m_Data)
         ORVEX_FREE(kMemVertexData, m_Data);
     m_Data = nullptr;
+    m_Capacity = 0;
 }
 
 void VertexData::ReplaceBlock(uint32_t dataSize)
 {
     FreeBlock();
     m_DataSize = dataSize;
+    m_Capacity = dataSize;
     m_Data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemVertexData, size_t(dataSize) + kVertexBlockPadding,
                                                         kVertexBlockAlignment));
     std::memset(m_Data, 0, size_t(dataSize) + kVertexBlockPadding);
@@ -158,9 +160,14 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channels, const StreamInf
     bool sameLayout = channels == oldChannels && std::equal(newInfos, newInfos + kShaderChannelCount, oldInfos);
     if (m_Data && sameLayout)
     {
-        m_Data = static_cast<uint8_t*>(ORVEX_REALLOC_ALIGNED(kMemVertexData, m_Data,
-                                                             size_t(m_DataSize) + kVertexBlockPadding,
-                                                             kVertexBlockAlignment));
+        // An emptied block is kept for the next filling; one much larger than needed is shrunk.
+        if (m_DataSize > m_Capacity || (m_DataSize != 0 && m_DataSize < m_Capacity / 4))
+        {
+            m_Data = static_cast<uint8_t*>(ORVEX_REALLOC_ALIGNED(kMemVertexData, m_Data,
+                                                                 size_t(m_DataSize) + kVertexBlockPadding,
+                                                                 kVertexBlockAlignment));
+            m_Capacity = m_DataSize;
+        }
     }
     else
     {
@@ -172,6 +179,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channels, const StreamInf
             ORVEX_FREE(kMemVertexData, m_Data);
         }
         m_Data = block;
+        m_Capacity = m_DataSize;
         std::copy(newInfos, newInfos + kShaderChannelCount, m_Channels);
         m_CurrentChannels = channels;
     }
@@ -187,6 +195,7 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_CurrentChannels, other.m_CurrentChannels);
     std::swap(m_VertexCount, other.m_VertexCount);
     std::swap(m_DataSize, other.m_DataSize);
+    std::swap(m_Capacity, other.m_Capacity);
 }
 
 void* VertexData::GetChannelDataPtr(int channel) const

@@ -131,6 +131,9 @@ private:
     uint32_t m_CurrentChannels = 0;
     uint32_t m_VertexCount = 0;
     uint32_t m_DataSize = 0;
+    // Bytes the block holds before its padding: a layout emptied keeps its block, so a mesh
+    // cleared and filled again every frame is not reallocated twice a frame.
+    uint32_t m_Capacity = 0;
 };
 
 // Copies the channels of mask for the first vertexCount vertices between layouts.

@@ -44,15 +44,20 @@ namespace tessmar.display
             float top = (float)(1.0 - v);
             float bottom = (float)(1.0 - v - vh);
             float right = (float)((double)u + uw);
-            // Written field by field: a vector constructor is a call into the engine's assembly.
-            uvs[at].x = right;
-            uvs[at].y = top;
-            uvs[at + 1].x = right;
-            uvs[at + 1].y = bottom;
-            uvs[at + 2].x = u;
-            uvs[at + 2].y = bottom;
-            uvs[at + 3].x = u;
-            uvs[at + 3].y = top;
+            SetUv(ref uvs[at], right, top);
+            SetUv(ref uvs[at + 1], right, bottom);
+            SetUv(ref uvs[at + 2], u, bottom);
+            SetUv(ref uvs[at + 3], u, top);
+        }
+
+        // Written field by field through one reference to the element, as the corners and colours
+        // below: a vector constructor is a call into the engine's assembly, a value assigned whole
+        // is copied through the stack, and every indexing is a bounds check of its own.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void SetUv(ref Vector2 p, float x, float y)
+        {
+            p.x = x;
+            p.y = y;
         }
 
         // The tint product in place, channel by channel (a white factor changes nothing, x · 1 = x
@@ -71,15 +76,20 @@ namespace tessmar.display
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteColours(Color[] colours, int at, ref Color p, ref Color q)
         {
-            Color c;
-            c.r = p.r * q.r;
-            c.g = p.g * q.g;
-            c.b = p.b * q.b;
-            c.a = p.a * q.a;
-            colours[at] = c;
-            colours[at + 1] = c;
-            colours[at + 2] = c;
-            colours[at + 3] = c;
+            float r = p.r * q.r, g = p.g * q.g, b = p.b * q.b, a = p.a * q.a;
+            SetColour(ref colours[at], r, g, b, a);
+            SetColour(ref colours[at + 1], r, g, b, a);
+            SetColour(ref colours[at + 2], r, g, b, a);
+            SetColour(ref colours[at + 3], r, g, b, a);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void SetColour(ref Color c, float r, float g, float b, float a)
+        {
+            c.r = r;
+            c.g = g;
+            c.b = b;
+            c.a = a;
         }
 
         // Each corner as TransformPoint3 gives it, written in place. A mirrored quad runs its
@@ -97,18 +107,18 @@ namespace tessmar.display
             double yc = (double)y * m.c, yd = (double)y * m.d;
             double bc = (double)bottom * m.c, bd = (double)bottom * m.d;
             double tx = m.tx, ty = m.ty;
-            vertices[at].x = (float)(fa + yc + tx);
-            vertices[at].y = (float)(fb + yd + ty);
-            vertices[at].z = z;
-            vertices[at + 1].x = (float)(fa + bc + tx);
-            vertices[at + 1].y = (float)(fb + bd + ty);
-            vertices[at + 1].z = z;
-            vertices[at + 2].x = (float)(sa + bc + tx);
-            vertices[at + 2].y = (float)(sb + bd + ty);
-            vertices[at + 2].z = z;
-            vertices[at + 3].x = (float)(sa + yc + tx);
-            vertices[at + 3].y = (float)(sb + yd + ty);
-            vertices[at + 3].z = z;
+            SetCorner(ref vertices[at], (float)(fa + yc + tx), (float)(fb + yd + ty), z);
+            SetCorner(ref vertices[at + 1], (float)(fa + bc + tx), (float)(fb + bd + ty), z);
+            SetCorner(ref vertices[at + 2], (float)(sa + bc + tx), (float)(sb + bd + ty), z);
+            SetCorner(ref vertices[at + 3], (float)(sa + yc + tx), (float)(sb + yd + ty), z);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static void SetCorner(ref Vector3 p, float x, float y, float z)
+        {
+            p.x = x;
+            p.y = y;
+            p.z = z;
         }
 
         // The four vertices just written turned by the object's 3D angles about the mesh origin.

@@ -10,6 +10,57 @@ namespace tessmar.swf
         public DepthChildTable() {}
     }
 
+    // Tells whether a table was written since it was marked. The mark is an enumerator run to
+    // its end: every write of a dictionary, through any reference to it, makes its enumerators
+    // throw at their next step, while an unwritten one's end answers "no more" again. Each mark
+    // starts a new round, so what was read from the table in an older round is not trusted.
+    public sealed class SwfTableProbe<TValue>
+    {
+        Dictionary<int, TValue> table;
+        // Of the keys: its step past the end writes no more than an int32.
+        Dictionary<int, TValue>.KeyCollection.Enumerator end;
+        bool marked;
+        int markRound;
+
+        // The round of the current mark; 0 before the first.
+        public int round { get { return markRound; } }
+
+        public bool IsMarked(Dictionary<int, TValue> current) { return marked && (object)current == (object)table; }
+
+        // True when current is the marked table and nothing wrote it since the mark.
+        public bool Unwritten(Dictionary<int, TValue> current)
+        {
+            if (!marked || (object)current != (object)table)
+                return false;
+            try
+            {
+                end.MoveNext();
+                return true;
+            }
+            catch (System.InvalidOperationException)
+            {
+                marked = false;
+                return false;
+            }
+        }
+
+        // The table as it is now; a pass over its entries.
+        public void Mark(Dictionary<int, TValue> current)
+        {
+            markRound += 1;
+            table = current;
+            marked = current != null;
+            if (!marked)
+                return;
+            end = current.Keys.GetEnumerator();
+            while (end.MoveNext())
+            {
+            }
+        }
+
+        public void Forget() { marked = false; }
+    }
+
     public static class SwfMath
     {
         public static float Lerp(float a, float b, float t)

@@ -61,6 +61,8 @@ namespace tessmar.swf
         Vector2 labelOffset;
         Vector2 labelSize;
 
+        readonly SwfPlacementLookups keptLookups = new SwfPlacementLookups();
+
         public SwfTimelineClip(SwfMovie movie, string symbolName)
         {
             depthTable = new DepthChildTable();
@@ -91,6 +93,7 @@ namespace tessmar.swf
             KeepSpareBitmaps();
             base.ResetToNew();
             depthTable.Clear();
+            keptLookups.Forget();
             SetNewClipState();
             definition = null;
             movie = null;
@@ -243,8 +246,11 @@ namespace tessmar.swf
                 if (frameIndex != entered)
                     return;
             }
+            keptLookups.StartFrame(frameIndex, definition.frames.Count, frame.placements.Count,
+                                   movie == null ? null : movie.characters, depthTable);
+            int slot = 0;
             foreach (SwfPlacement placement in frame.placements)
-                Place(placement, fromTick);
+                Place(placement, slot++, fromTick);
             if (!scriptsBeforeDisplayList && scriptsEnabled)
             {
                 if (frame.script != null)
@@ -312,17 +318,16 @@ namespace tessmar.swf
 
         // Placements.
 
-        void Place(SwfPlacement placement, bool fromTick)
+        void Place(SwfPlacement placement, int slot, bool fromTick)
         {
             AssetBaseInfo character;
-            if (!movie.characters.TryGetValue(placement.characterId, out character))
+            DisplayObject existing;
+            if (!keptLookups.LookUp(placement, slot, movie.characters, depthTable, out character, out existing))
             {
                 Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
                                + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
                 return;
             }
-            DisplayObject existing;
-            depthTable.TryGetValue(placement.depth, out existing);
             DisplayObject placed;
             bool newText = false;
             if (character is SwfBitmapDefinition)
@@ -375,6 +380,7 @@ namespace tessmar.swf
             if (placement.name != null)
                 sprite.name = placement.name;
             depthTable[placement.depth] = sprite;
+            keptLookups.DepthsWritten();
             return sprite;
         }
 
@@ -415,6 +421,7 @@ namespace tessmar.swf
             else
                 clip.frameIndex = -1;
             depthTable[placement.depth] = clip;
+            keptLookups.DepthsWritten();
             return clip;
         }
 
@@ -441,6 +448,7 @@ namespace tessmar.swf
             text.naturalHeight = placement.transform.offsetY;
             text.name = placement.name;
             depthTable[placement.depth] = text;
+            keptLookups.DepthsWritten();
             return text;
         }
 

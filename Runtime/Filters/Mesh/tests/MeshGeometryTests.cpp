@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
@@ -59,6 +60,60 @@ TEST_F(MeshGeometry, BoundsFollowANewCountOnly)
     mesh.SetVertices(v.data(), 5);
     EXPECT_EQ(mesh.GetBounds().GetMax().x, 4.0F);
     EXPECT_EQ(mesh.GetBounds().m_Center.x, 2.0F);
+}
+
+// Bounds take each coordinate's lowest and highest as lo < p ? lo : p and lo > p ? lo : p in
+// the order the points come (vertex order for the mesh, index order for a sub-mesh): a NaN
+// replaces the running value and is replaced by the next point, and of two zeros the earlier
+// one stays. The bits of the centre and extent are compared.
+TEST_F(MeshGeometry, BoundsChooseAsTheRunningMinimumAndMaximum)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> points;
+        std::vector<int32_t> indices;
+    } cases[] = {
+        {"plain", {{1, 2, 3}, {-4, 5, -6}, {7, -8, 9}}, {2, 0, 1}},
+        {"signed zeros", {{0.0F, -0.0F, 0.0F}, {-0.0F, 0.0F, -0.0F}, {0.0F, 0.0F, 0.0F}}, {1, 0, 2}},
+        {"a NaN last", {{1, 1, 1}, {2, 2, 2}, {nan, 0, nan}}, {2, 1, 0}},
+        {"a NaN first", {{nan, nan, 3}, {2, -1, 2}, {-5, 4, 1}}, {0, 2, 1}},
+        {"infinities", {{inf, -inf, 0}, {-inf, inf, 1}, {0, 0, -inf}}, {0, 1, 2}},
+    };
+    auto expected = [inf](const std::vector<Vector3f>& points, const std::vector<int32_t>* order) {
+        Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+        const size_t count = order ? order->size() : points.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f& p = points[order ? size_t((*order)[i]) : i];
+            lo = min(lo, p);
+            hi = max(hi, p);
+        }
+        AABB box{Vector3f(), Vector3f()};
+        box.FromMinMax(lo, hi);
+        return box;
+    };
+    auto bits = [](const AABB& box) {
+        std::vector<uint32_t> out;
+        for (float f : {box.m_Center.x, box.m_Center.y, box.m_Center.z, box.m_Extent.x, box.m_Extent.y, box.m_Extent.z})
+        {
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
+            out.push_back(b);
+        }
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& mesh = NewMesh();
+        mesh.SetVertices(c.points.data(), uint32_t(c.points.size()));
+        EXPECT_EQ(bits(mesh.GetBounds()), bits(expected(c.points, nullptr)));
+        ASSERT_TRUE(mesh.SetTriangles(c.indices.data(), uint32_t(c.indices.size()), 0, false));
+        EXPECT_EQ(bits(mesh.GetSubMesh(0).localAABB), bits(expected(c.points, &c.indices)));
+    }
 }
 
 TEST_F(MeshGeometry, ChannelSettersRefuseWrongLengthsByName)
@@ -185,7 +240,9 @@ TEST_F(MeshGeometry, IndexRefusals)
 }
 
 // The vertex range of a sub-mesh runs from its smallest index to its largest, for indices of
-// either width; a refused list (an index negative or past the vertices) leaves it as it was.
+// either width and lists long enough to be taken several at a time (the extremes inside or in
+// the last, shorter run); a refused list (an index negative or past the vertices) leaves the
+// sub-mesh as it was.
 TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
 {
     const struct
@@ -202,12 +259,17 @@ TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
         {"empty", {}, true, 0, 0},
         {"past the vertices", {1, 2, 100}, false, 10, 3},
         {"negative", {1, -1, 2}, false, 10, 3},
+        {"long, lowest and highest inside", {5, 6, 7, 8, 9, 90, 3, 11, 12, 13, 14, 15, 16, 17, 18}, true, 3, 88},
+        {"long, lowest and highest last", {50, 50, 50, 50, 50, 50, 50, 50, 51, 1, 99, 52}, true, 1, 99},
+        {"long, past the vertices inside", {1, 2, 3, 4, 5, 100, 6, 7, 8}, false, 10, 3},
+        {"long, past the vertices last", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100}, false, 10, 3},
+        {"long, negative inside", {1, 2, 3, -5, 5, 6}, false, 10, 3},
     };
     for (bool wide : {true, false})
     {
         for (const auto& c : cases)
         {
-            if (!wide && c.name == std::string("negative"))
+            if (!wide && std::string(c.name).find("negative") != std::string::npos)
                 continue;
             SCOPED_TRACE(std::string(c.name) + (wide ? ", 32-bit" : ", 16-bit"));
             Mesh& mesh = NewMesh();
@@ -222,6 +284,10 @@ TEST_F(MeshGeometry, SubMeshVertexRangeFollowsTheIndicesOfEitherWidth)
             EXPECT_EQ(mesh.GetSubMesh(0).firstVertex, c.firstVertex);
             EXPECT_EQ(mesh.GetSubMesh(0).vertexCount, c.vertexCount);
             EXPECT_EQ(mesh.GetIndexCount(), c.accepted ? uint32_t(c.indices.size()) : 3u);
+            std::vector<int32_t> stored;
+            mesh.GetTrianglesOfSubMesh(stored, 0);
+            const std::vector<int32_t> kept = c.accepted ? c.indices : std::vector<int32_t>({10, 11, 12});
+            EXPECT_EQ(stored, kept);
         }
     }
 }

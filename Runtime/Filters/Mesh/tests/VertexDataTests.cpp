@@ -76,6 +76,23 @@ TEST(VertexDataResize, KeepsKeptChannelsAndFirstVertices)
     EXPECT_EQ(data.GetDataSize(), 0u);
     EXPECT_NE(data.GetDataPtr(), nullptr);
     EXPECT_EQ(data.MakeChannelIteratorVector2f(kShaderChannelTexCoord0).GetPointer(), nullptr);
+
+    // Emptied, filled again, grown far and shrunk far: the first vertices stay each time.
+    data.Resize(2, data.GetChannelMask());
+    EXPECT_EQ(data.GetDataSize(), 56u);
+    v = data.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    for (int i = 0; i < 2; ++i)
+        v[i] = Vector3f(float(i) + 5, 0, 0);
+    data.Resize(40, data.GetChannelMask());
+    EXPECT_EQ(data.GetDataSize(), 40u * 28u);
+    v = data.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    EXPECT_EQ(v[1].x, 6.0F);
+    v[39] = Vector3f(1, 2, 3);
+    data.Resize(3, data.GetChannelMask());
+    EXPECT_EQ(data.GetDataSize(), 84u);
+    v = data.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    EXPECT_EQ(v[0].x, 5.0F);
+    EXPECT_EQ(v[1].x, 6.0F);
 }
 
 TEST(VertexDataResize, SwapExchangesTheBlock)

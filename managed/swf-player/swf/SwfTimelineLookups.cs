@@ -1,0 +1,118 @@
+using System.Collections.Generic;
+using tessmar.display;
+
+namespace tessmar.swf
+{
+    // A timeline's character and depth look-ups of each frame's placements, kept from the frame's
+    // last showing. A kept one is used again only while the probe of its table says that nothing
+    // wrote the table since (through any reference to it) and the placement record still names
+    // the same character and depth; otherwise the table is read as before. Rounds only grow, so a
+    // look-up kept before the tables were marked again is never taken.
+    internal sealed class SwfPlacementLookups
+    {
+        struct Kept
+        {
+            public SwfPlacement placement;
+            public int characterId;
+            public int depth;
+            public int characterRound;
+            public int depthRound;
+            public AssetBaseInfo character;
+            public DisplayObject existing;
+        }
+
+        // By frame index, a look-up per placement; arrays at least that long are reused (a clip set
+        // up again may play another definition).
+        Kept[][] byFrame;
+        Kept[] frameKept;
+        readonly SwfTableProbe<AssetBaseInfo> characterProbe = new SwfTableProbe<AssetBaseInfo>();
+        readonly SwfTableProbe<DisplayObject> depthProbe = new SwfTableProbe<DisplayObject>();
+
+        public void Forget()
+        {
+            characterProbe.Forget();
+            depthProbe.Forget();
+        }
+
+        // The clip wrote its depth table itself.
+        public void DepthsWritten() { depthProbe.Forget(); }
+
+        // Before the placements of a frame: the tables are marked anew when they were written or
+        // replaced since their last mark.
+        public void StartFrame(int frame, int frames, int placements, Dictionary<int, AssetBaseInfo> characters,
+                               DepthChildTable depths)
+        {
+            if (byFrame == null || byFrame.Length < frames)
+            {
+                Kept[][] grown = new Kept[frames][];
+                if (byFrame != null)
+                    System.Array.Copy(byFrame, grown, byFrame.Length);
+                byFrame = grown;
+            }
+            frameKept = byFrame[frame];
+            if (frameKept == null || frameKept.Length < placements)
+                byFrame[frame] = frameKept = new Kept[placements];
+            if (!characterProbe.IsMarked(characters))
+                characterProbe.Mark(characters);
+            if (!depthProbe.IsMarked(depths))
+                depthProbe.Mark(depths);
+        }
+
+        // The character under the placement's id (false when the table has none) and the object
+        // the depth table holds for its depth, as the two tables give them now.
+        public bool LookUp(SwfPlacement placement, int slot, Dictionary<int, AssetBaseInfo> characters,
+                           DepthChildTable depths, out AssetBaseInfo character, out DisplayObject existing)
+        {
+            int id = placement.characterId;
+            int depth = placement.depth;
+            Kept[] kept = frameKept;
+            if (slot >= kept.Length)
+            {
+                existing = null;
+                if (!characters.TryGetValue(id, out character))
+                    return false;
+                depths.TryGetValue(depth, out existing);
+                return true;
+            }
+            ref Kept k = ref kept[slot];
+            if ((object)k.placement != (object)placement || k.characterId != id || k.depth != depth)
+            {
+                k.placement = placement;
+                k.characterId = id;
+                k.depth = depth;
+                k.characterRound = k.depthRound = 0;
+            }
+            bool charactersUnwritten = characterProbe.Unwritten(characters);
+            if (charactersUnwritten && k.characterRound == characterProbe.round)
+            {
+                character = k.character;
+            }
+            else
+            {
+                if (!characters.TryGetValue(id, out character))
+                {
+                    existing = null;
+                    return false;
+                }
+                if (charactersUnwritten)
+                {
+                    k.character = character;
+                    k.characterRound = characterProbe.round;
+                }
+            }
+            bool depthsUnwritten = depthProbe.Unwritten(depths);
+            if (depthsUnwritten && k.depthRound == depthProbe.round)
+            {
+                existing = k.existing;
+                return true;
+            }
+            depths.TryGetValue(depth, out existing);
+            if (depthsUnwritten)
+            {
+                k.existing = existing;
+                k.depthRound = depthProbe.round;
+            }
+            return true;
+        }
+    }
+}
