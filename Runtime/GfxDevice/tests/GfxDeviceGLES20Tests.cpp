@@ -94,6 +94,14 @@ protected:
 		device->ImmediateEnd();
 	}
 	void DrawFullQuad(const float color[4]) { DrawQuad(-1, -1, 1, 1, 0, color); }
+	void SetDepthState(CompareFunction func, bool write)
+	{
+		GfxDepthState state;
+		state.InitDefault();
+		state.depthFunc = func;
+		state.depthWrite = write;
+		device->SetDepthState(device->CreateDepthState(state));
+	}
 	std::vector<uint8_t> Read(int x, int y)
 	{
 		std::vector<uint8_t> pixel(4);
@@ -467,13 +475,7 @@ TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHav
 {
 	UseProgram(kColorProgram, colored);
 	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 }, none[] = { 0, 0, 0, 0 };
-	auto depthState = [this](CompareFunction func, bool write) {
-		GfxDepthState state;
-		state.InitDefault();
-		state.depthFunc = func;
-		state.depthWrite = write;
-		device->SetDepthState(device->CreateDepthState(state));
-	};
+	auto depthState = [this](CompareFunction func, bool write) { SetDepthState(func, write); };
 	auto stencilState = [this](bool enable, CompareFunction func, StencilOp pass, int ref) {
 		GfxStencilState state;
 		state.InitDefault();
@@ -531,13 +533,7 @@ TEST_F(GfxDeviceGLES20Test, DepthTestsThatPassEverywhereAreLeftOutAndComeBackWhe
 {
 	UseProgram(kColorProgram, colored);
 	const float red[] = { 1, 0, 0, 1 }, blue[] = { 0, 0, 1, 1 }, green[] = { 0, 1, 0, 1 };
-	auto depthState = [this](CompareFunction func, bool write) {
-		GfxDepthState state;
-		state.InitDefault();
-		state.depthFunc = func;
-		state.depthWrite = write;
-		device->SetDepthState(device->CreateDepthState(state));
-	};
+	auto depthState = [this](CompareFunction func, bool write) { SetDepthState(func, write); };
 	auto rasterState = [this](int depthBias) {
 		GfxRasterState state;
 		state.InitDefault();
