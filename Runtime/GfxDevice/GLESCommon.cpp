@@ -125,6 +125,7 @@ void GfxDeviceGLESCommon::InvalidateState()
 	m_StencilRef = -1;
 	m_DepthFunc = -1;
 	m_DepthWrite = -1;
+	m_DepthTestLeftOut = false;
 	m_BlendEnabled = -1;
 	std::fill(m_BlendFactors, m_BlendFactors + 4, -1);
 	std::fill(m_BlendEquations, m_BlendEquations + 2, -1);
@@ -268,6 +269,7 @@ void GfxDeviceGLESCommon::SetDepthState(const DeviceDepthState* state)
 			glEnable(GL_DEPTH_TEST);
 		}
 		m_DepthFunc = state->glFunc;
+		m_DepthTestLeftOut = false;
 	}
 	int write = state->sourceState.depthWrite ? 1 : 0;
 	if (write != m_DepthWrite)
@@ -431,13 +433,42 @@ bool ClearAreaWithin(const GfxDeviceGLESCommon::ClearedDepthStencil& inner, cons
 
 void GfxDeviceGLESCommon::NoteDrawForClears()
 {
-	if (!m_ClearedDepthStencil.valid)
+	if (m_ClearedDepthStencil.valid)
+	{
+		// The stencil test is switched only by stencil states; before the first, GL knows whether it is on.
+		if (m_StencilTest == -1)
+			m_StencilTest = glIsEnabled(GL_STENCIL_TEST) ? 1 : 0;
+		if (m_DepthWrite != 0 || m_StencilTest != 0)
+			ForgetClearedDepthStencil();
+	}
+	// A test that passes everywhere changes no pixel, and the rasteriser saves reading depth.
+	const bool leaveOut = DepthTestPassesEverywhere();
+	if (leaveOut == m_DepthTestLeftOut)
 		return;
-	// The stencil test is switched only by stencil states; before the first, GL knows whether it is on.
-	if (m_StencilTest == -1)
-		m_StencilTest = glIsEnabled(GL_STENCIL_TEST) ? 1 : 0;
-	if (m_DepthWrite != 0 || m_StencilTest != 0)
-		ForgetClearedDepthStencil();
+	if (leaveOut)
+		glDisable(GL_DEPTH_TEST);
+	else
+		glEnable(GL_DEPTH_TEST);
+	m_DepthTestLeftOut = leaveOut;
+}
+
+bool GfxDeviceGLESCommon::DepthTestPassesEverywhere() const
+{
+	// Window depths lie within 0..1, and without an offset nothing moves them: none is beyond a
+	// clear's far value. The draw's fragments lie within its viewport and, when on, its scissor.
+	if (!m_ClearedDepthStencil.valid || m_DepthWrite != 0 || !(m_ClearedDepthStencil.depth >= 1.0f))
+		return false;
+	if (m_DepthFunc != GL_LEQUAL && m_DepthFunc != GL_ALWAYS)
+		return false;
+	if (m_OffsetFactor != 0.0f || m_OffsetUnits != 0.0f)
+		return false;
+	ClearedDepthStencil drawn;
+	std::copy(m_Viewport, m_Viewport + 4, drawn.rect);
+	if (m_ScissorEnabled == 1)
+		std::copy(m_ScissorRect, m_ScissorRect + 4, drawn.rect);
+	// A viewport not set since the state was reset is not known.
+	const bool known = m_ScissorEnabled == 1 || (m_Viewport[2] > 0 && m_Viewport[3] > 0);
+	return known && ClearAreaWithin(drawn, m_ClearedDepthStencil);
 }
 
 void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float depth, int stencil)

@@ -288,8 +288,12 @@ protected:
 	void SetBlendingEnabled(bool on);
 	void ApplyFrontFace();
 	void ForgetBlendState() { m_CurrentBlendState = nullptr; }
-	// Called before every draw: one that may write depth or stencil spoils the last clear's values.
+	// Called before every draw: one that may write depth or stencil spoils the last clear's values,
+	// and a depth test that every fragment of the draw would pass is switched off for it.
 	void NoteDrawForClears();
+	// Whether the draw writes no depth and every fragment it makes passes the depth test: the
+	// test is less-or-equal or always, against the far value a clear left wherever it can draw.
+	bool DepthTestPassesEverywhere() const;
 	// The target's depth and stencil may no longer hold the last clear's values.
 	void ForgetClearedDepthStencil() { m_ClearedDepthStencil.valid = false; }
 	// Remembers the blend state; true when it still has to reach GL (not null, and not the one last
@@ -313,6 +317,8 @@ protected:
 
 	int m_DepthFunc;
 	int m_DepthWrite;
+	// GL's depth test is off although the depth state has one, as it would pass everywhere.
+	bool m_DepthTestLeftOut;
 	int m_BlendEnabled;
 	int m_BlendFactors[4];
 	int m_BlendEquations[2];

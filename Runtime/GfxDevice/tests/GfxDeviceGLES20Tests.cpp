@@ -94,6 +94,14 @@ protected:
 		device->ImmediateEnd();
 	}
 	void DrawFullQuad(const float color[4]) { DrawQuad(-1, -1, 1, 1, 0, color); }
+	void SetDepthState(CompareFunction func, bool write)
+	{
+		GfxDepthState state;
+		state.InitDefault();
+		state.depthFunc = func;
+		state.depthWrite = write;
+		device->SetDepthState(device->CreateDepthState(state));
+	}
 	std::vector<uint8_t> Read(int x, int y)
 	{
 		std::vector<uint8_t> pixel(4);
@@ -467,13 +475,7 @@ TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHav
 {
 	UseProgram(kColorProgram, colored);
 	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 }, none[] = { 0, 0, 0, 0 };
-	auto depthState = [this](CompareFunction func, bool write) {
-		GfxDepthState state;
-		state.InitDefault();
-		state.depthFunc = func;
-		state.depthWrite = write;
-		device->SetDepthState(device->CreateDepthState(state));
-	};
+	auto depthState = [this](CompareFunction func, bool write) { SetDepthState(func, write); };
 	auto stencilState = [this](bool enable, CompareFunction func, StencilOp pass, int ref) {
 		GfxStencilState state;
 		state.InitDefault();
@@ -521,6 +523,72 @@ TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHav
 			ExpectPixel(Read(6, 2), 0, 255, 0, 255);
 		else
 			ExpectPixel(Read(6, 2), 255, 0, 0, 255);
+	}
+}
+
+// A depth test that every fragment would pass is left out of the draw; wherever a fragment could
+// fail it, it stays. Each case clears red to depth 1 (or as given), runs its steps, then draws a
+// green quad at depth 0.75 that writes no depth, and reads both halves.
+TEST_F(GfxDeviceGLES20Test, DepthTestsThatPassEverywhereAreLeftOutAndComeBackWhenOneCouldFail)
+{
+	UseProgram(kColorProgram, colored);
+	const float red[] = { 1, 0, 0, 1 }, blue[] = { 0, 0, 1, 1 }, green[] = { 0, 1, 0, 1 };
+	auto depthState = [this](CompareFunction func, bool write) { SetDepthState(func, write); };
+	auto rasterState = [this](int depthBias) {
+		GfxRasterState state;
+		state.InitDefault();
+		state.cullMode = kCullOff;
+		state.depthBias = depthBias;
+		device->SetRasterState(device->CreateRasterState(state));
+	};
+	// Red written at depth 0.25 over the whole target.
+	auto nearRed = [&] { depthState(kFuncAlways, true); DrawQuad(-1, -1, 1, 1, -0.5f, red); };
+	auto clearLeftHalf = [this] {
+		const float none[] = { 0, 0, 0, 0 };
+		device->SetScissorRect(0, 0, 4, 4);
+		device->Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+		device->DisableScissor();
+	};
+	struct Case
+	{
+		const char* what;
+		float clearDepth;
+		std::function<void()> before;
+		CompareFunction func;
+		bool write;
+		bool scissorLeft;  // the green quad drawn within the left half's scissor
+		bool leftGreen, rightGreen, testLeftOut;
+	};
+	const Case cases[] = {
+		{ "less-or-equal, nothing written since a far clear", 1.0f, [] {}, kFuncLEqual, false, false, true, true, true },
+		{ "always, nothing written", 1.0f, [] {}, kFuncAlways, false, false, true, true, true },
+		{ "left out once, then depth written nearer", 1.0f, [&] { depthState(kFuncLEqual, false); DrawQuad(-1, -1, 1, 1, 0.5f, blue); nearRed(); },
+		  kFuncLEqual, false, false, false, false, false },
+		{ "the clear left a nearer depth", 0.25f, [] {}, kFuncLEqual, false, false, false, false, false },
+		{ "less than the far value", 1.0f, [] {}, kFuncLess, false, false, true, true, false },
+		{ "the draw writes depth", 1.0f, [] {}, kFuncLEqual, true, false, true, true, false },
+		{ "the draw's depth is offset", 1.0f, [&] { rasterState(1); }, kFuncLEqual, false, false, true, true, false },
+		{ "the far value cleared in the left half only", 1.0f, [&] { nearRed(); clearLeftHalf(); }, kFuncLEqual, false, false, true, false, false },
+		{ "drawn within the half cleared to the far value", 1.0f, [&] { nearRed(); clearLeftHalf(); }, kFuncLEqual, false, true, true, false, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		depthState(kFuncAlways, false);
+		rasterState(0);
+		// As a camera clears: within a scissor round its pixels, the whole target here.
+		device->SetScissorRect(0, 0, 8, 4);
+		device->Clear(kGfxClearAll, red, c.clearDepth, 0);
+		device->DisableScissor();
+		c.before();
+		depthState(c.func, c.write);
+		if (c.scissorLeft)
+			device->SetScissorRect(0, 0, 4, 4);
+		DrawQuad(-1, -1, 1, 1, 0.5f, green);
+		EXPECT_EQ(!c.testLeftOut, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE);
+		device->DisableScissor();
+		ExpectPixel(Read(1, 2), c.leftGreen ? 0 : 255, c.leftGreen ? 255 : 0, 0, 255, "left");
+		ExpectPixel(Read(6, 2), c.rightGreen ? 0 : 255, c.rightGreen ? 255 : 0, 0, 255, "right");
 	}
 }
 

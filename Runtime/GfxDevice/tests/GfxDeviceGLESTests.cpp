@@ -419,6 +419,38 @@ TEST_F(GfxDeviceGLESTest, TexGenLoadsTextureMatrices)
 	EXPECT_EQ(-1, device->GetTextureUnit(0).texGen) << "the unit's record is reset";
 }
 
+// The fixed-function device leaves out a depth test that passes everywhere as well: after a far
+// clear a less-or-equal draw that writes no depth goes without it, and once a draw wrote depth
+// nearer, the test is back and keeps a farther quad out.
+TEST_F(GfxDeviceGLESTest, DepthTestThatPassesEverywhereIsLeftOutUntilDepthIsWritten)
+{
+	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 };
+	auto depthState = [this](CompareFunction func, bool write) {
+		GfxDepthState state;
+		state.InitDefault();
+		state.depthFunc = func;
+		state.depthWrite = write;
+		device->SetDepthState(device->CreateDepthState(state));
+	};
+	GfxRasterState raster;
+	raster.InitDefault();
+	raster.cullMode = kCullOff;
+	device->SetRasterState(device->CreateRasterState(raster));
+	device->SetScissorRect(0, 0, 8, 4);
+	ClearTo(0, 0, 0, 1);
+	device->DisableScissor();
+	depthState(kFuncLEqual, false);
+	DrawQuad(-1, -1, 1, 1, 0.5f, green);
+	EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+	ExpectPixel(Read(4, 2), 0, 255, 0, 255, "green without the test");
+	depthState(kFuncAlways, true);
+	DrawQuad(-1, -1, 1, 1, -0.5f, red);
+	depthState(kFuncLEqual, false);
+	DrawQuad(-1, -1, 1, 1, 0.5f, green);
+	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+	ExpectPixel(Read(4, 2), 255, 0, 0, 255, "the farther green kept out");
+}
+
 TEST_F(GfxDeviceGLESTest, ImmediateModeDrawsInBatchesOf252)
 {
 	device->ResetFrameStats();
