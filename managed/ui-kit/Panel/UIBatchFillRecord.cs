@@ -90,25 +90,28 @@ public class UIBatchFillRecord
 		recorded = written;
 	}
 
-	// A geometry just baked, written at once where the last fill put it while its lists are fresh
-	// in the cache, when it still has the same vertex count there. The next fill that finds every
-	// earlier entry in place then counts it as copied; one that does not copies it again from the
-	// geometry, so the early copy never decides what a batch holds.
-	internal void CopyAhead(UIWidgetGeometry g)
+	// A geometry being baked is written at once where the last fill put it, while its lists are
+	// fresh in the cache, when it still has the same vertex count there: the bake writes its n
+	// vertices into the returned storage from the given place on, then completes the copy. The
+	// next fill that finds every earlier entry in place then counts it as copied; one that does
+	// not copies it again from the geometry, so the early copy never decides what a batch holds.
+	internal Vector3[] AheadVertices(UIWidgetGeometry g, int n, out int at)
 	{
 		int k = g.fillEntry;
+		at = 0;
 		if ((object)g.fillRecord != (object)this || k >= recorded || (object)geometries[k] != (object)g ||
-			versions[k] == g.version)
-			return;
-		UIKitList<Vector3> baked = g.panelPositions;
-		int n = baked != null ? baked.size : 0;
-		int at = starts[k];
-		if (n == 0 || n != counts[k] || !Holds(at + n))
-			return;
-		g.CopyBaked(n, vertexArray, at, uvArray, at, colourArray, at);
+			versions[k] == g.version || n == 0 || n != counts[k] || !Holds(starts[k] + n))
+			return null;
+		at = starts[k];
+		return vertexArray;
+	}
+
+	internal void CompleteAhead(UIWidgetGeometry g, int at, int n)
+	{
+		g.CopyCorners(n, uvArray, at, colourArray, at);
 		if (withNormals)
 			g.CopyDirections(n, normalArray, at, tangentArray, at);
-		versions[k] = g.version;
+		versions[g.fillEntry] = g.version;
 	}
 
 	// The geometry stops writing ahead into this record's storage when entry k is where it did.

@@ -102,34 +102,41 @@ public class UIWidgetGeometry
 		if (panelPositions.buffer == null || n > panelPositions.buffer.Length)
 			panelPositions.ReserveForAppend(n);
 		Vector3[] ps = positions.buffer, qs = panelPositions.buffer;
+		// Elements reached by reference: a struct copied into a local and back goes through
+		// stack temporaries ahead of time, and a field store through the array is its own check.
+		if (offset)
+		{
+			for (int i = 0; i < n; ++i)
+			{
+				ref Vector3 p = ref ps[i];
+				p.x += ox;
+				p.y += oy;
+				p.z += oz;
+			}
+		}
+		// Written ahead into the last batch fill that took this geometry, while it is fresh.
+		int at = 0;
+		Vector3[] ahead = fillRecord != null ? fillRecord.AheadVertices(this, n, out at) : null;
 		// The engine's affine point transform written out: its call copies the matrix and the
 		// point by value for every vertex.
 		float m00 = toPanel.m00, m01 = toPanel.m01, m02 = toPanel.m02, m03 = toPanel.m03;
 		float m10 = toPanel.m10, m11 = toPanel.m11, m12 = toPanel.m12, m13 = toPanel.m13;
 		float m20 = toPanel.m20, m21 = toPanel.m21, m22 = toPanel.m22, m23 = toPanel.m23;
-		// Whole elements read and written: each field access through the array is its own
-		// bounds check and address.
 		for (int i = 0; i < n; ++i)
 		{
-			Vector3 p = ps[i], q;
-			if (offset)
-			{
-				p.x += ox;
-				p.y += oy;
-				p.z += oz;
-				ps[i] = p;
-			}
+			ref Vector3 p = ref ps[i];
+			ref Vector3 q = ref qs[i];
 			q.x = m00 * p.x + m01 * p.y + m02 * p.z + m03;
 			q.y = m10 * p.x + m11 * p.y + m12 * p.z + m13;
 			q.z = m20 * p.x + m21 * p.y + m22 * p.z + m23;
-			qs[i] = q;
+			if (ahead != null)
+				ahead[at + i] = q;
 		}
 		panelPositions.size = n;
 		if (DirectionPartChanged(ref toPanel))
 			TakeDirections(ref toPanel);
-		// Written ahead into the last batch fill that took this geometry, while it is fresh.
-		if (fillRecord != null)
-			fillRecord.CopyAhead(this);
+		if (ahead != null)
+			fillRecord.CompleteAhead(this, at, n);
 	}
 
 	void TakeDirections(ref Matrix4x4 toPanel)
@@ -174,24 +181,29 @@ public class UIWidgetGeometry
 			uvs.ReserveForAppend(4);
 		if (colours.buffer == null || colours.size + 4 > colours.buffer.Length)
 			colours.ReserveForAppend(4);
-		// Whole elements written from one local each: a field store through the array is its own
-		// bounds check and address.
+		// Elements reached by reference: whole elements written from a local go through stack
+		// temporaries ahead of time.
 		Vector3[] vs = vertices.buffer;
 		int n = vertices.size;
-		Vector3 p;
-		p.z = 0;
-		p.x = x1; p.y = y0; vs[n] = p;
-		p.y = y1; vs[n + 1] = p;
-		p.x = x0; vs[n + 2] = p;
-		p.y = y0; vs[n + 3] = p;
+		ref Vector3 p0 = ref vs[n];
+		p0.x = x1; p0.y = y0; p0.z = 0;
+		ref Vector3 p1 = ref vs[n + 1];
+		p1.x = x1; p1.y = y1; p1.z = 0;
+		ref Vector3 p2 = ref vs[n + 2];
+		p2.x = x0; p2.y = y1; p2.z = 0;
+		ref Vector3 p3 = ref vs[n + 3];
+		p3.x = x0; p3.y = y0; p3.z = 0;
 		vertices.size = n + 4;
 		Vector2[] us = uvs.buffer;
 		n = uvs.size;
-		Vector2 t;
-		t.x = u1; t.y = v0; us[n] = t;
-		t.y = v1; us[n + 1] = t;
-		t.x = u0; us[n + 2] = t;
-		t.y = v0; us[n + 3] = t;
+		ref Vector2 t0 = ref us[n];
+		t0.x = u1; t0.y = v0;
+		ref Vector2 t1 = ref us[n + 1];
+		t1.x = u1; t1.y = v1;
+		ref Vector2 t2 = ref us[n + 2];
+		t2.x = u0; t2.y = v1;
+		ref Vector2 t3 = ref us[n + 3];
+		t3.x = u0; t3.y = v0;
 		uvs.size = n + 4;
 		Color32[] cs = colours.buffer;
 		n = colours.size;
@@ -236,11 +248,18 @@ public class UIWidgetGeometry
 	internal void CopyBaked(int n, Vector3[] vs, int v, Vector2[] us, int u, Color32[] cs, int c)
 	{
 		Vector3[] ps = panelPositions.buffer;
+		for (int i = 0; i < n; ++i)
+			vs[v + i] = ps[i];
+		CopyCorners(n, us, u, cs, c);
+	}
+
+	// The first n texture corners and colours, into the arrays from the given places on.
+	internal void CopyCorners(int n, Vector2[] us, int u, Color32[] cs, int c)
+	{
 		Vector2[] ts = texCoords.buffer;
 		Color32[] ks = colours.buffer;
 		for (int i = 0; i < n; ++i)
 		{
-			vs[v + i] = ps[i];
 			us[u + i] = ts[i];
 			cs[c + i] = ks[i];
 		}
