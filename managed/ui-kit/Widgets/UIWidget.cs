@@ -347,12 +347,10 @@ public class UIWidget : MonoBehaviour
 		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
 	}
 
-	// The panel's matrix times this widget's local-to-world one.
+	// The panel's matrix times this widget's local-to-world one, as the engine's product gives it.
 	void PanelSpaceMatrix(ref Matrix4x4 worldToPanel, out Matrix4x4 toPanel)
 	{
-		Matrix4x4 localToWorld;
-		GetOwnTransform().ReadLocalToWorldMatrix(out localToWorld);
-		UIWidgetGeometry.MultiplyAffine(ref worldToPanel, ref localToWorld, out toPanel);
+		GetOwnTransform().ReadMatrixTimesLocalToWorld(ref worldToPanel, out toPanel);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

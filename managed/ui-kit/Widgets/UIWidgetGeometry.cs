@@ -146,29 +146,6 @@ public class UIWidgetGeometry
 		tangent = new Vector4(t.x, t.y, t.z, -1);
 	}
 
-	// Rows 0 to 2 of W times L as the engine's matrix product gives them, without its copies of
-	// both matrices and of the result. A bake reads no more: its points and directions use the
-	// affine part only, so row 3 is left as (0, 0, 0, 1) instead of being worked out.
-	public static void MultiplyAffine(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
-	{
-		r.m00 = w.m00 * l.m00 + w.m01 * l.m10 + w.m02 * l.m20 + w.m03 * l.m30;
-		r.m01 = w.m00 * l.m01 + w.m01 * l.m11 + w.m02 * l.m21 + w.m03 * l.m31;
-		r.m02 = w.m00 * l.m02 + w.m01 * l.m12 + w.m02 * l.m22 + w.m03 * l.m32;
-		r.m03 = w.m00 * l.m03 + w.m01 * l.m13 + w.m02 * l.m23 + w.m03 * l.m33;
-		r.m10 = w.m10 * l.m00 + w.m11 * l.m10 + w.m12 * l.m20 + w.m13 * l.m30;
-		r.m11 = w.m10 * l.m01 + w.m11 * l.m11 + w.m12 * l.m21 + w.m13 * l.m31;
-		r.m12 = w.m10 * l.m02 + w.m11 * l.m12 + w.m12 * l.m22 + w.m13 * l.m32;
-		r.m13 = w.m10 * l.m03 + w.m11 * l.m13 + w.m12 * l.m23 + w.m13 * l.m33;
-		r.m20 = w.m20 * l.m00 + w.m21 * l.m10 + w.m22 * l.m20 + w.m23 * l.m30;
-		r.m21 = w.m20 * l.m01 + w.m21 * l.m11 + w.m22 * l.m21 + w.m23 * l.m31;
-		r.m22 = w.m20 * l.m02 + w.m21 * l.m12 + w.m22 * l.m22 + w.m23 * l.m32;
-		r.m23 = w.m20 * l.m03 + w.m21 * l.m13 + w.m22 * l.m23 + w.m23 * l.m33;
-		r.m30 = 0;
-		r.m31 = 0;
-		r.m32 = 0;
-		r.m33 = 1;
-	}
-
 	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
 	// corners and one colour, written straight into the lists' storage.
 	public static void AppendQuad(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
