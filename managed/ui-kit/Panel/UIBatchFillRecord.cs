@@ -18,6 +18,7 @@ public class UIBatchFillRecord
 	int[] counts = new int[0];
 	int[] starts = new int[0];
 	int recorded;
+	int heldLength;
 	int written;
 	// Every entry of this fill so far sits where the last fill put its own.
 	bool aligned;
@@ -80,6 +81,7 @@ public class UIBatchFillRecord
 		colourArray = colours.buffer;
 		normalArray = normals != null ? normals.buffer : null;
 		tangentArray = normals != null ? tangents.buffer : null;
+		heldLength = HeldLength(vertexArray, uvArray, colourArray, normalArray, tangentArray, withNormals);
 		if (written < recorded)
 		{
 			// Geometries this fill left out no longer write ahead into its storage.
@@ -100,7 +102,7 @@ public class UIBatchFillRecord
 		int k = g.fillEntry;
 		at = 0;
 		if ((object)g.fillRecord != (object)this || k >= recorded || (object)geometries[k] != (object)g ||
-			versions[k] == g.version || n == 0 || n != counts[k] || !Holds(starts[k] + n))
+			versions[k] == g.version || n == 0 || n != counts[k] || starts[k] + n > heldLength)
 			return null;
 		at = starts[k];
 		return vertexArray;
@@ -121,11 +123,13 @@ public class UIBatchFillRecord
 			g.fillRecord = null;
 	}
 
-	bool Holds(int end)
+	// The length every kept array has at least, worked out once a fill instead of per geometry.
+	static int HeldLength(Vector3[] vs, Vector2[] us, Color32[] cs, Vector3[] ns, Vector4[] ts, bool withNormals)
 	{
-		return vertexArray != null && end <= vertexArray.Length && uvArray != null && end <= uvArray.Length &&
-			colourArray != null && end <= colourArray.Length && (!withNormals || (normalArray != null &&
-			end <= normalArray.Length && tangentArray != null && end <= tangentArray.Length));
+		if (vs == null || us == null || cs == null || (withNormals && (ns == null || ts == null)))
+			return 0;
+		int held = System.Math.Min(vs.Length, System.Math.Min(us.Length, cs.Length));
+		return withNormals ? System.Math.Min(held, System.Math.Min(ns.Length, ts.Length)) : held;
 	}
 
 	void GrowEntries()

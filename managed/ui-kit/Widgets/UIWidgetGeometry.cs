@@ -102,18 +102,6 @@ public class UIWidgetGeometry
 		if (panelPositions.buffer == null || n > panelPositions.buffer.Length)
 			panelPositions.ReserveForAppend(n);
 		Vector3[] ps = positions.buffer, qs = panelPositions.buffer;
-		// Elements reached by reference: a struct copied into a local and back goes through
-		// stack temporaries ahead of time, and a field store through the array is its own check.
-		if (offset)
-		{
-			for (int i = 0; i < n; ++i)
-			{
-				ref Vector3 p = ref ps[i];
-				p.x += ox;
-				p.y += oy;
-				p.z += oz;
-			}
-		}
 		// Written ahead into the last batch fill that took this geometry, while it is fresh.
 		int at = 0;
 		Vector3[] ahead = fillRecord != null ? fillRecord.AheadVertices(this, n, out at) : null;
@@ -122,9 +110,17 @@ public class UIWidgetGeometry
 		float m00 = toPanel.m00, m01 = toPanel.m01, m02 = toPanel.m02, m03 = toPanel.m03;
 		float m10 = toPanel.m10, m11 = toPanel.m11, m12 = toPanel.m12, m13 = toPanel.m13;
 		float m20 = toPanel.m20, m21 = toPanel.m21, m22 = toPanel.m22, m23 = toPanel.m23;
+		// Elements reached by reference: a struct copied into a local and back goes through
+		// stack temporaries ahead of time, and a field store through the array is its own check.
 		for (int i = 0; i < n; ++i)
 		{
 			ref Vector3 p = ref ps[i];
+			if (offset)
+			{
+				p.x += ox;
+				p.y += oy;
+				p.z += oz;
+			}
 			ref Vector3 q = ref qs[i];
 			q.x = m00 * p.x + m01 * p.y + m02 * p.z + m03;
 			q.y = m10 * p.x + m11 * p.y + m12 * p.z + m13;
