@@ -23,6 +23,15 @@ public class UIBatchFillRecord
 	// Every entry of this fill so far sits where the last fill put its own.
 	bool aligned;
 
+	// The panel's lists of the fill running, and the vertices of geometries found in place that
+	// are counted as copied but not yet added to the lists' sizes.
+	UIKitList<Vector3> vertices;
+	UIKitList<Vector2> uvs;
+	UIKitList<Color32> colours;
+	UIKitList<Vector3> normals;
+	UIKitList<Vector4> tangents;
+	int pending;
+
 	public void Begin(Material m, UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
 		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
 	{
@@ -33,17 +42,25 @@ public class UIBatchFillRecord
 		material = m;
 		withNormals = normals != null;
 		written = 0;
+		this.vertices = vertices;
+		this.uvs = uvs;
+		this.colours = colours;
+		this.normals = normals;
+		this.tangents = tangents;
+		pending = 0;
 	}
 
-	public void Append(UIWidget w, UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
-		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	// Appends the widget's geometry to the lists given to Begin; Settle brings their sizes up to
+	// date before they are read.
+	public void Append(UIWidget w)
 	{
 		UIWidgetGeometry g = w.GetGeometry();
 		int k = written++;
 		if (k == geometries.Length)
 			GrowEntries();
 		bool samePlace = aligned && k < recorded && (object)geometries[k] == (object)g;
-		starts[k] = vertices.size;
+		int before = vertices.size + pending;
+		starts[k] = before;
 		// Stored only when they change: a reference store pays the collector's write barrier.
 		if (g.fillEntry != k)
 			g.fillEntry = k;
@@ -51,18 +68,10 @@ public class UIBatchFillRecord
 			g.fillRecord = this;
 		if (samePlace && versions[k] == g.version)
 		{
-			int n = counts[k];
-			vertices.size += n;
-			uvs.size += n;
-			colours.size += n;
-			if (normals != null)
-			{
-				normals.size += n;
-				tangents.size += n;
-			}
+			pending += counts[k];
 			return;
 		}
-		int before = vertices.size;
+		Settle();
 		w.AppendToBuffers(vertices, uvs, colours, normals, tangents);
 		int count = vertices.size - before;
 		// A different widget, or one whose vertex count changed, moves every later one.
@@ -70,6 +79,22 @@ public class UIBatchFillRecord
 		geometries[k] = g;
 		versions[k] = g.version;
 		counts[k] = count;
+	}
+
+	public void Settle()
+	{
+		int n = pending;
+		if (n == 0)
+			return;
+		pending = 0;
+		vertices.size += n;
+		uvs.size += n;
+		colours.size += n;
+		if (normals != null)
+		{
+			normals.size += n;
+			tangents.size += n;
+		}
 	}
 
 	// The lists' storage as the batch leaves it (its arrays may be trimmed into new ones).

@@ -606,8 +606,9 @@ public class UIRenderPanel : MonoBehaviour
 			Material own = w.GetMaterial();
 			if (((object)own != (object)m && own != m) || !HasNodeFor(w))
 				continue;
-			lastFill.Append(w, vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
+			lastFill.Append(w);
 		}
+		lastFill.Settle();
 		if (vertexBuffer.size > 0)
 		{
 			UIDrawBatch batch = BatchForMaterial(m, true);

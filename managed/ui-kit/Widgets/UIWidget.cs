@@ -320,37 +320,23 @@ public class UIWidget : MonoBehaviour
 				return true;
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
-			OffsetAndBake(ref worldToPanel, shift.x * size.x, shift.y * size.y);
+			BakeGeometry(ref worldToPanel, true, shift.x * size.x, shift.y * size.y);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-			BakeToPanel(ref worldToPanel, generateNormals);
+			BakeGeometry(ref worldToPanel, false, 0, 0);
 		return false;
 	}
 
-	// The bakes' matrices live in functions of their own: matrix locals of RefreshGeometry would
-	// be cleared on each of its calls, rebuilt or not.
-
-	// Offset and bake share one pass over the vertices; the matrix is read first, which the
-	// offset, touching the geometry only, cannot change.
-	void OffsetAndBake(ref Matrix4x4 worldToPanel, float x, float y)
+	// The bake's matrix lives in a function of its own: matrix locals of RefreshGeometry would be
+	// cleared on each of its calls, rebuilt or not. The matrix is read first, which the offset,
+	// touching the geometry only, cannot change; it is the panel's matrix times this widget's
+	// local-to-world one, as the engine's product gives it.
+	void BakeGeometry(ref Matrix4x4 worldToPanel, bool offset, float x, float y)
 	{
 		Matrix4x4 toPanel;
-		PanelSpaceMatrix(ref worldToPanel, out toPanel);
-		geometry.OffsetAndBake(x, y, 0, ref toPanel);
-	}
-
-	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
-	{
-		Matrix4x4 toPanel;
-		PanelSpaceMatrix(ref worldToPanel, out toPanel);
-		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
-	}
-
-	// The panel's matrix times this widget's local-to-world one, as the engine's product gives it.
-	void PanelSpaceMatrix(ref Matrix4x4 worldToPanel, out Matrix4x4 toPanel)
-	{
 		GetOwnTransform().ReadMatrixTimesLocalToWorld(ref worldToPanel, out toPanel);
+		geometry.Bake(ref toPanel, offset, x, y, 0);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

@@ -81,15 +81,9 @@ public class UIWidgetGeometry
 
 	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals) { Bake(ref toPanel, false, 0, 0, 0); }
 
-	// OffsetVertices, then BakeToPanelSpace, in one pass over the vertices.
-	internal void OffsetAndBake(float x, float y, float z, ref Matrix4x4 toPanel)
-	{
-		++version;
-		Bake(ref toPanel, true, x, y, z);
-	}
-
-	// The bake, with the offset first added to each stored vertex when asked for.
-	void Bake(ref Matrix4x4 toPanel, bool offset, float ox, float oy, float oz)
+	// The bake, with the offset first added to each stored vertex when asked for: OffsetVertices,
+	// then BakeToPanelSpace, in one pass over the vertices.
+	internal void Bake(ref Matrix4x4 toPanel, bool offset, float ox, float oy, float oz)
 	{
 		++version;
 		if (positions.size == 0)
