@@ -329,6 +329,8 @@ public class UIRenderPanel : MonoBehaviour
 	// FindNode(w's transform) != null, answered from the widget's own node when it can be.
 	bool HasNodeFor(UIWidget w)
 	{
+		if ((object)w.nodeSeenBy == (object)this && w.nodeSeenVersion == tableVersion)
+			return true;
 		UIPanelNode node = w.panelNode;
 		if (node != null && (object)node.owner == (object)this && node.inTable && (object)node.widget == (object)w)
 			return true;
@@ -581,8 +583,15 @@ public class UIRenderPanel : MonoBehaviour
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (HasLiveWidget(node, w) && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
-				AddDirty(w.GetMaterial());
+			if (HasLiveWidget(node, w))
+			{
+				// The node is in the table with this widget on it.
+				if ((object)w.nodeSeenBy != (object)this)
+					w.nodeSeenBy = this;
+				w.nodeSeenVersion = tableVersion;
+				if (w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+					AddDirty(w.GetMaterial());
+			}
 			node.changeState = 0;
 		}
 	}
