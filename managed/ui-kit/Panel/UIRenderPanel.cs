@@ -585,10 +585,12 @@ public class UIRenderPanel : MonoBehaviour
 			UIWidget w = node.widget;
 			if (HasLiveWidget(node, w))
 			{
-				// The node is in the table with this widget on it.
+				// The node is in the table with this widget on it. Stored only when they change: a
+				// still panel then writes no widget.
 				if ((object)w.nodeSeenBy != (object)this)
 					w.nodeSeenBy = this;
-				w.nodeSeenVersion = tableVersion;
+				if (w.nodeSeenVersion != tableVersion)
+					w.nodeSeenVersion = tableVersion;
 				if (w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
 					AddDirty(w.GetMaterial());
 			}
