@@ -583,16 +583,23 @@ public class UIRenderPanel : MonoBehaviour
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (HasLiveWidget(node, w))
+			if (HasLiveWidget(node, w) && w.GetVisibility() == 1)
 			{
-				// The node is in the table with this widget on it. Stored only when they change: a
-				// still panel then writes no widget.
-				if ((object)w.nodeSeenBy != (object)this)
-					w.nodeSeenBy = this;
-				if (w.nodeSeenVersion != tableVersion)
-					w.nodeSeenVersion = tableVersion;
-				if (w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+				int version = tableVersion;
+				if (w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+				{
+					// A rebuilt widget is filled next: its node is in the table with it on it, as
+					// when its refresh began, unless the table changed since. Stored only when
+					// they change: a store of a reference pays the collector's write barrier.
+					if (version == tableVersion)
+					{
+						if ((object)w.nodeSeenBy != (object)this)
+							w.nodeSeenBy = this;
+						if (w.nodeSeenVersion != version)
+							w.nodeSeenVersion = version;
+					}
 					AddDirty(w.GetMaterial());
+				}
 			}
 			node.changeState = 0;
 		}

@@ -32,8 +32,9 @@ public class UIWidget : MonoBehaviour
 	[NonSerialized] bool started;
 	// The node the panel keeps for this widget's transform, so the panel need not look it up.
 	[NonSerialized] internal UIPanelNode panelNode;
-	// The panel that last found this widget's node in its table, and its table version then: the
-	// node is still there while the version is, so the fill need not fetch the node again.
+	// The panel that last found this widget's node in its table when it rebuilt the widget, and its
+	// table version then: the node is still there while the version is, so the fill need not
+	// fetch the node again.
 	[NonSerialized] internal UIRenderPanel nodeSeenBy;
 	[NonSerialized] internal int nodeSeenVersion;
 
