@@ -10,16 +10,17 @@ public class UIWidgetGeometry
 	public UIKitList<Vector3> panelPositions = new UIKitList<Vector3>();
 	public Vector3 normal;
 	public Vector4 tangent;
+	// Changes whenever the lists or the two directions may have: a batch fill that finds the
+	// version it copied last knows the copy still holds.
+	internal int version;
+	// The batch fill record that last took this geometry, and the entry it took it as. Declared
+	// before the bits below, so that a fill reads them near the lists' references.
+	internal UIBatchFillRecord fillRecord;
+	internal int fillEntry;
 	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
 	// from: the same part gives the same two directions, which are then not derived again.
 	bool directionKnown;
 	int bits00, bits01, bits02, bits10, bits11, bits12, bits20, bits21, bits22;
-	// Changes whenever the lists or the two directions may have: a batch fill that finds the
-	// version it copied last knows the copy still holds.
-	internal int version;
-	// The batch fill record that last took this geometry, and the entry it took it as.
-	internal UIBatchFillRecord fillRecord;
-	internal int fillEntry;
 
 	[StructLayout(LayoutKind.Explicit)]
 	struct FloatBits
