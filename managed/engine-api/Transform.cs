@@ -94,6 +94,14 @@ namespace OrvexEngine
         // ahead of time.
         public void ReadLocalToWorldMatrix(out Matrix4x4 matrix) { INTERNAL_get_localToWorldMatrix(out matrix); }
 
+        // left * localToWorldMatrix, the same product in one call: the widget kit bakes through it
+        // for every rebuilt widget, and the product written out ahead of time keeps its operands
+        // in memory.
+        public void ReadMatrixTimesLocalToWorld(ref Matrix4x4 left, out Matrix4x4 product)
+        {
+            INTERNAL_CALL_ReadMatrixTimesLocalToWorld(this, ref left, out product);
+        }
+
         public void Translate(Vector3 translation) { Translate(translation, RelativeSpace.Local); }
 
         public void Translate(Vector3 translation, RelativeSpace relativeTo)
@@ -264,6 +272,7 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localScale(ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_worldToLocalMatrix(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_ReadMatrixTimesLocalToWorld(Transform self, ref Matrix4x4 left, out Matrix4x4 product);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LookAt(Transform self, ref Vector3 worldPosition, ref Vector3 worldUp);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction, out Vector3 value);

@@ -3,6 +3,7 @@
 
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Numerics/Matrix3x3.h"
+#include "Runtime/Numerics/Matrix4x4.h"
 
 #include <cstring>
 
@@ -78,6 +79,12 @@ void Transform_set_parent(MonoObject* self, MonoObject* parent)
 
 void Transform_INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f* value) { *value = Self(self).GetWorldToLocalMatrix(); }
 void Transform_INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value) { *value = Self(self).GetLocalToWorldMatrix(); }
+
+void Transform_INTERNAL_CALL_ReadMatrixTimesLocalToWorld(MonoObject* self, const Matrix4x4f* left, Matrix4x4f* product)
+{
+    const Matrix4x4f localToWorld = Self(self).GetLocalToWorldMatrix();
+    MultiplyMatrices4x4(left, &localToWorld, product);
+}
 
 const float kLookAtMinimumDistance = 0.00001F;
 
@@ -193,6 +200,7 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::set_parent", Transform_set_parent);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localToWorldMatrix", Transform_INTERNAL_get_localToWorldMatrix, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_ReadMatrixTimesLocalToWorld", Transform_INTERNAL_CALL_ReadMatrixTimesLocalToWorld, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LookAt", Transform_INTERNAL_CALL_LookAt, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformDirection", Transform_INTERNAL_CALL_TransformDirection, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection, BindingWaits::kNever);

@@ -18,9 +18,19 @@ public class UIBatchFillRecord
 	int[] counts = new int[0];
 	int[] starts = new int[0];
 	int recorded;
+	int heldLength;
 	int written;
 	// Every entry of this fill so far sits where the last fill put its own.
 	bool aligned;
+
+	// The panel's lists of the fill running, and the vertices of geometries found in place that
+	// are counted as copied but not yet added to the lists' sizes.
+	UIKitList<Vector3> vertices;
+	UIKitList<Vector2> uvs;
+	UIKitList<Color32> colours;
+	UIKitList<Vector3> normals;
+	UIKitList<Vector4> tangents;
+	int pending;
 
 	public void Begin(Material m, UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
 		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
@@ -32,17 +42,25 @@ public class UIBatchFillRecord
 		material = m;
 		withNormals = normals != null;
 		written = 0;
+		this.vertices = vertices;
+		this.uvs = uvs;
+		this.colours = colours;
+		this.normals = normals;
+		this.tangents = tangents;
+		pending = 0;
 	}
 
-	public void Append(UIWidget w, UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
-		UIKitList<Vector3> normals, UIKitList<Vector4> tangents)
+	// Appends the widget's geometry to the lists given to Begin; Settle brings their sizes up to
+	// date before they are read.
+	public void Append(UIWidget w)
 	{
 		UIWidgetGeometry g = w.GetGeometry();
 		int k = written++;
 		if (k == geometries.Length)
 			GrowEntries();
 		bool samePlace = aligned && k < recorded && (object)geometries[k] == (object)g;
-		starts[k] = vertices.size;
+		int before = vertices.size + pending;
+		starts[k] = before;
 		// Stored only when they change: a reference store pays the collector's write barrier.
 		if (g.fillEntry != k)
 			g.fillEntry = k;
@@ -50,18 +68,10 @@ public class UIBatchFillRecord
 			g.fillRecord = this;
 		if (samePlace && versions[k] == g.version)
 		{
-			int n = counts[k];
-			vertices.size += n;
-			uvs.size += n;
-			colours.size += n;
-			if (normals != null)
-			{
-				normals.size += n;
-				tangents.size += n;
-			}
+			pending += counts[k];
 			return;
 		}
-		int before = vertices.size;
+		Settle();
 		w.AppendToBuffers(vertices, uvs, colours, normals, tangents);
 		int count = vertices.size - before;
 		// A different widget, or one whose vertex count changed, moves every later one.
@@ -69,6 +79,22 @@ public class UIBatchFillRecord
 		geometries[k] = g;
 		versions[k] = g.version;
 		counts[k] = count;
+	}
+
+	public void Settle()
+	{
+		int n = pending;
+		if (n == 0)
+			return;
+		pending = 0;
+		vertices.size += n;
+		uvs.size += n;
+		colours.size += n;
+		if (normals != null)
+		{
+			normals.size += n;
+			tangents.size += n;
+		}
 	}
 
 	// The lists' storage as the batch leaves it (its arrays may be trimmed into new ones).
@@ -80,6 +106,7 @@ public class UIBatchFillRecord
 		colourArray = colours.buffer;
 		normalArray = normals != null ? normals.buffer : null;
 		tangentArray = normals != null ? tangents.buffer : null;
+		heldLength = HeldLength(vertexArray, uvArray, colourArray, normalArray, tangentArray, withNormals);
 		if (written < recorded)
 		{
 			// Geometries this fill left out no longer write ahead into its storage.
@@ -90,25 +117,28 @@ public class UIBatchFillRecord
 		recorded = written;
 	}
 
-	// A geometry just baked, written at once where the last fill put it while its lists are fresh
-	// in the cache, when it still has the same vertex count there. The next fill that finds every
-	// earlier entry in place then counts it as copied; one that does not copies it again from the
-	// geometry, so the early copy never decides what a batch holds.
-	internal void CopyAhead(UIWidgetGeometry g)
+	// A geometry being baked is written at once where the last fill put it, while its lists are
+	// fresh in the cache, when it still has the same vertex count there: the bake writes its n
+	// vertices into the returned storage from the given place on, then completes the copy. The
+	// next fill that finds every earlier entry in place then counts it as copied; one that does
+	// not copies it again from the geometry, so the early copy never decides what a batch holds.
+	internal Vector3[] AheadVertices(UIWidgetGeometry g, int n, out int at)
 	{
 		int k = g.fillEntry;
+		at = 0;
 		if ((object)g.fillRecord != (object)this || k >= recorded || (object)geometries[k] != (object)g ||
-			versions[k] == g.version)
-			return;
-		UIKitList<Vector3> baked = g.panelPositions;
-		int n = baked != null ? baked.size : 0;
-		int at = starts[k];
-		if (n == 0 || n != counts[k] || !Holds(at + n))
-			return;
-		g.CopyBaked(n, vertexArray, at, uvArray, at, colourArray, at);
+			versions[k] == g.version || n == 0 || n != counts[k] || starts[k] + n > heldLength)
+			return null;
+		at = starts[k];
+		return vertexArray;
+	}
+
+	internal void CompleteAhead(UIWidgetGeometry g, int at, int n)
+	{
+		g.CopyCorners(n, uvArray, at, colourArray, at);
 		if (withNormals)
 			g.CopyDirections(n, normalArray, at, tangentArray, at);
-		versions[k] = g.version;
+		versions[g.fillEntry] = g.version;
 	}
 
 	// The geometry stops writing ahead into this record's storage when entry k is where it did.
@@ -118,11 +148,13 @@ public class UIBatchFillRecord
 			g.fillRecord = null;
 	}
 
-	bool Holds(int end)
+	// The length every kept array has at least, worked out once a fill instead of per geometry.
+	static int HeldLength(Vector3[] vs, Vector2[] us, Color32[] cs, Vector3[] ns, Vector4[] ts, bool withNormals)
 	{
-		return vertexArray != null && end <= vertexArray.Length && uvArray != null && end <= uvArray.Length &&
-			colourArray != null && end <= colourArray.Length && (!withNormals || (normalArray != null &&
-			end <= normalArray.Length && tangentArray != null && end <= tangentArray.Length));
+		if (vs == null || us == null || cs == null || (withNormals && (ns == null || ts == null)))
+			return 0;
+		int held = System.Math.Min(vs.Length, System.Math.Min(us.Length, cs.Length));
+		return withNormals ? System.Math.Min(held, System.Math.Min(ns.Length, ts.Length)) : held;
 	}
 
 	void GrowEntries()

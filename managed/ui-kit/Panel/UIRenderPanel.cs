@@ -329,6 +329,8 @@ public class UIRenderPanel : MonoBehaviour
 	// FindNode(w's transform) != null, answered from the widget's own node when it can be.
 	bool HasNodeFor(UIWidget w)
 	{
+		if ((object)w.nodeSeenBy == (object)this && w.nodeSeenVersion == tableVersion)
+			return true;
 		UIPanelNode node = w.panelNode;
 		if (node != null && (object)node.owner == (object)this && node.inTable && (object)node.widget == (object)w)
 			return true;
@@ -581,8 +583,24 @@ public class UIRenderPanel : MonoBehaviour
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (HasLiveWidget(node, w) && w.GetVisibility() == 1 && w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
-				AddDirty(w.GetMaterial());
+			if (HasLiveWidget(node, w) && w.GetVisibility() == 1)
+			{
+				int version = tableVersion;
+				if (w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+				{
+					// A rebuilt widget is filled next: its node is in the table with it on it, as
+					// when its refresh began, unless the table changed since. Stored only when
+					// they change: a store of a reference pays the collector's write barrier.
+					if (version == tableVersion)
+					{
+						if ((object)w.nodeSeenBy != (object)this)
+							w.nodeSeenBy = this;
+						if (w.nodeSeenVersion != version)
+							w.nodeSeenVersion = version;
+					}
+					AddDirty(w.GetMaterial());
+				}
+			}
 			node.changeState = 0;
 		}
 	}
@@ -606,8 +624,9 @@ public class UIRenderPanel : MonoBehaviour
 			Material own = w.GetMaterial();
 			if (((object)own != (object)m && own != m) || !HasNodeFor(w))
 				continue;
-			lastFill.Append(w, vertexBuffer, uvBuffer, colorBuffer, normals, tangents);
+			lastFill.Append(w);
 		}
+		lastFill.Settle();
 		if (vertexBuffer.size > 0)
 		{
 			UIDrawBatch batch = BatchForMaterial(m, true);

@@ -32,6 +32,11 @@ public class UIWidget : MonoBehaviour
 	[NonSerialized] bool started;
 	// The node the panel keeps for this widget's transform, so the panel need not look it up.
 	[NonSerialized] internal UIPanelNode panelNode;
+	// The panel that last found this widget's node in its table when it rebuilt the widget, and its
+	// table version then: the node is still there while the version is, so the fill need not
+	// fetch the node again.
+	[NonSerialized] internal UIRenderPanel nodeSeenBy;
+	[NonSerialized] internal int nodeSeenVersion;
 
 	// ---- Virtual operations ----
 
@@ -320,39 +325,23 @@ public class UIWidget : MonoBehaviour
 				return true;
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
-			OffsetAndBake(ref worldToPanel, shift.x * size.x, shift.y * size.y);
+			BakeGeometry(ref worldToPanel, true, shift.x * size.x, shift.y * size.y);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-			BakeToPanel(ref worldToPanel, generateNormals);
+			BakeGeometry(ref worldToPanel, false, 0, 0);
 		return false;
 	}
 
-	// The bakes' matrices live in functions of their own: matrix locals of RefreshGeometry would
-	// be cleared on each of its calls, rebuilt or not.
-
-	// Offset and bake share one pass over the vertices; the matrix is read first, which the
-	// offset, touching the geometry only, cannot change.
-	void OffsetAndBake(ref Matrix4x4 worldToPanel, float x, float y)
+	// The bake's matrix lives in a function of its own: matrix locals of RefreshGeometry would be
+	// cleared on each of its calls, rebuilt or not. The matrix is read first, which the offset,
+	// touching the geometry only, cannot change; it is the panel's matrix times this widget's
+	// local-to-world one, as the engine's product gives it.
+	void BakeGeometry(ref Matrix4x4 worldToPanel, bool offset, float x, float y)
 	{
 		Matrix4x4 toPanel;
-		PanelSpaceMatrix(ref worldToPanel, out toPanel);
-		geometry.OffsetAndBake(x, y, 0, ref toPanel);
-	}
-
-	void BakeToPanel(ref Matrix4x4 worldToPanel, bool generateNormals)
-	{
-		Matrix4x4 toPanel;
-		PanelSpaceMatrix(ref worldToPanel, out toPanel);
-		geometry.BakeToPanelSpace(ref toPanel, generateNormals);
-	}
-
-	// The panel's matrix times this widget's local-to-world one.
-	void PanelSpaceMatrix(ref Matrix4x4 worldToPanel, out Matrix4x4 toPanel)
-	{
-		Matrix4x4 localToWorld;
-		GetOwnTransform().ReadLocalToWorldMatrix(out localToWorld);
-		UIWidgetGeometry.MultiplyAffine(ref worldToPanel, ref localToWorld, out toPanel);
+		GetOwnTransform().ReadMatrixTimesLocalToWorld(ref worldToPanel, out toPanel);
+		geometry.Bake(ref toPanel, offset, x, y, 0);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

@@ -10,16 +10,17 @@ public class UIWidgetGeometry
 	public UIKitList<Vector3> panelPositions = new UIKitList<Vector3>();
 	public Vector3 normal;
 	public Vector4 tangent;
+	// Changes whenever the lists or the two directions may have: a batch fill that finds the
+	// version it copied last knows the copy still holds.
+	internal int version;
+	// The batch fill record that last took this geometry, and the entry it took it as. Declared
+	// before the bits below, so that a fill reads them near the lists' references.
+	internal UIBatchFillRecord fillRecord;
+	internal int fillEntry;
 	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
 	// from: the same part gives the same two directions, which are then not derived again.
 	bool directionKnown;
 	int bits00, bits01, bits02, bits10, bits11, bits12, bits20, bits21, bits22;
-	// Changes whenever the lists or the two directions may have: a batch fill that finds the
-	// version it copied last knows the copy still holds.
-	internal int version;
-	// The batch fill record that last took this geometry, and the entry it took it as.
-	internal UIBatchFillRecord fillRecord;
-	internal int fillEntry;
 
 	[StructLayout(LayoutKind.Explicit)]
 	struct FloatBits
@@ -81,15 +82,9 @@ public class UIWidgetGeometry
 
 	public void BakeToPanelSpace(ref Matrix4x4 toPanel, bool generateNormals) { Bake(ref toPanel, false, 0, 0, 0); }
 
-	// OffsetVertices, then BakeToPanelSpace, in one pass over the vertices.
-	internal void OffsetAndBake(float x, float y, float z, ref Matrix4x4 toPanel)
-	{
-		++version;
-		Bake(ref toPanel, true, x, y, z);
-	}
-
-	// The bake, with the offset first added to each stored vertex when asked for.
-	void Bake(ref Matrix4x4 toPanel, bool offset, float ox, float oy, float oz)
+	// The bake, with the offset first added to each stored vertex when asked for: OffsetVertices,
+	// then BakeToPanelSpace, in one pass over the vertices.
+	internal void Bake(ref Matrix4x4 toPanel, bool offset, float ox, float oy, float oz)
 	{
 		++version;
 		if (positions.size == 0)
@@ -102,34 +97,37 @@ public class UIWidgetGeometry
 		if (panelPositions.buffer == null || n > panelPositions.buffer.Length)
 			panelPositions.ReserveForAppend(n);
 		Vector3[] ps = positions.buffer, qs = panelPositions.buffer;
+		// Written ahead into the last batch fill that took this geometry, while it is fresh.
+		int at = 0;
+		Vector3[] ahead = fillRecord != null ? fillRecord.AheadVertices(this, n, out at) : null;
 		// The engine's affine point transform written out: its call copies the matrix and the
 		// point by value for every vertex.
 		float m00 = toPanel.m00, m01 = toPanel.m01, m02 = toPanel.m02, m03 = toPanel.m03;
 		float m10 = toPanel.m10, m11 = toPanel.m11, m12 = toPanel.m12, m13 = toPanel.m13;
 		float m20 = toPanel.m20, m21 = toPanel.m21, m22 = toPanel.m22, m23 = toPanel.m23;
-		// Whole elements read and written: each field access through the array is its own
-		// bounds check and address.
+		// Elements reached by reference: a struct copied into a local and back goes through
+		// stack temporaries ahead of time, and a field store through the array is its own check.
 		for (int i = 0; i < n; ++i)
 		{
-			Vector3 p = ps[i], q;
+			ref Vector3 p = ref ps[i];
 			if (offset)
 			{
 				p.x += ox;
 				p.y += oy;
 				p.z += oz;
-				ps[i] = p;
 			}
+			ref Vector3 q = ref qs[i];
 			q.x = m00 * p.x + m01 * p.y + m02 * p.z + m03;
 			q.y = m10 * p.x + m11 * p.y + m12 * p.z + m13;
 			q.z = m20 * p.x + m21 * p.y + m22 * p.z + m23;
-			qs[i] = q;
+			if (ahead != null)
+				ahead[at + i] = q;
 		}
 		panelPositions.size = n;
 		if (DirectionPartChanged(ref toPanel))
 			TakeDirections(ref toPanel);
-		// Written ahead into the last batch fill that took this geometry, while it is fresh.
-		if (fillRecord != null)
-			fillRecord.CopyAhead(this);
+		if (ahead != null)
+			fillRecord.CompleteAhead(this, at, n);
 	}
 
 	void TakeDirections(ref Matrix4x4 toPanel)
@@ -137,29 +135,6 @@ public class UIWidgetGeometry
 		normal = toPanel.MultiplyVector(new Vector3(0, 0, -1)).normalized;
 		Vector3 t = toPanel.MultiplyVector(new Vector3(1, 0, 0)).normalized;
 		tangent = new Vector4(t.x, t.y, t.z, -1);
-	}
-
-	// Rows 0 to 2 of W times L as the engine's matrix product gives them, without its copies of
-	// both matrices and of the result. A bake reads no more: its points and directions use the
-	// affine part only, so row 3 is left as (0, 0, 0, 1) instead of being worked out.
-	public static void MultiplyAffine(ref Matrix4x4 w, ref Matrix4x4 l, out Matrix4x4 r)
-	{
-		r.m00 = w.m00 * l.m00 + w.m01 * l.m10 + w.m02 * l.m20 + w.m03 * l.m30;
-		r.m01 = w.m00 * l.m01 + w.m01 * l.m11 + w.m02 * l.m21 + w.m03 * l.m31;
-		r.m02 = w.m00 * l.m02 + w.m01 * l.m12 + w.m02 * l.m22 + w.m03 * l.m32;
-		r.m03 = w.m00 * l.m03 + w.m01 * l.m13 + w.m02 * l.m23 + w.m03 * l.m33;
-		r.m10 = w.m10 * l.m00 + w.m11 * l.m10 + w.m12 * l.m20 + w.m13 * l.m30;
-		r.m11 = w.m10 * l.m01 + w.m11 * l.m11 + w.m12 * l.m21 + w.m13 * l.m31;
-		r.m12 = w.m10 * l.m02 + w.m11 * l.m12 + w.m12 * l.m22 + w.m13 * l.m32;
-		r.m13 = w.m10 * l.m03 + w.m11 * l.m13 + w.m12 * l.m23 + w.m13 * l.m33;
-		r.m20 = w.m20 * l.m00 + w.m21 * l.m10 + w.m22 * l.m20 + w.m23 * l.m30;
-		r.m21 = w.m20 * l.m01 + w.m21 * l.m11 + w.m22 * l.m21 + w.m23 * l.m31;
-		r.m22 = w.m20 * l.m02 + w.m21 * l.m12 + w.m22 * l.m22 + w.m23 * l.m32;
-		r.m23 = w.m20 * l.m03 + w.m21 * l.m13 + w.m22 * l.m23 + w.m23 * l.m33;
-		r.m30 = 0;
-		r.m31 = 0;
-		r.m32 = 0;
-		r.m33 = 1;
 	}
 
 	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
@@ -174,24 +149,29 @@ public class UIWidgetGeometry
 			uvs.ReserveForAppend(4);
 		if (colours.buffer == null || colours.size + 4 > colours.buffer.Length)
 			colours.ReserveForAppend(4);
-		// Whole elements written from one local each: a field store through the array is its own
-		// bounds check and address.
+		// Elements reached by reference: whole elements written from a local go through stack
+		// temporaries ahead of time.
 		Vector3[] vs = vertices.buffer;
 		int n = vertices.size;
-		Vector3 p;
-		p.z = 0;
-		p.x = x1; p.y = y0; vs[n] = p;
-		p.y = y1; vs[n + 1] = p;
-		p.x = x0; vs[n + 2] = p;
-		p.y = y0; vs[n + 3] = p;
+		ref Vector3 p0 = ref vs[n];
+		p0.x = x1; p0.y = y0; p0.z = 0;
+		ref Vector3 p1 = ref vs[n + 1];
+		p1.x = x1; p1.y = y1; p1.z = 0;
+		ref Vector3 p2 = ref vs[n + 2];
+		p2.x = x0; p2.y = y1; p2.z = 0;
+		ref Vector3 p3 = ref vs[n + 3];
+		p3.x = x0; p3.y = y0; p3.z = 0;
 		vertices.size = n + 4;
 		Vector2[] us = uvs.buffer;
 		n = uvs.size;
-		Vector2 t;
-		t.x = u1; t.y = v0; us[n] = t;
-		t.y = v1; us[n + 1] = t;
-		t.x = u0; us[n + 2] = t;
-		t.y = v0; us[n + 3] = t;
+		ref Vector2 t0 = ref us[n];
+		t0.x = u1; t0.y = v0;
+		ref Vector2 t1 = ref us[n + 1];
+		t1.x = u1; t1.y = v1;
+		ref Vector2 t2 = ref us[n + 2];
+		t2.x = u0; t2.y = v1;
+		ref Vector2 t3 = ref us[n + 3];
+		t3.x = u0; t3.y = v0;
 		uvs.size = n + 4;
 		Color32[] cs = colours.buffer;
 		n = colours.size;
@@ -236,11 +216,18 @@ public class UIWidgetGeometry
 	internal void CopyBaked(int n, Vector3[] vs, int v, Vector2[] us, int u, Color32[] cs, int c)
 	{
 		Vector3[] ps = panelPositions.buffer;
+		for (int i = 0; i < n; ++i)
+			vs[v + i] = ps[i];
+		CopyCorners(n, us, u, cs, c);
+	}
+
+	// The first n texture corners and colours, into the arrays from the given places on.
+	internal void CopyCorners(int n, Vector2[] us, int u, Color32[] cs, int c)
+	{
 		Vector2[] ts = texCoords.buffer;
 		Color32[] ks = colours.buffer;
 		for (int i = 0; i < n; ++i)
 		{
-			vs[v + i] = ps[i];
 			us[u + i] = ts[i];
 			cs[c + i] = ks[i];
 		}
