@@ -91,6 +91,8 @@ namespace tessmar.display
             EmitQuadsWith(g, sprite, ref own);
         }
 
+        // Inlined with EmitQuads into VisitContainer: one call less a sprite and pass.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void EmitQuadsWith(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState state)
         {
             if (!sprite.visible || sprite.alpha <= 0)
@@ -107,6 +109,7 @@ namespace tessmar.display
                 FillQuads(quads, sprite, mask, ownMaterials, ref state);
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void CountQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
                         int shaderOverride)
         {
@@ -221,7 +224,9 @@ namespace tessmar.display
             WriteQuad(q, m, ref colour, x, y, w, h, u, v, uw, vh);
         }
 
-        // Texture coordinates, colours and corners of one quad at the cursors.
+        // Texture coordinates, colours and corners of one quad at the cursors. Inlined: passed
+        // to a call, its eleven arguments go through the stack for every quad.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void WriteQuad(GraphicsQuad q, SwfAffineMatrix m, ref Color colour, float x, float y, float w, float h,
                        float u, float v, float uw, float vh)
         {
