@@ -32,7 +32,7 @@ namespace tessmar.display
             FinishCounting();
             StartFilling();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
-            SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
+            SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists, true);
             return true;
         }
 
