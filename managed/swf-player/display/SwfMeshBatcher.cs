@@ -32,7 +32,7 @@ namespace tessmar.display
             FinishCounting();
             StartFilling();
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
-            SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists);
+            SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists, true);
             return true;
         }
 
@@ -91,6 +91,8 @@ namespace tessmar.display
             EmitQuadsWith(g, sprite, ref own);
         }
 
+        // Inlined with EmitQuads into VisitContainer: one call less a sprite and pass.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void EmitQuadsWith(DisplayGraphics g, DisplaySprite sprite, ref SwfGraphicsRenderState state)
         {
             if (!sprite.visible || sprite.alpha <= 0)
@@ -98,15 +100,21 @@ namespace tessmar.display
             List<GraphicsQuad> quads = g.quads;
             if (quads.Count == 0)
                 return;
+            // The counting pass makes the override and mask stand-ins and sets the mask's parameters;
+            // the filling pass takes the counted sub-mesh materials, and asking again would only
+            // set the same values (nothing changes between the passes).
+            if (pass != CountPass)
+            {
+                FillQuads(quads, sprite, ref state);
+                return;
+            }
             DisplaySprite mask = stageMasks ? MaskOf(sprite) : null;
             // Without an override or a mask every quad is drawn with its own material.
             bool ownMaterials = state.shaderOverride == 0 && (object)mask == null;
-            if (pass == CountPass)
-                CountQuads(quads, sprite, mask, ownMaterials, state.shaderOverride);
-            else
-                FillQuads(quads, sprite, mask, ownMaterials, ref state);
+            CountQuads(quads, sprite, mask, ownMaterials, state.shaderOverride);
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void CountQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
                         int shaderOverride)
         {
@@ -123,8 +131,7 @@ namespace tessmar.display
         }
 
         // The sprite's matrix, 3D angles and clipping hold for all its quads: read once.
-        void FillQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
-                       ref SwfGraphicsRenderState state)
+        void FillQuads(List<GraphicsQuad> quads, DisplaySprite sprite, ref SwfGraphicsRenderState state)
         {
             SwfAffineMatrix m = sprite.WorldMatrixRef();
             bool rotated = sprite.rotation3D.x != 0 || sprite.rotation3D.y != 0 || sprite.rotation3D.z != 0;
@@ -137,9 +144,6 @@ namespace tessmar.display
                 Material material = q.material;
                 if (!Drawable(material))
                     continue;
-                // The stand-in itself is not needed now, but a masked one gets its parameters again.
-                if (!ownMaterials)
-                    DrawnMaterial(material, sprite, mask, state.shaderOverride);
                 int[] indices = IndicesForNextQuad();
                 if (clipping)
                     WriteClippedQuad(q, sprite, m, ref colour, ref state);
@@ -221,7 +225,9 @@ namespace tessmar.display
             WriteQuad(q, m, ref colour, x, y, w, h, u, v, uw, vh);
         }
 
-        // Texture coordinates, colours and corners of one quad at the cursors.
+        // Texture coordinates, colours and corners of one quad at the cursors. Inlined: passed
+        // to a call, its eleven arguments go through the stack for every quad.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         void WriteQuad(GraphicsQuad q, SwfAffineMatrix m, ref Color colour, float x, float y, float w, float h,
                        float u, float v, float uw, float vh)
         {

@@ -149,14 +149,19 @@ namespace tessmar.display
             indices[at + 5] = b + 2;
         }
 
-        // The mesh gets the arrays and one sub-mesh per index list.
+        // The mesh gets the arrays and one sub-mesh per index list. A cleared mesh (no vertices,
+        // one empty sub-mesh) ends the same with its sub-mesh count set first, and the engine
+        // then takes the bounds of the vertices once instead of again for the new sub-meshes.
         public static void Fill(Mesh mesh, Vector3[] vertices, Vector2[] uvs, Color[] colours,
-                                System.Collections.Generic.List<int[]> indexLists)
+                                System.Collections.Generic.List<int[]> indexLists, bool cleared = false)
         {
+            if (cleared)
+                mesh.subMeshCount = indexLists.Count;
             mesh.vertices = vertices;
             mesh.uv = uvs;
             mesh.colors = colours;
-            mesh.subMeshCount = indexLists.Count;
+            if (!cleared)
+                mesh.subMeshCount = indexLists.Count;
             for (int k = 0; k < indexLists.Count; ++k)
                 mesh.SetTriangles(indexLists[k], k);
         }
