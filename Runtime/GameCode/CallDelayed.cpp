@@ -97,8 +97,18 @@ void DelayedCallManager::CancelCallDelayed(int objectInstanceID, DelayedCallback
 void DelayedCallManager::CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA,
                                                  DelayedCallback* callbackB)
 {
+    CancelCallDelayedEither(objectInstanceID, callbackA, nullptr, callbackB, nullptr, nullptr);
+}
+
+void DelayedCallManager::CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA, CompareUserData* compareA,
+                                                 DelayedCallback* callbackB, CompareUserData* compareB, void* userData)
+{
     RemoveCallsIf([&](const Callback& call) {
-        return call.objectInstanceID == objectInstanceID && (call.call == callbackA || call.call == callbackB);
+        if (call.objectInstanceID != objectInstanceID)
+            return false;
+        if (call.call == callbackA)
+            return compareA == nullptr || compareA(call.userData, userData);
+        return call.call == callbackB && (compareB == nullptr || compareB(call.userData, userData));
     });
 }
 

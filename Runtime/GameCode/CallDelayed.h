@@ -75,6 +75,9 @@ public:
     void CancelCallDelayed(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
                            void* userData);
     void CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA, DelayedCallback* callbackB);
+    // One walk of the queue for two kinds of call, each with its own user-data test (null: any).
+    void CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA, CompareUserData* compareA,
+                                 DelayedCallback* callbackB, CompareUserData* compareB, void* userData);
     void CancelAllCallDelayed(int objectInstanceID);
 
     size_t GetCallCount() const { return m_CallObjects.size(); }

@@ -96,17 +96,48 @@ bool MoveEnumerator(Coroutine& coroutine, MonoObject** exception)
     return moved != 0;
 }
 
+// Looked up by name once per loaded assembly set instead of at every coroutine's start.
+struct StepHelperLookup
+{
+    bool declaredLooked = false;
+    MonoMethod* declared = nullptr;
+    bool helperLooked = false;
+    MonoMethod* helper = nullptr;
+};
+
+StepHelperLookup gStepHelperLookup;
+
+MonoMethod* DeclaredMoveNext(const CoreManagedClassTable& table)
+{
+    if (!gStepHelperLookup.declaredLooked)
+    {
+        gStepHelperLookup.declared = mono_class_get_method_from_name(table.iEnumerator, "MoveNext", 0);
+        gStepHelperLookup.declaredLooked = true;
+    }
+    return gStepHelperLookup.declared;
+}
+
+MonoMethod* HelperMoveNext(const CoreManagedClassTable& table)
+{
+    if (!gStepHelperLookup.helperLooked)
+    {
+        MonoClass* helper = mono_class_from_name(mono_class_get_image(table.coroutine), "OrvexEngine", "CoroutineStep");
+        gStepHelperLookup.helper = helper ? mono_class_get_method_from_name(helper, "MoveNext", 2) : nullptr;
+        gStepHelperLookup.helperLooked = true;
+    }
+    return gStepHelperLookup.helper;
+}
+
 // The helper calls the interface method, so it serves only where that is the MoveNext found by name.
 MonoMethod* SteppingHelperFor(MonoObject* enumerator, MonoMethod* moveNext)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
     if (table == nullptr || table->iEnumerator == nullptr || table->coroutine == nullptr)
         return nullptr;
-    MonoMethod* declared = mono_class_get_method_from_name(table->iEnumerator, "MoveNext", 0);
+    MonoMethod* declared = DeclaredMoveNext(*table);
     if (declared == nullptr || mono_object_get_virtual_method(enumerator, declared) != moveNext)
         return nullptr;
-    MonoClass* helper = mono_class_from_name(mono_class_get_image(table->coroutine), "OrvexEngine", "CoroutineStep");
-    return helper ? mono_class_get_method_from_name(helper, "MoveNext", 2) : nullptr;
+    return HelperMoveNext(*table);
 }
 
 void Schedule(Coroutine& coroutine, float delay, int mode)
@@ -503,9 +534,8 @@ void MonoBehaviour::StopCoroutine(const char* name)
 {
     if (name == nullptr || !HasDelayedCallManager())
         return;
-    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
-                                              const_cast<char*>(name));
-    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));
+    GetDelayedCallManager().CancelCallDelayedEither(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
+                                                    ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));
 }
 
 void MonoBehaviour::StopAllCoroutines()
@@ -533,4 +563,9 @@ void MonoBehaviour::StopAllCoroutines()
             Coroutine::Release(coroutine);
         }
     }
+}
+
+void ForgetCoroutineStepHelper()
+{
+    gStepHelperLookup = StepHelperLookup();
 }

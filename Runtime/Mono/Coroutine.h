@@ -53,6 +53,8 @@ struct Coroutine
 typedef List<ListNode<Coroutine>> CoroutineList;
 
 void ContinueCoroutine(Coroutine& coroutine);
+// Drops the stepping helper looked up by name; called when the assemblies go.
+void ForgetCoroutineStepHelper();
 // A managed Coroutine object holding the record; null for null.
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine);
 // The record a managed Coroutine object holds in its first field.

@@ -1,7 +1,10 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -20,6 +23,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -49,6 +53,41 @@ bool IsFieldSelected(const ScriptFieldContext& context, MonoClassField* field)
     if (!needsAttribute || context.serializePrivate)
         return true;
     return HasAttributeOfClass(mono_custom_attrs_from_field(context.klass, field), context.classTable->serializeField);
+}
+
+// A class level's selected fields depend only on its metadata, so the field walk and the
+// attribute look-ups run once per class instead of once per field per transfer. Loading
+// threads transfer too, hence the lock; entries go only when the assemblies are reloaded.
+typedef std::vector<MonoClassField*> SelectedFields;
+typedef std::map<std::pair<MonoClass*, bool>, SelectedFields> SelectedFieldsByClass;
+
+Mutex& SelectedFieldsMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
+
+SelectedFieldsByClass& SelectedFieldsCache()
+{
+    static SelectedFieldsByClass* cache = new SelectedFieldsByClass();
+    return *cache;
+}
+
+// The reference stays valid: map nodes do not move and are dropped only at a reload.
+const SelectedFields& SelectedFieldsOf(const ScriptFieldContext& context)
+{
+    Mutex::AutoLock lock(SelectedFieldsMutex());
+    SelectedFieldsByClass& cache = SelectedFieldsCache();
+    const std::pair<MonoClass*, bool> key(context.klass, context.serializePrivate);
+    SelectedFieldsByClass::iterator found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    SelectedFields& fields = cache[key];
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+        if (IsFieldSelected(context, field))
+            fields.push_back(field);
+    return fields;
 }
 
 template<class TransferFunction>
@@ -288,6 +327,12 @@ FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext&
 }
 }
 
+void ForgetScriptFieldSelections()
+{
+    Mutex::AutoLock lock(SelectedFieldsMutex());
+    SelectedFieldsCache().clear();
+}
+
 void LogUnsupportedEnum(const char* fieldName, const char* file, int line)
 {
     WriteLogEntry(Format("Unsupported enum type: %s", fieldName).c_str(), 0, file, line, 1, 0, 0);
@@ -378,11 +423,8 @@ void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& t
         TransferScriptFields(base, transfer);
     }
 
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+    for (MonoClassField* field : SelectedFieldsOf(context))
     {
-        if (!IsFieldSelected(context, field))
-            continue;
         if (TransferField(transfer, context, field) == kEndLevel)
             return;
     }

@@ -41,6 +41,8 @@ template<class TransferFunction>
 void TransferScriptArray(MonoObject* holder, MonoClassField* field, const char* name, const ScriptFieldContext& context,
                          TransferFunction& transfer, MonoType* fieldType, int typeCode, int metaFlags);
 
+// Drops what was learnt of the script classes' fields; called when the assemblies go.
+void ForgetScriptFieldSelections();
 bool HasSerializePrivateVariables(MonoClass* klass, const CoreManagedClassTable& table);
 // Whether objects of the class are walked as nested objects: serializable, not from the core
 // library, from an assembly that the Mono manager loaded.

@@ -7,7 +7,9 @@
 
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/AotModules.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/File.h"
@@ -68,6 +70,8 @@ MonoManager::~MonoManager()
 void MonoManager::ClearCommonClasses()
 {
     memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    ForgetScriptFieldSelections();
+    ForgetCoroutineStepHelper();
 }
 
 void MonoManager::AwakeFromLoad(int awakeMode)

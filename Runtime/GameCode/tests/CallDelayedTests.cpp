@@ -157,6 +157,29 @@ TEST_F(DelayedCallTest, CancelByCallbackAndUserData)
     EXPECT_EQ(1u, GetDelayedCallManager().GetCallCount());
 }
 
+TEST_F(DelayedCallTest, CancelEitherKindEachWithItsOwnUserDataTest)
+{
+    Object& go = NewGameObject("Go");
+    Object& other = NewGameObject("Other");
+    Schedule(go, "hooked-a", 1, kDelayedCallFrameUpdate, 0, &Hooked);
+    Schedule(go, "a", 2, kDelayedCallFrameUpdate);
+    Schedule(go, "hooked-b", 3, kDelayedCallFrameUpdate, 0, &Hooked);
+    Schedule(go, "b", 4, kDelayedCallFrameUpdate);
+    Schedule(other, "a", 5, kDelayedCallFrameUpdate);
+    std::string key = "a";
+    auto labelIsKey = [](void* label, void* key) { return *static_cast<std::string*>(label) == *static_cast<std::string*>(key); };
+    auto labelEndsInKey = [](void* label, void* key) {
+        const std::string& text = *static_cast<std::string*>(label);
+        return text.size() > 2 && text.substr(text.size() - 2) == "-" + *static_cast<std::string*>(key);
+    };
+    GetDelayedCallManager().CancelCallDelayedEither(go.GetInstanceID(), &Note, labelIsKey, &Hooked, labelEndsInKey, &key);
+    EXPECT_EQ((Calls{"hooked-a", "a"}), g_Record.cleanups);
+    EXPECT_EQ(3u, GetDelayedCallManager().GetCallCount());
+    GetDelayedCallManager().CancelCallDelayedEither(go.GetInstanceID(), &Note, nullptr, &Hooked, labelEndsInKey, &key);
+    EXPECT_EQ((Calls{"hooked-a", "a", "b"}), g_Record.cleanups);
+    EXPECT_EQ(2u, GetDelayedCallManager().GetCallCount());
+}
+
 TEST_F(DelayedCallTest, RepeatingCalls)
 {
     Object& go = NewGameObject("Go");
