@@ -60,12 +60,22 @@ namespace tessmar.display
         {
             if (child == null || Lists(child))
                 return;
-            // Only a parent that lists the child has anything to detach (a timeline's dropped
-            // objects keep their link to a list that was cleared).
-            DisplayContainer former = child.parent;
-            if (former != null && former.Lists(child))
-                former.DetachChild(child);
-            child.SetParent(this);
+            // A timeline attaches its objects again every frame: for a library leaf that keeps its
+            // parent and stage, SetParent would only set the stage's clip flag.
+            if ((object)child.parentContainer == this && stage != null && (object)child.stage == stage
+                && child.IsLibraryLeaf())
+            {
+                child.RefreshOwnStage();
+            }
+            else
+            {
+                // Only a parent that lists the child has anything to detach (a timeline's dropped
+                // objects keep their link to a list that was cleared).
+                DisplayContainer former = child.parent;
+                if (former != null && former.Lists(child))
+                    former.DetachChild(child);
+                child.SetParent(this);
+            }
             children.Add(child);
             child.listedIn = this;
             child.listedEpoch = childEpoch;
@@ -110,26 +120,45 @@ namespace tessmar.display
         }
 
         // Parent first, then the children from the bottom of the drawing order up; a
-        // child attached during the pass is ticked in the same pass.
+        // child attached during the pass is ticked in the same pass. A library leaf with no
+        // listener, tween or drag has nothing to tick.
         public override void Tick(CEvent e)
         {
             base.Tick(e);
             for (int i = 0; i < children.Count; ++i)
-                children[i].Tick(e);
+            {
+                DisplayObject child = children[i];
+                if (child.hasTickListeners || child.tweens != null || child.dragging || !child.IsLibraryLeaf())
+                    child.Tick(e);
+            }
         }
 
         public override void Invalidate(bool localOnly)
         {
             for (int i = 0; i < children.Count; ++i)
-                children[i].Invalidate(false);
-            base.Invalidate(localOnly);
+            {
+                DisplayObject child = children[i];
+                if (child.IsLibraryLeaf())
+                    child.InvalidateSelf(false);
+                else
+                    child.Invalidate(false);
+            }
+            InvalidateSelf(localOnly);
         }
 
+        // A library leaf that already has this stage hears of no change: its own part only sets
+        // the stage's clip flag.
         public override void RefreshStage()
         {
-            base.RefreshStage();
+            RefreshOwnStage();
             for (int i = 0; i < children.Count; ++i)
-                children[i].RefreshStage();
+            {
+                DisplayObject child = children[i];
+                if ((object)child.parentContainer == this && (object)child.stage == stage && child.IsLibraryLeaf())
+                    child.RefreshOwnStage();
+                else
+                    child.RefreshStage();
+            }
         }
 
         public override void OnParentChanged(DisplayContainer newParent)

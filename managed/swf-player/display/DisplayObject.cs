@@ -48,7 +48,17 @@ namespace tessmar.display
         public Vector2 dragOffset;
         public Rect dragBounds;
 
-        public DisplayObject() { ResetDisplayState(); }
+        // The run-time class is DisplayObject, DisplayContainer or DisplaySprite itself: every
+        // virtual hook is the library's, so tree operations may leave out the calls that are known
+        // to change nothing.
+        internal readonly bool libraryHooks;
+
+        public DisplayObject()
+        {
+            System.Type type = GetType();
+            libraryHooks = type == typeof(DisplaySprite) || type == typeof(DisplayContainer) || type == typeof(DisplayObject);
+            ResetDisplayState();
+        }
 
         static readonly SwfAffineMatrix identity = new SwfAffineMatrix();
 
@@ -264,6 +274,39 @@ namespace tessmar.display
         public float GetAlphaFromTimeline() { return alphaValue; }
         public void SetVisibleFromTimeline(bool value) { visible = value; }
 
+        // The effect of SetVisibleFromTimeline, the two natural sizes and SetMatrix, in this order.
+        // On a library object without children the hooks in between do nothing and the second
+        // invalidation repeats the first but for the ancestors flag, so the invalidation runs once.
+        internal void ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
+        {
+            if (!IsLibraryLeaf())
+            {
+                visible = visibleNow;
+                naturalWidth = width;
+                naturalHeight = height;
+                SetMatrix(matrix);
+                return;
+            }
+            visibleValue = visibleNow;
+            InvalidateSelf(true);
+            naturalWidth = width;
+            naturalHeight = height;
+            localMatrix.CopyFrom(matrix);
+            matrixAssigned = true;
+            ancestorsDirty = true;
+        }
+
+        // An object of the library's classes with no children: its Invalidate is InvalidateSelf,
+        // its RefreshStage is RefreshOwnStage and its Tick is DisplayObject's.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        internal bool IsLibraryLeaf()
+        {
+            if (!libraryHooks)
+                return false;
+            DisplayContainer container = this as DisplayContainer;
+            return container == null || container.children.Count == 0;
+        }
+
         // Hooks.
 
         protected override void OnListenerRemoved(string type)
@@ -301,7 +344,10 @@ namespace tessmar.display
 
         // A component setter leaves assigned-matrix mode: the matrix turns back into
         // components before the one component is overwritten.
-        public virtual void Invalidate(bool localOnly)
+        public virtual void Invalidate(bool localOnly) { InvalidateSelf(localOnly); }
+
+        // The object's own part of Invalidate, without its children.
+        internal void InvalidateSelf(bool localOnly)
         {
             ancestorsDirty = ancestorsDirty || !localOnly;
             transformDirty = true;
@@ -549,7 +595,10 @@ namespace tessmar.display
             }
         }
 
-        public virtual void RefreshStage()
+        public virtual void RefreshStage() { RefreshOwnStage(); }
+
+        // The object's own part of RefreshStage, without its children.
+        internal void RefreshOwnStage()
         {
             DisplayStage oldStage = stage;
             if (parentContainer != null)

@@ -457,10 +457,7 @@ namespace tessmar.swf
         {
             if (transform.alpha != 1.0f || placed.GetAlphaFromTimeline() != transform.alpha)
                 placed.SetAlphaFromTimeline(transform.alpha);
-            placed.SetVisibleFromTimeline(transform.visible);
-            placed.naturalWidth = transform.offsetX;
-            placed.naturalHeight = transform.offsetY;
-            placed.SetMatrix(transform.matrix);
+            placed.ApplyTimelinePlacement(transform.visible, transform.offsetX, transform.offsetY, transform.matrix);
         }
 
         // The per-tick step: a pending frame, then one frame on by the play state, then the

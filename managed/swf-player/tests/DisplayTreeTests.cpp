@@ -39,7 +39,8 @@ TEST(SwfDisplayObject, TransformTintClipStageDragAndTweens)
 TEST(SwfDisplayContainer, AttachTickHitBoundsAndFocus)
 {
     ClearCaptured();
-    ExpectCasesPass("DisplayCases", { "AttachDetachAndTickOrder", "HitTesting", "BoundsAndFocus" });
+    ExpectCasesPass("DisplayCases", { "AttachDetachAndTickOrder", "AttachingAgainAfterAClearing", "LeavesInTheContainerPasses",
+                                      "HitTesting", "BoundsAndFocus" });
     EXPECT_TRUE(CapturedLogContains("twin")) << "a typed child lookup of the wrong type is logged";
 }
 

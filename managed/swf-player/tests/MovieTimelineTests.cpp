@@ -28,7 +28,7 @@ protected:
 
 TEST_F(SwfTimelineTest, FramesAreBuiltFromPlacementsReusingByDepthAndCharacter)
 {
-    ExpectCasesPass("TimelineCases", { "FramesPlacementsAndReuse", "ImportedDefinitions" });
+    ExpectCasesPass("TimelineCases", { "FramesPlacementsAndReuse", "PlacementsTakeTheTransformStepsInOrder", "ImportedDefinitions" });
     EXPECT_TRUE(CapturedLogContains("Imported movie symbol 'nowhere' is in no loaded movie"));
 }
 
