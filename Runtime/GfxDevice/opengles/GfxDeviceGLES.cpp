@@ -706,6 +706,8 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
 	RenderSurfaceES1* es1 = ToSurface(surface);
 	DestroyRenderSurfaceES1(*this, m_Targets, es1);
 	surface = nullptr;
+	// The active surface's going switches to the main target, whose depth no clear is known for.
+	ForgetClearedDepthStencil();
 }
 
 bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel)

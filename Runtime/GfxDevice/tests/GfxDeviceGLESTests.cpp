@@ -695,12 +695,30 @@ TEST_F(GfxDeviceGLESTest, RenderSurfacesAreDrawnIntoSampledAndDestroyed)
 	ExpectPixel(Read(4, 2), 0, 255, 0, 255, "sampled on screen");
 
 	device->SetRenderTargets(1, &color, depth, 0);
+	// A far depth clear of the render texture, which says nothing of the main target's depth.
+	device->SetScissorRect(0, 0, 4, 4);
+	ClearTo(0, 0, 0, 1);
+	device->DisableScissor();
 	device->DestroyRenderSurface(color);
 	EXPECT_EQ(nullptr, color);
 	ASSERT_EQ(1u, s_Errors.size());
 	EXPECT_EQ(0u, s_Errors[0].find("RenderTexture warning: Destroying active render texture. Switching to main context."));
 	EXPECT_EQ((GLint)gl.framebuffer, GetInt(GL_FRAMEBUFFER_BINDING_OES));
 	device->DestroyRenderSurface(depth);
+	GfxDepthState lessOrEqual;
+	lessOrEqual.InitDefault();
+	lessOrEqual.depthFunc = kFuncLEqual;
+	lessOrEqual.depthWrite = false;
+	device->SetDepthState(device->CreateDepthState(lessOrEqual));
+	GfxRasterState noOffset;
+	noOffset.InitDefault();
+	noOffset.cullMode = kCullOff;
+	device->SetRasterState(device->CreateRasterState(noOffset));
+	device->SetViewport(0, 0, 4, 4);
+	const float green[] = { 0, 1, 0, 1 };
+	DrawQuad(-1, -1, 1, 1, 0.5f, green);
+	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "the main target's depth test after the active surface went";
+	device->SetViewport(0, 0, 8, 4);
 
 	// A depth-format colour surface has no storage and masks colour writes.
 	RenderSurfaceHandle depthColor = device->CreateRenderColorSurface(0, 4, 4, kRTFormatDepth, 0);
