@@ -139,7 +139,8 @@ namespace tessmar.swf
             {
                 DisplaySprite sprite = spareBitmaps[spareBitmaps.Count - 1];
                 spareBitmaps.RemoveAt(spareBitmaps.Count - 1);
-                if (!IsPlainBitmap(sprite))
+                // One that a holder of the old tree moved elsewhere since stays where it went.
+                if (!IsPlainBitmap(sprite) || (object)sprite.parentContainer != this)
                     continue;
                 sprite.ResetKeepingDrawList();
                 return sprite;
