@@ -20,9 +20,8 @@ namespace tessmar.swf
         public int position;
 
         static SwfActionRunner instance;
-        // The registered classes' types and makers, by key; a maker instead of reflection
-        // because a movie makes an action a frame.
-        static Dictionary<string, Type> actionTypes;
+        // The registered classes' makers, by key; a maker instead of reflection because a movie
+        // makes an action a frame.
         static Dictionary<string, Func<SwfFrameAction>> actionMakers;
 
         public static SwfActionRunner Instance
@@ -51,10 +50,8 @@ namespace tessmar.swf
 
         public static Type RegisteredType(string key)
         {
-            if (actionTypes == null)
-                FillRegistry();
-            Type type;
-            return key != null && actionTypes.TryGetValue(key, out type) ? type : null;
+            SwfFrameAction made = CreateAction(key);
+            return made != null ? made.GetType() : null;
         }
 
         static void FillRegistry()
@@ -69,15 +66,9 @@ namespace tessmar.swf
                 () => new SwfLayoutScaleAction(), () => new SwfAutoLayoutAction(), () => new SwfAnchorAction(),
                 () => new SwfFitAction(), () => new SwfExcludeAction(),
             };
-            Dictionary<string, Type> types = new Dictionary<string, Type>();
             Dictionary<string, Func<SwfFrameAction>> table = new Dictionary<string, Func<SwfFrameAction>>();
             for (int i = 0; i < makers.Length; ++i)
-            {
-                string key = SwfFormatNames.ActionKeys[i];
-                table[key] = makers[i];
-                types[key] = makers[i]().GetType();
-            }
-            actionTypes = types;
+                table[SwfFormatNames.ActionKeys[i]] = makers[i];
             actionMakers = table;
         }
 
