@@ -134,6 +134,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the still room failed: %s\n", TakeGameFixtureFailure().c_str());
         return 1;
     }
+    if (EngineLoggedErrors())
+        return 1;
     std::printf("managed bytes allocated a frame in the still full room after its first second: %.1f\n",
                 *static_cast<double*>(mono_object_unbox(still)));
     benchmark::Shutdown();
