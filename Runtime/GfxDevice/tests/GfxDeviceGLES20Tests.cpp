@@ -94,14 +94,7 @@ protected:
 		device->ImmediateEnd();
 	}
 	void DrawFullQuad(const float color[4]) { DrawQuad(-1, -1, 1, 1, 0, color); }
-	void SetDepthState(CompareFunction func, bool write)
-	{
-		GfxDepthState state;
-		state.InitDefault();
-		state.depthFunc = func;
-		state.depthWrite = write;
-		device->SetDepthState(device->CreateDepthState(state));
-	}
+	void SetDepthState(CompareFunction func, bool write) { SetDepthStateOf(*device, func, write); }
 	std::vector<uint8_t> Read(int x, int y)
 	{
 		std::vector<uint8_t> pixel(4);

@@ -61,6 +61,15 @@ protected:
 		SetConsolePrintCallback(nullptr);
 		gl.Destroy();
 	}
+	void SetDepthState(CompareFunction func, bool write) { SetDepthStateOf(*device, func, write); }
+	// Both faces drawn, no depth offset.
+	void SetPlainRasterState()
+	{
+		GfxRasterState raster;
+		raster.InitDefault();
+		raster.cullMode = kCullOff;
+		device->SetRasterState(device->CreateRasterState(raster));
+	}
 	void DrawQuad(float x0, float y0, float x1, float y1, float z, const float color[4])
 	{
 		device->ImmediateBegin(kPrimitiveQuads);
@@ -425,27 +434,17 @@ TEST_F(GfxDeviceGLESTest, TexGenLoadsTextureMatrices)
 TEST_F(GfxDeviceGLESTest, DepthTestThatPassesEverywhereIsLeftOutUntilDepthIsWritten)
 {
 	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 };
-	auto depthState = [this](CompareFunction func, bool write) {
-		GfxDepthState state;
-		state.InitDefault();
-		state.depthFunc = func;
-		state.depthWrite = write;
-		device->SetDepthState(device->CreateDepthState(state));
-	};
-	GfxRasterState raster;
-	raster.InitDefault();
-	raster.cullMode = kCullOff;
-	device->SetRasterState(device->CreateRasterState(raster));
+	SetPlainRasterState();
 	device->SetScissorRect(0, 0, 8, 4);
 	ClearTo(0, 0, 0, 1);
 	device->DisableScissor();
-	depthState(kFuncLEqual, false);
+	SetDepthState(kFuncLEqual, false);
 	DrawQuad(-1, -1, 1, 1, 0.5f, green);
 	EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 	ExpectPixel(Read(4, 2), 0, 255, 0, 255, "green without the test");
-	depthState(kFuncAlways, true);
+	SetDepthState(kFuncAlways, true);
 	DrawQuad(-1, -1, 1, 1, -0.5f, red);
-	depthState(kFuncLEqual, false);
+	SetDepthState(kFuncLEqual, false);
 	DrawQuad(-1, -1, 1, 1, 0.5f, green);
 	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 	ExpectPixel(Read(4, 2), 255, 0, 0, 255, "the farther green kept out");
@@ -705,15 +704,8 @@ TEST_F(GfxDeviceGLESTest, RenderSurfacesAreDrawnIntoSampledAndDestroyed)
 	EXPECT_EQ(0u, s_Errors[0].find("RenderTexture warning: Destroying active render texture. Switching to main context."));
 	EXPECT_EQ((GLint)gl.framebuffer, GetInt(GL_FRAMEBUFFER_BINDING_OES));
 	device->DestroyRenderSurface(depth);
-	GfxDepthState lessOrEqual;
-	lessOrEqual.InitDefault();
-	lessOrEqual.depthFunc = kFuncLEqual;
-	lessOrEqual.depthWrite = false;
-	device->SetDepthState(device->CreateDepthState(lessOrEqual));
-	GfxRasterState noOffset;
-	noOffset.InitDefault();
-	noOffset.cullMode = kCullOff;
-	device->SetRasterState(device->CreateRasterState(noOffset));
+	SetDepthState(kFuncLEqual, false);
+	SetPlainRasterState();
 	device->SetViewport(0, 0, 4, 4);
 	const float green[] = { 0, 1, 0, 1 };
 	DrawQuad(-1, -1, 1, 1, 0.5f, green);

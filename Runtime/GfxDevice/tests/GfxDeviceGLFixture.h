@@ -2,6 +2,7 @@
 // A current OpenGL ES context of either API with an 8x4 colour, depth and
 // stencil target bound, for tests that need real GL.
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -17,3 +18,13 @@ private:
 	std::unique_ptr<EAGLContext> m_Context;
 	GLuint m_Color = 0, m_DepthStencil = 0;
 };
+
+// A depth state of the given test and write, as both devices' tests set it.
+inline void SetDepthStateOf(GfxDevice& device, CompareFunction func, bool write)
+{
+	GfxDepthState state;
+	state.InitDefault();
+	state.depthFunc = func;
+	state.depthWrite = write;
+	device.SetDepthState(device.CreateDepthState(state));
+}
