@@ -166,6 +166,11 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetTriangles(int[] triangles, int submesh);
 
+        // Sub-mesh k's triangles = triangles[k] for every k below count, in order, as SetTriangles
+        // sets them, in one call instead of one a sub-mesh.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTrianglesOfSubMeshes(int[][] triangles, int count);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int[] GetTriangleStrip(int submesh);
 

@@ -3,6 +3,7 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -261,6 +262,33 @@ void Mesh_SetTriangles(MonoObject* self, MonoArray* triangles, int subMesh)
     Self(self).SetTriangles(Elements<int32_t>(triangles), Length(triangles), uint32_t(subMesh), false);
 }
 
+// The managed lists one at a time: a list is read only while the mesh stores it.
+class ManagedTriangleLists : public TriangleListSource
+{
+public:
+    ManagedTriangleLists(MonoArray* lists, int count)
+        : m_Lists(lists), m_Count(std::min(Length(lists), uint32_t(std::max(count, 0))))
+    {
+    }
+    uint32_t GetListCount() const override { return m_Count; }
+    List GetList(uint32_t subMesh) const override
+    {
+        MonoArray* list = mono_array_get(m_Lists, MonoArray*, subMesh);
+        return List{Elements<int32_t>(list), Length(list)};
+    }
+
+private:
+    MonoArray* m_Lists;
+    uint32_t m_Count;
+};
+
+// A count beyond the array (or below 0) is cut to it.
+void Mesh_SetTrianglesOfSubMeshes(MonoObject* self, MonoArray* lists, int count)
+{
+    Mesh& mesh = Self(self);
+    mesh.SetTrianglesOfSubMeshes(ManagedTriangleLists(lists, count));
+}
+
 MonoArray* Mesh_GetTriangleStrip(MonoObject* self, int subMesh)
 {
     std::vector<int32_t> indices;
@@ -315,6 +343,7 @@ void RegisterOrvexEngineMeshBindings()
     RegisterBindingFunction("OrvexEngine.Mesh::set_triangles", Mesh_set_triangles);
     RegisterBindingFunction("OrvexEngine.Mesh::GetTriangles", Mesh_GetTriangles);
     RegisterBindingFunction("OrvexEngine.Mesh::SetTriangles", Mesh_SetTriangles);
+    RegisterBindingFunction("OrvexEngine.Mesh::SetTrianglesOfSubMeshes", Mesh_SetTrianglesOfSubMeshes);
     RegisterBindingFunction("OrvexEngine.Mesh::GetTriangleStrip", Mesh_GetTriangleStrip);
     RegisterBindingFunction("OrvexEngine.Mesh::SetTriangleStrip", Mesh_SetTriangleStrip);
     RegisterBindingFunction("OrvexEngine.Mesh::SetTrianglesDontRebuildCollisionTriangles",

@@ -59,6 +59,21 @@ enum
     kMeshUsageConvexMesh = 2
 };
 
+// The triangle lists of consecutive sub-meshes, from sub-mesh 0 on.
+class TriangleListSource
+{
+public:
+    struct List
+    {
+        const int32_t* indices;
+        uint32_t count;
+    };
+    virtual ~TriangleListSource() = default;
+    virtual uint32_t GetListCount() const = 0;
+    // Asked for right before the list is stored, so that its memory need not stay put longer.
+    virtual List GetList(uint32_t subMesh) const = 0;
+};
+
 class Mesh : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Mesh, NamedObject)
@@ -147,6 +162,10 @@ public:
     {
         return SetIndices(indices, count, subMesh, strip ? 7 : 5);
     }
+    // Sub-mesh k gets list k for every k below the source's count, in order, as SetTriangles gives
+    // it (the same refusals and texts); the users hear once, after the last, that bounds and
+    // indices changed, instead of after every sub-mesh. False when any list was refused.
+    bool SetTrianglesOfSubMeshes(const TriangleListSource& lists);
     void SetSubMeshCount(uint32_t count);
     void GetTriangles(std::vector<int32_t>& out) const;
     void GetTrianglesOfSubMesh(std::vector<int32_t>& out, uint32_t subMesh) const;
@@ -199,6 +218,10 @@ private:
             PackSubMeshOffsetsThrough(kOffsetsPacked);
     }
     void PackSubMeshOffsetsThrough(uint32_t last) const;
+
+    // SetIndices without telling the users; true when the indices were stored.
+    bool StoreSubMeshIndices(const void* indices, uint32_t count, uint32_t subMesh, int flags);
+    void NotifyIndicesChanged(int flags);
 
     template<class T>
     bool SetChannel(int channel, const char* name, const T* data, uint32_t count);

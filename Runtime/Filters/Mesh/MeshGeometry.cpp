@@ -389,6 +389,40 @@ bool Mesh::ValidateIndices(uint32_t vertexCount, const uint16_t* indices, uint32
 
 bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int flags)
 {
+    if (!StoreSubMeshIndices(indices, count, subMesh, flags))
+        return false;
+    NotifyIndicesChanged(flags);
+    return true;
+}
+
+bool Mesh::SetTrianglesOfSubMeshes(const TriangleListSource& lists)
+{
+    const int flags = kMeshIndicesRebuildCollision;
+    bool stored = false, refused = false;
+    const uint32_t count = lists.GetListCount();
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const TriangleListSource::List list = lists.GetList(k);
+        if (StoreSubMeshIndices(list.indices, list.count, k, flags))
+            stored = true;
+        else
+            refused = true;
+    }
+    if (stored)
+        NotifyIndicesChanged(flags);
+    return !refused;
+}
+
+void Mesh::NotifyIndicesChanged(int flags)
+{
+    NotifyBoundsChanged();
+    if (flags & kMeshIndicesRebuildCollision)
+        SetCollisionRebuildMark();
+    SetChannelsDirty(0, true);
+}
+
+bool Mesh::StoreSubMeshIndices(const void* indices, uint32_t count, uint32_t subMesh, int flags)
+{
     ReleaseSkinHandle();
     const bool wide = !(flags & kMeshIndices16Bit);
     const bool strip = (flags & kMeshIndicesStrip) != 0;
@@ -437,10 +471,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     target.triangleCount = strip ? CountTrianglesInStrip(out, count) : count / 3;
 
     SetVertexRange(target, count, lowest, highest);
-    RecalculateSubMeshBounds(subMesh);
-    if (flags & kMeshIndicesRebuildCollision)
-        SetCollisionRebuildMark();
-    SetChannelsDirty(0, true);
+    CalculateSubMeshBounds(subMesh);
     return true;
 }
 
@@ -554,17 +585,27 @@ void Mesh::CalculateBounds()
         CalculateSubMeshBounds(s);
 }
 
+// A sub-mesh without indices has the empty box (sub-mesh counts raised ahead of the indices
+// give many); the count and the vertices are read once, not again for every index.
 void Mesh::CalculateSubMeshBounds(uint32_t subMesh)
 {
     MinMax box;
-    const SubMesh& s = m_SubMeshes[subMesh];
-    const uint16_t* indices = GetSubMeshIndices(subMesh);
-    StrideIterator<Vector3f> v = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
-    if (indices && v.GetPointer())
-        for (uint32_t i = 0; i < s.indexCount; ++i)
-            if (indices[i] < GetVertexCount())
-                box.Add(v[indices[i]]);
-    m_SubMeshes[subMesh].localAABB = box.Box();
+    SubMesh& s = m_SubMeshes[subMesh];
+    const uint32_t indexCount = s.indexCount;
+    const uint16_t* indices = indexCount ? GetSubMeshIndices(subMesh) : nullptr;
+    const StrideIterator<Vector3f> v =
+        indices ? m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex) : StrideIterator<Vector3f>();
+    if (v.GetPointer())
+    {
+        const uint32_t vertexCount = GetVertexCount();
+        for (uint32_t i = 0; i < indexCount; ++i)
+        {
+            const uint32_t index = indices[i];
+            if (index < vertexCount)
+                box.Add(v[index]);
+        }
+    }
+    s.localAABB = box.Box();
 }
 
 void Mesh::RecalculateBounds()

@@ -162,8 +162,22 @@ namespace tessmar.display
             mesh.colors = colours;
             if (!cleared)
                 mesh.subMeshCount = indexLists.Count;
-            for (int k = 0; k < indexLists.Count; ++k)
-                mesh.SetTriangles(indexLists[k], k);
+            SetTriangles(mesh, indexLists);
+        }
+
+        // Handed over for one engine call: a call per sub-mesh costs more than its indices.
+        static int[][] handedLists = new int[0][];
+
+        // Sub-mesh k's triangles = entry k of the lists, for every k in order.
+        static void SetTriangles(Mesh mesh, System.Collections.Generic.List<int[]> indexLists)
+        {
+            int count = indexLists.Count;
+            if (handedLists.Length < count)
+                handedLists = new int[count][];
+            indexLists.CopyTo(handedLists);
+            mesh.SetTrianglesOfSubMeshes(handedLists, count);
+            // The lists stay their batcher's alone.
+            System.Array.Clear(handedLists, 0, count);
         }
 
         // The array handed over last time is handed again while it holds the same materials.
@@ -386,6 +400,19 @@ namespace tessmar.display
             currentMaterial = materials[subMeshIndex];
             currentIndices = indexLists[subMeshIndex];
             return currentIndices;
+        }
+
+        // Every sub-mesh's indices as a filling pass writes them: its quads follow the previous
+        // sub-mesh's in drawing order, so only the index lists' lengths are needed.
+        protected void WriteCountedIndices()
+        {
+            int quad = 0;
+            for (int k = 0; k < indexLists.Count; ++k)
+            {
+                int[] indices = indexLists[k];
+                for (int at = 0; at < indices.Length; at += 6)
+                    SwfQuadLayout.WriteIndices(indices, at, quad++);
+            }
         }
 
         // Six indices for the quad just written, numbered over the whole mesh.
