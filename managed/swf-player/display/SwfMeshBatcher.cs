@@ -4,13 +4,20 @@ using tessmar.swf;
 
 namespace tessmar.display
 {
-    // A display tree as one mesh: a counting pass sizes the arrays, a filling pass writes
-    // them. Tint, override shader and clipping travel down the tree in a state copy.
+    // A display tree as one mesh. One walk of the tree counts the quads and sub-meshes and
+    // writes the quads into working arrays; the mesh's arrays, sized exactly by the count, then
+    // take them, and each sub-mesh's indices follow from where its quads start. Tint, override
+    // shader and clipping travel down the tree in a state copy.
     public class SwfMeshBatcher : SwfBatcherPasses, SwfMeshSource
     {
         public List<Mesh> meshPool;
         // Whether the root is a stage that masks, read once a build: nothing sets it during one.
         bool stageMasks;
+        // The working arrays the walk writes, kept and grown from build to build; the public
+        // arrays are only ever written whole, as a filling pass writes them.
+        Vector3[] writtenVertices = new Vector3[0];
+        Vector2[] writtenUvs = new Vector2[0];
+        Color[] writtenColours = new Color[0];
         public float quadDepthStep;
         public float extraDepthStep;
 
@@ -24,14 +31,20 @@ namespace tessmar.display
             extraDepthStep = 0.0f;
         }
 
+        // Nothing the counting does (stand-in materials and their mask parameters) changes what
+        // a quad's writing reads, so both are done in the same walk, quad after quad.
         public virtual bool BuildFrom(DisplayContainer tree)
         {
             StartCounting(tree);
             stageMasks = StageMasks();
+            vertexCursor = uvCursor = colourCursor = 0;
             VisitContainer(tree, SwfGraphicsRenderState.Initial());
             FinishCounting();
             StartFilling();
-            VisitContainer(tree, SwfGraphicsRenderState.Initial());
+            System.Array.Copy(writtenVertices, vertices, vertexCount);
+            System.Array.Copy(writtenUvs, uvs, uvCount);
+            System.Array.Copy(writtenColours, colours, colourCount);
+            WriteCountedIndices();
             SwfQuadLayout.Fill(mesh, vertices, uvs, colours, indexLists, true);
             return true;
         }
@@ -50,12 +63,8 @@ namespace tessmar.display
                 return;
             if (c.shaderOverride != 0)
                 state.shaderOverride = c.shaderOverride;
-            // Only the filling pass writes colours.
-            if (pass == FillPass)
-            {
-                Color own = c.tint;
-                SwfQuadLayout.MultiplyInto(ref state.colour, ref own);
-            }
+            Color own = c.tint;
+            SwfQuadLayout.MultiplyInto(ref state.colour, ref own);
             if (c.clipEnabled)
             {
                 state.clipActive = true;
@@ -100,38 +109,17 @@ namespace tessmar.display
             List<GraphicsQuad> quads = g.quads;
             if (quads.Count == 0)
                 return;
-            // The counting pass makes the override and mask stand-ins and sets the mask's parameters;
-            // the filling pass takes the counted sub-mesh materials, and asking again would only
-            // set the same values (nothing changes between the passes).
-            if (pass != CountPass)
-            {
-                FillQuads(quads, sprite, ref state);
-                return;
-            }
             DisplaySprite mask = stageMasks ? MaskOf(sprite) : null;
             // Without an override or a mask every quad is drawn with its own material.
             bool ownMaterials = state.shaderOverride == 0 && (object)mask == null;
-            CountQuads(quads, sprite, mask, ownMaterials, state.shaderOverride);
+            WriteQuads(quads, sprite, mask, ownMaterials, ref state);
         }
 
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        void CountQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
-                        int shaderOverride)
-        {
-            int count = quads.Count;
-            for (int k = 0; k < count; ++k)
-            {
-                Material material = quads[k].material;
-                if (!Drawable(material))
-                    continue;
-                if (!ownMaterials)
-                    material = DrawnMaterial(material, sprite, mask, shaderOverride);
-                CountQuad(material);
-            }
-        }
-
-        // The sprite's matrix, 3D angles and clipping hold for all its quads: read once.
-        void FillQuads(List<GraphicsQuad> quads, DisplaySprite sprite, ref SwfGraphicsRenderState state)
+        // Each drawable quad is counted with the material it is drawn with (making the override
+        // and mask stand-ins and setting the mask's parameters), then written. The sprite's
+        // matrix, 3D angles and clipping hold for all its quads: read once.
+        void WriteQuads(List<GraphicsQuad> quads, DisplaySprite sprite, DisplaySprite mask, bool ownMaterials,
+                        ref SwfGraphicsRenderState state)
         {
             SwfAffineMatrix m = sprite.WorldMatrixRef();
             bool rotated = sprite.rotation3D.x != 0 || sprite.rotation3D.y != 0 || sprite.rotation3D.z != 0;
@@ -144,17 +132,35 @@ namespace tessmar.display
                 Material material = q.material;
                 if (!Drawable(material))
                     continue;
-                int[] indices = IndicesForNextQuad();
+                if (!ownMaterials)
+                    material = DrawnMaterial(material, sprite, mask, state.shaderOverride);
+                CountQuad(material);
+                if (vertexCursor + 4 > writtenVertices.Length)
+                    GrowWrittenArrays();
                 if (clipping)
                     WriteClippedQuad(q, sprite, m, ref colour, ref state);
                 else
                     WriteQuad(q, m, ref colour, q.rect.x, q.rect.y, q.width, q.height, q.textureRect.x, q.textureRect.y,
                               q.textureRect.width, q.textureRect.height);
                 if (rotated)
-                    SwfQuadLayout.Rotate(vertices, vertexCursor - 4, sprite.rotation3D);
-                WriteQuadIndices(indices);
+                    SwfQuadLayout.Rotate(writtenVertices, vertexCursor - 4, sprite.rotation3D);
                 currentDepth = (float)((double)currentDepth + quadDepthStep);
             }
+        }
+
+        // Twice the room, keeping what was written.
+        void GrowWrittenArrays()
+        {
+            int length = System.Math.Max(64, 2 * writtenVertices.Length);
+            Vector3[] grownVertices = new Vector3[length];
+            Vector2[] grownUvs = new Vector2[length];
+            Color[] grownColours = new Color[length];
+            System.Array.Copy(writtenVertices, grownVertices, vertexCursor);
+            System.Array.Copy(writtenUvs, grownUvs, uvCursor);
+            System.Array.Copy(writtenColours, grownColours, colourCursor);
+            writtenVertices = grownVertices;
+            writtenUvs = grownUvs;
+            writtenColours = grownColours;
         }
 
         bool StageMasks()
@@ -231,11 +237,11 @@ namespace tessmar.display
         void WriteQuad(GraphicsQuad q, SwfAffineMatrix m, ref Color colour, float x, float y, float w, float h,
                        float u, float v, float uw, float vh)
         {
-            SwfQuadLayout.WriteUvs(uvs, uvCursor, u, v, uw, vh);
+            SwfQuadLayout.WriteUvs(writtenUvs, uvCursor, u, v, uw, vh);
             uvCursor += 4;
-            SwfQuadLayout.WriteColours(colours, colourCursor, ref colour, ref q.tint);
+            SwfQuadLayout.WriteColours(writtenColours, colourCursor, ref colour, ref q.tint);
             colourCursor += 4;
-            SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, x, y, w, h, currentDepth, q.mirrored);
+            SwfQuadLayout.WriteCorners(writtenVertices, vertexCursor, m, x, y, w, h, currentDepth, q.mirrored);
             vertexCursor += 4;
         }
 
