@@ -90,7 +90,8 @@ TEST_F(SwfTimelineTest, APlacementOfAMissingCharacterIsLoggedAndLeftOut)
 TEST(SwfMeshBatchers, VerticesUvsColoursIndicesAndDepths)
 {
     ExpectCasesPass("BatcherCases", { "HandWorkedQuads", "OrderTintsRunsAndEmptyTrees", "ClippingAndRotation",
-                                      "SubMeshRunsOverReusedBatchers", "TintsThroughTwoLevels" });
+                                      "SubMeshRunsOverReusedBatchers", "ArraysOverReusedBatchers",
+                                      "TintsThroughTwoLevels" });
 }
 
 TEST(SwfMeshBatchers, SharedReplacementMaterialsAndPooledDraws)

@@ -364,6 +364,94 @@ TEST_F(MeshGeometry, SubMeshesSetInAnyOrderStayPacked)
     }
 }
 
+// Lists of a test, the empty optional standing for a null array.
+class VectorTriangleLists : public TriangleListSource
+{
+public:
+    explicit VectorTriangleLists(const std::vector<std::vector<int32_t>>& lists, std::vector<bool> nulls = {})
+        : m_Lists(lists), m_Nulls(std::move(nulls))
+    {
+    }
+    uint32_t GetListCount() const override { return uint32_t(m_Lists.size()); }
+    List GetList(uint32_t k) const override
+    {
+        if (k < m_Nulls.size() && m_Nulls[k])
+            return List{nullptr, uint32_t(m_Lists[k].size())};
+        return List{m_Lists[k].data(), uint32_t(m_Lists[k].size())};
+    }
+
+private:
+    std::vector<std::vector<int32_t>> m_Lists;
+    std::vector<bool> m_Nulls;
+};
+
+// Setting every sub-mesh's list in one call ends as setting them one by one in order: the same
+// buffer, offsets, ranges and bounds, the same refusals logged in the same order, a refused list
+// leaving its sub-mesh as it was; the users hear of a change once, and not at all when nothing
+// was stored.
+TEST_F(MeshGeometry, AllSubMeshesSetAtOnceEndAsSetOneByOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int32_t>> lists;
+        std::vector<bool> nulls;
+    } cases[] = {
+        {"all stored", {{0, 1, 3, 3, 1, 2}, {4, 5, 7}, {}}, {}},
+        {"a cut list between stored ones", {{2, 1, 0}, {0, 1}, {5, 6, 7, 7, 6, 4}}, {}},
+        {"a vertex out of range", {{0, 1, 8}, {3, 2, 1}, {1, 1, 1}}, {}},
+        {"a null list with indices", {{0, 1, 2}, {0, 1, 2}, {7, 6, 5}}, {false, true, false}},
+        {"more lists than sub-meshes", {{1, 2, 3}, {}, {4, 4, 4}, {0, 1, 2}}, {}},
+        {"nothing stored", {{0}, {0, 1, 9}}, {}},
+    };
+    const Vector3f positions[8] = {{0, 0, 0},  {1, -0.0F, 0}, {-2, 5, 1}, {3, 1, -4},
+                                   {0, 0, 9}, {-0.0F, 2, 2}, {6, -6, 0}, {1, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* meshes[2] = {&NewMesh("one by one"), &NewMesh("at once")};
+        for (Mesh* mesh : meshes)
+        {
+            mesh->SetVertices(positions, 8);
+            mesh->SetSubMeshCount(3);
+            const int32_t before[3][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 0}};
+            for (uint32_t k = 0; k < 3; ++k)
+                ASSERT_TRUE(mesh->SetTriangles(before[k], 3, k, false));
+        }
+        const VectorTriangleLists lists(c.lists, c.nulls);
+        LogCapture oneByOne;
+        bool allStored = true;
+        for (uint32_t k = 0; k < lists.GetListCount(); ++k)
+        {
+            const TriangleListSource::List list = lists.GetList(k);
+            allStored &= meshes[0]->SetTriangles(list.indices, list.count, k, false);
+        }
+        const std::vector<std::string> oneByOneMessages = oneByOne.Messages();
+        MeshListener& listener = NewListener(*meshes[1]);
+        LogCapture atOnce;
+        EXPECT_EQ(meshes[1]->SetTrianglesOfSubMeshes(lists), allStored);
+        EXPECT_EQ(atOnce.Messages(), oneByOneMessages);
+
+        EXPECT_EQ(meshes[1]->GetIndexBuffer(), meshes[0]->GetIndexBuffer());
+        ASSERT_EQ(meshes[1]->GetSubMeshCount(), meshes[0]->GetSubMeshCount());
+        for (uint32_t k = 0; k < meshes[0]->GetSubMeshCount(); ++k)
+        {
+            const SubMesh& a = meshes[0]->GetSubMesh(k);
+            const SubMesh& b = meshes[1]->GetSubMesh(k);
+            EXPECT_EQ(b.firstByte, a.firstByte) << k;
+            EXPECT_EQ(b.indexCount, a.indexCount) << k;
+            EXPECT_EQ(b.triangleCount, a.triangleCount) << k;
+            EXPECT_EQ(b.firstVertex, a.firstVertex) << k;
+            EXPECT_EQ(b.vertexCount, a.vertexCount) << k;
+            EXPECT_EQ(0, std::memcmp(&b.localAABB, &a.localAABB, sizeof(AABB))) << k;
+        }
+        const bool anyStored = std::string(c.name) != "nothing stored";
+        const std::vector<std::string> heard =
+            anyStored ? std::vector<std::string>{"OnDidModifyMeshBounds", "OnDidModifyMesh"} : std::vector<std::string>();
+        EXPECT_EQ(listener.heard, heard);
+    }
+}
+
 TEST_F(MeshGeometry, ClearKeepsOrDropsTheLayout)
 {
     for (bool keep : {true, false})
