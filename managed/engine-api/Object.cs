@@ -14,7 +14,7 @@ namespace OrvexEngine
 
         public override bool Equals(object other)
         {
-            return SameObject(this, other as Object);
+            return this == other as Object;
         }
 
         public override int GetHashCode()
@@ -30,31 +30,31 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public override extern string ToString();
 
+        // Most comparisons are against null: they are answered here, without a further call, from
+        // the wrapper where it holds its object's pointer (the engine would answer from that pointer).
         public static bool operator==(Object x, Object y)
         {
+            if ((object)y == null)
+                return (object)x == null || (x.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(x, null));
             return SameObject(x, y);
         }
 
         public static bool operator!=(Object x, Object y)
         {
-            return !SameObject(x, y);
+            return !(x == y);
         }
 
         public static implicit operator bool(Object exists)
         {
-            return !SameObject(exists, null);
+            return !(exists == null);
         }
 
-        // The engine's answer without the call where the wrapper already tells it: a wrapper
-        // holding its object's pointer is alive (the engine would answer from that pointer),
-        // and two live wrappers are the same object when their instance IDs are.
+        // The engine's answer for a non-null y without the call where the wrappers already tell it:
+        // two live wrappers are the same object when their instance IDs are.
         static bool SameObject(Object x, Object y)
         {
             if ((object)x == (object)y)
                 return true;
-            // Most comparisons are against null: one pointer test then.
-            if ((object)y == null)
-                return x.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(x, null);
             if ((object)x == null)
                 return y.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(null, y);
             if (x.m_CachedPtr != IntPtr.Zero && y.m_CachedPtr != IntPtr.Zero)

@@ -102,6 +102,21 @@ namespace OrvexEngine
             INTERNAL_CALL_ReadMatrixTimesLocalToWorld(this, ref left, out product);
         }
 
+        // ReadMatrixTimesLocalToWorld into product, then the first count points through the product's
+        // affine part, each as Matrix4x4.TransformPointAffine gives it, into results from index 0.
+        // With shift, each point is first moved by (sx, sy, sz) and stored so. Only points that both
+        // points and results hold are taken. The results also go into copies, and the first as many
+        // elements of uvs and colours into uvCopies and colourCopies, from copyStart on, for each of
+        // the three copy arrays that is given and holds the whole run (null ones are skipped).
+        // Returns 1 when the product's rotation-and-scale part (its upper 3x3) has other bits than
+        // product held before the call, plus 2 when every given copy array got its run.
+        // The widget kit bakes its rebuilt and moved widgets through it and writes them at once into
+        // its batch's storage: the loops written out ahead of time cost several times the native ones.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int TransformPointsThroughProduct(ref Matrix4x4 left, ref Matrix4x4 product, Vector3[] points, int count,
+            bool shift, float sx, float sy, float sz, Vector3[] results, int copyStart, Vector3[] copies, Vector2[] uvs,
+            Vector2[] uvCopies, Color32[] colours, Color32[] colourCopies);
+
         public void Translate(Vector3 translation) { Translate(translation, RelativeSpace.Local); }
 
         public void Translate(Vector3 translation, RelativeSpace relativeTo)

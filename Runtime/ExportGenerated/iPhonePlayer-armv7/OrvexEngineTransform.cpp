@@ -2,9 +2,12 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Numerics/Color.h"
 #include "Runtime/Numerics/Matrix3x3.h"
 #include "Runtime/Numerics/Matrix4x4.h"
+#include "Runtime/Numerics/Vector2.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -84,6 +87,90 @@ void Transform_INTERNAL_CALL_ReadMatrixTimesLocalToWorld(MonoObject* self, const
 {
     const Matrix4x4f localToWorld = Self(self).GetLocalToWorldMatrix();
     MultiplyMatrices4x4(left, &localToWorld, product);
+}
+
+// The start of a run of count elements from index start in a managed array, or null when the
+// array is missing or does not hold the whole run.
+template<class T>
+T* ArrayRun(MonoArray* array, int start, int count)
+{
+    if (array == nullptr || start < 0 || start > UsableArrayLength(array, INT32_MAX) - count)
+        return nullptr;
+    return mono_array_addr(array, T, 0) + start;
+}
+
+// Copies count elements of one array into a run of another; false when either cannot hold them.
+template<class T>
+bool CopyRun(MonoArray* from, MonoArray* to, int start, int count)
+{
+    const T* source = ArrayRun<T>(from, 0, count);
+    T* target = ArrayRun<T>(to, start, count);
+    if (source == nullptr || target == nullptr)
+        return false;
+    std::memmove(target, source, sizeof(T) * count);
+    return true;
+}
+
+enum PointsThroughProductResult
+{
+    kLinearPartChanged = 1,
+    kCopiesWritten = 2
+};
+
+// The product as above, then points through its affine part in the order the managed
+// TransformPointAffine adds the terms, so that each result has its bits.
+int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* left, Matrix4x4f* product, MonoArray* points,
+                                            int count, MonoBoolean shift, float sx, float sy, float sz, MonoArray* results,
+                                            int copyStart, MonoArray* copies, MonoArray* uvs, MonoArray* uvCopies,
+                                            MonoArray* colours, MonoArray* colourCopies)
+{
+    const Matrix4x4f localToWorld = Self(self).GetLocalToWorldMatrix();
+    Matrix4x4f m;
+    MultiplyMatrices4x4(left, &localToWorld, &m);
+    const float* e = m.GetPtr();
+    const float* was = product->GetPtr();
+    int outcome = std::memcmp(e, was, 3 * sizeof(float)) != 0 || std::memcmp(e + 4, was + 4, 3 * sizeof(float)) != 0 ||
+                          std::memcmp(e + 8, was + 8, 3 * sizeof(float)) != 0
+                      ? kLinearPartChanged
+                      : 0;
+    *product = m;
+    count = UsableArrayLength(results, UsableArrayLength(points, count));
+    if (count <= 0)
+        return outcome;
+    Vector3f* point = mono_array_addr(points, Vector3f, 0);
+    Vector3f* result = mono_array_addr(results, Vector3f, 0);
+    Vector3f* copy = ArrayRun<Vector3f>(copies, copyStart, count);
+    // Column by column, four rows at once (the fourth is not kept): the compiler may then work a
+    // whole column in one vector register, with each row's sum taken in the same order.
+    float column0[4], column1[4], column2[4], column3[4];
+    for (int row = 0; row < 4; ++row)
+    {
+        column0[row] = e[row];
+        column1[row] = e[4 + row];
+        column2[row] = e[8 + row];
+        column3[row] = e[12 + row];
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        float x = point[i].x, y = point[i].y, z = point[i].z;
+        if (shift)
+        {
+            x += sx;
+            y += sy;
+            z += sz;
+            point[i] = Vector3f(x, y, z);
+        }
+        float q[4];
+        for (int row = 0; row < 4; ++row)
+            q[row] = column0[row] * x + column1[row] * y + column2[row] * z + column3[row];
+        result[i] = Vector3f(q[0], q[1], q[2]);
+        if (copy)
+            copy[i] = Vector3f(q[0], q[1], q[2]);
+    }
+    if ((copies == nullptr || copy != nullptr) && (uvCopies == nullptr || CopyRun<Vector2f>(uvs, uvCopies, copyStart, count)) &&
+        (colourCopies == nullptr || CopyRun<ColorRGBA32>(colours, colourCopies, copyStart, count)))
+        outcome |= kCopiesWritten;
+    return outcome;
 }
 
 const float kLookAtMinimumDistance = 0.00001F;
@@ -201,6 +288,7 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", Transform_INTERNAL_get_worldToLocalMatrix, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_get_localToWorldMatrix", Transform_INTERNAL_get_localToWorldMatrix, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_ReadMatrixTimesLocalToWorld", Transform_INTERNAL_CALL_ReadMatrixTimesLocalToWorld, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::TransformPointsThroughProduct", Transform_TransformPointsThroughProduct, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LookAt", Transform_INTERNAL_CALL_LookAt, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformDirection", Transform_INTERNAL_CALL_TransformDirection, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection, BindingWaits::kNever);

@@ -9,8 +9,9 @@ public class UIBatchFillRecord
 	Material material;
 	bool withNormals;
 	Vector3[] vertexArray;
-	Vector2[] uvArray;
-	Color32[] colourArray;
+	// Read by a geometry writing ahead into this storage.
+	internal Vector2[] uvArray;
+	internal Color32[] colourArray;
 	Vector3[] normalArray;
 	Vector4[] tangentArray;
 	UIWidgetGeometry[] geometries = new UIWidgetGeometry[0];
@@ -133,9 +134,11 @@ public class UIBatchFillRecord
 		return vertexArray;
 	}
 
-	internal void CompleteAhead(UIWidgetGeometry g, int at, int n)
+	// cornersCopied: the bake already wrote the texture corners and colours there.
+	internal void CompleteAhead(UIWidgetGeometry g, int at, int n, bool cornersCopied)
 	{
-		g.CopyCorners(n, uvArray, at, colourArray, at);
+		if (!cornersCopied)
+			g.CopyCorners(n, uvArray, at, colourArray, at);
 		if (withNormals)
 			g.CopyDirections(n, normalArray, at, tangentArray, at);
 		versions[g.fillEntry] = g.version;

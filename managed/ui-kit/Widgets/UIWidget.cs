@@ -325,23 +325,12 @@ public class UIWidget : MonoBehaviour
 				return true;
 			Vector2 shift = GetPivotShift();
 			Vector2 size = GetSizeScale();
-			BakeGeometry(ref worldToPanel, true, shift.x * size.x, shift.y * size.y);
+			geometry.BakeThrough(GetOwnTransform(), ref worldToPanel, true, shift.x * size.x, shift.y * size.y, 0);
 			return true;
 		}
 		if (geometry.HasPositions() && parentMoved)
-			BakeGeometry(ref worldToPanel, false, 0, 0);
+			geometry.BakeThrough(GetOwnTransform(), ref worldToPanel, false, 0, 0, 0);
 		return false;
-	}
-
-	// The bake's matrix lives in a function of its own: matrix locals of RefreshGeometry would be
-	// cleared on each of its calls, rebuilt or not. The matrix is read first, which the offset,
-	// touching the geometry only, cannot change; it is the panel's matrix times this widget's
-	// local-to-world one, as the engine's product gives it.
-	void BakeGeometry(ref Matrix4x4 worldToPanel, bool offset, float x, float y)
-	{
-		Matrix4x4 toPanel;
-		GetOwnTransform().ReadMatrixTimesLocalToWorld(ref worldToPanel, out toPanel);
-		geometry.Bake(ref toPanel, offset, x, y, 0);
 	}
 
 	public void AppendToBuffers(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,

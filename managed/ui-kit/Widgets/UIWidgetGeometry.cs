@@ -17,10 +17,10 @@ public class UIWidgetGeometry
 	// before the bits below, so that a fill reads them near the lists' references.
 	internal UIBatchFillRecord fillRecord;
 	internal int fillEntry;
-	// The bits of the matrix's rotation and scale part that normal and tangent were last taken
-	// from: the same part gives the same two directions, which are then not derived again.
+	// The matrix of the last bake: normal and tangent were taken from it, and a bake whose matrix
+	// has a rotation and scale part of the same bits would take the same two directions again.
+	Matrix4x4 bakedMatrix;
 	bool directionKnown;
-	int bits00, bits01, bits02, bits10, bits11, bits12, bits20, bits21, bits22;
 
 	[StructLayout(LayoutKind.Explicit)]
 	struct FloatBits
@@ -29,21 +29,35 @@ public class UIWidgetGeometry
 		[FieldOffset(0)] public int bits;
 	}
 
-	// Stores the part's bits and tells whether they differ from the stored ones. Written out in
-	// one body, in fields of the geometry: a call per element costs more than the comparison, and
-	// an array of its own is one more object to fetch per bake.
-	bool DirectionPartChanged(ref Matrix4x4 m)
+	static bool SameBits(float a, float b)
 	{
 		FloatBits f = new FloatBits();
-		f.value = m.m00; int b0 = f.bits; f.value = m.m01; int b1 = f.bits; f.value = m.m02; int b2 = f.bits;
-		f.value = m.m10; int b3 = f.bits; f.value = m.m11; int b4 = f.bits; f.value = m.m12; int b5 = f.bits;
-		f.value = m.m20; int b6 = f.bits; f.value = m.m21; int b7 = f.bits; f.value = m.m22; int b8 = f.bits;
-		if (directionKnown && bits00 == b0 && bits01 == b1 && bits02 == b2 && bits10 == b3 && bits11 == b4 &&
-			bits12 == b5 && bits20 == b6 && bits21 == b7 && bits22 == b8)
-			return false;
+		f.value = a;
+		int bitsA = f.bits;
+		f.value = b;
+		return bitsA == f.bits;
+	}
+
+	// Stores the matrix as the last baked one and tells whether its rotation and scale part has
+	// other bits than the stored one's.
+	bool DirectionPartChanged(ref Matrix4x4 m)
+	{
+		ref Matrix4x4 was = ref bakedMatrix;
+		bool same = SameBits(m.m00, was.m00) && SameBits(m.m01, was.m01) && SameBits(m.m02, was.m02) &&
+			SameBits(m.m10, was.m10) && SameBits(m.m11, was.m11) && SameBits(m.m12, was.m12) &&
+			SameBits(m.m20, was.m20) && SameBits(m.m21, was.m21) && SameBits(m.m22, was.m22);
+		bakedMatrix = m;
+		return !same;
+	}
+
+	// Normal and tangent from the last baked matrix, unless they were taken from one with the same
+	// rotation and scale part.
+	void RefreshDirections(bool partChanged)
+	{
+		if (directionKnown && !partChanged)
+			return;
 		directionKnown = true;
-		bits00 = b0; bits01 = b1; bits02 = b2; bits10 = b3; bits11 = b4; bits12 = b5; bits20 = b6; bits21 = b7; bits22 = b8;
-		return true;
+		TakeDirections(ref bakedMatrix);
 	}
 
 	public bool HasPositions() { return positions.size > 0; }
@@ -124,10 +138,36 @@ public class UIWidgetGeometry
 				ahead[at + i] = q;
 		}
 		panelPositions.size = n;
-		if (DirectionPartChanged(ref toPanel))
-			TakeDirections(ref toPanel);
+		RefreshDirections(DirectionPartChanged(ref toPanel));
 		if (ahead != null)
-			fillRecord.CompleteAhead(this, at, n);
+			fillRecord.CompleteAhead(this, at, n, false);
+	}
+
+	// Bake with the panel's matrix times the transform's local-to-world one, as the engine's product
+	// gives it, with the offset added and the vertices transformed by the engine in one call, which
+	// also writes them ahead with their texture corners and colours. The matrix is read first, which
+	// the offset, touching the geometry only, cannot change.
+	internal void BakeThrough(Transform t, ref Matrix4x4 worldToPanel, bool offset, float ox, float oy, float oz)
+	{
+		++version;
+		int n = positions.size;
+		panelPositions.size = 0;
+		if (n == 0)
+			return;
+		if (panelPositions.buffer == null || n > panelPositions.buffer.Length)
+			panelPositions.ReserveForAppend(n);
+		UIBatchFillRecord record = fillRecord;
+		int at = 0;
+		Vector3[] ahead = record != null ? record.AheadVertices(this, n, out at) : null;
+		int outcome = ahead != null
+			? t.TransformPointsThroughProduct(ref worldToPanel, ref bakedMatrix, positions.buffer, n, offset, ox, oy, oz,
+				panelPositions.buffer, at, ahead, texCoords.buffer, record.uvArray, colours.buffer, record.colourArray)
+			: t.TransformPointsThroughProduct(ref worldToPanel, ref bakedMatrix, positions.buffer, n, offset, ox, oy, oz,
+				panelPositions.buffer, 0, null, null, null, null, null);
+		panelPositions.size = n;
+		RefreshDirections((outcome & 1) != 0);
+		if (ahead != null)
+			record.CompleteAhead(this, at, n, (outcome & 2) != 0);
 	}
 
 	void TakeDirections(ref Matrix4x4 toPanel)
