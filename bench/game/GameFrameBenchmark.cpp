@@ -3,12 +3,14 @@
 // first room with a special food on its table, every place taken (24 characters walking and
 // six visitors on them), its doors dragged open, then a sweeping drag over the floor every
 // 40 frames that collects characters (their sparkles and flights to the header) while the
-// game's clock moves so that new ones walk in. Each scene runs the player twice, a short and
-// a long run, so that start-up and shut-down cancel out; the time is the process's CPU (all
-// its threads), not the wall clock, which the display link paces. Every repetition runs both
-// scenes and gives its own ratio; the figure is the median of those ratios. The player runs with
-// --fail-on-errors: a run in which its engine logs an error fails the benchmark (no figure,
-// non-zero exit).
+// game's clock moves so that new ones walk in. Each scene runs the player for its frames, and
+// the player itself reports the CPU (all its threads, the rasteriser's included, drawing
+// finished at both ends) of the frames after the warm-up ones: start-up and shut-down, which
+// cost several times the measured frames and swing from run to run, are left out instead of
+// being subtracted through a second, shorter run. The time is CPU, not the wall clock, which
+// the display link paces. Every repetition runs both scenes and gives its own ratio; the figure
+// is the median of those ratios. The player runs with --fail-on-errors: a run in which its
+// engine logs an error fails the benchmark (no figure, non-zero exit).
 //
 //   orvex_game_frame_bench [benchmark options]
 //   orvex_game_frame_bench --busy-room-frames <folder>   writes every 20th frame of the busy
@@ -35,7 +37,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const int kShortRun = 300;
+const int kWarmUpFrames = 300;   // the room is full and its sweeps have begun
 const int kLongRun = 900;
 const int kRepetitions = 5;
 const double kFrameBudgetSeconds = 1.0 / 60;
@@ -132,12 +134,11 @@ struct Scene
 const Scene kTitle{ ORVEX_GAME_BUNDLE, false };
 const Scene kBusyRoom{ ORVEX_GAME_ROOM_BUNDLE, true };
 
-// Seconds of CPU the player takes for this many frames from the saved state; negative on
-// failure. With a frames folder every 20th frame is written there.
-double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, const std::string& framesFolder = "")
+// The player's command line for this many frames from the saved state, written into the
+// folder; with a frames folder every 20th frame is written there.
+std::vector<std::string> PlayerArguments(const Scene& scene, int frames, const fs::path& folder,
+                                         const std::string& framesFolder = "")
 {
-    if (!WriteSavedState(folder / "user", kClockStart))
-        return -1;
     std::vector<std::string> args = { ORVEX_PLAYER_PATH, "--bundle", scene.bundle, "--user-folder", (folder / "user").string(),
                                       "--frame-count", std::to_string(frames), "--clock-start", std::to_string(kClockStart),
                                       "--random-seed", kRandomSeed, "--fail-on-errors" };
@@ -149,7 +150,34 @@ double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, 
     }
     if (!framesFolder.empty())
         args.insert(args.end(), { "--frames", framesFolder, "--frame-step", "20" });
-    return ProcessCpuSeconds(args);
+    return args;
+}
+
+// Seconds of CPU the whole run takes (start-up and shut-down included); negative on failure.
+double PlayerCpuSeconds(const Scene& scene, int frames, const fs::path& folder, const std::string& framesFolder)
+{
+    if (!WriteSavedState(folder / "user", kClockStart))
+        return -1;
+    return ProcessCpuSeconds(PlayerArguments(scene, frames, folder, framesFolder));
+}
+
+// Seconds of CPU a frame of the scene's run costs after its warm-up frames, as the player
+// reports them; negative on failure.
+double SteadyFrameCpuSeconds(const Scene& scene, const fs::path& folder)
+{
+    if (!WriteSavedState(folder / "user", kClockStart))
+        return -1;
+    std::vector<std::string> args = PlayerArguments(scene, kLongRun, folder);
+    args.insert(args.end(), { "--cpu-from", std::to_string(kWarmUpFrames) });
+    std::string output;
+    if (!ProcessOutput(args, output))
+        return -1;
+    const std::string figure = "orvex-player: CPU seconds of frames " + std::to_string(kWarmUpFrames + 1) + " to " +
+                               std::to_string(kLongRun) + ": ";
+    const size_t at = output.find(figure);
+    if (at == std::string::npos)
+        return -1;
+    return std::strtod(output.c_str() + at + figure.size(), nullptr) / (kLongRun - kWarmUpFrames);
 }
 
 fs::path RunFolder(const char* what)
@@ -159,54 +187,35 @@ fs::path RunFolder(const char* what)
     return folder;
 }
 
-// Seconds of CPU a frame of the scene's long run costs beyond its short one; negative on failure.
-struct FramePair
-{
-    double shortRun = 0;
-    double longRun = 0;
-    bool Failed() const { return shortRun < 0 || longRun < 0; }
-    double PerFrame() const { return std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)); }
-};
-
-// Seconds of CPU of the scene's short and long runs, one right after the other.
-FramePair MeasurePair(const Scene& scene, const fs::path& folder)
-{
-    FramePair pair;
-    pair.shortRun = PlayerCpuSeconds(scene, kShortRun, folder);
-    pair.longRun = PlayerCpuSeconds(scene, kLongRun, folder);
-    return pair;
-}
-
 // The machine's load drifts over seconds and slows every thread of a run alike (by a quarter
-// between runs of one scene), so each repetition measures both scenes, each scene's two runs
-// next to each other and the scene measured first alternating, and its ratio compares runs
-// that met the same machine.
+// between runs of one scene), so each repetition measures both scenes, the scene measured first
+// alternating, and its ratio compares runs that met the same machine.
 void BM_BusyRoomAgainstTitle(benchmark::State& state)
 {
     const fs::path folder = RunFolder("runs");
     static int repetition = 0;
     for (auto _ : state)
     {
-        FramePair title, room;
+        double title, room;
         if (repetition++ % 2 == 0)
         {
-            title = MeasurePair(kTitle, folder);
-            room = MeasurePair(kBusyRoom, folder);
+            title = SteadyFrameCpuSeconds(kTitle, folder);
+            room = SteadyFrameCpuSeconds(kBusyRoom, folder);
         }
         else
         {
-            room = MeasurePair(kBusyRoom, folder);
-            title = MeasurePair(kTitle, folder);
+            room = SteadyFrameCpuSeconds(kBusyRoom, folder);
+            title = SteadyFrameCpuSeconds(kTitle, folder);
         }
-        if (title.Failed() || room.Failed())
+        if (title < 0 || room < 0)
         {
             state.SkipWithError("the player failed or its engine logged an error");
             break;
         }
-        state.SetIterationTime(room.PerFrame());
-        state.counters["title_ms"] = title.PerFrame() * 1e3;
-        state.counters["room_ms"] = room.PerFrame() * 1e3;
-        state.counters["ratio"] = title.PerFrame() > 0 ? room.PerFrame() / title.PerFrame() : 0;
+        state.SetIterationTime(room);
+        state.counters["title_ms"] = title * 1e3;
+        state.counters["room_ms"] = room * 1e3;
+        state.counters["ratio"] = title > 0 ? room / title : 0;
     }
     fs::remove_all(folder);
 }

@@ -3,6 +3,7 @@
 #include "tools/player/GameClockHook.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhoneShell.h"
 #include "Classes/iPhoneView.h"
@@ -36,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace
 {
@@ -75,11 +77,33 @@ public:
 		if (!GetShellState().applicationInactive)
 			CompletePendingPreloadOperations();
 		AppController::RepaintDisplayLink();
+		if (m_Frame == m_Options.cpuFrom)
+			m_CpuAtFrom = SettledProcessCpuSeconds();
 		if ((m_Frame >= m_Options.frameCount || m_TerminateRequested) && !NSRunLoop::Current().IsStopped())
+		{
+			if (m_CpuAtFrom >= 0)
+			{
+				std::printf("orvex-player: CPU seconds of frames %d to %d: %.6f\n", m_Options.cpuFrom + 1, m_Frame,
+					SettledProcessCpuSeconds() - m_CpuAtFrom);
+				std::fflush(stdout);
+			}
 			UIApplication::SharedApplication().Terminate();
+		}
 	}
 
 private:
+	// The CPU of every thread so far, the rasteriser's included: the frames drawn are finished
+	// first, so that none of their drawing is counted later.
+	static double SettledProcessCpuSeconds()
+	{
+		if (GfxDevice* device = GetGfxDevicePtr())
+			device->FinishRendering();
+		rusage usage = {};
+		getrusage(RUSAGE_SELF, &usage);
+		auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+		return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+	}
+
 	void Deliver(const TimelineEvent& e)
 	{
 		UIApplication& app = UIApplication::SharedApplication();
@@ -157,6 +181,7 @@ private:
 	int m_Frame = 0;
 	bool m_TerminateRequested = false;
 	bool m_ClockMissingReported = false;
+	double m_CpuAtFrom = -1;
 	bool m_ClockStarted = false;
 	std::map<int, std::vector<TimelineEvent>> m_Events;
 	std::map<int, std::unique_ptr<UITouch>> m_Touches;
@@ -238,7 +263,7 @@ bool TakesNoValue(const std::string& option) { return option == "--help" || opti
 
 const char* const kValueOptions[] = { "--bundle", "--frames", "--user-folder", "--game-store", "--game-player",
 	"--game-player-alias", "--timeline", "--ad-calls", "--audio-output", "--gles", "--clock-start", "--random-seed",
-	"--frame-count", "--frame-step" };
+	"--frame-count", "--frame-step", "--cpu-from" };
 
 bool TakesValue(const std::string& option)
 {
@@ -318,7 +343,7 @@ bool ApplyOption(const std::string& arg, const std::string& value, LauncherOptio
 			error = arg + " takes a number from 1";
 			return false;
 		}
-		(arg == "--frame-count" ? options.frameCount : options.frameStep) = (int)count;
+		(arg == "--frame-count" ? options.frameCount : arg == "--frame-step" ? options.frameStep : options.cpuFrom) = (int)count;
 	}
 	return true;
 }
@@ -357,6 +382,8 @@ const char* LauncherUsage()
 		"                             frame files of an earlier run in that folder are removed first\n"
 		"  --frame-count N            play N display frames (default 90), then terminate\n"
 		"  --frame-step K             write presents 1, 1+K, 1+2K, ... (default 1)\n"
+		"  --cpu-from K               after the last frame print the process's CPU seconds (all threads) of\n"
+		"                             the frames after frame K, their drawing finished at both ends\n"
 		"  --timeline <file>          device events to deliver, one a line (see tools/player/Timeline.h)\n"
 		"  --user-folder <folder>     preferences, documents and caches (default: <bundle>-user beside the bundle)\n"
 		"  --game-store <file>        the game service's store (default: Library/Preferences/gameservice.sqlite\n"
@@ -411,6 +438,11 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 	if (options.bundle.empty())
 	{
 		error = "--bundle <folder> is required";
+		return false;
+	}
+	if (options.cpuFrom >= options.frameCount)
+	{
+		error = "--cpu-from takes a frame before the last (--frame-count)";
 		return false;
 	}
 	if (!timelinePath.empty())

@@ -31,6 +31,10 @@ struct LauncherOptions
 	// --random-seed: the scripts' random numbers start from this seed instead of the time.
 	bool randomSeedSet = false;
 	unsigned randomSeed = 0;
+	// --cpu-from: after this display frame (0: never) the process's CPU time is noted, and after
+	// the last frame the CPU seconds of the frames between are printed: a figure of the steady
+	// frames alone, without start-up and clean-up.
+	int cpuFrom = 0;
 	// --fail-on-errors: a run that logged an error ends with status 1.
 	bool failOnErrors = false;
 	// --help: print the usage and play nothing.

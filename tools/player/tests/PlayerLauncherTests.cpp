@@ -776,6 +776,26 @@ TEST_F(PlayerLauncherTest, PlaysOnAnES1ContextWhenAskedTo)
 	EXPECT_EQ(960, h);
 }
 
+// The steady frames' CPU is printed once, after the last frame and before the clean-up, for the
+// frames after the one asked for; a run without the option prints no figure.
+TEST_F(PlayerLauncherTest, PrintsTheCpuOfTheFramesAfterTheOneAskedFor)
+{
+	ASSERT_EQ(0, RunSample({ "--frame-count", "6", "--cpu-from", "2" })) << output;
+	const std::string figure = "orvex-player: CPU seconds of frames 3 to 6: ";
+	ASSERT_EQ(1u, Count(figure)) << output;
+	const size_t at = output.find(figure);
+	EXPECT_LT(at, output.find("-> applicationWillTerminate()")) << output;
+	const char* number = output.c_str() + at + figure.size();
+	char* end = nullptr;
+	const double seconds = std::strtod(number, &end);
+	EXPECT_NE(number, end) << output;
+	EXPECT_GE(seconds, 0.0) << output;
+	EXPECT_LT(seconds, 60.0) << output;
+
+	ASSERT_EQ(0, RunSample({ "--frame-count", "3" })) << output;
+	EXPECT_EQ(0u, Count("CPU seconds")) << output;
+}
+
 TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 {
 	// Bundles that lack one piece of the sample's.
@@ -843,7 +863,7 @@ TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
 	ASSERT_EQ(0, Run({ "--help" })) << output;
 	for (const char* option : { "--bundle", "--frames", "--frame-count", "--frame-step", "--timeline", "--user-folder",
 			 "--game-store", "--game-player", "--game-player-alias", "--audio-output", "--gles", "--ad-calls",
-			 "--clock-start", "--random-seed", "--fail-on-errors", "--help" })
+			 "--clock-start", "--random-seed", "--cpu-from", "--fail-on-errors", "--help" })
 		EXPECT_NE(std::string::npos, output.find(std::string("\n  ") + option + " ")) << option << "\n" << output;
 	EXPECT_EQ(std::string::npos, output.find("applicationDidFinishLaunching")) << output;
 }

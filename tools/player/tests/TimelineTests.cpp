@@ -81,6 +81,9 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav-per-frame:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" },
+		{ { "p", "--bundle", "b", "--cpu-from", "0" }, false, "--cpu-from takes a number from 1" },
+		{ { "p", "--bundle", "b", "--cpu-from", "90" }, false, "--cpu-from takes a frame before the last (--frame-count)" },
+		{ { "p", "--bundle", "b", "--frame-count", "20", "--cpu-from", "30" }, false, "--cpu-from takes a frame before the last (--frame-count)" },
 		{ { "p", "--bundle", "b", "--clock-start", "noon" }, false, "--clock-start takes a moment in Unix seconds" },
 		{ { "p", "--bundle", "b", "--clock-start", "nan" }, false, "--clock-start takes a moment in Unix seconds" },
 		{ { "p", "--bundle", "b", "--random-seed", "-1" }, false, "--random-seed takes a number from 0 to 4294967295" },
@@ -99,6 +102,7 @@ TEST(TimelineTests, CommandLine)
 			EXPECT_EQ(12, options.frameCount);
 			EXPECT_EQ("none", options.audioOutput);
 			EXPECT_EQ(0, options.glesAPI);
+			EXPECT_EQ(0, options.cpuFrom);
 		}
 	}
 	LauncherOptions options;
@@ -125,6 +129,9 @@ TEST(TimelineTests, CommandLine)
 	EXPECT_TRUE(ParseLauncherArguments(5, clock, options, error)) << error;
 	EXPECT_TRUE(options.clockStartSet);
 	EXPECT_DOUBLE_EQ(-86400.5, options.clockStart);
+	const char* cpu[] = { "p", "--bundle", "b", "--frame-count", "900", "--cpu-from", "300" };
+	EXPECT_TRUE(ParseLauncherArguments(7, cpu, options, error)) << error;
+	EXPECT_EQ(300, options.cpuFrom);
 }
 
 // Paths are absolute as they are parsed, so that no later step reads them against another
