@@ -277,7 +277,8 @@ namespace tessmar.display
         // The effect of SetVisibleFromTimeline, the two natural sizes and SetMatrix, in this order.
         // On a library object without children the hooks in between do nothing and the second
         // invalidation repeats the first but for the ancestors flag, so the invalidation runs once.
-        internal void ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
+        // True for such an object: then only the library's own steps ran.
+        internal bool ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
         {
             if (!IsLibraryLeaf())
             {
@@ -285,7 +286,7 @@ namespace tessmar.display
                 naturalWidth = width;
                 naturalHeight = height;
                 SetMatrix(matrix);
-                return;
+                return false;
             }
             visibleValue = visibleNow;
             InvalidateSelf(true);
@@ -294,6 +295,7 @@ namespace tessmar.display
             localMatrix.CopyFrom(matrix);
             matrixAssigned = true;
             ancestorsDirty = true;
+            return true;
         }
 
         // An object of the library's classes with no children: its Invalidate is InvalidateSelf,
