@@ -439,6 +439,7 @@ namespace tessmar.display
             return matrix == null ? worldMatrix.Clone() : matrix.Multiply(worldMatrix);
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public SwfAffineMatrix WorldMatrixRef()
         {
             if (transformDirty || ancestorsDirty)

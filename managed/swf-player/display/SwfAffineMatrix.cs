@@ -112,6 +112,7 @@ namespace tessmar.display
 
         // This matrix becomes first followed by m; all of first is read before anything is
         // written, so first (or m) may be this matrix. A world matrix is set in one step.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal SwfAffineMatrix SetProduct(SwfAffineMatrix first, SwfAffineMatrix m)
         {
             float na = (float)((double)first.a * m.a + (double)first.b * m.c);
