@@ -349,6 +349,7 @@ namespace tessmar.display
         public virtual void Invalidate(bool localOnly) { InvalidateSelf(localOnly); }
 
         // The object's own part of Invalidate, without its children.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal void InvalidateSelf(bool localOnly)
         {
             ancestorsDirty = ancestorsDirty || !localOnly;

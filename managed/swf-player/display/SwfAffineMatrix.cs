@@ -35,6 +35,7 @@ namespace tessmar.display
         public SwfAffineMatrix Clone() { return new SwfAffineMatrix(a, b, c, d, tx, ty); }
 
         // Clone's values into an existing matrix.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public SwfAffineMatrix CopyFrom(SwfAffineMatrix m)
         {
             a = m.a;
