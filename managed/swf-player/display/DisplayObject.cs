@@ -386,6 +386,7 @@ namespace tessmar.display
             return f.bits;
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         SwfAffineMatrix.Components ReadBackLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
