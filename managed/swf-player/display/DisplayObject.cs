@@ -603,6 +603,7 @@ namespace tessmar.display
         public virtual void RefreshStage() { RefreshOwnStage(); }
 
         // The object's own part of RefreshStage, without its children.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal void RefreshOwnStage()
         {
             DisplayStage oldStage = stage;

@@ -100,6 +100,7 @@ namespace tessmar.swf
 
         // The character under the placement's id (false when the table has none) and the object
         // the depth table holds for its depth, as the two tables give them now.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public bool LookUp(SwfPlacement placement, int slot, Dictionary<int, AssetBaseInfo> characters,
                            DepthChildTable depths, out AssetBaseInfo character, out DisplayObject existing)
         {
