@@ -56,16 +56,22 @@ namespace tessmar.display
             return -1;
         }
 
-        public void AttachChild(DisplayObject child)
+        public void AttachChild(DisplayObject child) { AttachChildQuietly(child); }
+
+        // AttachChild; true when it ran none but the library's own steps (no hook, event or
+        // invalidation), so that nothing else can have run meanwhile.
+        internal bool AttachChildQuietly(DisplayObject child)
         {
             if (child == null || Lists(child))
-                return;
+                return true;
+            bool quiet;
             // A timeline attaches its objects again every frame: for a library leaf that keeps its
             // parent and stage, SetParent would only set the stage's clip flag.
             if ((object)child.parentContainer == this && stage != null && (object)child.stage == stage
                 && child.IsLibraryLeaf())
             {
                 child.RefreshOwnStage();
+                quiet = true;
             }
             else
             {
@@ -75,12 +81,15 @@ namespace tessmar.display
                 if (former != null && former.Lists(child))
                     former.DetachChild(child);
                 child.SetParent(this);
+                quiet = false;
             }
             children.Add(child);
             child.listedIn = this;
             child.listedEpoch = childEpoch;
-            if (invalidateOnAttach)
-                Invalidate(true);
+            if (!invalidateOnAttach)
+                return quiet;
+            Invalidate(true);
+            return false;
         }
 
         public void DetachChild(DisplayObject child)
@@ -151,6 +160,11 @@ namespace tessmar.display
         public override void RefreshStage()
         {
             RefreshOwnStage();
+            RefreshChildrenStages();
+        }
+
+        internal void RefreshChildrenStages()
+        {
             for (int i = 0; i < children.Count; ++i)
             {
                 DisplayObject child = children[i];

@@ -277,7 +277,8 @@ namespace tessmar.display
         // The effect of SetVisibleFromTimeline, the two natural sizes and SetMatrix, in this order.
         // On a library object without children the hooks in between do nothing and the second
         // invalidation repeats the first but for the ancestors flag, so the invalidation runs once.
-        internal void ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
+        // True for such an object: then only the library's own steps ran.
+        internal bool ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
         {
             if (!IsLibraryLeaf())
             {
@@ -285,7 +286,7 @@ namespace tessmar.display
                 naturalWidth = width;
                 naturalHeight = height;
                 SetMatrix(matrix);
-                return;
+                return false;
             }
             visibleValue = visibleNow;
             InvalidateSelf(true);
@@ -294,6 +295,7 @@ namespace tessmar.display
             localMatrix.CopyFrom(matrix);
             matrixAssigned = true;
             ancestorsDirty = true;
+            return true;
         }
 
         // An object of the library's classes with no children: its Invalidate is InvalidateSelf,
@@ -347,6 +349,7 @@ namespace tessmar.display
         public virtual void Invalidate(bool localOnly) { InvalidateSelf(localOnly); }
 
         // The object's own part of Invalidate, without its children.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal void InvalidateSelf(bool localOnly)
         {
             ancestorsDirty = ancestorsDirty || !localOnly;
@@ -383,6 +386,7 @@ namespace tessmar.display
             return f.bits;
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         SwfAffineMatrix.Components ReadBackLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
@@ -437,6 +441,7 @@ namespace tessmar.display
             return matrix == null ? worldMatrix.Clone() : matrix.Multiply(worldMatrix);
         }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public SwfAffineMatrix WorldMatrixRef()
         {
             if (transformDirty || ancestorsDirty)
@@ -598,6 +603,7 @@ namespace tessmar.display
         public virtual void RefreshStage() { RefreshOwnStage(); }
 
         // The object's own part of RefreshStage, without its children.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal void RefreshOwnStage()
         {
             DisplayStage oldStage = stage;

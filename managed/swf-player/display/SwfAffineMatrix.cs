@@ -35,6 +35,7 @@ namespace tessmar.display
         public SwfAffineMatrix Clone() { return new SwfAffineMatrix(a, b, c, d, tx, ty); }
 
         // Clone's values into an existing matrix.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public SwfAffineMatrix CopyFrom(SwfAffineMatrix m)
         {
             a = m.a;
@@ -112,6 +113,7 @@ namespace tessmar.display
 
         // This matrix becomes first followed by m; all of first is read before anything is
         // written, so first (or m) may be this matrix. A world matrix is set in one step.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal SwfAffineMatrix SetProduct(SwfAffineMatrix first, SwfAffineMatrix m)
         {
             float na = (float)((double)first.a * m.a + (double)first.b * m.c);

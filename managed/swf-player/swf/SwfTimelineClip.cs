@@ -63,8 +63,13 @@ namespace tessmar.swf
 
         readonly SwfPlacementLookups keptLookups = new SwfPlacementLookups();
 
+        // The run-time class is this one or the root clip: the tick and stage refresh are the library's.
+        readonly bool libraryClip;
+
         public SwfTimelineClip(SwfMovie movie, string symbolName)
         {
+            System.Type type = GetType();
+            libraryClip = type == typeof(SwfTimelineClip) || type == typeof(SwfRootClip);
             depthTable = new DepthChildTable();
             SetNewClipState();
             this.movie = movie;
@@ -223,6 +228,7 @@ namespace tessmar.swf
         {
             if (index == frameIndex)
                 return;
+            placedQuietly = false;
             if (index < 0)
                 index = 0;
             if (index >= totalFrames)
@@ -241,28 +247,34 @@ namespace tessmar.swf
                 return;
             SwfFrame frame = definition.frames[frameIndex];
             int entered = frameIndex;
+            bool ranMore = false;
             if (scriptsBeforeDisplayList && scriptsEnabled && frame.script != null)
             {
                 RunFrameScript(frame);
+                ranMore = true;
                 if (frameIndex != entered)
                     return;
             }
             keptLookups.StartFrame(frameIndex, definition.frames.Count, frame.placements.Count,
                                    movie == null ? null : movie.characters, depthTable);
             int slot = 0;
+            int quiet = 0;
             foreach (SwfPlacement placement in frame.placements)
-                Place(placement, slot++, fromTick);
+                if (Place(placement, slot++, fromTick))
+                    ++quiet;
             if (!scriptsBeforeDisplayList && scriptsEnabled)
             {
                 if (frame.script != null)
                 {
                     RunFrameScript(frame);
+                    ranMore = true;
                     if (frameIndex != entered)
                         return;
                 }
                 if (frame.actions != null && scriptDepth == 0)
                 {
                     RunFrameActions(frame);
+                    ranMore = true;
                     if (frameIndex != entered)
                         return;
                 }
@@ -271,8 +283,16 @@ namespace tessmar.swf
             {
                 ReleaseNineSlice();
                 OnNineSliceScale();
+                ranMore = true;
             }
+            placedQuietly = !ranMore && quiet == slot;
         }
+
+        // The last frame change placed only reused library leaves with nothing to tick, through
+        // the library's own steps alone, and ran nothing after them: each child then has this
+        // clip's stage, and its tick and stage refresh would change nothing. Any frame change
+        // clears it first; a tick trusts it only right after its own frame change.
+        bool placedQuietly;
 
         // Frame scripts and action lists running in any clip: a set-up from inside one makes its
         // stage anew rather than put back a tree that may be in the middle of a frame.
@@ -280,6 +300,7 @@ namespace tessmar.swf
 
         void RunFrameScript(SwfFrame frame)
         {
+            placedQuietly = false;
             scriptDepth += 1;
             scriptsRunning += 1;
             try
@@ -301,6 +322,7 @@ namespace tessmar.swf
 
         void RunFrameActions(SwfFrame frame)
         {
+            placedQuietly = false;
             scriptDepth += 1;
             scriptsRunning += 1;
             try
@@ -319,7 +341,9 @@ namespace tessmar.swf
 
         // Placements.
 
-        void Place(SwfPlacement placement, int slot, bool fromTick)
+        // True when it placed a reused library leaf with nothing to tick through the library's own
+        // steps alone (nothing else ran).
+        bool Place(SwfPlacement placement, int slot, bool fromTick)
         {
             AssetBaseInfo character;
             DisplayObject existing;
@@ -327,7 +351,7 @@ namespace tessmar.swf
             {
                 Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
                                + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
-                return;
+                return false;
             }
             DisplayObject placed;
             bool newText = false;
@@ -350,16 +374,22 @@ namespace tessmar.swf
             }
             else
             {
-                return;
+                return false;
             }
             if (placed == null)
-                return;
-            AttachChild(placed);
-            ApplyTransform(placed, placement.transform);
-            if (character is SwfFontDefinition)
+                return false;
+            bool quiet = AttachChildQuietly(placed);
+            quiet &= ApplyTransform(placed, placement.transform);
+            bool text = character is SwfFontDefinition;
+            if (text)
                 textFactory.ApplyTextPlacement(placed, placement, refreshPlacedObjects || newText);
             if (placed.shaderOverride != placement.shaderMode)
                 placed.shaderOverride = placement.shaderMode;
+            if (!quiet || text || (object)placed != (object)existing || placed.hasTickListeners || placed.tweens != null
+                || placed.dragging)
+                return false;
+            keptLookups.NothingRanSinceTheLastLookUp();
+            return true;
         }
 
         DisplayObject NewBitmap(SwfBitmapDefinition bitmap, SwfPlacement placement)
@@ -454,11 +484,11 @@ namespace tessmar.swf
         }
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        static void ApplyTransform(DisplayObject placed, SwfPlacementTransform transform)
+        static bool ApplyTransform(DisplayObject placed, SwfPlacementTransform transform)
         {
             if (transform.alpha != 1.0f || placed.GetAlphaFromTimeline() != transform.alpha)
                 placed.SetAlphaFromTimeline(transform.alpha);
-            placed.ApplyTimelinePlacement(transform.visible, transform.offsetX, transform.offsetY, transform.matrix);
+            return placed.ApplyTimelinePlacement(transform.visible, transform.offsetX, transform.offsetY, transform.matrix);
         }
 
         // The per-tick step: a pending frame, then one frame on by the play state, then the
@@ -467,6 +497,7 @@ namespace tessmar.swf
 
         public virtual void AdvanceFrame(CEvent e)
         {
+            placedQuietly = false;
             if (pendingFrame != -1)
             {
                 GotoFrameNumber(pendingFrame, true);
@@ -493,6 +524,16 @@ namespace tessmar.swf
             else
             {
                 GotoFrame(frameIndex, true);
+            }
+            if (placedQuietly && libraryClip && !hasTickListeners && tweens == null && !dragging)
+            {
+                // The tick would do nothing; the stage refresh changes the children only when it
+                // changes this clip's stage.
+                DisplayStage before = stage;
+                RefreshOwnStage();
+                if ((object)stage != (object)before)
+                    RefreshChildrenStages();
+                return;
             }
             base.Tick(e);
             RefreshStage();

@@ -32,10 +32,49 @@ namespace tessmar.swf
         {
             characterProbe.Forget();
             depthProbe.Forget();
+            answersHold = false;
         }
 
         // The clip wrote its depth table itself.
-        public void DepthsWritten() { depthProbe.Forget(); }
+        public void DepthsWritten()
+        {
+            depthProbe.Forget();
+            answersHold = false;
+        }
+
+        // The probes' answers of the last look-up, which hold for the next one while only the
+        // library's own steps ran in between: nothing else can have written a table.
+        bool answersHold;
+        bool charactersAnswer, depthsAnswer, depthsAnswered;
+        Dictionary<int, AssetBaseInfo> answeredCharacters;
+        DepthChildTable answeredDepths;
+
+        // Said by the clip after a placement that ran nothing but the library's own steps.
+        public void NothingRanSinceTheLastLookUp() { answersHold = true; }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        bool CharactersUnwritten(Dictionary<int, AssetBaseInfo> characters, bool hold)
+        {
+            if (!hold || (object)characters != (object)answeredCharacters)
+            {
+                charactersAnswer = characterProbe.Unwritten(characters);
+                answeredCharacters = characters;
+                depthsAnswered = false;
+            }
+            return charactersAnswer;
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        bool DepthsUnwritten(DepthChildTable depths, bool hold)
+        {
+            if (!hold || !depthsAnswered || (object)depths != (object)answeredDepths)
+            {
+                depthsAnswer = depthProbe.Unwritten(depths);
+                answeredDepths = depths;
+                depthsAnswered = true;
+            }
+            return depthsAnswer;
+        }
 
         // Before the placements of a frame: the tables are marked anew when they were written or
         // replaced since their last mark.
@@ -56,16 +95,20 @@ namespace tessmar.swf
                 characterProbe.Mark(characters);
             if (!depthProbe.IsMarked(depths))
                 depthProbe.Mark(depths);
+            answersHold = false;
         }
 
         // The character under the placement's id (false when the table has none) and the object
         // the depth table holds for its depth, as the two tables give them now.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public bool LookUp(SwfPlacement placement, int slot, Dictionary<int, AssetBaseInfo> characters,
                            DepthChildTable depths, out AssetBaseInfo character, out DisplayObject existing)
         {
             int id = placement.characterId;
             int depth = placement.depth;
             Kept[] kept = frameKept;
+            bool hold = answersHold;
+            answersHold = false;
             if (slot >= kept.Length)
             {
                 existing = null;
@@ -82,7 +125,7 @@ namespace tessmar.swf
                 k.depth = depth;
                 k.characterRound = k.depthRound = 0;
             }
-            bool charactersUnwritten = characterProbe.Unwritten(characters);
+            bool charactersUnwritten = CharactersUnwritten(characters, hold);
             if (charactersUnwritten && k.characterRound == characterProbe.round)
             {
                 character = k.character;
@@ -100,7 +143,7 @@ namespace tessmar.swf
                     k.characterRound = characterProbe.round;
                 }
             }
-            bool depthsUnwritten = depthProbe.Unwritten(depths);
+            bool depthsUnwritten = DepthsUnwritten(depths, hold);
             if (depthsUnwritten && k.depthRound == depthProbe.round)
             {
                 existing = k.existing;

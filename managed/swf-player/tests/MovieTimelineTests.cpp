@@ -81,6 +81,11 @@ TEST_F(SwfTimelineTest, FramesFollowRewrittenTablesAndRecords)
     EXPECT_TRUE(CapturedLogContains("has no character 1 for frame 2 of 'main' to place; the placement is left out"));
 }
 
+TEST_F(SwfTimelineTest, TicksAndPlacementsFollowWhatRanDuringAndBetweenFrameChanges)
+{
+    ExpectCasesPass("TimelineCases", { "TicksAndPlacementsAfterWhatRanMeanwhile" });
+}
+
 TEST_F(SwfTimelineTest, APlacementOfAMissingCharacterIsLoggedAndLeftOut)
 {
     ExpectCasesPass("TimelineCases", { "AMissingCharacterIsLeftOut" });
