@@ -66,8 +66,13 @@ public class KelmarBehaviour : MonoBehaviour
 	const float SparkleTime = 0.75f;
 	const int CollectSound = 1;
 
+	// The body's own transform: a component's transform never changes, and the body reads it
+	// every frame.
+	Transform body;
+
 	void Awake()
 	{
+		body = transform;
 		collected = false;
 		blocked = false;
 		hitPoints = 1;
@@ -169,10 +174,10 @@ public class KelmarBehaviour : MonoBehaviour
 		if (root == null)
 			return;
 		Vector3 p = root.position;
-		Transform parent = transform.parent;
-		if (parent != null && SameBits(parent.InverseTransformPoint(p), transform.localPosition))
+		Transform parent = body.parent;
+		if (parent != null && SameBits(parent.InverseTransformPoint(p), body.localPosition))
 			return;
-		transform.position = p;
+		body.position = p;
 	}
 
 	// Exact equality (the vector operator allows a tolerance).
@@ -352,23 +357,35 @@ public class KelmarBehaviour : MonoBehaviour
 		float factor = action == KelmarAction.Run ? 2 : 1;
 		// Choosing a target only reads the root, so the position read above still holds.
 		Vector3 old = start;
-		turnOnStandIn = IsUnturned(root.localRotation) && (root.parent == null || IsUnturned(root.parent.rotation));
-		Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
-		Vector3 forward = TurnRootTo(target);
-		MoveRoot(start + forward * Time.deltaTime * speed * factor);
-		KeepFromTablePoint();
-		bool goUp = true;
-		AvoidItems(ref goUp);
-		Vector3 p = RootPosition();
-		if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
+		// Nothing in a step re-parents the root: its parent is read once for the step.
+		stepParent = root.parent;
+		stepHasParent = stepParent != null;
+		stepParentKnown = true;
+		try
 		{
-			MoveRoot(old);
-			target.y += goUp ? EdgePush : -EdgePush;
+			turnOnStandIn = IsUnturned(root.localRotation) && (!stepHasParent || IsUnturned(stepParent.rotation));
+			Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
+			Vector3 forward = TurnRootTo(target);
+			MoveRoot(start + forward * Time.deltaTime * speed * factor);
+			KeepFromTablePoint();
+			bool goUp = true;
+			AvoidItems(ref goUp);
+			Vector3 p = RootPosition();
+			if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
+			{
+				MoveRoot(old);
+				target.y += goUp ? EdgePush : -EdgePush;
+			}
+			KeepDepth();
+			WriteMovedRoot();
+			if (!turnOnStandIn)
+				root.rotation = oldRotation;
 		}
-		KeepDepth();
-		WriteMovedRoot();
-		if (!turnOnStandIn)
-			root.rotation = oldRotation;
+		finally
+		{
+			stepParentKnown = false;
+			stepParent = null;
+		}
 	}
 
 	// A step moves the root several times. Each move is played on a stand-in: the local
@@ -382,11 +399,16 @@ public class KelmarBehaviour : MonoBehaviour
 
 	Vector3 RootPosition() { return rootMoved ? movedWorld : root.position; }
 
+	bool stepParentKnown;
+	bool stepHasParent;
+	Transform stepParent;
+
 	void MoveRoot(Vector3 world)
 	{
-		Transform parent = root.parent;
-		movedLocal = parent == null ? world : parent.InverseTransformPoint(world);
-		movedWorld = parent == null ? world : parent.TransformPoint(movedLocal);
+		Transform parent = stepParentKnown ? stepParent : root.parent;
+		bool hasParent = stepParentKnown ? stepHasParent : parent != null;
+		movedLocal = hasParent ? parent.InverseTransformPoint(world) : world;
+		movedWorld = hasParent ? parent.TransformPoint(movedLocal) : world;
 		rootMoved = true;
 	}
 
