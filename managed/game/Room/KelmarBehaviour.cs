@@ -162,22 +162,26 @@ public class KelmarBehaviour : MonoBehaviour
 
 	void Update()
 	{
-		FollowRoot();
+		Vector3 rootPosition;
+		bool rootRead = FollowRoot(out rootPosition);
 		CheckCollectedEnd();
-		MoveStep();
+		MoveStep(rootRead, rootPosition);
 	}
 
 	// The body sits on the root: a write that would store the local position it already has
-	// only sends transform-change messages, so it is left out.
-	void FollowRoot()
+	// only sends transform-change messages, so it is left out. Says whether it read the root's
+	// position, which following the root (a write below the root) leaves as it was.
+	bool FollowRoot(out Vector3 p)
 	{
+		p = default(Vector3);
 		if (root == null)
-			return;
-		Vector3 p = root.position;
+			return false;
+		p = root.position;
 		Transform parent = body.parent;
 		if (parent != null && SameBits(parent.InverseTransformPoint(p), body.localPosition))
-			return;
+			return true;
 		body.position = p;
+		return true;
 	}
 
 	// Exact equality (the vector operator allows a tolerance).
@@ -340,11 +344,11 @@ public class KelmarBehaviour : MonoBehaviour
 
 	// Moving -----------------------------------------------------------------------------
 
-	void MoveStep()
+	void MoveStep(bool rootRead, Vector3 rootPosition)
 	{
 		if (collected || !Walks(action))
 			return;
-		Vector3 start = root.position;
+		Vector3 start = rootRead ? rootPosition : root.position;
 		if (Mathf.Abs(target.x - start.x) < arriveDistance && Mathf.Abs(target.y - start.y) < arriveDistance)
 		{
 			if (action != KelmarAction.Run)
