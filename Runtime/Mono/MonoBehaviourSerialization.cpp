@@ -55,10 +55,23 @@ bool IsFieldSelected(const ScriptFieldContext& context, MonoClassField* field)
     return HasAttributeOfClass(mono_custom_attrs_from_field(context.klass, field), context.classTable->serializeField);
 }
 
-// A class level's selected fields depend only on its metadata, so the field walk and the
-// attribute look-ups run once per class instead of once per field per transfer. Loading
-// threads transfer too, hence the lock; entries go only when the assemblies are reloaded.
-typedef std::vector<MonoClassField*> SelectedFields;
+// A class level's selected fields and what the transfers ask of each depend only on its
+// metadata, so the field walk, the attribute look-ups, the engine class of a reference and its
+// type name are found once per class instead of once per field per transfer. Loading threads
+// transfer too, hence the lock; entries go only when the assemblies are reloaded.
+struct SelectedField
+{
+    MonoClassField* field;
+    const char* name;
+    MonoType* type;
+    int code;
+    // For value and class fields.
+    MonoClass* klass;
+    // A reference to an engine object: its class stands for an engine class.
+    bool engineReference;
+    std::string referenceTypeName;
+};
+typedef std::vector<SelectedField> SelectedFields;
 typedef std::map<std::pair<MonoClass*, bool>, SelectedFields> SelectedFieldsByClass;
 
 Mutex& SelectedFieldsMutex()
@@ -71,6 +84,27 @@ SelectedFieldsByClass& SelectedFieldsCache()
 {
     static SelectedFieldsByClass* cache = new SelectedFieldsByClass();
     return *cache;
+}
+
+std::map<MonoClass*, bool>& SerializePrivateCache()
+{
+    static std::map<MonoClass*, bool>* cache = new std::map<MonoClass*, bool>();
+    return *cache;
+}
+
+SelectedField DescribeField(MonoClassField* field)
+{
+    SelectedField described = { field, mono_field_get_name(field), mono_field_get_type(field), 0, nullptr, false, std::string() };
+    described.code = mono_type_get_type(described.type);
+    if (described.code != MONO_TYPE_VALUETYPE && described.code != MONO_TYPE_CLASS)
+        return described;
+    described.klass = mono_class_from_mono_type(described.type);
+    if (described.code == MONO_TYPE_CLASS && ScriptFieldClassID(described.klass) != -1)
+    {
+        described.engineReference = true;
+        described.referenceTypeName = BuildScriptPPtrTypeName(described.klass);
+    }
+    return described;
 }
 
 // The reference stays valid: map nodes do not move and are dropped only at a reload.
@@ -86,7 +120,7 @@ const SelectedFields& SelectedFieldsOf(const ScriptFieldContext& context)
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
         if (IsFieldSelected(context, field))
-            fields.push_back(field);
+            fields.push_back(DescribeField(field));
     return fields;
 }
 
@@ -137,9 +171,8 @@ int ManagedInstanceIDOf(MonoObject* wrapper)
 
 template<class TransferFunction>
 void TransferScriptObjectReference(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field,
-                                   const char* name, MonoClass* klass)
+                                   const char* name, const std::string& typeName)
 {
-    std::string typeName = BuildScriptPPtrTypeName(klass);
     PPtr<Object> reference;
     if constexpr (!TransferFunction::IsTypeTreeTransfer())
     {
@@ -260,12 +293,14 @@ enum FieldOutcome
 };
 
 template<class TransferFunction>
-FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name,
-                                MonoClass* klass)
+FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& selected)
 {
-    if (ScriptFieldClassID(klass) != -1)
+    MonoClassField* field = selected.field;
+    const char* name = selected.name;
+    MonoClass* klass = selected.klass;
+    if (selected.engineReference)
     {
-        TransferScriptObjectReference(transfer, context, field, name, klass);
+        TransferScriptObjectReference(transfer, context, field, name, selected.referenceTypeName);
         return kFieldDone;
     }
     if (klass == context.classTable->animationCurve)
@@ -284,11 +319,12 @@ FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldCon
 }
 
 template<class TransferFunction>
-FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field)
+FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& selected)
 {
-    const char* name = mono_field_get_name(field);
-    MonoType* type = mono_field_get_type(field);
-    int code = mono_type_get_type(type);
+    MonoClassField* field = selected.field;
+    const char* name = selected.name;
+    MonoType* type = selected.type;
+    int code = selected.code;
     switch (code)
     {
     case MONO_TYPE_BOOLEAN:
@@ -309,13 +345,13 @@ FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext&
         break;
     case MONO_TYPE_VALUETYPE:
     {
-        MonoClass* klass = mono_class_from_mono_type(type);
+        MonoClass* klass = selected.klass;
         if (!TransferValueTypeField(transfer, context, field, name, klass) && mono_class_is_enum(klass))
             TransferEnumField(transfer, context, field, name, klass);
         break;
     }
     case MONO_TYPE_CLASS:
-        return TransferClassField(transfer, context, field, name, mono_class_from_mono_type(type));
+        return TransferClassField(transfer, context, selected);
     case MONO_TYPE_GENERICINST:
     case MONO_TYPE_SZARRAY:
         TransferScriptArray(context.instance, field, name, context, transfer, type, code, kScriptFieldMetaFlags);
@@ -331,6 +367,7 @@ void ForgetScriptFieldSelections()
 {
     Mutex::AutoLock lock(SelectedFieldsMutex());
     SelectedFieldsCache().clear();
+    SerializePrivateCache().clear();
 }
 
 void LogUnsupportedEnum(const char* fieldName, const char* file, int line)
@@ -338,9 +375,18 @@ void LogUnsupportedEnum(const char* fieldName, const char* file, int line)
     WriteLogEntry(Format("Unsupported enum type: %s", fieldName).c_str(), 0, file, line, 1, 0, 0);
 }
 
+// Asked at every class level of every transfer; the attribute is metadata, so it is looked up
+// once per class.
 bool HasSerializePrivateVariables(MonoClass* klass, const CoreManagedClassTable& table)
 {
-    return HasAttributeOfClass(mono_custom_attrs_from_class(klass), table.serializePrivateVariables);
+    Mutex::AutoLock lock(SelectedFieldsMutex());
+    std::map<MonoClass*, bool>& cache = SerializePrivateCache();
+    std::map<MonoClass*, bool>::iterator found = cache.find(klass);
+    if (found != cache.end())
+        return found->second;
+    bool has = HasAttributeOfClass(mono_custom_attrs_from_class(klass), table.serializePrivateVariables);
+    cache[klass] = has;
+    return has;
 }
 
 int ScriptFieldClassID(MonoClass* klass)
@@ -423,7 +469,7 @@ void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& t
         TransferScriptFields(base, transfer);
     }
 
-    for (MonoClassField* field : SelectedFieldsOf(context))
+    for (const SelectedField& field : SelectedFieldsOf(context))
     {
         if (TransferField(transfer, context, field) == kEndLevel)
             return;

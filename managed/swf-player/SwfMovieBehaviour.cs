@@ -45,7 +45,14 @@ namespace tessmar
 
         public static Vector2 defaultStageScale;
 
-        static SwfMovieBehaviour() { defaultStageScale = new Vector2(0.01f, 0.01f); }
+        // Whether the program is the editor is fixed for its run; every update asks.
+        static readonly bool inEditor;
+
+        static SwfMovieBehaviour()
+        {
+            defaultStageScale = new Vector2(0.01f, 0.01f);
+            inEditor = Application.isEditor;
+        }
 
         public virtual Vector2 DefaultStageScale() { return defaultStageScale; }
 
@@ -97,13 +104,13 @@ namespace tessmar
             mouseInputEnabled = Application.platform != RuntimePlatform.IPhonePlayer;
             loadedMovieName = movieName;
             loadedSymbolName = symbolName;
-            if (Application.isEditor)
+            if (inEditor)
                 SwfLibrarySettings.EnsureApplied();
         }
 
         public override void UpdateStep()
         {
-            if (Application.isEditor && reloadInEditor
+            if (inEditor && reloadInEditor
                 && SwfStageParts.NamesChanged(loadedMovieName, movieName, loadedSymbolName, symbolName))
                 SetUpStage();
             if (rootClip != null)
@@ -117,7 +124,8 @@ namespace tessmar
             }
             if (faceCamera)
                 SwfStageParts.Face(transform, cameraOverride);
-            if (Application.isPlaying && removeSelf)
+            // The flag first: asking whether the game plays has no effect and is a call.
+            if (removeSelf && Application.isPlaying)
                 Destroy(this);
         }
 

@@ -66,8 +66,13 @@ public class KelmarBehaviour : MonoBehaviour
 	const float SparkleTime = 0.75f;
 	const int CollectSound = 1;
 
+	// The body's own transform: a component's transform never changes, and the body reads it
+	// every frame.
+	Transform body;
+
 	void Awake()
 	{
+		body = transform;
 		collected = false;
 		blocked = false;
 		hitPoints = 1;
@@ -157,22 +162,26 @@ public class KelmarBehaviour : MonoBehaviour
 
 	void Update()
 	{
-		FollowRoot();
+		Vector3 rootPosition;
+		bool rootRead = FollowRoot(out rootPosition);
 		CheckCollectedEnd();
-		MoveStep();
+		MoveStep(rootRead, rootPosition);
 	}
 
 	// The body sits on the root: a write that would store the local position it already has
-	// only sends transform-change messages, so it is left out.
-	void FollowRoot()
+	// only sends transform-change messages, so it is left out. Says whether it read the root's
+	// position, which following the root (a write below the root) leaves as it was.
+	bool FollowRoot(out Vector3 p)
 	{
+		p = default(Vector3);
 		if (root == null)
-			return;
-		Vector3 p = root.position;
-		Transform parent = transform.parent;
-		if (parent != null && SameBits(parent.InverseTransformPoint(p), transform.localPosition))
-			return;
-		transform.position = p;
+			return false;
+		p = root.position;
+		Transform parent = body.parent;
+		if (parent != null && SameBits(parent.InverseTransformPoint(p), body.localPosition))
+			return true;
+		body.position = p;
+		return true;
 	}
 
 	// Exact equality (the vector operator allows a tolerance).
@@ -335,11 +344,11 @@ public class KelmarBehaviour : MonoBehaviour
 
 	// Moving -----------------------------------------------------------------------------
 
-	void MoveStep()
+	void MoveStep(bool rootRead, Vector3 rootPosition)
 	{
 		if (collected || !Walks(action))
 			return;
-		Vector3 start = root.position;
+		Vector3 start = rootRead ? rootPosition : root.position;
 		if (Mathf.Abs(target.x - start.x) < arriveDistance && Mathf.Abs(target.y - start.y) < arriveDistance)
 		{
 			if (action != KelmarAction.Run)
@@ -352,23 +361,35 @@ public class KelmarBehaviour : MonoBehaviour
 		float factor = action == KelmarAction.Run ? 2 : 1;
 		// Choosing a target only reads the root, so the position read above still holds.
 		Vector3 old = start;
-		turnOnStandIn = IsUnturned(root.localRotation) && (root.parent == null || IsUnturned(root.parent.rotation));
-		Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
-		Vector3 forward = TurnRootTo(target);
-		MoveRoot(start + forward * Time.deltaTime * speed * factor);
-		KeepFromTablePoint();
-		bool goUp = true;
-		AvoidItems(ref goUp);
-		Vector3 p = RootPosition();
-		if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
+		// Nothing in a step re-parents the root: its parent is read once for the step.
+		stepParent = root.parent;
+		stepHasParent = stepParent != null;
+		stepParentKnown = true;
+		try
 		{
-			MoveRoot(old);
-			target.y += goUp ? EdgePush : -EdgePush;
+			turnOnStandIn = IsUnturned(root.localRotation) && (!stepHasParent || IsUnturned(stepParent.rotation));
+			Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
+			Vector3 forward = TurnRootTo(target);
+			MoveRoot(start + forward * Time.deltaTime * speed * factor);
+			KeepFromTablePoint();
+			bool goUp = true;
+			AvoidItems(ref goUp);
+			Vector3 p = RootPosition();
+			if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
+			{
+				MoveRoot(old);
+				target.y += goUp ? EdgePush : -EdgePush;
+			}
+			KeepDepth();
+			WriteMovedRoot();
+			if (!turnOnStandIn)
+				root.rotation = oldRotation;
 		}
-		KeepDepth();
-		WriteMovedRoot();
-		if (!turnOnStandIn)
-			root.rotation = oldRotation;
+		finally
+		{
+			stepParentKnown = false;
+			stepParent = null;
+		}
 	}
 
 	// A step moves the root several times. Each move is played on a stand-in: the local
@@ -382,11 +403,16 @@ public class KelmarBehaviour : MonoBehaviour
 
 	Vector3 RootPosition() { return rootMoved ? movedWorld : root.position; }
 
+	bool stepParentKnown;
+	bool stepHasParent;
+	Transform stepParent;
+
 	void MoveRoot(Vector3 world)
 	{
-		Transform parent = root.parent;
-		movedLocal = parent == null ? world : parent.InverseTransformPoint(world);
-		movedWorld = parent == null ? world : parent.TransformPoint(movedLocal);
+		Transform parent = stepParentKnown ? stepParent : root.parent;
+		bool hasParent = stepParentKnown ? stepHasParent : parent != null;
+		movedLocal = hasParent ? parent.InverseTransformPoint(world) : world;
+		movedWorld = hasParent ? parent.TransformPoint(movedLocal) : world;
 		rootMoved = true;
 	}
 

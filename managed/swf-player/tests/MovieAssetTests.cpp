@@ -50,6 +50,11 @@ TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
     EXPECT_EQ("", RunSwfCase("MovieCases", "NestingOfReadSprites"));
 }
 
+TEST(SwfMovie, SpritesAreFoundByNameInFileOrder)
+{
+    EXPECT_EQ("", RunSwfCase("MovieCases", "SpritesFoundByNameInFileOrder"));
+}
+
 TEST(SwfMovieReader, TheWritersNameTableIsThePlayers)
 {
     EXPECT_EQ("", RunWithFolder("NameTableMatchesThePlayer", ORVEX_MOVIE_NAMES));
