@@ -273,45 +273,12 @@ namespace tessmar.swf
             return found as SwfBitmapDefinition;
         }
 
-        // Every set-up of a clip looks its symbol up by name: the first sprite of each name in
-        // file order is kept in a table, made at the first search and made again when the
-        // character list is another one or has another length (a sprite renamed since is
-        // looked for in the list).
-        Dictionary<string, SwfSpriteDefinition> spritesByName;
-        List<AssetBaseInfo> namedOrder;
-        int namedCount;
-
         public SwfSpriteDefinition FindSpriteByName(string spriteName)
-        {
-            if (spriteName == null)
-                return ScanSpriteByName(null);
-            if (spritesByName == null || namedOrder != characterOrder || namedCount != characterOrder.Count)
-                IndexSpriteNames();
-            SwfSpriteDefinition found;
-            if (spritesByName.TryGetValue(spriteName, out found) && found.name == spriteName)
-                return found;
-            return found == null ? null : ScanSpriteByName(spriteName);
-        }
-
-        SwfSpriteDefinition ScanSpriteByName(string spriteName)
         {
             foreach (AssetBaseInfo c in characterOrder)
                 if (c is SwfSpriteDefinition && c.name == spriteName)
                     return (SwfSpriteDefinition)c;
             return null;
-        }
-
-        void IndexSpriteNames()
-        {
-            spritesByName = new Dictionary<string, SwfSpriteDefinition>();
-            foreach (AssetBaseInfo c in characterOrder)
-            {
-                SwfSpriteDefinition sprite = c as SwfSpriteDefinition;
-                if (sprite != null && sprite.name != null && !spritesByName.ContainsKey(sprite.name))
-                    spritesByName.Add(sprite.name, sprite);
-            }
-            namedOrder = characterOrder;
-            namedCount = characterOrder.Count;
         }
 
         public T FindCharacterByName<T>(string characterName) where T : AssetBaseInfo
