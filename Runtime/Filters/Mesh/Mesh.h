@@ -178,7 +178,8 @@ public:
     void RecalculateBounds();
     void CalculateBounds();
     void RecalculateSubMeshBounds(uint32_t subMesh);
-    void CalculateSubMeshBounds(uint32_t subMesh);
+    // indicesChecked: every index of the sub-mesh is known to be below the vertex count.
+    void CalculateSubMeshBounds(uint32_t subMesh, bool indicesChecked = false);
     void SetBounds(const AABB& bounds);
     void RecalculateNormals();
     void Optimize();

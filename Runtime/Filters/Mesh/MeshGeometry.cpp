@@ -471,7 +471,7 @@ bool Mesh::StoreSubMeshIndices(const void* indices, uint32_t count, uint32_t sub
     target.triangleCount = strip ? CountTrianglesInStrip(out, count) : count / 3;
 
     SetVertexRange(target, count, lowest, highest);
-    CalculateSubMeshBounds(subMesh);
+    CalculateSubMeshBounds(subMesh, true);
     return true;
 }
 
@@ -585,9 +585,23 @@ void Mesh::CalculateBounds()
         CalculateSubMeshBounds(s);
 }
 
+// The box of the indexed vertices in index order; one outside the vertices is passed over
+// unless the indices are known to be below the count.
+template<bool kIndicesChecked>
+static void AddIndexedVertices(MinMax& box, const StrideIterator<Vector3f>& v, const uint16_t* indices,
+                               uint32_t indexCount, uint32_t vertexCount)
+{
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        const uint32_t index = indices[i];
+        if (kIndicesChecked || index < vertexCount)
+            box.Add(v[index]);
+    }
+}
+
 // A sub-mesh without indices has the empty box (sub-mesh counts raised ahead of the indices
 // give many); the count and the vertices are read once, not again for every index.
-void Mesh::CalculateSubMeshBounds(uint32_t subMesh)
+void Mesh::CalculateSubMeshBounds(uint32_t subMesh, bool indicesChecked)
 {
     MinMax box;
     SubMesh& s = m_SubMeshes[subMesh];
@@ -597,13 +611,10 @@ void Mesh::CalculateSubMeshBounds(uint32_t subMesh)
         indices ? m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex) : StrideIterator<Vector3f>();
     if (v.GetPointer())
     {
-        const uint32_t vertexCount = GetVertexCount();
-        for (uint32_t i = 0; i < indexCount; ++i)
-        {
-            const uint32_t index = indices[i];
-            if (index < vertexCount)
-                box.Add(v[index]);
-        }
+        if (indicesChecked)
+            AddIndexedVertices<true>(box, v, indices, indexCount, GetVertexCount());
+        else
+            AddIndexedVertices<false>(box, v, indices, indexCount, GetVertexCount());
     }
     s.localAABB = box.Box();
 }

@@ -125,9 +125,11 @@ void VertexData::UpdateChannelInfo(uint32_t channels, ChannelInfo outInfos[kShad
     {
         uint32_t present = channels & stream.channelMask;
         uint32_t running = 0;
-        for (int j = 0; j < kShaderChannelCount; ++j)
+        // Only the stream's channels are visited, lowest first as a walk of all would meet them.
+        for (uint32_t left = present & ((1u << kShaderChannelCount) - 1); left != 0; left &= left - 1)
         {
-            if (!(present & (1u << j)) || outInfos[j].IsValid())
+            const int j = __builtin_ctz(left);
+            if (outInfos[j].IsValid())
                 continue;
             outInfos[j].offset = int32_t(stream.offset + running);
             outInfos[j].stride = stream.stride;
