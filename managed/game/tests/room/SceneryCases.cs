@@ -178,7 +178,7 @@ namespace RoomFixtures
 				for (int frame = 1; frame <= 90; ++frame)
 				{
 					if (frame % 15 == 0)
-						CollectInACombo(c);
+						Room.CollectInACombo(c);
 					Room.Frames(1);
 				}
 				Room.TearDown();
@@ -189,19 +189,6 @@ namespace RoomFixtures
 			f.Equal(meshes[0], meshes[1], "meshes after the second visit");
 			f.Equal(meshes[0], meshes[2], "meshes after the third visit");
 			return f.ToString();
-		}
-
-		static void CollectInACombo(GameFlowController c)
-		{
-			foreach (KelmarBehaviour k in new List<KelmarBehaviour>(c.characters.Values))
-			{
-				if (k.blocked || k.collected)
-					continue;
-				c.comboCount = 3;
-				c.lastTapTime = Time.time;
-				k.Hit(3);
-				return;
-			}
 		}
 
 		public static string GridCells()
