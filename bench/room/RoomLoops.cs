@@ -65,15 +65,7 @@ namespace RoomFixtures
 			GameFlowController c = Room.Controller;
 			if (++frame % 10 == 0)
 			{
-				foreach (KelmarBehaviour k in new List<KelmarBehaviour>(c.characters.Values))
-				{
-					if (k.blocked || k.collected)
-						continue;
-					c.comboCount = 3;
-					c.lastTapTime = Time.time;
-					k.Hit(3);
-					break;
-				}
+				Room.CollectInACombo(c);
 				c.CharacterArrives(false, 1 + frame % 4);
 				c.characters[GameDataManager.GetArrivalCount(RoomData.RoomID.Room1) - 1].StartExcited();
 			}

@@ -168,5 +168,18 @@ namespace tessmar
             plainBatcher = (SwfMeshBatcherAlt)SwfStageParts.NewMeshSource(rebuildOnlyWhenChanged, ref spareBatcher);
             return plainBatcher;
         }
+
+        // The batcher's mesh is an engine object that nothing else holds or releases: it goes
+        // with the behaviour, so every movie shown and removed (a sparkle, a collected
+        // character, a room left) would otherwise leave its mesh behind for good.
+        public void OnDestroy()
+        {
+            if (plainBatcher == null || plainBatcher.mesh == null)
+                return;
+            if (Application.isPlaying)
+                Destroy(plainBatcher.mesh);
+            else
+                DestroyImmediate(plainBatcher.mesh);
+        }
     }
 }

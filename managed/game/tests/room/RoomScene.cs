@@ -235,6 +235,21 @@ namespace RoomFixtures
 			Controller = null;
 		}
 
+		// The first character free to be collected taken with the third tap of a combo, so
+		// that its flight throws sparkles.
+		public static void CollectInACombo(GameFlowController c)
+		{
+			foreach (KelmarBehaviour k in new List<KelmarBehaviour>(c.characters.Values))
+			{
+				if (k.blocked || k.collected)
+					continue;
+				c.comboCount = 3;
+				c.lastTapTime = Time.time;
+				k.Hit(3);
+				return;
+			}
+		}
+
 		public static void Frames(int count)
 		{
 			for (int i = 0; i < count; ++i)

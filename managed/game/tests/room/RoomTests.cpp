@@ -38,6 +38,7 @@ TEST_F(RoomScenery, PeekOnlyIntoAnEmptyOpenRoom) { EXPECT_EQ(RunGameCase("Scener
 TEST_F(RoomScenery, DecorationsOfEveryRoom) { EXPECT_EQ(RunGameCase("SceneryCases", "DecorationsOfEveryRoom"), ""); }
 TEST_F(RoomScenery, FoodDropTimingAndSounds) { EXPECT_EQ(RunGameCase("SceneryCases", "FoodDrop"), ""); }
 TEST_F(RoomScenery, GridCellsSharedEdgesAndCellLists) { EXPECT_EQ(RunGameCase("SceneryCases", "GridCells"), ""); }
+TEST_F(RoomScenery, LeavingTheRoomLeavesNoMovieMeshesBehind) { EXPECT_EQ(RunGameCase("SceneryCases", "LeavingLeavesNoMeshes"), ""); }
 
 TEST_F(RoomVisitors, NextVisitorTimesWithIdleSecondsAndTheNight) { EXPECT_EQ(RunGameCase("VisitorCases", "NextVisitorTimes"), ""); }
 TEST_F(RoomVisitors, VisitorsOnlyBehindClosedDoorsOnePerCharacter) { EXPECT_EQ(RunGameCase("VisitorCases", "VisitorsBehindClosedDoors"), ""); }

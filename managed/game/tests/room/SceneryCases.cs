@@ -160,6 +160,37 @@ namespace RoomFixtures
 			return f.ToString();
 		}
 
+		// A room with characters collected in combos (their flights and sparkles come and go),
+		// then left: every movie's mesh goes with it, so each visit ends with as many meshes
+		// as the first did.
+		public static string LeavingLeavesNoMeshes()
+		{
+			Failures f = new Failures();
+			int[] meshes = new int[3];
+			for (int visit = 0; visit < meshes.Length; ++visit)
+			{
+				TimeUtil.SetClock(new DateTime(2026, 3, 10, 10, 0, 0, DateTimeKind.Local));
+				Room.FreshState(1, true);
+				for (int slot = 1; slot <= 6; ++slot)
+					GameDataManager.PutRoomCharacter(Room1, slot, 1 + slot % 4);
+				GameFlowController c = Room.Build();
+				Room.Frames(2);
+				for (int frame = 1; frame <= 90; ++frame)
+				{
+					if (frame % 15 == 0)
+						Room.CollectInACombo(c);
+					Room.Frames(1);
+				}
+				Room.TearDown();
+				Room.Frames(1);
+				meshes[visit] = Resources.FindObjectsOfTypeAll(typeof(Mesh)).Length;
+			}
+			Sounds.Take();
+			f.Equal(meshes[0], meshes[1], "meshes after the second visit");
+			f.Equal(meshes[0], meshes[2], "meshes after the third visit");
+			return f.ToString();
+		}
+
 		public static string GridCells()
 		{
 			Failures f = new Failures();
