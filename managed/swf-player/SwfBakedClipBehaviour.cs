@@ -115,7 +115,7 @@ namespace tessmar
         // an engine object that nothing else holds or releases, it goes with the component.
         void OnDestroy()
         {
-            if (meshHelper != null)
+            if (meshHelper != null && !SwfStageParts.StillShown(this, meshFilter))
                 SwfBatcherPasses.ReleaseMesh(meshHelper.mesh);
         }
 

@@ -123,7 +123,7 @@ namespace tessmar
         // Its mesh is an engine object that nothing else holds or releases: it goes with the component.
         void OnDestroy()
         {
-            if (plainBatcher != null)
+            if (plainBatcher != null && !SwfStageParts.StillShown(this, meshFilter))
                 plainBatcher.ReleaseMeshes();
         }
 

@@ -174,7 +174,7 @@ namespace tessmar
         // character, a room left) would otherwise leave its mesh behind for good.
         public void OnDestroy()
         {
-            if (plainBatcher != null)
+            if (plainBatcher != null && !SwfStageParts.StillShown(this, meshFilter))
                 plainBatcher.ReleaseMeshes();
         }
     }

@@ -102,7 +102,7 @@ namespace tessmar
         // releases: they go with the component.
         void OnDestroy()
         {
-            if (batcher != null)
+            if (batcher != null && !SwfStageParts.StillShown(this, meshFilter))
                 batcher.ReleaseMeshes();
         }
 

@@ -198,3 +198,25 @@ TEST_F(SwfOwnedMeshTest, ComponentsTakenAwayLeaveNoMeshesBehind)
         }
     }
 }
+
+// Taken away on its own from an object that stays shown, a component leaves its last picture
+// there: the object's mesh filter still draws its mesh.
+TEST_F(SwfOwnedMeshTest, AComponentTakenAwayAloneLeavesItsLastPicture)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* vertices;
+    };
+    for (const Case& c : { Case{ "movie", "8" }, Case{ "live", "8" }, Case{ "baked afresh", "12" } })
+    {
+        void* arguments[] = { SwfString(c.kind) };
+        ASSERT_EQ("", RunSwfCase("OwnedMeshCases", "Make", arguments));
+        for (int frame = 0; frame < 3; ++frame)
+            RunSwfFrame(0.06);
+        RunSwfCase("OwnedMeshCases", "TakeAwayComponent");
+        RunSwfFrame(0.06);
+        EXPECT_EQ(c.vertices, RunSwfCase("OwnedMeshCases", "ShownVertices")) << c.kind;
+        RunSwfCase("OwnedMeshCases", "Drop");
+    }
+}
