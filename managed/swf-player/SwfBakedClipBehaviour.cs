@@ -111,6 +111,14 @@ namespace tessmar
             bakedCache[key] = meshHelper;
         }
 
+        // The helper's mesh is this component's own (a cached helper shares only its frames):
+        // an engine object that nothing else holds or releases, it goes with the component.
+        void OnDestroy()
+        {
+            if (meshHelper != null && !SwfStageParts.StillShown(this, meshFilter))
+                SwfBatcherPasses.ReleaseMesh(meshHelper.mesh);
+        }
+
         void Update()
         {
             double now = Time.realtimeSinceStartup;

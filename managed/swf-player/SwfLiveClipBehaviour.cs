@@ -110,7 +110,22 @@ namespace tessmar
 
         public Camera FindCamera() { return SwfStageParts.FindCamera(); }
 
-        public virtual SwfMeshSource CreateMeshSource() { return SwfStageParts.NewMeshSource(rebuildOnlyWhenChanged); }
+        // The batcher this class's own CreateMeshSource made last (an override's source is the
+        // override's to release).
+        SwfMeshBatcherAlt plainBatcher;
+
+        public virtual SwfMeshSource CreateMeshSource()
+        {
+            plainBatcher = (SwfMeshBatcherAlt)SwfStageParts.NewMeshSource(rebuildOnlyWhenChanged);
+            return plainBatcher;
+        }
+
+        // Its mesh is an engine object that nothing else holds or releases: it goes with the component.
+        void OnDestroy()
+        {
+            if (plainBatcher != null && !SwfStageParts.StillShown(this, meshFilter))
+                plainBatcher.ReleaseMeshes();
+        }
 
         // Scales the object so that one stage pixel is one screen pixel under an
         // orthographic camera; a screen one pixel high counts as two.

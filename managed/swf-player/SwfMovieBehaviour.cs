@@ -174,12 +174,8 @@ namespace tessmar
         // character, a room left) would otherwise leave its mesh behind for good.
         public void OnDestroy()
         {
-            if (plainBatcher == null || plainBatcher.mesh == null)
-                return;
-            if (Application.isPlaying)
-                Destroy(plainBatcher.mesh);
-            else
-                DestroyImmediate(plainBatcher.mesh);
+            if (plainBatcher != null && !SwfStageParts.StillShown(this, meshFilter))
+                plainBatcher.ReleaseMeshes();
         }
     }
 }

@@ -98,6 +98,14 @@ namespace tessmar
                 Debug.LogError("The stage camera needs an orthographic camera");
         }
 
+        // The batcher's mesh and pool meshes are engine objects that nothing else holds or
+        // releases: they go with the component.
+        void OnDestroy()
+        {
+            if (batcher != null && !SwfStageParts.StillShown(this, meshFilter))
+                batcher.ReleaseMeshes();
+        }
+
         // One stage unit is one screen pixel; the origin sits at the view's top-left
         // corner, 100 units in front of the camera.
         public void FitToCamera()

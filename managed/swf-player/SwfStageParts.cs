@@ -28,6 +28,14 @@ namespace tessmar
             return own;
         }
 
+        // A component taken away on its own from an object that stays shown leaves its last
+        // picture there, as the object's mesh filter still draws it: its meshes stay. Otherwise
+        // (the object going too, or not shown) nothing draws them any more.
+        public static bool StillShown(Component owner, MeshFilter filter)
+        {
+            return filter != null && owner.gameObject.active;
+        }
+
         public static void FindMeshComponents(GameObject go, out MeshFilter filter, out MeshRenderer renderer)
         {
             filter = go.GetComponent<MeshFilter>();

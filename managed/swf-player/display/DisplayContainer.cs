@@ -432,6 +432,22 @@ namespace tessmar.display
             return AddTexturedQuad(material, new Rect(0, 0, 0, 0), rect);
         }
 
+        // The same, drawn with the material that the caller's last such rectangle was given
+        // (kept in `made`, recoloured) while it lives: a drawing redone at every change would
+        // otherwise leave an engine material behind each time, which the engine keeps for good.
+        public GraphicsQuad AddFilledRect(Color colour, Rect rect, ref Material made)
+        {
+            if (made == null)
+            {
+                GraphicsQuad first = AddFilledRect(colour, rect);
+                made = first.material;
+                return first;
+            }
+            SwfMaterialCache.Instance();
+            made.color = colour;
+            return AddTexturedQuad(made, new Rect(0, 0, 0, 0), rect);
+        }
+
         // After quads were moved in place.
         public void RecomputeCorners()
         {

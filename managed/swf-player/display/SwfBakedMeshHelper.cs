@@ -69,6 +69,8 @@ namespace tessmar.display
             SwfMeshBatcherAlt b = new SwfMeshBatcherAlt();
             b.rebuildOnlyWhenChanged = false;
             b.BuildFrom(root);
+            // Only its arrays are kept: its mesh, never filled nor shown, would stay behind.
+            b.ReleaseMeshes();
             BakedFrame f = new BakedFrame();
             if (b.indexLists.Count == 0)
             {
@@ -151,6 +153,8 @@ namespace tessmar.display
                     f.texCoords = texCoords;
                 }
             }
+            // The mesh replaced is no longer animated; the engine would keep it for good.
+            SwfBatcherPasses.ReleaseMesh(mesh);
             mesh = new Mesh();
             if (frames.Count > 0)
             {

@@ -285,6 +285,14 @@ namespace tessmar.display
             material.SetFloat(SwfMaterialCache.MaskOffsetYProperty, (float)(((double)p.y / t.height) * (1 / sys)));
         }
 
+        // The pool's meshes are this batcher's as much as its own mesh.
+        public override void ReleaseMeshes()
+        {
+            base.ReleaseMeshes();
+            foreach (Mesh part in meshPool)
+                ReleaseMesh(part);
+        }
+
         // Draws the built sub-meshes now with the current camera.
         public void DrawWithTransform(Matrix4x4 transform, Vector3 offset, Vector3 scale)
         {

@@ -249,6 +249,24 @@ namespace tessmar.display
             pass = SwfQuadLayout.CountPass;
         }
 
+        // The meshes a batcher made are its own, and the engine never takes a script's mesh
+        // back: the batcher's owner lets them go when it drops the batcher (while the game
+        // plays, at the end of the frame, as a destroyed component goes).
+        public virtual void ReleaseMeshes()
+        {
+            ReleaseMesh(mesh);
+        }
+
+        public static void ReleaseMesh(Mesh made)
+        {
+            if (made == null)
+                return;
+            if (Application.isPlaying)
+                Object.Destroy(made);
+            else
+                Object.DestroyImmediate(made);
+        }
+
         protected void StartCounting(DisplayContainer tree)
         {
             root = tree;

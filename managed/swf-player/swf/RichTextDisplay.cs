@@ -34,6 +34,10 @@ namespace tessmar.swf
 
         public static bool warnMissingGlyphs;
 
+        // The materials of the field's hit rectangle and of the default caret, made once.
+        Material fieldFill;
+        Material caretFill;
+
         const string BlinkEasing = "SineInOut";
         static readonly Color White = new Color(1, 1, 1, 1);
 
@@ -197,7 +201,7 @@ namespace tessmar.swf
         {
             drawList.Clear();
             if (entryKind == TextEntryKind.Editable)
-                drawList.AddFilledRect(new Color(0, 0, 0, 0), new Rect(0, 0, naturalWidth, naturalHeight));
+                drawList.AddFilledRect(new Color(0, 0, 0, 0), new Rect(0, 0, naturalWidth, naturalHeight), ref fieldFill);
             lineIndex = allowsLineBreaks ? 0 : 1;
             if (caret != null)
                 caret.visible = false;
@@ -360,7 +364,8 @@ namespace tessmar.swf
             if (caretHolder != null)
             {
                 caretHolder.drawList.Clear();
-                caretHolder.drawList.AddFilledRect(White, new Rect(0, caretTop, 2.0f, (float)((double)caretBottom - caretTop)));
+                caretHolder.drawList.AddFilledRect(White, new Rect(0, caretTop, 2.0f, (float)((double)caretBottom - caretTop)),
+                                                   ref caretFill);
                 caretHolder.tint = caretColour;
             }
             if (Overflows(clipBottom) || boxWidth < x)

@@ -156,3 +156,67 @@ TEST_F(SwfBehaviourTest, LibrarySettingsStartUp)
             preloads.push_back(entry.message.substr(0, entry.message.find(',')));
     EXPECT_EQ((std::vector<std::string>{ "Preloading movie 'shared'", "Preloading movie 'timeline'" }), preloads);
 }
+
+namespace
+{
+class SwfOwnedMeshTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearCaptured();
+        AddSwfFixtureMovies({ "timeline", "baked" });
+    }
+
+    void TearDown() override
+    {
+        RunSwfCase("OwnedMeshCases", "ForgetBaked");
+        RemoveSwfFixtureMovies({ "timeline", "baked" });
+    }
+};
+}
+
+// The engine never takes back a mesh that a script made: each component that makes meshes lets
+// them go when it is destroyed, so rounds of showing one and taking it away end with as many
+// meshes as before the first.
+TEST_F(SwfOwnedMeshTest, ComponentsTakenAwayLeaveNoMeshesBehind)
+{
+    // What an earlier case destroyed goes at the end of a frame.
+    RunSwfFrame(0.06);
+    for (const char* kind : { "movie", "live", "camera", "baked", "baked afresh" })
+    {
+        std::string before = RunSwfCase("OwnedMeshCases", "Meshes");
+        for (int round = 1; round <= 3; ++round)
+        {
+            void* arguments[] = { SwfString(kind) };
+            ASSERT_EQ("", RunSwfCase("OwnedMeshCases", "Make", arguments));
+            for (int frame = 0; frame < 3; ++frame)
+                RunSwfFrame(0.06);
+            RunSwfCase("OwnedMeshCases", "Drop");
+            RunSwfFrame(0.06);
+            EXPECT_EQ(before, RunSwfCase("OwnedMeshCases", "Meshes")) << kind << ", round " << round;
+        }
+    }
+}
+
+// Taken away on its own from an object that stays shown, a component leaves its last picture
+// there: the object's mesh filter still draws its mesh.
+TEST_F(SwfOwnedMeshTest, AComponentTakenAwayAloneLeavesItsLastPicture)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* vertices;
+    };
+    for (const Case& c : { Case{ "movie", "8" }, Case{ "live", "8" }, Case{ "baked afresh", "12" } })
+    {
+        void* arguments[] = { SwfString(c.kind) };
+        ASSERT_EQ("", RunSwfCase("OwnedMeshCases", "Make", arguments));
+        for (int frame = 0; frame < 3; ++frame)
+            RunSwfFrame(0.06);
+        RunSwfCase("OwnedMeshCases", "TakeAwayComponent");
+        RunSwfFrame(0.06);
+        EXPECT_EQ(c.vertices, RunSwfCase("OwnedMeshCases", "ShownVertices")) << c.kind;
+        RunSwfCase("OwnedMeshCases", "Drop");
+    }
+}

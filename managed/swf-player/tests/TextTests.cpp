@@ -25,6 +25,8 @@ TEST_F(SwfTextTest, RichTextLayout)
 
 TEST_F(SwfTextTest, CaretBandAndPlace) { EXPECT_EQ("", RunSwfCase("TextCases", "Caret")); }
 
+TEST_F(SwfTextTest, AnEditableFieldRedrawnMakesNoMaterials) { EXPECT_EQ("", RunSwfCase("TextCases", "RedrawsMakeNoMaterials")); }
+
 TEST_F(SwfTextTest, LimitsAllowedCharactersAndTyping) { EXPECT_EQ("", RunSwfCase("TextCases", "LimitsAndTyping")); }
 
 TEST_F(SwfTextTest, FocusFollowsClicksAndReleases) { EXPECT_EQ("", RunSwfCase("TextCases", "Focus")); }
