@@ -434,7 +434,7 @@ namespace tessmar.display
 
         // The same, drawn with the material that the caller's last such rectangle was given
         // (kept in `made`, recoloured) while it lives: a drawing redone at every change would
-        // otherwise leave an engine material behind each time, which the engine keeps for good.
+        // otherwise leave an engine material behind each time, which nothing else destroys.
         public GraphicsQuad AddFilledRect(Color colour, Rect rect, ref Material made)
         {
             if (made == null)

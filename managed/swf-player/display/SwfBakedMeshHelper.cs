@@ -153,7 +153,7 @@ namespace tessmar.display
                     f.texCoords = texCoords;
                 }
             }
-            // The mesh replaced is no longer animated; the engine would keep it for good.
+            // The mesh replaced is no longer animated; nothing else would destroy it.
             SwfBatcherPasses.ReleaseMesh(mesh);
             mesh = new Mesh();
             if (frames.Count > 0)

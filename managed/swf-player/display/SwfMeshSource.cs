@@ -249,9 +249,10 @@ namespace tessmar.display
             pass = SwfQuadLayout.CountPass;
         }
 
-        // The meshes a batcher made are its own, and the engine never takes a script's mesh
-        // back: the batcher's owner lets them go when it drops the batcher (while the game
-        // plays, at the end of the frame, as a destroyed component goes).
+        // The meshes a batcher made are its own; the engine takes a script's mesh back only
+        // when unused assets are unloaded, which the game does not do as it plays. The
+        // batcher's owner lets them go when it drops the batcher (while the game plays, at
+        // the end of the frame, as a destroyed component goes).
         public virtual void ReleaseMeshes()
         {
             ReleaseMesh(mesh);
