@@ -188,11 +188,25 @@ namespace tessmar.swf
         {
             if (position + 4L * count > openEnds[depth])
                 return false;
-            int at = (int)(origin + position);
+            CopyInts((int)(origin + position), words, count);
+            return true;
+        }
+
+        // The little-endian values are the bytes as they lie on such a machine: one block copy
+        // instead of four bytes' bounds checks and shifts for each value.
+        static readonly bool bytesAreInts = BitConverter.IsLittleEndian;
+
+        // `count` int32 values of the data from index at, which the caller has checked.
+        void CopyInts(int at, int[] words, int count)
+        {
+            if (bytesAreInts)
+            {
+                Buffer.BlockCopy(data, at, words, 0, count * 4);
+                return;
+            }
             byte[] d = data;
             for (int i = 0; i < count; ++i, at += 4)
                 words[i] = Int32At(d, at);
-            return true;
         }
 
         public void SkipInts(int count)
