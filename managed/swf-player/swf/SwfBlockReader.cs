@@ -184,6 +184,7 @@ namespace tessmar.swf
         // the open block; false, with nothing read, otherwise. A record laid out as expected is
         // checked once and read at once (SkipInts then moves past it); any other is read field
         // by field.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public bool PeekInts(int[] words, int count)
         {
             if (position + 4L * count > openEnds[depth])
@@ -209,6 +210,7 @@ namespace tessmar.swf
                 words[i] = Int32At(d, at);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void SkipInts(int count)
         {
             if (position + 4L * count > openEnds[depth])
@@ -217,6 +219,7 @@ namespace tessmar.swf
         }
 
         // Whether `blocks` more blocks may open inside the open ones.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public bool CanNest(int blocks)
         {
             return depth + blocks <= MaxDepth;
