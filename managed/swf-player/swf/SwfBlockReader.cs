@@ -184,17 +184,33 @@ namespace tessmar.swf
         // the open block; false, with nothing read, otherwise. A record laid out as expected is
         // checked once and read at once (SkipInts then moves past it); any other is read field
         // by field.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public bool PeekInts(int[] words, int count)
         {
             if (position + 4L * count > openEnds[depth])
                 return false;
-            int at = (int)(origin + position);
-            byte[] d = data;
-            for (int i = 0; i < count; ++i, at += 4)
-                words[i] = Int32At(d, at);
+            CopyInts((int)(origin + position), words, count);
             return true;
         }
 
+        // The little-endian values are the bytes as they lie on such a machine: one block copy
+        // instead of four bytes' bounds checks and shifts for each value.
+        static readonly bool bytesAreInts = BitConverter.IsLittleEndian;
+
+        // `count` int32 values of the data from index at, which the caller has checked.
+        void CopyInts(int at, int[] words, int count)
+        {
+            if (bytesAreInts)
+            {
+                Buffer.BlockCopy(data, at, words, 0, count * 4);
+                return;
+            }
+            byte[] d = data;
+            for (int i = 0; i < count; ++i, at += 4)
+                words[i] = Int32At(d, at);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void SkipInts(int count)
         {
             if (position + 4L * count > openEnds[depth])
@@ -203,6 +219,7 @@ namespace tessmar.swf
         }
 
         // Whether `blocks` more blocks may open inside the open ones.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public bool CanNest(int blocks)
         {
             return depth + blocks <= MaxDepth;

@@ -1,6 +1,7 @@
 using System.Collections;
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.CompilerServices;
 using OrvexEngine;
 using tessmar.display;
 
@@ -30,7 +31,7 @@ namespace tessmar.swf
         // leading integers and transform run).
         readonly int[] words = new int[1 + 3 + TransformRun];
 
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         float Word(int i) { return SwfBlockReader.FloatOfBits(words[i]); }
 
         public static BinaryReader ReaderOver(byte[] bytes)
@@ -374,6 +375,7 @@ namespace tessmar.swf
             return p;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         void SetLeadingFields(SwfPlacement p, int first)
         {
             p.placementKind = words[first];
@@ -381,6 +383,7 @@ namespace tessmar.swf
             p.depth = words[first + 2];
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         void SetTrailingFields(SwfPlacement p)
         {
             p.reservedA = words[0];
@@ -539,6 +542,7 @@ namespace tessmar.swf
             return t;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         void SetTransformFields(SwfPlacementTransform t, int first)
         {
             t.offsetX = Word(first);
