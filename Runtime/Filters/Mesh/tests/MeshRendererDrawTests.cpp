@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -357,6 +358,57 @@ TEST_F(MeshRendererBatchDraw, StaticBatchesDrawTheirSubMeshesOfTheCombinedMeshIn
     EXPECT_EQ(expected, Draw({&a, &b}, true));
     EXPECT_EQ(1u, Batches());
     EXPECT_EQ(2u, BatchedMeshes());
+}
+
+// Meshes drawn only through dynamic batches are never written to their buffers; the first
+// draw from a buffer writes what the mesh holds then.
+TEST_F(MeshRendererBatchDraw, ABufferIsWrittenWhenADrawFirstReadsIt)
+{
+    Mesh& leftMesh = QuadMesh(-1);
+    Mesh& rightMesh = QuadMesh(0);
+    MeshRenderer& left = RendererOf(leftMesh);
+    MeshRenderer& right = RendererOf(rightMesh);
+    Mesh& combined = *NewTestObject<Mesh>();
+    combined.AwakeFromLoad(4);
+    m_Meshes.push_back(&combined);
+    std::vector<CombineInstance> instances(2);
+    instances[0].mesh = &leftMesh;
+    instances[1].mesh = &rightMesh;
+    CombineMeshes(instances, combined, false, true);
+    MeshRenderer& first = RendererOf(combined);
+    MeshRenderer& second = RendererOf(combined);
+    first.SetSubsetIndices({0});
+    second.SetSubsetIndices({1});
+    auto moveLeftQuad = [&leftMesh] {
+        const Vector3f corners[4] = {{0.5F, -1, 0}, {1, -1, 0}, {0.5F, 1, 0}, {1, 1, 0}};
+        leftMesh.SetVertices(corners, 4);
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<MeshRenderer*> renderers;
+        bool dynamicBatching;
+        std::vector<int> row;
+        uint32_t vertexUploads, indexUploads;
+    } steps[] = {
+        {"a dynamic batch", [] {}, {&left, &right}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 0, 0},
+        {"a moved quad in a dynamic batch", moveLeftQuad, {&left, &right}, true, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
+        {"one by one from the buffers", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 2, 2},
+        {"one by one again", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
+        {"a static run of the combined mesh", [] {}, {&first, &second}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 1, 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        m_Settings->enableDynamicBatching = step.dynamicBatching;
+        EXPECT_EQ(step.row, Draw(step.renderers, true));
+        const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
+        EXPECT_EQ(step.vertexUploads, counters.vertexBufferUploads);
+        EXPECT_EQ(step.indexUploads, counters.indexBufferUploads);
+    }
 }
 
 TEST_F(MeshRendererBatchDraw, AStaticRunStopsBeforeTheIndexLimit)
