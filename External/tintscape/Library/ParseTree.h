@@ -160,4 +160,6 @@ int GetTagID(const std::string& text);
 // The first text interned with that ID, or "<unknown tag>".
 const char* GetTagName(int id);
 void ClearTags();
+// Changes each time the table is cleared, when every ID may name another tag.
+uint32_t GetTagTableGeneration();
 } // namespace Tintscape

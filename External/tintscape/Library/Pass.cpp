@@ -64,7 +64,11 @@ void Pass::Release()
 
 int Pass::GetLightMode()
 {
+    if (m_ReadKnown && m_ReadLighting == state.lighting && m_ReadTagTable == GetTagTableGeneration() &&
+        m_ReadTags == tags)
+        return int(m_LightModeAndOptions >> 16);
     int mode = state.lighting ? kLightModeVertex : kLightModeAlways;
+    bool valid = true;
     if (const char* value = FindTagValue(tags, "LIGHTMODE"))
     {
         mode = FindLightMode(value);
@@ -72,6 +76,7 @@ int Pass::GetLightMode()
         {
             ErrorString(std::string("Invalid lightMode: ") + value);
             mode = kLightModeAlways;
+            valid = false;
         }
     }
     uint32_t options = 0;
@@ -79,6 +84,14 @@ int Pass::GetLightMode()
         if (UpperCase(value).find("SOFTVEGETATION") != std::string::npos)
             options |= kPassOptionSoftVegetation;
     m_LightModeAndOptions = ((uint32_t)mode << 16) | options;
+    // An invalid mode is logged at every reading, so it is not kept.
+    m_ReadKnown = valid;
+    if (valid)
+    {
+        m_ReadTags = tags;
+        m_ReadTagTable = GetTagTableGeneration();
+        m_ReadLighting = state.lighting;
+    }
     return mode;
 }
 

@@ -91,5 +91,11 @@ private:
 
     int m_RefCount = 1;
     uint32_t m_LightModeAndOptions = 0;
+    // What the last reading without an error read: the same tags, table and lighting give
+    // the stored word again. The render loops ask for every pass of every object each frame.
+    std::map<int, int> m_ReadTags;
+    uint32_t m_ReadTagTable = 0;
+    bool m_ReadLighting = false;
+    bool m_ReadKnown = false;
 };
 } // namespace Tintscape

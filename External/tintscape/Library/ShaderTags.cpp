@@ -17,6 +17,7 @@ TagTable& Tags()
     static TagTable tags;
     return tags;
 }
+uint32_t g_TagTableGeneration = 0;
 } // namespace
 
 int GetTagID(const std::string& text)
@@ -41,5 +42,8 @@ const char* GetTagName(int id)
 void ClearTags()
 {
     Tags().clear();
+    ++g_TagTableGeneration;
 }
+
+uint32_t GetTagTableGeneration() { return g_TagTableGeneration; }
 } // namespace Tintscape

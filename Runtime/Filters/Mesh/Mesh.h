@@ -197,6 +197,10 @@ public:
     void BuildVertexStreams(VertexBufferData& record, uint32_t wanted, uint32_t asked, uint32_t& outMissing);
     IndexBufferData GetIndexBufferData() const;
     VBO* GetSharedVBO(uint32_t asked, uint32_t& outMissing);
+    // GetSharedVBO with its buffer writes owed until WriteOwedUploads or the next GetSharedVBO:
+    // a mesh that dynamic batching copies on the CPU never needs them.
+    VBO* ClaimSharedVBO(uint32_t asked, uint32_t& outMissing);
+    void WriteOwedUploads();
     bool UploadToVBO(uint32_t channels, uint32_t& outMissing, VBO& target);
     VBO* GetVBO() const { return m_VBO; }
     bool IsVertexDataDirty() const { return m_VertexDataChanged; }
@@ -256,6 +260,8 @@ private:
     uint32_t m_MissingChannels = 0;
     bool m_VertexDataChanged = true;
     bool m_IndexDataChanged = true;
+    bool m_VertexUploadOwed = false;
+    bool m_IndexUploadOwed = false;
     int m_SkinHandle = 0;
     bool m_HasSkinHandle = false;
 

@@ -257,7 +257,8 @@ BatchEntry MakeEntry(const BatchInstance& instance, uint32_t channelMask)
     if (entry.mesh)
     {
         entry.subMesh = GetSubMeshClamped(*entry.mesh, instance.subsetIndex);
-        entry.vbo = entry.mesh->GetSharedVBO(channelMask, entry.missing);
+        // Uploaded only if drawn from the buffer: a dynamic batch reads the mesh's own arrays.
+        entry.vbo = entry.mesh->ClaimSharedVBO(channelMask, entry.missing);
     }
     return entry;
 }
@@ -279,6 +280,7 @@ void DrawEntryAlone(const BatchEntry& entry, const ChannelAssigns& channels)
 {
     if (!entry.mesh || !entry.vbo || !entry.subMesh)
         return;
+    entry.mesh->WriteOwedUploads();
     GetGfxDevice().SetWorldMatrixAndType(entry.instance->xform.GetPtr(), unsigned(entry.instance->xformType));
     DrawUtil::DrawMeshSubsetWithVBO(*entry.vbo, *entry.mesh, channels, entry.instance->subsetIndex, entry.missing, -1);
 }
@@ -310,6 +312,7 @@ void DrawStaticRun(const std::vector<BatchEntry>& entries, size_t first, size_t 
     const BatchEntry& head = entries[first];
     Mesh& mesh = *head.mesh;
     const IndexBufferData indices = mesh.GetIndexBufferData();
+    mesh.WriteOwedUploads();
     GfxDevice& device = GetGfxDevice();
     device.BeginStaticBatching(channels, IsStrip(head));
     uint32_t triangles = 0;

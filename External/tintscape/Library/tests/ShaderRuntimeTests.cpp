@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 using namespace Tintscape;
 
@@ -227,6 +231,53 @@ TEST(Pass, LightModeAndOptionsFromTags)
         EXPECT_EQ(c.optionBits, pass->GetOptions());
         pass->Release();
     }
+}
+
+int g_InvalidLightModeErrors = 0;
+void CountInvalidLightModes(LogType type, const char* format, va_list args)
+{
+    char text[256];
+    vsnprintf(text, sizeof text, format, args);
+    if (type == LogType_Error && std::string(text).find("Invalid lightMode") != std::string::npos)
+        g_InvalidLightModeErrors++;
+}
+
+// One pass read again and again while its tags and its lighting change between
+// readings: each reading answers as a fresh pass would, and an invalid mode is logged each time.
+TEST(Pass, LightModeFollowsChangesBetweenReadings)
+{
+    Pass* pass = new Pass();
+    auto setTag = [pass](const char* tag, const char* value) { pass->tags[GetTagID(tag)] = GetTagID(value); };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int mode, optionBits, errors;
+    } steps[] = {
+        {"no tags, lighting on", [pass] { pass->state.lighting = true; }, kLightModeVertex, 0, 0},
+        {"read again", [] {}, kLightModeVertex, 0, 0},
+        {"lighting off", [pass] { pass->state.lighting = false; }, kLightModeAlways, 0, 0},
+        {"a light mode tag", [&] { setTag("LightMode", "ForwardBase"); }, kLightModeForwardBase, 0, 0},
+        {"its value replaced", [&] { setTag("LightMode", "shadowcaster"); }, kLightModeShadowCaster, 0, 0},
+        {"options added", [&] { setTag("RequireOptions", "SoftVegetation"); }, kLightModeShadowCaster,
+         kPassOptionSoftVegetation, 0},
+        {"an invalid value", [&] { setTag("LightMode", "Sideways"); }, kLightModeAlways, kPassOptionSoftVegetation, 1},
+        {"read again, logged again", [] {}, kLightModeAlways, kPassOptionSoftVegetation, 2},
+        {"the tags removed", [pass] { pass->tags.clear(); }, kLightModeAlways, 0, 2},
+        {"a valid value after them", [&] { setTag("LightMode", "Vertex"); }, kLightModeVertex, 0, 2},
+    };
+    g_InvalidLightModeErrors = 0;
+    AddLogListener(CountInvalidLightModes);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(step.mode, pass->GetLightMode());
+        EXPECT_EQ(step.optionBits, pass->GetOptions());
+        EXPECT_EQ(step.errors, g_InvalidLightModeErrors);
+    }
+    ClearLogListeners();
+    pass->Release();
 }
 
 TEST(IntShader, RenderQueueNames)

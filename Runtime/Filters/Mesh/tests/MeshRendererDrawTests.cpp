@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -256,6 +257,27 @@ protected:
         return renderer;
     }
 
+    // One sub-mesh per source, as the static batching of the sources would combine them.
+    Mesh& CombinedOf(const std::vector<Mesh*>& sources)
+    {
+        Mesh& combined = *NewTestObject<Mesh>();
+        combined.AwakeFromLoad(4);
+        m_Meshes.push_back(&combined);
+        std::vector<CombineInstance> instances(sources.size());
+        for (size_t i = 0; i < sources.size(); i++)
+            instances[i].mesh = sources[i];
+        CombineMeshes(instances, combined, false, true);
+        return combined;
+    }
+
+    // A statically batched renderer of one sub-mesh of a combined mesh.
+    MeshRenderer& SubsetRendererOf(Mesh& combined, uint32_t subset)
+    {
+        MeshRenderer& renderer = RendererOf(combined);
+        renderer.SetSubsetIndices({subset});
+        return renderer;
+    }
+
     // Row 1 as G values after the renderers were drawn through the batcher (or one by one).
     std::vector<int> Draw(const std::vector<MeshRenderer*>& renderers, bool batched)
     {
@@ -336,27 +358,60 @@ TEST_F(MeshRendererBatchDraw, DynamicBatchesTakeMeshesUpToTheirVertexLimit)
 
 TEST_F(MeshRendererBatchDraw, StaticBatchesDrawTheirSubMeshesOfTheCombinedMeshInOneDraw)
 {
-    Mesh& left = QuadMesh(-1);
-    Mesh& right = QuadMesh(0.5F);
-    Mesh& combined = *NewTestObject<Mesh>();
-    combined.AwakeFromLoad(4);
-    m_Meshes.push_back(&combined);
-    std::vector<CombineInstance> instances(2);
-    instances[0].mesh = &left;
-    instances[1].mesh = &right;
-    CombineMeshes(instances, combined, false, true);
+    Mesh& combined = CombinedOf({&QuadMesh(-1), &QuadMesh(0.5F)});
     ASSERT_EQ(2u, combined.GetSubMeshCount());
 
-    MeshRenderer& a = RendererOf(combined);
-    MeshRenderer& b = RendererOf(combined);
-    a.SetSubsetIndices({0});
-    b.SetSubsetIndices({1});
+    MeshRenderer& a = SubsetRendererOf(combined, 0);
+    MeshRenderer& b = SubsetRendererOf(combined, 1);
     ASSERT_NE(0, a.GetStaticBatchIndex());
     const std::vector<int> expected{255, 255, 0, 0, 0, 0, 255, 255};
     EXPECT_EQ(expected, Draw({&a, &b}, false));
     EXPECT_EQ(expected, Draw({&a, &b}, true));
     EXPECT_EQ(1u, Batches());
     EXPECT_EQ(2u, BatchedMeshes());
+}
+
+// Meshes drawn only through dynamic batches are never written to their buffers; the first
+// draw from a buffer writes what the mesh holds then.
+TEST_F(MeshRendererBatchDraw, ABufferIsWrittenWhenADrawFirstReadsIt)
+{
+    Mesh& leftMesh = QuadMesh(-1);
+    Mesh& rightMesh = QuadMesh(0);
+    MeshRenderer& left = RendererOf(leftMesh);
+    MeshRenderer& right = RendererOf(rightMesh);
+    Mesh& combined = CombinedOf({&leftMesh, &rightMesh});
+    MeshRenderer& first = SubsetRendererOf(combined, 0);
+    MeshRenderer& second = SubsetRendererOf(combined, 1);
+    auto moveLeftQuad = [&leftMesh] {
+        const Vector3f corners[4] = {{0.5F, -1, 0}, {1, -1, 0}, {0.5F, 1, 0}, {1, 1, 0}};
+        leftMesh.SetVertices(corners, 4);
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<MeshRenderer*> renderers;
+        bool dynamicBatching;
+        std::vector<int> row;
+        uint32_t vertexUploads, indexUploads;
+    } steps[] = {
+        {"a dynamic batch", [] {}, {&left, &right}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 0, 0},
+        {"a moved quad in a dynamic batch", moveLeftQuad, {&left, &right}, true, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
+        {"one by one from the buffers", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 2, 2},
+        {"one by one again", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
+        {"a static run of the combined mesh", [] {}, {&first, &second}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 1, 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        m_Settings->enableDynamicBatching = step.dynamicBatching;
+        EXPECT_EQ(step.row, Draw(step.renderers, true));
+        const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
+        EXPECT_EQ(step.vertexUploads, counters.vertexBufferUploads);
+        EXPECT_EQ(step.indexUploads, counters.indexBufferUploads);
+    }
 }
 
 TEST_F(MeshRendererBatchDraw, AStaticRunStopsBeforeTheIndexLimit)
@@ -366,20 +421,10 @@ TEST_F(MeshRendererBatchDraw, AStaticRunStopsBeforeTheIndexLimit)
     std::vector<int32_t> triangles{0, 1, 2, 2, 1, 3};
     triangles.resize(20004, 0);
     heavy.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, false);
-    Mesh& combined = *NewTestObject<Mesh>();
-    combined.AwakeFromLoad(4);
-    m_Meshes.push_back(&combined);
-    std::vector<CombineInstance> instances(3);
-    for (CombineInstance& instance : instances)
-        instance.mesh = &heavy;
-    CombineMeshes(instances, combined, false, true);
+    Mesh& combined = CombinedOf({&heavy, &heavy, &heavy});
     std::vector<MeshRenderer*> renderers;
     for (uint32_t i = 0; i < 3; i++)
-    {
-        MeshRenderer& renderer = RendererOf(combined);
-        renderer.SetSubsetIndices({i});
-        renderers.push_back(&renderer);
-    }
+        renderers.push_back(&SubsetRendererOf(combined, i));
     EXPECT_EQ((std::vector<int>{255, 255, 0, 0, 0, 0, 0, 0}), Draw(renderers, true));
     EXPECT_EQ(1u, Batches());
     EXPECT_EQ(2u, BatchedMeshes()) << "the third is drawn by itself";
