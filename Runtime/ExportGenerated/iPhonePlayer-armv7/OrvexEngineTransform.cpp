@@ -104,7 +104,7 @@ T* ArrayRun(MonoArray* array, int start, int count)
 {
     if (array == nullptr || start < 0 || start > UsableArrayLength(array, INT32_MAX) - count)
         return nullptr;
-    return mono_array_addr(array, T, 0) + start;
+    return ManagedArrayElements<T>(array) + start;
 }
 
 // Copies count elements of one array into a run of another; false when either cannot hold them.
@@ -143,8 +143,8 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
     count = UsableArrayLength(results, UsableArrayLength(points, count));
     if (count <= 0)
         return outcome;
-    Vector3f* point = mono_array_addr(points, Vector3f, 0);
-    Vector3f* result = mono_array_addr(results, Vector3f, 0);
+    Vector3f* point = ManagedArrayElements<Vector3f>(points);
+    Vector3f* result = ManagedArrayElements<Vector3f>(results);
     Vector3f* copy = ArrayRun<Vector3f>(copies, copyStart, count);
     // A copy whose address is never taken: the stores below cannot reach it, so its columns stay
     // in registers through the loop.
