@@ -146,9 +146,6 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
     Vector3f* point = ManagedArrayElements<Vector3f>(points);
     Vector3f* result = ManagedArrayElements<Vector3f>(results);
     Vector3f* copy = ArrayRun<Vector3f>(copies, copyStart, count);
-    // A copy whose address is never taken: the stores below cannot reach it, so its columns stay
-    // in registers through the loop.
-    const Matrix4x4f affine = m;
     for (int i = 0; i < count; ++i)
     {
         float x = point[i].x, y = point[i].y, z = point[i].z;
@@ -159,7 +156,7 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
             z += sz;
             point[i] = Vector3f(x, y, z);
         }
-        result[i] = affine.MultiplyPoint3(Vector3f(x, y, z));
+        result[i] = m.MultiplyPoint3(Vector3f(x, y, z));
         if (copy)
             copy[i] = result[i];
     }
