@@ -166,6 +166,8 @@ void MultiplyMatrices4x4(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4
     const float* a = lhs->m_Data;
     const float* b = rhs->m_Data;
     float out[16];
+    // Unrolled, the four result columns stay in vector registers until they are stored.
+#pragma GCC unroll 4
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row)
             out[row + 4 * column] = a[row] * b[4 * column] + a[row + 4] * b[4 * column + 1]

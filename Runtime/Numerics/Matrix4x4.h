@@ -65,12 +65,15 @@ public:
     Vector3f GetAxisY() const { return Vector3f(m_Data[4], m_Data[5], m_Data[6]); }
     Vector3f GetAxisZ() const { return Vector3f(m_Data[8], m_Data[9], m_Data[10]); }
 
-    // The first three rows of M * (v, 1).
+    // The first three rows of M * (v, 1). Worked a column at a time over all four rows (the
+    // fourth is dropped), so the compiler may keep a column in one vector register; each row's
+    // sum keeps its order, ((x term + y term) + z term) + translation.
     Vector3f MultiplyPoint3(const Vector3f& v) const
     {
-        return Vector3f(m_Data[0] * v.x + m_Data[4] * v.y + m_Data[8] * v.z + m_Data[12],
-                        m_Data[1] * v.x + m_Data[5] * v.y + m_Data[9] * v.z + m_Data[13],
-                        m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z + m_Data[14]);
+        float q[4];
+        for (int row = 0; row < 4; ++row)
+            q[row] = m_Data[row] * v.x + m_Data[4 + row] * v.y + m_Data[8 + row] * v.z + m_Data[12 + row];
+        return Vector3f(q[0], q[1], q[2]);
     }
     // The 3x3 block times v.
     Vector3f MultiplyVector3(const Vector3f& v) const

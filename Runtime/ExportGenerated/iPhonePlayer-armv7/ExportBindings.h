@@ -1,6 +1,8 @@
 #pragma once
 // Registration of the managed API's internal calls and the conversions they share.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,10 +72,26 @@ inline T& ManagedWrapperToObjectOrRaise(MonoObject* wrapper)
 
 inline MonoBoolean ToMonoBool(bool value) { return value ? 1 : 0; }
 
+// A managed array's length and first element read in place, as the runtime lays an array out:
+// the object header, the bounds pointer, a 32-bit length, then the elements from the next 8-byte
+// boundary. The runtime's accessors are calls, several for each run of elements a binding reads.
+inline int ManagedArrayLength(MonoArray* array)
+{
+    return static_cast<int>(
+        *reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(array) + sizeof(MonoObject) + sizeof(void*)));
+}
+
+template<class T>
+inline T* ManagedArrayElements(MonoArray* array)
+{
+    constexpr size_t kElementsOffset = (sizeof(MonoObject) + sizeof(void*) + sizeof(uint32_t) + 7) & ~size_t(7);
+    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(array) + kElementsOffset);
+}
+
 // How many of count elements a managed array (maybe null) holds: the bound of a batched read.
 inline int UsableArrayLength(MonoArray* array, int count)
 {
-    const int length = array ? static_cast<int>(mono_array_length(array)) : 0;
+    const int length = array ? ManagedArrayLength(array) : 0;
     return count < length ? count : length;
 }
 

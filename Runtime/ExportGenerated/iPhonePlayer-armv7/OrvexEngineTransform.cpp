@@ -83,10 +83,18 @@ void Transform_set_parent(MonoObject* self, MonoObject* parent)
 void Transform_INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f* value) { *value = Self(self).GetWorldToLocalMatrix(); }
 void Transform_INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value) { *value = Self(self).GetLocalToWorldMatrix(); }
 
-void Transform_INTERNAL_CALL_ReadMatrixTimesLocalToWorld(MonoObject* self, const Matrix4x4f* left, Matrix4x4f* product)
+// left times the transform's local-to-world matrix.
+Matrix4x4f TimesLocalToWorld(MonoObject* self, const Matrix4x4f* left)
 {
     const Matrix4x4f localToWorld = Self(self).GetLocalToWorldMatrix();
-    MultiplyMatrices4x4(left, &localToWorld, product);
+    Matrix4x4f product;
+    MultiplyMatrices4x4(left, &localToWorld, &product);
+    return product;
+}
+
+void Transform_INTERNAL_CALL_ReadMatrixTimesLocalToWorld(MonoObject* self, const Matrix4x4f* left, Matrix4x4f* product)
+{
+    *product = TimesLocalToWorld(self, left);
 }
 
 // The start of a run of count elements from index start in a managed array, or null when the
@@ -96,7 +104,7 @@ T* ArrayRun(MonoArray* array, int start, int count)
 {
     if (array == nullptr || start < 0 || start > UsableArrayLength(array, INT32_MAX) - count)
         return nullptr;
-    return mono_array_addr(array, T, 0) + start;
+    return ManagedArrayElements<T>(array) + start;
 }
 
 // Copies count elements of one array into a run of another; false when either cannot hold them.
@@ -124,9 +132,7 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
                                             int copyStart, MonoArray* copies, MonoArray* uvs, MonoArray* uvCopies,
                                             MonoArray* colours, MonoArray* colourCopies)
 {
-    const Matrix4x4f localToWorld = Self(self).GetLocalToWorldMatrix();
-    Matrix4x4f m;
-    MultiplyMatrices4x4(left, &localToWorld, &m);
+    const Matrix4x4f m = TimesLocalToWorld(self, left);
     const float* e = m.GetPtr();
     const float* was = product->GetPtr();
     int outcome = std::memcmp(e, was, 3 * sizeof(float)) != 0 || std::memcmp(e + 4, was + 4, 3 * sizeof(float)) != 0 ||
@@ -137,19 +143,9 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
     count = UsableArrayLength(results, UsableArrayLength(points, count));
     if (count <= 0)
         return outcome;
-    Vector3f* point = mono_array_addr(points, Vector3f, 0);
-    Vector3f* result = mono_array_addr(results, Vector3f, 0);
+    Vector3f* point = ManagedArrayElements<Vector3f>(points);
+    Vector3f* result = ManagedArrayElements<Vector3f>(results);
     Vector3f* copy = ArrayRun<Vector3f>(copies, copyStart, count);
-    // Column by column, four rows at once (the fourth is not kept): the compiler may then work a
-    // whole column in one vector register, with each row's sum taken in the same order.
-    float column0[4], column1[4], column2[4], column3[4];
-    for (int row = 0; row < 4; ++row)
-    {
-        column0[row] = e[row];
-        column1[row] = e[4 + row];
-        column2[row] = e[8 + row];
-        column3[row] = e[12 + row];
-    }
     for (int i = 0; i < count; ++i)
     {
         float x = point[i].x, y = point[i].y, z = point[i].z;
@@ -160,12 +156,9 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
             z += sz;
             point[i] = Vector3f(x, y, z);
         }
-        float q[4];
-        for (int row = 0; row < 4; ++row)
-            q[row] = column0[row] * x + column1[row] * y + column2[row] * z + column3[row];
-        result[i] = Vector3f(q[0], q[1], q[2]);
+        result[i] = m.MultiplyPoint3(Vector3f(x, y, z));
         if (copy)
-            copy[i] = Vector3f(q[0], q[1], q[2]);
+            copy[i] = result[i];
     }
     if ((copies == nullptr || copy != nullptr) && (uvCopies == nullptr || CopyRun<Vector2f>(uvs, uvCopies, copyStart, count)) &&
         (colourCopies == nullptr || CopyRun<ColorRGBA32>(colours, colourCopies, copyStart, count)))

@@ -53,6 +53,7 @@ public class UIBatchFillRecord
 
 	// Appends the widget's geometry to the lists given to Begin; Settle brings their sizes up to
 	// date before they are read.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	public void Append(UIWidget w)
 	{
 		UIWidgetGeometry g = w.GetGeometry();
@@ -123,6 +124,7 @@ public class UIBatchFillRecord
 	// vertices into the returned storage from the given place on, then completes the copy. The
 	// next fill that finds every earlier entry in place then counts it as copied; one that does
 	// not copies it again from the geometry, so the early copy never decides what a batch holds.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	internal Vector3[] AheadVertices(UIWidgetGeometry g, int n, out int at)
 	{
 		int k = g.fillEntry;
@@ -135,6 +137,7 @@ public class UIBatchFillRecord
 	}
 
 	// cornersCopied: the bake already wrote the texture corners and colours there.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	internal void CompleteAhead(UIWidgetGeometry g, int at, int n, bool cornersCopied)
 	{
 		if (!cornersCopied)

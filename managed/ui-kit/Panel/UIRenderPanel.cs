@@ -327,6 +327,7 @@ public class UIRenderPanel : MonoBehaviour
 	}
 
 	// FindNode(w's transform) != null, answered from the widget's own node when it can be.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	bool HasNodeFor(UIWidget w)
 	{
 		if ((object)w.nodeSeenBy == (object)this && w.nodeSeenVersion == tableVersion)
@@ -433,6 +434,7 @@ public class UIRenderPanel : MonoBehaviour
 	}
 
 	// node.widget != null, answered by this frame's scan when it read that widget.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	bool HasLiveWidget(UIPanelNode node, UIWidget w)
 	{
 		int k = node.scanIndex;
@@ -496,6 +498,7 @@ public class UIRenderPanel : MonoBehaviour
 	// UIPanelNode.DetectChange on the scan's readings: active state 0 is a transform that is gone,
 	// enabled state 0 a widget that is missing or gone. Readings that are byte for byte those the
 	// node last compared equal to its record compare equal again, so they are not compared.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	bool ScannedNodeChanged(UIPanelNode node, int i)
 	{
 		int state = scanActive[i];

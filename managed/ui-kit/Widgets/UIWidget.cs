@@ -178,6 +178,7 @@ public class UIWidget : MonoBehaviour
 
 	// IsVisible as the panel that runs its build asks it: that panel is alive, so when it is the
 	// widget's own the engine need not be asked whether the widget has a panel.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	internal bool IsVisibleIn(UIRenderPanel running)
 	{
 		if ((object)panel == (object)running)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -188,6 +189,36 @@ TEST_F(BindingTest, TransformChildren)
 TEST_F(BindingTest, TransformsAndBehavioursReadManyAtOnce)
 {
     EXPECT_EQ("", Case("ManyAtOnce"));
+}
+
+// The in-place reading of an array's length and elements against the runtime's own accessors,
+// for element sizes from one byte to eight (whose alignment may move the elements) and lengths
+// from empty to past what one byte or a short could count.
+TEST_F(BindingTest, ArraysAreReadInPlaceAsTheRuntimeReadsThem)
+{
+    struct ElementCase
+    {
+        const char* name;
+        MonoClass* elementClass;
+        int size;
+    };
+    const ElementCase elements[] = {{"byte", mono_get_byte_class(), 1},
+                                    {"int", mono_get_int32_class(), 4},
+                                    {"double", mono_get_double_class(), 8},
+                                    {"object", mono_get_object_class(), int(sizeof(void*))}};
+    for (const ElementCase& element : elements)
+    {
+        for (int length : {0, 1, 3, 300, 70000})
+        {
+            MonoArray* array = mono_array_new(mono_domain_get(), element.elementClass, length);
+            ASSERT_NE(nullptr, array);
+            EXPECT_EQ(int(mono_array_length(array)), ManagedArrayLength(array)) << element.name << " x" << length;
+            EXPECT_EQ(static_cast<void*>(mono_array_addr_with_size(array, element.size, 0)), ManagedArrayElements<void>(array))
+                << element.name << " x" << length;
+            EXPECT_EQ(std::min(length, 5), UsableArrayLength(array, 5)) << element.name << " x" << length;
+        }
+    }
+    EXPECT_EQ(0, UsableArrayLength(nullptr, 5));
 }
 
 int FixtureLineOf(const std::string& marker)
