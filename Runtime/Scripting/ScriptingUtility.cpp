@@ -208,16 +208,16 @@ bool ComponentMatches(Component& component, int classID, MonoClass* klass)
 }
 
 // A loaded class keeps its image, base classes and name until the assemblies go.
-Mutex& SearchClassIDsMutex()
+struct SearchClassIDTable
 {
-    static Mutex* mutex = new Mutex();
-    return *mutex;
-}
+    Mutex mutex;
+    std::unordered_map<MonoClass*, int> found;
+};
 
-std::unordered_map<MonoClass*, int>& SearchClassIDs()
+SearchClassIDTable& SearchClassIDs()
 {
-    static std::unordered_map<MonoClass*, int>* found = new std::unordered_map<MonoClass*, int>();
-    return *found;
+    static SearchClassIDTable* table = new SearchClassIDTable();
+    return *table;
 }
 
 // The class ID to search by for an engine class, or -2 to search by managed class; found once
@@ -226,12 +226,13 @@ int SearchClassIDForType(MonoClass* klass)
 {
     if (GetMonoManagerPtr() == nullptr)
         return -2;
-    Mutex::AutoLock lock(SearchClassIDsMutex());
-    auto known = SearchClassIDs().find(klass);
-    if (known != SearchClassIDs().end())
+    SearchClassIDTable& table = SearchClassIDs();
+    Mutex::AutoLock lock(table.mutex);
+    auto known = table.found.find(klass);
+    if (known != table.found.end())
         return known->second;
     int classID = IsEngineClassOutsideMonoBehaviour(klass) ? Object::StringToClassID(mono_class_get_name(klass)) : -2;
-    SearchClassIDs().emplace(klass, classID);
+    table.found.emplace(klass, classID);
     return classID;
 }
 
@@ -271,8 +272,9 @@ void GetComponentsImplementation(GameObject& go, int classID, MonoClass* klass, 
 
 void ForgetComponentSearchClasses()
 {
-    Mutex::AutoLock lock(SearchClassIDsMutex());
-    SearchClassIDs().clear();
+    SearchClassIDTable& table = SearchClassIDs();
+    Mutex::AutoLock lock(table.mutex);
+    table.found.clear();
 }
 
 // The first match of the game object's own components, active or not, as FindComponents finds it.
