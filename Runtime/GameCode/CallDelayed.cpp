@@ -1,5 +1,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 
+#include <iterator>
+
 #include "Runtime/Input/TimeManager.h"
 
 IMPLEMENT_CLASS(DelayedCallManager)
@@ -22,7 +24,7 @@ void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, v
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_TimeStamp(0)
+    : Super(label, mode), m_TimeStamp(0), m_Changes(0)
 {
     m_NextIterator = m_CallObjects.end();
 }
@@ -56,6 +58,7 @@ void DelayedCallManager::CallDelayed(DelayedCallback* callback, int objectInstan
     call.mode = mode;
     call.timeStamp = m_TimeStamp;
     m_CallObjects.insert(call);
+    m_Changes++;
 }
 
 void DelayedCallManager::RemoveCall(Container::iterator it)
@@ -65,6 +68,7 @@ void DelayedCallManager::RemoveCall(Container::iterator it)
     CleanupUserData* cleanup = it->cleanup;
     void* userData = it->userData;
     m_CallObjects.erase(it);
+    m_Changes++;
     if (cleanup && userData)
         cleanup(userData);
 }
@@ -72,16 +76,20 @@ void DelayedCallManager::RemoveCall(Container::iterator it)
 template<class Predicate>
 void DelayedCallManager::RemoveCallsIf(Predicate predicate)
 {
-    // A clean-up may cancel further calls itself, so restart from the first
-    // match each time instead of holding an iterator across it.
+    // A clean-up may add or cancel calls itself; then the walk starts again from the first call.
+    // Otherwise the calls before the removed one are as they were when they did not match, and
+    // the walk goes on after it.
+    Container::iterator it = m_CallObjects.begin();
     for (;;)
     {
-        Container::iterator it = m_CallObjects.begin();
         while (it != m_CallObjects.end() && !predicate(*it))
             ++it;
         if (it == m_CallObjects.end())
             return;
+        Container::iterator next = std::next(it);
+        unsigned changes = m_Changes;
         RemoveCall(it);
+        it = m_Changes == changes + 1 ? next : m_CallObjects.begin();
     }
 }
 
@@ -144,6 +152,7 @@ void DelayedCallManager::Update(int modeMask)
                 CleanupUserData* cleanup = call.cleanup;
                 void* userData = call.userData;
                 m_CallObjects.erase(it);
+                m_Changes++;
                 callback(object, userData);
                 if (cleanup && userData)
                     cleanup(userData);
@@ -163,6 +172,7 @@ void DelayedCallManager::Update(int modeMask)
                 // lands in front of it is not visited again in this update.
                 m_CallObjects.insert(next);
                 m_CallObjects.erase(it);
+                m_Changes += 2;
                 next.call(object, next.userData);
             }
         }

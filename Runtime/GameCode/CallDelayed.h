@@ -104,6 +104,8 @@ private:
     Container m_CallObjects;
     Container::iterator m_NextIterator;
     int m_TimeStamp;
+    // Insertions and removals so far: a cancel tells from it whether a clean-up changed the queue.
+    unsigned m_Changes;
 
     // Erase keeping the running update's traversal valid; then release the user data.
     void RemoveCall(Container::iterator it);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -72,6 +73,7 @@ void MonoManager::ClearCommonClasses()
     memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
     ForgetScriptFieldSelections();
     ForgetCoroutineStepHelper();
+    ForgetComponentSearchClasses();
 }
 
 void MonoManager::AwakeFromLoad(int awakeMode)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -200,12 +202,38 @@ bool ComponentIsOfManagedClass(Component& component, MonoClass* klass)
     return own && mono_class_is_subclass_of(own, klass, false);
 }
 
-// The class ID to search by for an engine class, or -2 to search by managed class.
+bool ComponentMatches(Component& component, int classID, MonoClass* klass)
+{
+    return klass ? ComponentIsOfManagedClass(component, klass) : component.IsDerivedFrom(classID);
+}
+
+// A loaded class keeps its image, base classes and name until the assemblies go.
+struct SearchClassIDTable
+{
+    Mutex mutex;
+    std::unordered_map<MonoClass*, int> found;
+};
+
+SearchClassIDTable& SearchClassIDs()
+{
+    static SearchClassIDTable* table = new SearchClassIDTable();
+    return *table;
+}
+
+// The class ID to search by for an engine class, or -2 to search by managed class; found once
+// per class while the engine's assembly is loaded.
 int SearchClassIDForType(MonoClass* klass)
 {
-    if (IsEngineClassOutsideMonoBehaviour(klass))
-        return Object::StringToClassID(mono_class_get_name(klass));
-    return -2;
+    if (GetMonoManagerPtr() == nullptr)
+        return -2;
+    SearchClassIDTable& table = SearchClassIDs();
+    Mutex::AutoLock lock(table.mutex);
+    auto known = table.found.find(klass);
+    if (known != table.found.end())
+        return known->second;
+    int classID = IsEngineClassOutsideMonoBehaviour(klass) ? Object::StringToClassID(mono_class_get_name(klass)) : -2;
+    table.found.emplace(klass, classID);
+    return classID;
 }
 
 void FindComponents(GameObject& go, MonoClass* klass, std::vector<Component*>& result, bool firstOnly, bool recursive,
@@ -227,8 +255,7 @@ void GetComponentsImplementation(GameObject& go, int classID, MonoClass* klass, 
         for (int i = 0; i < go.GetComponentCount(); i++)
         {
             Component& component = go.GetComponentAtIndex(i);
-            bool matches = klass ? ComponentIsOfManagedClass(component, klass) : component.IsDerivedFrom(classID);
-            if (!matches)
+            if (!ComponentMatches(component, classID, klass))
                 continue;
             result.push_back(&component);
             if (firstOnly)
@@ -243,14 +270,30 @@ void GetComponentsImplementation(GameObject& go, int classID, MonoClass* klass, 
                                         recursive, includeInactive);
 }
 
+void ForgetComponentSearchClasses()
+{
+    SearchClassIDTable& table = SearchClassIDs();
+    Mutex::AutoLock lock(table.mutex);
+    table.found.clear();
+}
+
+// The first match of the game object's own components, active or not, as FindComponents finds it.
 MonoObject* GetComponentOfManagedType(GameObject& go, MonoReflectionType* type)
 {
     MonoClass* klass = MonoClassFromReflectionType(type);
     if (klass == nullptr)
         return nullptr;
-    std::vector<Component*> found;
-    FindComponents(go, klass, found, true, false, true);
-    return found.empty() ? nullptr : ObjectToManagedWrapper(found[0]);
+    int classID = SearchClassIDForType(klass);
+    if (classID == -1)
+        return nullptr;
+    MonoClass* managed = classID == -2 ? klass : nullptr;
+    for (int i = 0; i < go.GetComponentCount(); i++)
+    {
+        Component& component = go.GetComponentAtIndex(i);
+        if (ComponentMatches(component, classID, managed))
+            return ObjectToManagedWrapper(&component);
+    }
+    return nullptr;
 }
 
 MonoArray* GetComponentsOfManagedType(GameObject& go, MonoReflectionType* type, bool typed, bool recursive,

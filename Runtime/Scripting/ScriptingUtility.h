@@ -47,6 +47,8 @@ class Component;
 void GetComponentsImplementation(GameObject& go, int classID, MonoClass* klass, std::vector<Component*>& result,
                                  bool firstOnly, bool recursive, bool includeInactive);
 MonoObject* GetComponentOfManagedType(GameObject& go, MonoReflectionType* type);
+// Drops the engine class IDs found for managed classes; called when the assemblies go.
+void ForgetComponentSearchClasses();
 MonoArray* GetComponentsOfManagedType(GameObject& go, MonoReflectionType* type, bool typed, bool recursive,
                                       bool includeInactive);
 MonoObject* GetComponentByName(GameObject& go, const char* name);

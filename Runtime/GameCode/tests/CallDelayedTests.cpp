@@ -157,6 +157,47 @@ TEST_F(DelayedCallTest, CancelByCallbackAndUserData)
     EXPECT_EQ(1u, GetDelayedCallManager().GetCallCount());
 }
 
+namespace
+{
+// A clean-up that runs the hook once, after noting its label as Cleanup does.
+std::function<void()> g_CleanupHook;
+void HookedCleanup(void* userData)
+{
+    Cleanup(userData);
+    std::function<void()> hook;
+    hook.swap(g_CleanupHook);
+    if (hook)
+        hook();
+}
+}
+
+// A clean-up that schedules or cancels calls during a cancel: a matching call it schedules in
+// front of the removed one is removed too, and one it cancels is gone once, with its clean-up.
+TEST_F(DelayedCallTest, CancelAfterACleanUpThatChangedTheQueue)
+{
+    Object& go = NewGameObject("Go");
+    for (bool schedules : { true, false })
+    {
+        g_Record = Record();
+        GetDelayedCallManager().CancelAllCallDelayed(go.GetInstanceID());
+        g_Record = Record();
+        Schedule(go, "keep", 1, kDelayedCallFrameUpdate, 0, &Hooked);
+        GetDelayedCallManager().CallDelayed(&Note, go.GetInstanceID(), 2, new std::string("first"), 0.0f, &HookedCleanup,
+                                            kDelayedCallFrameUpdate);
+        Schedule(go, "second", 3, kDelayedCallFrameUpdate);
+        Schedule(go, "third", 4, kDelayedCallFrameUpdate);
+        if (schedules)
+            g_CleanupHook = [&] { Schedule(go, "early", 0.5f, kDelayedCallFrameUpdate); };
+        else
+            g_CleanupHook = [&] { GetDelayedCallManager().CancelCallDelayed(go.GetInstanceID(), &Note, nullptr, nullptr); };
+        GetDelayedCallManager().CancelCallDelayed(go.GetInstanceID(), &Note, nullptr, nullptr);
+        Calls expected = schedules ? Calls{"first", "early", "second", "third"} : Calls{"first", "second", "third"};
+        EXPECT_EQ(expected, g_Record.cleanups) << "schedules " << schedules;
+        EXPECT_EQ(1u, GetDelayedCallManager().GetCallCount()) << "schedules " << schedules;
+    }
+    g_CleanupHook = nullptr;
+}
+
 TEST_F(DelayedCallTest, CancelEitherKindEachWithItsOwnUserDataTest)
 {
     Object& go = NewGameObject("Go");

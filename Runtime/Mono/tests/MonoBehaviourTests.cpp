@@ -326,11 +326,27 @@ TEST_F(MonoBehaviourTest, ComponentsAreFoundByNameAndManagedType)
     EXPECT_EQ(receiver->GetInstance(), GetComponentByName(go, "MessageReceiver"));
     EXPECT_EQ(nullptr, GetComponentByName(go, "LifecycleRecorder"));
 
-    EXPECT_EQ(receiver->GetInstance(), GetComponentOfManagedType(go, FixtureType("MessageReceiver")));
-    EXPECT_EQ(ObjectToManagedWrapper(go.QueryTransform()),
-              GetComponentOfManagedType(go, TypeOf(GetMonoManager().GetBuiltinEngineClass("Component"))));
-    EXPECT_EQ(receiver->GetInstance(),
-              GetComponentOfManagedType(go, TypeOf(GetMonoManager().GetBuiltinEngineClass("MonoBehaviour"))));
+    // Each type asked again (its search class then known) and on the object deactivated, whose
+    // own components are still found.
+    struct TypeCase
+    {
+        MonoReflectionType* type;
+        MonoObject* found;
+    } typeCases[] = {
+        { FixtureType("MessageReceiver"), receiver->GetInstance() },
+        { TypeOf(GetMonoManager().GetBuiltinEngineClass("Component")), ObjectToManagedWrapper(go.QueryTransform()) },
+        { TypeOf(GetMonoManager().GetBuiltinEngineClass("MonoBehaviour")), receiver->GetInstance() },
+        { TypeOf(GetMonoManager().GetBuiltinEngineClass("Transform")), ObjectToManagedWrapper(go.QueryTransform()) },
+        { FixtureType("LifecycleRecorder"), nullptr },
+    };
+    for (bool active : { true, true, false })
+    {
+        if (!active)
+            go.Deactivate();
+        for (const TypeCase& typeCase : typeCases)
+            EXPECT_EQ(typeCase.found, GetComponentOfManagedType(go, typeCase.type)) << "active " << active;
+    }
+    go.Activate();
 
     GameObject& child = NewGameObject("child");
     child.GetTransform().SetParent(&go.GetTransform());

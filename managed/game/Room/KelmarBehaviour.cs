@@ -139,8 +139,7 @@ public class KelmarBehaviour : MonoBehaviour
 		if (k.Traits[TraitEffect4])
 			excitedEffects.Add(KelmarEffect.Effect4);
 		root.position = ChooseTarget(0);
-		KeepDepth();
-		WriteMovedRoot();
+		KeepDepthAndWrite();
 	}
 
 	void Start()
@@ -193,10 +192,13 @@ public class KelmarBehaviour : MonoBehaviour
 			DestroyRoot();
 	}
 
-	void KeepDepth()
+	// The root is written right after its depth move, and nothing reads the moved world
+	// position once it is written: the move skips reading it back.
+	void KeepDepthAndWrite()
 	{
 		Vector3 p = RootPosition();
-		MoveRoot(new Vector3(p.x, p.y, controller.DepthAt(p.y)));
+		MoveRoot(new Vector3(p.x, p.y, controller.DepthAt(p.y)), false);
+		WriteMovedRoot();
 	}
 
 	void ShowEffectHolder(bool shown)
@@ -380,8 +382,7 @@ public class KelmarBehaviour : MonoBehaviour
 				MoveRoot(old);
 				target.y += goUp ? EdgePush : -EdgePush;
 			}
-			KeepDepth();
-			WriteMovedRoot();
+			KeepDepthAndWrite();
 			if (!turnOnStandIn)
 				root.rotation = oldRotation;
 		}
@@ -407,12 +408,15 @@ public class KelmarBehaviour : MonoBehaviour
 	bool stepHasParent;
 	Transform stepParent;
 
-	void MoveRoot(Vector3 world)
+	void MoveRoot(Vector3 world) { MoveRoot(world, true); }
+
+	void MoveRoot(Vector3 world, bool readBack)
 	{
 		Transform parent = stepParentKnown ? stepParent : root.parent;
 		bool hasParent = stepParentKnown ? stepHasParent : parent != null;
 		movedLocal = hasParent ? parent.InverseTransformPoint(world) : world;
-		movedWorld = hasParent ? parent.TransformPoint(movedLocal) : world;
+		if (readBack)
+			movedWorld = hasParent ? parent.TransformPoint(movedLocal) : world;
 		rootMoved = true;
 	}
 

@@ -14,6 +14,8 @@ namespace tessmar.swf
     // its end: every write of a dictionary, through any reference to it, makes its enumerators
     // throw at their next step, while an unwritten one's end answers "no more" again. Each mark
     // starts a new round, so what was read from the table in an older round is not trusted.
+    // Rounds are numbered across all probes, so a round names one mark of one probe: what was
+    // read under another probe (another movie's table) never matches.
     public sealed class SwfTableProbe<TValue>
     {
         Dictionary<int, TValue> table;
@@ -21,6 +23,7 @@ namespace tessmar.swf
         Dictionary<int, TValue>.KeyCollection.Enumerator end;
         bool marked;
         int markRound;
+        static int lastRound;
 
         // The round of the current mark; 0 before the first.
         public int round { get { return markRound; } }
@@ -47,7 +50,7 @@ namespace tessmar.swf
         // The table as it is now; a pass over its entries.
         public void Mark(Dictionary<int, TValue> current)
         {
-            markRound += 1;
+            markRound = ++lastRound;
             table = current;
             marked = current != null;
             if (!marked)

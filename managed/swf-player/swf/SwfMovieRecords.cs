@@ -247,6 +247,8 @@ namespace tessmar.swf
     {
         public SwfMaterialCache materialCache;
         public Dictionary<int, AssetBaseInfo> characters = new Dictionary<int, AssetBaseInfo>();
+        // Whether the character table was written since the mark, for every clip of the movie.
+        internal readonly SwfTableProbe<AssetBaseInfo> charactersProbe = new SwfTableProbe<AssetBaseInfo>();
         // Characters in file order; the table keeps the first of a repeated id.
         public List<AssetBaseInfo> characterOrder = new List<AssetBaseInfo>();
         public string name;

@@ -256,7 +256,8 @@ namespace tessmar.swf
                     return;
             }
             keptLookups.StartFrame(frameIndex, definition.frames.Count, frame.placements.Count,
-                                   movie == null ? null : movie.characters, depthTable);
+                                   movie == null ? null : movie.characters, movie == null ? null : movie.charactersProbe,
+                                   depthTable);
             int slot = 0;
             int quiet = 0;
             foreach (SwfPlacement placement in frame.placements)

@@ -7,7 +7,9 @@ namespace tessmar.swf
     // last showing. A kept one is used again only while the probe of its table says that nothing
     // wrote the table since (through any reference to it) and the placement record still names
     // the same character and depth; otherwise the table is read as before. Rounds only grow, so a
-    // look-up kept before the tables were marked again is never taken.
+    // look-up kept before the tables were marked again is never taken. The character table is the
+    // movie's, so every clip of a movie uses the movie's probe of it: one mark serves them all,
+    // instead of a pass over the whole table at each clip's first frame.
     internal sealed class SwfPlacementLookups
     {
         struct Kept
@@ -25,12 +27,15 @@ namespace tessmar.swf
         // up again may play another definition).
         Kept[][] byFrame;
         Kept[] frameKept;
-        readonly SwfTableProbe<AssetBaseInfo> characterProbe = new SwfTableProbe<AssetBaseInfo>();
+        SwfTableProbe<AssetBaseInfo> characterProbe;
+        readonly SwfTableProbe<AssetBaseInfo> unsharedCharacterProbe = new SwfTableProbe<AssetBaseInfo>();
         readonly SwfTableProbe<DisplayObject> depthProbe = new SwfTableProbe<DisplayObject>();
 
+        // A shared mark stays for the movie's other clips; a look-up kept under it stays true too,
+        // as it says what the unwritten table holds.
         public void Forget()
         {
-            characterProbe.Forget();
+            unsharedCharacterProbe.Forget();
             depthProbe.Forget();
             answersHold = false;
         }
@@ -79,8 +84,9 @@ namespace tessmar.swf
         // Before the placements of a frame: the tables are marked anew when they were written or
         // replaced since their last mark.
         public void StartFrame(int frame, int frames, int placements, Dictionary<int, AssetBaseInfo> characters,
-                               DepthChildTable depths)
+                               SwfTableProbe<AssetBaseInfo> sharedCharacterProbe, DepthChildTable depths)
         {
+            characterProbe = sharedCharacterProbe ?? unsharedCharacterProbe;
             if (byFrame == null || byFrame.Length < frames)
             {
                 Kept[][] grown = new Kept[frames][];
