@@ -207,6 +207,18 @@ bool ComponentMatches(Component& component, int classID, MonoClass* klass)
     return klass ? ComponentIsOfManagedClass(component, klass) : component.IsDerivedFrom(classID);
 }
 
+// The first of the game object's own components that matches, from index `from`; null if none.
+Component* NextMatchingComponent(GameObject& go, int classID, MonoClass* klass, int& from)
+{
+    for (; from < go.GetComponentCount(); from++)
+    {
+        Component& component = go.GetComponentAtIndex(from);
+        if (ComponentMatches(component, classID, klass))
+            return &component;
+    }
+    return nullptr;
+}
+
 // A loaded class keeps its image, base classes and name until the assemblies go.
 struct SearchClassIDTable
 {
@@ -252,12 +264,9 @@ void GetComponentsImplementation(GameObject& go, int classID, MonoClass* klass, 
 {
     if (go.IsActive() || includeInactive)
     {
-        for (int i = 0; i < go.GetComponentCount(); i++)
+        for (int i = 0; Component* component = NextMatchingComponent(go, classID, klass, i); i++)
         {
-            Component& component = go.GetComponentAtIndex(i);
-            if (!ComponentMatches(component, classID, klass))
-                continue;
-            result.push_back(&component);
+            result.push_back(component);
             if (firstOnly)
                 return;
         }
@@ -286,14 +295,9 @@ MonoObject* GetComponentOfManagedType(GameObject& go, MonoReflectionType* type)
     int classID = SearchClassIDForType(klass);
     if (classID == -1)
         return nullptr;
-    MonoClass* managed = classID == -2 ? klass : nullptr;
-    for (int i = 0; i < go.GetComponentCount(); i++)
-    {
-        Component& component = go.GetComponentAtIndex(i);
-        if (ComponentMatches(component, classID, managed))
-            return ObjectToManagedWrapper(&component);
-    }
-    return nullptr;
+    int from = 0;
+    Component* first = NextMatchingComponent(go, classID, classID == -2 ? klass : nullptr, from);
+    return first ? ObjectToManagedWrapper(first) : nullptr;
 }
 
 MonoArray* GetComponentsOfManagedType(GameObject& go, MonoReflectionType* type, bool typed, bool recursive,
