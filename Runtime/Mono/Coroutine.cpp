@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Export/WWW.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -78,6 +79,65 @@ MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, MonoObjec
     // No direct-call addresses on this runtime: every step goes through the invoke.
     *exception = nullptr;
     return mono_runtime_invoke(method, coroutine.m_CoroutineEnumerator, nullptr, exception);
+}
+
+const int kNotAFieldRead = -1;
+
+// The offset of the field a getter returns when its whole body is "return this.field;"
+// (ldarg.0, ldfld of a reference field declared in its own class, ret), as the compiler
+// writes the Current of every iterator it makes; else kNotAFieldRead. Reading that field in
+// place gives what the invoke returns, without its cost, and cannot throw. A class with a
+// static constructor is left to the invoke, which may be what runs it.
+int FieldReturnedByGetter(MonoMethod* getter)
+{
+    MonoClass* klass = mono_method_get_class(getter);
+    if (klass == nullptr || IsGenericOrInflatedClass(klass) || mono_class_get_method_from_name(klass, ".cctor", 0) != nullptr)
+        return kNotAFieldRead;
+    MonoMethodHeader* header = mono_method_get_header(getter);
+    if (header == nullptr)
+        return kNotAFieldRead;
+    uint32_t size = 0;
+    uint32_t maxStack = 0;
+    const unsigned char* code = mono_method_header_get_code(header, &size, &maxStack);
+    const unsigned char kLoadThis = 0x02, kLoadField = 0x7B, kReturn = 0x2A;
+    int offset = kNotAFieldRead;
+    if (code && size == 7 && code[0] == kLoadThis && code[1] == kLoadField && code[6] == kReturn)
+    {
+        uint32_t token = code[2] | code[3] << 8 | code[4] << 16 | uint32_t(code[5]) << 24;
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        {
+            if (mono_class_get_field_token(field) != token)
+                continue;
+            bool instance = (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0;
+            if (instance && mono_type_is_reference(mono_field_get_type(field)))
+                offset = mono_field_get_offset(field);
+            break;
+        }
+    }
+    mono_metadata_free_mh(header);
+    return offset;
+}
+
+// Per getter until the assemblies go: the coroutines of one method share their class.
+std::unordered_map<MonoMethod*, int> gFieldReturnedByGetter;
+
+int CachedFieldReturnedByGetter(MonoMethod* getter)
+{
+    auto found = gFieldReturnedByGetter.find(getter);
+    if (found != gFieldReturnedByGetter.end())
+        return found->second;
+    int offset = FieldReturnedByGetter(getter);
+    gFieldReturnedByGetter.emplace(getter, offset);
+    return offset;
+}
+
+MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
+{
+    if (coroutine.m_CurrentFieldOffset == kNotAFieldRead)
+        return InvokeEnumerator(coroutine, coroutine.m_Current, exception);
+    *exception = nullptr;
+    return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.m_CoroutineEnumerator) + coroutine.m_CurrentFieldOffset);
 }
 
 // The invoke boxes a returned bool; the stepping helper returns nothing and writes the result
@@ -293,6 +353,7 @@ Coroutine::Coroutine()
     , m_MoveNextDirectCall(nullptr)
     , m_Current(nullptr)
     , m_CurrentDirectCall(nullptr)
+    , m_CurrentFieldOffset(-1)
     , m_StepMoveNext(nullptr)
     , m_Behaviour(nullptr)
     , m_RefCount(1)
@@ -341,7 +402,7 @@ void ContinueCoroutine(Coroutine& coroutine)
     if (coroutine.m_Behaviour == nullptr)
         return;
 
-    MonoObject* yielded = InvokeEnumerator(coroutine, coroutine.m_Current, &exception);
+    MonoObject* yielded = CurrentOfEnumerator(coroutine, &exception);
     if (exception)
     {
         LogMonoException(reinterpret_cast<MonoException*>(exception), ManagedInstanceID(coroutine));
@@ -477,6 +538,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     coroutine->m_StepMoveNext = SteppingHelperFor(enumerator, moveNext);
     coroutine->m_Current = current;
     coroutine->m_CurrentDirectCall = GetDirectCallAddress(current);
+    coroutine->m_CurrentFieldOffset = CachedFieldReturnedByGetter(current);
     coroutine->m_Behaviour = this;
     m_ActiveCoroutines.push_back(coroutine->m_Node);
 
@@ -568,4 +630,5 @@ void MonoBehaviour::StopAllCoroutines()
 void ForgetCoroutineStepHelper()
 {
     gStepHelperLookup = StepHelperLookup();
+    gFieldReturnedByGetter.clear();
 }
