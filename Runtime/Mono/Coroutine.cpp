@@ -40,9 +40,11 @@ T& FirstField(MonoObject* object)
     return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(object) + sizeof(MonoObject));
 }
 
+// Yielded objects are mostly of a row's class itself, which the runtime's walk of the class's
+// bases and interfaces would find too.
 bool IsInstanceOfRow(MonoClass* klass, MonoClass* row)
 {
-    return row != nullptr && mono_class_is_subclass_of(klass, row, true);
+    return row != nullptr && (klass == row || mono_class_is_subclass_of(klass, row, true));
 }
 
 // The first instance method that matches, searched in the class, then its bases.
@@ -119,18 +121,6 @@ int FieldReturnedByGetter(MonoMethod* getter)
     return offset;
 }
 
-// Per getter until the assemblies go: the coroutines of one method share their class.
-std::unordered_map<MonoMethod*, int> gFieldReturnedByGetter;
-
-int CachedFieldReturnedByGetter(MonoMethod* getter)
-{
-    auto found = gFieldReturnedByGetter.find(getter);
-    if (found != gFieldReturnedByGetter.end())
-        return found->second;
-    int offset = FieldReturnedByGetter(getter);
-    gFieldReturnedByGetter.emplace(getter, offset);
-    return offset;
-}
 
 MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
 {
@@ -198,6 +188,44 @@ MonoMethod* SteppingHelperFor(MonoObject* enumerator, MonoMethod* moveNext)
     if (declared == nullptr || mono_object_get_virtual_method(enumerator, declared) != moveNext)
         return nullptr;
     return HelperMoveNext(*table);
+}
+
+// What a coroutine's steps call on an enumerator of a class: the same for every enumerator of
+// it, so found once per class until the assemblies go (the coroutines of one script method
+// share their class). Null methods when the class has none by those names.
+struct EnumeratorMethods
+{
+    MonoMethod* moveNext = nullptr;
+    MonoMethod* current = nullptr;
+    MonoMethod* stepMoveNext = nullptr;
+    int currentFieldOffset = kNotAFieldRead;
+};
+
+std::unordered_map<MonoClass*, EnumeratorMethods> gEnumeratorMethods;
+
+EnumeratorMethods FindEnumeratorMethods(MonoObject* enumerator, MonoClass* klass)
+{
+    EnumeratorMethods methods;
+    methods.moveNext = FindInstanceMethod(klass, [](const char* name) { return std::strcmp(name, "MoveNext") == 0; });
+    methods.current = FindInstanceMethod(klass, [](const char* name) { return EndsWith(name, "get_Current"); });
+    if (methods.moveNext == nullptr || methods.current == nullptr)
+        return methods;
+    methods.stepMoveNext = SteppingHelperFor(enumerator, methods.moveNext);
+    methods.currentFieldOffset = FieldReturnedByGetter(methods.current);
+    return methods;
+}
+
+EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
+{
+    MonoClass* klass = mono_object_get_class(enumerator);
+    auto found = gEnumeratorMethods.find(klass);
+    if (found != gEnumeratorMethods.end())
+        return found->second;
+    EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
+    // Without the class table the stepping helper is not known yet: nothing is kept then.
+    if (GetCoreManagedClasses() != nullptr)
+        gEnumeratorMethods.emplace(klass, methods);
+    return methods;
 }
 
 void Schedule(Coroutine& coroutine, float delay, int mode)
@@ -517,10 +545,8 @@ Coroutine* MonoBehaviour::HandleCoroutineReturnValue(MonoMethod* method, MonoObj
 
 Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* method)
 {
-    MonoClass* klass = mono_object_get_class(enumerator);
-    MonoMethod* moveNext = FindInstanceMethod(klass, [](const char* name) { return std::strcmp(name, "MoveNext") == 0; });
-    MonoMethod* current = FindInstanceMethod(klass, [](const char* name) { return EndsWith(name, "get_Current"); });
-    if (moveNext == nullptr || current == nullptr)
+    const EnumeratorMethods methods = MethodsOfEnumerator(enumerator);
+    if (methods.moveNext == nullptr || methods.current == nullptr)
     {
         if (method)
             WriteScriptWarning(Format("Coroutine '%s' couldn't be started!", mono_method_get_name(method)), GetInstanceID());
@@ -533,12 +559,12 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     coroutine->m_CoroutineEnumerator = enumerator;
     coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
     coroutine->m_CoroutineMethod = method;
-    coroutine->m_MoveNext = moveNext;
-    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(moveNext);
-    coroutine->m_StepMoveNext = SteppingHelperFor(enumerator, moveNext);
-    coroutine->m_Current = current;
-    coroutine->m_CurrentDirectCall = GetDirectCallAddress(current);
-    coroutine->m_CurrentFieldOffset = CachedFieldReturnedByGetter(current);
+    coroutine->m_MoveNext = methods.moveNext;
+    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(methods.moveNext);
+    coroutine->m_StepMoveNext = methods.stepMoveNext;
+    coroutine->m_Current = methods.current;
+    coroutine->m_CurrentDirectCall = GetDirectCallAddress(methods.current);
+    coroutine->m_CurrentFieldOffset = methods.currentFieldOffset;
     coroutine->m_Behaviour = this;
     m_ActiveCoroutines.push_back(coroutine->m_Node);
 
@@ -630,5 +656,5 @@ void MonoBehaviour::StopAllCoroutines()
 void ForgetCoroutineStepHelper()
 {
     gStepHelperLookup = StepHelperLookup();
-    gFieldReturnedByGetter.clear();
+    gEnumeratorMethods.clear();
 }

@@ -55,7 +55,7 @@ struct Coroutine
 typedef List<ListNode<Coroutine>> CoroutineList;
 
 void ContinueCoroutine(Coroutine& coroutine);
-// Drops the stepping helper looked up by name and what is known of Current getters; called
+// Drops the stepping helper looked up by name and the methods found for enumerator classes; called
 // when the assemblies go.
 void ForgetCoroutineStepHelper();
 // A managed Coroutine object holding the record; null for null.
