@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Export/WWW.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -39,9 +40,11 @@ T& FirstField(MonoObject* object)
     return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(object) + sizeof(MonoObject));
 }
 
+// Yielded objects are mostly of a row's class itself, which the runtime's walk of the class's
+// bases and interfaces would find too.
 bool IsInstanceOfRow(MonoClass* klass, MonoClass* row)
 {
-    return row != nullptr && mono_class_is_subclass_of(klass, row, true);
+    return row != nullptr && (klass == row || mono_class_is_subclass_of(klass, row, true));
 }
 
 // The first instance method that matches, searched in the class, then its bases.
@@ -78,6 +81,53 @@ MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, MonoObjec
     // No direct-call addresses on this runtime: every step goes through the invoke.
     *exception = nullptr;
     return mono_runtime_invoke(method, coroutine.m_CoroutineEnumerator, nullptr, exception);
+}
+
+const int kNotAFieldRead = -1;
+
+// The offset of the field a getter returns when its whole body is "return this.field;"
+// (ldarg.0, ldfld of a reference field declared in its own class, ret), as the compiler
+// writes the Current of every iterator it makes; else kNotAFieldRead. Reading that field in
+// place gives what the invoke returns, without its cost, and cannot throw. A class with a
+// static constructor is left to the invoke, which may be what runs it.
+int FieldReturnedByGetter(MonoMethod* getter)
+{
+    MonoClass* klass = mono_method_get_class(getter);
+    if (klass == nullptr || IsGenericOrInflatedClass(klass) || mono_class_get_method_from_name(klass, ".cctor", 0) != nullptr)
+        return kNotAFieldRead;
+    MonoMethodHeader* header = mono_method_get_header(getter);
+    if (header == nullptr)
+        return kNotAFieldRead;
+    uint32_t size = 0;
+    uint32_t maxStack = 0;
+    const unsigned char* code = mono_method_header_get_code(header, &size, &maxStack);
+    const unsigned char kLoadThis = 0x02, kLoadField = 0x7B, kReturn = 0x2A;
+    int offset = kNotAFieldRead;
+    if (code && size == 7 && code[0] == kLoadThis && code[1] == kLoadField && code[6] == kReturn)
+    {
+        uint32_t token = code[2] | code[3] << 8 | code[4] << 16 | uint32_t(code[5]) << 24;
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        {
+            if (mono_class_get_field_token(field) != token)
+                continue;
+            bool instance = (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0;
+            if (instance && mono_type_is_reference(mono_field_get_type(field)))
+                offset = mono_field_get_offset(field);
+            break;
+        }
+    }
+    mono_metadata_free_mh(header);
+    return offset;
+}
+
+
+MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
+{
+    if (coroutine.m_CurrentFieldOffset == kNotAFieldRead)
+        return InvokeEnumerator(coroutine, coroutine.m_Current, exception);
+    *exception = nullptr;
+    return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.m_CoroutineEnumerator) + coroutine.m_CurrentFieldOffset);
 }
 
 // The invoke boxes a returned bool; the stepping helper returns nothing and writes the result
@@ -138,6 +188,44 @@ MonoMethod* SteppingHelperFor(MonoObject* enumerator, MonoMethod* moveNext)
     if (declared == nullptr || mono_object_get_virtual_method(enumerator, declared) != moveNext)
         return nullptr;
     return HelperMoveNext(*table);
+}
+
+// What a coroutine's steps call on an enumerator of a class: the same for every enumerator of
+// it, so found once per class until the assemblies go (the coroutines of one script method
+// share their class). Null methods when the class has none by those names.
+struct EnumeratorMethods
+{
+    MonoMethod* moveNext = nullptr;
+    MonoMethod* current = nullptr;
+    MonoMethod* stepMoveNext = nullptr;
+    int currentFieldOffset = kNotAFieldRead;
+};
+
+std::unordered_map<MonoClass*, EnumeratorMethods> gEnumeratorMethods;
+
+EnumeratorMethods FindEnumeratorMethods(MonoObject* enumerator, MonoClass* klass)
+{
+    EnumeratorMethods methods;
+    methods.moveNext = FindInstanceMethod(klass, [](const char* name) { return std::strcmp(name, "MoveNext") == 0; });
+    methods.current = FindInstanceMethod(klass, [](const char* name) { return EndsWith(name, "get_Current"); });
+    if (methods.moveNext == nullptr || methods.current == nullptr)
+        return methods;
+    methods.stepMoveNext = SteppingHelperFor(enumerator, methods.moveNext);
+    methods.currentFieldOffset = FieldReturnedByGetter(methods.current);
+    return methods;
+}
+
+EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
+{
+    MonoClass* klass = mono_object_get_class(enumerator);
+    auto found = gEnumeratorMethods.find(klass);
+    if (found != gEnumeratorMethods.end())
+        return found->second;
+    EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
+    // Without the class table the stepping helper is not known yet: nothing is kept then.
+    if (GetCoreManagedClasses() != nullptr)
+        gEnumeratorMethods.emplace(klass, methods);
+    return methods;
 }
 
 void Schedule(Coroutine& coroutine, float delay, int mode)
@@ -293,6 +381,7 @@ Coroutine::Coroutine()
     , m_MoveNextDirectCall(nullptr)
     , m_Current(nullptr)
     , m_CurrentDirectCall(nullptr)
+    , m_CurrentFieldOffset(-1)
     , m_StepMoveNext(nullptr)
     , m_Behaviour(nullptr)
     , m_RefCount(1)
@@ -341,7 +430,7 @@ void ContinueCoroutine(Coroutine& coroutine)
     if (coroutine.m_Behaviour == nullptr)
         return;
 
-    MonoObject* yielded = InvokeEnumerator(coroutine, coroutine.m_Current, &exception);
+    MonoObject* yielded = CurrentOfEnumerator(coroutine, &exception);
     if (exception)
     {
         LogMonoException(reinterpret_cast<MonoException*>(exception), ManagedInstanceID(coroutine));
@@ -456,10 +545,8 @@ Coroutine* MonoBehaviour::HandleCoroutineReturnValue(MonoMethod* method, MonoObj
 
 Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* method)
 {
-    MonoClass* klass = mono_object_get_class(enumerator);
-    MonoMethod* moveNext = FindInstanceMethod(klass, [](const char* name) { return std::strcmp(name, "MoveNext") == 0; });
-    MonoMethod* current = FindInstanceMethod(klass, [](const char* name) { return EndsWith(name, "get_Current"); });
-    if (moveNext == nullptr || current == nullptr)
+    const EnumeratorMethods methods = MethodsOfEnumerator(enumerator);
+    if (methods.moveNext == nullptr || methods.current == nullptr)
     {
         if (method)
             WriteScriptWarning(Format("Coroutine '%s' couldn't be started!", mono_method_get_name(method)), GetInstanceID());
@@ -472,11 +559,12 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     coroutine->m_CoroutineEnumerator = enumerator;
     coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
     coroutine->m_CoroutineMethod = method;
-    coroutine->m_MoveNext = moveNext;
-    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(moveNext);
-    coroutine->m_StepMoveNext = SteppingHelperFor(enumerator, moveNext);
-    coroutine->m_Current = current;
-    coroutine->m_CurrentDirectCall = GetDirectCallAddress(current);
+    coroutine->m_MoveNext = methods.moveNext;
+    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(methods.moveNext);
+    coroutine->m_StepMoveNext = methods.stepMoveNext;
+    coroutine->m_Current = methods.current;
+    coroutine->m_CurrentDirectCall = GetDirectCallAddress(methods.current);
+    coroutine->m_CurrentFieldOffset = methods.currentFieldOffset;
     coroutine->m_Behaviour = this;
     m_ActiveCoroutines.push_back(coroutine->m_Node);
 
@@ -568,4 +656,5 @@ void MonoBehaviour::StopAllCoroutines()
 void ForgetCoroutineStepHelper()
 {
     gStepHelperLookup = StepHelperLookup();
+    gEnumeratorMethods.clear();
 }

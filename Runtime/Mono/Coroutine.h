@@ -26,6 +26,8 @@ struct Coroutine
     void* m_MoveNextDirectCall;
     MonoMethod* m_Current;
     void* m_CurrentDirectCall;
+    // Where Current's getter reads what it returns when that is all it does, else -1.
+    int m_CurrentFieldOffset;
     // The engine's managed stepping helper when MoveNext is the enumerator's interface method, else null.
     MonoMethod* m_StepMoveNext;
     // Null once the coroutine has been stopped.
@@ -53,7 +55,8 @@ struct Coroutine
 typedef List<ListNode<Coroutine>> CoroutineList;
 
 void ContinueCoroutine(Coroutine& coroutine);
-// Drops the stepping helper looked up by name; called when the assemblies go.
+// Drops the stepping helper looked up by name and the methods found for enumerator classes; called
+// when the assemblies go.
 void ForgetCoroutineStepHelper();
 // A managed Coroutine object holding the record; null for null.
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine);

@@ -9,8 +9,32 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+namespace
+{
+// Plain ASCII text of at most 256 bytes widens unit by unit into what the runtime's converter
+// makes of it, without its decoding and its temporary copy; null for any other text.
+MonoString* NewAsciiString(const char* utf8)
+{
+    mono_unichar2 units[256];
+    int length = 0;
+    for (; utf8[length] != 0; length++)
+    {
+        unsigned char c = static_cast<unsigned char>(utf8[length]);
+        if (length == 256 || c >= 128)
+            return nullptr;
+        units[length] = c;
+    }
+    return mono_string_new_utf16(mono_domain_get(), units, length);
+}
+}
+
 MonoString* MonoStringNew(const char* utf8)
 {
+    if (utf8 != nullptr)
+    {
+        if (MonoString* ascii = NewAsciiString(utf8))
+            return ascii;
+    }
     MonoString* string = mono_string_new_wrapper(utf8 ? utf8 : "");
     if (string == nullptr)
         string = mono_string_new_wrapper("");

@@ -473,6 +473,26 @@ TEST_F(CoroutineStepTest, StepsJournalAndLogAsTheEnumeratorsOwnMoveNextInvokedBy
     }
 }
 
+TEST_F(CoroutineStepTest, EachStepThatMovedReadsCurrentAsItsGetterGivesIt)
+{
+    // A getter with more to do than return a field, and one that returns the second of two.
+    const struct
+    {
+        const char* name;
+        const char* journal;
+    } cases[] = {
+        { "JournalsItsCurrent", "move,current,move,current,move" },
+        { "ReadsItsSecondField", "step1,step2,step3,step4" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StepTrace trace = RunByEngine(c.name);
+        EXPECT_EQ(c.journal, trace.journal);
+        EXPECT_TRUE(trace.log.empty());
+    }
+}
+
 TEST_F(CoroutineStepTest, StepsAllocateNoManagedMemory)
 {
     m_Stepped->StartCoroutineByName("YieldsForever", nullptr);

@@ -116,6 +116,7 @@ TEST_F(MonoRuntimeTest, StringsConvertBothWaysOnTheFastAndTheSlowPath)
         MonoString* managed = MonoStringNew(text.c_str());
         ASSERT_NE(nullptr, managed);
         EXPECT_EQ(text, MonoStringToCpp(managed));
+        EXPECT_TRUE(mono_string_equal(mono_string_new_wrapper(text.c_str()), managed)) << text;
     }
     EXPECT_EQ("", MonoStringToCpp(nullptr));
     MonoString* invalid = MonoStringNew("\xFF\xFE broken");
