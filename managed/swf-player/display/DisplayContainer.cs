@@ -40,10 +40,18 @@ namespace tessmar.display
             ClearChildren();
         }
 
-        // The objects keep their parent link.
+        // The objects keep their parent link. A short list is emptied from its end: clearing a
+        // list of references clears its array through the runtime, which costs more than the few
+        // entries a timeline frame places. An empty list is cleared as before (it counts as changed).
         public void ClearChildren()
         {
-            children.Clear();
+            List<DisplayObject> list = children;
+            int count = list.Count;
+            if (count == 0 || count > 8)
+                list.Clear();
+            else
+                for (int i = count - 1; i >= 0; --i)
+                    list.RemoveAt(i);
             ++childEpoch;
         }
 

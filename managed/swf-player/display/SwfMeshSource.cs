@@ -168,16 +168,21 @@ namespace tessmar.display
         // Handed over for one engine call: a call per sub-mesh costs more than its indices.
         static int[][] handedLists = new int[0][];
 
-        // Sub-mesh k's triangles = entry k of the lists, for every k in order.
+        // Sub-mesh k's triangles = entry k of the lists, for every k in order. Copied and cleared
+        // element by element: a movie's mesh has one or two sub-meshes, and the list's block copy
+        // and the array clear are two runtime calls that cost more than that.
         static void SetTriangles(Mesh mesh, System.Collections.Generic.List<int[]> indexLists)
         {
             int count = indexLists.Count;
             if (handedLists.Length < count)
                 handedLists = new int[count][];
-            indexLists.CopyTo(handedLists);
-            mesh.SetTrianglesOfSubMeshes(handedLists, count);
+            int[][] handed = handedLists;
+            for (int k = 0; k < count; ++k)
+                handed[k] = indexLists[k];
+            mesh.SetTrianglesOfSubMeshes(handed, count);
             // The lists stay their batcher's alone.
-            System.Array.Clear(handedLists, 0, count);
+            for (int k = 0; k < count; ++k)
+                handed[k] = null;
         }
 
         // The array handed over last time is handed again while it holds the same materials.

@@ -275,11 +275,18 @@ namespace tessmar.swf
             return found as SwfBitmapDefinition;
         }
 
+        // Every clip set-up walks the characters: by index, as nothing the walk calls can change
+        // the list, with one type test an entry.
         public SwfSpriteDefinition FindSpriteByName(string spriteName)
         {
-            foreach (AssetBaseInfo c in characterOrder)
-                if (c is SwfSpriteDefinition && c.name == spriteName)
-                    return (SwfSpriteDefinition)c;
+            List<AssetBaseInfo> order = characterOrder;
+            int count = order.Count;
+            for (int i = 0; i < count; ++i)
+            {
+                SwfSpriteDefinition sprite = order[i] as SwfSpriteDefinition;
+                if (sprite != null && sprite.name == spriteName)
+                    return sprite;
+            }
             return null;
         }
 
