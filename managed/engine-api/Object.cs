@@ -32,6 +32,7 @@ namespace OrvexEngine
 
         // Most comparisons are against null: they are answered here, without a further call, from
         // the wrapper where it holds its object's pointer (the engine would answer from that pointer).
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator==(Object x, Object y)
         {
             if ((object)y == null)
@@ -39,11 +40,13 @@ namespace OrvexEngine
             return SameObject(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator!=(Object x, Object y)
         {
             return !(x == y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static implicit operator bool(Object exists)
         {
             return !(exists == null);
