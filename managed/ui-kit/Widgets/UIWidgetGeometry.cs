@@ -52,7 +52,8 @@ public class UIWidgetGeometry
 	}
 
 	// Normal and tangent from the last baked matrix, unless they were taken from one with the same
-	// rotation and scale part.
+	// rotation and scale part. Inlined, as the two below: each bake of a widget makes these calls.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	void RefreshDirections(bool partChanged)
 	{
 		if (directionKnown && !partChanged)
@@ -61,6 +62,7 @@ public class UIWidgetGeometry
 		TakeDirections(ref bakedMatrix);
 	}
 
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	public bool HasPositions() { return positions.size > 0; }
 
 	public bool HasPanelPositions()
@@ -68,6 +70,7 @@ public class UIWidgetGeometry
 		return panelPositions != null && panelPositions.size > 0 && panelPositions.size == positions.size;
 	}
 
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	public void Clear()
 	{
 		// The sizes set here: each list's Clear is a call.
