@@ -60,7 +60,9 @@ namespace OrvexEngine
         // The language pairs the two operators; both use the vectors' tolerance.
         // The four-component vector test spelled out: ahead-of-time code calls, not inlines, the
         // conversions and helpers, and widgets compare colours on every set; each operator holds
-        // the sum itself, since a shared helper is one more call with both colours copied.
+        // the sum itself, since a shared helper is one more call with both colours copied. Both are
+        // inlined into their callers: colours passed by value go through the stack as four-byte
+        // halves read back as eight-byte words, which stalls.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator==(Color lhs, Color rhs)
         {
@@ -94,7 +96,8 @@ namespace OrvexEngine
         }
 
         // Each channel clamped to [0, 1] as Mathf.Clamp01 does (NaN passes through), written out in
-        // one body: widgets convert a colour per quad, and the helper calls are not inlined ahead of time.
+        // one body: widgets convert a colour per quad, and the helper calls are not inlined ahead of
+        // time. The body is, for the reason the equality above is.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static implicit operator Color32(Color c)
         {
