@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
     public struct Color
@@ -58,13 +60,17 @@ namespace OrvexEngine
         // The language pairs the two operators; both use the vectors' tolerance.
         // The four-component vector test spelled out: ahead-of-time code calls, not inlines, the
         // conversions and helpers, and widgets compare colours on every set; each operator holds
-        // the sum itself, since a shared helper is one more call with both colours copied.
+        // the sum itself, since a shared helper is one more call with both colours copied. Both are
+        // inlined into their callers: colours passed by value go through the stack as four-byte
+        // halves read back as eight-byte words, which stalls.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator==(Color lhs, Color rhs)
         {
             float r = lhs.r - rhs.r, g = lhs.g - rhs.g, bl = lhs.b - rhs.b, al = lhs.a - rhs.a;
             return r * r + g * g + bl * bl + al * al < Vector2.kEqualityTolerance;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator!=(Color lhs, Color rhs)
         {
             float r = lhs.r - rhs.r, g = lhs.g - rhs.g, bl = lhs.b - rhs.b, al = lhs.a - rhs.a;
@@ -90,7 +96,9 @@ namespace OrvexEngine
         }
 
         // Each channel clamped to [0, 1] as Mathf.Clamp01 does (NaN passes through), written out in
-        // one body: widgets convert a colour per quad, and the helper calls are not inlined ahead of time.
+        // one body: widgets convert a colour per quad, and the helper calls are not inlined ahead of
+        // time. The body is, for the reason the equality above is.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static implicit operator Color32(Color c)
         {
             float r = c.r < 0 ? 0 : (c.r > 1 ? 1 : c.r);

@@ -32,6 +32,9 @@ namespace OrvexEngine
 
         // Most comparisons are against null: they are answered here, without a further call, from
         // the wrapper where it holds its object's pointer (the engine would answer from that pointer).
+        // Inlined, with the two below: scripts compare engine objects with null several times per
+        // widget and frame, and the call cost more than the test.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator==(Object x, Object y)
         {
             if ((object)y == null)
@@ -39,11 +42,13 @@ namespace OrvexEngine
             return SameObject(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator!=(Object x, Object y)
         {
             return !(x == y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static implicit operator bool(Object exists)
         {
             return !(exists == null);

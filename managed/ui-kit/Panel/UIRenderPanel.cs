@@ -242,13 +242,18 @@ public class UIRenderPanel : MonoBehaviour
 		AddDirty(m);
 	}
 
+	// Widgets rebuilt one after another mostly share the material added last; the same reference is
+	// already listed, without the engine's comparisons. That test is inlined, the listing is not.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	void AddDirty(Material m)
 	{
-		// Widgets rebuilt one after another mostly share the material added last; the same
-		// reference is already listed, without the engine's comparisons.
 		int last = dirtyMaterials.size - 1;
-		if (last >= 0 && (object)dirtyMaterials.buffer[last] == (object)m)
-			return;
+		if (last < 0 || (object)dirtyMaterials.buffer[last] != (object)m)
+			ListDirty(m);
+	}
+
+	void ListDirty(Material m)
+	{
 		if (m != null && !dirtyMaterials.Contains(m))
 		{
 			dirtyMaterials.Add(m);

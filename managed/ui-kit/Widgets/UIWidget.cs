@@ -1,4 +1,6 @@
 using System;
+using System.Collections.Generic;
+using System.Reflection;
 using OrvexEngine;
 
 public enum UIWidgetPivot
@@ -57,27 +59,63 @@ public class UIWidget : MonoBehaviour
 		return one;
 	}
 
+	public virtual Vector2 GetPivotShift()
+	{
+		Vector2 shift;
+		PivotShiftOf((int)pivot, out shift.x, out shift.y);
+		return shift;
+	}
+
 	// The pivot's column gives x (0, -0.5, -1) and its row y (0, 0.5, 1); codes outside 0 to 8
 	// give no shift. Worked out in place: a static table and the engine's vector are calls and
 	// checks ahead of time.
-	public virtual Vector2 GetPivotShift()
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+	static void PivotShiftOf(int code, out float x, out float y)
 	{
-		int code = (int)pivot;
-		Vector2 shift;
-		shift.x = 0;
-		shift.y = 0;
+		x = 0;
+		y = 0;
 		if (code < 0 || code > 8)
-			return shift;
+			return;
 		int column = code % 3, row = code / 3;
 		if (column == 1)
-			shift.x = -0.5f;
+			x = -0.5f;
 		else if (column == 2)
-			shift.x = -1;
+			x = -1;
 		if (row == 1)
-			shift.y = 0.5f;
+			y = 0.5f;
 		else if (row == 2)
-			shift.y = 1;
-		return shift;
+			y = 1;
+	}
+
+	// Bit 1: the widget's class keeps this class's GetPivotShift, bit 2 its GetSizeScale, bit 4:
+	// known. Both are pure, so a rebuild works them out in place for such a class: their two-float
+	// results come back through a stack slot written in halves and read whole, which stalls.
+	[NonSerialized] int ownShape;
+	static Dictionary<Type, int> shapeByClass = new Dictionary<Type, int>();
+
+	int OwnShape()
+	{
+		if (ownShape == 0)
+			ownShape = ShapeOf(GetType());
+		return ownShape;
+	}
+
+	static int ShapeOf(Type type)
+	{
+		int shape;
+		if (shapeByClass.TryGetValue(type, out shape))
+			return shape;
+		shape = 4 | (DeclaredHere(type, "GetPivotShift") ? 1 : 0) | (DeclaredHere(type, "GetSizeScale") ? 2 : 0);
+		shapeByClass[type] = shape;
+		return shape;
+	}
+
+	// The public instance method of that name without parameters is this class's own; an override
+	// or a hiding method is not.
+	static bool DeclaredHere(Type type, string name)
+	{
+		MethodInfo m = type.GetMethod(name, BindingFlags.Public | BindingFlags.Instance, null, Type.EmptyTypes, null);
+		return m != null && m.DeclaringType == typeof(UIWidget);
 	}
 
 	public virtual void SnapToPixels()
@@ -209,7 +247,9 @@ public class UIWidget : MonoBehaviour
 			panel.MarkMaterialDirty(GetMaterial(), true);
 	}
 
-	// Fetched once: a reference test, not the engine's comparison, tells whether it was.
+	// Fetched once: a reference test, not the engine's comparison, tells whether it was. Inlined:
+	// every rebuild of a widget asks for it.
+	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
 	public Transform GetOwnTransform()
 	{
 		if ((object)ownTransform == null)
@@ -324,8 +364,19 @@ public class UIWidget : MonoBehaviour
 			FillGeometry(geometry.positions, geometry.texCoords, geometry.colours);
 			if (!geometry.HasPositions())
 				return true;
-			Vector2 shift = GetPivotShift();
-			Vector2 size = GetSizeScale();
+			int shape = OwnShape();
+			Vector2 shift, size;
+			if ((shape & 1) != 0)
+				PivotShiftOf((int)pivot, out shift.x, out shift.y);
+			else
+				shift = GetPivotShift();
+			if ((shape & 2) != 0)
+			{
+				size.x = 1;
+				size.y = 1;
+			}
+			else
+				size = GetSizeScale();
 			geometry.BakeThrough(GetOwnTransform(), ref worldToPanel, true, shift.x * size.x, shift.y * size.y, 0);
 			return true;
 		}

@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using OrvexEngine;
 
@@ -51,7 +52,8 @@ public class UIWidgetGeometry
 	}
 
 	// Normal and tangent from the last baked matrix, unless they were taken from one with the same
-	// rotation and scale part.
+	// rotation and scale part. Inlined, as the two below: each bake of a widget makes these calls.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	void RefreshDirections(bool partChanged)
 	{
 		if (directionKnown && !partChanged)
@@ -60,6 +62,7 @@ public class UIWidgetGeometry
 		TakeDirections(ref bakedMatrix);
 	}
 
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	public bool HasPositions() { return positions.size > 0; }
 
 	public bool HasPanelPositions()
@@ -67,6 +70,7 @@ public class UIWidgetGeometry
 		return panelPositions != null && panelPositions.size > 0 && panelPositions.size == positions.size;
 	}
 
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	public void Clear()
 	{
 		// The sizes set here: each list's Clear is a call.
@@ -178,7 +182,10 @@ public class UIWidgetGeometry
 	}
 
 	// One quad in the kit's corner order, (x1, y0), (x1, y1), (x0, y1), (x0, y0), with its texture
-	// corners and one colour, written straight into the lists' storage.
+	// corners and one colour, written straight into the lists' storage. Inlined into the widgets that
+	// call it: passed as an argument, the colour a caller has just converted is read back from the
+	// stack as a wider word than it was written, which stalls.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	public static void AppendQuad(UIKitList<Vector3> vertices, UIKitList<Vector2> uvs, UIKitList<Color32> colours,
 		float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c)
 	{
