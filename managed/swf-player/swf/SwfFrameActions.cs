@@ -49,6 +49,11 @@ namespace tessmar.swf
     {
         public string targetName;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "targetName" && Store(ref targetName, value);
+        }
+
         protected abstract int State { get; }
 
         public override void Execute(SwfActionRunner runner)
@@ -74,6 +79,16 @@ namespace tessmar.swf
     {
         public string label;
         public int frame;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "label": return Store(ref label, value);
+                case "frame": return Store(ref frame, value);
+            }
+            return false;
+        }
 
         protected object Destination()
         {
@@ -110,6 +125,16 @@ namespace tessmar.swf
         public string legacyName;
         public string eventType;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "legacyName": return Store(ref legacyName, value);
+                case "eventType": return Store(ref eventType, value);
+            }
+            return false;
+        }
+
         public override void Execute(SwfActionRunner runner)
         {
             if (!string.IsNullOrEmpty(eventType))
@@ -129,6 +154,17 @@ namespace tessmar.swf
         public string targetName;
         public string propertyName;
         public object value;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "targetName": return Store(ref targetName, value);
+                case "propertyName": return Store(ref propertyName, value);
+                case "value": this.value = value; return true;
+            }
+            return false;
+        }
 
         public override void Execute(SwfActionRunner runner)
         {
@@ -176,6 +212,11 @@ namespace tessmar.swf
     {
         public string message;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "message" && Store(ref message, value);
+        }
+
         public override void Execute(SwfActionRunner runner) { Debug.Log(message); }
     }
 
@@ -184,6 +225,17 @@ namespace tessmar.swf
         public string targetName;
         public string eventType;
         public string label;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "targetName": return Store(ref targetName, value);
+                case "eventType": return Store(ref eventType, value);
+                case "label": return Store(ref label, value);
+            }
+            return false;
+        }
 
         public override void Execute(SwfActionRunner runner)
         {
@@ -208,16 +260,31 @@ namespace tessmar.swf
     public class SwfLabelAction : SwfFrameAction
     {
         public string labelName;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "labelName" && Store(ref labelName, value);
+        }
     }
 
     public class SwfNoteAction : SwfFrameAction
     {
         public string text;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "text" && Store(ref text, value);
+        }
     }
 
     public class SwfLoadLevelAction : SwfFrameAction
     {
         public string levelName;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "levelName" && Store(ref levelName, value);
+        }
 
         public override void Execute(SwfActionRunner runner) { Application.LoadLevel(levelName); }
     }
@@ -226,6 +293,11 @@ namespace tessmar.swf
     public class SwfOpenUrlAction : SwfFrameAction
     {
         public string url;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "url" && Store(ref url, value);
+        }
 
         public override void Execute(SwfActionRunner runner)
         {
@@ -248,6 +320,16 @@ namespace tessmar.swf
     {
         public string clipName;
         public float volume;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "clipName": return Store(ref clipName, value);
+                case "volume": return Store(ref volume, value);
+            }
+            return false;
+        }
 
         protected void Play(SwfSoundCallback replacement, bool outsidePlayMode, bool music)
         {

@@ -60,6 +60,16 @@ namespace tessmar.swf
         public float designWidth;
         public float designHeight;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "designWidth": return Store(ref designWidth, value);
+                case "designHeight": return Store(ref designHeight, value);
+            }
+            return false;
+        }
+
         public override void Execute(SwfActionRunner runner)
         {
             SwfRootClip target = runner.target;
@@ -139,6 +149,19 @@ namespace tessmar.swf
         public float anchorEdges;
         public float edgeMargin;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "excludeNames": return Store(ref excludeNames, value);
+                case "scaleRoot": return Store(ref scaleRoot, value);
+                case "fitBackdrops": return Store(ref fitBackdrops, value);
+                case "anchorEdges": return Store(ref anchorEdges, value);
+                case "edgeMargin": return Store(ref edgeMargin, value);
+            }
+            return false;
+        }
+
         protected override void Apply(SwfActionRunner runner, SwfRootClip target, SwfScreenLayout layout)
         {
             if (target.stage != null)
@@ -161,6 +184,11 @@ namespace tessmar.swf
     {
         public string childName;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "childName" && Store(ref childName, value);
+        }
+
         protected override void Apply(SwfActionRunner runner, SwfRootClip target, SwfScreenLayout layout)
         {
             DisplayObject child = Child(target, childName);
@@ -172,6 +200,11 @@ namespace tessmar.swf
     public class SwfExcludeAction : SwfLayoutActionBase
     {
         public string childName;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            return name == "childName" && Store(ref childName, value);
+        }
 
         protected override void Apply(SwfActionRunner runner, SwfRootClip target, SwfScreenLayout layout)
         {
@@ -190,6 +223,21 @@ namespace tessmar.swf
         public object bottom;
         public object relative;
         public object relativeToName;
+
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "childName": return Store(ref childName, value);
+                case "left": left = value; return true;
+                case "right": right = value; return true;
+                case "top": top = value; return true;
+                case "bottom": bottom = value; return true;
+                case "relative": relative = value; return true;
+                case "relativeToName": relativeToName = value; return true;
+            }
+            return false;
+        }
 
         protected override void Apply(SwfActionRunner runner, SwfRootClip target, SwfScreenLayout layout)
         {

@@ -45,26 +45,60 @@ namespace tessmar.swf
         public virtual void ReadParameters(Hashtable table)
         {
             parameters = table;
-            ParameterFields fields = ParameterFields.Of(GetType());
+            ParameterFields fields = null;
             // The enumerator itself, not foreach: that boxes an entry per step.
             IDictionaryEnumerator entry = table.GetEnumerator();
             while (entry.MoveNext())
             {
                 string name = entry.Key as string;
-                if (name == null || entry.Value == null)
+                object value = entry.Value;
+                if (name == null || value == null || StoreParameter(name, value))
                     continue;
+                if (fields == null)
+                    fields = ParameterFields.Of(GetType());
                 FieldInfo field = fields.Find(name);
                 if (field == null)
                     continue;
                 try
                 {
-                    field.SetValue(this, entry.Value);
+                    field.SetValue(this, value);
                 }
                 catch (ArgumentException e)
                 {
                     Debug.LogError("Frame action parameter '" + name + "' does not fit its field: " + e.Message);
                 }
             }
+        }
+
+        // Stores a value that already has the type of the class's own field of that name, as
+        // setting the field by reflection would (a movie has thousands of actions, and
+        // reflection cost more than the rest of reading one). False leaves the key to
+        // reflection: another name, a value to convert or refuse, a class without stores.
+        protected virtual bool StoreParameter(string name, object value) { return false; }
+
+        protected static bool Store(ref string field, object value)
+        {
+            string text = value as string;
+            if (text == null)
+                return false;
+            field = text;
+            return true;
+        }
+
+        protected static bool Store(ref float field, object value)
+        {
+            if (!(value is float))
+                return false;
+            field = (float)value;
+            return true;
+        }
+
+        protected static bool Store(ref int field, object value)
+        {
+            if (!(value is int))
+                return false;
+            field = (int)value;
+            return true;
         }
 
         public virtual void Execute(SwfActionRunner runner) {}

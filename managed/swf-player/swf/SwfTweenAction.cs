@@ -17,6 +17,22 @@ namespace tessmar.swf
         public object scaleY;
         public string completeLabel;
 
+        protected override bool StoreParameter(string name, object value)
+        {
+            switch (name)
+            {
+                case "targetName": return Store(ref targetName, value);
+                case "duration": duration = value; return true;
+                case "x": x = value; return true;
+                case "y": y = value; return true;
+                case "rotation": rotation = value; return true;
+                case "scaleX": scaleX = value; return true;
+                case "scaleY": scaleY = value; return true;
+                case "completeLabel": return Store(ref completeLabel, value);
+            }
+            return false;
+        }
+
         public override void Execute(SwfActionRunner runner)
         {
             Debug.Log("Frame action " + key);

@@ -23,6 +23,17 @@ TEST_F(SwfFrameActionTest, EveryKeyMakesItsClassAndParametersFillFieldsByName)
     EXPECT_TRUE(CapturedLogContains("Frame action parameter 'volume' does not fit its field"));
 }
 
+TEST_F(SwfFrameActionTest, EveryParameterKindEndsInTheFieldAsReflectionLeavesIt)
+{
+    const std::string result = RunSwfCase("ActionCases", "ParametersSetAsReflectionWould");
+    int refusals = 0;
+    for (const CapturedLogEntry& entry : CapturedLog())
+        if (entry.message.find("does not fit its field") != std::string::npos)
+            ++refusals;
+    EXPECT_GT(refusals, 0);
+    EXPECT_EQ("refused=" + std::to_string(refusals), result);
+}
+
 TEST_F(SwfFrameActionTest, RunsFollowLabelsExitsAndTheExecutionLimit)
 {
     EXPECT_EQ("", RunSwfCase("ActionCases", "RunLabelsExitsAndLimit"));
