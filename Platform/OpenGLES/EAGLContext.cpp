@@ -153,6 +153,10 @@ bool EAGLContext::PresentRenderbuffer(GLenum target)
 	uint8_t* pixels = drawable->layer->BeginPresent(drawable->width, drawable->height);
 	if (pixels && !ReadRenderbuffer(drawable->renderbuffer, drawable->width, drawable->height, pixels))
 		return false;
+	// A presented frame is submitted, as on a device: unflushed, a deferring rasteriser bins
+	// every later frame into one ever-growing scene (gigabytes a minute in a busy room).
+	if (!pixels)
+		glFlush();
 	drawable->layer->DidPresent();
 	return true;
 }
