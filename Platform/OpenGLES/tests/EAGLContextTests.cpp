@@ -1,8 +1,25 @@
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/QuartzCore/CALayer.h"
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+// Flushes are counted on their way to GL: a frame left unflushed is never handed to the
+// rasteriser, which then keeps binning every later frame into one scene that only grows.
+namespace
+{
+int gFlushes = 0;
+}
+
+extern "C" void glFlush()
+{
+	using Flush = void (*)();
+	static const Flush next = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "glFlush"));
+	++gFlushes;
+	if (next)
+		next();
+}
 
 namespace
 {
@@ -104,6 +121,21 @@ TEST_P(EAGLContextTest, ReadsPixelsBackOnlyForTheFramesTheObserverWants)
 	PresentClearedTo(1, 1, 1);
 	EXPECT_TRUE(layer.GetLastPresentedImage().rgba.empty());
 	EXPECT_EQ(16, layer.GetLastPresentedImage().height);
+}
+
+TEST_P(EAGLContextTest, EveryPresentHandsItsFrameToGLWhetherOrNotItsPixelsAreRead)
+{
+	// Presents 1 and 3 are read back, which finishes their frames; 2 and 4 must be flushed.
+	CAEAGLLayer::SetPresentObserver([](const CAPresentedImage&) {}, 2);
+	std::vector<int> flushedUnread;
+	for (int i = 1; i <= 4; ++i)
+	{
+		const int before = gFlushes;
+		PresentClearedTo(0, 0, 1);
+		if (layer.GetLastPresentedImage().rgba.empty() && gFlushes > before)
+			flushedUnread.push_back(i);
+	}
+	EXPECT_EQ((std::vector<int>{ 2, 4 }), flushedUnread);
 }
 
 INSTANTIATE_TEST_SUITE_P(APIs, EAGLContextTest, ::testing::Values(kEAGLRenderingAPIOpenGLES2, kEAGLRenderingAPIOpenGLES1));
