@@ -367,6 +367,8 @@ public class KelmarBehaviour : MonoBehaviour
 		stepParent = root.parent;
 		stepHasParent = stepParent != null;
 		stepParentKnown = true;
+		startPosition = start;
+		startKnown = true;
 		try
 		{
 			turnOnStandIn = IsUnturned(root.localRotation) && (!stepHasParent || IsUnturned(stepParent.rotation));
@@ -390,6 +392,7 @@ public class KelmarBehaviour : MonoBehaviour
 		{
 			stepParentKnown = false;
 			stepParent = null;
+			startKnown = false;
 		}
 	}
 
@@ -402,7 +405,12 @@ public class KelmarBehaviour : MonoBehaviour
 	Vector3 movedLocal;
 	Vector3 movedWorld;
 
-	Vector3 RootPosition() { return rootMoved ? movedWorld : root.position; }
+	// The root's position as the step started, while nothing has moved it since: the turn
+	// before the first move reads it from there instead of asking the root again.
+	bool startKnown;
+	Vector3 startPosition;
+
+	Vector3 RootPosition() { return rootMoved ? movedWorld : startKnown ? startPosition : root.position; }
 
 	bool stepParentKnown;
 	bool stepHasParent;
@@ -425,6 +433,7 @@ public class KelmarBehaviour : MonoBehaviour
 		if (!rootMoved)
 			return;
 		rootMoved = false;
+		startKnown = false;
 		root.localPosition = movedLocal;
 	}
 
