@@ -121,7 +121,6 @@ int FieldReturnedByGetter(MonoMethod* getter)
     return offset;
 }
 
-
 MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
 {
     if (coroutine.m_CurrentFieldOffset == kNotAFieldRead)
@@ -381,7 +380,7 @@ Coroutine::Coroutine()
     , m_MoveNextDirectCall(nullptr)
     , m_Current(nullptr)
     , m_CurrentDirectCall(nullptr)
-    , m_CurrentFieldOffset(-1)
+    , m_CurrentFieldOffset(kNotAFieldRead)
     , m_StepMoveNext(nullptr)
     , m_Behaviour(nullptr)
     , m_RefCount(1)
