@@ -195,6 +195,8 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
       m_Group(desc.group), m_ComLocal(btTransform::getIdentity()), m_StaticPose(ToBt(desc.globalPose)), m_Compound(true)
 {
     btTransform pose = ToBt(desc.globalPose);
+    if (m_Dynamic)
+        scene.m_DynamicActors++;
     if (desc.body)
     {
         const BodyDesc& body = *desc.body;
@@ -249,10 +251,22 @@ Actor::~Actor()
     }
     m_Shapes.clear();
     m_Scene->m_World->removeRigidBody(m_Body.get());
+    if (m_Dynamic)
+        m_Scene->m_DynamicActors--;
+}
+
+void Actor::RefreshCompoundBounds()
+{
+    if (!m_CompoundBoundsStale)
+        return;
+    m_CompoundBoundsStale = false;
+    for (int i = 0; i < m_Compound.getNumChildShapes(); i++)
+        m_Compound.updateChildTransform(i, m_Compound.getChildTransform(i), true);
 }
 
 void Actor::AttachShape(Shape& shape)
 {
+    RefreshCompoundBounds();
     btTransform local = m_ComLocal.inverse() * ToBt(shape.m_LocalPose);
     if (shape.isTrigger())
     {
@@ -275,6 +289,7 @@ void Actor::AttachShape(Shape& shape)
 
 void Actor::DetachShape(Shape& shape)
 {
+    RefreshCompoundBounds();
     if (shape.m_Ghost)
     {
         m_Scene->m_World->removeCollisionObject(shape.m_Ghost.get());
@@ -327,7 +342,7 @@ void Actor::PlaceStaticBody()
     m_Body->setWorldTransform(body);
     m_Body->setInterpolationWorldTransform(body);
     if (m_Body->isInWorld())
-        m_Scene->m_World->updateSingleAabb(m_Body.get());
+        m_Scene->UpdateStaticBounds(*m_Body);
 }
 
 Shape* Actor::ShapeOfContactSide(int childIndex) const
@@ -351,23 +366,28 @@ bool Actor::PlaceStaticShape(Shape& shape)
 {
     if (m_Dynamic || !m_Body->isInWorld())
         return false;
-    btDiscreteDynamicsWorld& world = *m_Scene->m_World;
     btTransform local = m_ComLocal.inverse() * ToBt(shape.m_LocalPose);
     if (shape.m_Ghost)
     {
         shape.m_Ghost->setWorldTransform(m_StaticPose * local);
-        world.updateSingleAabb(shape.m_Ghost.get());
+        m_Scene->UpdateStaticBounds(*shape.m_Ghost);
         return true;
     }
     for (int i = 0; i < m_Compound.getNumChildShapes(); i++)
     {
         if (m_Compound.getChildShape(i) != shape.m_Collision.get())
             continue;
-        m_Compound.updateChildTransform(i, local, true);
         if (CollidesAsItsShape())
+        {
+            // Nothing reads the compound's bounds while the body collides as its shape: they
+            // are brought up to date before the compound's children change.
+            m_Compound.getChildList()[i].m_transform = local;
+            m_CompoundBoundsStale = true;
             PlaceStaticBody();
-        else
-            world.updateSingleAabb(m_Body.get());
+            return true;
+        }
+        m_Compound.updateChildTransform(i, local, true);
+        m_Scene->UpdateStaticBounds(*m_Body);
         return true;
     }
     return false;

@@ -594,6 +594,8 @@ private:
     Actor(Scene& scene, const ActorDesc& desc);
     void AttachShape(Shape& shape);
     void DetachShape(Shape& shape);
+    // The compound's bounds and tree for the child transforms a static move left them behind.
+    void RefreshCompoundBounds();
     void ChooseBodyShape();
     bool CollidesAsItsShape() const;
     // The actor's own frame in the world, and its body's frame within it.
@@ -635,6 +637,7 @@ private:
     std::vector<Shape*> m_Shapes;
     std::vector<Joint*> m_Joints;
     btCompoundShape m_Compound;
+    bool m_CompoundBoundsStale = false;
     std::unique_ptr<btRigidBody> m_Body;
     bool m_HasTarget = false;
     btTransform m_Target;
@@ -714,6 +717,8 @@ private:
     void ForgetShapePairs(const Shape& shape);
     float ReachOfWorld(const btVector3& origin) const;
     void RefreshFilters();
+    // Bounds of a static actor's body or trigger ghost after a move.
+    void UpdateStaticBounds(btCollisionObject& object);
     template<class Visit> void VisitRayCandidates(const Ray& ray, float maxDist, ShapesType types, uint32_t groups, Visit visit) const;
     static void PreTick(btDynamicsWorld* world, btScalar dt);
 
@@ -731,6 +736,7 @@ private:
     std::map<uint32_t, uint32_t> m_PairFlags;
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<Actor*> m_Actors;
+    int m_DynamicActors = 0;
     std::vector<Joint*> m_Joints;
     uint64_t m_NextSerial = 1;
     float m_MaxTimestep;

@@ -357,6 +357,23 @@ void Scene::RefreshFilters()
     }
 }
 
+// Every pair has a dynamic actor on one side (ObjectsMayTouch): in a scene without one the
+// broadphase's search for the moved object's new pairs could only find pairs it refuses. The
+// search is left out; the tree, its stages and the bounds are updated as always, and the count
+// of new pairs it would have raised cannot matter while no pair exists.
+void Scene::UpdateStaticBounds(btCollisionObject& object)
+{
+    if (m_DynamicActors > 0)
+    {
+        m_World->updateSingleAabb(&object);
+        return;
+    }
+    const bool deferred = m_Broadphase->m_deferedcollide;
+    m_Broadphase->m_deferedcollide = true;
+    m_World->updateSingleAabb(&object);
+    m_Broadphase->m_deferedcollide = deferred;
+}
+
 Material* Scene::createMaterial(const MaterialDesc& desc)
 {
     if (m_Materials.size() >= 0xFFFF)

@@ -256,6 +256,66 @@ TEST_F(KitTest, MovedStaticShapesAreMetWhereTheyNowAre)
     EXPECT_NEAR(-1.75f, body->getGlobalPosition().y, 0.05f) << "rests on the wall at its new place";
 }
 
+// A static shape moved by its pose meets a body at rest at once; a body that comes after the
+// moves meets it where it now is, whether or not a body was there while it moved.
+TEST_F(KitTest, MovedStaticShapesPairWithBodiesBeforeAndAfterTheMove)
+{
+    enum Order { kBodyResting, kBodyAfter, kBodyGoneThenAnother };
+    struct Case
+    {
+        const char* name;
+        Order order;
+        bool trigger;
+    };
+    const std::vector<Case> cases = {
+        { "solid onto a resting body", kBodyResting, false },
+        { "trigger onto a resting body", kBodyResting, true },
+        { "solid, the body made after", kBodyAfter, false },
+        { "trigger, the body made after", kBodyAfter, true },
+        { "solid, after the last body left", kBodyGoneThenAnother, false },
+        { "trigger, after the last body left", kBodyGoneThenAnother, true },
+    };
+    scene->setGravity({ 0, 0, 0 });
+    scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        events.contacts.clear();
+        events.triggers.clear();
+        Actor* wall = Box({ 0, 0, 20 }, { 1, 1, 1 }, false, 0, kShapeDefaultFlags | (c.trigger ? kShapeTriggerEnable : 0));
+        wall->setGroup(1);
+        Actor* body = nullptr;
+        auto makeBody = [&] {
+            body = Box({ 0, 0, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+            body->setGroup(1);
+        };
+        if (c.order == kBodyResting)
+            makeBody();
+        if (c.order == kBodyGoneThenAnother)
+        {
+            makeBody();
+            Step(1);
+            scene->releaseActor(*body);
+        }
+        Step(1);
+        for (float z = 10; z >= 1; z -= 3)
+        {
+            Pose pose;
+            pose.p = { 0, 0, z };
+            wall->getShapes()[0]->setGlobalPose(pose);
+        }
+        if (c.order != kBodyResting)
+            makeBody();
+        Step(1);
+        if (c.trigger)
+            EXPECT_EQ((std::vector<int>{ kTriggerEnter }), events.triggers);
+        else
+            EXPECT_EQ((std::vector<uint32_t>{ kNotifyStartTouch }), events.contacts);
+        scene->releaseActor(*body);
+        scene->releaseActor(*wall);
+    }
+}
+
 TEST_F(KitTest, LayerSwitchesStopCollisions)
 {
     Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false, 3);
@@ -371,6 +431,8 @@ TEST_F(KitTest, AStaticShapeCollidesWhereItsActorAndLocalPosePutIt)
         { "moved through the shape", none, none, { 5, 0.5f, 5 }, { { 0, 0, 0, 1 }, { 0, -0.5f, 0.001f } }, none, false },
         { "moved through the actor", none, none, { 5, 0.5f, 5 }, none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0.001f } }, false },
         { "joined by a second shape", none, { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, { 5, 0.5f, 5 }, none, none, true },
+        { "moved through the shape, then joined by a second shape", none, { { 0, 0, 0, 1 }, { 0, -30, 0 } }, { 5, 0.5f, 5 },
+          { { 0, 0, 0, 1 }, { 0, -0.5f, 0 } }, none, true },
     };
     for (const Case& c : cases)
     {
