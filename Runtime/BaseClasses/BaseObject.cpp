@@ -109,6 +109,9 @@ void LogRegistryError(const std::string& message)
 }
 }
 
+std::atomic<uint32_t> Object::s_IDMapErasures{0};
+std::atomic<uint32_t> Object::s_IDMapGeneration{0};
+
 Object::Object(MemLabelId label, ObjectCreationMode mode)
     : m_InstanceID(0), m_PersistenceFlags(0), m_MemLabel(label), m_ObjectFlags(0), m_ScriptingHandle(0),
       m_CachedScriptingObject(nullptr)
@@ -124,7 +127,10 @@ Object::~Object()
         // object's entry under the same ID.
         Mutex::AutoLock lock(ObjectCreationMutex());
         if (gIDMap->Find(m_InstanceID) == this)
+        {
             gIDMap->Erase(m_InstanceID, WriterMayFreeOldTables());
+            s_IDMapErasures.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     if (m_CachedScriptingObject)
         SetCachedScriptingObject(nullptr);
@@ -494,6 +500,7 @@ void Object::CallCleanupClasses()
     Mutex::AutoLock lock(ObjectCreationMutex());
     delete gIDMap;
     gIDMap = nullptr;
+    s_IDMapGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 Object* Object::Produce(int classID, int instanceID, MemLabelId label, ObjectCreationMode mode)

@@ -1,6 +1,7 @@
 #pragma once
 // Object: the root of every engine object, its instance ID and the class registry.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -113,6 +114,12 @@ public:
     static void ReserveLowInstanceIDs();
     static Object* IDToPointer(int instanceID);
     static Object* IDToPointerLocked(int instanceID);
+    // An object stays in the instance-ID map from its registration to its destruction. These
+    // count the map's erasures and its deletions: an object found registered is still registered
+    // while the erasure count stands, and was registered in the map of the generation it was
+    // found in until that map goes.
+    static uint32_t GetIDMapErasureCount() { return s_IDMapErasures.load(std::memory_order_relaxed); }
+    static uint32_t GetIDMapGeneration() { return s_IDMapGeneration.load(std::memory_order_relaxed); }
     static void ClearLoadedInstanceIDs(int* instanceIDs, int count);
     static int FindObjectsOfType(int classID, std::vector<Object*>* result, bool sorted = false);
     static int FindInstanceIDsOfType(int classID, std::vector<int>* result, bool sorted = false);
@@ -152,6 +159,9 @@ private:
 
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    static std::atomic<uint32_t> s_IDMapErasures;
+    static std::atomic<uint32_t> s_IDMapGeneration;
 
     int32_t m_InstanceID;
     uint8_t m_PersistenceFlags;

@@ -380,20 +380,30 @@ void GameObject::SetTag(unsigned short tag)
 
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    MessageHandler& handler = GetMessageHandler();
-    int messageID = message.messageID;
+    const int messageID = message.messageID;
+    const MessageHandler::MessageRow row = GetMessageHandler().RowOf(messageID);
     const int selfID = GetInstanceID();
+    const uint32_t generation = Object::GetIDMapGeneration();
+    bool registered = m_FoundRegisteredInGeneration == generation + 1;
+    uint32_t erasures = Object::GetIDMapErasureCount();
     for (size_t i = 0; i < m_Component.size(); i++)
     {
         int classID = m_Component[i].first;
-        if (!handler.HasMessageCallback(classID, messageID))
+        if (!row.Has(classID))
             continue;
         if (Component* component = m_Component[i].second.Resolve())
         {
-            handler.HandleMessage(component, classID, messageID, data);
-            // A handler may destroy this game object; nothing of it may be read then.
+            row.Deliver(component, classID, messageID, data);
+            // A handler may destroy this game object; nothing of it may be read then. A game
+            // object found registered can only have gone if some object left the map since.
+            const uint32_t now = Object::GetIDMapErasureCount();
+            if (registered && now == erasures && Object::GetIDMapGeneration() == generation)
+                continue;
             if (Object::IDToPointer(selfID) != this)
                 return;
+            registered = true;
+            erasures = now;
+            m_FoundRegisteredInGeneration = Object::GetIDMapGeneration() + 1;
         }
     }
 }

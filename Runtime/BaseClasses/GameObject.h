@@ -178,6 +178,9 @@ private:
     uint8_t m_IsActive;
     bool m_IsDestroying;
     int m_SupportedMessages;
+    // One more than the instance-ID map generation in which this game object was found
+    // registered (0: not yet), which it then stays in until its destruction.
+    uint32_t m_FoundRegisteredInGeneration = 0;
     std::string m_Name;
     ListNode<GameObject> m_ActiveGONode;
 };

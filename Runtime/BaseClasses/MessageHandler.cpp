@@ -92,11 +92,14 @@ void MessageHandler::Initialize(const std::vector<MessageClassEntry>& classEntri
     m_MessageCount = static_cast<int>(m_MessageIDs.size());
     m_DispatchBits.clear();
     m_DispatchBits.resize(static_cast<uint32_t>(m_MessageCount * m_ClassCount), false);
+    m_Callbacks.assign(static_cast<size_t>(m_MessageCount) * m_ClassCount, nullptr);
     for (int c = 0; c < m_ClassCount; ++c)
     {
         const MessageClassEntry& entry = m_ClassEntries[c];
         for (int m = 0; m < m_MessageCount; ++m)
         {
+            MessageCallback handler = HandlerOf(entry, m);
+            m_Callbacks[static_cast<size_t>(m) * m_ClassCount + c] = handler ? handler : entry.genericHandler;
             const MessageIdentifier& message = m_Messages[m];
             bool takes = HandlerOf(entry, m) != nullptr ||
                          (entry.genericHandler && (message.options & MessageIdentifier::kSendToScripts));

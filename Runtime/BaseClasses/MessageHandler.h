@@ -38,6 +38,40 @@ public:
     void SetMessageEnabled(int classID, int messageID, bool enabled);
     // Callers test HasMessageCallback first.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data);
+
+    // HasMessageCallback and HandleMessage for one message, over many classes.
+    class MessageRow
+    {
+    public:
+        bool Has(int classID) const
+        {
+            return static_cast<uint32_t>(classID) < m_ClassCount && m_Bits->test(m_First + static_cast<uint32_t>(classID));
+        }
+        // Callers test Has first.
+        void Deliver(Object* receiver, int classID, int messageID, MessageData& data) const
+        {
+            if (MessageCallback callback = m_Callbacks[classID])
+                callback(receiver, messageID, data);
+        }
+
+    private:
+        friend class MessageHandler;
+        const DynamicBitSet* m_Bits = nullptr;
+        const MessageCallback* m_Callbacks = nullptr;
+        uint32_t m_First = 0;
+        uint32_t m_ClassCount = 0;   // 0 for a message that is not numbered
+    };
+    MessageRow RowOf(int messageID) const
+    {
+        MessageRow row;
+        if (messageID < 0 || messageID >= m_MessageCount || m_ClassCount == 0)
+            return row;
+        row.m_Bits = &m_DispatchBits;
+        row.m_Callbacks = m_Callbacks.data() + static_cast<size_t>(messageID) * m_ClassCount;
+        row.m_First = static_cast<uint32_t>(messageID * m_ClassCount);
+        row.m_ClassCount = static_cast<uint32_t>(m_ClassCount);
+        return row;
+    }
     bool WillHandleMessage(Object* receiver, int classID, const MessageIdentifier& message);
 
     int GetMessageCount() const { return m_MessageCount; }
@@ -51,6 +85,8 @@ public:
 private:
     DynamicBitSet m_DispatchBits;
     std::vector<MessageClassEntry> m_ClassEntries;
+    // By message, then class: the class's own or inherited handler, else its generic handler.
+    std::vector<MessageCallback> m_Callbacks;
     int m_ClassCount = 0;
     int m_MessageCount = 0;
     std::vector<MessageIdentifier> m_Messages;

@@ -136,6 +136,57 @@ TEST_F(GameObjectModelTest, LayersAndTagsWithActiveLists)
     EXPECT_EQ(1u, GameObject::GetActiveTaggedGameObjects().size());
 }
 
+// A handler may destroy its own game object, another one or a later component of its own: the
+// dispatch goes on over what is left and stops when its game object is gone, whether or not
+// an earlier dispatch already found the game object registered.
+TEST_F(GameObjectModelTest, ADispatchGoesOnOverWhatItsHandlersLeave)
+{
+    enum Victim { kNothing, kAnotherGameObject, kLaterComponent, kItsGameObject };
+    struct Case
+    {
+        const char* name;
+        Victim victim;
+        Events heard;
+    };
+    const std::vector<Case> cases = {
+        { "nothing destroyed", kNothing, { "go1:Layers", "go2:Layers", "go3:Layers" } },
+        { "another game object destroyed", kAnotherGameObject, { "go1:Layers", "go2:Layers", "go3:Layers" } },
+        { "a later component destroyed", kLaterComponent, { "go1:Layers", "go3:Layers" } },
+        { "its game object destroyed", kItsGameObject, { "go1:Layers" } },
+    };
+    for (bool sentBefore : { false, true })
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (sentBefore ? ", sent before" : ""));
+            GameObject& go = TwoRecorders("go");
+            AddRecorder(go, "go3");
+            GameObject& other = NewBareGameObject("other");
+            Component* second = go.GetComponentPtrAtIndex(1);
+            MessageData data;
+            if (sentBefore)
+            {
+                go.SendMessageAny(kOnLayersChanged, data);
+                TakeEvents();
+            }
+            Recorder::LayersHook() = [&](Recorder& r) {
+                if (r.m_Label != "go1")
+                    return;
+                Recorder::LayersHook() = nullptr;
+                if (c.victim == kAnotherGameObject)
+                    DestroyObjectWithComponents(&other);
+                else if (c.victim == kLaterComponent)
+                    DestroyObjectWithComponents(second);
+                else if (c.victim == kItsGameObject)
+                    DestroyObjectWithComponents(&go);
+            };
+            go.SendMessageAny(kOnLayersChanged, data);
+            EXPECT_EQ(c.heard, Only("Layers", TakeEvents()));
+            Recorder::LayersHook() = nullptr;
+        }
+    }
+}
+
 TEST_F(GameObjectModelTest, SupportedMessagesMask)
 {
     GameObject& go = TwoRecorders("go");

@@ -144,6 +144,53 @@ TEST_F(Messages, SwitchingOneClassOffLeavesTheOthers)
     EXPECT_TRUE(handler.HasMessageCallback(ClassID_TestBase, message));
 }
 
+// A message's row answers and delivers as the single tests do, for every class and message,
+// switched on or off.
+TEST_F(Messages, ARowAgreesWithTheSingleTestsAndDeliveries)
+{
+    MessageHandler& handler = GetMessageHandler();
+    const int message = kOnTransformChanged.messageID;
+    for (bool switchedOff : { false, true })
+    {
+        SCOPED_TRACE(switchedOff ? "the base class switched off" : "as built");
+        if (switchedOff)
+            handler.SetMessageEnabled(ClassID_TestBase, message, false);
+        for (int m = -1; m <= handler.GetMessageCount(); ++m)
+        {
+            const MessageHandler::MessageRow row = handler.RowOf(m);
+            for (int c = -1; c <= handler.GetClassCount(); ++c)
+                ASSERT_EQ(handler.HasMessageCallback(c, m), row.Has(c)) << "class " << c << ", message " << m;
+        }
+        const int testClasses[] = { ClassID_TestBase, ClassID_TestDerived, ClassID_TestAbstract, ClassID_TestNamed,
+                                    ClassID_TestLateDerived, ClassID_TestLateBase };
+        TestBase* receiver = NewTestObject<TestBase>();
+        for (int m = 0; m < handler.GetMessageCount(); ++m)
+        {
+            const MessageHandler::MessageRow row = handler.RowOf(m);
+            for (int c : testClasses)
+            {
+                if (!row.Has(c))
+                    continue;
+                MessageData data = MessageData::FromInt(m);
+                gDeliveries.clear();
+                handler.HandleMessage(receiver, c, m, data);
+                const std::vector<Delivery> single = gDeliveries;
+                gDeliveries.clear();
+                row.Deliver(receiver, c, m, data);
+                ASSERT_EQ(single.size(), gDeliveries.size()) << "class " << c << ", message " << m;
+                for (size_t i = 0; i < single.size(); ++i)
+                {
+                    EXPECT_EQ(single[i].receiver, gDeliveries[i].receiver);
+                    EXPECT_EQ(single[i].messageID, gDeliveries[i].messageID);
+                    EXPECT_EQ(single[i].by, gDeliveries[i].by);
+                }
+            }
+        }
+        DestroyOneObject(receiver);
+    }
+    handler.SetMessageEnabled(ClassID_TestBase, message, true);
+}
+
 TEST_F(Messages, ConflictingDefinitionsAreReportedAndTheFirstStays)
 {
     static MessageIdentifier conflicting("OnTriggerEnter", MessageIdentifier::kNoOptions, ClassID(int));
