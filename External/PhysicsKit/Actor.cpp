@@ -141,8 +141,7 @@ void Shape::setLocalPose(const Pose& pose)
 
 void Shape::setGlobalPose(const Pose& pose)
 {
-    btTransform actorPose = m_Actor->ActorFrame();
-    setLocalPose(FromBt(actorPose.inverse() * ToBt(pose)));
+    setLocalPose(FromBt(m_Actor->ActorFrameInverse() * ToBt(pose)));
 }
 
 Pose Shape::getGlobalPose() const
@@ -195,6 +194,8 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
       m_Group(desc.group), m_ComLocal(btTransform::getIdentity()), m_StaticPose(ToBt(desc.globalPose)), m_Compound(true)
 {
     btTransform pose = ToBt(desc.globalPose);
+    m_StaticPoseInverse = m_StaticPose.inverse();
+    SetComLocal(btTransform::getIdentity());
     if (m_Dynamic)
         scene.m_DynamicActors++;
     if (desc.body)
@@ -209,7 +210,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
         m_SleepLinear = body.sleepLinearVelocity;
         m_SleepAngular = body.sleepAngularVelocity;
         m_SolverIterations = body.solverIterationCount;
-        m_ComLocal = ToBt(body.massLocalPose);
+        SetComLocal(ToBt(body.massLocalPose));
     }
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Compound);
     info.m_startWorldTransform = pose * m_ComLocal;
@@ -267,7 +268,7 @@ void Actor::RefreshCompoundBounds()
 void Actor::AttachShape(Shape& shape)
 {
     RefreshCompoundBounds();
-    btTransform local = m_ComLocal.inverse() * ToBt(shape.m_LocalPose);
+    btTransform local = m_ComLocalInverse * ToBt(shape.m_LocalPose);
     if (shape.isTrigger())
     {
         shape.m_Ghost = std::make_unique<btGhostObject>();
@@ -326,7 +327,18 @@ bool Actor::CollidesAsItsShape() const
 
 btTransform Actor::ActorFrame() const
 {
-    return m_Dynamic ? m_Body->getWorldTransform() * m_ComLocal.inverse() : m_StaticPose;
+    return m_Dynamic ? m_Body->getWorldTransform() * m_ComLocalInverse : m_StaticPose;
+}
+
+btTransform Actor::ActorFrameInverse() const
+{
+    return m_Dynamic ? ActorFrame().inverse() : m_StaticPoseInverse;
+}
+
+void Actor::SetComLocal(const btTransform& comLocal)
+{
+    m_ComLocal = comLocal;
+    m_ComLocalInverse = comLocal.inverse();
 }
 
 btTransform Actor::BodyLocal() const
@@ -366,7 +378,7 @@ bool Actor::PlaceStaticShape(Shape& shape)
 {
     if (m_Dynamic || !m_Body->isInWorld())
         return false;
-    btTransform local = m_ComLocal.inverse() * ToBt(shape.m_LocalPose);
+    btTransform local = m_ComLocalInverse * ToBt(shape.m_LocalPose);
     if (shape.m_Ghost)
     {
         shape.m_Ghost->setWorldTransform(m_StaticPose * local);
@@ -448,6 +460,7 @@ void Actor::setGlobalPose(const Pose& pose)
     else
     {
         m_StaticPose = ToBt(pose);
+        m_StaticPoseInverse = m_StaticPose.inverse();
         PlaceStaticBody();
     }
     SyncGhosts();
@@ -480,14 +493,14 @@ void Actor::moveGlobalPose(const Pose& pose)
 
 void Actor::moveGlobalPosition(const Vec3& position)
 {
-    Pose pose = m_HasTarget ? FromBt(m_Target * m_ComLocal.inverse()) : getGlobalPose();
+    Pose pose = m_HasTarget ? FromBt(m_Target * m_ComLocalInverse) : getGlobalPose();
     pose.p = position;
     moveGlobalPose(pose);
 }
 
 void Actor::moveGlobalOrientationQuat(const Quat& rotation)
 {
-    Pose pose = m_HasTarget ? FromBt(m_Target * m_ComLocal.inverse()) : getGlobalPose();
+    Pose pose = m_HasTarget ? FromBt(m_Target * m_ComLocalInverse) : getGlobalPose();
     pose.q = rotation;
     moveGlobalPose(pose);
 }
@@ -554,7 +567,7 @@ bool Actor::updateMassFromShapes(float density, float totalMass)
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
     Pose pose = getGlobalPose();
-    m_ComLocal = principal;
+    SetComLocal(principal);
     m_Mass = mass;
     m_Inertia = FromBt(inertia.absolute());
     // Children are placed relative to the new centre of mass.
@@ -570,7 +583,9 @@ bool Actor::updateMassFromShapes(float density, float totalMass)
 void Actor::setCMassOffsetLocalPosition(const Vec3& position)
 {
     Pose pose = getGlobalPose();
-    m_ComLocal.setOrigin(ToBt(position));
+    btTransform comLocal = m_ComLocal;
+    comLocal.setOrigin(ToBt(position));
+    SetComLocal(comLocal);
     for (Shape* shape : m_Shapes)
         DetachShape(*shape);
     for (Shape* shape : m_Shapes)

@@ -600,7 +600,9 @@ private:
     bool CollidesAsItsShape() const;
     // The actor's own frame in the world, and its body's frame within it.
     btTransform ActorFrame() const;
+    btTransform ActorFrameInverse() const;
     btTransform BodyLocal() const;
+    void SetComLocal(const btTransform& comLocal);
     void PlaceStaticBody();
     // The kit shape on this actor's side of a contact, from the compound child index Bullet gives.
     Shape* ShapeOfContactSide(int childIndex) const;
@@ -632,8 +634,10 @@ private:
     uint32_t m_SolverIterations = 4;
     // Dynamic actors: the body's frame (centre of mass) in the actor's.
     btTransform m_ComLocal;
+    btTransform m_ComLocalInverse;
     // Static actors: the actor's pose, kept as given; their body sits at it or at their one shape.
     btTransform m_StaticPose;
+    btTransform m_StaticPoseInverse;
     std::vector<Shape*> m_Shapes;
     std::vector<Joint*> m_Joints;
     btCompoundShape m_Compound;
