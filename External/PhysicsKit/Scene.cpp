@@ -358,9 +358,10 @@ void Scene::RefreshFilters()
 }
 
 // Every pair has a dynamic actor on one side (ObjectsMayTouch): in a scene without one the
-// broadphase's search for the moved object's new pairs could only find pairs it refuses. The
-// search is left out; the tree, its stages and the bounds are updated as always, and the count
-// of new pairs it would have raised cannot matter while no pair exists.
+// broadphase's search for the moved object's new pairs could only find pairs it refuses, and
+// no pair exists. The search is left out; the tree, its stages and the bounds change as always.
+// The search's count of new pairs only sets how many pairs the next step's clean-up looks at,
+// which is every pair either way: each pair then was made after this move and raised it.
 void Scene::UpdateStaticBounds(btCollisionObject& object)
 {
     if (m_DynamicActors > 0)
