@@ -223,6 +223,21 @@ void Transform::SetPosition(const Vector3f& position)
     SetLocalPosition(father ? father->InverseTransformPoint(position) : position);
 }
 
+bool Transform::SetPositionIfChanged(const Vector3f& position)
+{
+    const Transform* father = GetParent();
+    if (father == nullptr)
+    {
+        SetLocalPosition(position);
+        return true;
+    }
+    const Vector3f local = father->InverseTransformPoint(position);
+    if (local.x == m_LocalPosition.x && local.y == m_LocalPosition.y && local.z == m_LocalPosition.z)
+        return false;
+    SetLocalPosition(local);
+    return true;
+}
+
 void Transform::SetRotation(const Quaternionf& rotation)
 {
     const Transform* father = GetParent();
