@@ -267,12 +267,16 @@ public partial class GameFlowController
 		return -1;
 	}
 
-	// The lowest of the cells first..last holding the point, -1 if none.
+	// The lowest of the cells first..last holding the point, -1 if none; each edge as the edge
+	// getters above give it, without a call for each.
 	int ScanCellAt(float x, float y, int first, int last)
 	{
+		Vector2[] centres = grid;
+		float halfWidth = cellHalfWidth, halfHeight = cellHalfHeight;
 		for (int i = first; i <= last; ++i)
 		{
-			if (CellLeft(i) <= x && x <= CellRight(i) && CellBottom(i) <= y && y <= CellTop(i))
+			Vector2 c = centres[i];
+			if (c.x - halfWidth <= x && x <= c.x + halfWidth && c.y - halfHeight <= y && y <= c.y + halfHeight)
 				return i;
 		}
 		return -1;

@@ -466,7 +466,7 @@ public class KelmarBehaviour : MonoBehaviour
 			root.LookAt(point);
 			return root.forward;
 		}
-		return Transform.UnparentedLookAtRotation(RootPosition(), point, Vector3.up) * Vector3.forward;
+		return Transform.UnparentedLookAtRotation(RootPosition(), point, new Vector3(0, 1, 0)) * new Vector3(0, 0, 1);
 	}
 
 	// Exactly +0, +0, +0, 1 (a -0 is not 0 to the sign test).
@@ -492,9 +492,11 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		goUp = true;
 		Vector3 here = RootPosition();
-		foreach (SwfMovieBehaviour item in controller.activeRoomItems)
+		List<SwfMovieBehaviour> items = controller.activeRoomItems;
+		for (int i = 0; i < items.Count; ++i)
 		{
-			Transform itemTransform = item.transform;
+			SwfMovieBehaviour item = items[i];
+			Transform itemTransform = ItemTransform(i, item);
 			Vector3 c = itemTransform.position;
 			float dx = here.x - c.x;
 			float dy = Mathf.Abs(here.y - c.y);
@@ -517,6 +519,26 @@ public class KelmarBehaviour : MonoBehaviour
 				return;
 			}
 		}
+	}
+
+	// The decorations' transforms by their place in the list, shared by the characters: a live
+	// component's transform never changes, and every character asks for each of them every frame.
+	static SwfMovieBehaviour[] itemKeys = new SwfMovieBehaviour[0];
+	static Transform[] itemTransforms = new Transform[0];
+
+	static Transform ItemTransform(int i, SwfMovieBehaviour item)
+	{
+		if (i < itemKeys.Length && (object)itemKeys[i] == (object)item && item != null)
+			return itemTransforms[i];
+		Transform t = item.transform;
+		if (i >= itemKeys.Length)
+		{
+			System.Array.Resize(ref itemKeys, i + 1);
+			System.Array.Resize(ref itemTransforms, i + 1);
+		}
+		itemKeys[i] = item;
+		itemTransforms[i] = t;
+		return t;
 	}
 
 	// Table area -------------------------------------------------------------------------
