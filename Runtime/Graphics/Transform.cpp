@@ -498,6 +498,17 @@ bool Transform::IsChildOrSameTransform(const Transform& other) const
     return false;
 }
 
+bool Transform::IsUnturnedUpToRoot() const
+{
+    const Quaternionf unturned(0.0f, 0.0f, 0.0f, 1.0f);
+    for (const Transform* t = this; t != nullptr; t = t->GetParent())
+    {
+        if (std::memcmp(&t->m_LocalRotation, &unturned, sizeof unturned) != 0)
+            return false;
+    }
+    return true;
+}
+
 void Transform::InvalidateCachesRecursively()
 {
     m_HasCachedTransformMatrix = false;

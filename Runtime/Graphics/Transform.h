@@ -112,6 +112,9 @@ public:
     int GetDepth() const;
     Transform& GetRoot();
     bool IsChildOrSameTransform(const Transform& other) const;
+    // True when this transform and every ancestor hold exactly (+0, +0, +0, 1) as local rotation:
+    // the world rotation of each of them is then that identity too.
+    bool IsUnturnedUpToRoot() const;
     Transform* Find(const char* path);
 
     void SendTransformChanged(int mask);

@@ -276,6 +276,11 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool IsChildOf(Transform parent);
 
+        // True when this transform and every transform above it hold exactly (+0, +0, +0, 1) as
+        // local rotation (a -0 is not that); their world rotations are then that rotation too.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsUnturnedUpToRoot();
+
         public Transform FindChild(string name) { return Find(name); }
 
         public IEnumerator GetEnumerator() { return new ChildEnumerator(this); }

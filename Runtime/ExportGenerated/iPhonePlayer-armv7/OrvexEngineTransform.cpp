@@ -230,6 +230,11 @@ void Transform_INTERNAL_CALL_InverseTransformPointAndBack(MonoObject* self, cons
     *back = transform.TransformPoint(value);
 }
 
+MonoBoolean Transform_IsUnturnedUpToRoot(MonoObject* self)
+{
+    return ToMonoBool(Self(self).IsUnturnedUpToRoot());
+}
+
 MonoBoolean Transform_INTERNAL_CALL_SetPositionIfChanged(MonoObject* self, const Vector3f* position)
 {
     return ToMonoBool(Self(self).SetPositionIfChanged(*position));
@@ -320,6 +325,7 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPointAndBack", Transform_INTERNAL_CALL_InverseTransformPointAndBack, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_UnparentedLookAtRotation", Transform_INTERNAL_CALL_UnparentedLookAtRotation, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::IsUnturnedUpToRoot", Transform_IsUnturnedUpToRoot, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetPositionIfChanged", Transform_INTERNAL_CALL_SetPositionIfChanged, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::get_root", Transform_get_root);
     RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount, BindingWaits::kNever);

@@ -271,6 +271,44 @@ TEST_F(TransformTest, SetPositionIfChangedSkipsOnlyAnUnchangedLocalPosition)
     }
 }
 
+// Unturned up to the root means each level's own rotation is exactly (+0, +0, +0, 1): a turn
+// anywhere above, a minus zero, or a turn undone by the level below all count as turned.
+TEST_F(TransformTest, UnturnedUpToTheRootAsksEveryLevelForTheExactIdentity)
+{
+    Transform& top = NewTransform("top");
+    Transform& middle = NewTransform("middle", &top);
+    Transform& leaf = NewTransform("leaf", &middle);
+    const Quaternionf unturned(0, 0, 0, 1);
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f);
+    struct Case
+    {
+        const char* name;
+        Quaternionf top, middle, leaf;
+        bool unturned;
+    };
+    const Case cases[] = {
+        {"every level unturned", unturned, unturned, unturned, true},
+        {"the top turned", turn, unturned, unturned, false},
+        {"a minus zero in the middle", unturned, Quaternionf(-0.0f, 0, 0, 1), unturned, false},
+        {"the leaf turned back against the middle", unturned, turn, Conjugate(turn), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        top.SetLocalRotationRaw(c.top);
+        middle.SetLocalRotationRaw(c.middle);
+        leaf.SetLocalRotationRaw(c.leaf);
+        EXPECT_EQ(c.unturned, leaf.IsUnturnedUpToRoot());
+    }
+    // Scale and position play no part.
+    top.SetLocalRotationRaw(unturned);
+    middle.SetLocalRotationRaw(unturned);
+    leaf.SetLocalRotationRaw(unturned);
+    middle.SetLocalScale(Vector3f(2, -1, 3));
+    top.SetLocalPosition(Vector3f(4, 5, 6));
+    EXPECT_TRUE(leaf.IsUnturnedUpToRoot());
+}
+
 TEST_F(TransformTest, NoMessageWithoutAHandler)
 {
     Transform& t = NewTransform("quiet");

@@ -386,8 +386,8 @@ public class KelmarBehaviour : MonoBehaviour
 		startKnown = true;
 		try
 		{
-			turnOnStandIn = IsUnturned(root.localRotation) && (!stepHasParent || IsUnturned(stepParent.rotation));
-			Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
+			turnOnStandIn = root.IsUnturnedUpToRoot();
+			Quaternion oldRotation = turnOnStandIn ? default(Quaternion) : root.rotation;
 			Vector3 forward = TurnRootTo(target);
 			MoveRoot(start + forward * Time.deltaTime * speed * factor);
 			KeepFromTablePoint();
@@ -451,8 +451,8 @@ public class KelmarBehaviour : MonoBehaviour
 		root.localPosition = movedLocal;
 	}
 
-	// The step turns the root back at its end. While the root and its parent are unturned
-	// (exactly), the turn is the rotation the engine's look-at gives a transform without parent
+	// The step turns the root back at its end. While the root and all above it are unturned
+	// (exactly, in their local rotations), the turn is the rotation the engine's look-at gives a transform without parent
 	// at the root's world position, which turns the root's forward axis bit for bit as the root's
 	// own look-at: the root with its collider is neither turned nor turned back. A look-at at the
 	// point itself leaves that rotation unturned, like the root.
@@ -467,12 +467,6 @@ public class KelmarBehaviour : MonoBehaviour
 			return root.forward;
 		}
 		return Transform.UnparentedLookAtRotation(RootPosition(), point, new Vector3(0, 1, 0)) * new Vector3(0, 0, 1);
-	}
-
-	// Exactly +0, +0, +0, 1 (a -0 is not 0 to the sign test).
-	static bool IsUnturned(Quaternion q)
-	{
-		return q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0 && 1 / q.x > 0 && 1 / q.y > 0 && 1 / q.z > 0;
 	}
 
 	void KeepFromTablePoint()
