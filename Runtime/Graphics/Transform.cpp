@@ -223,6 +223,21 @@ void Transform::SetPosition(const Vector3f& position)
     SetLocalPosition(father ? father->InverseTransformPoint(position) : position);
 }
 
+bool Transform::SetPositionIfChanged(const Vector3f& position)
+{
+    const Transform* father = GetParent();
+    if (father == nullptr)
+    {
+        SetLocalPosition(position);
+        return true;
+    }
+    const Vector3f local = father->InverseTransformPoint(position);
+    if (local.x == m_LocalPosition.x && local.y == m_LocalPosition.y && local.z == m_LocalPosition.z)
+        return false;
+    SetLocalPosition(local);
+    return true;
+}
+
 void Transform::SetRotation(const Quaternionf& rotation)
 {
     const Transform* father = GetParent();
@@ -481,6 +496,17 @@ bool Transform::IsChildOrSameTransform(const Transform& other) const
             return true;
     }
     return false;
+}
+
+bool Transform::IsUnturnedUpToRoot() const
+{
+    const Quaternionf unturned(0.0f, 0.0f, 0.0f, 1.0f);
+    for (const Transform* t = this; t != nullptr; t = t->GetParent())
+    {
+        if (std::memcmp(&t->m_LocalRotation, &unturned, sizeof unturned) != 0)
+            return false;
+    }
+    return true;
 }
 
 void Transform::InvalidateCachesRecursively()

@@ -75,6 +75,9 @@ public:
     Matrix3x3f GetWorldRotationAndScale() const;
     Vector3f GetLossyScale() const;
     void SetPosition(const Vector3f& position);
+    // SetPosition, except that with a father a local position equal (==) to the one held is not
+    // stored again and sends no change. True when it stored.
+    bool SetPositionIfChanged(const Vector3f& position);
     void SetRotation(const Quaternionf& rotation);
     void SetRotationWithoutNormalizing(const Quaternionf& rotation);
     void SetPositionAndRotationForPhysics(const Vector3f& position, const Quaternionf& rotation);
@@ -109,6 +112,9 @@ public:
     int GetDepth() const;
     Transform& GetRoot();
     bool IsChildOrSameTransform(const Transform& other) const;
+    // True when this transform and every ancestor hold exactly (+0, +0, +0, 1) as local rotation:
+    // the world rotation of each of them is then that identity too.
+    bool IsUnturnedUpToRoot() const;
     Transform* Find(const char* path);
 
     void SendTransformChanged(int mask);

@@ -194,6 +194,20 @@ namespace OrvexEngine
 
         public void LookAt(Vector3 worldPosition) { LookAt(worldPosition, Vector3.up); }
 
+        // The rotation an unturned transform without father standing at position holds after
+        // LookAt(worldPosition, worldUp), without a transform to turn: for code that only wants
+        // the direction a look-at gives.
+        public static Quaternion UnparentedLookAtRotation(Vector3 position, Vector3 worldPosition, Vector3 worldUp)
+        {
+            Quaternion value;
+            INTERNAL_CALL_UnparentedLookAtRotation(ref position, ref worldPosition, ref worldUp, out value);
+            return value;
+        }
+
+        // The position setter, except that with a parent a local position equal (==) to the one
+        // held is not written again and sends no change. Says whether it wrote.
+        public bool SetPositionIfChanged(Vector3 position) { return INTERNAL_CALL_SetPositionIfChanged(this, ref position); }
+
         public Vector3 TransformDirection(Vector3 direction)
         {
             Vector3 value;
@@ -230,6 +244,14 @@ namespace OrvexEngine
 
         public Vector3 InverseTransformPoint(float x, float y, float z) { return InverseTransformPoint(new Vector3(x, y, z)); }
 
+        // InverseTransformPoint(position), and in back the TransformPoint of that result, in one call.
+        public Vector3 InverseTransformPointAndBack(Vector3 position, out Vector3 back)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformPointAndBack(this, ref position, out value, out back);
+            return value;
+        }
+
         public extern Transform root
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
@@ -253,6 +275,11 @@ namespace OrvexEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool IsChildOf(Transform parent);
+
+        // True when this transform and every transform above it hold exactly (+0, +0, +0, 1) as
+        // local rotation (a -0 is not that); their world rotations are then that rotation too.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsUnturnedUpToRoot();
 
         public Transform FindChild(string name) { return Find(name); }
 
@@ -293,6 +320,9 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPointAndBack(Transform self, ref Vector3 position, out Vector3 value, out Vector3 back);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_UnparentedLookAtRotation(ref Vector3 position, ref Vector3 worldPosition, ref Vector3 worldUp, out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_SetPositionIfChanged(Transform self, ref Vector3 position);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_lossyScale(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle);

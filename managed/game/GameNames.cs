@@ -172,7 +172,6 @@ public static class GameNames
 	public const string FlashPulse = "ScoreFlash";
 	public const string CollectTarget = "CollectTarget";
 	public const string FlightPivot = "FlightPivot";
-	public const string LookStandIn = "LookStandIn";
 	public const string SparkleObject = "Sparkle";
 	public const string MainCharacterTag = "Kelmar";
 	public const string VisitorTag = "Obasan";

@@ -168,20 +168,38 @@ int Transform_TransformPointsThroughProduct(MonoObject* self, const Matrix4x4f* 
 
 const float kLookAtMinimumDistance = 0.00001F;
 
-void Transform_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, const Vector3f* up)
+// The rotation a look-at from `from` to target gives, before it is stored; false when the target
+// is too close to turn to at all (the rotation then stays as it was).
+bool LookAtRotation(const Vector3f& from, const Vector3f& target, const Vector3f& up, Quaternionf& rotation)
 {
-    Vector3f direction = *target - Self(self).GetPosition();
-    Quaternionf rotation(0.0F, 0.0F, 0.0F, 1.0F);
-    if (!LookRotation(direction, *up, &rotation))
+    Vector3f direction = target - from;
+    rotation = Quaternionf(0.0F, 0.0F, 0.0F, 1.0F);
+    if (!LookRotation(direction, up, &rotation))
     {
         float length = Magnitude(direction);
         if (length <= kLookAtMinimumDistance)
-            return;
+            return false;
         Matrix3x3f matrix;
         matrix.SetFromToRotation(Vector3f(0.0F, 0.0F, 1.0F), direction / length);
         MatrixToQuaternion(matrix, rotation);
     }
-    Self(self).SetRotation(rotation);
+    return true;
+}
+
+void Transform_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, const Vector3f* up)
+{
+    Quaternionf rotation;
+    if (LookAtRotation(Self(self).GetPosition(), *target, *up, rotation))
+        Self(self).SetRotation(rotation);
+}
+
+// What a transform without father and unturned, standing at position, holds after LookAt: the
+// stored (normalised) rotation, or the identity it keeps when the target is on it.
+void Transform_INTERNAL_CALL_UnparentedLookAtRotation(const Vector3f* position, const Vector3f* target, const Vector3f* up,
+                                                      Quaternionf* value)
+{
+    Quaternionf rotation;
+    *value = LookAtRotation(*position, *target, *up, rotation) ? NormalizeSafe(rotation) : Quaternionf(0.0F, 0.0F, 0.0F, 1.0F);
 }
 
 void Transform_INTERNAL_CALL_TransformDirection(MonoObject* self, const Vector3f* direction, Vector3f* value)
@@ -202,6 +220,24 @@ void Transform_INTERNAL_CALL_TransformPoint(MonoObject* self, const Vector3f* po
 void Transform_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, const Vector3f* point, Vector3f* value)
 {
     *value = Self(self).InverseTransformPoint(*point);
+}
+
+void Transform_INTERNAL_CALL_InverseTransformPointAndBack(MonoObject* self, const Vector3f* point, Vector3f* local, Vector3f* back)
+{
+    const Transform& transform = Self(self);
+    const Vector3f value = transform.InverseTransformPoint(*point);
+    *local = value;
+    *back = transform.TransformPoint(value);
+}
+
+MonoBoolean Transform_IsUnturnedUpToRoot(MonoObject* self)
+{
+    return ToMonoBool(Self(self).IsUnturnedUpToRoot());
+}
+
+MonoBoolean Transform_INTERNAL_CALL_SetPositionIfChanged(MonoObject* self, const Vector3f* position)
+{
+    return ToMonoBool(Self(self).SetPositionIfChanged(*position));
 }
 
 MonoObject* Transform_get_root(MonoObject* self)
@@ -287,6 +323,10 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint", Transform_INTERNAL_CALL_TransformPoint, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPointAndBack", Transform_INTERNAL_CALL_InverseTransformPointAndBack, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_UnparentedLookAtRotation", Transform_INTERNAL_CALL_UnparentedLookAtRotation, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::IsUnturnedUpToRoot", Transform_IsUnturnedUpToRoot, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetPositionIfChanged", Transform_INTERNAL_CALL_SetPositionIfChanged, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::get_root", Transform_get_root);
     RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::DetachChildren", Transform_DetachChildren);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
@@ -220,6 +221,92 @@ TEST_F(TransformTest, ChangeMasksReachTheSubtree)
     right.SetParent(&other, kWorldPositionStays);
     EXPECT_EQ((std::vector<std::string>{"right:Changed2", "right:Changed1", "right:Changed11", "right:Changed32"}),
               TakeEvents());
+}
+
+// With a father, a world position whose local position equals (==) the one held stores nothing
+// and sends nothing; any other position, and any position without a father, is the position
+// setter's write, bit for bit, with its mask.
+TEST_F(TransformTest, SetPositionIfChangedSkipsOnlyAnUnchangedLocalPosition)
+{
+    Transform& plain = NewTransform("plain");
+    plain.SetLocalPosition(Vector3f(1, 2, 3));
+    Transform& turned = NewTransform("turned");
+    turned.SetLocalPosition(Vector3f(0.3f, -1.7f, 2.0f));
+    turned.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0.2f, 0.3f, 1), 0.7f));
+    turned.SetLocalScale(Vector3f(1.5f, 0.75f, 2));
+    Transform& t = NewTransform("t");
+    Transform& twin = NewTransform("twin");
+    AddRecorder(t.GetGameObject(), "t");
+    const float nan = std::nanf("");
+
+    struct Case
+    {
+        const char* name;
+        Transform* father;
+        Vector3f held;  // local position before the call
+        Vector3f world;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the position it holds", &plain, Vector3f(0.25f, -0.5f, 1.125f), Vector3f(1.25f, 1.5f, 4.125f), false},
+        {"minus zeros held, plus zeros computed", &plain, Vector3f(-0.0f, -0.0f, -0.0f), Vector3f(1, 2, 3), false},
+        {"one axis moved", &plain, Vector3f(0.25f, -0.5f, 1.125f), Vector3f(1.25f, 1.5f, 4.25f), true},
+        {"a turned and scaled father", &turned, Vector3f(0.25f, -0.5f, 1.125f), Vector3f(1.1f, 0.4f, -3.0f), true},
+        {"a local position that is not a number", &plain, Vector3f(nan, 0, 0), Vector3f(nan, 2, 3), true},
+        {"no father, the position it holds", nullptr, Vector3f(4, 5, 6), Vector3f(4, 5, 6), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        t.SetParent(c.father, 0);
+        twin.SetParent(c.father, 0);
+        t.SetLocalPosition(c.held);
+        twin.SetLocalPosition(c.held);
+        twin.SetPosition(c.world);
+        TakeEvents();
+        EXPECT_EQ(c.written, t.SetPositionIfChanged(c.world));
+        EXPECT_EQ(c.written ? std::vector<std::string>{"t:Changed1"} : std::vector<std::string>{}, TakeEvents());
+        const Vector3f& expected = c.written ? twin.GetLocalPosition() : c.held;
+        EXPECT_EQ(0, std::memcmp(&expected, &t.GetLocalPosition(), sizeof expected));
+    }
+}
+
+// Unturned up to the root means each level's own rotation is exactly (+0, +0, +0, 1): a turn
+// anywhere above, a minus zero, or a turn undone by the level below all count as turned.
+TEST_F(TransformTest, UnturnedUpToTheRootAsksEveryLevelForTheExactIdentity)
+{
+    Transform& top = NewTransform("top");
+    Transform& middle = NewTransform("middle", &top);
+    Transform& leaf = NewTransform("leaf", &middle);
+    const Quaternionf unturned(0, 0, 0, 1);
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f);
+    struct Case
+    {
+        const char* name;
+        Quaternionf top, middle, leaf;
+        bool unturned;
+    };
+    const Case cases[] = {
+        {"every level unturned", unturned, unturned, unturned, true},
+        {"the top turned", turn, unturned, unturned, false},
+        {"a minus zero in the middle", unturned, Quaternionf(-0.0f, 0, 0, 1), unturned, false},
+        {"the leaf turned back against the middle", unturned, turn, Conjugate(turn), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        top.SetLocalRotationRaw(c.top);
+        middle.SetLocalRotationRaw(c.middle);
+        leaf.SetLocalRotationRaw(c.leaf);
+        EXPECT_EQ(c.unturned, leaf.IsUnturnedUpToRoot());
+    }
+    // Scale and position play no part.
+    top.SetLocalRotationRaw(unturned);
+    middle.SetLocalRotationRaw(unturned);
+    leaf.SetLocalRotationRaw(unturned);
+    middle.SetLocalScale(Vector3f(2, -1, 3));
+    top.SetLocalPosition(Vector3f(4, 5, 6));
+    EXPECT_TRUE(leaf.IsUnturnedUpToRoot());
 }
 
 TEST_F(TransformTest, NoMessageWithoutAHandler)

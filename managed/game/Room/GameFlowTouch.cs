@@ -254,25 +254,34 @@ public partial class GameFlowController
 			return -1;
 		if (gridCount != GridColumns * GridRows || grid == null || grid.Length != gridCount)
 			return ScanCellAt(x, y, 0, gridCount - 1);
-		int column = System.Math.Min((int)((x - FloorLeft) / cellWidth), GridColumns - 1);
-		int row = GridRows - 1 - System.Math.Min((int)((y - FloorBottom) / cellHeight), GridRows - 1);
-		int lastRow = System.Math.Min(row + 1, GridRows - 1);
-		for (int r = System.Math.Max(row - 1, 0); r <= lastRow; ++r)
+		// The bounds as the minimum and maximum written out: the library's are calls.
+		int column = (int)((x - FloorLeft) / cellWidth);
+		if (column > GridColumns - 1)
+			column = GridColumns - 1;
+		int rowFromBottom = (int)((y - FloorBottom) / cellHeight);
+		int row = GridRows - 1 - (rowFromBottom < GridRows - 1 ? rowFromBottom : GridRows - 1);
+		int lastRow = row + 1 < GridRows - 1 ? row + 1 : GridRows - 1;
+		int firstColumn = column - 1 > 0 ? column - 1 : 0;
+		int lastColumn = column + 1 < GridColumns - 1 ? column + 1 : GridColumns - 1;
+		for (int r = row - 1 > 0 ? row - 1 : 0; r <= lastRow; ++r)
 		{
-			int first = r * GridColumns + System.Math.Max(column - 1, 0);
-			int cell = ScanCellAt(x, y, first, r * GridColumns + System.Math.Min(column + 1, GridColumns - 1));
+			int cell = ScanCellAt(x, y, r * GridColumns + firstColumn, r * GridColumns + lastColumn);
 			if (cell != -1)
 				return cell;
 		}
 		return -1;
 	}
 
-	// The lowest of the cells first..last holding the point, -1 if none.
+	// The lowest of the cells first..last holding the point, -1 if none; each edge as the edge
+	// getters above give it, without a call for each.
 	int ScanCellAt(float x, float y, int first, int last)
 	{
+		Vector2[] centres = grid;
+		float halfWidth = cellHalfWidth, halfHeight = cellHalfHeight;
 		for (int i = first; i <= last; ++i)
 		{
-			if (CellLeft(i) <= x && x <= CellRight(i) && CellBottom(i) <= y && y <= CellTop(i))
+			Vector2 c = centres[i];
+			if (c.x - halfWidth <= x && x <= c.x + halfWidth && c.y - halfHeight <= y && y <= c.y + halfHeight)
 				return i;
 		}
 		return -1;

@@ -176,15 +176,9 @@ public class KelmarBehaviour : MonoBehaviour
 		if (root == null)
 			return false;
 		p = root.position;
-		Transform parent = body.parent;
-		if (parent != null && SameBits(parent.InverseTransformPoint(p), body.localPosition))
-			return true;
-		body.position = p;
+		body.SetPositionIfChanged(p);
 		return true;
 	}
-
-	// Exact equality (the vector operator allows a tolerance).
-	static bool SameBits(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 	void CheckCollectedEnd()
 	{
@@ -193,12 +187,13 @@ public class KelmarBehaviour : MonoBehaviour
 	}
 
 	// The root is written right after its depth move, and nothing reads the moved world
-	// position once it is written: the move skips reading it back.
+	// position once it is written: the move is the world position write itself.
 	void KeepDepthAndWrite()
 	{
 		Vector3 p = RootPosition();
-		MoveRoot(new Vector3(p.x, p.y, controller.DepthAt(p.y)), false);
-		WriteMovedRoot();
+		root.position = new Vector3(p.x, p.y, controller.DepthAt(p.y));
+		rootMoved = false;
+		startKnown = false;
 	}
 
 	void ShowEffectHolder(bool shown)
@@ -291,14 +286,15 @@ public class KelmarBehaviour : MonoBehaviour
 	// Scratch of ChooseTarget, kept between choices.
 	bool[] takenScratch;
 	readonly List<int> freeScratch = new List<int>();
+	// The controller's cell lists as flags by cell, made from the lists at each choice: a list
+	// holds a cell exactly when its flag is set, and one pass over a list replaces a walk of it
+	// for every cell.
+	static bool[] coreScratch, modeScratch;
 
 	public Vector3 ChooseTarget(int mode)
 	{
-		if (takenScratch == null || takenScratch.Length != controller.gridCount)
-			takenScratch = new bool[controller.gridCount];
-		else
-			System.Array.Clear(takenScratch, 0, takenScratch.Length);
-		bool[] taken = takenScratch;
+		int count = controller.gridCount;
+		bool[] taken = ClearedScratch(ref takenScratch, count);
 		foreach (KelmarBehaviour other in controller.characters.Values)
 		{
 			if (other == null)
@@ -307,24 +303,43 @@ public class KelmarBehaviour : MonoBehaviour
 			if (cell != -1)
 				taken[cell] = true;
 		}
+		bool[] core = FlagsOf(controller.coreCells, ref coreScratch, count);
+		// Mode 0 passes the cells off the item list, 1 those on the near list, 2 those on the
+		// item list, any other mode every cell.
+		List<int> modeCells = mode == 1 ? controller.nearCells : mode == 0 || mode == 2 ? controller.itemCells : null;
+		bool[] listed = modeCells != null ? FlagsOf(modeCells, ref modeScratch, count) : null;
+		bool wantListed = mode != 0;
 		List<int> free = freeScratch;
 		free.Clear();
-		for (int i = 0; i < controller.gridCount; ++i)
+		for (int i = 0; i < count; ++i)
 		{
-			if (taken[i] || controller.IsCoreCell(i))
+			if (taken[i] || core[i])
 				continue;
-			bool passes;
-			switch (mode)
-			{
-				case 0: passes = !controller.IsItemCell(i); break;
-				case 1: passes = controller.IsNearCell(i); break;
-				case 2: passes = controller.IsItemCell(i); break;
-				default: passes = true; break;
-			}
-			if (passes)
+			if (listed == null || listed[i] == wantListed)
 				free.Add(i);
 		}
 		return PickTarget(free);
+	}
+
+	static bool[] ClearedScratch(ref bool[] scratch, int count)
+	{
+		if (scratch == null || scratch.Length != count)
+			scratch = new bool[count];
+		else
+			System.Array.Clear(scratch, 0, count);
+		return scratch;
+	}
+
+	static bool[] FlagsOf(List<int> cells, ref bool[] scratch, int count)
+	{
+		bool[] flags = ClearedScratch(ref scratch, count);
+		for (int k = 0; k < cells.Count; ++k)
+		{
+			int cell = cells[k];
+			if (cell >= 0 && cell < count)
+				flags[cell] = true;
+		}
+		return flags;
 	}
 
 	public Vector3 PickTarget(List<int> cells)
@@ -371,8 +386,8 @@ public class KelmarBehaviour : MonoBehaviour
 		startKnown = true;
 		try
 		{
-			turnOnStandIn = IsUnturned(root.localRotation) && (!stepHasParent || IsUnturned(stepParent.rotation));
-			Quaternion oldRotation = turnOnStandIn ? Quaternion.identity : root.rotation;
+			turnOnStandIn = root.IsUnturnedUpToRoot();
+			Quaternion oldRotation = turnOnStandIn ? default(Quaternion) : root.rotation;
 			Vector3 forward = TurnRootTo(target);
 			MoveRoot(start + forward * Time.deltaTime * speed * factor);
 			KeepFromTablePoint();
@@ -416,15 +431,14 @@ public class KelmarBehaviour : MonoBehaviour
 	bool stepHasParent;
 	Transform stepParent;
 
-	void MoveRoot(Vector3 world) { MoveRoot(world, true); }
-
-	void MoveRoot(Vector3 world, bool readBack)
+	void MoveRoot(Vector3 world)
 	{
 		Transform parent = stepParentKnown ? stepParent : root.parent;
 		bool hasParent = stepParentKnown ? stepHasParent : parent != null;
-		movedLocal = hasParent ? parent.InverseTransformPoint(world) : world;
-		if (readBack)
-			movedWorld = hasParent ? parent.TransformPoint(movedLocal) : world;
+		if (hasParent)
+			movedLocal = parent.InverseTransformPointAndBack(world, out movedWorld);
+		else
+			movedLocal = movedWorld = world;
 		rootMoved = true;
 	}
 
@@ -437,12 +451,12 @@ public class KelmarBehaviour : MonoBehaviour
 		root.localPosition = movedLocal;
 	}
 
-	// The step turns the root back at its end. While the root and its parent are unturned
-	// (exactly), the turn is made on a stand-in without parent at the root's world position:
-	// the engine's look-at there gives the root's forward axis bit for bit, and the root with
-	// its collider is neither turned nor turned back.
+	// The step turns the root back at its end. While the root and all above it are unturned
+	// (exactly, in their local rotations), the turn is the rotation the engine's look-at gives a transform without parent
+	// at the root's world position, which turns the root's forward axis bit for bit as the root's
+	// own look-at: the root with its collider is neither turned nor turned back. A look-at at the
+	// point itself leaves that rotation unturned, like the root.
 	bool turnOnStandIn;
-	static Transform lookStandIn;
 
 	Vector3 TurnRootTo(Vector3 point)
 	{
@@ -452,18 +466,8 @@ public class KelmarBehaviour : MonoBehaviour
 			root.LookAt(point);
 			return root.forward;
 		}
-		if (lookStandIn == null)
-			lookStandIn = new GameObject(GameNames.LookStandIn).transform;
-		lookStandIn.localPosition = RootPosition();
-		// A look-at at the point itself leaves the rotation as it was: unturned, like the root.
-		lookStandIn.localRotation = Quaternion.identity;
-		lookStandIn.LookAt(point);
-		return lookStandIn.forward;
+		return Transform.UnparentedLookAtRotation(RootPosition(), point, new Vector3(0, 1, 0)) * new Vector3(0, 0, 1);
 	}
-
-	static bool IsPlusZero(float v) { return v == 0 && 1 / v > 0; }
-
-	static bool IsUnturned(Quaternion q) { return IsPlusZero(q.x) && IsPlusZero(q.y) && IsPlusZero(q.z) && q.w == 1; }
 
 	void KeepFromTablePoint()
 	{
@@ -482,9 +486,11 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		goUp = true;
 		Vector3 here = RootPosition();
-		foreach (SwfMovieBehaviour item in controller.activeRoomItems)
+		List<SwfMovieBehaviour> items = controller.activeRoomItems;
+		for (int i = 0; i < items.Count; ++i)
 		{
-			Transform itemTransform = item.transform;
+			SwfMovieBehaviour item = items[i];
+			Transform itemTransform = ItemTransform(i, item);
 			Vector3 c = itemTransform.position;
 			float dx = here.x - c.x;
 			float dy = Mathf.Abs(here.y - c.y);
@@ -507,6 +513,26 @@ public class KelmarBehaviour : MonoBehaviour
 				return;
 			}
 		}
+	}
+
+	// The decorations' transforms by their place in the list, shared by the characters: a live
+	// component's transform never changes, and every character asks for each of them every frame.
+	static SwfMovieBehaviour[] itemKeys = new SwfMovieBehaviour[0];
+	static Transform[] itemTransforms = new Transform[0];
+
+	static Transform ItemTransform(int i, SwfMovieBehaviour item)
+	{
+		if (i < itemKeys.Length && (object)itemKeys[i] == (object)item && item != null)
+			return itemTransforms[i];
+		Transform t = item.transform;
+		if (i >= itemKeys.Length)
+		{
+			System.Array.Resize(ref itemKeys, i + 1);
+			System.Array.Resize(ref itemTransforms, i + 1);
+		}
+		itemKeys[i] = item;
+		itemTransforms[i] = t;
+		return t;
 	}
 
 	// Table area -------------------------------------------------------------------------
@@ -624,11 +650,11 @@ public class KelmarBehaviour : MonoBehaviour
 				float angle = Mathf.Clamp(Mathf.Atan2(last.y - p.y, last.x - p.x) * 57.2958f + 90, -25, 25) * w;
 				if (Mathf.Abs(angle - previousAngle) > 1)
 					angle = angle > previousAngle ? previousAngle + 1 : previousAngle - 1;
-				TransformUtil.SetEulerZ(transform, angle);
+				TransformUtil.SetEulerZ(body, angle);
 				last = p;
 				previousAngle = angle;
 			}
-			transform.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
+			body.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
 			movie.rootClip.alpha = Mathf.Clamp(1 - collectProgress + 0.2f, 0.2f, 1);
 			if (comboCollect && collectProgress >= nextSparkle)
 			{
@@ -666,17 +692,20 @@ public class KelmarBehaviour : MonoBehaviour
 		SwfMovieBehaviour s = CreateSparkle();
 		if (s == null)
 			yield break;
-		Vector3 startScale = s.transform.localScale;
+		// The sparkle's transform, taken once: it is used only while the sparkle exists.
+		Transform st = s.transform;
+		Vector3 startScale = st.localScale;
 		Vector3 goalScale = new Vector3(0.2f, 0.2f, startScale.z);
-		float baseX = s.transform.position.x;
-		float baseY = s.transform.position.y;
+		Vector3 start = st.position;
+		float baseX = start.x;
+		float baseY = start.y;
 		float end = Time.time + SparkleTime;
 		while (Time.time < end && s != null)
 		{
 			float t = (SparkleTime - (end - Time.time)) / SparkleTime;
-			s.transform.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
-			Vector3 p = s.transform.position;
-			s.transform.position = new Vector3(baseX, baseY + SparkleTime * t, p.z);
+			st.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
+			Vector3 p = st.position;
+			st.position = new Vector3(baseX, baseY + SparkleTime * t, p.z);
 			yield return Waits.Seconds(collectStep);
 		}
 		if (s != null)

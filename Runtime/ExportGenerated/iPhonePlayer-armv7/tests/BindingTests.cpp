@@ -181,6 +181,11 @@ TEST_F(BindingTest, TransformRotationsAndLookAt)
     EXPECT_EQ("", Case("TransformRotations"));
 }
 
+TEST_F(BindingTest, OneCallTransformMembersGiveTheirSequencesBits)
+{
+    EXPECT_EQ("", Case("OneCallTransformSequences"));
+}
+
 TEST_F(BindingTest, TransformChildren)
 {
     EXPECT_EQ("", Case("TransformChildren"));

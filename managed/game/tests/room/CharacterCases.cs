@@ -267,6 +267,38 @@ namespace RoomFixtures
 				int cell = c.CellAt(t.x, t.y);
 				f.Check(cell >= 0 && !allowed.Contains(cell) && !c.IsCoreCell(cell) && !c.IsItemCell(cell), "wander target in a free cell: " + cell);
 			}
+
+			// The cells a choice draws from, in every mode, are those the controller's membership
+			// tests give cell by cell, also with a cell listed twice and entries off the grid.
+			System.Reflection.FieldInfo drawnFrom = typeof(KelmarBehaviour).GetField("freeScratch",
+				System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+			List<int>[] lists = { c.itemCells, c.nearCells, c.coreCells };
+			int[] extras = { c.itemCells.Count > 0 ? c.itemCells[0] : 0, -1, c.gridCount, 999 };
+			for (int pass = 0; pass < 2; ++pass)
+			{
+				if (pass == 1)
+					foreach (List<int> list in lists)
+						list.AddRange(extras);
+				for (int mode = 0; mode <= 3; ++mode)
+				{
+					chooser.ChooseTarget(mode);
+					List<int> plain = new List<int>();
+					for (int i = 0; i < c.gridCount; ++i)
+					{
+						bool taken = false;
+						foreach (KelmarBehaviour other in c.characters.Values)
+							taken = taken || c.CellAt(other.target.x, other.target.y) == i;
+						bool passes = mode == 0 ? !c.IsItemCell(i) : mode == 1 ? c.IsNearCell(i) : mode == 2 ? c.IsItemCell(i) : true;
+						if (!taken && !c.IsCoreCell(i) && passes)
+							plain.Add(i);
+					}
+					List<int> drawn = (List<int>)drawnFrom.GetValue(chooser);
+					f.Equal(string.Join(",", plain.ConvertAll(i => i.ToString()).ToArray()),
+						string.Join(",", drawn.ConvertAll(i => i.ToString()).ToArray()), "mode " + mode + (pass == 1 ? ", odd list entries" : "") + ": the cells drawn from");
+				}
+			}
+			foreach (List<int> list in lists)
+				list.RemoveRange(list.Count - extras.Length, extras.Length);
 			return f.ToString();
 		}
 
