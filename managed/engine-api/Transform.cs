@@ -197,7 +197,7 @@ namespace OrvexEngine
         // The rotation an unturned transform without father standing at position holds after
         // LookAt(worldPosition, worldUp), without a transform to turn: for code that only wants
         // the direction a look-at gives.
-        public static Quaternion UnparentedLookAtRotation(Vector3 position, Vector3 worldPosition, Vector3 worldUp)
+        internal static Quaternion UnparentedLookAtRotation(Vector3 position, Vector3 worldPosition, Vector3 worldUp)
         {
             Quaternion value;
             INTERNAL_CALL_UnparentedLookAtRotation(ref position, ref worldPosition, ref worldUp, out value);
@@ -206,7 +206,7 @@ namespace OrvexEngine
 
         // The position setter, except that with a parent a local position equal (==) to the one
         // held is not written again and sends no change. Says whether it wrote.
-        public bool SetPositionIfChanged(Vector3 position) { return INTERNAL_CALL_SetPositionIfChanged(this, ref position); }
+        internal bool SetPositionIfChanged(Vector3 position) { return INTERNAL_CALL_SetPositionIfChanged(this, ref position); }
 
         public Vector3 TransformDirection(Vector3 direction)
         {
@@ -245,7 +245,7 @@ namespace OrvexEngine
         public Vector3 InverseTransformPoint(float x, float y, float z) { return InverseTransformPoint(new Vector3(x, y, z)); }
 
         // InverseTransformPoint(position), and in back the TransformPoint of that result, in one call.
-        public Vector3 InverseTransformPointAndBack(Vector3 position, out Vector3 back)
+        internal Vector3 InverseTransformPointAndBack(Vector3 position, out Vector3 back)
         {
             Vector3 value;
             INTERNAL_CALL_InverseTransformPointAndBack(this, ref position, out value, out back);
@@ -279,7 +279,7 @@ namespace OrvexEngine
         // True when this transform and every transform above it hold exactly (+0, +0, +0, 1) as
         // local rotation (a -0 is not that); their world rotations are then that rotation too.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool IsUnturnedUpToRoot();
+        internal extern bool IsUnturnedUpToRoot();
 
         public Transform FindChild(string name) { return Find(name); }
 
