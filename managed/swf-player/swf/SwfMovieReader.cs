@@ -27,6 +27,8 @@ namespace tessmar.swf
 
         SwfBlockReader reader;
         SwfMovie movie;
+        // The values of the placements read, which the frames make their records from.
+        SwfPlacementStore placements;
         // The fixed fields of the small structures, read at once (at most a placement's flags,
         // leading integers and transform run).
         readonly int[] words = new int[1 + 3 + TransformRun];
@@ -63,6 +65,7 @@ namespace tessmar.swf
                 throw new SwfFormatVersionError(version);
             reader.version = version;
             movie.version = version;
+            placements = new SwfPlacementStore(version);
             SwfBlock preamble = reader.OpenBlock();
             reader.ReadStringBlock(preamble);
             reader.CloseBlock(preamble);
@@ -80,6 +83,7 @@ namespace tessmar.swf
             movie.trailer = reader.ReadStringField();
             CheckSpriteNesting(movie, placedIds);
             placedIds.Clear();
+            placements = null;
         }
 
         // Sprites placed inside each other, at most; a clip of a deeper chain is not made.
@@ -221,10 +225,11 @@ namespace tessmar.swf
                 List<SwfFrame> frames = sprite.frames;
                 for (; frame < frames.Count; ++frame, placement = 0)
                 {
-                    List<SwfPlacement> placements = frames[frame].placements;
-                    while (placement < placements.Count)
+                    // Read frames are walked over their placements' values: no records are made.
+                    SwfFrame placements = frames[frame];
+                    while (placement < placements.PlacementCount)
                     {
-                        SwfSpriteDefinition placed = sprites.Find(placements[placement++].characterId);
+                        SwfSpriteDefinition placed = sprites.Find(placements.PlacedCharacter(placement++));
                         if (placed != null)
                             return placed;
                     }
@@ -301,12 +306,12 @@ namespace tessmar.swf
 
         SwfFrame ReadFrame()
         {
-            SwfFrame frame = new SwfFrame();
             SwfBlock block = reader.OpenBlock();
-            int placements = reader.ReadCount(BlockBytes);
-            frame.placements.Capacity = placements;
-            for (int i = 0; i < placements; ++i)
-                frame.placements.Add(ReadPlacement());
+            int count = reader.ReadCount(BlockBytes);
+            int first = placements.Count;
+            for (int i = 0; i < count; ++i)
+                ReadPlacement();
+            SwfFrame frame = new SwfFrame(placements, first, count);
             string frameName = reader.ReadStringBlock(block);
             frame.frameName = string.IsNullOrEmpty(frameName) ? null : frameName;
             if (reader.version >= 6)
@@ -327,9 +332,12 @@ namespace tessmar.swf
         // The trailing integers, the colour block's header and its three values.
         const int ColourRun = 4 + 2 + 3;
 
-        SwfPlacement ReadPlacement()
+        // Into the store: the frame makes the records (SwfPlacementStore).
+        void ReadPlacement()
         {
-            SwfPlacement p = new SwfPlacement();
+            int index = placements.Reserve();
+            int[] v = placements.slot;
+            int o = placements.at;
             SwfBlock block = reader.OpenBlock();
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
@@ -338,58 +346,49 @@ namespace tessmar.swf
                 && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
             {
                 reader.SkipInts(head + TransformRun);
-                SetLeadingFields(p, flags);
-                p.transform = new SwfPlacementTransform(MatrixOf(head + 4));
-                SetTransformFields(p.transform, head + 10);
+                Store(words, flags, v, o + SwfPlacementStore.Kind, 3);
+                // The matrix and the transform's four values follow each other, as in the store.
+                Store(words, head + 4, v, o + SwfPlacementStore.Matrix, 10);
             }
             else
             {
                 reader.ReadInts(words, head);
-                SetLeadingFields(p, flags);
-                p.transform = ReadTransform();
+                Store(words, flags, v, o + SwfPlacementStore.Kind, 3);
+                ReadTransform(v, o);
             }
-            if (p.characterId < placing.lowest)
-                placing.lowest = p.characterId;
-            if (p.characterId > placing.highest)
-                placing.highest = p.characterId;
-            p.name = reader.ReadStringField();
-            p.secondName = reader.ReadStringField();
-            if (p.placementKind == SwfPlacement.TextKind)
-                p.textProperties = ReadTextProperties();
+            int characterId = v[o + SwfPlacementStore.Character];
+            if (characterId < placing.lowest)
+                placing.lowest = characterId;
+            if (characterId > placing.highest)
+                placing.highest = characterId;
+            string name = reader.ReadStringField();
+            placements.SetNames(index, name, reader.ReadStringField());
+            if (v[o + SwfPlacementStore.Kind] == SwfPlacement.TextKind)
+                placements.SetText(index, ReadTextProperties());
             if (reader.version >= 4)
             {
                 if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
                 {
                     reader.SkipInts(ColourRun);
-                    SetTrailingFields(p);
-                    p.colour = ColourOf(6);
+                    Store(words, 0, v, o + SwfPlacementStore.Trailing, 4);
+                    Store(words, 6, v, o + SwfPlacementStore.Colour, 3);
                 }
                 else
                 {
                     reader.ReadInts(words, 4);
-                    SetTrailingFields(p);
-                    p.colour = ReadColour();
+                    Store(words, 0, v, o + SwfPlacementStore.Trailing, 4);
+                    ReadColourWords();
+                    Store(words, 0, v, o + SwfPlacementStore.Colour, 3);
                 }
             }
             reader.CloseBlock(block);
-            return p;
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        void SetLeadingFields(SwfPlacement p, int first)
+        static void Store(int[] from, int first, int[] to, int at, int count)
         {
-            p.placementKind = words[first];
-            p.characterId = words[first + 1];
-            p.depth = words[first + 2];
-        }
-
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        void SetTrailingFields(SwfPlacement p)
-        {
-            p.reservedA = words[0];
-            p.reservedB = words[1];
-            p.reservedC = words[2];
-            p.shaderMode = words[3];
+            for (int i = 0; i < count; ++i)
+                to[at + i] = from[first + i];
         }
 
         SwfTextProperties ReadTextProperties()
@@ -504,51 +503,37 @@ namespace tessmar.swf
 
         Color ReadColour()
         {
+            ReadColourWords();
+            return ColourOfBits(words[0], words[1], words[2]);
+        }
+
+        // The colour's three values, as bits, into words.
+        void ReadColourWords()
+        {
             SwfBlock block = reader.OpenBlock();
             reader.ReadWords(block, words, 3);
             reader.CloseBlock(block);
-            return ColourOf(0);
         }
 
-        Color ColourOf(int first)
+        internal static Color ColourOfBits(int red, int green, int blue)
         {
-            float r = Word(first);
-            float g = Word(first + 1);
-            float b = Word(first + 2);
+            float r = SwfBlockReader.FloatOfBits(red);
+            float g = SwfBlockReader.FloatOfBits(green);
+            float b = SwfBlockReader.FloatOfBits(blue);
             return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
         }
 
-        SwfAffineMatrix ReadMatrix()
+        // A transform block, its matrix block inside, into a placement's values in the store.
+        void ReadTransform(int[] v, int o)
         {
             SwfBlock block = reader.OpenBlock();
-            reader.ReadWords(block, words, 6);
-            reader.CloseBlock(block);
-            return MatrixOf(0);
-        }
-
-        SwfAffineMatrix MatrixOf(int first)
-        {
-            return new SwfAffineMatrix(Word(first), Word(first + 1), Word(first + 2), Word(first + 3),
-                                       Word(first + 4), Word(first + 5));
-        }
-
-        SwfPlacementTransform ReadTransform()
-        {
-            SwfBlock block = reader.OpenBlock();
-            SwfPlacementTransform t = new SwfPlacementTransform(ReadMatrix());
+            SwfBlock matrix = reader.OpenBlock();
+            reader.ReadWords(matrix, words, 6);
+            reader.CloseBlock(matrix);
+            Store(words, 0, v, o + SwfPlacementStore.Matrix, 6);
             reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            SetTransformFields(t, 0);
-            return t;
-        }
-
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        void SetTransformFields(SwfPlacementTransform t, int first)
-        {
-            t.offsetX = Word(first);
-            t.offsetY = Word(first + 1);
-            t.alpha = Word(first + 2);
-            t.visible = words[first + 3] != 0;
+            Store(words, 0, v, o + SwfPlacementStore.Transform, 4);
         }
 
         // Frame actions and their parameter values.

@@ -202,7 +202,57 @@ namespace tessmar.swf
 
     public class SwfFrame
     {
-        public List<SwfPlacement> placements = new List<SwfPlacement>();
+        List<SwfPlacement> placementRecords;
+        // A frame as read keeps its placements' values here until its records are asked for;
+        // they are made once, and the frame then holds them like any other.
+        SwfPlacementStore readPlacements;
+        int firstRead;
+        int readCount;
+
+        public SwfFrame() { placementRecords = new List<SwfPlacement>(); }
+
+        internal SwfFrame(SwfPlacementStore store, int first, int count)
+        {
+            readPlacements = store;
+            firstRead = first;
+            readCount = count;
+        }
+
+        public List<SwfPlacement> placements
+        {
+            get
+            {
+                if (readPlacements != null)
+                    MakePlacements();
+                return placementRecords;
+            }
+            set
+            {
+                readPlacements = null;
+                placementRecords = value;
+            }
+        }
+
+        internal void MakeReadPlacements()
+        {
+            if (readPlacements != null)
+                MakePlacements();
+        }
+
+        void MakePlacements()
+        {
+            placementRecords = readPlacements.Make(firstRead, readCount);
+            readPlacements = null;
+        }
+
+        // The count and characters of the placements, without making records for them.
+        internal int PlacementCount { get { return readPlacements != null ? readCount : placementRecords.Count; } }
+
+        internal int PlacedCharacter(int i)
+        {
+            return readPlacements != null ? readPlacements.CharacterId(firstRead + i) : placementRecords[i].characterId;
+        }
+
         public string frameName;
         public SwfEventHandler script;
         public int reserved;
@@ -221,6 +271,18 @@ namespace tessmar.swf
         public const uint GridFlag = 2;
 
         public SwfSpriteDefinition() { kind = SpriteKind; }
+
+        // The records of every frame's placements, made now rather than when a frame is first
+        // entered: a clip that plays the sprite then allocates nothing for them.
+        internal void MakePlacements()
+        {
+            for (int i = 0; i < frames.Count; ++i)
+            {
+                SwfFrame frame = frames[i];
+                if (frame != null)
+                    frame.MakeReadPlacements();
+            }
+        }
     }
 
     public class SwfBitmapDefinition : AssetBaseInfo
