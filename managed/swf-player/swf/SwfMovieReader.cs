@@ -210,6 +210,10 @@ namespace tessmar.swf
             int frame;
             int placement;
             public int deepest;
+            // The characters of the frame the walk is in (read frames give them without
+            // making records).
+            List<int> placed;
+            int placedFrame = -1;
 
             public NestingVisit(SpriteIds sprites, SwfSpriteDefinition sprite)
             {
@@ -225,13 +229,19 @@ namespace tessmar.swf
                 List<SwfFrame> frames = sprite.frames;
                 for (; frame < frames.Count; ++frame, placement = 0)
                 {
-                    // Read frames are walked over their placements' values: no records are made.
-                    SwfFrame placements = frames[frame];
-                    while (placement < placements.PlacementCount)
+                    if (placedFrame != frame)
                     {
-                        SwfSpriteDefinition placed = sprites.Find(placements.PlacedCharacter(placement++));
-                        if (placed != null)
-                            return placed;
+                        if (placed == null)
+                            placed = new List<int>();
+                        placed.Clear();
+                        frames[frame].PlacedCharacters(placed);
+                        placedFrame = frame;
+                    }
+                    while (placement < placed.Count)
+                    {
+                        SwfSpriteDefinition child = sprites.Find(placed[placement++]);
+                        if (child != null)
+                            return child;
                     }
                 }
                 return null;
@@ -308,7 +318,7 @@ namespace tessmar.swf
         {
             SwfBlock block = reader.OpenBlock();
             int count = reader.ReadCount(BlockBytes);
-            int first = placements.Count;
+            SwfPlacementStore.Position first = placements.Start();
             for (int i = 0; i < count; ++i)
                 ReadPlacement();
             SwfFrame frame = new SwfFrame(placements, first, count);
@@ -335,9 +345,7 @@ namespace tessmar.swf
         // Into the store: the frame makes the records (SwfPlacementStore).
         void ReadPlacement()
         {
-            int index = placements.Reserve();
-            int[] v = placements.slot;
-            int o = placements.at;
+            int[] v = placements.current;
             SwfBlock block = reader.OpenBlock();
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
@@ -346,42 +354,46 @@ namespace tessmar.swf
                 && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
             {
                 reader.SkipInts(head + TransformRun);
-                Store(words, flags, v, o + SwfPlacementStore.Kind, 3);
+                Store(words, flags, v, SwfPlacementStore.Kind, 3);
                 // The matrix and the transform's four values follow each other, as in the store.
-                Store(words, head + 4, v, o + SwfPlacementStore.Matrix, 10);
+                Store(words, head + 4, v, SwfPlacementStore.Matrix, 10);
             }
             else
             {
                 reader.ReadInts(words, head);
-                Store(words, flags, v, o + SwfPlacementStore.Kind, 3);
-                ReadTransform(v, o);
+                Store(words, flags, v, SwfPlacementStore.Kind, 3);
+                ReadTransform(v);
             }
-            int characterId = v[o + SwfPlacementStore.Character];
+            int characterId = v[SwfPlacementStore.Character];
             if (characterId < placing.lowest)
                 placing.lowest = characterId;
             if (characterId > placing.highest)
                 placing.highest = characterId;
             string name = reader.ReadStringField();
-            placements.SetNames(index, name, reader.ReadStringField());
-            if (v[o + SwfPlacementStore.Kind] == SwfPlacement.TextKind)
-                placements.SetText(index, ReadTextProperties());
+            string secondName = reader.ReadStringField();
+            SwfTextProperties text = v[SwfPlacementStore.Kind] == SwfPlacement.TextKind ? ReadTextProperties() : null;
             if (reader.version >= 4)
             {
                 if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
                 {
                     reader.SkipInts(ColourRun);
-                    Store(words, 0, v, o + SwfPlacementStore.Trailing, 4);
-                    Store(words, 6, v, o + SwfPlacementStore.Colour, 3);
+                    Store(words, 0, v, SwfPlacementStore.Trailing, 4);
+                    Store(words, 6, v, SwfPlacementStore.Colour, 3);
                 }
                 else
                 {
                     reader.ReadInts(words, 4);
-                    Store(words, 0, v, o + SwfPlacementStore.Trailing, 4);
+                    Store(words, 0, v, SwfPlacementStore.Trailing, 4);
                     ReadColourWords();
-                    Store(words, 0, v, o + SwfPlacementStore.Colour, 3);
+                    Store(words, 0, v, SwfPlacementStore.Colour, 3);
                 }
             }
+            else
+            {
+                System.Array.Clear(v, SwfPlacementStore.Trailing, 7);
+            }
             reader.CloseBlock(block);
+            placements.Add(name, secondName, text);
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -524,16 +536,16 @@ namespace tessmar.swf
         }
 
         // A transform block, its matrix block inside, into a placement's values in the store.
-        void ReadTransform(int[] v, int o)
+        void ReadTransform(int[] v)
         {
             SwfBlock block = reader.OpenBlock();
             SwfBlock matrix = reader.OpenBlock();
             reader.ReadWords(matrix, words, 6);
             reader.CloseBlock(matrix);
-            Store(words, 0, v, o + SwfPlacementStore.Matrix, 6);
+            Store(words, 0, v, SwfPlacementStore.Matrix, 6);
             reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            Store(words, 0, v, o + SwfPlacementStore.Transform, 4);
+            Store(words, 0, v, SwfPlacementStore.Transform, 4);
         }
 
         // Frame actions and their parameter values.

@@ -203,15 +203,15 @@ namespace tessmar.swf
     public class SwfFrame
     {
         List<SwfPlacement> placementRecords;
-        // A frame as read keeps its placements' values here until its records are asked for;
-        // they are made once, and the frame then holds them like any other.
+        // A frame as read keeps its placements' values in the read's store until its records
+        // are asked for; they are made once, and the frame then holds them like any other.
         SwfPlacementStore readPlacements;
-        int firstRead;
+        SwfPlacementStore.Position firstRead;
         int readCount;
 
         public SwfFrame() { placementRecords = new List<SwfPlacement>(); }
 
-        internal SwfFrame(SwfPlacementStore store, int first, int count)
+        internal SwfFrame(SwfPlacementStore store, SwfPlacementStore.Position first, int count)
         {
             readPlacements = store;
             firstRead = first;
@@ -222,8 +222,7 @@ namespace tessmar.swf
         {
             get
             {
-                if (readPlacements != null)
-                    MakePlacements();
+                MakeReadPlacements();
                 return placementRecords;
             }
             set
@@ -235,22 +234,22 @@ namespace tessmar.swf
 
         internal void MakeReadPlacements()
         {
-            if (readPlacements != null)
-                MakePlacements();
-        }
-
-        void MakePlacements()
-        {
+            if (readPlacements == null)
+                return;
             placementRecords = readPlacements.Make(firstRead, readCount);
             readPlacements = null;
         }
 
-        // The count and characters of the placements, without making records for them.
-        internal int PlacementCount { get { return readPlacements != null ? readCount : placementRecords.Count; } }
-
-        internal int PlacedCharacter(int i)
+        // The characters the placements show, in order, added to ids; no records are made.
+        internal void PlacedCharacters(List<int> ids)
         {
-            return readPlacements != null ? readPlacements.CharacterId(firstRead + i) : placementRecords[i].characterId;
+            if (readPlacements != null)
+            {
+                readPlacements.CharacterIds(firstRead, readCount, ids);
+                return;
+            }
+            foreach (SwfPlacement placement in placementRecords)
+                ids.Add(placement.characterId);
         }
 
         public string frameName;
