@@ -47,8 +47,8 @@ namespace tessmar.swf
 
         // The bytes are read straight from the stream's buffer (or a copy of what is left of
         // the stream): a stream call per value cost several times the decoding.
-        readonly byte[] data;
-        readonly long origin;
+        byte[] data;
+        long origin;
         long position;
         readonly long dataEnd;
         readonly long[] openEnds = new long[MaxDepth + 1];
@@ -84,7 +84,34 @@ namespace tessmar.swf
             openEnds[0] = dataEnd;
         }
 
+        // A reader for bytes copied out of a movie as it was read, to read them again (Reread).
+        internal SwfBlockReader(int version)
+        {
+            data = new byte[0];
+            this.version = version;
+        }
+
+        // Over length bytes of bytes from start, inside openBlocks open blocks that end with
+        // them: a part of a movie that was read inside as many blocks reads the same again.
+        internal void Reread(byte[] bytes, int start, int length, int openBlocks)
+        {
+            data = bytes;
+            origin = 0;
+            position = start;
+            depth = openBlocks;
+            for (int i = 0; i <= openBlocks; ++i)
+                openEnds[i] = start + length;
+        }
+
         public long Position { get { return position; } }
+
+        internal int Depth { get { return depth; } }
+
+        // The bytes read since from, into to at index at.
+        internal void CopyRead(long from, byte[] to, int at)
+        {
+            Buffer.BlockCopy(data, (int)(origin + from), to, at, (int)(position - from));
+        }
 
         // Callers have checked the bytes against the data, whose length is an int.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]

@@ -27,8 +27,9 @@ namespace tessmar.swf
 
         SwfBlockReader reader;
         SwfMovie movie;
-        // The values of the placements read, which the frames make their records from.
-        SwfPlacementStore placements;
+        // The placements' values and action lists' bytes of the frames read, which the frames
+        // make their records from.
+        SwfFrameStore stored;
         // The fixed fields of the small structures, read at once (at most a placement's flags,
         // leading integers and transform run).
         readonly int[] words = new int[1 + 3 + TransformRun];
@@ -65,7 +66,7 @@ namespace tessmar.swf
                 throw new SwfFormatVersionError(version);
             reader.version = version;
             movie.version = version;
-            placements = new SwfPlacementStore(version);
+            stored = new SwfFrameStore(version);
             SwfBlock preamble = reader.OpenBlock();
             reader.ReadStringBlock(preamble);
             reader.CloseBlock(preamble);
@@ -83,7 +84,7 @@ namespace tessmar.swf
             movie.trailer = reader.ReadStringField();
             CheckSpriteNesting(movie, placedIds);
             placedIds.Clear();
-            placements = null;
+            stored = null;
         }
 
         // Sprites placed inside each other, at most; a clip of a deeper chain is not made.
@@ -318,14 +319,14 @@ namespace tessmar.swf
         {
             SwfBlock block = reader.OpenBlock();
             int count = reader.ReadCount(BlockBytes);
-            SwfPlacementStore.Position first = placements.Start();
+            int storedFrame = stored.StartFrame(count);
             for (int i = 0; i < count; ++i)
                 ReadPlacement();
-            SwfFrame frame = new SwfFrame(placements, first, count);
+            SwfFrame frame = new SwfFrame(stored, storedFrame);
             string frameName = reader.ReadStringBlock(block);
             frame.frameName = string.IsNullOrEmpty(frameName) ? null : frameName;
             if (reader.version >= 6)
-                frame.actions = ReadActionList(block);
+                ReadActionList(block, frame, storedFrame);
             reader.CloseBlock(block);
             return frame;
         }
@@ -345,7 +346,7 @@ namespace tessmar.swf
         // Into the store: the frame makes the records (SwfPlacementStore).
         void ReadPlacement()
         {
-            int[] v = placements.current;
+            int[] v = stored.current;
             SwfBlock block = reader.OpenBlock();
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
@@ -354,46 +355,46 @@ namespace tessmar.swf
                 && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
             {
                 reader.SkipInts(head + TransformRun);
-                Store(words, flags, v, SwfPlacementStore.Kind, 3);
+                Store(words, flags, v, SwfFrameStore.Kind, 3);
                 // The matrix and the transform's four values follow each other, as in the store.
-                Store(words, head + 4, v, SwfPlacementStore.Matrix, 10);
+                Store(words, head + 4, v, SwfFrameStore.Matrix, 10);
             }
             else
             {
                 reader.ReadInts(words, head);
-                Store(words, flags, v, SwfPlacementStore.Kind, 3);
+                Store(words, flags, v, SwfFrameStore.Kind, 3);
                 ReadTransform(v);
             }
-            int characterId = v[SwfPlacementStore.Character];
+            int characterId = v[SwfFrameStore.Character];
             if (characterId < placing.lowest)
                 placing.lowest = characterId;
             if (characterId > placing.highest)
                 placing.highest = characterId;
             string name = reader.ReadStringField();
             string secondName = reader.ReadStringField();
-            SwfTextProperties text = v[SwfPlacementStore.Kind] == SwfPlacement.TextKind ? ReadTextProperties() : null;
+            SwfTextProperties text = v[SwfFrameStore.Kind] == SwfPlacement.TextKind ? ReadTextProperties() : null;
             if (reader.version >= 4)
             {
                 if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
                 {
                     reader.SkipInts(ColourRun);
-                    Store(words, 0, v, SwfPlacementStore.Trailing, 4);
-                    Store(words, 6, v, SwfPlacementStore.Colour, 3);
+                    Store(words, 0, v, SwfFrameStore.Trailing, 4);
+                    Store(words, 6, v, SwfFrameStore.Colour, 3);
                 }
                 else
                 {
                     reader.ReadInts(words, 4);
-                    Store(words, 0, v, SwfPlacementStore.Trailing, 4);
+                    Store(words, 0, v, SwfFrameStore.Trailing, 4);
                     ReadColourWords();
-                    Store(words, 0, v, SwfPlacementStore.Colour, 3);
+                    Store(words, 0, v, SwfFrameStore.Colour, 3);
                 }
             }
             else
             {
-                System.Array.Clear(v, SwfPlacementStore.Trailing, 7);
+                System.Array.Clear(v, SwfFrameStore.Trailing, 7);
             }
             reader.CloseBlock(block);
-            placements.Add(name, secondName, text);
+            stored.Add(name, secondName, text);
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -542,32 +543,51 @@ namespace tessmar.swf
             SwfBlock matrix = reader.OpenBlock();
             reader.ReadWords(matrix, words, 6);
             reader.CloseBlock(matrix);
-            Store(words, 0, v, SwfPlacementStore.Matrix, 6);
+            Store(words, 0, v, SwfFrameStore.Matrix, 6);
             reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            Store(words, 0, v, SwfPlacementStore.Transform, 4);
+            Store(words, 0, v, SwfFrameStore.Transform, 4);
         }
 
         // Frame actions and their parameter values.
 
-        List<SwfFrameAction> ReadActionList(SwfBlock frameBlock)
+        // A list is read, and so checked, here; one read with nothing logged is then kept as
+        // its bytes in the store, which the frame reads again when its actions are asked for
+        // (the records made here are let go). A list whose reading logged keeps its records.
+        void ReadActionList(SwfBlock frameBlock, SwfFrame frame, int storedFrame)
         {
             int count = reader.ReadInt(frameBlock);
             if (count < 1)
-                return null;
+                return;
             if ((long)count * BlockBytes > reader.BytesLeft)
                 throw new SwfFormatError("Movie action count " + count + " does not fit its frame");
+            long start = reader.Position;
+            int parameterErrors = SwfFrameAction.parameterErrors;
+            bool logged = false;
+            List<SwfFrameAction> actions = ReadActions(reader, count, ref logged);
+            if (logged || parameterErrors != SwfFrameAction.parameterErrors)
+            {
+                frame.actions = actions;
+                return;
+            }
+            stored.AddActions(storedFrame, reader, start, count);
+            frame.StoreActions();
+        }
+
+        // `count` action blocks; logged is set when one was left out with an error.
+        internal static List<SwfFrameAction> ReadActions(SwfBlockReader reader, int count, ref bool logged)
+        {
             List<SwfFrameAction> actions = new List<SwfFrameAction>(count);
             for (int i = 0; i < count; ++i)
             {
-                SwfFrameAction action = ReadAction();
+                SwfFrameAction action = ReadAction(reader, ref logged);
                 if (action != null)
                     actions.Add(action);
             }
             return actions;
         }
 
-        SwfFrameAction ReadAction()
+        static SwfFrameAction ReadAction(SwfBlockReader reader, ref bool logged)
         {
             SwfBlock block = reader.OpenBlock();
             SwfFrameAction action = null;
@@ -578,6 +598,7 @@ namespace tessmar.swf
                 if (action == null)
                 {
                     Debug.LogError("Movie frame action '" + key + "' is unknown; left out");
+                    logged = true;
                 }
                 else
                 {

@@ -189,13 +189,13 @@ namespace tessmar.swf
             GotoFrameNumber(1);
         }
 
-        // The new definition's grid takes effect, and its frames' placement records are made
-        // now, so that playing its frames makes none.
+        // The new definition's grid takes effect, and its frames' records are made now, so
+        // that playing its frames makes none.
         void UseDefinition()
         {
             if (definition == null)
                 return;
-            definition.MakePlacements();
+            definition.MakeStoredRecords();
             if (definition.nineSliceGrid != null)
                 nineSliceGrid = definition.nineSliceGrid.ToRect();
         }

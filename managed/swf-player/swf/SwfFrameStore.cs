@@ -4,13 +4,13 @@ using tessmar.display;
 
 namespace tessmar.swf
 {
-    // The placements of one movie read, kept as their values until a frame's records are
-    // asked for. Three records a placement, all kept, were most of a read's cost (a large
-    // movie has tens of thousands, and every byte kept is memory the collector takes anew);
-    // the values take far less room: each placement keeps only the values that differ from
-    // the one before it in its frame, and a frame's records are made once, as the reader
-    // made them.
-    sealed class SwfPlacementStore
+    // The frames of one movie read, kept as their placements' values and their action lists'
+    // bytes until a frame's records are asked for. Three records a placement and several an
+    // action, all kept, were most of a read's cost (a large movie has tens of thousands, and
+    // every byte kept is memory the collector takes anew); the values take far less room:
+    // each placement keeps only the values that differ from the one before it in its frame.
+    // A frame's records are made once, as the reader made them.
+    sealed class SwfFrameStore
     {
         // A placement's values, in this order: the placement's kind, character and depth, the
         // matrix's six entries, the transform's offsets, alpha and visible word, the four
@@ -27,6 +27,23 @@ namespace tessmar.swf
         const int NameBit = 1 << Fields;
         const int SecondNameBit = 1 << (Fields + 1);
 
+        // Of each frame: where its placements start (index, value, name), their count, and
+        // where its action list's bytes are (chunk, offset, length), the blocks open around it
+        // and its count.
+        const int FrameIndex = 0, FrameValue = 1, FrameName = 2, FramePlacements = 3;
+        const int FrameChunk = 4, FrameOffset = 5, FrameLength = 6, FrameDepth = 7, FrameActions = 8;
+        const int FrameFields = 9;
+        readonly ChunkedList<int> frames = new ChunkedList<int>();
+
+        // Action lists' bytes: a list in one chunk; the first chunk grows.
+        const int ActionChunkLength = 1 << 16;
+        const int FirstActionLength = 1 << 10;
+        readonly List<byte[]> actionChunks = new List<byte[]>();
+        int actionUsed;
+        // Reads the lists again, made at the first.
+        SwfBlockReader rereader;
+
+        readonly int version;
         // Placements of a version below 4 have no trailing integers or colour.
         readonly bool hasTrailing;
         // Each placement: a mask of the values (and names) that differ from the placement
@@ -43,24 +60,77 @@ namespace tessmar.swf
         string lastName;
         string lastSecondName;
 
-        internal SwfPlacementStore(int version)
+        internal SwfFrameStore(int version)
         {
+            this.version = version;
             hasTrailing = version >= 4;
         }
 
-        internal int Count { get { return count; } }
-
-        // Where the next frame's placements start.
-        internal Position Start()
+        // A new frame of `placements` placements, added next; its number in the store.
+        internal int StartFrame(int placements)
         {
             System.Array.Clear(last, 0, Fields);
             lastName = null;
             lastSecondName = null;
-            Position at;
-            at.index = count;
-            at.value = values.Count;
-            at.name = names.Count;
-            return at;
+            int frame = frames.Count / FrameFields;
+            frames.Add(count);
+            frames.Add(values.Count);
+            frames.Add(names.Count);
+            frames.Add(placements);
+            for (int i = FrameChunk; i < FrameFields; ++i)
+                frames.Add(0);
+            return frame;
+        }
+
+        int FrameField(int frame, int field) { return frames[frame * FrameFields + field]; }
+
+        // The frame's action list of `actions` actions: the bytes the reader read since start.
+        internal void AddActions(int frame, SwfBlockReader reader, long start, int actions)
+        {
+            int length = (int)(reader.Position - start);
+            byte[] chunk = RoomFor(length);
+            reader.CopyRead(start, chunk, actionUsed);
+            int at = frame * FrameFields;
+            frames[at + FrameChunk] = actionChunks.Count - 1;
+            frames[at + FrameOffset] = actionUsed;
+            frames[at + FrameLength] = length;
+            frames[at + FrameDepth] = reader.Depth;
+            frames[at + FrameActions] = actions;
+            actionUsed += length;
+        }
+
+        byte[] RoomFor(int length)
+        {
+            int last = actionChunks.Count - 1;
+            if (last >= 0 && actionUsed + length <= actionChunks[last].Length)
+                return actionChunks[last];
+            if (last == 0 && actionUsed + length <= ActionChunkLength)
+            {
+                int size = actionChunks[0].Length;
+                while (size < actionUsed + length)
+                    size *= 2;
+                byte[] longer = new byte[System.Math.Min(size, ActionChunkLength)];
+                System.Buffer.BlockCopy(actionChunks[0], 0, longer, 0, actionUsed);
+                actionChunks[0] = longer;
+                return longer;
+            }
+            byte[] fresh = new byte[System.Math.Max(last < 0 ? FirstActionLength : ActionChunkLength, length)];
+            actionChunks.Add(fresh);
+            actionUsed = 0;
+            return fresh;
+        }
+
+        // The frame's actions, read again from their bytes: as the reader read them, with
+        // nothing logged (only lists read with nothing logged are kept as bytes).
+        internal List<SwfFrameAction> MakeActions(int frame)
+        {
+            int at = frame * FrameFields;
+            if (rereader == null)
+                rereader = new SwfBlockReader(version);
+            rereader.Reread(actionChunks[frames[at + FrameChunk]], frames[at + FrameOffset], frames[at + FrameLength],
+                            frames[at + FrameDepth]);
+            bool logged = false;
+            return SwfMovieReader.ReadActions(rereader, frames[at + FrameActions], ref logged);
         }
 
         // The placement in current, with its names and text properties (or null).
@@ -101,9 +171,10 @@ namespace tessmar.swf
         }
 
         // The characters of a frame's placements, in order, added to ids.
-        internal void CharacterIds(Position at, int length, List<int> ids)
+        internal void CharacterIds(int frame, List<int> ids)
         {
-            int v = at.value;
+            int length = FrameField(frame, FramePlacements);
+            int v = FrameField(frame, FrameValue);
             int character = 0;
             for (int p = 0; p < length; ++p)
             {
@@ -121,14 +192,16 @@ namespace tessmar.swf
         }
 
         // The records of a frame's placements, in a list of their count's capacity.
-        internal List<SwfPlacement> Make(Position at, int length)
+        internal List<SwfPlacement> MakePlacements(int frame)
         {
+            int length = FrameField(frame, FramePlacements);
+            int first = FrameField(frame, FrameIndex);
             List<SwfPlacement> made = new List<SwfPlacement>(length);
             int[] fields = new int[Fields];
             string name = null;
             string secondName = null;
-            int v = at.value;
-            int n = at.name;
+            int v = FrameField(frame, FrameValue);
+            int n = FrameField(frame, FrameName);
             for (int p = 0; p < length; ++p)
             {
                 int mask = values[v++];
@@ -141,7 +214,7 @@ namespace tessmar.swf
                     secondName = names[n++];
                 SwfTextProperties text = null;
                 if (texts != null)
-                    texts.TryGetValue(at.index + p, out text);
+                    texts.TryGetValue(first + p, out text);
                 made.Add(Make(fields, name, secondName, text));
             }
             return made;
@@ -175,14 +248,6 @@ namespace tessmar.swf
         }
 
         static float F(int bits) { return SwfBlockReader.FloatOfBits(bits); }
-
-        // Where a frame's placements start: the first's index, value and name.
-        internal struct Position
-        {
-            internal int index;
-            internal int value;
-            internal int name;
-        }
 
         // A list in chunks: a full chunk is one large array, which the collector does not
         // move, and growing copies only the first chunk, while it is short of a full one.
