@@ -113,6 +113,66 @@ namespace tessmar.swf
             Buffer.BlockCopy(data, (int)(origin + from), to, at, (int)(position - from));
         }
 
+        // The bytes that `count` blocks from the position take, when each header and block is
+        // inside the innermost open block (and another may open); -1 otherwise, with nothing
+        // read. Nothing inside the blocks is looked at.
+        internal int BlocksLength(int count)
+        {
+            if (depth >= MaxDepth)
+                return -1;
+            long limit = openEnds[depth];
+            long at = position;
+            for (int i = 0; i < count; ++i)
+            {
+                if (at + 8 > limit)
+                    return -1;
+                int length = Int32At(data, (int)(origin + at + 4));
+                if (length < 0 || at + 8 + length > limit)
+                    return -1;
+                at += 8 + length;
+            }
+            return at - position > int.MaxValue ? -1 : (int)(at - position);
+        }
+
+        // A hash of the length bytes from the position, which the caller has checked.
+        internal int HashAhead(int length)
+        {
+            int start = (int)(origin + position);
+            byte[] d = data;
+            uint hash = 2166136261;
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
+            {
+                hash = (hash ^ (uint)Int32At(d, start + i)) * 16777619;
+                hash ^= hash >> 15;
+            }
+            for (; i < length; ++i)
+                hash = (hash ^ d[start + i]) * 16777619;
+            return (int)hash;
+        }
+
+        // Whether the length bytes from the position, which the caller has checked, are those
+        // of other from index at.
+        internal bool SameAhead(byte[] other, int at, int length)
+        {
+            int start = (int)(origin + position);
+            byte[] d = data;
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
+                if (Int32At(d, start + i) != Int32At(other, at + i))
+                    return false;
+            for (; i < length; ++i)
+                if (d[start + i] != other[at + i])
+                    return false;
+            return true;
+        }
+
+        // Moves past length bytes that the caller has checked.
+        internal void SkipAhead(int length)
+        {
+            position += length;
+        }
+
         // Callers have checked the bytes against the data, whose length is an int.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         int NextInt32()

@@ -42,6 +42,10 @@ namespace tessmar.swf
         int actionUsed;
         // Reads the lists again, made at the first.
         SwfBlockReader rereader;
+        // Frames (number + 1) whose lists are found again by the hash of their bytes, in a
+        // table of fixed size (a clash replaces).
+        const int ListSlots = 256;
+        readonly int[] listSlots = new int[ListSlots];
 
         readonly int version;
         // Placements of a version below 4 have no trailing integers or colour.
@@ -97,6 +101,31 @@ namespace tessmar.swf
             frames[at + FrameDepth] = reader.Depth;
             frames[at + FrameActions] = actions;
             actionUsed += length;
+        }
+
+        // The list of `actions` actions in the length bytes from the reader's position (whose
+        // hash is given), inside the reader's open blocks, when a frame kept the same: the
+        // frame given then shares them. False otherwise, with nothing changed.
+        internal bool FindActions(int frame, SwfBlockReader reader, int length, int hash, int actions)
+        {
+            int kept = listSlots[hash & (ListSlots - 1)] - 1;
+            if (kept < 0)
+                return false;
+            int from = kept * FrameFields;
+            if (frames[from + FrameLength] != length || frames[from + FrameActions] != actions
+                || frames[from + FrameDepth] != reader.Depth
+                || !reader.SameAhead(actionChunks[frames[from + FrameChunk]], frames[from + FrameOffset], length))
+                return false;
+            int at = frame * FrameFields;
+            for (int i = FrameChunk; i < FrameFields; ++i)
+                frames[at + i] = frames[from + i];
+            return true;
+        }
+
+        // The frame's list, just added, is found again by its hash.
+        internal void RememberActions(int frame, int hash)
+        {
+            listSlots[hash & (ListSlots - 1)] = frame + 1;
         }
 
         byte[] RoomFor(int length)

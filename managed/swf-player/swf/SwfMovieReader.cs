@@ -554,6 +554,8 @@ namespace tessmar.swf
         // A list is read, and so checked, here; one read with nothing logged is then kept as
         // its bytes in the store, which the frame reads again when its actions are asked for
         // (the records made here are let go). A list whose reading logged keeps its records.
+        // A list whose bytes are those of one kept, inside as many open blocks, would read the
+        // same with nothing logged: it is not read again, and the frame shares the bytes.
         void ReadActionList(SwfBlock frameBlock, SwfFrame frame, int storedFrame)
         {
             int count = reader.ReadInt(frameBlock);
@@ -561,6 +563,14 @@ namespace tessmar.swf
                 return;
             if ((long)count * BlockBytes > reader.BytesLeft)
                 throw new SwfFormatError("Movie action count " + count + " does not fit its frame");
+            int length = reader.BlocksLength(count);
+            int hash = length < 0 ? 0 : reader.HashAhead(length);
+            if (length >= 0 && stored.FindActions(storedFrame, reader, length, hash, count))
+            {
+                reader.SkipAhead(length);
+                frame.StoreActions();
+                return;
+            }
             long start = reader.Position;
             int parameterErrors = SwfFrameAction.parameterErrors;
             bool logged = false;
@@ -571,6 +581,9 @@ namespace tessmar.swf
                 return;
             }
             stored.AddActions(storedFrame, reader, start, count);
+            // (A list that reads has blocks that fit: its length was found.)
+            if (length >= 0)
+                stored.RememberActions(storedFrame, hash);
             frame.StoreActions();
         }
 

@@ -66,8 +66,9 @@ TEST(SwfMovieReader, FramesKeepTheirRecordsAndReadingLogsEachBadActionOnce)
         unknown += entry.message.find("Movie frame action 'noSuchAction' is unknown") != std::string::npos;
         unfit += entry.message.find("Frame action parameter 'volume' does not fit its field") != std::string::npos;
     }
-    // One of each in each of the two versions read.
-    EXPECT_EQ(2, unknown);
+    // Each frame's in each of the two versions read: two lists with the unknown key, one with
+    // the parameter that does not fit.
+    EXPECT_EQ(4, unknown);
     EXPECT_EQ(2, unfit);
 }
 
