@@ -280,6 +280,20 @@ namespace tessmar.swf
             return true;
         }
 
+        // As PeekInts, into words from index at.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal bool PeekInts(int[] words, int at, int count)
+        {
+            if (position + 4L * count > openEnds[depth])
+                return false;
+            if (bytesAreInts)
+                Buffer.BlockCopy(data, (int)(origin + position), words, 4 * at, 4 * count);
+            else
+                for (int i = 0, from = (int)(origin + position); i < count; ++i, from += 4)
+                    words[at + i] = Int32At(data, from);
+            return true;
+        }
+
         // The little-endian values are the bytes as they lie on such a machine: one block copy
         // instead of four bytes' bounds checks and shifts for each value.
         static readonly bool bytesAreInts = BitConverter.IsLittleEndian;

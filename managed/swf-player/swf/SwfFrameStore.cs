@@ -12,28 +12,35 @@ namespace tessmar.swf
     // A frame's records are made once, as the reader made them.
     sealed class SwfFrameStore
     {
-        // A placement's values, in this order: the placement's kind, character and depth, the
-        // matrix's six entries, the transform's offsets, alpha and visible word, the four
-        // trailing integers and the colour's three (the floats as their bits).
-        internal const int Kind = 0;
-        internal const int Character = 1;
-        internal const int Depth = 2;
-        internal const int Matrix = 3;
-        internal const int Transform = 9;
-        internal const int Trailing = 13;
-        internal const int Colour = 17;
-        internal const int Fields = 20;
+        // A placement's values as the reader lays them out in `current`: the placement's
+        // leading run from Lead (the kind, character and depth, two block headers, the matrix's
+        // six entries, the transform's offsets, alpha and visible word; from version 7 a flags
+        // word before them), and its trailing run from Trail (four integers, the colour block's
+        // header, the colour's three values). The floats are their bits; the headers and the
+        // flags word are not kept.
+        internal const int Lead = 1;
+        internal const int Kind = Lead;
+        internal const int Character = Lead + 1;
+        internal const int Depth = Lead + 2;
+        internal const int Matrix = Lead + 7;
+        internal const int Transform = Matrix + 6;
+        internal const int Trail = Transform + 4;
+        internal const int Colour = Trail + 6;
+        internal const int Layout = Colour + 3;
+        // The values kept, in mask bit order: kind to depth, matrix to transform, the trailing
+        // integers, the colour.
+        const int Fields = 3 + 10 + 4 + 3;
         // Bits of a placement's mask past the values': its two names differ from the last.
         const int NameBit = 1 << Fields;
         const int SecondNameBit = 1 << (Fields + 1);
 
         // Of each frame: where its placements start (index, value, name), their count, and
         // where its action list's bytes are (chunk, offset, length), the blocks open around it
-        // and its count.
+        // and its count. A frame is known by where its fields start.
         const int FrameIndex = 0, FrameValue = 1, FrameName = 2, FramePlacements = 3;
         const int FrameChunk = 4, FrameOffset = 5, FrameLength = 6, FrameDepth = 7, FrameActions = 8;
         const int FrameFields = 9;
-        readonly ChunkedList<int> frames = new ChunkedList<int>();
+        readonly IntChunks frames = new IntChunks();
 
         // Action lists' bytes: a list in one chunk; the first chunk grows.
         const int ActionChunkLength = 1 << 16;
@@ -42,8 +49,8 @@ namespace tessmar.swf
         int actionUsed;
         // Reads the lists again, made at the first.
         SwfBlockReader rereader;
-        // Frames (number + 1) whose lists are found again by the hash of their bytes, in a
-        // table of fixed size (a clash replaces).
+        // Frames (+ 1) whose lists are found again by the hash of their bytes, in a table of
+        // fixed size (a clash replaces).
         const int ListSlots = 256;
         readonly int[] listSlots = new int[ListSlots];
 
@@ -52,15 +59,15 @@ namespace tessmar.swf
         readonly bool hasTrailing;
         // Each placement: a mask of the values (and names) that differ from the placement
         // before it in the frame (from zero and null for the first), then those values.
-        readonly ChunkedList<int> values = new ChunkedList<int>();
+        readonly IntChunks values = new IntChunks();
         readonly ChunkedList<string> names = new ChunkedList<string>();
         // By placement index; text placements are few.
         Dictionary<int, SwfTextProperties> texts;
         int count;
 
-        // The placement being read, then the last one added.
-        internal readonly int[] current = new int[Fields];
-        readonly int[] last = new int[Fields];
+        // The placement being read, then the last one added (in the same layout).
+        internal readonly int[] current = new int[Layout];
+        readonly int[] last = new int[Layout];
         string lastName;
         string lastSecondName;
 
@@ -70,23 +77,22 @@ namespace tessmar.swf
             hasTrailing = version >= 4;
         }
 
-        // A new frame of `placements` placements, added next; its number in the store.
+        // A new frame of `placements` placements, added next.
         internal int StartFrame(int placements)
         {
-            System.Array.Clear(last, 0, Fields);
+            System.Array.Clear(last, 0, Layout);
             lastName = null;
             lastSecondName = null;
-            int frame = frames.Count / FrameFields;
-            frames.Add(count);
-            frames.Add(values.Count);
-            frames.Add(names.Count);
-            frames.Add(placements);
-            for (int i = FrameChunk; i < FrameFields; ++i)
-                frames.Add(0);
+            int at;
+            int[] chunk = frames.Room(FrameFields, out at);
+            chunk[at + FrameIndex] = count;
+            chunk[at + FrameValue] = values.Count;
+            chunk[at + FrameName] = names.Count;
+            chunk[at + FramePlacements] = placements;
+            int frame = frames.Count;
+            frames.Used(FrameFields);
             return frame;
         }
-
-        int FrameField(int frame, int field) { return frames[frame * FrameFields + field]; }
 
         // The frame's action list of `actions` actions: the bytes the reader read since start.
         internal void AddActions(int frame, SwfBlockReader reader, long start, int actions)
@@ -94,12 +100,11 @@ namespace tessmar.swf
             int length = (int)(reader.Position - start);
             byte[] chunk = RoomFor(length);
             reader.CopyRead(start, chunk, actionUsed);
-            int at = frame * FrameFields;
-            frames[at + FrameChunk] = actionChunks.Count - 1;
-            frames[at + FrameOffset] = actionUsed;
-            frames[at + FrameLength] = length;
-            frames[at + FrameDepth] = reader.Depth;
-            frames[at + FrameActions] = actions;
+            frames[frame + FrameChunk] = actionChunks.Count - 1;
+            frames[frame + FrameOffset] = actionUsed;
+            frames[frame + FrameLength] = length;
+            frames[frame + FrameDepth] = reader.Depth;
+            frames[frame + FrameActions] = actions;
             actionUsed += length;
         }
 
@@ -111,14 +116,12 @@ namespace tessmar.swf
             int kept = listSlots[hash & (ListSlots - 1)] - 1;
             if (kept < 0)
                 return false;
-            int from = kept * FrameFields;
-            if (frames[from + FrameLength] != length || frames[from + FrameActions] != actions
-                || frames[from + FrameDepth] != reader.Depth
-                || !reader.SameAhead(actionChunks[frames[from + FrameChunk]], frames[from + FrameOffset], length))
+            if (frames[kept + FrameLength] != length || frames[kept + FrameActions] != actions
+                || frames[kept + FrameDepth] != reader.Depth
+                || !reader.SameAhead(actionChunks[frames[kept + FrameChunk]], frames[kept + FrameOffset], length))
                 return false;
-            int at = frame * FrameFields;
             for (int i = FrameChunk; i < FrameFields; ++i)
-                frames[at + i] = frames[from + i];
+                frames[frame + i] = frames[kept + i];
             return true;
         }
 
@@ -153,30 +156,42 @@ namespace tessmar.swf
         // nothing logged (only lists read with nothing logged are kept as bytes).
         internal List<SwfFrameAction> MakeActions(int frame)
         {
-            int at = frame * FrameFields;
             if (rereader == null)
                 rereader = new SwfBlockReader(version);
-            rereader.Reread(actionChunks[frames[at + FrameChunk]], frames[at + FrameOffset], frames[at + FrameLength],
-                            frames[at + FrameDepth]);
+            rereader.Reread(actionChunks[frames[frame + FrameChunk]], frames[frame + FrameOffset],
+                            frames[frame + FrameLength], frames[frame + FrameDepth]);
             bool logged = false;
-            return SwfMovieReader.ReadActions(rereader, frames[at + FrameActions], ref logged);
+            return SwfMovieReader.ReadActions(rereader, frames[frame + FrameActions], ref logged);
         }
 
         // The placement in current, with its names and text properties (or null).
         internal void Add(string name, string secondName, SwfTextProperties text)
         {
-            int maskAt = values.Count;
-            values.Add(0);
+            int at;
+            int[] v = values.Room(Fields + 1, out at);
+            int end = at + 1;
+            int[] c = current;
+            int[] l = last;
             int mask = 0;
-            for (int i = 0; i < Fields; ++i)
-            {
-                int value = current[i];
-                if (value == last[i])
-                    continue;
-                mask |= 1 << i;
-                values.Add(value);
-                last[i] = value;
-            }
+            int bit = 1;
+            for (int i = Kind; i <= Depth; ++i, bit <<= 1)
+                if (c[i] != l[i])
+                {
+                    mask |= bit;
+                    v[end++] = l[i] = c[i];
+                }
+            for (int i = Matrix; i < Trail + 4; ++i, bit <<= 1)
+                if (c[i] != l[i])
+                {
+                    mask |= bit;
+                    v[end++] = l[i] = c[i];
+                }
+            for (int i = Colour; i < Layout; ++i, bit <<= 1)
+                if (c[i] != l[i])
+                {
+                    mask |= bit;
+                    v[end++] = l[i] = c[i];
+                }
             if (!string.Equals(name, lastName))
             {
                 mask |= NameBit;
@@ -189,7 +204,8 @@ namespace tessmar.swf
             }
             lastName = name;
             lastSecondName = secondName;
-            values[maskAt] = mask;
+            v[at] = mask;
+            values.Used(end - at);
             if (text != null)
             {
                 if (texts == null)
@@ -202,20 +218,19 @@ namespace tessmar.swf
         // The characters of a frame's placements, in order, added to ids.
         internal void CharacterIds(int frame, List<int> ids)
         {
-            int length = FrameField(frame, FramePlacements);
-            int v = FrameField(frame, FrameValue);
+            int length = frames[frame + FramePlacements];
+            int next = frames[frame + FrameValue];
             int character = 0;
             for (int p = 0; p < length; ++p)
             {
-                int mask = values[v++];
-                for (int i = 0; i < Fields; ++i)
-                {
-                    if ((mask & (1 << i)) == 0)
-                        continue;
-                    int value = values[v++];
-                    if (i == Character)
-                        character = value;
-                }
+                int at;
+                int[] v = values.At(ref next, Fields + 1, out at);
+                int mask = v[at];
+                int value = at + 1;
+                // The character is the second value: after the kind when that is kept.
+                if ((mask & 2) != 0)
+                    character = v[value + (mask & 1)];
+                next += 1 + BitCount(mask & ((1 << Fields) - 1));
                 ids.Add(character);
             }
         }
@@ -223,20 +238,31 @@ namespace tessmar.swf
         // The records of a frame's placements, in a list of their count's capacity.
         internal List<SwfPlacement> MakePlacements(int frame)
         {
-            int length = FrameField(frame, FramePlacements);
-            int first = FrameField(frame, FrameIndex);
+            int length = frames[frame + FramePlacements];
+            int first = frames[frame + FrameIndex];
             List<SwfPlacement> made = new List<SwfPlacement>(length);
-            int[] fields = new int[Fields];
+            int[] fields = new int[Layout];
             string name = null;
             string secondName = null;
-            int v = FrameField(frame, FrameValue);
-            int n = FrameField(frame, FrameName);
+            int next = frames[frame + FrameValue];
+            int n = frames[frame + FrameName];
             for (int p = 0; p < length; ++p)
             {
-                int mask = values[v++];
-                for (int i = 0; i < Fields; ++i)
-                    if ((mask & (1 << i)) != 0)
-                        fields[i] = values[v++];
+                int at;
+                int[] v = values.At(ref next, Fields + 1, out at);
+                int mask = v[at];
+                int value = at + 1;
+                int bit = 1;
+                for (int i = Kind; i <= Depth; ++i, bit <<= 1)
+                    if ((mask & bit) != 0)
+                        fields[i] = v[value++];
+                for (int i = Matrix; i < Trail + 4; ++i, bit <<= 1)
+                    if ((mask & bit) != 0)
+                        fields[i] = v[value++];
+                for (int i = Colour; i < Layout; ++i, bit <<= 1)
+                    if ((mask & bit) != 0)
+                        fields[i] = v[value++];
+                next += value - at;
                 if ((mask & NameBit) != 0)
                     name = names[n++];
                 if ((mask & SecondNameBit) != 0)
@@ -247,6 +273,14 @@ namespace tessmar.swf
                 made.Add(Make(fields, name, secondName, text));
             }
             return made;
+        }
+
+        static int BitCount(int bits)
+        {
+            int count = 0;
+            for (; bits != 0; bits &= bits - 1)
+                ++count;
+            return count;
         }
 
         SwfPlacement Make(int[] v, string name, string secondName, SwfTextProperties text)
@@ -267,10 +301,10 @@ namespace tessmar.swf
             p.textProperties = text;
             if (hasTrailing)
             {
-                p.reservedA = v[Trailing];
-                p.reservedB = v[Trailing + 1];
-                p.reservedC = v[Trailing + 2];
-                p.shaderMode = v[Trailing + 3];
+                p.reservedA = v[Trail];
+                p.reservedB = v[Trail + 1];
+                p.reservedC = v[Trail + 2];
+                p.shaderMode = v[Trail + 3];
                 p.colour = SwfMovieReader.ColourOfBits(v[Colour], v[Colour + 1], v[Colour + 2]);
             }
             return p;
@@ -278,8 +312,69 @@ namespace tessmar.swf
 
         static float F(int bits) { return SwfBlockReader.FloatOfBits(bits); }
 
-        // A list in chunks: a full chunk is one large array, which the collector does not
-        // move, and growing copies only the first chunk, while it is short of a full one.
+        // Integers in chunks: a full chunk is one large array, which the collector does not
+        // move, and growing copies only the first chunk, while it is short of a full one. A
+        // record written through Room lies in one chunk: it starts at the next chunk when the
+        // chunk it would start in has less room than the record may take.
+        sealed class IntChunks
+        {
+            const int ChunkShift = 14;
+            const int ChunkLength = 1 << ChunkShift;
+            const int ChunkMask = ChunkLength - 1;
+            const int FirstLength = 64;
+
+            readonly List<int[]> chunks = new List<int[]>();
+            int count;
+
+            internal int Count { get { return count; } }
+
+            // Where a record of at most `longest` integers starting at index next lies.
+            static int Start(int next, int longest)
+            {
+                return (next & ChunkMask) + longest > ChunkLength ? (next | ChunkMask) + 1 : next;
+            }
+
+            // The chunk and index there of the next record, of at most `longest` integers; Used
+            // then says how many it took.
+            internal int[] Room(int longest, out int at)
+            {
+                count = Start(count, longest);
+                int chunk = count >> ChunkShift;
+                at = count & ChunkMask;
+                if (chunk == chunks.Count)
+                    chunks.Add(new int[chunk == 0 ? FirstLength : ChunkLength]);
+                int[] tail = chunks[chunk];
+                if (at + longest > tail.Length)
+                {
+                    int length = tail.Length;
+                    while (length < at + longest)
+                        length *= 2;
+                    int[] longer = new int[System.Math.Min(length, ChunkLength)];
+                    System.Array.Copy(tail, longer, at);
+                    chunks[chunk] = tail = longer;
+                }
+                return tail;
+            }
+
+            internal void Used(int taken) { count += taken; }
+
+            // The chunk and index there of a record written through Room at index next, which
+            // moves to where the record starts.
+            internal int[] At(ref int next, int longest, out int at)
+            {
+                next = Start(next, longest);
+                at = next & ChunkMask;
+                return chunks[next >> ChunkShift];
+            }
+
+            internal int this[int index]
+            {
+                get { return chunks[index >> ChunkShift][index & ChunkMask]; }
+                set { chunks[index >> ChunkShift][index & ChunkMask] = value; }
+            }
+        }
+
+        // A list in chunks, as IntChunks, of single items.
         sealed class ChunkedList<T>
         {
             const int ChunkShift = 14;
@@ -320,7 +415,6 @@ namespace tessmar.swf
             internal T this[int index]
             {
                 get { return chunks[index >> ChunkShift][index & ChunkMask]; }
-                set { chunks[index >> ChunkShift][index & ChunkMask] = value; }
             }
         }
     }

@@ -343,7 +343,7 @@ namespace tessmar.swf
         // The trailing integers, the colour block's header and its three values.
         const int ColourRun = 4 + 2 + 3;
 
-        // Into the store: the frame makes the records (SwfPlacementStore).
+        // Into the store's current placement: the frame makes the records (SwfFrameStore).
         void ReadPlacement()
         {
             int[] v = stored.current;
@@ -351,13 +351,11 @@ namespace tessmar.swf
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
             int head = flags + 3;
-            if (reader.CanNest(2) && reader.PeekInts(words, head + TransformRun)
-                && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
+            // The leading run lands with the kind at its place in the store's layout.
+            if (reader.CanNest(2) && reader.PeekInts(v, SwfFrameStore.Lead - flags, head + TransformRun)
+                && v[SwfFrameStore.Lead + 4] == TransformBytes && v[SwfFrameStore.Lead + 6] == MatrixBytes)
             {
                 reader.SkipInts(head + TransformRun);
-                Store(words, flags, v, SwfFrameStore.Kind, 3);
-                // The matrix and the transform's four values follow each other, as in the store.
-                Store(words, head + 4, v, SwfFrameStore.Matrix, 10);
             }
             else
             {
@@ -375,23 +373,22 @@ namespace tessmar.swf
             SwfTextProperties text = v[SwfFrameStore.Kind] == SwfPlacement.TextKind ? ReadTextProperties() : null;
             if (reader.version >= 4)
             {
-                if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
+                if (reader.CanNest(1) && reader.PeekInts(v, SwfFrameStore.Trail, ColourRun)
+                    && v[SwfFrameStore.Trail + 5] == ColourBytes)
                 {
                     reader.SkipInts(ColourRun);
-                    Store(words, 0, v, SwfFrameStore.Trailing, 4);
-                    Store(words, 6, v, SwfFrameStore.Colour, 3);
                 }
                 else
                 {
                     reader.ReadInts(words, 4);
-                    Store(words, 0, v, SwfFrameStore.Trailing, 4);
+                    Store(words, 0, v, SwfFrameStore.Trail, 4);
                     ReadColourWords();
                     Store(words, 0, v, SwfFrameStore.Colour, 3);
                 }
             }
             else
             {
-                System.Array.Clear(v, SwfFrameStore.Trailing, 7);
+                System.Array.Clear(v, SwfFrameStore.Trail, SwfFrameStore.Layout - SwfFrameStore.Trail);
             }
             reader.CloseBlock(block);
             stored.Add(name, secondName, text);
