@@ -134,20 +134,21 @@ namespace tessmar.swf
             return at - position > int.MaxValue ? -1 : (int)(at - position);
         }
 
-        // A hash of the length bytes from the position, which the caller has checked.
+        // A hash of the length bytes from the position, which the caller has checked: of the
+        // length and of a few words spread over them (what picks a slot need not see every
+        // byte; a match is checked in full).
         internal int HashAhead(int length)
         {
             int start = (int)(origin + position);
             byte[] d = data;
-            uint hash = 2166136261;
-            int i = 0;
-            for (; i + 4 <= length; i += 4)
+            uint hash = (2166136261 ^ (uint)length) * 16777619;
+            int words = length / 4;
+            int step = words / 8 + 1;
+            for (int i = 0; i < words; i += step)
             {
-                hash = (hash ^ (uint)Int32At(d, start + i)) * 16777619;
+                hash = (hash ^ (uint)Int32At(d, start + 4 * i)) * 16777619;
                 hash ^= hash >> 15;
             }
-            for (; i < length; ++i)
-                hash = (hash ^ d[start + i]) * 16777619;
             return (int)hash;
         }
 
@@ -158,8 +159,8 @@ namespace tessmar.swf
             int start = (int)(origin + position);
             byte[] d = data;
             int i = 0;
-            for (; i + 4 <= length; i += 4)
-                if (Int32At(d, start + i) != Int32At(other, at + i))
+            for (; i + 8 <= length; i += 8)
+                if (BitConverter.ToInt64(d, start + i) != BitConverter.ToInt64(other, at + i))
                     return false;
             for (; i < length; ++i)
                 if (d[start + i] != other[at + i])

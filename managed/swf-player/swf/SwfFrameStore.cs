@@ -172,26 +172,34 @@ namespace tessmar.swf
             int end = at + 1;
             int[] c = current;
             int[] l = last;
+            // The values that differ, in mask bit order (written out: this runs for every placement
+            // of a movie), then those values.
             int mask = 0;
-            int bit = 1;
-            for (int i = Kind; i <= Depth; ++i, bit <<= 1)
-                if (c[i] != l[i])
-                {
-                    mask |= bit;
-                    v[end++] = l[i] = c[i];
-                }
-            for (int i = Matrix; i < Trail + 4; ++i, bit <<= 1)
-                if (c[i] != l[i])
-                {
-                    mask |= bit;
-                    v[end++] = l[i] = c[i];
-                }
-            for (int i = Colour; i < Layout; ++i, bit <<= 1)
-                if (c[i] != l[i])
-                {
-                    mask |= bit;
-                    v[end++] = l[i] = c[i];
-                }
+            if (c[Kind] != l[Kind]) mask |= 1 << 0;
+            if (c[Character] != l[Character]) mask |= 1 << 1;
+            if (c[Depth] != l[Depth]) mask |= 1 << 2;
+            if (c[Matrix] != l[Matrix]) mask |= 1 << 3;
+            if (c[Matrix + 1] != l[Matrix + 1]) mask |= 1 << 4;
+            if (c[Matrix + 2] != l[Matrix + 2]) mask |= 1 << 5;
+            if (c[Matrix + 3] != l[Matrix + 3]) mask |= 1 << 6;
+            if (c[Matrix + 4] != l[Matrix + 4]) mask |= 1 << 7;
+            if (c[Matrix + 5] != l[Matrix + 5]) mask |= 1 << 8;
+            if (c[Transform] != l[Transform]) mask |= 1 << 9;
+            if (c[Transform + 1] != l[Transform + 1]) mask |= 1 << 10;
+            if (c[Transform + 2] != l[Transform + 2]) mask |= 1 << 11;
+            if (c[Transform + 3] != l[Transform + 3]) mask |= 1 << 12;
+            if (c[Trail] != l[Trail]) mask |= 1 << 13;
+            if (c[Trail + 1] != l[Trail + 1]) mask |= 1 << 14;
+            if (c[Trail + 2] != l[Trail + 2]) mask |= 1 << 15;
+            if (c[Trail + 3] != l[Trail + 3]) mask |= 1 << 16;
+            if (c[Colour] != l[Colour]) mask |= 1 << 17;
+            if (c[Colour + 1] != l[Colour + 1]) mask |= 1 << 18;
+            if (c[Colour + 2] != l[Colour + 2]) mask |= 1 << 19;
+            for (int bits = mask; bits != 0; bits &= bits - 1)
+            {
+                int i = FieldAt[LowestBit(bits)];
+                v[end++] = l[i] = c[i];
+            }
             if (!string.Equals(name, lastName))
             {
                 mask |= NameBit;
@@ -213,6 +221,24 @@ namespace tessmar.swf
                 texts[count] = text;
             }
             ++count;
+        }
+
+        // The layout index of each mask bit's value.
+        static readonly int[] FieldAt = {
+            Kind, Character, Depth, Matrix, Matrix + 1, Matrix + 2, Matrix + 3, Matrix + 4, Matrix + 5,
+            Transform, Transform + 1, Transform + 2, Transform + 3, Trail, Trail + 1, Trail + 2, Trail + 3,
+            Colour, Colour + 1, Colour + 2,
+        };
+
+        // The lowest set bit's number, of bits that are not 0 (a de Bruijn multiply).
+        static readonly int[] BitOfProduct = {
+            0, 1, 28, 2, 29, 14, 24, 3, 30, 22, 20, 15, 25, 17, 4, 8,
+            31, 27, 13, 23, 21, 19, 16, 7, 26, 12, 18, 6, 11, 5, 10, 9,
+        };
+
+        static int LowestBit(int bits)
+        {
+            return BitOfProduct[(int)(((uint)(bits & -bits) * 0x077CB531u) >> 27)];
         }
 
         // The characters of a frame's placements, in order, added to ids.
