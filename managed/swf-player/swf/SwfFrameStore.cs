@@ -236,6 +236,7 @@ namespace tessmar.swf
             31, 27, 13, 23, 21, 19, 16, 7, 26, 12, 18, 6, 11, 5, 10, 9,
         };
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         static int LowestBit(int bits)
         {
             return BitOfProduct[(int)(((uint)(bits & -bits) * 0x077CB531u) >> 27)];
