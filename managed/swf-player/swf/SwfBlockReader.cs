@@ -47,8 +47,8 @@ namespace tessmar.swf
 
         // The bytes are read straight from the stream's buffer (or a copy of what is left of
         // the stream): a stream call per value cost several times the decoding.
-        readonly byte[] data;
-        readonly long origin;
+        byte[] data;
+        long origin;
         long position;
         readonly long dataEnd;
         readonly long[] openEnds = new long[MaxDepth + 1];
@@ -84,7 +84,95 @@ namespace tessmar.swf
             openEnds[0] = dataEnd;
         }
 
+        // A reader for bytes copied out of a movie as it was read, to read them again (Reread).
+        internal SwfBlockReader(int version)
+        {
+            data = new byte[0];
+            this.version = version;
+        }
+
+        // Over length bytes of bytes from start, inside openBlocks open blocks that end with
+        // them: a part of a movie that was read inside as many blocks reads the same again.
+        internal void Reread(byte[] bytes, int start, int length, int openBlocks)
+        {
+            data = bytes;
+            origin = 0;
+            position = start;
+            depth = openBlocks;
+            for (int i = 0; i <= openBlocks; ++i)
+                openEnds[i] = start + length;
+        }
+
         public long Position { get { return position; } }
+
+        internal int Depth { get { return depth; } }
+
+        // The bytes read since from, into to at index at.
+        internal void CopyRead(long from, byte[] to, int at)
+        {
+            Buffer.BlockCopy(data, (int)(origin + from), to, at, (int)(position - from));
+        }
+
+        // The bytes that `count` blocks from the position take, when each header and block is
+        // inside the innermost open block (and another may open); -1 otherwise, with nothing
+        // read. Nothing inside the blocks is looked at.
+        internal int BlocksLength(int count)
+        {
+            if (depth >= MaxDepth)
+                return -1;
+            long limit = openEnds[depth];
+            long at = position;
+            for (int i = 0; i < count; ++i)
+            {
+                if (at + 8 > limit)
+                    return -1;
+                int length = Int32At(data, (int)(origin + at + 4));
+                if (length < 0 || at + 8 + length > limit)
+                    return -1;
+                at += 8 + length;
+            }
+            return at - position > int.MaxValue ? -1 : (int)(at - position);
+        }
+
+        // A hash of the length bytes from the position, which the caller has checked: of the
+        // length and of a few words spread over them (what picks a slot need not see every
+        // byte; a match is checked in full).
+        internal int HashAhead(int length)
+        {
+            int start = (int)(origin + position);
+            byte[] d = data;
+            uint hash = (2166136261 ^ (uint)length) * 16777619;
+            int words = length / 4;
+            int step = words / 8 + 1;
+            for (int i = 0; i < words; i += step)
+            {
+                hash = (hash ^ (uint)Int32At(d, start + 4 * i)) * 16777619;
+                hash ^= hash >> 15;
+            }
+            return (int)hash;
+        }
+
+        // Whether the length bytes from the position, which the caller has checked, are those
+        // of other from index at.
+        internal bool SameAhead(byte[] other, int at, int length)
+        {
+            int start = (int)(origin + position);
+            byte[] d = data;
+            int i = 0;
+            for (; i + 8 <= length; i += 8)
+                if (BitConverter.ToInt64(d, start + i) != BitConverter.ToInt64(other, at + i))
+                    return false;
+            for (; i < length; ++i)
+                if (d[start + i] != other[at + i])
+                    return false;
+            return true;
+        }
+
+        // Moves past length bytes that the caller has checked.
+        internal void SkipAhead(int length)
+        {
+            position += length;
+        }
 
         // Callers have checked the bytes against the data, whose length is an int.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -190,6 +278,20 @@ namespace tessmar.swf
             if (position + 4L * count > openEnds[depth])
                 return false;
             CopyInts((int)(origin + position), words, count);
+            return true;
+        }
+
+        // As PeekInts, into words from index at.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal bool PeekInts(int[] words, int at, int count)
+        {
+            if (position + 4L * count > openEnds[depth])
+                return false;
+            if (bytesAreInts)
+                Buffer.BlockCopy(data, (int)(origin + position), words, 4 * at, 4 * count);
+            else
+                for (int i = 0, from = (int)(origin + position); i < count; ++i, from += 4)
+                    words[at + i] = Int32At(data, from);
             return true;
         }
 

@@ -27,6 +27,9 @@ namespace tessmar.swf
 
         SwfBlockReader reader;
         SwfMovie movie;
+        // The placements' values and action lists' bytes of the frames read, which the frames
+        // make their records from.
+        SwfFrameStore stored;
         // The fixed fields of the small structures, read at once (at most a placement's flags,
         // leading integers and transform run).
         readonly int[] words = new int[1 + 3 + TransformRun];
@@ -63,6 +66,7 @@ namespace tessmar.swf
                 throw new SwfFormatVersionError(version);
             reader.version = version;
             movie.version = version;
+            stored = new SwfFrameStore(version);
             SwfBlock preamble = reader.OpenBlock();
             reader.ReadStringBlock(preamble);
             reader.CloseBlock(preamble);
@@ -80,6 +84,7 @@ namespace tessmar.swf
             movie.trailer = reader.ReadStringField();
             CheckSpriteNesting(movie, placedIds);
             placedIds.Clear();
+            stored = null;
         }
 
         // Sprites placed inside each other, at most; a clip of a deeper chain is not made.
@@ -206,6 +211,10 @@ namespace tessmar.swf
             int frame;
             int placement;
             public int deepest;
+            // The characters of the frame the walk is in (read frames give them without
+            // making records).
+            List<int> placed;
+            int placedFrame = -1;
 
             public NestingVisit(SpriteIds sprites, SwfSpriteDefinition sprite)
             {
@@ -221,12 +230,19 @@ namespace tessmar.swf
                 List<SwfFrame> frames = sprite.frames;
                 for (; frame < frames.Count; ++frame, placement = 0)
                 {
-                    List<SwfPlacement> placements = frames[frame].placements;
-                    while (placement < placements.Count)
+                    if (placedFrame != frame)
                     {
-                        SwfSpriteDefinition placed = sprites.Find(placements[placement++].characterId);
-                        if (placed != null)
-                            return placed;
+                        if (placed == null)
+                            placed = new List<int>();
+                        placed.Clear();
+                        frames[frame].PlacedCharacters(placed);
+                        placedFrame = frame;
+                    }
+                    while (placement < placed.Count)
+                    {
+                        SwfSpriteDefinition child = sprites.Find(placed[placement++]);
+                        if (child != null)
+                            return child;
                     }
                 }
                 return null;
@@ -301,16 +317,16 @@ namespace tessmar.swf
 
         SwfFrame ReadFrame()
         {
-            SwfFrame frame = new SwfFrame();
             SwfBlock block = reader.OpenBlock();
-            int placements = reader.ReadCount(BlockBytes);
-            frame.placements.Capacity = placements;
-            for (int i = 0; i < placements; ++i)
-                frame.placements.Add(ReadPlacement());
+            int count = reader.ReadCount(BlockBytes);
+            int storedFrame = stored.StartFrame(count);
+            for (int i = 0; i < count; ++i)
+                ReadPlacement();
+            SwfFrame frame = new SwfFrame(stored, storedFrame);
             string frameName = reader.ReadStringBlock(block);
             frame.frameName = string.IsNullOrEmpty(frameName) ? null : frameName;
             if (reader.version >= 6)
-                frame.actions = ReadActionList(block);
+                ReadActionList(block, frame, storedFrame);
             reader.CloseBlock(block);
             return frame;
         }
@@ -327,69 +343,62 @@ namespace tessmar.swf
         // The trailing integers, the colour block's header and its three values.
         const int ColourRun = 4 + 2 + 3;
 
-        SwfPlacement ReadPlacement()
+        // Into the store's current placement: the frame makes the records (SwfFrameStore).
+        void ReadPlacement()
         {
-            SwfPlacement p = new SwfPlacement();
+            int[] v = stored.current;
             SwfBlock block = reader.OpenBlock();
             // From version 7 a flags word (unused) comes first.
             int flags = reader.version >= 7 ? 1 : 0;
             int head = flags + 3;
-            if (reader.CanNest(2) && reader.PeekInts(words, head + TransformRun)
-                && words[head + 1] == TransformBytes && words[head + 3] == MatrixBytes)
+            // The leading run lands with the kind at its place in the store's layout.
+            if (reader.CanNest(2) && reader.PeekInts(v, SwfFrameStore.Lead - flags, head + TransformRun)
+                && v[SwfFrameStore.Lead + 4] == TransformBytes && v[SwfFrameStore.Lead + 6] == MatrixBytes)
             {
                 reader.SkipInts(head + TransformRun);
-                SetLeadingFields(p, flags);
-                p.transform = new SwfPlacementTransform(MatrixOf(head + 4));
-                SetTransformFields(p.transform, head + 10);
             }
             else
             {
                 reader.ReadInts(words, head);
-                SetLeadingFields(p, flags);
-                p.transform = ReadTransform();
+                Store(words, flags, v, SwfFrameStore.Kind, 3);
+                ReadTransform(v);
             }
-            if (p.characterId < placing.lowest)
-                placing.lowest = p.characterId;
-            if (p.characterId > placing.highest)
-                placing.highest = p.characterId;
-            p.name = reader.ReadStringField();
-            p.secondName = reader.ReadStringField();
-            if (p.placementKind == SwfPlacement.TextKind)
-                p.textProperties = ReadTextProperties();
+            int characterId = v[SwfFrameStore.Character];
+            if (characterId < placing.lowest)
+                placing.lowest = characterId;
+            if (characterId > placing.highest)
+                placing.highest = characterId;
+            string name = reader.ReadStringField();
+            string secondName = reader.ReadStringField();
+            SwfTextProperties text = v[SwfFrameStore.Kind] == SwfPlacement.TextKind ? ReadTextProperties() : null;
             if (reader.version >= 4)
             {
-                if (reader.CanNest(1) && reader.PeekInts(words, ColourRun) && words[5] == ColourBytes)
+                if (reader.CanNest(1) && reader.PeekInts(v, SwfFrameStore.Trail, ColourRun)
+                    && v[SwfFrameStore.Trail + 5] == ColourBytes)
                 {
                     reader.SkipInts(ColourRun);
-                    SetTrailingFields(p);
-                    p.colour = ColourOf(6);
                 }
                 else
                 {
                     reader.ReadInts(words, 4);
-                    SetTrailingFields(p);
-                    p.colour = ReadColour();
+                    Store(words, 0, v, SwfFrameStore.Trail, 4);
+                    ReadColourWords();
+                    Store(words, 0, v, SwfFrameStore.Colour, 3);
                 }
             }
+            else
+            {
+                System.Array.Clear(v, SwfFrameStore.Trail, SwfFrameStore.Layout - SwfFrameStore.Trail);
+            }
             reader.CloseBlock(block);
-            return p;
+            stored.Add(name, secondName, text);
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        void SetLeadingFields(SwfPlacement p, int first)
+        static void Store(int[] from, int first, int[] to, int at, int count)
         {
-            p.placementKind = words[first];
-            p.characterId = words[first + 1];
-            p.depth = words[first + 2];
-        }
-
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        void SetTrailingFields(SwfPlacement p)
-        {
-            p.reservedA = words[0];
-            p.reservedB = words[1];
-            p.reservedC = words[2];
-            p.shaderMode = words[3];
+            for (int i = 0; i < count; ++i)
+                to[at + i] = from[first + i];
         }
 
         SwfTextProperties ReadTextProperties()
@@ -504,73 +513,91 @@ namespace tessmar.swf
 
         Color ReadColour()
         {
+            ReadColourWords();
+            return ColourOfBits(words[0], words[1], words[2]);
+        }
+
+        // The colour's three values, as bits, into words.
+        void ReadColourWords()
+        {
             SwfBlock block = reader.OpenBlock();
             reader.ReadWords(block, words, 3);
             reader.CloseBlock(block);
-            return ColourOf(0);
         }
 
-        Color ColourOf(int first)
+        internal static Color ColourOfBits(int red, int green, int blue)
         {
-            float r = Word(first);
-            float g = Word(first + 1);
-            float b = Word(first + 2);
+            float r = SwfBlockReader.FloatOfBits(red);
+            float g = SwfBlockReader.FloatOfBits(green);
+            float b = SwfBlockReader.FloatOfBits(blue);
             return new Color((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f);
         }
 
-        SwfAffineMatrix ReadMatrix()
+        // A transform block, its matrix block inside, into a placement's values in the store.
+        void ReadTransform(int[] v)
         {
             SwfBlock block = reader.OpenBlock();
-            reader.ReadWords(block, words, 6);
-            reader.CloseBlock(block);
-            return MatrixOf(0);
-        }
-
-        SwfAffineMatrix MatrixOf(int first)
-        {
-            return new SwfAffineMatrix(Word(first), Word(first + 1), Word(first + 2), Word(first + 3),
-                                       Word(first + 4), Word(first + 5));
-        }
-
-        SwfPlacementTransform ReadTransform()
-        {
-            SwfBlock block = reader.OpenBlock();
-            SwfPlacementTransform t = new SwfPlacementTransform(ReadMatrix());
+            SwfBlock matrix = reader.OpenBlock();
+            reader.ReadWords(matrix, words, 6);
+            reader.CloseBlock(matrix);
+            Store(words, 0, v, SwfFrameStore.Matrix, 6);
             reader.ReadWords(block, words, 4);
             reader.CloseBlock(block);
-            SetTransformFields(t, 0);
-            return t;
-        }
-
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        void SetTransformFields(SwfPlacementTransform t, int first)
-        {
-            t.offsetX = Word(first);
-            t.offsetY = Word(first + 1);
-            t.alpha = Word(first + 2);
-            t.visible = words[first + 3] != 0;
+            Store(words, 0, v, SwfFrameStore.Transform, 4);
         }
 
         // Frame actions and their parameter values.
 
-        List<SwfFrameAction> ReadActionList(SwfBlock frameBlock)
+        // A list is read, and so checked, here; one read with nothing logged is then kept as
+        // its bytes in the store, which the frame reads again when its actions are asked for
+        // (the records made here are let go). A list whose reading logged keeps its records.
+        // A list whose bytes are those of one kept, inside as many open blocks, would read the
+        // same with nothing logged: it is not read again, and the frame shares the bytes.
+        void ReadActionList(SwfBlock frameBlock, SwfFrame frame, int storedFrame)
         {
             int count = reader.ReadInt(frameBlock);
             if (count < 1)
-                return null;
+                return;
             if ((long)count * BlockBytes > reader.BytesLeft)
                 throw new SwfFormatError("Movie action count " + count + " does not fit its frame");
+            int length = reader.BlocksLength(count);
+            int hash = length < 0 ? 0 : reader.HashAhead(length);
+            if (length >= 0 && stored.FindActions(storedFrame, reader, length, hash, count))
+            {
+                reader.SkipAhead(length);
+                frame.StoreActions();
+                return;
+            }
+            long start = reader.Position;
+            int parameterErrors = SwfFrameAction.parameterErrors;
+            bool logged = false;
+            List<SwfFrameAction> actions = ReadActions(reader, count, ref logged);
+            if (logged || parameterErrors != SwfFrameAction.parameterErrors)
+            {
+                frame.actions = actions;
+                return;
+            }
+            stored.AddActions(storedFrame, reader, start, count);
+            // (A list that reads has blocks that fit: its length was found.)
+            if (length >= 0)
+                stored.RememberActions(storedFrame, hash);
+            frame.StoreActions();
+        }
+
+        // `count` action blocks; logged is set when one was left out with an error.
+        internal static List<SwfFrameAction> ReadActions(SwfBlockReader reader, int count, ref bool logged)
+        {
             List<SwfFrameAction> actions = new List<SwfFrameAction>(count);
             for (int i = 0; i < count; ++i)
             {
-                SwfFrameAction action = ReadAction();
+                SwfFrameAction action = ReadAction(reader, ref logged);
                 if (action != null)
                     actions.Add(action);
             }
             return actions;
         }
 
-        SwfFrameAction ReadAction()
+        static SwfFrameAction ReadAction(SwfBlockReader reader, ref bool logged)
         {
             SwfBlock block = reader.OpenBlock();
             SwfFrameAction action = null;
@@ -581,6 +608,7 @@ namespace tessmar.swf
                 if (action == null)
                 {
                     Debug.LogError("Movie frame action '" + key + "' is unknown; left out");
+                    logged = true;
                 }
                 else
                 {

@@ -42,6 +42,10 @@ namespace tessmar.swf
         public string key;
         public Hashtable parameters;
 
+        // Parameters that did not fit their fields, logged so far: the reader keeps the
+        // records of a list whose reading logged one.
+        internal static int parameterErrors;
+
         public virtual void ReadParameters(Hashtable table)
         {
             parameters = table;
@@ -66,6 +70,7 @@ namespace tessmar.swf
                 catch (ArgumentException e)
                 {
                     Debug.LogError("Frame action parameter '" + name + "' does not fit its field: " + e.Message);
+                    ++parameterErrors;
                 }
             }
         }
@@ -202,11 +207,104 @@ namespace tessmar.swf
 
     public class SwfFrame
     {
-        public List<SwfPlacement> placements = new List<SwfPlacement>();
+        List<SwfPlacement> placementRecords;
+        List<SwfFrameAction> actionRecords;
+        // A frame as read keeps its placements' values and its action list's bytes in the
+        // read's store until its records are asked for; they are made once, and the frame
+        // then holds them like any other.
+        SwfFrameStore store;
+        int storedFrame;
+        bool placementsStored;
+        bool actionsStored;
+
+        public SwfFrame() { placementRecords = new List<SwfPlacement>(); }
+
+        internal SwfFrame(SwfFrameStore store, int storedFrame)
+        {
+            this.store = store;
+            this.storedFrame = storedFrame;
+            placementsStored = true;
+        }
+
+        public List<SwfPlacement> placements
+        {
+            get
+            {
+                if (placementsStored)
+                    MakeStoredPlacements();
+                return placementRecords;
+            }
+            set
+            {
+                placementsStored = false;
+                placementRecords = value;
+                LetStoreGo();
+            }
+        }
+
         public string frameName;
         public SwfEventHandler script;
         public int reserved;
-        public List<SwfFrameAction> actions;
+
+        public List<SwfFrameAction> actions
+        {
+            get
+            {
+                if (actionsStored)
+                    MakeStoredActions();
+                return actionRecords;
+            }
+            set
+            {
+                actionsStored = false;
+                actionRecords = value;
+                LetStoreGo();
+            }
+        }
+
+        // The action list is in the store; it is read again when asked for.
+        internal void StoreActions() { actionsStored = true; }
+
+        // Makes the records of whatever the store still keeps.
+        internal void MakeStoredRecords()
+        {
+            if (placementsStored)
+                MakeStoredPlacements();
+            if (actionsStored)
+                MakeStoredActions();
+        }
+
+        void MakeStoredPlacements()
+        {
+            placementRecords = store.MakePlacements(storedFrame);
+            placementsStored = false;
+            LetStoreGo();
+        }
+
+        void MakeStoredActions()
+        {
+            actionRecords = store.MakeActions(storedFrame);
+            actionsStored = false;
+            LetStoreGo();
+        }
+
+        void LetStoreGo()
+        {
+            if (!placementsStored && !actionsStored)
+                store = null;
+        }
+
+        // The characters the placements show, in order, added to ids; no records are made.
+        internal void PlacedCharacters(List<int> ids)
+        {
+            if (placementsStored)
+            {
+                store.CharacterIds(storedFrame, ids);
+                return;
+            }
+            foreach (SwfPlacement placement in placementRecords)
+                ids.Add(placement.characterId);
+        }
     }
 
     public class SwfSpriteDefinition : AssetBaseInfo
@@ -221,6 +319,18 @@ namespace tessmar.swf
         public const uint GridFlag = 2;
 
         public SwfSpriteDefinition() { kind = SpriteKind; }
+
+        // The records of every frame, made now rather than when a frame is first entered: a
+        // clip that plays the sprite then allocates nothing for them.
+        internal void MakeStoredRecords()
+        {
+            for (int i = 0; i < frames.Count; ++i)
+            {
+                SwfFrame frame = frames[i];
+                if (frame != null)
+                    frame.MakeStoredRecords();
+            }
+        }
     }
 
     public class SwfBitmapDefinition : AssetBaseInfo

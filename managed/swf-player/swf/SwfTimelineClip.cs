@@ -162,7 +162,7 @@ namespace tessmar.swf
             frameIndex = -1;
             symbolName = name;
             definition = movie.FindSpriteByName(name);
-            ApplyDefinitionGrid();
+            UseDefinition();
             GotoFrameNumber(1);
         }
 
@@ -185,13 +185,18 @@ namespace tessmar.swf
             }
             frameIndex = -1;
             symbolName = definition == null ? null : definition.name;
-            ApplyDefinitionGrid();
+            UseDefinition();
             GotoFrameNumber(1);
         }
 
-        void ApplyDefinitionGrid()
+        // The new definition's grid takes effect, and its frames' records are made now, so
+        // that playing its frames makes none.
+        void UseDefinition()
         {
-            if (definition != null && definition.nineSliceGrid != null)
+            if (definition == null)
+                return;
+            definition.MakeStoredRecords();
+            if (definition.nineSliceGrid != null)
                 nineSliceGrid = definition.nineSliceGrid.ToRect();
         }
 

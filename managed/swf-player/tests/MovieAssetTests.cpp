@@ -50,6 +50,28 @@ TEST(SwfMovieReader, StringFormsShortBlocksAndNesting)
     EXPECT_EQ("", RunSwfCase("MovieCases", "NestingOfReadSprites"));
 }
 
+TEST(SwfMovieReader, EveryPlacementValueReadsBackWhateverThePlacementBeforeIt)
+{
+    EXPECT_EQ("", RunSwfCase("MovieCases", "PlacementsReadBackWhateverTheOneBefore"));
+}
+
+TEST(SwfMovieReader, FramesKeepTheirRecordsAndReadingLogsEachBadActionOnce)
+{
+    ClearCaptured();
+    EXPECT_EQ("", RunSwfCase("MovieCases", "FramesKeepTheirRecords"));
+    int unknown = 0;
+    int unfit = 0;
+    for (const CapturedLogEntry& entry : CapturedLog())
+    {
+        unknown += entry.message.find("Movie frame action 'noSuchAction' is unknown") != std::string::npos;
+        unfit += entry.message.find("Frame action parameter 'volume' does not fit its field") != std::string::npos;
+    }
+    // Each frame's in each of the two versions read: two lists with the unknown key, one with
+    // the parameter that does not fit.
+    EXPECT_EQ(4, unknown);
+    EXPECT_EQ(2, unfit);
+}
+
 TEST(SwfMovie, SpritesAreFoundByNameInFileOrder)
 {
     EXPECT_EQ("", RunSwfCase("MovieCases", "SpritesFoundByNameInFileOrder"));

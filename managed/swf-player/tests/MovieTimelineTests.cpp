@@ -81,6 +81,11 @@ TEST_F(SwfTimelineTest, FramesFollowRewrittenTablesAndRecords)
     EXPECT_TRUE(CapturedLogContains("has no character 1 for frame 2 of 'main' to place; the placement is left out"));
 }
 
+TEST_F(SwfTimelineTest, AClipMakesTheRecordsOfItsSpritesFramesWhenItTakesTheSprite)
+{
+    ExpectCasesPass("TimelineCases", { "AClipMakesItsSpritesRecordsWhenItTakesIt" });
+}
+
 TEST_F(SwfTimelineTest, KeptCharacterLookUpsFollowTheirMoviesTable)
 {
     ExpectCasesPass("TimelineCases", { "KeptCharacterLookUpsFollowTheirMoviesTable" });
