@@ -370,6 +370,19 @@ bool HasDelayedCallManager()
 {
     return GetManagerIfExists(ManagerContext::kDelayedCallManager) != nullptr;
 }
+
+// Every scheduled resumption is bound to its coroutine's behaviour, and that coroutine stays in
+// the behaviour's list while the schedule holds it; without one of the name in the list, a
+// stop by name would walk every scheduled call and cancel none.
+bool HasCoroutineNamed(const CoroutineList& coroutines, const char* name)
+{
+    for (const ListNode<Coroutine>& node : coroutines)
+    {
+        if (CoroutineHasMethodName(node.GetData(), const_cast<char*>(name)))
+            return true;
+    }
+    return false;
+}
 }
 
 Coroutine::Coroutine()
@@ -619,7 +632,7 @@ MonoObject* MonoBehaviour::StartCoroutineFromEnumerator(MonoObject* enumerator)
 
 void MonoBehaviour::StopCoroutine(const char* name)
 {
-    if (name == nullptr || !HasDelayedCallManager())
+    if (name == nullptr || !HasDelayedCallManager() || !HasCoroutineNamed(m_ActiveCoroutines, name))
         return;
     GetDelayedCallManager().CancelCallDelayedEither(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
                                                     ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));

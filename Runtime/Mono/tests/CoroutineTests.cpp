@@ -313,6 +313,39 @@ TEST_F(CoroutineTest, StoppingByNameCancelsDelayedStepsButNotCoroutineWaits)
     EXPECT_EQ("F,U,L | F,U,L", Frames(2));
 }
 
+// A stop by name cancels the named coroutines of its own behaviour only, whatever they wait on,
+// and leaves everything else scheduled; restarting at once (stop, then start) leaves one running.
+TEST_F(CoroutineTest, StoppingByNameTouchesOnlyThatBehavioursCoroutinesOfTheName)
+{
+    GameObject& otherGo = CreateGameObjectWithComponents("other", "Transform", nullptr);
+    MonoBehaviour* other = AddScript(otherGo, "CoroutineRunner");
+    ASSERT_NE(nullptr, other);
+    RunFrame();
+    Journal();
+
+    other->StartCoroutineByName("WaitSeconds", Box(0.4f));
+    m_Runner->StartCoroutineByName("YieldNullTwice", nullptr);
+    EXPECT_EQ("before,step1", Journal());
+    m_Runner->StopCoroutine("WaitSeconds");
+    m_Runner->StopCoroutine("Inner");
+    other->StopCoroutine("YieldNullTwice");
+    EXPECT_EQ("F,F,U,U,step2,after,L,L | F,F,U,U,step3,L,L", Frames(2)) << "no stop found its name";
+
+    m_Runner->StartCoroutineByName("WaitSeconds", Box(0.4f));
+    other->StartCoroutineByName("WaitSeconds", Box(0.4f));
+    Journal();
+    m_Runner->StopCoroutine("WaitSeconds");
+    m_Runner->StopCoroutine("WaitSeconds");
+    EXPECT_EQ("F,F,U,U,after,L,L", Frames(1)) << "only the other behaviour's went on";
+
+    m_Runner->StartCoroutineByName("WaitSeconds", Box(0.4f));
+    m_Runner->StopCoroutine("WaitSeconds");
+    m_Runner->StartCoroutineByName("WaitSeconds", Box(0.4f));
+    EXPECT_EQ("before,before", Journal());
+    EXPECT_EQ("F,F,U,U,after,L,L", Frames(1)) << "the restarted one alone";
+    DestroyObjectWithComponents(&otherGo, true);
+}
+
 TEST_F(CoroutineTest, DeactivatingStopsCoroutinesForGood)
 {
     m_Runner->StartCoroutineByName("YieldNullTwice", nullptr);
