@@ -430,20 +430,17 @@ namespace tessmar.swf
             for (int i = 0; i < sprites.Length; ++i)
             {
                 SwfSpriteDefinition sprite = sprites[i];
-                if (sprite != null && SameName(sprite.name, spriteName, length))
+                if (sprite == null)
+                    continue;
+                // String equality, its call made only for names of the length and last character.
+                string name = sprite.name;
+                if ((object)name == (object)spriteName)
+                    return sprite;
+                if (name != null && name.Length == length && (length == 0 || name[length - 1] == spriteName[length - 1])
+                    && string.Equals(name, spriteName))
                     return sprite;
             }
             return null;
-        }
-
-        // String equality, the call made only for names of the length and last character.
-        static bool SameName(string name, string wanted, int wantedLength)
-        {
-            if ((object)name == (object)wanted)
-                return true;
-            if (name == null || name.Length != wantedLength)
-                return false;
-            return (wantedLength == 0 || name[wantedLength - 1] == wanted[wantedLength - 1]) && string.Equals(name, wanted);
         }
 
         List<AssetBaseInfo> spritesOf;
