@@ -419,19 +419,64 @@ namespace tessmar.swf
             return found as SwfBitmapDefinition;
         }
 
-        // Every clip set-up walks the characters: by index, as nothing the walk calls can change
-        // the list, with one type test an entry.
+        // Every clip set-up searches the characters. The search runs over the sprites of the list
+        // as last seen, taken again whenever the list was replaced or written since (an
+        // enumerator run to its end throws at its next step after any write): an entry's run-time
+        // type is fixed, and each name is read from its sprite at every search.
         public SwfSpriteDefinition FindSpriteByName(string spriteName)
         {
-            List<AssetBaseInfo> order = characterOrder;
-            int count = order.Count;
-            for (int i = 0; i < count; ++i)
+            SwfSpriteDefinition[] sprites = SpritesInOrder();
+            int length = spriteName == null ? -1 : spriteName.Length;
+            for (int i = 0; i < sprites.Length; ++i)
             {
-                SwfSpriteDefinition sprite = order[i] as SwfSpriteDefinition;
-                if (sprite != null && sprite.name == spriteName)
+                SwfSpriteDefinition sprite = sprites[i];
+                if (sprite == null)
+                    continue;
+                // String equality, its call made only for names of the length and last character.
+                string name = sprite.name;
+                if ((object)name == (object)spriteName)
+                    return sprite;
+                if (name != null && name.Length == length && (length == 0 || name[length - 1] == spriteName[length - 1])
+                    && string.Equals(name, spriteName))
                     return sprite;
             }
             return null;
+        }
+
+        List<AssetBaseInfo> spritesOf;
+        SwfSpriteDefinition[] spritesInOrder;
+        List<AssetBaseInfo>.Enumerator spritesEnd;
+
+        SwfSpriteDefinition[] SpritesInOrder()
+        {
+            List<AssetBaseInfo> order = characterOrder;
+            if (spritesInOrder != null && (object)order == (object)spritesOf && SpritesUnwritten())
+                return spritesInOrder;
+            spritesInOrder = null;
+            int count = order.Count;
+            SwfSpriteDefinition[] sprites = new SwfSpriteDefinition[count];
+            for (int i = 0; i < count; ++i)
+                sprites[i] = order[i] as SwfSpriteDefinition;
+            spritesEnd = order.GetEnumerator();
+            while (spritesEnd.MoveNext())
+            {
+            }
+            spritesOf = order;
+            spritesInOrder = sprites;
+            return sprites;
+        }
+
+        bool SpritesUnwritten()
+        {
+            try
+            {
+                spritesEnd.MoveNext();
+                return true;
+            }
+            catch (System.InvalidOperationException)
+            {
+                return false;
+            }
         }
 
         public T FindCharacterByName<T>(string characterName) where T : AssetBaseInfo
