@@ -279,16 +279,8 @@ namespace tessmar.swf
                 int[] v = values.At(ref next, Fields + 1, out at);
                 int mask = v[at];
                 int value = at + 1;
-                int bit = 1;
-                for (int i = Kind; i <= Depth; ++i, bit <<= 1)
-                    if ((mask & bit) != 0)
-                        fields[i] = v[value++];
-                for (int i = Matrix; i < Trail + 4; ++i, bit <<= 1)
-                    if ((mask & bit) != 0)
-                        fields[i] = v[value++];
-                for (int i = Colour; i < Layout; ++i, bit <<= 1)
-                    if ((mask & bit) != 0)
-                        fields[i] = v[value++];
+                for (int bits = mask & ((1 << Fields) - 1); bits != 0; bits &= bits - 1)
+                    fields[FieldAt[LowestBit(bits)]] = v[value++];
                 next += value - at;
                 if ((mask & NameBit) != 0)
                     name = names[n++];
