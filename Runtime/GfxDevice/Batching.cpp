@@ -87,6 +87,76 @@ const uint8_t* ChannelSource(const VertexBufferData& vertices, int channel, uint
 	const int stride = vertices.sourceStride ? vertices.sourceStride : GetVertexChannelSize(channel);
 	return data + (size_t)firstVertex * stride;
 }
+
+// A byte copy of one of the channel sizes, spelled out so that it needs no call.
+inline void CopyChannelBytes(uint8_t* out, const uint8_t* in, int size)
+{
+	switch (size)
+	{
+	case 4: std::memcpy(out, in, 4); break;
+	case 8: std::memcpy(out, in, 8); break;
+	case 12: std::memcpy(out, in, 12); break;
+	case 16: std::memcpy(out, in, 16); break;
+	default: std::memcpy(out, in, size); break;
+	}
+}
+
+// How one channel of a dynamic-batch mesh goes into the chunk: zeros when the mesh lacks it,
+// positions as points, normals and tangents as vectors (the rest of a tangent copied), the
+// others copied.
+struct ChannelWrite
+{
+	enum Kind { kZero, kPoint, kVector, kCopy };
+	const uint8_t* in = nullptr;
+	int stride = 0;
+	int size = 0;
+	Kind kind = kZero;
+
+	uint8_t* Write(const Matrix4x4f& m, uint32_t vertex, uint8_t* out) const
+	{
+		if (kind == kZero)
+		{
+			std::memset(out, 0, size);
+			return out + size;
+		}
+		const uint8_t* from = in + (size_t)vertex * stride;
+		switch (kind)
+		{
+		case kCopy: CopyChannelBytes(out, from, size); break;
+		default:
+		{
+			float value[4];
+			CopyChannelBytes(reinterpret_cast<uint8_t*>(value), from, size);
+			const Vector3f xyz(value[0], value[1], value[2]);
+			// Normals are not renormalised: the renderer asks the GPU to.
+			const Vector3f moved = kind == kPoint ? m.MultiplyPoint3(xyz) : m.MultiplyVector3(xyz);
+			value[0] = moved.x;
+			value[1] = moved.y;
+			value[2] = moved.z;
+			CopyChannelBytes(out, reinterpret_cast<const uint8_t*>(value), size);
+			break;
+		}
+		}
+		return out + size;
+	}
+};
+
+ChannelWrite MakeChannelWrite(const VertexBufferData& vertices, int channel, uint32_t firstVertex)
+{
+	ChannelWrite write;
+	write.in = ChannelSource(vertices, channel, firstVertex);
+	write.stride = vertices.sourceStride ? vertices.sourceStride : GetVertexChannelSize(channel);
+	write.size = GetVertexChannelSize(channel);
+	if (!write.in)
+		write.kind = ChannelWrite::kZero;
+	else if (channel == kShaderChannelVertex)
+		write.kind = ChannelWrite::kPoint;
+	else if (channel == kShaderChannelNormal || channel == kShaderChannelTangent)
+		write.kind = ChannelWrite::kVector;
+	else
+		write.kind = ChannelWrite::kCopy;
+	return write;
+}
 }
 
 const uint16_t* GetStaticBatchIndices()
@@ -187,43 +257,18 @@ void GfxDevice::DynamicBatchMesh(const float matrix[16], const VertexBufferData&
 	s_Dynamic.indicesWritten += (uint32_t)(end - s_Dynamic.indexWrite);
 	s_Dynamic.indexWrite = end;
 
-	// Interleaved into the chunk in channel order, for the chunk's channels.
+	// Interleaved into the chunk in channel order, for the chunk's channels. What each
+	// channel does is settled once a mesh, not once a vertex.
 	const Matrix4x4f m(matrix);
-	const uint8_t* sources[kShaderChannelCount];
-	int strides[kShaderChannelCount];
+	ChannelWrite writes[kShaderChannelCount];
+	int writeCount = 0;
 	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-	{
-		sources[channel] = ChannelSource(vertices, channel, firstVertex);
-		strides[channel] = vertices.sourceStride ? vertices.sourceStride : GetVertexChannelSize(channel);
-	}
+		if (s_Dynamic.channelMask & (1u << channel))
+			writes[writeCount++] = MakeChannelWrite(vertices, channel, firstVertex);
 	uint8_t* out = s_Dynamic.vertexWrite;
 	for (uint32_t v = 0; v < vertexCount; ++v)
-	{
-		for (int channel = 0; channel < kShaderChannelCount; ++channel)
-		{
-			if (!(s_Dynamic.channelMask & (1u << channel)))
-				continue;
-			const int size = GetVertexChannelSize(channel);
-			const uint8_t* in = sources[channel] ? sources[channel] + (size_t)v * strides[channel] : nullptr;
-			if (!in)
-				std::memset(out, 0, size);
-			else if (channel == kShaderChannelVertex || channel == kShaderChannelNormal || channel == kShaderChannelTangent)
-			{
-				float value[4];
-				std::memcpy(value, in, size);
-				const Vector3f xyz(value[0], value[1], value[2]);
-				// Normals are not renormalised: the renderer asks the GPU to.
-				const Vector3f moved = channel == kShaderChannelVertex ? m.MultiplyPoint3(xyz) : m.MultiplyVector3(xyz);
-				value[0] = moved.x;
-				value[1] = moved.y;
-				value[2] = moved.z;
-				std::memcpy(out, value, size);
-			}
-			else
-				std::memcpy(out, in, size);
-			out += size;
-		}
-	}
+		for (int i = 0; i < writeCount; ++i)
+			out = writes[i].Write(m, v, out);
 	s_Dynamic.vertexWrite = out;
 	s_Dynamic.verticesWritten += vertexCount;
 	s_Dynamic.meshCount++;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
+#include "Runtime/Numerics/Quaternion.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -199,6 +200,56 @@ TEST_F(BatchingTest, DynamicBatchesRebaseIndicesAndTransformVertices)
 	const ClientMemoryDynamicVBO& chunk = static_cast<ClientMemoryDynamicVBO&>(device->GetDynamicVBO());
 	std::vector<uint16_t> indices(chunk.GetIndexData(), chunk.GetIndexData() + chunk.GetIndexCount());
 	EXPECT_EQ((std::vector<uint16_t>{ 0, 1, 2, 2, 2, 3, 3, 4, 5, 6 }), indices);
+}
+
+// Every channel of a dynamic batch, in channel order: positions as points, normals and tangent
+// xyz through the 3 x 3 part (tangent w kept), colour and both texture coordinates copied, and
+// zeros for a channel of the chunk the mesh lacks; bit for bit the plain arithmetic.
+TEST_F(BatchingTest, DynamicBatchesWriteEachChannelOfTheChunk)
+{
+	const uint32_t all = (1u << kShaderChannelCount) - 1;
+	const int sizes[kShaderChannelCount] = { 12, 12, 4, 8, 8, 16 };
+	std::vector<float> channelData[kShaderChannelCount];
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+		for (int i = 0; i < 5 * sizes[channel] / 4; ++i)
+			channelData[channel].push_back(0.37f * float(i + 1) - 0.9f * float(channel));
+	Matrix4x4f matrix;
+	matrix.SetTRS(Vector3f(1.5f, -2, 0.25f), Quaternionf(0.1f, 0.7f, -0.2f, 0.678f), Vector3f(2, 0.5f, -3));
+
+	for (const int lacking : { -1, int(kShaderChannelNormal), int(kShaderChannelTexCoord1), int(kShaderChannelTangent) })
+	{
+		VertexBufferData data;
+		for (int channel = 0; channel < kShaderChannelCount; ++channel)
+			data.channelData[channel] = channel == lacking ? nullptr : channelData[channel].data();
+		data.vertexCount = 5;
+		ASSERT_TRUE(device->BeginDynamicBatching(channels, all, 3, 3, false));
+		device->DynamicBatchMesh(matrix.GetPtr(), data, 2, 3, Indices({ 2, 3, 4 }), 0, 3);
+		device->EndDynamicBatching(1, 1);
+
+		const ClientMemoryDynamicVBO& chunk = static_cast<ClientMemoryDynamicVBO&>(device->GetDynamicVBO());
+		ASSERT_EQ(3u, chunk.GetVertexCount());
+		ASSERT_EQ(60u, chunk.GetStride());
+		const uint8_t* out = static_cast<const uint8_t*>(chunk.GetVertexData());
+		for (int v = 0; v < 3; ++v)
+			for (int channel = 0; channel < kShaderChannelCount; ++channel)
+			{
+				float expected[4] = {};
+				if (channel != lacking)
+				{
+					std::memcpy(expected, channelData[channel].data() + (2 + v) * sizes[channel] / 4, sizes[channel]);
+					const Vector3f xyz(expected[0], expected[1], expected[2]);
+					const bool point = channel == kShaderChannelVertex;
+					if (point || channel == kShaderChannelNormal || channel == kShaderChannelTangent)
+					{
+						const Vector3f moved = point ? matrix.MultiplyPoint3(xyz) : matrix.MultiplyVector3(xyz);
+						expected[0] = moved.x, expected[1] = moved.y, expected[2] = moved.z;
+					}
+				}
+				EXPECT_EQ(0, std::memcmp(expected, out, sizes[channel])) << "vertex " << v << " channel " << channel
+																	  << " lacking " << lacking;
+				out += sizes[channel];
+			}
+	}
 }
 
 // Eight small quads in a row, one per pixel column, each its own colour.
