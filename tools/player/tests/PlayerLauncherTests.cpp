@@ -819,7 +819,10 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		{ { "--bundle", noMainData.string() }, 1, "No mainData file was found, quitting player!\n   engine intialization failed\n" },
 		{ { "--bundle", noManaged.string() }, 1, "   mono intialization failed\n" },
 		// The sample's player has no ahead-of-time code of the collecting scripts that this bundle names.
-		{ { "--bundle", std::string(ORVEX_TESTS_BUNDLES) + "/CollectingScriptBundle" }, 1,
+		// A user folder of this run's own: beside the shared bundle, a run of another suspend policy
+		// at the same time would hold the same store.
+		{ { "--bundle", std::string(ORVEX_TESTS_BUNDLES) + "/CollectingScriptBundle", "--user-folder",
+			  (root / "collecting-user").string() }, 1,
 		  "The script assembly 'Managed/OrvexCollectingScripts.dll' has no ahead-of-time module in the player\n" },
 	};
 	for (const Case& c : cases)
