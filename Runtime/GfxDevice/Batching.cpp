@@ -79,13 +79,17 @@ void AddBatchStats(GfxDevice& device, uint32_t meshes, uint32_t indexCount, bool
 	counters.batchTime += GetGfxTicks() - start;
 }
 
+int ChannelStride(const VertexBufferData& vertices, int channel)
+{
+	return vertices.sourceStride ? vertices.sourceStride : GetVertexChannelSize(channel);
+}
+
 const uint8_t* ChannelSource(const VertexBufferData& vertices, int channel, uint32_t firstVertex)
 {
 	const uint8_t* data = static_cast<const uint8_t*>(vertices.channelData[channel]);
 	if (!data)
 		return nullptr;
-	const int stride = vertices.sourceStride ? vertices.sourceStride : GetVertexChannelSize(channel);
-	return data + (size_t)firstVertex * stride;
+	return data + (size_t)firstVertex * ChannelStride(vertices, channel);
 }
 
 // A byte copy of one of the channel sizes, spelled out so that it needs no call.
@@ -120,23 +124,20 @@ struct ChannelWrite
 			return out + size;
 		}
 		const uint8_t* from = in + (size_t)vertex * stride;
-		switch (kind)
+		if (kind == kCopy)
 		{
-		case kCopy: CopyChannelBytes(out, from, size); break;
-		default:
-		{
-			float value[4];
-			CopyChannelBytes(reinterpret_cast<uint8_t*>(value), from, size);
-			const Vector3f xyz(value[0], value[1], value[2]);
-			// Normals are not renormalised: the renderer asks the GPU to.
-			const Vector3f moved = kind == kPoint ? m.MultiplyPoint3(xyz) : m.MultiplyVector3(xyz);
-			value[0] = moved.x;
-			value[1] = moved.y;
-			value[2] = moved.z;
-			CopyChannelBytes(out, reinterpret_cast<const uint8_t*>(value), size);
-			break;
+			CopyChannelBytes(out, from, size);
+			return out + size;
 		}
-		}
+		float value[4];
+		CopyChannelBytes(reinterpret_cast<uint8_t*>(value), from, size);
+		const Vector3f xyz(value[0], value[1], value[2]);
+		// Normals are not renormalised: the renderer asks the GPU to.
+		const Vector3f moved = kind == kPoint ? m.MultiplyPoint3(xyz) : m.MultiplyVector3(xyz);
+		value[0] = moved.x;
+		value[1] = moved.y;
+		value[2] = moved.z;
+		CopyChannelBytes(out, reinterpret_cast<const uint8_t*>(value), size);
 		return out + size;
 	}
 };
@@ -145,7 +146,7 @@ ChannelWrite MakeChannelWrite(const VertexBufferData& vertices, int channel, uin
 {
 	ChannelWrite write;
 	write.in = ChannelSource(vertices, channel, firstVertex);
-	write.stride = vertices.sourceStride ? vertices.sourceStride : GetVertexChannelSize(channel);
+	write.stride = ChannelStride(vertices, channel);
 	write.size = GetVertexChannelSize(channel);
 	if (!write.in)
 		write.kind = ChannelWrite::kZero;
