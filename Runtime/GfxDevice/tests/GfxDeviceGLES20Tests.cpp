@@ -777,6 +777,7 @@ TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
 	vbo->UpdateIndexData(indices);
 	EXPECT_EQ(16, vbo->GetStride());
 	EXPECT_EQ(32 + 4 * 16 + 12, vbo->GetRuntimeMemorySize());
+	ExpectVertexCopyBlock(es2.GetVertexCopy());
 
 	ClearTo(0, 0, 0, 0);
 	device->ResetFrameStats();

@@ -545,6 +545,7 @@ TEST_F(GfxDeviceGLESTest, MeshBuffersDrawFromAGLBufferOrFromTheirCopy)
 		GLESVBO& es1 = static_cast<GLESVBO&>(*vbo);
 		EXPECT_EQ(mode == kStreamModeStatic, es1.GetVertexBuffer() != 0) << "dynamic meshes have no GL buffer";
 		EXPECT_EQ(64, vbo->GetRuntimeMemorySize());
+		ExpectVertexCopyBlock(es1.GetVertexCopy());
 		EXPECT_FALSE(vbo->IsVertexBufferLost());
 
 		ClearTo(0, 0, 0, 1);
