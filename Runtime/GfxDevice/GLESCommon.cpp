@@ -670,7 +670,7 @@ void GfxDeviceGLESCommon::DeleteVBO(VBO* vbo)
 	delete vbo;
 }
 
-void GfxDeviceGLESCommon::UploadTexture3D()
+void GfxDeviceGLESCommon::UploadTexture3D(int, const uint8_t*, int, int, int, int, int, int, bool)
 {
 	ErrorString("3D textures are not supported by OpenGLES!");
 }

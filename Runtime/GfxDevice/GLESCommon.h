@@ -196,7 +196,7 @@ public:
 
 	void DeleteVBO(VBO* vbo) override;
 
-	void UploadTexture3D() override;
+	void UploadTexture3D(int textureID, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, bool firstUpload) override;
 
 	void BeginFrame() override {}
 	void EndFrame() override {}
