@@ -534,7 +534,7 @@ void GlslGpuProgramGLES20::BindTextures(int variant, const Tintscape::PropertySh
 	const GpuProgramParameters::TextureParameterList& textures = m_Params[variant]->GetTextureParams();
 	for (size_t unit = 0; unit < textures.size(); ++unit)
 	{
-		const Tintscape::TexEnv* env = PropertySheet::GetTexEnv(sheet, textures[unit].m_Name, textures[unit].m_Dim);
+		Tintscape::TexEnv* env = PropertySheet::GetTexEnv(sheet, textures[unit].m_Name, textures[unit].m_Dim);
 		Tintscape::TexEnvData data;
 		env->PrepareData(textures[unit].m_Name, PropertySheet::GetMatrix(sheet, env->matrixProperty), data);
 		Tintscape::TexEnv::ApplyToUnit(device, (int)unit, data);

@@ -591,5 +591,8 @@ TEST_F(TextureTest, TextureEnvironmentsWithoutTexturesTakeTheDefaults)
     none.PrepareData(-1, nullptr, data);
     EXPECT_EQ(55, data.textureID);
     EXPECT_EQ(kTexDim2D, data.Dimension());
+    EXPECT_EQ(55, none.effectiveTextureID) << "the environment keeps the default it bound";
+    EXPECT_EQ(kTexDim2D, none.textureDimension);
+    EXPECT_EQ(0, none.textureID);
     SetDefaultTextureForDimension(kTexDimAny, 0);
 }
