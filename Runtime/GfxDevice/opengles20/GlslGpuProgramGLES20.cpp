@@ -474,15 +474,7 @@ int GlslGpuProgramGLES20::ApplyGpuProgram(const GfxFogParams& fog)
 		return 0;
 	const int variant = GetFogProgram(fog.mode);
 	UseGLSLProgramES2(m_Programs[variant]);
-	if (variant > 0)
-	{
-		if (m_FogColorLocations[variant] != -1)
-			glUniform4fv(m_FogColorLocations[variant], 1, fog.color);
-		float params[4];
-		ComputeGLSLFogParams(fog, params);
-		if (m_FogParamsLocations[variant] != -1)
-			glUniform4fv(m_FogParamsLocations[variant], 1, params);
-	}
+	UploadFog(variant, fog);
 	return variant;
 }
 
@@ -490,10 +482,24 @@ int GlslGpuProgramGLES20::ApplyGpuProgram(const GfxFogParams& fog, const Tintsca
 {
 	if (!m_Programs[0])
 		return 0;
-	const int variant = ApplyGpuProgram(fog);
+	const int variant = GetFogProgram(fog.mode);
+	UseGLSLProgramES2(m_Programs[variant]);
 	UploadValues(variant, sheet);
 	BindTextures(variant, sheet, device);
+	UploadFog(variant, fog);
 	return variant;
+}
+
+void GlslGpuProgramGLES20::UploadFog(int variant, const GfxFogParams& fog)
+{
+	if (variant <= 0)
+		return;
+	if (m_FogColorLocations[variant] != -1)
+		glUniform4fv(m_FogColorLocations[variant], 1, fog.color);
+	float params[4];
+	ComputeGLSLFogParams(fog, params);
+	if (m_FogParamsLocations[variant] != -1)
+		glUniform4fv(m_FogParamsLocations[variant], 1, params);
 }
 
 void GlslGpuProgramGLES20::UploadValues(int variant, const Tintscape::PropertySheet* sheet)

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/tests/GLCallRecorder.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Numerics/Quaternion.h"
@@ -187,6 +188,32 @@ TEST_P(GfxDeviceStateTest, ImmediateColorTruncatesEachChannelToAByte)
 				<< c.in[0] << " " << c.in[1] << " " << c.in[2] << " " << c.in[3] << (throughSetColor ? " through SetColor" : "");
 		}
 	}
+}
+
+// A program applied under fog takes its own values and textures first, the fog uniforms last.
+TEST_P(GfxDeviceStateTest, FogUniformsFollowAProgramsOwnValues)
+{
+	if (!IsES2())
+		GTEST_SKIP() << "programs are for the ES 2.0 device";
+	const char source[] =
+		"#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform vec4 _Tint;\nvarying vec4 c;\n"
+		"void main() { gl_Position = _glesVertex; c = _Tint; }\n#endif\n"
+		"#ifdef FRAGMENT\nvarying lowp vec4 c;\nvoid main() { gl_FragColor = c; }\n#endif\n";
+	ChannelAssigns channels;
+	GpuProgramParameters params[kFogModeCount];
+	GlslGpuProgramGLES20 program(source, channels, params);
+	ASSERT_TRUE(program.IsSupported());
+	GfxFogParams fog = {};
+	fog.mode = 1;
+	fog.end = 1.0f;
+	ASSERT_EQ(1, program.ApplyGpuProgram(fog, nullptr, *device));
+	const GLuint linked = program.GetGLProgram(1);
+	const std::string tint = "glUniform4fv(" + std::to_string(glGetUniformLocation(linked, "_Tint")) + ")";
+	const std::string fogColor = "glUniform4fv(" + std::to_string(glGetUniformLocation(linked, "_orvex_FogColor")) + ")";
+	const std::string fogParams = "glUniform4fv(" + std::to_string(glGetUniformLocation(linked, "_orvex_FogParams")) + ")";
+	GLCallRecorder::Start();
+	program.ApplyGpuProgram(fog, nullptr, *device);
+	EXPECT_EQ((Calls{ tint, fogColor, fogParams }), GLCallRecorder::Stop());
 }
 
 GfxBlendState Blend(int src, int dst, int mask, int alphaTest)
