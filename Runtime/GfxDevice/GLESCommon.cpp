@@ -80,7 +80,7 @@ public:
 
 uint8_t ToColorByteGLES(float value)
 {
-	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f);
 }
 
 void TextureUnitBaseGLES::ResetBase()
@@ -475,37 +475,16 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 {
 	if (IsDepthColorSurfaceActive())
 		clearFlags &= ~kGfxClearColor;
-	const unsigned depthStencil = kGfxClearDepth | kGfxClearStencil;
-	if ((clearFlags & depthStencil) == depthStencil)
-	{
-		const ClearedDepthStencil now = DepthStencilClearNow(depth, stencil);
-		if (m_ClearedDepthStencil.valid && now.valid && SameDepthStencilValues(now, m_ClearedDepthStencil) &&
-			ClearAreaWithin(now, m_ClearedDepthStencil))
-			clearFlags &= ~depthStencil;
-		else
-			m_ClearedDepthStencil = now;
-	}
-	else if (clearFlags & depthStencil)
-		ForgetClearedDepthStencil();
+	// A repeat of the depth and stencil values an earlier clear left, where nothing could have
+	// written since, leaves the buffers as they are: only the GL clear itself is saved.
+	const bool depthStencilUnchanged = DepthStencilClearRepeats(clearFlags, depth, stencil);
 	GLbitfield mask = 0;
 	if (clearFlags & kGfxClearColor)
 	{
 		if (m_ColorMask != kColorWriteAll)
-		{
 			ApplyColorMask(kColorWriteAll);
-			ForgetBlendState();
-		}
-		float alpha = color[3];
-		bool opaqueMain = m_Renderer == kGfxRendererOpenGLES ? gGraphicsCaps.gles1.needsOpaqueMainClear
-			: gGraphicsCaps.gles2.needsOpaqueMainClear;
-		if (opaqueMain)
-		{
-			GLint bound = 0;
-			glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-			if (DefaultFramebuffer == -1 || bound == DefaultFramebuffer)
-				alpha = 1.0f;
-		}
-		glClearColor(color[0], color[1], color[2], alpha);
+		ForgetBlendState();
+		glClearColor(color[0], color[1], color[2], ClearAlpha(color[3]));
 		mask |= GL_COLOR_BUFFER_BIT;
 	}
 	if (clearFlags & kGfxClearDepth)
@@ -513,16 +492,47 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 		glDepthMask(GL_TRUE);
 		m_DepthWrite = 1;
 		m_CurrentDepthState = nullptr;
-		glClearDepthf(depth);
-		mask |= GL_DEPTH_BUFFER_BIT;
+		if (!depthStencilUnchanged)
+		{
+			glClearDepthf(depth);
+			mask |= GL_DEPTH_BUFFER_BIT;
+		}
 	}
-	if (clearFlags & kGfxClearStencil)
+	if ((clearFlags & kGfxClearStencil) && !depthStencilUnchanged)
 	{
 		glClearStencil(stencil);
 		mask |= GL_STENCIL_BUFFER_BIT;
 	}
 	if (mask != 0)
 		glClear(mask);
+}
+
+bool GfxDeviceGLESCommon::DepthStencilClearRepeats(unsigned clearFlags, float depth, int stencil)
+{
+	const unsigned depthStencil = kGfxClearDepth | kGfxClearStencil;
+	if ((clearFlags & depthStencil) != depthStencil)
+	{
+		if (clearFlags & depthStencil)
+			ForgetClearedDepthStencil();
+		return false;
+	}
+	const ClearedDepthStencil now = DepthStencilClearNow(depth, stencil);
+	if (m_ClearedDepthStencil.valid && now.valid && SameDepthStencilValues(now, m_ClearedDepthStencil) &&
+		ClearAreaWithin(now, m_ClearedDepthStencil))
+		return true;
+	m_ClearedDepthStencil = now;
+	return false;
+}
+
+float GfxDeviceGLESCommon::ClearAlpha(float alpha) const
+{
+	bool opaqueMain = m_Renderer == kGfxRendererOpenGLES ? gGraphicsCaps.gles1.needsOpaqueMainClear
+		: gGraphicsCaps.gles2.needsOpaqueMainClear;
+	if (!opaqueMain)
+		return alpha;
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+	return DefaultFramebuffer == -1 || bound == DefaultFramebuffer ? 1.0f : alpha;
 }
 
 // --- Matrices and fixed-function values ---
@@ -660,7 +670,7 @@ void GfxDeviceGLESCommon::DeleteVBO(VBO* vbo)
 	delete vbo;
 }
 
-void GfxDeviceGLESCommon::UploadTexture3D()
+void GfxDeviceGLESCommon::UploadTexture3D(int, const uint8_t*, int, int, int, int, int, int, bool)
 {
 	ErrorString("3D textures are not supported by OpenGLES!");
 }

@@ -196,7 +196,7 @@ public:
 
 	void DeleteVBO(VBO* vbo) override;
 
-	void UploadTexture3D() override;
+	void UploadTexture3D(int textureID, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, bool firstUpload) override;
 
 	void BeginFrame() override {}
 	void EndFrame() override {}
@@ -338,6 +338,8 @@ protected:
 	ClearedDepthStencil m_ClearedDepthStencil;
 	// The clear's area and target now, for comparing with the cleared one.
 	ClearedDepthStencil DepthStencilClearNow(float depth, int stencil) const;
+	bool DepthStencilClearRepeats(unsigned clearFlags, float depth, int stencil);
+	float ClearAlpha(float alpha) const;
 
 	bool m_LightingOn, m_SeparateSpecular;
 	int m_ColorMaterial;
@@ -377,6 +379,8 @@ public:
 	}
 	void ImmediateNormal(float x, float y, float z) override { m_Immediate.SetNormal(x, y, z); }
 	void ImmediateColor(float r, float g, float b, float a) override { m_Immediate.SetColor(r, g, b, a); }
+	// The colour the next immediate vertex takes, as stored.
+	const uint8_t* GetImmediateColor() const { return m_Immediate.current.color; }
 
 protected:
 	ImmediateGeometryGLES<Vertex> m_Immediate;

@@ -211,7 +211,7 @@ public:
 		int width, int height, int format) = 0;
 	virtual void UploadTextureCube(int textureID, const uint8_t* data, int dataSize, int faceDataSize, int size,
 		int format, int mipCount, bool firstUpload, int colorSpace) = 0;
-	virtual void UploadTexture3D() = 0;
+	virtual void UploadTexture3D(int textureID, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, bool firstUpload) = 0;
 	virtual void DeleteTexture(int textureID) = 0;
 
 	// --- Frame, immediate mode and queries ---

@@ -121,6 +121,20 @@ void FillQuadIndices(uint16_t* out, int quadCount)
 	}
 }
 
+bool VertexCopyBlock::Allocate(size_t bytes)
+{
+	reset();
+	m_Data = (uint8_t*)AllocateAlignedWithLabel(bytes, 32, kMemVertexData, kAllocateOptionNone, __FILE__, __LINE__);
+	return m_Data != nullptr;
+}
+
+void VertexCopyBlock::reset()
+{
+	if (m_Data)
+		ReleaseWithLabel(m_Data, kMemVertexData);
+	m_Data = nullptr;
+}
+
 static uint8_t* AllocateDynamicMemory(size_t bytes, int alignment)
 {
 	return (uint8_t*)AllocateAlignedWithLabel(bytes, alignment, kMemDynamicGeometry,

@@ -187,6 +187,26 @@ struct DynamicMemoryRules
 	// padded by 4 when not a multiple of 8, grown by reallocation keeping the contents.
 	bool wholeKilobytes;
 };
+// A mesh buffer's own copy of its interleaved vertices: one 32-byte aligned block under the
+// vertex-data label, freed with its owner.
+class VertexCopyBlock
+{
+public:
+	VertexCopyBlock() = default;
+	~VertexCopyBlock() { reset(); }
+	VertexCopyBlock(const VertexCopyBlock&) = delete;
+	VertexCopyBlock& operator=(const VertexCopyBlock&) = delete;
+
+	// Replaces the block with one of the size; false (and no block) when the memory cannot be had.
+	bool Allocate(size_t bytes);
+	void reset();
+	uint8_t* get() const { return m_Data; }
+	explicit operator bool() const { return m_Data != nullptr; }
+
+private:
+	uint8_t* m_Data = nullptr;
+};
+
 // The ES 2.0 and ES 1.x devices' blocks.
 extern const DynamicMemoryRules kDynamicMemoryRulesES2;
 extern const DynamicMemoryRules kDynamicMemoryRulesES1;

@@ -78,11 +78,12 @@ int Texture3D::GetMipCount() const
     return m_MipMap ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, m_ImageCount) : 1;
 }
 
-// The device interface takes no 3D data: both OpenGL ES devices refuse 3D textures with their message.
-void Texture3D::UploadTexture(bool)
+// Both OpenGL ES devices refuse 3D textures with their message.
+void Texture3D::UploadTexture(bool reupload)
 {
     if (GfxDevice* device = GetGfxDevicePtr())
-        device->UploadTexture3D();
+        device->UploadTexture3D(m_TexID, m_TexData, m_CompleteImageSize, m_GLWidth, m_GLHeight, m_ImageCount,
+                                m_TextureFormat, GetMipCount(), reupload);
     Texture2D::ApplySettings();
     m_TextureUploaded = true;
 }

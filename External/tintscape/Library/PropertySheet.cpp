@@ -247,7 +247,13 @@ const TexEnv& DefaultTexEnv(int dimension)
 }
 } // namespace
 
-const TexEnv* PropertySheet::GetTexEnv(const PropertySheet* sheet, int name, int dimension)
+TexEnv* PropertySheet::GetTexEnv(const PropertySheet* sheet, int name, int dimension)
+{
+    // Preparing the environment for a draw keeps the default texture it binds in the environment.
+    return const_cast<TexEnv*>(FindTexEnv(sheet, name, dimension));
+}
+
+const TexEnv* PropertySheet::FindTexEnv(const PropertySheet* sheet, int name, int dimension)
 {
     if (name != -1 && HasBuiltinBits(name))
     {

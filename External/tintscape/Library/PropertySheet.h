@@ -102,11 +102,12 @@ public:
     // The environment to bind for a texture property of the dimension (any for
     // kTexDimAny): built-in, the sheet's (or its default texture's), the global
     // sheet's, else the library's default of the dimension; never null.
-    static const TexEnv* GetTexEnv(const PropertySheet* sheet, int name, int dimension);
+    static TexEnv* GetTexEnv(const PropertySheet* sheet, int name, int dimension);
     // The bound dimension and generation mode of the property's environment; false (and -1, -1) when there is none.
     static bool GetTexEnvDimensionAndTexGen(const PropertySheet* sheet, int name, int& dimension, int& texGen);
 
 private:
+    static const TexEnv* FindTexEnv(const PropertySheet* sheet, int name, int dimension);
     void EnsureCompanions(int name, TexEnvEntry& entry);
     Vector4f* Companion(int name, const char* suffix, const Vector4f& initial);
     void UpdateScaleOffset(TexEnvEntry& entry);

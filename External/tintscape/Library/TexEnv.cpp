@@ -268,22 +268,25 @@ void TexEnv::SetTextureInfo(int id, float uvScaleX, float uvScaleY)
     mipBias = 0;
 }
 
-void TexEnv::PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out) const
+void TexEnv::TakeDefaultTextureIfNone()
+{
+    if (effectiveTextureID != 0)
+        return;
+    effectiveTextureID = GetDefaultTextureForDimension(declaredDimension);
+    if (textureDimension == kTexDimNone || textureDimension == kTexDimAny)
+        textureDimension = kTexDim2D;
+}
+
+void TexEnv::PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out)
 {
     std::memset(&out, 0, sizeof(out));
     // Without a texture the declared dimension's default one is bound, as a
     // 2D texture when the dimension says nothing more.
-    int dimension = textureDimension;
+    TakeDefaultTextureIfNone();
     out.textureID = effectiveTextureID;
-    if (out.textureID == 0)
-    {
-        out.textureID = GetDefaultTextureForDimension(declaredDimension);
-        if (dimension == kTexDimNone || dimension == kTexDimAny)
-            dimension = kTexDim2D;
-    }
     out.propertyID = propertyID;
     out.mipBias = mipBias;
-    out.dimensionAndTexGen = (uint8_t)(texGenMode * 16 + (dimension & 15));
+    out.dimensionAndTexGen = (uint8_t)(texGenMode * 16 + (textureDimension & 15));
     Matrix4x4f m = matrix;
     bool identity = identityMatrix;
     if (matrixProperty != -1)
@@ -313,13 +316,14 @@ void TexEnv::ApplyToUnit(GfxDevice& device, int unit, const TexEnvData& data)
 }
 void TexEnv::ResolveFromSheet(const TexStage& stage, const PropertySheet* sheet, TexEnvData& out)
 {
-    const TexEnv* env = PropertySheet::GetTexEnv(sheet, stage.textureProperty, kTexDimAny);
+    TexEnv* env = PropertySheet::GetTexEnv(sheet, stage.textureProperty, kTexDimAny);
     // The stage's matrix applies to this stage only: the shared environment is left as it is.
     if (stage.matrixProperty == -1)
     {
         env->PrepareData(stage.textureProperty, PropertySheet::GetMatrix(sheet, env->matrixProperty), out);
         return;
     }
+    env->TakeDefaultTextureIfNone();
     TexEnv withMatrix = *env;
     withMatrix.matrixProperty = stage.matrixProperty;
     withMatrix.identityMatrix = false;

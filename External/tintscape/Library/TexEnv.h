@@ -78,7 +78,10 @@ public:
     void SetTextureInfo(int textureID, float uvScaleX, float uvScaleY);
 
     // Fills the device record; propertyMatrix is the matrix property's value when matrixProperty is set.
-    void PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out) const;
+    void PrepareData(int propertyID, const Matrix4x4f* propertyMatrix, TexEnvData& out);
+    // Without a texture of its own the environment takes its declared dimension's default
+    // texture, as a 2D texture when its dimension says nothing more, and keeps it.
+    void TakeDefaultTextureIfNone();
     static void ApplyToUnit(GfxDevice& device, int unit, const TexEnvData& data);
     // The record of a fixed-function stage: its property's environment in the
     // sheet (any dimension), with the stage's own matrix property when it names one.

@@ -139,8 +139,11 @@ void GLESVBO::Upload()
 void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
 {
 	const int size = GetVertexDataSize(buffer);
-	if (size != m_VertexDataSize || !m_VertexCopy)
-		m_VertexCopy.reset(new uint8_t[std::max(size, 1)]);
+	if ((size != m_VertexDataSize || !m_VertexCopy) && !m_VertexCopy.Allocate(std::max(size, 1)))
+	{
+		m_VertexDataSize = 0;
+		return;
+	}
 	m_VertexDataSize = size;
 	m_Stride = CopyVertexStreams(buffer, m_VertexCopy.get());
 	m_ChannelMask = 0;

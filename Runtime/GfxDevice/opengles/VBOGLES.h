@@ -56,7 +56,7 @@ private:
 	uint32_t m_IndexCount = 0, m_IndexElementSize = 0;
 	unsigned m_VertexBuffer = 0;
 	int m_VertexDataSize = 0;
-	std::unique_ptr<uint8_t[]> m_VertexCopy;
+	VertexCopyBlock m_VertexCopy;
 };
 
 class DynamicGLESVBO : public ClientMemoryDynamicVBO

@@ -474,15 +474,7 @@ int GlslGpuProgramGLES20::ApplyGpuProgram(const GfxFogParams& fog)
 		return 0;
 	const int variant = GetFogProgram(fog.mode);
 	UseGLSLProgramES2(m_Programs[variant]);
-	if (variant > 0)
-	{
-		if (m_FogColorLocations[variant] != -1)
-			glUniform4fv(m_FogColorLocations[variant], 1, fog.color);
-		float params[4];
-		ComputeGLSLFogParams(fog, params);
-		if (m_FogParamsLocations[variant] != -1)
-			glUniform4fv(m_FogParamsLocations[variant], 1, params);
-	}
+	UploadFog(variant, fog);
 	return variant;
 }
 
@@ -490,10 +482,24 @@ int GlslGpuProgramGLES20::ApplyGpuProgram(const GfxFogParams& fog, const Tintsca
 {
 	if (!m_Programs[0])
 		return 0;
-	const int variant = ApplyGpuProgram(fog);
+	const int variant = GetFogProgram(fog.mode);
+	UseGLSLProgramES2(m_Programs[variant]);
 	UploadValues(variant, sheet);
 	BindTextures(variant, sheet, device);
+	UploadFog(variant, fog);
 	return variant;
+}
+
+void GlslGpuProgramGLES20::UploadFog(int variant, const GfxFogParams& fog)
+{
+	if (variant <= 0)
+		return;
+	if (m_FogColorLocations[variant] != -1)
+		glUniform4fv(m_FogColorLocations[variant], 1, fog.color);
+	float params[4];
+	ComputeGLSLFogParams(fog, params);
+	if (m_FogParamsLocations[variant] != -1)
+		glUniform4fv(m_FogParamsLocations[variant], 1, params);
 }
 
 void GlslGpuProgramGLES20::UploadValues(int variant, const Tintscape::PropertySheet* sheet)
@@ -534,7 +540,7 @@ void GlslGpuProgramGLES20::BindTextures(int variant, const Tintscape::PropertySh
 	const GpuProgramParameters::TextureParameterList& textures = m_Params[variant]->GetTextureParams();
 	for (size_t unit = 0; unit < textures.size(); ++unit)
 	{
-		const Tintscape::TexEnv* env = PropertySheet::GetTexEnv(sheet, textures[unit].m_Name, textures[unit].m_Dim);
+		Tintscape::TexEnv* env = PropertySheet::GetTexEnv(sheet, textures[unit].m_Name, textures[unit].m_Dim);
 		Tintscape::TexEnvData data;
 		env->PrepareData(textures[unit].m_Name, PropertySheet::GetMatrix(sheet, env->matrixProperty), data);
 		Tintscape::TexEnv::ApplyToUnit(device, (int)unit, data);

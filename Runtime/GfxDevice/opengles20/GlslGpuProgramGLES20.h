@@ -78,6 +78,7 @@ public:
 private:
 	void Build(const std::string& source);
 	void UploadValues(int variant, const Tintscape::PropertySheet* sheet);
+	void UploadFog(int variant, const GfxFogParams& fog);
 	void BindTextures(int variant, const Tintscape::PropertySheet* sheet, GfxDevice& device);
 
 	ChannelAssigns& m_Channels;

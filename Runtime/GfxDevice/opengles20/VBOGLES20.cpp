@@ -215,8 +215,12 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
 	m_Usage = m_StreamMode == kStreamModeDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 	const int newSize = GetVertexDataSize(buffer) + kLead;
 	bool full = newSize != m_VertexBufferSize;
+	if (!m_VertexCopy.Allocate(newSize))
+	{
+		m_VertexBufferSize = 0;
+		return;
+	}
 	m_VertexBufferSize = newSize;
-	m_VertexCopy.reset(new uint8_t[newSize]);
 	std::memset(m_VertexCopy.get(), 0, kLead);
 	m_Stride = CopyVertexStreams(buffer, m_VertexCopy.get() + kLead);
 	m_ChannelMask = 0;

@@ -71,7 +71,8 @@ public:
 	int GetCurrentBufferIndex() const { return m_CurrentBuffer; }
 	const ChannelLayoutES2& GetLayout() const { return m_Layout; }
 	bool UsesVertexArrays() const { return m_UseVertexArrays; }
-	bool HasVertexCopy() const { return m_VertexCopy != nullptr; }
+	bool HasVertexCopy() const { return m_VertexCopy.get() != nullptr; }
+	const uint8_t* GetVertexCopy() const { return m_VertexCopy.get(); }
 	// Vertex-array objects kept for draws with the own indices (0), without
 	// indices (1) and with caller indices (2).
 	size_t GetVertexArrayCount(int cache) const { return m_VertexArrays[cache].size(); }
@@ -96,7 +97,7 @@ private:
 	int m_CurrentBuffer = 0;
 	unsigned m_IndexBuffer = 0;
 	unsigned m_Usage;
-	std::unique_ptr<uint8_t[]> m_VertexCopy;
+	VertexCopyBlock m_VertexCopy;
 	int m_VertexBufferSize = 0;
 	int m_IndexBufferSize = 0;
 	int m_BuffersStreamMode = kStreamModeStatic;

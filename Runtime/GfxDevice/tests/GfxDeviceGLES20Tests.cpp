@@ -519,6 +519,27 @@ TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHav
 	}
 }
 
+// A repeated clear of depth and stencil turns depth writes on even where the buffers keep their
+// values: a quad drawn before the next depth state writes its depth, and a farther one fails.
+TEST_F(GfxDeviceGLES20Test, RepeatedDepthStencilClearLetsTheNextDrawWriteDepth)
+{
+	UseProgram(kColorProgram, colored);
+	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 }, none[] = { 0, 0, 0, 0 };
+	device->DisableScissor();
+	ClearTo(0, 0, 0, 1);
+	SetDepthState(kFuncLess, false);
+	device->Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+	GLboolean writes = GL_FALSE;
+	glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+	EXPECT_EQ(GL_TRUE, writes) << "the clear turns depth writes on";
+	DrawQuad(-1, -1, 1, 1, 0, red);
+	SetDepthState(kFuncLess, false);
+	DrawQuad(-1, -1, 1, 1, 0.5f, green);
+	glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+	EXPECT_EQ(GL_FALSE, writes) << "the depth state applies again after the clear";
+	ExpectPixel(Read(4, 2), 255, 0, 0, 255);
+}
+
 // A depth test that every fragment would pass is left out of the draw; wherever a fragment could
 // fail it, it stays. Each case clears red to depth 1 (or as given), runs its steps, then draws a
 // green quad at depth 0.75 that writes no depth, and reads both halves.
@@ -756,6 +777,7 @@ TEST_F(GfxDeviceGLES20Test, MeshBuffersDrawThroughTheirChannelAssignment)
 	vbo->UpdateIndexData(indices);
 	EXPECT_EQ(16, vbo->GetStride());
 	EXPECT_EQ(32 + 4 * 16 + 12, vbo->GetRuntimeMemorySize());
+	ExpectVertexCopyBlock(es2.GetVertexCopy());
 
 	ClearTo(0, 0, 0, 0);
 	device->ResetFrameStats();

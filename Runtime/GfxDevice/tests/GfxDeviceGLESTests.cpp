@@ -486,7 +486,7 @@ TEST_F(GfxDeviceGLESTest, ProgramsCubeAnd3DTexturesAreRefused)
 {
 	device->SetShaders(reinterpret_cast<SubProgram*>(1), nullptr, nullptr);
 	device->UploadTextureCube(1, nullptr, 0, 0, 4, kTexFormatRGBA32, 1, true, 0);
-	device->UploadTexture3D();
+	device->UploadTexture3D(1, nullptr, 0, 4, 4, 4, kTexFormatRGBA32, 1, true);
 	ASSERT_EQ(3u, s_Errors.size());
 	EXPECT_EQ(0u, s_Errors[0].find("Shaders are not supported by OpenGLES!"));
 	EXPECT_EQ(0u, s_Errors[1].find("Cube textures are not supported by OpenGLES!"));
@@ -545,6 +545,7 @@ TEST_F(GfxDeviceGLESTest, MeshBuffersDrawFromAGLBufferOrFromTheirCopy)
 		GLESVBO& es1 = static_cast<GLESVBO&>(*vbo);
 		EXPECT_EQ(mode == kStreamModeStatic, es1.GetVertexBuffer() != 0) << "dynamic meshes have no GL buffer";
 		EXPECT_EQ(64, vbo->GetRuntimeMemorySize());
+		ExpectVertexCopyBlock(es1.GetVertexCopy());
 		EXPECT_FALSE(vbo->IsVertexBufferLost());
 
 		ClearTo(0, 0, 0, 1);

@@ -2,6 +2,7 @@
 // A current OpenGL ES context of either API with an 8x4 colour, depth and
 // stencil target bound, for tests that need real GL.
 #include "Platform/OpenGLES/EAGLContext.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,4 +28,14 @@ inline void SetDepthStateOf(GfxDevice& device, CompareFunction func, bool write)
 	state.depthFunc = func;
 	state.depthWrite = write;
 	device.SetDepthState(device.CreateDepthState(state));
+}
+
+// A mesh buffer's vertex copy: 32-byte aligned, held by the vertex-data label's allocator.
+inline void ExpectVertexCopyBlock(const uint8_t* copy)
+{
+	ASSERT_NE(nullptr, copy);
+	EXPECT_EQ(0u, (uintptr_t)copy % 32);
+#if !ORVEX_MEMORY_MANAGER_USES_C_LIBRARY
+	EXPECT_EQ(GetMemoryManager().GetAllocator(kMemVertexData), GetMemoryManager().GetAllocatorContainingPtr(copy));
+#endif
 }

@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/tests/GLCallRecorder.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Numerics/Quaternion.h"
@@ -142,6 +145,75 @@ TEST_P(GfxDeviceStateTest, DepthAndRasterStateCallGLOnlyOnAChange)
 			[&](GfxDevice& d) { float c[4] = {}; d.Clear(kGfxClearDepth, c, 1.0f, 0); d.SetDepthState(lessNoWrite); },
 			{ "glDepthMask(1)", "glClear(0x100)", "glDepthMask(0)" } },
 	});
+}
+
+// A clear the device leaves out, because it repeats the values an earlier one left, still turns
+// depth writes on and drops the depth state: only the GL clear is saved.
+TEST_P(GfxDeviceStateTest, RepeatedDepthStencilClearStillTurnsDepthWritesOn)
+{
+	const DeviceDepthState* lessNoWrite = device->CreateDepthState(Depth(kFuncLess, false));
+	float c[4] = {};
+	device->SetViewport(0, 0, 8, 4);
+	device->DisableScissor();
+	device->Clear(kGfxClearAll, c, 1.0f, 0);
+	RunSteps({
+		{ "a depth state that writes nothing", [&](GfxDevice& d) { d.SetDepthState(lessNoWrite); },
+			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(0)" } },
+		{ "the repeated clear reaches no buffer but turns writes on",
+			[&](GfxDevice& d) { d.Clear(kGfxClearDepth | kGfxClearStencil, c, 1.0f, 0); }, { "glDepthMask(1)" } },
+		{ "the same depth state applies again", [&](GfxDevice& d) { d.SetDepthState(lessNoWrite); }, { "glDepthMask(0)" } },
+	});
+	EXPECT_EQ(lessNoWrite, device->GetCurrentDepthState());
+}
+
+// The immediate colour keeps each channel as value x 255, truncated, after clamping.
+TEST_P(GfxDeviceStateTest, ImmediateColorTruncatesEachChannelToAByte)
+{
+	struct Case { float in[4]; uint8_t out[4]; };
+	const Case cases[] = {
+		{ { 0.5f, 0.2f, 0.6f / 255.0f, 1.0f }, { 127, 51, 0, 255 } },
+		{ { -0.5f, 1.5f, 254.9f / 255.0f, 0.999f }, { 0, 255, 254, 254 } },
+	};
+	for (const Case& c : cases)
+	{
+		for (bool throughSetColor : { false, true })
+		{
+			if (throughSetColor)
+				device->SetColor(c.in);
+			else
+				device->ImmediateColor(c.in[0], c.in[1], c.in[2], c.in[3]);
+			const uint8_t* stored = IsES2() ? static_cast<GfxDeviceGLES20&>(*device).GetImmediateColor()
+				: static_cast<GfxDeviceGLES&>(*device).GetImmediateColor();
+			EXPECT_EQ(std::vector<int>(c.out, c.out + 4), std::vector<int>(stored, stored + 4))
+				<< c.in[0] << " " << c.in[1] << " " << c.in[2] << " " << c.in[3] << (throughSetColor ? " through SetColor" : "");
+		}
+	}
+}
+
+// A program applied under fog takes its own values and textures first, the fog uniforms last.
+TEST_P(GfxDeviceStateTest, FogUniformsFollowAProgramsOwnValues)
+{
+	if (!IsES2())
+		GTEST_SKIP() << "programs are for the ES 2.0 device";
+	const char source[] =
+		"#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform vec4 _Tint;\nvarying vec4 c;\n"
+		"void main() { gl_Position = _glesVertex; c = _Tint; }\n#endif\n"
+		"#ifdef FRAGMENT\nvarying lowp vec4 c;\nvoid main() { gl_FragColor = c; }\n#endif\n";
+	ChannelAssigns channels;
+	GpuProgramParameters params[kFogModeCount];
+	GlslGpuProgramGLES20 program(source, channels, params);
+	ASSERT_TRUE(program.IsSupported());
+	GfxFogParams fog = {};
+	fog.mode = 1;
+	fog.end = 1.0f;
+	ASSERT_EQ(1, program.ApplyGpuProgram(fog, nullptr, *device));
+	const GLuint linked = program.GetGLProgram(1);
+	const std::string tint = "glUniform4fv(" + std::to_string(glGetUniformLocation(linked, "_Tint")) + ")";
+	const std::string fogColor = "glUniform4fv(" + std::to_string(glGetUniformLocation(linked, "_orvex_FogColor")) + ")";
+	const std::string fogParams = "glUniform4fv(" + std::to_string(glGetUniformLocation(linked, "_orvex_FogParams")) + ")";
+	GLCallRecorder::Start();
+	program.ApplyGpuProgram(fog, nullptr, *device);
+	EXPECT_EQ((Calls{ tint, fogColor, fogParams }), GLCallRecorder::Stop());
 }
 
 GfxBlendState Blend(int src, int dst, int mask, int alphaTest)

@@ -144,7 +144,7 @@ TEST_P(GfxDeviceTest, ThreeDTexturesAreRefusedWithAnError)
 		if (type == LogType_Error)
 			errors.push_back(buffer);
 	});
-	device->UploadTexture3D();
+	device->UploadTexture3D(1, nullptr, 0, 4, 4, 4, kTexFormatRGBA32, 1, true);
 	ClearLogListeners();
 	ASSERT_EQ(1u, errors.size());
 	EXPECT_EQ(0u, errors[0].find("3D textures are not supported by OpenGLES!")) << errors[0];

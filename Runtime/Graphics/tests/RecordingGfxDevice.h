@@ -50,7 +50,16 @@ public:
                                std::vector<uint8_t>(data, data + dataSize)});
     }
 
+    void UploadTexture3D(int textureID, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, bool firstUpload) override
+    {
+        // masterLimit holds the depth
+        volumeUploads.push_back({textureID, kTexDim3D, width, height, format, mipCount, depth, 0, firstUpload,
+                                 std::vector<uint8_t>(data, data + dataSize)});
+    }
+
     std::vector<Upload> uploads;
+    std::vector<Upload> volumeUploads;
     std::vector<Upload> cubeUploads; // masterLimit holds the face size
     std::vector<Upload> subUploads;  // mipCount holds the level
     std::vector<Params> params;

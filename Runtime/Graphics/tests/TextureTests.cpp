@@ -523,6 +523,20 @@ TEST_F(TextureTest, VolumeTexturesNeedPowerOfTwoDepth)
     EXPECT_FALSE(volume->InitTexture(4, 4, kTexFormatAlpha8, 0, 12));
     EXPECT_EQ(1, log.Count("Texture has non-power of two size"));
     EXPECT_EQ(16, volume->GetImageCount());
+
+    // The upload hands the device the whole volume: its slices, sizes, format and mips.
+    volume->UploadTexture(true);
+    ASSERT_EQ(1u, m_Device->volumeUploads.size());
+    const RecordingGfxDevice::Upload& upload = m_Device->volumeUploads[0];
+    EXPECT_EQ(volume->GetTextureID(), upload.textureID);
+    EXPECT_EQ((size_t)volume->GetCompleteImageSize(), upload.data.size());
+    EXPECT_EQ(4, upload.width);
+    EXPECT_EQ(4, upload.height);
+    EXPECT_EQ(16, upload.masterLimit);
+    EXPECT_EQ(kTexFormatAlpha8, upload.format);
+    EXPECT_EQ(5, upload.mipCount);
+    EXPECT_TRUE(upload.firstUpload);
+    EXPECT_TRUE(volume->IsUploaded());
 }
 
 // Texture environments of the shader library bound to real textures.
@@ -577,5 +591,8 @@ TEST_F(TextureTest, TextureEnvironmentsWithoutTexturesTakeTheDefaults)
     none.PrepareData(-1, nullptr, data);
     EXPECT_EQ(55, data.textureID);
     EXPECT_EQ(kTexDim2D, data.Dimension());
+    EXPECT_EQ(55, none.effectiveTextureID) << "the environment keeps the default it bound";
+    EXPECT_EQ(kTexDim2D, none.textureDimension);
+    EXPECT_EQ(0, none.textureID);
     SetDefaultTextureForDimension(kTexDimAny, 0);
 }
