@@ -283,7 +283,7 @@ void TransferEnumField(TransferFunction& transfer, const ScriptFieldContext& con
     else if (underlying == MONO_TYPE_I4)
         TransferEngineValue<ScriptInt32>(transfer, context, field, name);
     else
-        LogUnsupportedEnum(name, __FILE__, __LINE__);
+        LogUnsupportedEnum(name, "Runtime/Mono/MonoBehaviourSerialization", __LINE__);
 }
 
 enum FieldOutcome
@@ -370,9 +370,9 @@ void ForgetScriptFieldSelections()
     SerializePrivateCache().clear();
 }
 
-void LogUnsupportedEnum(const char* fieldName, const char* file, int line)
+void LogUnsupportedEnum(const char* fieldName, const char* source, int line)
 {
-    WriteLogEntry(Format("Unsupported enum type: %s", fieldName).c_str(), 0, file, line, 1, 0, 0);
+    WriteLogEntry(Format("Unsupported enum type: %s", fieldName).c_str(), 0, source, line, 1, 0, 0);
 }
 
 // Asked at every class level of every transfer; the attribute is metadata, so it is looked up

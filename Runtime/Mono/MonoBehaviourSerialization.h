@@ -58,4 +58,5 @@ std::string BuildScriptPPtrTypeName(MonoClass* klass);
 // The engine class ID that a managed class stands for, or -1.
 int ScriptFieldClassID(MonoClass* klass);
 std::string ScriptClassNameWithoutNamespace(MonoClass* klass);
-void LogUnsupportedEnum(const char* fieldName, const char* file, int line);
+// `source` is the walk's fixed source name, given without the file extension.
+void LogUnsupportedEnum(const char* fieldName, const char* source, int line);

@@ -353,7 +353,7 @@ bool DispatchScriptArray(const ScriptArrayField& a, const char* name, const Scri
             TransferScriptValueArray<ScriptInt32>(a, name, transfer, metaFlags, false);
         else
         {
-            LogUnsupportedEnum(name, __FILE__, __LINE__);
+            LogUnsupportedEnum(name, "Runtime/Mono/MonoBehaviourSerialization_Array", __LINE__);
             return false;
         }
         return true;

@@ -156,12 +156,14 @@ namespace OrvexEngine
             UpdateColors();
         }
 
+        // Each overload checks for a GUI pass before it reads the skin or fills a shared content:
+        // before the first pass the skin is not there yet.
         // Labels and boxes.
-        public static void Label(Rect position, string text) { Label(position, GUIControlContent.Temp(text), s_Skin.label); }
-        public static void Label(Rect position, Texture image) { Label(position, GUIControlContent.Temp(image), s_Skin.label); }
-        public static void Label(Rect position, GUIControlContent content) { Label(position, content, s_Skin.label); }
-        public static void Label(Rect position, string text, GUIStyle style) { Label(position, GUIControlContent.Temp(text), style); }
-        public static void Label(Rect position, Texture image, GUIStyle style) { Label(position, GUIControlContent.Temp(image), style); }
+        public static void Label(Rect position, string text) { GUIUtility.RequireGUIPass(); Label(position, GUIControlContent.Temp(text), s_Skin.label); }
+        public static void Label(Rect position, Texture image) { GUIUtility.RequireGUIPass(); Label(position, GUIControlContent.Temp(image), s_Skin.label); }
+        public static void Label(Rect position, GUIControlContent content) { GUIUtility.RequireGUIPass(); Label(position, content, s_Skin.label); }
+        public static void Label(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); Label(position, GUIControlContent.Temp(text), style); }
+        public static void Label(Rect position, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); Label(position, GUIControlContent.Temp(image), style); }
 
         public static void Label(Rect position, GUIControlContent content, GUIStyle style)
         {
@@ -179,11 +181,11 @@ namespace OrvexEngine
             }
         }
 
-        public static void Box(Rect position, string text) { Box(position, GUIControlContent.Temp(text), s_Skin.box); }
-        public static void Box(Rect position, Texture image) { Box(position, GUIControlContent.Temp(image), s_Skin.box); }
-        public static void Box(Rect position, GUIControlContent content) { Box(position, content, s_Skin.box); }
-        public static void Box(Rect position, string text, GUIStyle style) { Box(position, GUIControlContent.Temp(text), style); }
-        public static void Box(Rect position, Texture image, GUIStyle style) { Box(position, GUIControlContent.Temp(image), style); }
+        public static void Box(Rect position, string text) { GUIUtility.RequireGUIPass(); Box(position, GUIControlContent.Temp(text), s_Skin.box); }
+        public static void Box(Rect position, Texture image) { GUIUtility.RequireGUIPass(); Box(position, GUIControlContent.Temp(image), s_Skin.box); }
+        public static void Box(Rect position, GUIControlContent content) { GUIUtility.RequireGUIPass(); Box(position, content, s_Skin.box); }
+        public static void Box(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); Box(position, GUIControlContent.Temp(text), style); }
+        public static void Box(Rect position, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); Box(position, GUIControlContent.Temp(image), style); }
 
         public static void Box(Rect position, GUIControlContent content, GUIStyle style)
         {
@@ -252,11 +254,11 @@ namespace OrvexEngine
         }
 
         // Buttons and toggles.
-        public static bool Button(Rect position, string text) { return DoButton(position, GUIControlContent.Temp(text), s_Skin.button); }
-        public static bool Button(Rect position, Texture image) { return DoButton(position, GUIControlContent.Temp(image), s_Skin.button); }
-        public static bool Button(Rect position, GUIControlContent content) { return DoButton(position, content, s_Skin.button); }
-        public static bool Button(Rect position, string text, GUIStyle style) { return DoButton(position, GUIControlContent.Temp(text), style); }
-        public static bool Button(Rect position, Texture image, GUIStyle style) { return DoButton(position, GUIControlContent.Temp(image), style); }
+        public static bool Button(Rect position, string text) { GUIUtility.RequireGUIPass(); return DoButton(position, GUIControlContent.Temp(text), s_Skin.button); }
+        public static bool Button(Rect position, Texture image) { GUIUtility.RequireGUIPass(); return DoButton(position, GUIControlContent.Temp(image), s_Skin.button); }
+        public static bool Button(Rect position, GUIControlContent content) { GUIUtility.RequireGUIPass(); return DoButton(position, content, s_Skin.button); }
+        public static bool Button(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoButton(position, GUIControlContent.Temp(text), style); }
+        public static bool Button(Rect position, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoButton(position, GUIControlContent.Temp(image), style); }
         public static bool Button(Rect position, GUIControlContent content, GUIStyle style) { return DoButton(position, content, style); }
 
         static bool DoButton(Rect position, GUIControlContent content, GUIStyle style)
@@ -302,11 +304,11 @@ namespace OrvexEngine
             return false;
         }
 
-        public static bool RepeatButton(Rect position, string text) { return DoRepeatButton(position, GUIControlContent.Temp(text), s_Skin.button, 0); }
-        public static bool RepeatButton(Rect position, Texture image) { return DoRepeatButton(position, GUIControlContent.Temp(image), s_Skin.button, 0); }
-        public static bool RepeatButton(Rect position, GUIControlContent content) { return DoRepeatButton(position, content, s_Skin.button, 0); }
-        public static bool RepeatButton(Rect position, string text, GUIStyle style) { return DoRepeatButton(position, GUIControlContent.Temp(text), style, 0); }
-        public static bool RepeatButton(Rect position, Texture image, GUIStyle style) { return DoRepeatButton(position, GUIControlContent.Temp(image), style, 0); }
+        public static bool RepeatButton(Rect position, string text) { GUIUtility.RequireGUIPass(); return DoRepeatButton(position, GUIControlContent.Temp(text), s_Skin.button, 0); }
+        public static bool RepeatButton(Rect position, Texture image) { GUIUtility.RequireGUIPass(); return DoRepeatButton(position, GUIControlContent.Temp(image), s_Skin.button, 0); }
+        public static bool RepeatButton(Rect position, GUIControlContent content) { GUIUtility.RequireGUIPass(); return DoRepeatButton(position, content, s_Skin.button, 0); }
+        public static bool RepeatButton(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoRepeatButton(position, GUIControlContent.Temp(text), style, 0); }
+        public static bool RepeatButton(Rect position, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoRepeatButton(position, GUIControlContent.Temp(image), style, 0); }
         public static bool RepeatButton(Rect position, GUIControlContent content, GUIStyle style) { return DoRepeatButton(position, content, style, 0); }
 
         static bool DoRepeatButton(Rect position, GUIControlContent content, GUIStyle style, int focusType)
@@ -323,11 +325,11 @@ namespace OrvexEngine
             return PressOrRelease(position, id, evt, type);
         }
 
-        public static bool Toggle(Rect position, bool value, string text) { return Toggle(position, value, GUIControlContent.Temp(text), s_Skin.toggle); }
-        public static bool Toggle(Rect position, bool value, Texture image) { return Toggle(position, value, GUIControlContent.Temp(image), s_Skin.toggle); }
-        public static bool Toggle(Rect position, bool value, GUIControlContent content) { return Toggle(position, value, content, s_Skin.toggle); }
-        public static bool Toggle(Rect position, bool value, string text, GUIStyle style) { return Toggle(position, value, GUIControlContent.Temp(text), style); }
-        public static bool Toggle(Rect position, bool value, Texture image, GUIStyle style) { return Toggle(position, value, GUIControlContent.Temp(image), style); }
+        public static bool Toggle(Rect position, bool value, string text) { GUIUtility.RequireGUIPass(); return Toggle(position, value, GUIControlContent.Temp(text), s_Skin.toggle); }
+        public static bool Toggle(Rect position, bool value, Texture image) { GUIUtility.RequireGUIPass(); return Toggle(position, value, GUIControlContent.Temp(image), s_Skin.toggle); }
+        public static bool Toggle(Rect position, bool value, GUIControlContent content) { GUIUtility.RequireGUIPass(); return Toggle(position, value, content, s_Skin.toggle); }
+        public static bool Toggle(Rect position, bool value, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); return Toggle(position, value, GUIControlContent.Temp(text), style); }
+        public static bool Toggle(Rect position, bool value, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); return Toggle(position, value, GUIControlContent.Temp(image), style); }
 
         public static bool Toggle(Rect position, bool value, GUIControlContent content, GUIStyle style)
         {

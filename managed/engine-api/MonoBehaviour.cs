@@ -6,6 +6,10 @@ namespace OrvexEngine
 {
     public partial class MonoBehaviour : Behaviour
     {
+        // The engine makes a script component's instance and attaches it; the binding does nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
+
         public Coroutine StartCoroutine(IEnumerator routine)
         {
             return StartCoroutine_Auto(routine);

@@ -17,6 +17,7 @@ namespace OrvexEngine
         const string WrapperFramePrefix = "  at (wrapper ";
         const string RuntimeLocationMarker = "  in ";
         const string StepFrame = "  at OrvexEngine.CoroutineStep.MoveNext (";
+        const string StopPrefix = "OrvexEngine.StackTraceUtility:ExtractStackTrace ()";
 
         internal static void SetProjectFolder(string folder)
         {
@@ -98,10 +99,10 @@ namespace OrvexEngine
                 string line = lines[i];
                 if (line.Length == 0)
                     continue;
-                // The runtime indents its wrapper frames: the untrimmed line shows them.
+                // The runtime indents its wrapper frames: only the untrimmed line shows the prefix.
                 if (raw[i].StartsWith(WrapperFramePrefix))
                     continue;
-                if (stripEngineInternalInformation && line.StartsWith("OrvexEngine.StackTraceUtility:ExtractStackTrace ()"))
+                if (stripEngineInternalInformation && line.StartsWith(StopPrefix))
                     break;
                 if (stripEngineInternalInformation && i < lines.Length - 1 && IsFilteredFrame(line))
                 {
@@ -130,7 +131,6 @@ namespace OrvexEngine
                 }
                 // The span's removal leaves two spaces before the runtime's location.
                 line = line.Replace("  in <filename unknown>:0", "");
-                line = line.TrimEnd();
                 if (projectRoot.Length != 0)
                     line = line.Replace(projectRoot, "");
                 line = line.Replace('\\', '/');
@@ -146,11 +146,27 @@ namespace OrvexEngine
             return builder.ToString();
         }
 
+        // Frames of the engine API, of the class library's reflective invocation (the reflection
+        // namespace, and the runtime type and handle classes in the formatted form) and of the
+        // runtime's own classes, as this class formats them ("Type:Method") and as the runtime
+        // writes them ("at Type.Method"); a run of them keeps only its last, the one nearest
+        // the script.
+        static readonly string[] FilteredFramePrefixes = {
+            "OrvexEngine.",
+            "at System.Re",
+            "at Mono",
+            "System.Reflection",
+            "System.Ru",
+            "at OrvexEngine.",
+        };
+
         internal static bool IsFilteredFrame(object name)
         {
             string text = (string)name;
-            return text.StartsWith("OrvexEngine.Debug:") || text.StartsWith("OrvexEngine.Logger:")
-                || text.StartsWith("OrvexEngine.StackTraceUtility:") || text.StartsWith("System.Reflection.");
+            for (int i = 0; i < FilteredFramePrefixes.Length; i++)
+                if (text.StartsWith(FilteredFramePrefixes[i]))
+                    return true;
+            return false;
         }
 
         internal static string FormatStackFrames(StackTrace stackTrace)
@@ -163,6 +179,8 @@ namespace OrvexEngine
                 if (method == null)
                     continue;
                 Type type = method.DeclaringType;
+                // The engine's coroutine-step helper is no frame of the script's: the trace reads as
+                // if the engine invoked the enumerator's MoveNext itself.
                 if (type == null || type == typeof(CoroutineStep))
                     continue;
                 if (type.Namespace != null && type.Namespace.Length != 0)

@@ -2,24 +2,31 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Numerics/Quaternion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-const float kDegToRad = 0.0174532924F;
 const float kMinimumAxisLength = 0.000001F;
 const float kMinimumLookLength = 0.00001F;
 
+// The rounding order is the binding's own: degrees / 360 * 2 * pi, and each axis component
+// times the sine before the division by the length.
 void Quaternion_INTERNAL_CALL_AngleAxis(float degrees, const Vector3f* axis, Quaternionf* value)
 {
     float length = Magnitude(*axis);
-    if (length > kMinimumAxisLength)
-        *value = AxisAngleToQuaternion(*axis / length, degrees * kDegToRad);
-    else
+    if (!(length > kMinimumAxisLength))
+    {
         *value = Quaternionf::identity();
+        return;
+    }
+    float half = Deg2Rad(degrees) * 0.5F;
+    float s = std::sin(half);
+    *value = Quaternionf(axis->x * s / length, axis->y * s / length, axis->z * s / length, std::cos(half));
 }
 
 void Quaternion_INTERNAL_CALL_FromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* value)

@@ -5,6 +5,11 @@
 
 namespace
 {
+// A script component's managed instance is made and attached by the engine.
+void MonoBehaviour_CtorBinding(MonoObject*)
+{
+}
+
 void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
 {
     MonoBehaviour& behaviour = ManagedWrapperToObjectOrRaise<MonoBehaviour>(self);
@@ -19,6 +24,7 @@ void MonoBehaviour_set_useGUILayout(MonoObject* self, MonoBoolean value)
 
 void RegisterOrvexEngineMonoBehaviourBindings()
 {
+    RegisterBindingFunction("OrvexEngine.MonoBehaviour::.ctor", MonoBehaviour_CtorBinding, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
     RegisterBindingFunction("OrvexEngine.MonoBehaviour::set_useGUILayout", MonoBehaviour_set_useGUILayout);
 }

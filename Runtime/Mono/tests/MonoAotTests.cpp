@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterTestAotModules();
     SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
+    SetExportBindingsRegistration(RegisterScriptComponentConstructorBinding);
     if (!InitializeMonoRuntime({ ManagedFolder() }, ManagedFolder()))
         return 1;
     MonoManager& manager = *static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));

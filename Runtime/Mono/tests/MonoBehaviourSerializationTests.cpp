@@ -163,8 +163,19 @@ TEST_F(ScriptSerializationTest, EveryFieldKindIsWrittenAndReadBackInBothByteOrde
 
         ClearCaptured();
         std::vector<uint8_t> data = Write(*source, swap);
-        EXPECT_TRUE(CapturedLogContains("Unsupported enum type: wide"));
-        EXPECT_TRUE(CapturedLogContains("Unsupported enum type: wides"));
+        // Each walk names its own source, without the file extension.
+        const struct { const char* message; const char* source; } unsupported[] = {
+            { "Unsupported enum type: wide", "Runtime/Mono/MonoBehaviourSerialization" },
+            { "Unsupported enum type: wides", "Runtime/Mono/MonoBehaviourSerialization_Array" },
+        };
+        for (const auto& expected : unsupported)
+        {
+            std::string sources;
+            for (const CapturedLogEntry& entry : CapturedLog())
+                if (entry.message.substr(0, entry.message.find('\n')) == expected.message)
+                    sources += entry.file + ";";
+            EXPECT_EQ(std::string(expected.source) + ";", sources) << expected.message;
+        }
         std::string written = Call(source, "Describe");
         for (const char* filled : { "position=(1.0, 2.0, 3.0)", "points=[(4.0, 5.0, 6.0)]", "nested=5:inner", "wordList=[]", "innerList=0", "inners=[5:inner 5:inner]" })
             EXPECT_NE(std::string::npos, written.find(filled)) << filled << " in " << written;

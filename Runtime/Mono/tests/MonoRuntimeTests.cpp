@@ -235,6 +235,35 @@ TEST_F(MonoRuntimeTest, RuntimeTracesLoseWrapperFramesAndGetTheFrameLocationForm
               CallPostprocessStacktrace(raw.c_str()));
 }
 
+// The cleaning keeps what its steps leave (a span removed at the line's end keeps the space
+// before it), and a run of engine or reflective-invocation frames, in either form, keeps only
+// its last frame, cut before its location.
+TEST_F(MonoRuntimeTest, RuntimeTracesKeepTheirLineEndsAndCollapseInternalFrames)
+{
+    const struct
+    {
+        const char* raw;
+        const char* cleaned;
+    } cases[] = {
+        { "  at Game.G () [0x0001]\n", "Game.G () \n" },
+        { "OrvexEngine.Debug:Internal_Log(Int32, String, Object)\nOrvexEngine.Debug:Log(Object) (at /api/Debug.cs:5)\n"
+          "Game.Player:Update() (at /elsewhere/Player.cs:12)\n",
+          "OrvexEngine.Debug:Log(Object)\nGame.Player:Update() (at /elsewhere/Player.cs:12)\n" },
+        { "System.Reflection.MonoMethod:InternalInvoke(Object, Object[]) (at /lib/M.cs:1)\nSystem.RuntimeType:InvokeMember(String) (at /lib/R.cs:2)\n"
+          "OrvexEngine.SetupCoroutine:InvokeMember(Object, String, Object) (at /api/S.cs:3)\nGame.Pet:Begin()\n",
+          "OrvexEngine.SetupCoroutine:InvokeMember(Object, String, Object)\nGame.Pet:Begin()\n" },
+        { "  at Game.Pet.Feed () [0x00000] in <m>:0 \n  at System.Reflection.MonoMethod.InternalInvoke (object,object[]) [0x00000] in <m>:0 \n"
+          "  at System.Reflection.MethodBase.Invoke (object) [0x00000] in <m>:0 \n  at Mono.Runtime.Run () [0x00000] in <m>:0 \n"
+          "  at OrvexEngine.GameObject.SendMessage (string) [0x00000] in <m>:0 \n  at Game.Hub.Update () [0x00000] in <m>:0 \n",
+          "Game.Pet.Feed () (at <m>:0)\nOrvexEngine.GameObject.SendMessage (string) (at <m>:0)\nGame.Hub.Update () (at <m>:0)\n" },
+        // Neither the support namespace nor other class-library frames are filtered.
+        { "OrvexEngineSupport.Rules:Check() (at /api/R.cs:1)\nSystem.Collections.Hashtable:get_Item(Object) (at /lib/H.cs:2)\nGame.A:B()\n",
+          "OrvexEngineSupport.Rules:Check() (at /api/R.cs:1)\nSystem.Collections.Hashtable:get_Item(Object) (at /lib/H.cs:2)\nGame.A:B()\n" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.cleaned, CallPostprocessStacktrace(c.raw)) << c.raw;
+}
+
 TEST_F(MonoRuntimeTest, CallsPassFittingArgumentsAndConvertTheRestByReflection)
 {
     MonoClass* receiverClass = mono_class_from_name(TestScriptImage(), "ScriptFixtures", "Receiver");

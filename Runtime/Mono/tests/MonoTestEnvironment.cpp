@@ -19,10 +19,11 @@ MonoBoolean NativeCompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
     return CompareBaseObjects(lhs, rhs);
 }
 
-// The one binding these tests need; the managed API's full registration lives with the bindings.
+// The bindings these tests need; the managed API's full registration lives with the bindings.
 void RegisterTestBindings()
 {
     mono_add_internal_call("OrvexEngine.Object::CompareBaseObjects", reinterpret_cast<const void*>(NativeCompareBaseObjects));
+    RegisterScriptComponentConstructorBinding();
 }
 
 MonoManager* NewManager()

@@ -78,6 +78,18 @@ void RegisterScriptTestClasses(void (*registerMore)())
     InitializeMessageHandlers();
 }
 
+namespace
+{
+void ScriptComponentConstructor(MonoObject*)
+{
+}
+}
+
+void RegisterScriptComponentConstructorBinding()
+{
+    mono_add_internal_call("OrvexEngine.MonoBehaviour::.ctor", reinterpret_cast<const void*>(&ScriptComponentConstructor));
+}
+
 TimeManager& InstallManualTimeManagers(ManualTimeClock& clock)
 {
     TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemDefault, kCreateObjectDefault));

@@ -36,6 +36,10 @@ public:
 // messages; `registerMore` adds a suite's own classes before the initialisation.
 void RegisterScriptTestClasses(void (*registerMore)() = nullptr);
 
+// The script component base's constructor binding (it does nothing), for programs that load the
+// engine assembly without the managed API's bindings; call after the runtime started.
+void RegisterScriptComponentConstructorBinding();
+
 // Fresh time and delayed-call managers; the time manager runs on `clock` and has updated
 // twice, so the first frame of a case already has a delta.
 TimeManager& InstallManualTimeManagers(ManualTimeClock& clock);

@@ -56,6 +56,9 @@ public class UIRenderPanel : MonoBehaviour
 	bool widgetsJoined;
 	float matrixStamp;
 	Matrix4x4 worldToPanel = Matrix4x4.identity;
+	// The matrix the running widget refresh bakes with, and a count of worldToPanel's refreshes.
+	Matrix4x4 callMatrix;
+	int matrixVersion;
 	Vector2 clipMin;
 	Vector2 clipMax;
 	bool forceFullCull;
@@ -352,6 +355,7 @@ public class UIRenderPanel : MonoBehaviour
 			return;
 		matrixStamp = now;
 		worldToPanel = panelTransform.worldToLocalMatrix;
+		++matrixVersion;
 		if (m_ClipMode == UIClipMode.Unclipped)
 			return;
 		Vector2 half = new Vector2(m_ClipRect.z, m_ClipRect.w);
@@ -438,13 +442,11 @@ public class UIRenderPanel : MonoBehaviour
 		return flag;
 	}
 
-	// node.widget != null, answered by this frame's scan when it read that widget.
+	// node.widget != null: asked of the widget itself, since a fill may destroy a widget after the
+	// scan read it alive.
 	[System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-	bool HasLiveWidget(UIPanelNode node, UIWidget w)
+	static bool HasLiveWidget(UIWidget w)
 	{
-		int k = node.scanIndex;
-		if (k >= 0 && k < scanCount && (object)scanWidgets[k] == (object)w && (object)scanTransforms[k] == (object)node.watchedTransform)
-			return scanEnabled[k] != 0;
 		return w != null;
 	}
 
@@ -559,7 +561,7 @@ public class UIRenderPanel : MonoBehaviour
 			{
 				UIPanelNode node = nodeTable[i];
 				UIWidget w = node.widget;
-				if (!HasLiveWidget(node, w))
+				if (!HasLiveWidget(w))
 					continue;
 				int vis = 1;
 				if (cullNow || moved)
@@ -587,14 +589,24 @@ public class UIRenderPanel : MonoBehaviour
 
 	void RefreshWidgetGeometry()
 	{
+		// Each widget bakes with the matrix as it was when its refresh began: a fill that moves the
+		// panel and has the matrix refreshed changes it for the widgets after it only.
+		callMatrix = worldToPanel;
+		int matrixSeen = matrixVersion;
 		for (int i = 0; i < nodeTable.size; ++i)
 		{
 			UIPanelNode node = nodeTable[i];
 			UIWidget w = node.widget;
-			if (HasLiveWidget(node, w) && w.GetVisibility() == 1)
+			if (HasLiveWidget(w) && w.GetVisibility() == 1)
 			{
 				int version = tableVersion;
-				if (w.RefreshGeometry(ref worldToPanel, node.changeState == 1, emitNormals))
+				bool rebuilt = w.RefreshGeometry(ref callMatrix, node.changeState == 1, emitNormals);
+				if (matrixSeen != matrixVersion)
+				{
+					callMatrix = worldToPanel;
+					matrixSeen = matrixVersion;
+				}
+				if (rebuilt)
 				{
 					// A rebuilt widget is filled next: its node is in the table with it on it, as
 					// when its refresh began, unless the table changed since. Stored only when

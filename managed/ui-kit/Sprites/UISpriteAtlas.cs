@@ -236,10 +236,25 @@ public class UISpriteAtlas : MonoBehaviour
 			sprite.SetAtlas(null);
 			sprite.SetAtlas(kept);
 		}
-		// Fonts drawn from this atlas look their image up again and rebuild their labels.
-		foreach (UIBitmapFont font in UIKitTools.AllSceneComponents<UIBitmapFont>())
-			if (font != null && CheckIfRelated(font.GetAtlas(), this))
-				font.NotifyLabels();
+		// Fonts are searched among all loaded objects: a font kept only as an asset (a prefab's)
+		// is outside the scene search, and its labels and its image rectangle follow it.
+		foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(UIBitmapFont)))
+		{
+			UIBitmapFont font = found as UIBitmapFont;
+			if (font == null || !CheckIfRelated(font.GetAtlas(), this))
+				continue;
+			UISpriteAtlas kept = font.GetAtlas();
+			font.SetAtlas(null);
+			font.SetAtlas(kept);
+		}
+		foreach (UITextWidget label in UIKitTools.AllSceneComponents<UITextWidget>())
+		{
+			UIBitmapFont font = label != null ? label.GetFont() : null;
+			if (font == null || !CheckIfRelated(font.GetAtlas(), this))
+				continue;
+			label.SetFont(null);
+			label.SetFont(font);
+		}
 	}
 
 	public static int CompareNames(string a, string b) { return string.Compare(a, b); }

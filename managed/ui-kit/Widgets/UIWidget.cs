@@ -393,8 +393,9 @@ public class UIWidget : MonoBehaviour
 
 	// ---- Script messages ----
 
-	// A widget enabled again after its start joins its panel at once; nothing else would
-	// register it before it is asked for its panel.
+	// A widget enabled again after its start joins its panel at once: the panel builds only the
+	// widgets registered with it, so one left to wait until some code asks for its panel, alpha or
+	// material would stay undrawn (a screen's header switched off and on again comes back empty).
 	public void OnEnable()
 	{
 		changed = true;

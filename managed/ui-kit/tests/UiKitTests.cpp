@@ -57,6 +57,7 @@ TEST_F(UiKit, PanelMovesReachWidgetsThroughSeveralLevels) { EXPECT_EQ(RunGameCas
 TEST_F(UiKit, PanelClippingCullingAndItsPause) { EXPECT_EQ(RunGameCase("PanelCases", "ClippingCullingAndItsPause"), ""); }
 TEST_F(UiKit, PanelSpringsContentBackIntoItsClipArea) { EXPECT_EQ(RunGameCase("PanelCases", "SpringBackIntoTheClipArea"), ""); }
 TEST_F(UiKit, PanelRefillsMatchEveryQuadsGeometry) { EXPECT_EQ(RunGameCase("PanelCases", "RefillsMatchEveryQuadsGeometry"), ""); }
+TEST_F(UiKit, PanelFillsThatMeddleDuringTheBuild) { EXPECT_EQ(RunGameCase("PanelCases", "FillsThatMeddleDuringTheBuild"), ""); }
 TEST_F(UiKit, PanelOpacityAndStaticWidgets) { EXPECT_EQ(RunGameCase("PanelCases", "OpacityAndStaticWidgets"), ""); }
 
 TEST_F(UiKit, AtlasLookupsFiltersUnitsAndReplacement) { EXPECT_EQ(RunGameCase("SpriteCases", "AtlasLookupsAndReplacement"), ""); }

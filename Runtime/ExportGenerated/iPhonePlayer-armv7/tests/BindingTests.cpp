@@ -111,6 +111,18 @@ TEST_F(BindingTest, EveryDeclaredInternalCallIsRegisteredByItsName)
     EXPECT_EQ(registered.size(), GetRegisteredBindingNames().size()) << "a name registered twice";
 }
 
+// Both script bases construct through a binding: a script's constructor chain ends in the engine.
+TEST_F(BindingTest, TheScriptBasesConstructThroughTheirBindings)
+{
+    const std::set<std::string> registered(GetRegisteredBindingNames().begin(), GetRegisteredBindingNames().end());
+    const std::set<std::string> declared = DeclaredInternalCalls();
+    for (const char* name : { "OrvexEngine.ScriptableObject::.ctor", "OrvexEngine.MonoBehaviour::.ctor" })
+    {
+        EXPECT_TRUE(declared.count(name)) << name;
+        EXPECT_TRUE(registered.count(name)) << name;
+    }
+}
+
 // Every row of the engine's class table resolves against the engine assembly, except the
 // unused row and the silent rows that the managed API does not have: the character
 // controller's hit, terrain and its prototypes, the cache's file record and the layout
@@ -397,6 +409,39 @@ TEST_F(BindingTest, RandomValueReachesOneAtTheLargestFraction)
     MonoMethod* getValue = mono_class_get_method_from_name(random, "get_value", 0);
     MonoObject* result = mono_runtime_invoke(getValue, nullptr, nullptr, nullptr);
     EXPECT_EQ(1.0F, *static_cast<float*>(mono_object_unbox(result)));
+}
+
+// Bit for bit as worked by hand: r = a / 360 * 2 * pi, h = r * 0.5, each axis component times
+// sin h, then divided by the axis length. Dividing the axis first, or a degree factor, moves the
+// last bits.
+TEST_F(BindingTest, AngleAxisRoundsInItsOwnOrder)
+{
+    MonoClass* quaternion = mono_class_from_name(GetMonoManager().GetEngineImage(), "OrvexEngine", "Quaternion");
+    MonoMethod* angleAxis = mono_class_get_method_from_name(quaternion, "AngleAxis", 2);
+    ASSERT_NE(nullptr, angleAxis);
+    const struct
+    {
+        float degrees;
+        Vector3f axis;
+        float expected[4];
+    } cases[] = {
+        { 90.0F, Vector3f(0, 0, 2), { 0, 0, 0x1.6a09e6p-1F, 0x1.6a09e6p-1F } },
+        { 17.0F, Vector3f(0, 0, 2), { 0, 0, 0x1.2eb6b4p-3F, 0x1.fa604ap-1F } },
+        { 90.0F, Vector3f(1, 1, 1), { 0x1.a20bd8p-2F, 0x1.a20bd8p-2F, 0x1.a20bd8p-2F, 0x1.6a09e6p-1F } },
+        { 123.4F, Vector3f(0.1F, 0.2F, 1), { 0x1.5ff3bap-4F, 0x1.5ff3bap-3F, 0x1.b7f0a8p-1F, 0x1.e5776p-2F } },
+        { 271.5F, Vector3f(0.1F, 0.2F, 1), { 0x1.16ed42p-4F, 0x1.16ed42p-3F, 0x1.5ca894p-1F, -0x1.6ebf24p-1F } },
+        { 30.0F, Vector3f(1e-7F, 0, 0), { 0, 0, 0, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        float degrees = c.degrees;
+        Vector3f axis = c.axis;
+        void* arguments[] = { &degrees, &axis };
+        const Quaternionf q = *static_cast<Quaternionf*>(mono_object_unbox(mono_runtime_invoke(angleAxis, nullptr, arguments, nullptr)));
+        const float got[4] = { q.x, q.y, q.z, q.w };
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(c.expected[i], got[i]) << c.degrees << " degrees, component " << i;
+    }
 }
 
 TEST_F(BindingTest, LookRotationAlongTheUpAxisFacesTheForwardAndTinyForwardsLogPlainly)

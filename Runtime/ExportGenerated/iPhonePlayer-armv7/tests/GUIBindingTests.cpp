@@ -144,7 +144,7 @@ TEST_F(GUIBindingTest, TextFieldsAndTextEditing)
 
 TEST_F(GUIBindingTest, SkinsAndTheSmallBindings)
 {
-    for (const char* name : { "SkinsFindStylesByName", "SmallBindings", "FreedStylesRefuseUse", "ExitingTheGUIPass" })
+    for (const char* name : { "SkinsFindStylesByName", "SmallBindings", "ControlsOutsideAGUIPass", "FreedStylesRefuseUse", "ExitingTheGUIPass" })
         EXPECT_EQ("", Case(name)) << name;
 }
 
