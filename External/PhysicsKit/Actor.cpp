@@ -109,10 +109,11 @@ btTransform Shape::GetWorldTransform() const
     return m_Actor->ActorFrame() * ToBt(m_LocalPose);
 }
 
+// The trigger pairs of the shape stay: the next step tells by the new group whether each pair
+// still touches or has left.
 void Shape::setGroup(uint16_t group)
 {
     m_Group = group;
-    m_Actor->m_Scene->ForgetShapePairs(*this);
     m_Actor->ReaddToWorld();
 }
 

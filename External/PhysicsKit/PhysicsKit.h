@@ -716,6 +716,11 @@ private:
     void CollectReports(float dt);
     void ReportContacts(float dt);
     void ReportTriggers();
+    // The solid shapes of the body's actor that the trigger overlaps (within the skin) as they stand.
+    std::vector<Shape*> TriggerOverlaps(Shape& trigger, btCollisionObject& body, float skin);
+    // Reports come in the order of their shapes: actors by creation, then shapes on each actor.
+    static std::pair<uint64_t, size_t> ReportOrder(const Shape& shape);
+    static bool ReportsBefore(const std::pair<Shape*, Shape*>& a, const std::pair<Shape*, Shape*>& b);
     void BreakJoints();
     void ForgetActorPairs(const Actor& actor);
     void ForgetShapePairs(const Shape& shape);

@@ -589,6 +589,8 @@ void Scene::ReportContacts(float dt)
         ActorPair key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
         manifolds.push_back({ key, m, o0->isActive() || o1->isActive() });
     }
+    // Pairs are reported in the order of their actors' creation (the pair's key), whatever order
+    // the collision pass keeps its contacts in.
     std::stable_sort(manifolds.begin(), manifolds.end(),
                      [](const TouchingManifold& a, const TouchingManifold& b) { return a.key < b.key; });
     std::vector<ActorPair> now;
@@ -605,9 +607,6 @@ void Scene::ReportContacts(float dt)
         touches.back().last = i + 1;
         touches.back().awake = touches.back().awake || manifolds[i].awake;
     }
-    // Pairs are reported in the order of their first manifold.
-    std::sort(touches.begin(), touches.end(),
-              [&](const Touch& a, const Touch& b) { return manifolds[a.first].manifold < manifolds[b.first].manifold; });
 
     // The contact data of one reported pair: its manifolds' points within the skin, in order.
     auto contactPair = [&](const Touch& touch) {
@@ -687,34 +686,85 @@ void Scene::ReportContacts(float dt)
     }
 }
 
+std::pair<uint64_t, size_t> Scene::ReportOrder(const Shape& shape)
+{
+    const Actor& actor = shape.getActor();
+    const std::vector<Shape*>& shapes = actor.m_Shapes;
+    return { actor.m_Serial, size_t(std::find(shapes.begin(), shapes.end(), &shape) - shapes.begin()) };
+}
+
+bool Scene::ReportsBefore(const std::pair<Shape*, Shape*>& a, const std::pair<Shape*, Shape*>& b)
+{
+    return std::make_pair(ReportOrder(*a.first), ReportOrder(*a.second)) < std::make_pair(ReportOrder(*b.first), ReportOrder(*b.second));
+}
+
+namespace
+{
+// The contacts of one fresh test of two objects: the shape of each contact's side that is not
+// the trigger (from the wrapper, else by the child index), within the skin.
+struct TriggerContacts : btCollisionWorld::ContactResultCallback
+{
+    TriggerContacts(const btCollisionObject& ghost, float skin) : ghost(ghost), skin(skin) {}
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override
+    {
+        if (point.getDistance() > skin)
+            return 0;
+        const bool firstIsTrigger = w0->getCollisionObject() == &ghost;
+        sides.push_back({ ShapeOfWrapper(firstIsTrigger ? w1 : w0), firstIsTrigger ? index1 : index0 });
+        return 0;
+    }
+
+    const btCollisionObject& ghost;
+    float skin;
+    std::vector<std::pair<Shape*, int>> sides;
+};
+}
+
+// A fresh test of the two as they stand after the step, whatever contacts the step's own pass
+// kept from earlier steps.
+std::vector<Shape*> Scene::TriggerOverlaps(Shape& trigger, btCollisionObject& body, float skin)
+{
+    Actor& other = *static_cast<Actor*>(body.getUserPointer());
+    TriggerContacts contacts(*trigger.m_Ghost, skin);
+    m_World->contactPairTest(trigger.m_Ghost.get(), &body, contacts);
+    std::vector<Shape*> shapes;
+    for (const auto& side : contacts.sides)
+    {
+        Shape* shape = side.first && &side.first->getActor() == &other ? side.first : other.ShapeOfContactSide(side.second);
+        if (shape && !shape->isTrigger() && ShapesCollide(trigger, *shape)
+            && std::find(shapes.begin(), shapes.end(), shape) == shapes.end())
+            shapes.push_back(shape);
+    }
+    return shapes;
+}
+
+// A trigger pair touches in a step when its two shapes may meet (their groups and flags) and
+// overlap after the step. Pairs are reported in the order of their shapes (actors by creation,
+// then shapes on each actor): enter and stay first, then leave.
 void Scene::ReportTriggers()
 {
     float skin = std::max(m_Sdk->getParameter(kParamSkinWidth), 0.0f);
     std::vector<std::pair<Shape*, Shape*>> touching;
-    std::set<std::pair<Shape*, Shape*>> now;
-    for (int m = 0; m < m_Dispatcher->getNumManifolds(); m++)
+    btBroadphasePairArray& pairs = m_Broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); i++)
     {
-        btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
-        const btCollisionObject* o0 = manifold->getBody0();
-        const btCollisionObject* o1 = manifold->getBody1();
+        btCollisionObject* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        btCollisionObject* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
         bool firstIsGhost = btGhostObject::upcast(o0) != nullptr;
-        if (!firstIsGhost && !btGhostObject::upcast(o1))
+        if (firstIsGhost == (btGhostObject::upcast(o1) != nullptr))
             continue;
-        Shape* trigger = static_cast<Shape*>((firstIsGhost ? o0 : o1)->getUserPointer());
-        Actor* other = static_cast<Actor*>((firstIsGhost ? o1 : o0)->getUserPointer());
-        for (int p = 0; p < manifold->getNumContacts(); p++)
-        {
-            const btManifoldPoint& point = manifold->getContactPoint(p);
-            if (point.getDistance() > skin)
-                continue;
-            Shape* shape = other->ShapeOfContactSide(firstIsGhost ? point.m_index1 : point.m_index0);
-            if (shape && now.insert({ trigger, shape }).second)
-                touching.push_back({ trigger, shape });
-        }
+        btCollisionObject* ghost = firstIsGhost ? o0 : o1;
+        btCollisionObject* body = firstIsGhost ? o1 : o0;
+        Shape& trigger = *static_cast<Shape*>(ghost->getUserPointer());
+        for (Shape* shape : TriggerOverlaps(trigger, *body, skin))
+            touching.push_back({ &trigger, shape });
     }
+    std::sort(touching.begin(), touching.end(), ReportsBefore);
     std::set<std::pair<Shape*, Shape*>> before;
     before.swap(m_TouchingTriggers);
-    m_TouchingTriggers = now;
+    m_TouchingTriggers.insert(touching.begin(), touching.end());
     if (!m_TriggerReport)
         return;
     for (const auto& pair : touching)
@@ -723,8 +773,13 @@ void Scene::ReportTriggers()
         if (pair.first->getFlag(state))
             m_TriggerReport->onTrigger(*pair.first, *pair.second, state);
     }
+    std::vector<std::pair<Shape*, Shape*>> left;
     for (const auto& pair : before)
-        if (!now.count(pair) && pair.first->getFlag(kTriggerLeave))
+        if (!m_TouchingTriggers.count(pair))
+            left.push_back(pair);
+    std::sort(left.begin(), left.end(), ReportsBefore);
+    for (const auto& pair : left)
+        if (pair.first->getFlag(kTriggerLeave))
             m_TriggerReport->onTrigger(*pair.first, *pair.second, kTriggerLeave);
 }
 

@@ -9,6 +9,9 @@ public:
 	virtual ~HostClock() {}
 	virtual double Now() = 0;
 	virtual void WaitUntil(double time) = 0;
+	// Whether a wait that nothing ends early passes its time: on a clock that jumps, nothing
+	// can arrive during such a wait, so it passes none.
+	virtual bool IdleWaitsPass() const { return true; }
 };
 
 class RealHostClock : public HostClock
@@ -24,6 +27,7 @@ public:
 	explicit ManualHostClock(double start = 0.0) : m_Now(start) {}
 	double Now() override { return m_Now; }
 	void WaitUntil(double time) override { if (time > m_Now) m_Now = time; }
+	bool IdleWaitsPass() const override { return false; }
 	void Advance(double seconds) { m_Now += seconds; }
 
 private:

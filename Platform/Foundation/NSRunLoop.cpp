@@ -159,8 +159,14 @@ NSRunLoop::RunResult NSRunLoop::RunInMode(double timeout, bool returnAfterSource
 			return kRunTimedOut;
 		double next = deadline;
 		double timerTime = 0.0;
-		if (NextTimerTime(timerTime) && timerTime < next)
+		bool timerFirst = NextTimerTime(timerTime) && timerTime < next;
+		if (timerFirst)
 			next = timerTime;
+		// Nothing is due before the deadline. On a clock that jumps nothing can arrive while
+		// it waits; the display link's drain, which ends with such a run, would put every
+		// frame a timeout after its refresh.
+		if (!timerFirst && !clock.IdleWaitsPass())
+			return kRunTimedOut;
 		clock.WaitUntil(next);
 	}
 }

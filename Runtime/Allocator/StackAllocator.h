@@ -18,6 +18,8 @@ public:
     size_t BlockSize(const void* p) override;
 
     // Header words before each allocation: size << 1 | freed, previous allocation, raw start.
+    // Two of them are pointers, so each word has the pointer's size: 24 bytes on a 64-bit host
+    // (12 with 32-bit pointers), which is also the overhead each allocation counts.
     static const size_t kHeaderWords = 3;
     static const size_t kHeaderBytes = kHeaderWords * sizeof(void*);
 

@@ -266,6 +266,10 @@ void Scene::NotifyVisible()
         if (next == nullptr)
             break;
         i = static_cast<size_t>(static_cast<const uint8_t*>(next) - states);
+        // An entry removed by an earlier notice's handler keeps its place until the walk ends,
+        // but its renderer may be gone.
+        if (m_RendererNodes[i].disable)
+            continue;
         m_RendererNodes[i].renderer->RendererBecameVisible();
         states[i] |= kBecameVisibleCalled;
     }

@@ -262,8 +262,9 @@ bool PlayerLoop()
         UpdateEndOfFrameCalls();
         services.ClearIntermediateRenderers();
     }
-    else if (Device())
+    else
     {
+        // Without a device the frame is skipped too; only a device can try to recover.
         WriteLogEntry("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, kPlayerSourceFile, 1608, kWarning, 0, 0);
         if (GfxDevice* device = Device())
             device->HandleInvalidState();

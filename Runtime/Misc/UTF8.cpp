@@ -2,21 +2,26 @@
 
 namespace
 {
-// Bytes a sequence takes by its lead byte; 0 for bytes that cannot lead one
-// (continuation bytes, the overlong leads 0xC0/0xC1, and 0xF5 up).
+// Bytes a sequence takes by its lead byte's bit pattern; 0 for the leads of five and six
+// bytes. A continuation byte as lead counts as one byte, so that it fails as ill-formed.
 int SequenceLength(uint8_t lead)
 {
-    if (lead < 0x80)
+    if (lead < 0xC0)
         return 1;
-    if (lead < 0xC2)
-        return 0;
     if (lead < 0xE0)
         return 2;
     if (lead < 0xF0)
         return 3;
-    if (lead < 0xF5)
+    if (lead < 0xF8)
         return 4;
     return 0;
+}
+
+// Leads that can never start a well-formed sequence: continuation bytes, the overlong leads
+// 0xC0 and 0xC1, and 0xF5 up (past U+10FFFF). They fail only once their sequence is there.
+bool LeadAllowed(uint8_t lead)
+{
+    return lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
 }
 
 // The allowed range of the byte after the lead: narrower for the leads that
@@ -65,7 +70,7 @@ bool UTF8ToUTF16(const char* utf8, size_t length, dynamic_array<uint16_t>& utf16
         }
         if (in + sequence > length)
             break;
-        bool wellFormed = sequence == 1 || SecondByteAllowed(bytes[in], bytes[in + 1]);
+        bool wellFormed = LeadAllowed(bytes[in]) && (sequence == 1 || SecondByteAllowed(bytes[in], bytes[in + 1]));
         for (int i = 2; wellFormed && i < sequence; ++i)
             wellFormed = IsContinuation(bytes[in + i]);
         if (!wellFormed)

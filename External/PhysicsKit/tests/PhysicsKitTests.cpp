@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct Events : TriggerReport, ContactReport, UserNotify
     void onContactNotify(ContactPair& pair, uint32_t events) override
     {
         contacts.push_back(events);
+        contactActors.push_back({ pair.actors[0], pair.actors[1] });
         lastShapes.clear();
         for (const ContactShapePair& shapes : pair.stream)
             lastShapes.push_back({ shapes.shapes[0], shapes.shapes[1] });
@@ -65,6 +67,7 @@ struct Events : TriggerReport, ContactReport, UserNotify
     void onSleep(Actor**, uint32_t) override {}
     std::vector<int> triggers;
     std::vector<uint32_t> contacts;
+    std::vector<std::pair<Actor*, Actor*>> contactActors;
     std::vector<float> breaks;
     int lastPoints = 0;
     // The shape pairs of the last contact report, in stream order.
@@ -217,6 +220,110 @@ TEST_F(KitTest, TriggersEnterStayAndLeave)
     body->setGlobalPosition({ 5, 0, 0 });
     Step(2);
     EXPECT_EQ((std::vector<int>{ kTriggerLeave }), events.triggers);
+}
+
+// A trigger pair touches in exactly the steps after which its shapes overlap (within the skin):
+// enter in the first, stay in each later one, leave in the first step apart, however the
+// body's box sits on its actor.
+TEST_F(KitTest, TriggersTouchWhileTheirShapesOverlap)
+{
+    struct Case
+    {
+        const char* name;
+        Vec3 localOffset;   // of the box on its actor
+    };
+    const Case cases[] = { { "a box at its actor's frame", { 0, 0, 0 } }, { "a box off its actor's frame", { 0, 0.5f, 0 } } };
+    scene->setGravity({ 0, 0, 0 });
+    const float skin = sdk->getParameter(kParamSkinWidth);
+    Actor* zone = Box({ 0, 0, 0 }, { 1, 1, 1 }, false, 0, kShapeDefaultFlags | kShapeTriggerEnable);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeDesc box(kShapeBox);
+        box.dimensions = { 0.25f, 0.25f, 0.25f };
+        box.localPose.p = c.localOffset;
+        BodyDesc body;
+        body.mass = 1.0f;
+        ActorDesc desc;
+        desc.body = &body;
+        desc.shapes.push_back(&box);
+        desc.globalPose.p = { -3, -c.localOffset.y, 0 };
+        Actor* ball = scene->createActor(desc);
+        ball->setLinearVelocity({ 2, 0, 0 });
+        std::vector<int> expected;
+        bool wasInside = false;
+        events.triggers.clear();
+        for (int step = 0; step < 200; step++)
+        {
+            Step(1);
+            float x = ball->getShapes()[0]->getGlobalPose().p.x;
+            bool inside = std::fabs(x) - 1.25f <= skin;
+            if (inside)
+                expected.push_back(wasInside ? kTriggerStay : kTriggerEnter);
+            else if (wasInside)
+                expected.push_back(kTriggerLeave);
+            wasInside = inside;
+        }
+        ASSERT_GT(expected.size(), 60u);
+        EXPECT_EQ(expected, events.triggers);
+        scene->releaseActor(*ball);
+    }
+    scene->releaseActor(*zone);
+}
+
+// A pair whose groups stop colliding has left the trigger at the next step, whichever side or
+// switch changed; groups that still collide keep it.
+TEST_F(KitTest, APairThatStopsCollidingLeavesTheTrigger)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Scene&, Shape& trigger, Shape& body)> change;
+        std::vector<int> after;
+    };
+    const std::vector<Case> cases = {
+        { "the body's shape to a group the trigger's excludes", [](Scene&, Shape&, Shape& body) { body.setGroup(5); }, { kTriggerLeave } },
+        { "the trigger's shape to such a group", [](Scene&, Shape& trigger, Shape&) { trigger.setGroup(5); }, { kTriggerLeave } },
+        { "the groups' switch turned off", [](Scene& s, Shape&, Shape&) { s.setGroupCollisionFlag(0, 0, false); }, { kTriggerLeave } },
+        { "the body's shape to a group that still collides", [](Scene&, Shape&, Shape& body) { body.setGroup(6); },
+          { kTriggerStay, kTriggerStay } },
+    };
+    scene->setGravity({ 0, 0, 0 });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->setGroupCollisionFlag(0, 0, true);
+        scene->setGroupCollisionFlag(0, 5, false);
+        Actor* zone = Box({ 0, 0, 0 }, { 1, 1, 1 }, false, 0, kShapeDefaultFlags | kShapeTriggerEnable);
+        Actor* ball = Box({ 0, 0, 0 }, { 0.25f, 0.25f, 0.25f }, true);
+        Step(2);
+        events.triggers.clear();
+        c.change(*scene, *zone->getShapes()[0], *ball->getShapes()[0]);
+        Step(2);
+        EXPECT_EQ(c.after, events.triggers);
+        scene->releaseActor(*ball);
+        scene->releaseActor(*zone);
+    }
+}
+
+// The reports of one step come in the order of their actors' creation, not in the order the
+// pairs began to touch.
+TEST_F(KitTest, ContactReportsOfAStepComeInTheActorsOrder)
+{
+    scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch | kNotifyTouch);
+    scene->setGravity({ 0, 0, 0 });
+    Actor* ground = Box({ 0, -0.5f, 0 }, { 10, 0.5f, 10 }, false);
+    Actor* late = Box({ -3, 2, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    Actor* early = Box({ 3, 0.5f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    for (Actor* actor : { ground, late, early })
+        actor->setGroup(1);
+    Step(3);
+    late->setGlobalPosition({ -3, 0.5f, 0 });
+    Step(2);
+    events.contactActors.clear();
+    Step(1);
+    typedef std::vector<std::pair<Actor*, Actor*>> Pairs;
+    EXPECT_EQ((Pairs{ { ground, late }, { ground, early } }), events.contactActors);
 }
 
 // Scripts move static colliders every frame: rays, resting bodies and triggers meet a moved

@@ -37,7 +37,18 @@ TEST_F(RunLoopTest, RunInModeReturnsAfterOneHandledSource)
 	EXPECT_EQ(NSRunLoop::kRunHandledSource, loop.RunInMode(0.001, true));
 	EXPECT_EQ(NSRunLoop::kRunTimedOut, loop.RunInMode(0.001, true));
 	EXPECT_EQ("12", trace);
-	EXPECT_NEAR(100.001, clock.Now(), 1e-9);
+	EXPECT_DOUBLE_EQ(100.0, clock.Now()) << "a run with nothing to wait for passes no time on a jumping clock";
+}
+
+// A timer due within the timeout is waited for and fired; the idle rest of the run passes no
+// time on a jumping clock.
+TEST_F(RunLoopTest, RunInModeWaitsForATimerDueWithinItsTimeout)
+{
+	loop.PerformAfterDelay(0.0004, [&] { trace += "t"; });
+	loop.PerformAfterDelay(0.5, [&] { trace += "late"; });
+	EXPECT_EQ(NSRunLoop::kRunTimedOut, loop.RunInMode(0.001, true));
+	EXPECT_EQ("t", trace);
+	EXPECT_NEAR(100.0004, clock.Now(), 1e-9);
 }
 
 TEST_F(RunLoopTest, RepeatingTimerIsNotReenteredByANestedRun)

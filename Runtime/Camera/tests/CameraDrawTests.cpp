@@ -264,6 +264,32 @@ TEST_F(CameraDrawTest, AMeshDrawnForOneFrameShowsInThatFrameAndIsGoneInTheNext)
     }
 }
 
+namespace
+{
+// More than the pool's element holds, and a layer mask of its own.
+class WideIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    using IntermediateRenderer::IntermediateRenderer;
+    uint32_t GetLayerMask() const override { return 0xFFu; }
+    char m_Extra[64] = {};
+};
+}
+
+// The pool refuses an element it cannot hold: the draw gets no renderer instead of one built
+// on a null element. The layer mask is the renderer's own operation.
+TEST_F(CameraDrawTest, AnIntermediateRendererThePoolCannotHoldIsNotMade)
+{
+    Mesh& mesh = NewSquareMesh();
+    IntermediateRenderer* refused = new WideIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Material>(), 0, true, true, 0);
+    EXPECT_EQ(nullptr, refused);
+    EXPECT_EQ(1, m_Log.Count("requested larger amount than block size!"));
+
+    WideIntermediateRenderer wide(Matrix4x4f::identity, &mesh, PPtr<Material>(), 3, true, true, 0);
+    const IntermediateRenderer& asBase = wide;
+    EXPECT_EQ(0xFFu, asBase.GetLayerMask());
+}
+
 TEST_F(CameraDrawTest, AnIntermediateRendererFixesItsDataAndLetsGoOfADeletedMesh)
 {
     Mesh& mesh = NewSquareMesh();

@@ -202,6 +202,35 @@ TEST_F(SceneTest, ARendererDestroyedInWillRenderObjectIsDroppedAndLeavesAtTheEnd
               TakeEvents());
 }
 
+// The renderers that turn visible together get their notices in one walk: one destroyed by an
+// earlier one's handler gets none (its memory is gone), and the walk goes on to the rest.
+TEST_F(SceneTest, ARendererDestroyedInAnotherOnesBecameVisibleGetsNoNotice)
+{
+    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+    TestRenderer& killer = NewRenderer("killer", Vector3f(0, 0, 0));
+    TestRenderer& doomed = NewRenderer("doomed", Vector3f(0, 0, 0));
+    TestRenderer& last = NewRenderer("last", Vector3f(0, 0, 0));
+    MessageProbe& probe = AddProbe(killer.GetGameObject(), "killer");
+    AddProbe(doomed.GetGameObject(), "doomed");
+    AddProbe(last.GetGameObject(), "last");
+    int doomedID = doomed.GetGameObject().GetInstanceID();
+    probe.m_Hook = [doomedID](MessageProbe&, const std::string& message) {
+        if (message == "OnBecameVisible")
+            if (Object* doomedObject = Object::IDToPointer(doomedID))
+                DestroyObjectWithComponents(doomedObject);
+    };
+    // The cull alone: the test renderers are not meshes the render loops could draw.
+    m_Scene->BeginCameraRender();
+    camera.Cull();
+    m_Scene->EndCameraRender();
+    EXPECT_EQ((Names{ "killer:OnBecameVisible", "last:OnBecameVisible" }), TakeEvents());
+    EXPECT_EQ((Names{ "killer", "last" }), VisibleNames(camera));
+    EXPECT_EQ((Names{ "killer", "last" }), EntryNames());
+    m_Scene->NotifyInvisible();
+    camera.Cull();
+    EXPECT_TRUE(TakeEvents().empty());
+}
+
 TEST_F(SceneTest, ACameraDestroyedWhileItRendersIsNotTouchedAgain)
 {
     Camera& first = NewCamera("first", Vector3f(0, 0, -10));

@@ -44,6 +44,23 @@ TEST_F(PhysicsEventTest, TriggersReachBothSidesAsEnterStayAndExit)
     EXPECT_EQ((std::vector<std::string>{ "zone:OnTriggerExit(Ball)", "ball:OnTriggerExit(Zone)" }), TakeHeard());
 }
 
+// A body moved to a layer the trigger's layer does not collide with has left the trigger: both
+// sides hear the exit at the next step, and nothing after it.
+TEST_F(PhysicsEventTest, ABodyMovedToAnExcludedLayerLeavesTheTrigger)
+{
+    m_Manager->SetLayerCollisionMask(0, 0xFFFFFFFFu & ~(1u << 5));
+    GameObject& zone = Box("Zone", Vector3f::zero, Vector3f(2, 2, 2), false);
+    Get<BoxCollider>(zone).SetIsTrigger(true);
+    GameObject& ball = Box("Ball", Vector3f::zero, Vector3f::one, true);
+    Listen(zone, "zone");
+    Listen(ball, "ball");
+    Steps(2);
+    TakeHeard();
+    ball.SetLayer(5);
+    Steps(3);
+    EXPECT_EQ((std::vector<std::string>{ "zone:OnTriggerExit(Ball)", "ball:OnTriggerExit(Zone)" }), TakeHeard());
+}
+
 TEST_F(PhysicsEventTest, CollisionsGoToTheBodyOrTheColliderSideBySideInEventOrder)
 {
     GameObject& wall = Box("Wall", Vector3f::zero, Vector3f(1, 4, 4), false);

@@ -24,7 +24,7 @@ void OnMeshEvent(BaseRenderer& renderer, Mesh&, int mode)
 }
 } // namespace
 
-void* IntermediateRenderer::operator new(std::size_t size)
+void* IntermediateRenderer::operator new(std::size_t size) noexcept
 {
     return IntermediateRendererPool().Allocate(size);
 }

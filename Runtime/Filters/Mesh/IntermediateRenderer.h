@@ -18,8 +18,10 @@ public:
                          bool receiveShadows, int subMeshIndex);
     ~IntermediateRenderer() override;
 
-    // Every intermediate renderer lives in one fixed-size pool.
-    static void* operator new(std::size_t size);
+    // Every intermediate renderer lives in one fixed-size pool. A pool that cannot give an
+    // element reports it and answers null: the new-expression then constructs nothing and
+    // gives null.
+    static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory);
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
@@ -27,7 +29,7 @@ public:
     int GetLayer() const override { return m_Layer; }
     int GetMaterialCount() const override { return 1; }
     PPtr<Material> GetMaterial(int) const override { return m_Material; }
-    uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    virtual uint32_t GetLayerMask() const { return 1u << m_Layer; }
 
     // Copies the block, so later changes of the caller's block leave this draw alone.
     void SetPropertyBlock(const MaterialPropertyBlock& block);

@@ -302,23 +302,34 @@ TEST_F(PlayerLoopTest, TheFirstFramePresentsItselfAndRendersTheNextAtOnce)
     EXPECT_EQ(2, GetPlayerFrameCount());
 }
 
-TEST_F(PlayerLoopTest, ALostDeviceSkipsRenderingAndWarnsOnce)
+// A lost device and no device at all both skip the frame's rendering with the warning; only
+// a device is asked to recover.
+TEST_F(PlayerLoopTest, AFrameWithoutAValidDeviceSkipsRenderingAndWarnsOnce)
 {
+    struct Case { const char* name; bool deviceInstalled; int recoveries; };
+    const Case cases[] = { { "lost device", true, 1 }, { "no device", false, 0 } };
     AddAllHookManagers();
     GameObject& go = NewGameObject("Target");
     ScheduleDelayedCallsOfEveryMode(go);
     Frame();
-    m_Device.valid = false;
-    m_Log.Clear();
-    std::vector<std::string> calls = Frame();
-    for (const char* skipped : { "PhysicsManager.BeforeRendering", "UpdateAllSkinnedMeshes1", "UpdateAllVideoTextures",
-                                 "RenderCameras", "RepaintGUI", "DelayedCalls32" })
-        EXPECT_EQ(0, std::count(calls.begin(), calls.end(), skipped)) << skipped;
-    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "device.HandleInvalidState"));
-    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "UpdateAllRenderers"));
-    EXPECT_EQ(1, m_Log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
-    EXPECT_EQ("Runtime/Misc/Player", m_Log.Find("Skipped rendering frame").file);
-    EXPECT_EQ(1608, m_Log.Find("Skipped rendering frame").line);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device.valid = false;
+        SetGfxDevice(c.deviceInstalled ? &m_Device : nullptr);
+        m_Log.Clear();
+        std::vector<std::string> calls = Frame();
+        for (const char* skipped : { "PhysicsManager.BeforeRendering", "UpdateAllSkinnedMeshes1", "UpdateAllVideoTextures",
+                                     "RenderCameras", "RepaintGUI", "DelayedCalls32" })
+            EXPECT_EQ(0, std::count(calls.begin(), calls.end(), skipped)) << skipped;
+        EXPECT_EQ(c.recoveries, std::count(calls.begin(), calls.end(), "device.HandleInvalidState"));
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "UpdateAllRenderers"));
+        EXPECT_EQ(2, std::count(calls.begin(), calls.end(), "DelayedCalls2")) << "the frame's updates still run";
+        EXPECT_EQ(1, m_Log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
+        EXPECT_EQ("Runtime/Misc/Player", m_Log.Find("Skipped rendering frame").file);
+        EXPECT_EQ(1608, m_Log.Find("Skipped rendering frame").line);
+    }
+    SetGfxDevice(&m_Device);
 }
 
 TEST_F(PlayerLoopTest, ANestedLoopIsRefused)

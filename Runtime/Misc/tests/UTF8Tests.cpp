@@ -29,6 +29,12 @@ const ConversionCase kCases[] = {
     { "highest code point", "\xF4\x8F\xBF\xBF", true, { 0xDBFF, 0xDFFF } },
     { "truncated two-byte tail", "a\xC3", true, { 'a' } },
     { "truncated four-byte tail", "ab\xF0\x9F\x98", true, { 'a', 'b' } },
+    // The end is tested before the sequence's own bytes: an illegal lead whose sequence
+    // runs past the end stops there.
+    { "overlong lead at the end", "ab\xC0", true, { 'a', 'b' } },
+    { "lead F5 running past the end", "ab\xF5\x80", true, { 'a', 'b' } },
+    { "overlong three-byte tail", "ab\xE0\x80", true, { 'a', 'b' } },
+    { "five-byte lead at the end", "ab\xF8", false, {} },
     { "overlong NUL", std::string("\xC0\x80", 2), false, {} },
     { "overlong lead C1", "\xC1\xBF", false, {} },
     { "overlong three-byte", "\xE0\x9F\xBF", false, {} },

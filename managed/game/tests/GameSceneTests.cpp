@@ -45,6 +45,30 @@ void CompleteSceneChange(const std::string& what)
 }
 
 int Saves() { return std::stoi(RunGameCase("SceneCases", "Saves")); }
+
+// The analytics hits of a case stay in a store of the case's own, and nothing collects them.
+class CaseTracker
+{
+public:
+    CaseTracker()
+        : m_Store(std::filesystem::temp_directory_path() / ("orvex-game-hits-" + std::to_string(getpid()) + ".sqlite"))
+    {
+        std::filesystem::remove(m_Store);
+        Tracker().Configure(m_Store.string(), "http://127.0.0.1:1/collect");
+    }
+    // The store is closed before it goes: a later case's store of the same name opens anew.
+    ~CaseTracker()
+    {
+        Tracker().StopTracker();
+        Tracker().WaitForDispatches();
+        Tracker().Configure(std::string(), "http://127.0.0.1:1/collect");
+        std::filesystem::remove(m_Store);
+    }
+    static AnalyticsTrackerClient& Tracker() { return AnalyticsTrackerClient::SharedTracker(); }
+
+private:
+    std::filesystem::path m_Store;
+};
 }
 
 // One sequence: the start-up object's first scene, copies in a later scene, then scene
@@ -56,11 +80,8 @@ TEST(GameStartUp, ScenesChangeThroughOneOperation)
     ASSERT_NE(nullptr, prefab);
     AddGameResource("prefabs/sharedobject", prefab);
 
-    // The analytics hits stay in a store of the test's own: nothing collects them.
-    std::filesystem::path store = std::filesystem::temp_directory_path() / ("orvex-game-hits-" + std::to_string(getpid()) + ".sqlite");
-    std::filesystem::remove(store);
-    AnalyticsTrackerClient& tracker = AnalyticsTrackerClient::SharedTracker();
-    tracker.Configure(store.string(), "http://127.0.0.1:1/collect");
+    CaseTracker caseTracker;
+    AnalyticsTrackerClient& tracker = CaseTracker::Tracker();
     std::vector<std::string> platformLog;
     std::mutex logMutex;
     SetPluginLogSink([&](const std::string& line) {
@@ -96,7 +117,6 @@ TEST(GameStartUp, ScenesChangeThroughOneOperation)
     tracker.StopTracker();
     tracker.WaitForDispatches();
     SetPluginLogSink(nullptr);
-    std::filesystem::remove(store);
     // Only the sends fail: the hits themselves were taken.
     for (const std::string& line : platformLog)
         EXPECT_EQ(std::string::npos, line.find("trackPageview")) << line;
@@ -106,6 +126,12 @@ TEST(GameStartUp, ScenesChangeThroughOneOperation)
 // starts the half minute again.
 TEST(GameStartUp, PeriodicSaveWhileTheStateChanged)
 {
+    CaseTracker caseTracker;
+    struct StartUpOfItsOwn
+    {
+        ~StartUpOfItsOwn() { RunGameCase("SceneCases", "EndStartUpOfItsOwn"); }
+    } startUp;
+    ASSERT_EQ(RunGameCase("SceneCases", "StartUpWithAFreshStore"), "");
     ASSERT_EQ(RunGameCase("SceneCases", "Pause"), "");
     int before = Saves();
     for (int second = 0; second < 31; ++second)

@@ -1177,6 +1177,22 @@ TEST_F(PlayerLauncherTest, TheGameClockStartsAtTheGivenMomentAndFollowsClockEven
 	EXPECT_EQ(1u, Count("orvex-player: the bundle's scripts have no game clock; clock events are ignored")) << output;
 }
 
+// The first level's first frame keeps game time 0, the second advances by 0.02 s (the clock's
+// first step after a reset), and each display refresh then adds its 1/30 s, nothing more.
+TEST_F(PlayerLauncherTest, TheFirstFramesTimesFollowTheDisplayRefreshes)
+{
+	std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/ClockScriptBundle";
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frame-count", "6" })) << output;
+	size_t at = 0;
+	for (const char* line : { "Time in update 1: 0.000000 frame 1", "Time in update 2: 0.020000 frame 2",
+			 "Time in update 3: 0.053333 frame 3", "Time in update 4: 0.086667 frame 4", "Time in update 5: 0.120000 frame 5" })
+	{
+		size_t found = output.find(line, at);
+		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
+		at = found + 1;
+	}
+}
+
 // The game's scene change on the real level loading: the first level's start-up object
 // and fader survive the asynchronous load of the second level, whose own copies destroy
 // themselves, and the fader uncovers once the level is there.
