@@ -59,6 +59,12 @@ namespace tessmar
                 if (logHits)
                     Debug.Log("Pointer hit " + hit + " named '" + hit.name + "' while over " + over);
                 bool entered = over == null;
+                if (over != null && over != hit && TakesThePlaceOf(hit, over))
+                {
+                    if (pressed == over)
+                        pressed = hit;
+                    over = hit;
+                }
                 if (hoverEvents && over != null && over != hit)
                 {
                     Send(owner, over, SwfPointerEvent.pointerOut, position);
@@ -93,6 +99,16 @@ namespace tessmar
             wasDown = down;
             lastPosition = position;
             return hit;
+        }
+
+        // A clip's frame change that drops the object under the pointer and lists a new one of the
+        // same name in the same parent (a button's face for its pressed frame) keeps the pointer on
+        // that part: no leave and enter for a pointer that stayed, and a press on it still clicks.
+        static bool TakesThePlaceOf(DisplayObject hit, DisplayObject previous)
+        {
+            DisplayContainer parent = previous.parent;
+            return parent != null && (object)hit.parent == (object)parent && previous.name != null && previous.name == hit.name
+                && !parent.Lists(previous);
         }
 
         public static void Send(SwfPointerOwner owner, DisplayObject target, string type, Vector2 position)

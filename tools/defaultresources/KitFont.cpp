@@ -69,7 +69,12 @@ void AddKerning(FT_Face face, KitFont& font)
 
 const char* DefaultKitFontFace() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
-bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, std::string& error)
+namespace
+{
+// The characters first to last of a face at a pixel height in an image of the size, and the
+// copyright sign's symbol when asked for.
+bool RenderGlyphs(const std::string& facePath, int pixelHeight, int first, int last, int imageWidth, int imageHeight,
+                  bool withSymbol, KitFont& font, std::string& error)
 {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
@@ -85,8 +90,8 @@ bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, 
         return false;
     }
     font = KitFont();
-    font.width = kKitFontImageWidth;
-    font.height = kKitFontImageHeight;
+    font.width = imageWidth;
+    font.height = imageHeight;
     font.rgba.assign((size_t)font.width * font.height * 4, 0);
     for (size_t i = 0; i < font.rgba.size(); i += 4)
         font.rgba[i] = font.rgba[i + 1] = font.rgba[i + 2] = 255;
@@ -95,7 +100,7 @@ bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, 
     font.baseline = ascent;
     ShelfPacker packer(font);
     bool fits = true;
-    for (int c = 32; c < 127 && fits; ++c)
+    for (int c = first; c <= last && fits; ++c)
     {
         if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
             continue;
@@ -110,7 +115,7 @@ bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, 
         glyph.advance = (int)(slot->advance.x >> 6);
         font.glyphs.push_back(glyph);
     }
-    if (fits && FT_Load_Char(face, kCopyrightSign, FT_LOAD_RENDER) == 0)
+    if (fits && withSymbol && FT_Load_Char(face, kCopyrightSign, FT_LOAD_RENDER) == 0)
     {
         KitFontSymbol symbol;
         symbol.sequence = "(c)";
@@ -125,10 +130,22 @@ bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, 
     FT_Done_FreeType(library);
     if (!fits)
     {
-        error = "The glyphs do not fit a 256 x 128 image at that size";
+        error = "The glyphs do not fit a " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) + " image at that size";
         return false;
     }
     return true;
+}
+} // namespace
+
+bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, std::string& error)
+{
+    return RenderGlyphs(facePath, pixelHeight, 32, 126, kKitFontImageWidth, kKitFontImageHeight, true, font, error);
+}
+
+bool RenderKitDigits(const std::string& facePath, int pixelHeight, KitFont& font, std::string& error)
+{
+    // Ten glyphs in a row, each at most a square of the height with its spacing.
+    return RenderGlyphs(facePath, pixelHeight, '0', '9', 10 * (pixelHeight + 2) + 1, 2 * pixelHeight + 2, false, font, error);
 }
 
 KitFont BlockKitFont()

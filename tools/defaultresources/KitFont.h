@@ -41,6 +41,9 @@ struct KitFont
 // cannot be read or the glyphs do not fit the image.
 bool RenderKitFont(const std::string& facePath, int pixelHeight, KitFont& font, std::string& error);
 
+// The digits 0-9 alone in an image that fits them, for numbers drawn large.
+bool RenderKitDigits(const std::string& facePath, int pixelHeight, KitFont& font, std::string& error);
+
 // The face the built-in font is made from.
 const char* DefaultKitFontFace();
 

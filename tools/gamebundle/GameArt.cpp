@@ -35,8 +35,17 @@ namespace
 {
 using moviewriter::Image;
 
-// The label font's pixel height; its digits also number the characters and the rooms.
+// The label font's pixel height; its digits also number the characters.
 const int kFontPixels = 16;
+// The numbers drawn large are rendered at their size: the hub's room cards and the doors.
+const int kRoomNumberPixels = 56;
+const int kDoorNumberPixels = 200;
+const int kRoomCardSide = 80;
+// A door's picture at the size it is drawn, half the screen.
+const int kDoorWidth = 320;
+const int kDoorHeight = 960;
+const int kCrowdIconWidth = 30;
+const int kCrowdIconHeight = 24;
 const int kCharacterSide = 40;
 const int kPortraitSide = 64;
 const char* const kLockImage = "lock.png";
@@ -99,8 +108,9 @@ Image Framed(int width, int height, Rgb inside, Rgb border, int thickness, uint8
     return image;
 }
 
-// The number in the font's glyphs, centred on the image, in the ink colour.
-void DrawNumber(Image& image, const KitFont& font, int number, Rgb ink)
+// The number in the font's glyphs, centred on the image, in the ink colour: each pixel inked
+// where the glyph covers half of it or more, or, smoothed, mixed with the ground by its cover.
+void DrawNumber(Image& image, const KitFont& font, int number, Rgb ink, bool smoothed = false)
 {
     const std::string text = std::to_string(number);
     std::vector<const KitFontGlyph*> glyphs;
@@ -121,12 +131,13 @@ void DrawNumber(Image& image, const KitFont& font, int number, Rgb ink)
             {
                 const uint8_t coverage = font.rgba[(size_t(g->y + y) * font.width + g->x + x) * 4 + 3];
                 const int tx = penX + g->xOffset + x, ty = top + g->yOffset + y;
-                if (coverage < 128 || tx < 0 || ty < 0 || tx >= image.width || ty >= image.height)
+                if ((smoothed ? coverage == 0 : coverage < 128) || tx < 0 || ty < 0 || tx >= image.width || ty >= image.height)
                     continue;
                 uint8_t* p = &image.rgba[(size_t(ty) * image.width + tx) * 4];
-                p[0] = ink.r;
-                p[1] = ink.g;
-                p[2] = ink.b;
+                const int a = smoothed ? coverage : 255;
+                p[0] = uint8_t((ink.r * a + p[0] * (255 - a) + 127) / 255);
+                p[1] = uint8_t((ink.g * a + p[1] * (255 - a) + 127) / 255);
+                p[2] = uint8_t((ink.b * a + p[2] * (255 - a) + 127) / 255);
                 p[3] = 255;
             }
         penX += g->advance;
@@ -135,10 +146,10 @@ void DrawNumber(Image& image, const KitFont& font, int number, Rgb ink)
 
 Rgb InkOn(Rgb c) { return (c.r * 3 + c.g * 6 + c.b) / 10 > 140 ? Rgb{ 20, 20, 20 } : Rgb{ 250, 250, 250 }; }
 
-Image Numbered(int side, Rgb colour, int number, const KitFont& font)
+Image Numbered(int side, Rgb colour, int number, const KitFont& font, bool smoothed = false)
 {
     Image image = Framed(side, side, colour, Darker(colour), 2);
-    DrawNumber(image, font, number, InkOn(colour));
+    DrawNumber(image, font, number, InkOn(colour), smoothed);
     return image;
 }
 
@@ -165,6 +176,35 @@ Image Padlock()
     return lock;
 }
 
+void FillDisc(Image& image, int cx, int cy, int radius, Rgb colour)
+{
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+                FillRect(image, x, y, 1, 1, colour);
+}
+
+// The crowd icon, 30 x 24 pixels: `count` people side by side (a head over a body) in the
+// colour with a dark outline, on a clear ground; tinted black it shows them in black.
+Image Crowd(int count, Rgb colour)
+{
+    const Rgb outline{ 40, 40, 40 };
+    const int width = kCrowdIconWidth, height = kCrowdIconHeight;
+    const int head = count == 1 ? 5 : 3, half = count == 1 ? 6 : 3;
+    const int headY = head + 2, bodyTop = headY + head + 2, bodyBottom = height - 3;
+    Image icon = Flat(width, height, outline, 0);
+    // Outlines first, two pixels wider all round, then the fills.
+    for (int grow : { 2, 0 })
+        for (int i = 0; i < count; ++i)
+        {
+            const int cx = (2 * i + 1) * width / (2 * count);
+            const Rgb c = grow ? outline : colour;
+            FillDisc(icon, cx, headY, head + grow, c);
+            FillRect(icon, cx - half - grow, bodyTop - grow, 2 * (half + grow) + 1, bodyBottom - bodyTop + 1 + 2 * grow, c);
+        }
+    return icon;
+}
+
 // A four-pointed star in the sparkle colour on a clear ground.
 Image Sparkle()
 {
@@ -181,7 +221,7 @@ Image Sparkle()
 }
 
 // The kit's sprites of every screen.
-std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
+std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font, const KitFont& bigFont)
 {
     const Rgb white{ 255, 255, 255 }, grey{ 150, 150, 150 }, dark{ 60, 60, 60 };
     std::vector<atlasmaker::AtlasImage> sprites;
@@ -218,7 +258,7 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
         const Rgb c = RoomColour(room);
         const std::string n = std::to_string(room);
         sprites.push_back(Sprite("room_picture_" + n, Framed(32, 48, c, Darker(c), 4), 6));
-        sprites.push_back(Sprite("room_button_" + n, Numbered(96, c, room, font)));
+        sprites.push_back(Sprite("room_button_" + n, Numbered(kRoomCardSide, c, room, bigFont, true)));
     }
     for (int room = 1; room <= kRoomCount; ++room)
     {
@@ -230,9 +270,9 @@ std::vector<atlasmaker::AtlasImage> KitSprites(const KitFont& font)
     for (int k = 1; k <= kCharacterCount; ++k)
         sprites.push_back(Sprite("portrait_" + std::to_string(k), Numbered(kPortraitSide, CharacterColour(k), k, font)));
     sprites.push_back(Sprite("mark", Framed(20, 20, Rgb{ 230, 40, 40 }, white, 2)));
-    sprites.push_back(Sprite("crowd_a", Framed(24, 24, Rgb{ 120, 200, 120 }, dark, 2)));
-    sprites.push_back(Sprite("crowd_b", Framed(24, 24, Rgb{ 230, 200, 60 }, dark, 2)));
-    sprites.push_back(Sprite("crowd_c", Framed(24, 24, Rgb{ 230, 90, 60 }, dark, 2)));
+    sprites.push_back(Sprite("crowd_a", Crowd(1, Rgb{ 120, 200, 120 })));
+    sprites.push_back(Sprite("crowd_b", Crowd(2, Rgb{ 230, 200, 60 })));
+    sprites.push_back(Sprite("crowd_c", Crowd(3, Rgb{ 230, 90, 60 })));
     sprites.push_back(Sprite("crowd_bar", Flat(60, 12, Rgb{ 90, 190, 90 })));
     sprites.push_back(Sprite("book_dot_on", Flat(12, 12, white)));
     sprites.push_back(Sprite("book_dot_off", Flat(12, 12, grey)));
@@ -266,13 +306,13 @@ void DrawBigNumber(Image& image, const KitFont& font, int number, Rgb ink, int s
                 FillRect(image, left + x * scale, top + y * scale, scale, scale, ink);
 }
 
-// A door panel: the room's colour in a darker border, the room's number in the middle (the
-// middle stretches with the door, so the number is drawn small).
+// A door panel at the size it is drawn: the room's colour in a darker border, the room's
+// number in the middle.
 Image DoorPicture(int room, const KitFont& font)
 {
     const Rgb c = RoomColour(room);
-    Image image = Framed(48, 144, c, Darker(c), 6);
-    DrawNumber(image, font, room, Darker(c));
+    Image image = Framed(kDoorWidth, kDoorHeight, c, Darker(c), 6);
+    DrawNumber(image, font, room, Darker(c), true);
     return image;
 }
 
@@ -296,7 +336,7 @@ struct ResourceAtlas
 };
 
 // Every room's door, frame, notice and menu atlases, and one atlas per help page.
-std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
+std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font, const KitFont& doorFont)
 {
     std::vector<ResourceAtlas> atlases;
     for (int room = 1; room <= kRoomCount; ++room)
@@ -304,7 +344,7 @@ std::vector<ResourceAtlas> ResourceAtlases(const KitFont& font)
         const Rgb c = RoomColour(room);
         const std::string n = std::to_string(room);
         atlases.push_back({ kDoorAtlasPrefix + n,
-                            { Sprite("door_left_" + n, DoorPicture(room, font), 8), Sprite("door_right_" + n, DoorPicture(room, font), 8) } });
+                            { Sprite("door_left_" + n, DoorPicture(room, doorFont), 8), Sprite("door_right_" + n, DoorPicture(room, doorFont), 8) } });
         atlases.push_back({ kFrameAtlasPrefix + n, { Sprite(kFrameSprite, Framed(48, 48, c, Darker(c), 10, 0), 12) } });
         // The notice's card in the room's colour with its number, under the names the notice
         // scene's card sprites ask their atlas for.
@@ -458,7 +498,7 @@ bool WriteText(const std::string& path, const std::string& text)
 }
 
 // Each atlas's texture under its file name, and the records of all of them as one C# source.
-bool WriteResourceAtlases(const std::string& folder, const KitFont& font, std::string& error)
+bool WriteResourceAtlases(const std::string& folder, const KitFont& font, const KitFont& doorFont, std::string& error)
 {
     if (!CreateFolderRecursive(folder + "/resource-atlases"))
     {
@@ -466,7 +506,7 @@ bool WriteResourceAtlases(const std::string& folder, const KitFont& font, std::s
         return false;
     }
     std::vector<std::pair<std::string, atlasmaker::PackedAtlas>> packed;
-    for (const ResourceAtlas& atlas : ResourceAtlases(font))
+    for (const ResourceAtlas& atlas : ResourceAtlases(font, doorFont))
     {
         packed.emplace_back(atlas.name, atlasmaker::PackedAtlas());
         if (!atlasmaker::PackAtlas(atlas.sprites, packed.back().second, error) ||
@@ -542,15 +582,17 @@ std::string ResourceAtlasFile(const std::string& name)
 
 bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable, std::string& error)
 {
-    KitFont font;
-    if (!CreateFolderRecursive(folder + "/characters") || !RenderKitFont(DefaultKitFontFace(), kFontPixels, font, error))
+    KitFont font, roomFont, doorFont;
+    if (!CreateFolderRecursive(folder + "/characters") || !RenderKitFont(DefaultKitFontFace(), kFontPixels, font, error) ||
+        !RenderKitDigits(DefaultKitFontFace(), kRoomNumberPixels, roomFont, error) ||
+        !RenderKitDigits(DefaultKitFontFace(), kDoorNumberPixels, doorFont, error))
     {
         if (error.empty())
             error = "cannot make " + folder;
         return false;
     }
     atlasmaker::PackedAtlas atlas;
-    if (!atlasmaker::PackAtlas(KitSprites(font), atlas, error))
+    if (!atlasmaker::PackAtlas(KitSprites(font, roomFont), atlas, error))
         return false;
     bool ok = moviewriter::WriteFile(folder + "/" + kAtlasTexture, moviewriter::EncodePng(atlas.texture)) &&
               WriteText(folder + "/" + kAtlasRecords, atlasmaker::AtlasRecordsSource(atlas, "GameAtlasRecords")) &&
@@ -560,7 +602,7 @@ bool WriteGameArt(const std::string& folder, const std::string& movieNamesTable,
                                     moviewriter::EncodePng(Numbered(kCharacterSide, CharacterColour(k), k, font)));
     ok = ok && moviewriter::WriteFile(folder + "/" + kLockImage, moviewriter::EncodePng(Padlock())) &&
          moviewriter::WriteFile(folder + "/" + kSparkleTexture, moviewriter::EncodePng(Sparkle()));
-    ok = ok && WriteResourceAtlases(folder, font, error);
+    ok = ok && WriteResourceAtlases(folder, font, doorFont, error);
     Image visitor = Framed(30, 30, Rgb{ 130, 60, 190 }, Rgb{ 250, 250, 250 }, 3);
     ok = ok && moviewriter::WriteFile(folder + "/characters/visitor.png", moviewriter::EncodePng(visitor));
     if (!ok)

@@ -126,7 +126,7 @@ public class RoomSelectScreen : MonoBehaviour
 		priceLabel = dialogLabels.Find(GameNames.UnlockPrice).GetComponent<UITextWidget>();
 		scoreLabel = dialogLabels.Find(GameNames.UnlockScore).GetComponent<UITextWidget>();
 
-		CloseDialogAtOnce();
+		CloseDialog();
 
 		currentPage = GameDataManager.GetRoomSelectIndex();
 		GoToPage(currentPage, false);
@@ -491,14 +491,6 @@ public class RoomSelectScreen : MonoBehaviour
 	}
 
 	public void CloseDialog() { PlayDialogShrink(OnDialogHidden); }
-
-	// The scene holds the dialog open with all its buttons: shrinking it at start would show
-	// it over the hub for the shrink's frames each time the hub appears.
-	void CloseDialogAtOnce()
-	{
-		dialogPanel.localScale = DialogClosedScale;
-		OnDialogHidden();
-	}
 
 	public void PlayDialogGrow()
 	{

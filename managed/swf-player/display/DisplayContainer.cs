@@ -31,7 +31,7 @@ namespace tessmar.display
         int childEpoch;
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        bool Lists(DisplayObject child) { return child.listedIn == this && child.listedEpoch == childEpoch; }
+        internal bool Lists(DisplayObject child) { return child.listedIn == this && child.listedEpoch == childEpoch; }
 
         // The clearing count goes on: objects of the old list must not count as listed again.
         internal override void ResetToNew()

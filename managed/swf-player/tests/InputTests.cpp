@@ -159,3 +159,13 @@ TEST_F(SwfInputTest, TheStageCameraClicksTheDeepestCommonObject)
     RunSwfInputFrame(0.05);
     EXPECT_EQ("at 10,960 down True", Input("LayerPointer"));
 }
+
+TEST_F(SwfInputTest, AFaceSwappedUnderAStillPointerIsNeitherLeftNorEntered)
+{
+    for (const char* kind : { "movie:30", "layer" })
+    {
+        Start(kind, "");
+        EXPECT_EQ("", RunSwfCase("InputCases", "FaceSwappedUnderAStillPointer")) << kind;
+        Input("Destroy");
+    }
+}

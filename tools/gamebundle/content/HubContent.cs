@@ -10,6 +10,10 @@ public static class HubContent
 	public const float PageWidth = 640;
 	public const float ScreenHeight = 960;
 	public const float CrowdBarWidth = 60;
+	// The crowd gauge's row on a status overlay: the screen moves the bars to 0, or apart by 15
+	// each way and shortened by 15, so the two bars meet at its middle and span 60 or 90 pixels.
+	public const float CrowdRowY = 34;
+	public const float CrowdTrackWidth = 94;
 
 	// Rooms 1-4 on page 1, 5-8 on page 2, 9 alone on page 3.
 	public static readonly Vector3[] ButtonPlaces = {
@@ -94,31 +98,46 @@ public static class HubContent
 			button.transform.localPosition = ButtonPlaces[room];
 			GameObject picture = GameContent.Button(GameNames.RoomPicture, button.transform, 0, 0, 200, 300, screen,
 				GameNames.RoomButtonHandlers[room], null);
+			// A panel of its own: the zoom brings the picture 3000 pixels nearer, and it draws after
+			// what it passes, alone, while the other rooms' pictures, locks and gauges keep their order.
+			picture.AddComponent<UIRenderPanel>();
 			picture.AddComponent<UIScrollPanelRelay>();
 			picture.AddComponent<UIWidget>();
 			picture.AddComponent<UIColorFeedback>();
 			GameContent.SpriteOn(GameContent.Node(GameNames.RoomBackdrop, picture.transform), "room_picture_" + room, 0, 0, 200, 300);
-			GameContent.SpriteOn(GameContent.Node("RoomFrame", picture.transform), "room_button_" + room, 0, 40, 96, 96);
+			// The number above the padlock, which a locked room carries round (-4, 9).
+			GameContent.SpriteOn(GameContent.Node("RoomFrame", picture.transform), "room_button_" + room, 0, 96, 80, 80);
 		}
 
+		// The overlay sits on its room's picture (at -1) and in front of it: the pictures draw from
+		// panels of their own, in the order of their distance from the camera.
 		GameObject status = GameContent.Node(GameNames.StatusTemplate, strip.transform);
-		GameContent.Sprite(status, "GaugeBack", "panel", 50, 0, 108, 16).SetColor(new Color(0.3f, 0.3f, 0.3f, 1));
+		status.transform.localPosition = new Vector3(0, 0, -2);
+		Color trackColour = new Color(0.3f, 0.3f, 0.3f, 1);
+		// The food gauge from the overlay's origin rightwards, its empty mark right of it.
+		GameContent.Sprite(status, "GaugeBack", "panel", 50, 0, 108, 16).SetColor(trackColour);
 		UISprite bar = GameContent.Sprite(status, "GaugeBar", "white", 0, 0, 100, 10);
 		bar.SetPivot(UIWidgetPivot.Left);
 		bar.SetColor(new Color(0.95f, 0.55f, 0.2f, 1));
 		status.AddComponent<UIValueSlider>().foreground = bar.transform;
-		GameContent.SpriteOn(GameContent.Node(GameNames.FoodEmptyMark, status.transform), "mark", 0, 0, 20, 20);
-		GameContent.SpriteOn(GameContent.Node(GameNames.CrowdIcon, status.transform), GameNames.CrowdSprites[2], 50, 30, 24, 24);
+		GameContent.SpriteOn(GameContent.Node(GameNames.FoodEmptyMark, status.transform), "mark", 118, 0, 20, 20);
+		// The crowd gauge above it: its track, the two bars over the track (the left one filling
+		// from its left end, the right one from its right end) and the crowd's icon beside it.
+		GameContent.Sprite(status, "CrowdTrack", "panel", 0, CrowdRowY, CrowdTrackWidth, 16).SetColor(trackColour);
 		foreach (string side in new string[] { GameNames.CrowdBarLeft, GameNames.CrowdBarRight })
 		{
 			GameObject go = GameContent.Node(side, status.transform);
 			UIFillSprite fill = go.AddComponent<UIFillSprite>();
 			fill.SetAtlas(GameContent.Atlas);
 			fill.SetSpriteName("crowd_bar");
+			fill.SetFillShape(UIFillSprite.FillShape.Horizontal);
+			fill.SetReversed(side == GameNames.CrowdBarRight);
 			fill.SetDepth(UIKitTools.NextDepth(GameContent.Root));
-			go.transform.localPosition = new Vector3(side == GameNames.CrowdBarLeft ? 43 : 57, 60, 0);
-			go.transform.localScale = new Vector3(CrowdBarWidth, 12, 1);
+			go.transform.localPosition = new Vector3(0, CrowdRowY, 0);
+			go.transform.localScale = new Vector3(CrowdBarWidth, 10, 1);
 		}
+		GameContent.SpriteOn(GameContent.Node(GameNames.CrowdIcon, status.transform), GameNames.CrowdSprites[0],
+			CrowdTrackWidth / 2 + 20, CrowdRowY + 2, 30, 24);
 
 		GameObject locked = GameContent.Node(GameNames.LockedTemplate, strip.transform);
 		// In front of the room's picture (at -1): the lock's movie draws apart from the strip's

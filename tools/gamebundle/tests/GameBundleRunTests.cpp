@@ -106,7 +106,7 @@ TEST_F(GameBundleRun, TheTitleLeadsToTheHubAndARoomWhoseDoorsSlideOpenOnItsChara
     });
     Frame hub = LoadFrame(shown ? shown : 201);
     EXPECT_TRUE(hub.Shows(100, 400, gameart::RoomColour(1))) << "the first room's picture " << hub.Text(100, 400);
-    EXPECT_TRUE(hub.Shows(130, 343, { 90, 190, 90 }, 12)) << "the open room's crowd bar " << hub.Text(130, 343);
+    EXPECT_TRUE(hub.Shows(130, 370, { 90, 190, 90 }, 12)) << "the open room's crowd bar " << hub.Text(130, 370);
     EXPECT_TRUE(hub.Shows(400, 400, gameart::RoomColour(2))) << "the second room's picture " << hub.Text(400, 400);
 
     Frame closed = LoadFrame(461);
@@ -209,9 +209,10 @@ TEST_F(GameBundleRun, TheDaysFirstStartGivesAGiftAndATapReturnsToTheHub)
 }
 // The demo of tools/run-game.sh (its saved state, clock, random seed, timeline and frames),
 // played twice: the frames repeat byte for byte, past the book's characters from frame 511
-// on. The hub after the title shows no unlock dialog (its buttons drawn over each other, as
-// it shrank at start), the room's fade covers its picture's zoom instead of turning white at
-// once, and the state's food lies on the table with its gauge half full.
+// on. The hub after the title shows no unlock dialog, the first room's crowd gauge full (its
+// food has long been on the table) with the icon of the largest crowd, the room's fade covers
+// its picture's zoom instead of turning white at once, while the zoom lasts the other rooms
+// keep their padlocks, and the state's food lies on the table with its gauge half full.
 TEST_F(GameBundleRun, TheDemoRepeatsFrameForFrameWithItsFoodOnTheTableAndNoDialogOnTheHub)
 {
     std::ifstream state(ORVEX_DEMO_STATE, std::ios::binary);
@@ -247,7 +248,22 @@ TEST_F(GameBundleRun, TheDemoRepeatsFrameForFrameWithItsFoodOnTheTableAndNoDialo
     for (int present = 101; present <= 331; present += 10)
         EXPECT_EQ(0, LoadFrame(present).Count(210, 390, 430, 570, white, 8)) << "a dialog on the hub in frame " << present;
     const int hub = FindFrame(121, 331, 10, [](const Frame& f) { return f.Shows(100, 400, gameart::RoomColour(1)); });
-    EXPECT_NE(0, hub) << "no frame shows the hub";
+    ASSERT_NE(0, hub) << "no frame shows the hub";
+    // The crowd row 90 below the first card's centre (170, 280): both bars, 15 apart each way
+    // and 15 shorter, fill the track from x 75 to 165; the icon of three people beside it.
+    Frame settled = LoadFrame(hub + 20);
+    for (int x : { 80, 118, 122, 160 })
+        EXPECT_TRUE(settled.Shows(x, 370, { 90, 190, 90 }, 12)) << "the crowd bars " << settled.Text(x, 370);
+    EXPECT_GT(settled.Count(172, 356, 202, 380, { 230, 90, 60 }, 12), 60) << "the largest crowd's icon";
+    // While the first room's picture zooms under the cover's first veil: the grey bodies of the
+    // other rooms' padlocks, left of their keyholes, over the rooms' colours.
+    Frame zoom = LoadFrame(351);
+    for (const auto& body : { std::pair{ 446, 287 }, std::pair{ 146, 687 }, std::pair{ 446, 687 } })
+    {
+        const uint8_t* p = zoom.At(body.first, body.second);
+        EXPECT_TRUE(std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8 && p[0] < 160)
+            << "a padlock while the first room's picture zooms " << zoom.Text(body.first, body.second);
+    }
     // Between the tap on the first room (340) and the room: the fade covers the zoomed
     // picture, so no frame jumps from the picture's colour to white.
     for (int present = 351; present <= 371; present += 10)
@@ -258,5 +274,37 @@ TEST_F(GameBundleRun, TheDemoRepeatsFrameForFrameWithItsFoodOnTheTableAndNoDialo
     EXPECT_GT(room.Count(260, 495, 380, 550, plate, 10), 50) << "the food's plate on the table";
     EXPECT_TRUE(room.Shows(200, 918, gauge, 12)) << "the food gauge's first half " << room.Text(200, 918);
     EXPECT_TRUE(room.Shows(400, 918, gaugeBack, 12)) << "its second half, gone " << room.Text(400, 918);
+}
+
+// The hub's start shrinks its unlock dialog, which its scene holds open with all its buttons,
+// while the scene change's fader still covers the screen: no frame, from the title's tap to a
+// tap on a locked room, shows it. A dialog counts as shown where its white back lies over the
+// hub's centre (above and below the fader's loading bar): grey to white, brighter than the
+// hub's ground or the black fade; the tap on the locked second room shows it there.
+TEST_F(GameBundleRun, TheHubShrinksItsUnlockDialogAwayUnderTheFader)
+{
+    PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 } }, { { "DailyScreenDate", "20260310" } });
+    ASSERT_EQ(0, Run(ORVEX_GAME_BUNDLE, { "--frames", Frames(), "--frame-count", "240", "--frame-step", "1", "--timeline",
+                                          Timeline("90 touch 0 began 160 340\n94 touch 0 ended 160 340\n"
+                                                   "200 touch 0 began 235 140\n204 touch 0 ended 235 140\n"),
+                                          "--clock-start", "1773144000" }))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    auto dialogPixels = [](const Frame& f) {
+        int n = 0;
+        for (int y0 : { 400, 500 })
+            for (int y = y0; y < y0 + 60; ++y)
+                for (int x = 290; x < 350; ++x)
+                {
+                    const uint8_t* p = f.At(x, y);
+                    n += p[0] > 90 && std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8;
+                }
+        return n;
+    };
+    const int hub = FindFrame(95, 200, 1, [](const Frame& f) { return f.Shows(100, 400, gameart::RoomColour(1)); });
+    ASSERT_NE(0, hub) << "no frame shows the hub";
+    for (int present = 95; present <= 200; ++present)
+        EXPECT_EQ(0, dialogPixels(LoadFrame(present))) << "the unlock dialog in frame " << present;
+    EXPECT_GT(dialogPixels(LoadFrame(240)), 3000) << "the dialog of the tapped locked room";
 }
 }

@@ -76,7 +76,8 @@ TEST_F(GameBundleRun, TheRoomsTableIsDrawnOnItsTouchBox)
 
 // A room's closed doors meet in the middle with their handles drawn over their pictures, 24
 // pixels either side of it (each door's panel draws its picture and its handle in batches of
-// their own, which the camera orders by their distance).
+// their own, which the camera orders by their distance). Each door's big number is drawn at
+// its size: solid ink with a thin smoothed rim, not a small glyph stretched into a blur.
 TEST_F(GameBundleRun, TheRoomsClosedDoorsShowTheirHandlesOverTheirPictures)
 {
     PrepareState({ { "ProgressComplete", 1 }, { "CurrentRoom", 1 }, { "FirstLaunchTracked", 1 } });
@@ -88,6 +89,20 @@ TEST_F(GameBundleRun, TheRoomsClosedDoorsShowTheirHandlesOverTheirPictures)
     {
         EXPECT_TRUE(closed.Shows(x, 480, handle)) << "a handle over its door at x " << x << " " << closed.Text(x, 480);
         EXPECT_TRUE(closed.Shows(x + (x < 320 ? -60 : 60), 480, gameart::RoomColour(1))) << "its door beside it";
+    }
+    const gameart::Rgb door = gameart::RoomColour(1), ink = gameart::Darker(door);
+    for (int middle : { 160, 480 })
+    {
+        int inked = 0, between = 0;
+        for (int y = 330; y < 630; ++y)
+            for (int x = middle - 100; x < middle + 100; ++x)
+            {
+                const bool isInk = closed.Shows(x, y, ink, 12);
+                inked += isInk;
+                between += !isInk && !closed.Shows(x, y, door, 12);
+            }
+        EXPECT_GT(inked, 2500) << "the number of the door at x " << middle;
+        EXPECT_LT(between * 5, inked) << "blurred edges round the number of the door at x " << middle;
     }
 }
 }

@@ -186,8 +186,10 @@ TEST_F(NoticeRun, TheFinaleParadesEveryCharacterOnceAndLeadsToTheTitle)
     EXPECT_EQ(0, Count(room, screen, gameart::kFinaleColour)) << "no second finale";
 }
 
-// The hub from a saved state with rooms 1 and 3 open: a padlock on the buttons of rooms 2
-// and 4, none on the open rooms.
+// The hub from a saved state with rooms 1 and 3 open and empty: a padlock on the buttons of
+// rooms 2 and 4, none on the open rooms. Every card's number stands above its padlock, drawn
+// at its size. Each open room's crowd gauge is a dark track with one short bar in its middle
+// (fewer than four in the room) and the crowd icon in black beside it.
 TEST_F(GameBundleRun, TheHubDrawsALockOnEveryLockedRoomAndNoneOnTheOpenOnes)
 {
     PrepareState({ { "ProgressComplete", 1 }, { "FirstLaunchTracked", 1 }, { "RoomUnlocked_3", 1 } },
@@ -215,6 +217,34 @@ TEST_F(GameBundleRun, TheHubDrawsALockOnEveryLockedRoomAndNoneOnTheOpenOnes)
         const Place keyhole = Keyhole(room);
         EXPECT_FALSE(hub.Shows(keyhole.x, keyhole.y, gameart::kKeyholeColour, 40)) << "room " << room << " " << hub.Text(keyhole.x, keyhole.y);
         EXPECT_FALSE(hub.Shows(keyhole.x - 20, keyhole.y, body, 20)) << "room " << room << " " << hub.Text(keyhole.x - 20, keyhole.y);
+    }
+    for (int room = 1; room <= 4; ++room)
+    {
+        // The number's rows in its frame, 96 above the card's centre and 80 high; the lock's
+        // shackle starts 49 above the centre.
+        const int x = kRoomButtons[room].x, top = kRoomButtons[room].y - 96 - 36, bottom = kRoomButtons[room].y - 96 + 36;
+        const gameart::Rgb card = gameart::RoomColour(room);
+        int first = 0, last = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int dx = -30; dx < 30; ++dx)
+                if (!hub.Shows(x + dx, y, card, 40))
+                {
+                    first = first ? first : y;
+                    last = y;
+                }
+        EXPECT_GT(last - first, 30) << "room " << room << ": the number's height";
+        EXPECT_LT(last, kRoomButtons[room].y - 49) << "room " << room << ": the number above the padlock";
+    }
+    const gameart::Rgb bar{ 90, 190, 90 }, track{ 77, 77, 77 }, black{ 0, 0, 0 };
+    for (int room : { 1, 3 })
+    {
+        // The status overlay 50 left of and 124 below the card's centre, its crowd row 34 above that.
+        const int x = kRoomButtons[room].x - 50, y = kRoomButtons[room].y + 124 - 34;
+        for (int dx : { -40, 40 })
+            EXPECT_TRUE(hub.Shows(x + dx, y, track, 16)) << "room " << room << ": the track " << hub.Text(x + dx, y);
+        for (int dx : { -25, 25 })
+            EXPECT_TRUE(hub.Shows(x + dx, y, bar, 16)) << "room " << room << ": the bar " << hub.Text(x + dx, y);
+        EXPECT_GT(hub.Count(x + 52, y - 14, x + 82, y + 10, black, 24), 60) << "room " << room << ": the black crowd icon";
     }
 }
 
@@ -266,7 +296,7 @@ TEST_F(GameBundleRun, TheUnlockDialogCoversTheLocksAndTakesTheTapsOnAndRoundIt)
     // Still the hub with the dialog a frame before OK: not the first room's doors.
     Frame beside = LoadFrame(391);
     EXPECT_TRUE(beside.Shows(100, 480, white)) << beside.Text(100, 480);
-    EXPECT_TRUE(beside.Shows(kRoomButtons[1].x, 200, gameart::RoomColour(1))) << beside.Text(kRoomButtons[1].x, 200);
+    EXPECT_TRUE(beside.Shows(kRoomButtons[1].x - 70, 200, gameart::RoomColour(1))) << beside.Text(kRoomButtons[1].x - 70, 200);
     NSUserDefaults saved(NSUserDefaults::StandardPathForUserFolder(UserFolder()));
     NSUserDefaultsValue unlocked, money;
     ASSERT_TRUE(saved.ValueForKey("RoomUnlocked_2", unlocked) && saved.ValueForKey("Money", money));

@@ -594,9 +594,9 @@ TEST_F(PlayerLauncherTest, TimelineTypesIntoTheSampleScreensTextField)
 // at (40, 600), so 160 x 64 pixels, and the text field twice its size at (30, 520): a
 // white box of 240 x 40 pixels with the field's text in black. The timeline taps the
 // button's middle (touches are in the view's points, two pixels a point). The press
-// takes the button to its down frame, whose face is a new object under the finger: the
-// first face goes out, the new one comes over, and the release over it clicks the
-// button, the deepest object that holds both faces.
+// takes the button to its down frame, whose face is a new object under the finger that
+// never moved: it takes the first face's place, so nothing goes out or comes over, and
+// the release over it clicks it.
 TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 {
 	std::string timeline = Timeline(
@@ -605,9 +605,8 @@ TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 	ASSERT_EQ(0, RunSample({ "--frames", frames, "--frame-count", "16", "--timeline", timeline })) << output;
 	size_t at = 0;
 	for (const char* line : { "Sample button heard pointerOver from face", "Sample button heard pointerDown from face",
-			 "Sample button heard pointerMove from face", "Sample button heard pointerOut from face",
-			 "Sample button heard pointerOver from face", "Sample button heard pointerUp from face",
-			 "Sample button heard pointerClick from button" })
+			 "Sample button heard pointerMove from face", "Sample button heard pointerUp from face",
+			 "Sample button heard pointerClick from face" })
 	{
 		size_t found = output.find(line, at);
 		ASSERT_NE(std::string::npos, found) << line << "\n" << output;
@@ -615,7 +614,8 @@ TEST_F(PlayerLauncherTest, TimelineTapsReachTheButtonOnTheStageCameraLayer)
 	}
 	EXPECT_EQ(1u, Count("Sample button heard pointerDown"));
 	EXPECT_EQ(1u, Count("Sample button heard pointerClick"));
-	EXPECT_EQ(1u, Count("Sample button heard pointerOut")) << "only the face that the down frame replaced";
+	EXPECT_EQ(1u, Count("Sample button heard pointerOver"));
+	EXPECT_EQ(0u, Count("Sample button heard pointerOut")) << "the finger was lifted over the button";
 	EXPECT_EQ(0u, Count("found no sound manager")) << "the click plays through the scene's sound manager\n" << output;
 
 	MovieFrames f(frames);
