@@ -160,8 +160,11 @@ struct MinMax
     __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     void Add(const Vector3f& p)
     {
-        // x and y as one 64-bit load, z alone: nothing past the point is read.
-        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x)));
+        // x and y as one 64-bit load, z alone: nothing past the point is read. The copy is the
+        // same load without reading floats through a double pointer of stricter alignment.
+        double xyBits;
+        std::memcpy(&xyBits, &p.x, sizeof(xyBits));
+        const __m128 xy = _mm_castpd_ps(_mm_set_sd(xyBits));
         const __m128 v = _mm_movelh_ps(xy, _mm_load_ss(&p.z));
         lo = _mm_min_ps(lo, v);
         hi = _mm_max_ps(hi, v);
