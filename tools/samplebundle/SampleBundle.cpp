@@ -260,6 +260,8 @@ void AddLevelOneLightmap(FileContents& level, FileContents& shared, GameObject& 
     Texture2D& lightmap = NewObject<Texture2D>();
     lightmap.SetName("Level1 Lightmap");
     lightmap.InitTexture(2, 2, kTexFormatRGBA32);
+    // The texture's memory comes uninitialised: the file would hold whatever the heap had.
+    std::fill_n(lightmap.GetRawImageData(), 2 * 2 * 4, uint8_t(0x80));
     PlaceObject(shared, 2, lightmap);
     PlaceOutside(level, 2, lightmap);
     MeshRenderer& renderer = *static_cast<MeshRenderer*>(AddComponent(go, ClassID(MeshRenderer)));
