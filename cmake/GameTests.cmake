@@ -26,9 +26,8 @@ function(orvex_game_test target)
     DEPS orvex_game_test_runtime ${target}_aot_modules ${A_DEPS}
     NO_MAIN)
   add_dependencies(${target} ${target}_data)
-  target_compile_definitions(${target} PRIVATE ORVEX_GAME_TEST_BUNDLE="${bundle}"
-    ORVEX_GAME_TEST_ASSEMBLY="${A_ASSEMBLY}" ORVEX_GAME_TEST_NAMESPACE="${A_NAMESPACE}"
-    ORVEX_GAME_TEST_REGISTER=${fn})
+  target_compile_definitions(${target} PRIVATE ORVEX_GAME_TEST_ASSEMBLY="${A_ASSEMBLY}" ORVEX_GAME_TEST_NAMESPACE="${A_NAMESPACE}" ORVEX_GAME_TEST_REGISTER=${fn})
+  orvex_build_paths(${target} ORVEX_GAME_TEST_BUNDLE ${bundle})
   if(A_MORE_CLASSES)
     target_compile_definitions(${target} PRIVATE ORVEX_GAME_TEST_MORE_CLASSES=${A_MORE_CLASSES})
   endif()

@@ -99,6 +99,32 @@ function(orvex_fuzzer name)
   endif()
 endfunction()
 
+# orvex_build_paths(<target> <NAME> <path> [<NAME> <path> ...])
+# Folders and files that the target's code reads at run time (fixtures, built bundles, other
+# programs): each NAME becomes a macro that looks its path up in the build tree's
+# orvex-build-paths.txt (tools/buildpaths/BuildPaths.h) instead of a string of the clone's
+# folder, which would keep every other clone from the compiler cache. Paths may hold
+# generator expressions.
+function(orvex_build_paths target)
+  set(args ${ARGN})
+  set(lines "")
+  while(args)
+    list(POP_FRONT args name path)
+    target_compile_definitions(${target} PRIVATE "${name}=OrvexBuildPath(\"${target}\",\"${name}\")")
+    string(APPEND lines "${target} ${name}=${path}\n")
+  endwhile()
+  set_property(GLOBAL APPEND_STRING PROPERTY ORVEX_BUILD_PATH_LINES "${lines}")
+  # Relative: the compiler finds it through the source root, and the command stays the same in every clone.
+  target_compile_options(${target} PRIVATE "SHELL:-include tools/buildpaths/BuildPaths.h")
+  target_link_libraries(${target} PRIVATE orvex_build_paths)
+endfunction()
+
+# Writes the paths that orvex_build_paths recorded; called once all targets are defined.
+function(orvex_write_build_paths)
+  get_property(lines GLOBAL PROPERTY ORVEX_BUILD_PATH_LINES)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/orvex-build-paths.txt CONTENT "${lines}")
+endfunction()
+
 # orvex_sanitizer_suppressions(<test>)
 # Outside libraries' own findings stay out of a sanitizer build's report (see the files for why).
 function(orvex_sanitizer_suppressions test)

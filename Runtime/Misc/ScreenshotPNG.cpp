@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,11 @@ struct FileCloser
 {
 	void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// libpng's own handlers print their message ("Write Error") on the standard error: the caller
+// reports a failed file itself, once, with the system's reason.
+void ReportNothing(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 // libpng reports errors by a long jump: nothing with a destructor may live
 // in this frame.
@@ -39,25 +46,45 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, int width, int 
 }
 }
 
-bool SaveRGBAAsPNG(const std::string& path, int width, int height, const uint8_t* rgbaBottomUp)
+bool SaveRGBAAsPNG(const std::string& path, int width, int height, const uint8_t* rgbaBottomUp, std::string* why)
 {
 	if (width <= 0 || height <= 0 || !rgbaBottomUp)
+	{
+		if (why)
+			*why = "no pixels";
 		return false;
+	}
+	// The first failing step's reason, before later clean-up calls change errno.
+	int failure = 0;
+	auto noteFailure = [&failure] {
+		if (failure == 0)
+			failure = errno ? errno : EIO;
+	};
 	// Written beside the file and renamed over it: a reader, or another process writing
 	// the same name, never sees half an image, and a failed write leaves the old file.
 	static std::atomic<unsigned> s_Written{ 0 };
 	const std::string staging = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(s_Written++);
+	errno = 0;
 	std::unique_ptr<std::FILE, FileCloser> file(std::fopen(staging.c_str(), "wb"));
-	if (!file)
-		return false;
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png ? png_create_info_struct(png) : nullptr;
-	bool ok = info && WriteRows(png, info, file.get(), width, height, rgbaBottomUp);
-	png_destroy_write_struct(&png, info ? &info : nullptr);
-	ok = std::fclose(file.release()) == 0 && ok;
+	bool ok = file != nullptr;
+	if (ok)
+	{
+		png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ReportNothing, IgnoreWarning);
+		png_infop info = png ? png_create_info_struct(png) : nullptr;
+		ok = info && WriteRows(png, info, file.get(), width, height, rgbaBottomUp);
+		if (!ok)
+			noteFailure();
+		png_destroy_write_struct(&png, info ? &info : nullptr);
+		ok = std::fclose(file.release()) == 0 && ok;
+	}
 	ok = ok && std::rename(staging.c_str(), path.c_str()) == 0;
 	if (!ok)
+	{
+		noteFailure();
 		std::remove(staging.c_str());
+		if (why)
+			*why = std::strerror(failure);
+	}
 	return ok;
 }
 

@@ -228,6 +228,17 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* wrappe
         AddToManager();
 }
 
+void MonoBehaviour::SetScriptReference(const PPtr<MonoScript>& script)
+{
+    bool added = IsAddedToManager();
+    if (added)
+        RemoveFromManager();
+    ReleaseMonoInstance();
+    m_Script = script;
+    if (added)
+        AddToManager();
+}
+
 void MonoBehaviour::AwakeFromLoad(int awakeMode)
 {
     Behaviour::AwakeFromLoad(awakeMode);

@@ -53,6 +53,10 @@ public:
     void Deactivate(DeactivateOperation operation) override;
 
     void SetScript(const PPtr<MonoScript>& script, MonoObject* wrapper = nullptr);
+    // For tools that write a component without running it, whose script this process may not
+    // resolve: stores the reference only, without a managed instance and without reporting the
+    // script as one that cannot run. The player that loads the written file builds the instance.
+    void SetScriptReference(const PPtr<MonoScript>& script);
     PPtr<MonoScript> GetScript() const { return m_Script; }
     void RebuildMonoInstance(MonoObject* wrapper);
     void ReleaseMonoInstance();

@@ -44,7 +44,8 @@ MonoBehaviour& AddScript(FileContents& file, GameObject& go, MonoScript& script,
 {
     MonoBehaviour& behaviour = NewObject<MonoBehaviour>();
     go.AddComponentInternal(&behaviour);
-    behaviour.SetScript(PPtr<MonoScript>(&script));
+    // The writer stores the reference; the script runs in the player, not here.
+    behaviour.SetScriptReference(PPtr<MonoScript>(&script));
     file.Place(pathID, behaviour);
     return behaviour;
 }

@@ -28,6 +28,8 @@ T& NewObject()
 MonoScript& NewScript(const std::string& className, const std::string& assembly);
 // A game object with a transform, placed in the file from its path ID on.
 GameObject& AddGameObject(FileContents& file, const char* name, int pathID);
+// The script's component, referring to the script by name only: the writing process need not
+// load the script's assembly.
 MonoBehaviour& AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathID);
 
 // The global managers at path IDs 1 to the slot count: the build's levels (the first in

@@ -44,7 +44,13 @@ bool FrameWriter::Finish()
 	}
 	if (m_Thread.joinable())
 		m_Thread.join();
-	return !m_Failed;
+	return FramesNotWritten() == 0;
+}
+
+int FrameWriter::FramesNotWritten()
+{
+	std::lock_guard<std::mutex> lock(m_Mutex);
+	return m_NotWritten;
 }
 
 void FrameWriter::Run()
@@ -72,10 +78,12 @@ void FrameWriter::WriteFile(const Frame& frame)
 	char name[32];
 	std::snprintf(name, sizeof(name), "/frame-%05d.png", frame.number);
 	std::string path = m_Folder + name;
-	if (SaveRGBAAsPNG(path, frame.width, frame.height, frame.rgba.data()))
+	std::string why;
+	if (SaveRGBAAsPNG(path, frame.width, frame.height, frame.rgba.data(), &why))
 		return;
 	std::lock_guard<std::mutex> lock(m_Mutex);
-	if (!m_Failed)
-		std::fprintf(stderr, "orvex-player: cannot write %s\n", path.c_str());
-	m_Failed = true;
+	// A full disk fails every later frame too: one line, and the count at the end.
+	if (m_NotWritten++ == 0)
+		std::fprintf(stderr, "orvex-player: cannot write the frame %s: %s (later frames that fail are counted at the end)\n",
+			path.c_str(), why.c_str());
 }

@@ -21,9 +21,10 @@ public:
 	FrameWriter& operator=(const FrameWriter&) = delete;
 
 	void Write(const CAPresentedImage& image);
-	// Writes what waits and stops; false when a file could not be written
-	// (the first such file is reported on the standard error).
+	// Writes what waits and stops; false when a file could not be written. The first such
+	// file is reported on the standard error with its reason; the others are only counted.
 	bool Finish();
+	int FramesNotWritten();
 
 private:
 	struct Frame
@@ -42,6 +43,6 @@ private:
 	std::vector<Frame> m_Free;
 	size_t m_Writing = 0;
 	bool m_Stopping = false;
-	bool m_Failed = false;
+	int m_NotWritten = 0;
 	std::thread m_Thread;
 };

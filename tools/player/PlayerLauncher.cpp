@@ -37,7 +37,10 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -259,6 +262,9 @@ std::string AbsolutePath(const std::string& path)
 	return absolute;
 }
 
+// About five hours of the game's frames; a larger count is a typing slip more often than a run.
+const long kMostFrames = 1000000;
+
 bool TakesNoValue(const std::string& option) { return option == "--help" || option == "--fail-on-errors"; }
 
 const char* const kValueOptions[] = { "--bundle", "--frames", "--user-folder", "--game-store", "--game-player",
@@ -338,9 +344,9 @@ bool ApplyOption(const std::string& arg, const std::string& value, LauncherOptio
 	{
 		char* end = nullptr;
 		long count = std::strtol(value.c_str(), &end, 10);
-		if (value.empty() || *end || count < 1 || count > 1000000)
+		if (value.empty() || *end || count < 1 || count > kMostFrames)
 		{
-			error = arg + " takes a number from 1";
+			error = arg + " takes a number from 1 to " + std::to_string(kMostFrames);
 			return false;
 		}
 		(arg == "--frame-count" ? options.frameCount : arg == "--frame-step" ? options.frameStep : options.cpuFrom) = (int)count;
@@ -397,8 +403,12 @@ const char* LauncherUsage()
 		"  --random-seed N            start the scripts' random numbers from N instead of the time\n"
 		"  --fail-on-errors           end with status 1 when the run logged an error\n"
 		"  --help                     print this and exit\n"
-		"Exit status: 0 after the frames, 1 after a failed start-up (or a logged error with --fail-on-errors),\n"
-		"2 for a wrong command line or a folder that is not a bundle.\n";
+		"A value never starts with --: give a path that does as ./--name.\n"
+		"Every run that starts ends with the line \"orvex-player: the run logged N errors\", counting the engine's\n"
+		"logged errors and the frames it could not write.\n"
+		"Exit status: 0 after the frames; 1 after a failed start-up, frames that could not be written, or a\n"
+		"logged error with --fail-on-errors; 2 for a wrong command line, a folder that is not a bundle, or a\n"
+		"user folder that cannot be made or written, or a frames folder that cannot be made.\n";
 }
 
 bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error,
@@ -423,10 +433,17 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			error = "unknown option " + arg;
 			return false;
 		}
-		// No value starts with "--": "--frames --frame-count 10" lacks the frames folder.
+		// No value starts with "--": "--frames --frame-count 10" lacks the frames folder, and
+		// "--frames --fps" is more likely a slip than a folder of that name.
 		if (i + 1 >= argc || (std::strncmp(argv[i + 1], "--", 2) == 0 && (TakesValue(argv[i + 1]) || TakesNoValue(argv[i + 1]))))
 		{
 			error = arg + " needs a value";
+			return false;
+		}
+		if (std::strncmp(argv[i + 1], "--", 2) == 0)
+		{
+			error = arg + " takes no value that starts with --, such as " + argv[i + 1] +
+				" (a file or folder of that name is ./" + argv[i + 1] + ")";
 			return false;
 		}
 		if (!ApplyOption(arg, argv[++i], options, timelinePath, error))
@@ -491,8 +508,10 @@ bool PrepareFramesFolder(const std::string& folder)
 	}
 	std::error_code failure;
 	int removed = 0;
+	// Only files: a folder or link of a frame's name is not an earlier run's frame.
 	for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
-		if (IsFrameFileName(entry.path().filename().string()) && std::filesystem::remove(entry.path(), failure))
+		if (IsFrameFileName(entry.path().filename().string()) && entry.is_regular_file() && !entry.is_symlink() &&
+			std::filesystem::remove(entry.path(), failure))
 			++removed;
 	if (failure)
 	{
@@ -502,6 +521,99 @@ bool PrepareFramesFolder(const std::string& folder)
 	if (removed > 0)
 		std::printf("orvex-player: removed %d frames of an earlier run from %s\n", removed, folder.c_str());
 	return true;
+}
+
+// Empty when the folder is there (made if needed) and takes a new file, else why not.
+std::string WhyNotWritable(const std::string& folder)
+{
+	std::error_code failure;
+	std::filesystem::create_directories(folder, failure);
+	if (failure)
+		return "cannot make " + folder + " (" + failure.message() + ")";
+	const std::string probe = folder + "/.orvex-player-probe-" + std::to_string(::getpid());
+	const int file = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+	if (file < 0)
+		return "cannot write in " + folder + " (" + std::strerror(errno) + ")";
+	::close(file);
+	::unlink(probe.c_str());
+	return std::string();
+}
+
+// The folders of the user folder that the player writes: checked before the run, so that a
+// read-only user folder is named as such and not as a store that later fails to open.
+bool PrepareUserFolder(const std::string& userFolder)
+{
+	for (const char* inside : { "Documents", "Library/Caches", "Library/Preferences" })
+	{
+		const std::string why = WhyNotWritable(userFolder + "/" + inside);
+		if (!why.empty())
+		{
+			std::fprintf(stderr, "orvex-player: the user folder %s cannot be written: %s\n", userFolder.c_str(), why.c_str());
+			return false;
+		}
+	}
+	return true;
+}
+
+// "the run logged N errors": the engine's logged errors, each frame that could not be written,
+// the advertising calls not written and a failed start-up, so that the line agrees with the status.
+std::string ClosingLine(int logged, int framesNotWritten, bool adCallsNotWritten, bool startUpFailed)
+{
+	const int errors = logged + framesNotWritten + (adCallsNotWritten ? 1 : 0) + (startUpFailed ? 1 : 0);
+	std::string line = "orvex-player: the run logged " + std::to_string(errors) + (errors == 1 ? " error" : " errors");
+	std::vector<std::string> parts;
+	if (errors == logged)
+		return line;
+	if (logged > 0)
+		parts.push_back(std::to_string(logged) + " in the engine's log");
+	if (startUpFailed)
+		parts.push_back("the start-up failed");
+	if (framesNotWritten > 0)
+		parts.push_back(std::to_string(framesNotWritten) + (framesNotWritten == 1 ? " frame" : " frames") + " not written");
+	if (adCallsNotWritten)
+		parts.push_back("the advertising calls not written");
+	line += " (";
+	for (size_t i = 0; i < parts.size(); ++i)
+		line += (i ? ", " : "") + parts[i];
+	return line + ")";
+}
+
+// What a run leaves after its frames: set while the application runs, so that the shell's exit
+// (a failed start-up, a script that quits) ends the run as its normal end does.
+struct RunInProgress
+{
+	const LauncherOptions* options = nullptr;
+	FrameWriter* frameWriter = nullptr;
+};
+RunInProgress gRun;
+
+// Writes what waits, prints the closing line and returns the exit status.
+int EndRun(int status, bool startUpFailed)
+{
+	CAEAGLLayer::SetPresentObserver(nullptr);
+	const LauncherOptions& options = *gRun.options;
+	int framesNotWritten = 0;
+	if (gRun.frameWriter && !gRun.frameWriter->Finish())
+		framesNotWritten = gRun.frameWriter->FramesNotWritten();
+	const bool adCallsNotWritten = !options.adCallsPath.empty() && !WriteAdCalls(options.adCallsPath);
+	if (adCallsNotWritten)
+		std::fprintf(stderr, "orvex-player: cannot write the advertising calls to %s\n", options.adCallsPath.c_str());
+	GKLocalGameService::Shared().Close();
+	// Scripts and CI tell a run that went wrong (a broken bundle plays an empty scene) by this line.
+	const int logged = gLoggedErrors.load();
+	std::fflush(stderr);
+	std::printf("%s\n", ClosingLine(logged, framesNotWritten, adCallsNotWritten, startUpFailed).c_str());
+	std::fflush(stdout);
+	gRun = RunInProgress();
+	if (startUpFailed || framesNotWritten > 0 || adCallsNotWritten || (status == 0 && options.failOnErrors && logged > 0))
+		return status == 0 ? 1 : status;
+	return status;
+}
+
+// The shell ends the process itself after a failed start-up (status 1) or when a script quits (0).
+void EndRunAndExit(int status)
+{
+	std::exit(EndRun(status, status != 0));
 }
 }
 
@@ -520,11 +632,8 @@ int RunPlayer(const LauncherOptions& options)
 	}
 	// Beside the bundle, never inside it (the bundle path has no trailing separator).
 	std::string userFolder = options.userFolder.empty() ? options.bundle + "-user" : options.userFolder;
-	if (!CreateFolderRecursive(userFolder + "/Documents") || !CreateFolderRecursive(userFolder + "/Library/Caches"))
-	{
-		std::fprintf(stderr, "orvex-player: cannot make the folders of the user folder %s\n", userFolder.c_str());
+	if (!PrepareUserFolder(userFolder))
 		return 2;
-	}
 	if (!options.framesFolder.empty() && !PrepareFramesFolder(options.framesFolder))
 		return 2;
 
@@ -574,27 +683,18 @@ int RunPlayer(const LauncherOptions& options)
 
 	PlayerShellEngine engine;
 	SetShellEngine(&engine);
+	gRun.options = &options;
+	gRun.frameWriter = frameWriter.get();
+	SetShellExitFunction(&EndRunAndExit);
 	int status;
 	{
 		LauncherAppController controller(options);
 		status = UIApplicationMain(&controller);
 	}
-	CAEAGLLayer::SetPresentObserver(nullptr);
-	bool writeFailed = frameWriter && !frameWriter->Finish();
-	if (!options.adCallsPath.empty() && !WriteAdCalls(options.adCallsPath))
-	{
-		std::fprintf(stderr, "orvex-player: cannot write the advertising calls to %s\n", options.adCallsPath.c_str());
-		writeFailed = true;
-	}
+	SetShellExitFunction(nullptr);
+	status = EndRun(status, false);
 	SetShellEngine(nullptr);
 	SetDefaultTimeManagerClock(nullptr);
 	SetHostClock(nullptr);
-	GKLocalGameService::Shared().Close();
-	// Scripts and CI tell a run that logged errors (a broken bundle plays an empty scene) by this line.
-	const int errors = gLoggedErrors.load();
-	std::printf("orvex-player: the run logged %d error%s\n", errors, errors == 1 ? "" : "s");
-	std::fflush(stdout);
-	if (writeFailed || (status == 0 && options.failOnErrors && errors > 0))
-		return 1;
 	return status;
 }

@@ -1,5 +1,6 @@
 #include "tools/player/Timeline.h"
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -77,9 +78,17 @@ bool ParseLine(std::istringstream& in, TimelineEvent& e, std::string& why)
 	else if (kind == "clock-set" || kind == "clock-advance")
 	{
 		e.kind = kind == "clock-set" ? TimelineEvent::kClockSet : TimelineEvent::kClockAdvance;
-		if (!(in >> e.seconds) || !std::isfinite(e.seconds))
+		// Read whole, so that "1h" is refused as a value rather than read as 1 with "h" left over.
+		std::string value;
+		char* end = nullptr;
+		if (in >> value)
+			e.seconds = std::strtod(value.c_str(), &end);
+		if (value.empty() || *end || !std::isfinite(e.seconds))
 		{
-			why = "expected: " + kind + " <seconds>";
+			why = kind == "clock-set" ? "clock-set takes a moment in Unix seconds" :
+				"clock-advance takes a number of seconds (3600 for an hour, negative to go back)";
+			if (!value.empty())
+				why += ", not \"" + value + "\"";
 			return false;
 		}
 	}

@@ -111,43 +111,14 @@ void PlaceOutside(FileContents& file, int pathID, Object& object)
     file.PlaceOutside(pathID, object);
 }
 
-MonoScript& NewScript(const std::string& className, const std::string& assembly)
-{
-    MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
-    script->SetName(className.c_str());
-    script->SetClassName(className);
-    script->SetNameSpace("");
-    script->SetAssemblyName(assembly);
-    return *script;
-}
+using bundlefiles::AddGameObject;
+using bundlefiles::AddScript;
+using bundlefiles::NewObject;
+using bundlefiles::NewScript;
 
 MonoScript& NewScript(const SampleBundleOptions& options)
 {
     return NewScript(options.scriptClass, options.scriptAssembly);
-}
-
-template<class T>
-T& NewObject()
-{
-    return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-// A game object with a transform, placed in the file from its path ID on.
-GameObject& AddGameObject(FileContents& file, const char* name, int pathID)
-{
-    GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
-    PlaceObject(file, pathID, go);
-    PlaceObject(file, pathID + 1, *go.QueryComponent<Transform>());
-    return go;
-}
-
-void AddScript(FileContents& file, GameObject& go, MonoScript& script, int pathID)
-{
-    MonoBehaviour* behaviour =
-        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
-    go.AddComponentInternal(behaviour);
-    behaviour->SetScript(PPtr<MonoScript>(&script));
-    PlaceObject(file, pathID, *behaviour);
 }
 
 // The camera that draws the first level: tagged "MainCamera", ten units in
@@ -289,6 +260,8 @@ void AddLevelOneLightmap(FileContents& level, FileContents& shared, GameObject& 
     Texture2D& lightmap = NewObject<Texture2D>();
     lightmap.SetName("Level1 Lightmap");
     lightmap.InitTexture(2, 2, kTexFormatRGBA32);
+    // The texture's memory comes uninitialised: the file would hold whatever the heap had.
+    std::fill_n(lightmap.GetRawImageData(), 2 * 2 * 4, uint8_t(0x80));
     PlaceObject(shared, 2, lightmap);
     PlaceOutside(level, 2, lightmap);
     MeshRenderer& renderer = *static_cast<MeshRenderer*>(AddComponent(go, ClassID(MeshRenderer)));

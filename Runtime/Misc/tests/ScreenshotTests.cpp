@@ -5,7 +5,11 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/SystemInfo/SystemInfo.h"
+#include "tests/fixtures/ChildProcess.h"
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -270,6 +274,43 @@ TEST(ScreenshotPNGTest, AFileWrittenWhileAnotherWritesOrReadsItIsAlwaysWhole)
 		++reads;
 	}
 	writer.join();
+	size_t left = 0;
+	for (const auto& entry : fs::directory_iterator(path.parent_path()))
+		left += entry.path().string().find(path.filename().string() + ".partial-") != std::string::npos;
+	EXPECT_EQ(0u, left);
+	fs::remove(path);
+}
+
+// A disk that fills during the write (a file-size limit stands in for it, also for root): the
+// file is refused with the system's reason, the earlier image stays, no staging file is left,
+// and libpng's own message ("Write Error") is not printed.
+TEST(ScreenshotPNGTest, AWriteThatRunsOutOfSpaceFailsQuietlyAndKeepsTheOldFile)
+{
+	const fs::path path = fs::temp_directory_path() / ("orvex-png-full-" + std::to_string(::getpid()) + ".png");
+	const int w = 256, h = 256;
+	std::vector<uint8_t> small((size_t)w * h * 4, 90);
+	ASSERT_TRUE(SaveRGBAAsPNG(path.string(), w, h, small.data()));
+	const uintmax_t before = fs::file_size(path);
+	// Noise does not compress: its file is far past the limit, the flat image's well under it.
+	std::vector<uint8_t> noise(small.size());
+	uint32_t x = 12345;
+	for (uint8_t& byte : noise)
+		byte = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
+	ChildResult child = RunInChild([&] {
+		dup2(STDOUT_FILENO, STDERR_FILENO);
+		std::signal(SIGXFSZ, SIG_IGN);
+		rlimit limit = { 16384, 16384 };
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			return 3;
+		std::string why;
+		if (SaveRGBAAsPNG(path.string(), w, h, noise.data(), &why))
+			return 4;
+		std::printf("why: %s\n", why.c_str());
+		return 0;
+	});
+	EXPECT_EQ(0, child.status) << child.output;
+	EXPECT_EQ("why: " + std::string(std::strerror(EFBIG)) + "\n", child.output);
+	EXPECT_EQ(before, fs::file_size(path)) << "the earlier image stays";
 	size_t left = 0;
 	for (const auto& entry : fs::directory_iterator(path.parent_path()))
 		left += entry.path().string().find(path.filename().string() + ".partial-") != std::string::npos;

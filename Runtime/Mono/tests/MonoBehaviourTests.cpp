@@ -213,6 +213,31 @@ TEST_F(MonoBehaviourTest, ScriptsThatCannotRunAreReported)
     EXPECT_EQ("Can't add script behaviour Renamed. The scripts file name does not match the name of the class defined in the script!", error);
 }
 
+// A writing tool names scripts it never resolves: storing the reference reports nothing and
+// makes no instance, where setting it as the player does reports a script not yet initialized.
+TEST_F(MonoBehaviourTest, AWritersScriptReferenceIsStoredWithoutRunningTheScript)
+{
+    GameObject& go = NewGameObject("written");
+    MonoScript* unresolved = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
+    unresolved->SetName("AwakeAndUpdate");
+    unresolved->SetClassName("AwakeAndUpdate");
+    auto attach = [&](bool asReference) {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+        go.AddComponentInternal(behaviour);
+        ClearCaptured();
+        if (asReference)
+            behaviour->SetScriptReference(PPtr<MonoScript>(unresolved));
+        else
+            behaviour->SetScript(PPtr<MonoScript>(unresolved));
+        EXPECT_EQ(PPtr<MonoScript>(unresolved), behaviour->GetScript());
+        EXPECT_EQ(nullptr, behaviour->GetInstance());
+    };
+    attach(false);
+    EXPECT_TRUE(CapturedLogContains("The class in script file named 'AwakeAndUpdate' is not yet initialized!"));
+    attach(true);
+    EXPECT_TRUE(CapturedLog().empty()) << CapturedLog()[0].message;
+}
+
 TEST_F(MonoBehaviourTest, GenericScriptsAreRefused)
 {
     GameObject& go = NewGameObject("generic");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,15 @@ protected:
 		for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
 			++count;
 		return count;
+	}
+
+	// The output's last line, without its line break.
+	std::string LastLine() const
+	{
+		std::string text = output;
+		while (!text.empty() && text.back() == '\n')
+			text.pop_back();
+		return text.substr(text.rfind('\n') + 1);
 	}
 
 	int CountFrames() const
@@ -812,6 +822,7 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		int status;
 		const char* text;
 	};
+	// A start-up that fails counts as an error of the run: the last line agrees with status 1.
 	const Case cases[] = {
 		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
 		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
@@ -829,7 +840,53 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	{
 		EXPECT_EQ(c.status, Run(c.args)) << c.args.back() << "\n" << output;
 		EXPECT_NE(std::string::npos, output.find(c.text)) << c.args.back() << "\n" << output;
+		if (c.status == 1)
+			EXPECT_NE(std::string::npos, LastLine().find(std::string("the start-up failed)"))) << c.args.back() << "\n" << output;
+		else
+			EXPECT_NE(0u, LastLine().rfind("orvex-player: the run logged", 0)) << "a refused command line plays nothing\n" << output;
 	}
+}
+
+// A frames folder that takes no file at all, and one whose later frame names are taken by
+// folders: each frame not written counts as an error of the run, the first is named once with
+// its reason, libpng's own lines stay out, and the status tells.
+TEST_F(PlayerLauncherTest, FramesThatCannotBeWrittenAreCountedInTheLastLineAndTheStatus)
+{
+	// Presents 3 to 6 of a four-frame run: the first level presents two before the first refresh.
+	const fs::path taken = root / "taken";
+	for (int present = 3; present <= 6; ++present)
+	{
+		char name[32];
+		std::snprintf(name, sizeof(name), "frame-%05d.png", present);
+		fs::create_directories(taken / name / "inside");
+	}
+	struct Case
+	{
+		std::string folder;
+		const char* firstNotWritten;
+		const char* reason;
+		const char* lastLine;
+	};
+	// The kernel's own folder takes no new file, also for root.
+	const Case cases[] = {
+		{ "/sys", "/sys/frame-00001.png", "", "orvex-player: the run logged 6 errors (6 frames not written)" },
+		{ taken.string(), "/frame-00003.png", std::strerror(EISDIR), "orvex-player: the run logged 4 errors (4 frames not written)" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.folder);
+		EXPECT_EQ(1, RunSample({ "--frames", c.folder, "--frame-count", "4" })) << output;
+		EXPECT_EQ(1u, Count("orvex-player: cannot write the frame ")) << output;
+		const size_t named = output.find("orvex-player: cannot write the frame ");
+		ASSERT_NE(std::string::npos, named);
+		const std::string line = output.substr(named, output.find('\n', named) - named);
+		EXPECT_NE(std::string::npos, line.find(std::string(c.firstNotWritten) + ": " + c.reason)) << line;
+		EXPECT_EQ(0u, Count("Write Error")) << output;
+		EXPECT_EQ(0u, Count("libpng")) << output;
+		EXPECT_EQ(c.lastLine, LastLine()) << output;
+	}
+	EXPECT_TRUE(fs::exists(taken / "frame-00001.png")) << "the frames that could be written are there";
+	EXPECT_TRUE(fs::exists(taken / "frame-00003.png" / "inside")) << "folders with frame names are not removed";
 }
 
 // What a person who runs the launcher by hand reads when a command line or a folder is wrong;
@@ -839,6 +896,10 @@ TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
 	fs::create_directories(root / "NotABundle");
 	std::ofstream(root / "file") << "not a folder";
 	std::string late = Timeline("2 resign\n3 become\n40 memory\n");
+	const std::string hourly = (root / "hourly.txt").string();
+	std::ofstream(hourly) << "2 clock-advance 1h\n";
+	workingFolder = (root / "work").string();
+	fs::create_directories(workingFolder);
 	struct Case
 	{
 		std::vector<std::string> args;
@@ -853,11 +914,40 @@ TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
 			(root / "file" / "frames").string(), "--frame-count", "2" }, 2, "cannot make the frames folder " },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string(), "--frame-count", "5",
 			"--timeline", late }, 0, "orvex-player: 1 timeline event (line 3) comes after the last frame (5) and is not played\n" },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frames", "--foo" }, 2,
+			"orvex-player: --frames takes no value that starts with --, such as --foo (a file or folder of that name is ./--foo)\n" },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frame-count", "2000000" }, 2,
+			"orvex-player: --frame-count takes a number from 1 to 1000000\n" },
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--timeline", hourly }, 2,
+			"orvex-player: timeline line 1: clock-advance takes a number of seconds (3600 for an hour, negative to go back), "
+			"not \"1h\"\n" },
+		// The kernel's own folder takes no new folder, also for root; the refusal names the user folder.
+		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", "/sys", "--frame-count", "2" }, 2,
+			"orvex-player: the user folder /sys cannot be written: cannot make /sys/Documents (" },
 	};
 	for (const Case& c : cases)
 	{
 		EXPECT_EQ(c.status, Run(c.args)) << c.args[1] << "\n" << output;
 		EXPECT_NE(std::string::npos, output.find(c.text)) << output;
+		if (c.status == 2)
+			EXPECT_EQ(std::string::npos, output.find("applicationDidFinishLaunching")) << output;
+	}
+	EXPECT_TRUE(fs::is_empty(workingFolder)) << "no folder named after a mistyped option";
+	EXPECT_FALSE(fs::exists("/sys/Documents"));
+
+	// A user folder whose folders are there but read-only (permission bits do not stop root).
+	if (::geteuid() != 0)
+	{
+		const fs::path readOnly = root / "read-only-user";
+		for (const char* inside : { "Documents", "Library/Caches", "Library/Preferences" })
+			fs::create_directories(readOnly / inside);
+		for (const char* inside : { "Library/Preferences", "Library/Caches", "Documents", "Library", "" })
+			fs::permissions(readOnly / inside, fs::perms::owner_read | fs::perms::owner_exec);
+		EXPECT_EQ(2, Run({ "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", readOnly.string(), "--frame-count", "2" })) << output;
+		EXPECT_NE(std::string::npos, output.find("orvex-player: the user folder " + readOnly.string() + " cannot be written: "
+			"cannot write in " + readOnly.string() + "/Documents (Permission denied)")) << output;
+		for (const char* inside : { "", "Library", "Documents", "Library/Caches", "Library/Preferences" })
+			fs::permissions(readOnly / inside, fs::perms::owner_all);
 	}
 	EXPECT_TRUE(fs::is_empty(root / "NotABundle"));
 	EXPECT_FALSE(fs::exists(root / "NotABundle-user"));
@@ -1050,6 +1140,7 @@ TEST_F(PlayerLauncherTest, ScriptsLoadALevelAsynchronouslyQuitAndKeepPreferences
 		<< output;
 	expectInOrder({ "Quitting after 6 frames" });
 	EXPECT_LT(CountFrames(), 12) << "the player ends after the loop that asked to quit";
+	EXPECT_EQ("orvex-player: the run logged 0 errors", LastLine()) << "a script's quit ends the run as its last frame does";
 
 	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("PreferencesScript"), { "--frame-count", "3" })) << output;
 	expectInOrder({ "Saved preferences" });

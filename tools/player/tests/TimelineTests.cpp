@@ -52,8 +52,13 @@ TEST(TimelineTests, NamesTheLineOfAnError)
 		{ "1 orientation 9\n", "timeline line 1: expected: orientation <1..6>" },
 		{ "1 accel 1 2\n", "timeline line 1: expected: accel <x> <y> <z>" },
 		{ "1 become now\n", "timeline line 1: unexpected \"now\"" },
-		{ "1 clock-set soon\n", "timeline line 1: expected: clock-set <seconds>" },
-		{ "1 clock-advance inf\n", "timeline line 1: expected: clock-advance <seconds>" },
+		{ "1 clock-set soon\n", "timeline line 1: clock-set takes a moment in Unix seconds, not \"soon\"" },
+		{ "1 clock-advance inf\n",
+			"timeline line 1: clock-advance takes a number of seconds (3600 for an hour, negative to go back), not \"inf\"" },
+		// A unit is not read as a number with a stray word after it.
+		{ "1 clock-advance 1h\n",
+			"timeline line 1: clock-advance takes a number of seconds (3600 for an hour, negative to go back), not \"1h\"" },
+		{ "1 clock-advance\n", "timeline line 1: clock-advance takes a number of seconds (3600 for an hour, negative to go back)" },
 		{ "1 clock-advance 5 6\n", "timeline line 1: unexpected \"6\"" } };
 	for (const Case& c : cases)
 	{
@@ -70,18 +75,22 @@ TEST(TimelineTests, CommandLine)
 	const Case cases[] = {
 		{ { "p", "--bundle", "b/", "--frames", "f", "--frame-count", "12" }, true, "" },
 		{ { "p", "--frames", "f" }, false, "--bundle <folder> is required" },
-		{ { "p", "--bundle", "b", "--frame-count", "0" }, false, "--frame-count takes a number from 1" },
+		{ { "p", "--bundle", "b", "--frame-count", "0" }, false, "--frame-count takes a number from 1 to 1000000" },
+		{ { "p", "--bundle", "b", "--frame-count", "2000000" }, false, "--frame-count takes a number from 1 to 1000000" },
 		{ { "p", "--bundle", "b", "--fast", "1" }, false, "unknown option --fast" },
 		{ { "p", "--bundle" }, false, "--bundle needs a value" },
 		{ { "p", "--bundle", "b", "--frames", "--frame-count", "10" }, false, "--frames needs a value" },
 		{ { "p", "--bundle", "b", "--timeline", "--fail-on-errors" }, false, "--timeline needs a value" },
+		// Not an option either: refused rather than made into a folder named "--foo".
+		{ { "p", "--bundle", "b", "--frames", "--foo" }, false,
+			"--frames takes no value that starts with --, such as --foo (a file or folder of that name is ./--foo)" },
 		{ { "p", "--bundle", "b", "--help", "now" }, true, "" },
 		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
 		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav-per-frame:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--gles", "3" }, false, "--gles takes 1 or 2" },
-		{ { "p", "--bundle", "b", "--cpu-from", "0" }, false, "--cpu-from takes a number from 1" },
+		{ { "p", "--bundle", "b", "--cpu-from", "0" }, false, "--cpu-from takes a number from 1 to 1000000" },
 		{ { "p", "--bundle", "b", "--cpu-from", "90" }, false, "--cpu-from takes a frame before the last (--frame-count)" },
 		{ { "p", "--bundle", "b", "--frame-count", "20", "--cpu-from", "30" }, false, "--cpu-from takes a frame before the last (--frame-count)" },
 		{ { "p", "--bundle", "b", "--clock-start", "noon" }, false, "--clock-start takes a moment in Unix seconds" },

@@ -44,6 +44,8 @@ protected:
     {
         ChildResult written = RunInChild([&] { return WriteSampleBundleData(m_Data, options) ? 0 : 1; });
         ASSERT_EQ(0, written.status) << written.output;
+        // The writer stores its scripts by name; it runs none of them, so none is reported as unable to run.
+        EXPECT_EQ(std::string::npos, written.output.find("is not yet initialized")) << written.output;
         LinkAssemblies();
     }
     void LinkAssemblies()
