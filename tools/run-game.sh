@@ -3,6 +3,7 @@
 # state: the title, the hub and the first room, whose doors a drag slides open, then the
 # picture book from the header's tab. Every tenth frame is written as a PNG file. Each run
 # starts from a fresh user folder; the launcher clears the frames folder of an earlier run's.
+# ORVEX_PLAYER_OPTIONS adds options of the player (tools/player) to the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/setup.sh"
@@ -28,6 +29,6 @@ export ORVEX_ANALYTICS_STORE="$user/analytics.sqlite"
 player="$build/tools/player/orvex-player"
 # A fixed seed for the scripts' random numbers: every run shows the same frames.
 "$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" --random-seed 1 \
-  --frame-count 900 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt"
+  --frame-count 900 --frame-step 10 --timeline "$here/tools/gamebundle/demo-timeline.txt" ${ORVEX_PLAYER_OPTIONS:-}
 echo "$(($(wc -l < "$hits") - 1)) page views collected (the game sends those it tracks after its start-up at its next start; they wait in $ORVEX_ANALYTICS_STORE)"
 echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out"

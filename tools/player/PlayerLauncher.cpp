@@ -1,6 +1,7 @@
 #include "tools/player/PlayerLauncher.h"
 #include "tools/player/FrameWriter.h"
 #include "tools/player/GameClockHook.h"
+#include "tools/player/MemoryWatch.h"
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -259,7 +260,10 @@ std::string AbsolutePath(const std::string& path)
 	return absolute;
 }
 
-bool TakesNoValue(const std::string& option) { return option == "--help" || option == "--fail-on-errors"; }
+bool TakesNoValue(const std::string& option)
+{
+	return option == "--help" || option == "--fail-on-errors" || option == "--memory-report";
+}
 
 const char* const kValueOptions[] = { "--bundle", "--frames", "--user-folder", "--game-store", "--game-player",
 	"--game-player-alias", "--timeline", "--ad-calls", "--audio-output", "--gles", "--clock-start", "--random-seed",
@@ -396,6 +400,7 @@ const char* LauncherUsage()
 		"  --clock-start <seconds>    start the game's clock at this moment (Unix seconds, UTC)\n"
 		"  --random-seed N            start the scripts' random numbers from N instead of the time\n"
 		"  --fail-on-errors           end with status 1 when the run logged an error\n"
+		"  --memory-report            after the run print the peak resident memory and what held it then\n"
 		"  --help                     print this and exit\n"
 		"Exit status: 0 after the frames, 1 after a failed start-up (or a logged error with --fail-on-errors),\n"
 		"2 for a wrong command line or a folder that is not a bundle.\n";
@@ -413,9 +418,9 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			options.helpRequested = true;
 			return true;
 		}
-		if (arg == "--fail-on-errors")
+		if (arg == "--fail-on-errors" || arg == "--memory-report")
 		{
-			options.failOnErrors = true;
+			(arg == "--fail-on-errors" ? options.failOnErrors : options.memoryReport) = true;
 			continue;
 		}
 		if (!TakesValue(arg))
@@ -572,6 +577,9 @@ int RunPlayer(const LauncherOptions& options)
 	if (options.randomSeedSet)
 		GetScriptingRandomGenerator().SetSeed(options.randomSeed);
 
+	std::unique_ptr<MemoryWatch> memoryWatch;
+	if (options.memoryReport)
+		memoryWatch = std::make_unique<MemoryWatch>();
 	PlayerShellEngine engine;
 	SetShellEngine(&engine);
 	int status;
@@ -580,6 +588,8 @@ int RunPlayer(const LauncherOptions& options)
 		status = UIApplicationMain(&controller);
 	}
 	CAEAGLLayer::SetPresentObserver(nullptr);
+	if (memoryWatch)
+		std::fputs(memoryWatch->Report().c_str(), stdout);
 	bool writeFailed = frameWriter && !frameWriter->Finish();
 	if (!options.adCallsPath.empty() && !WriteAdCalls(options.adCallsPath))
 	{
