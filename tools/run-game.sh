@@ -4,6 +4,7 @@
 # picture book from the header's tab. Every tenth frame is written as a PNG file. Each run
 # starts from a fresh user folder; the launcher clears the frames folder of an earlier run's.
 # ORVEX_GAME_TIMELINE names a timeline of one's own, ORVEX_GAME_FRAME_COUNT how many frames it plays.
+# ORVEX_PLAYER_OPTIONS adds options of the player (tools/player) to the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/setup.sh"
@@ -29,6 +30,7 @@ export ORVEX_ANALYTICS_STORE="$user/analytics.sqlite"
 player="$build/tools/player/orvex-player"
 # A fixed seed for the scripts' random numbers: every run shows the same frames.
 "$player" --bundle "$build/GameBundle" --user-folder "$user" --frames "$out" --clock-start "$clock" --random-seed 1 \
-  --frame-count "${ORVEX_GAME_FRAME_COUNT:-900}" --frame-step 10 --timeline "${ORVEX_GAME_TIMELINE:-$here/tools/gamebundle/demo-timeline.txt}"
+  --frame-count "${ORVEX_GAME_FRAME_COUNT:-900}" --frame-step 10 --timeline "${ORVEX_GAME_TIMELINE:-$here/tools/gamebundle/demo-timeline.txt}" \
+  ${ORVEX_PLAYER_OPTIONS:-}
 echo "$(($(wc -l < "$hits") - 1)) page views collected (the game sends those it tracks after its start-up at its next start; they wait in $ORVEX_ANALYTICS_STORE)"
 echo "$(ls "$out" | grep -c '^frame-.*\.png$') frames written to $out"

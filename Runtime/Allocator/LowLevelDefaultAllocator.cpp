@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -51,6 +54,16 @@ void LowLevelAllocator::Free(void* p)
 }
 
 size_t LowLevelAllocator::RequestedSize(const void* p) { return *static_cast<const size_t*>(RawStart(p)); }
+
+void LowLevelAllocator::ReleasePages(void* p, size_t size)
+{
+    static const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (start + size) & ~(pageSize - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
 
 void LowLevelAllocator::KeepReleasedMemory()
 {

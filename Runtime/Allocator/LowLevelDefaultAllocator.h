@@ -15,6 +15,11 @@ public:
     static void Free(void* p);
     static size_t RequestedSize(const void* p);
 
+    // Gives the whole pages inside [p, p + size) back to the system: their contents are lost
+    // and read as zeros when touched again. For a block about to be freed, whose address range
+    // the heap keeps for later blocks while its memory is returned at once.
+    static void ReleasePages(void* p, size_t size);
+
     // Lets the C library keep the memory that a mass release (an unloaded level) gives back, so
     // that the next load reuses it instead of taking every page from the system again.
     static void KeepReleasedMemory();

@@ -394,6 +394,22 @@ void ReleaseWithLabel(void* ptr, MemLabelId label) { GetMemoryManager().Dealloca
 
 void ReleaseWithLabelAtLocation(void* ptr, MemLabelId label, const char*, int) { ReleaseWithLabel(ptr, label); }
 
+void ReleaseWithLabelToSystem(void* ptr, MemLabelId label)
+{
+    if (!ptr)
+        return;
+#if !ORVEX_SANITIZE
+    // The pages go before the block: once freed, its memory may belong to another block.
+    MemoryManager& manager = GetMemoryManager();
+    BaseAllocator* allocator = manager.GetAllocator(label);
+    if (!allocator || !allocator->Contains(ptr))
+        allocator = manager.GetAllocatorContainingPtr(ptr);
+    if (allocator)
+        LowLevelAllocator::ReleasePages(ptr, allocator->BlockSize(ptr));
+#endif
+    ReleaseWithLabel(ptr, label);
+}
+
 void* CheckAllocationResult(void* ptr, size_t size, int alignment, MemLabelId label, const char* file, int line)
 {
     if (!ptr)

@@ -36,6 +36,10 @@ void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabel
                                  const char* file, int line);
 void ReleaseWithLabel(void* ptr, MemLabelId label);
 void ReleaseWithLabelAtLocation(void* ptr, MemLabelId label, const char* file, int line);
+// Frees a block and gives the memory of the whole pages it spans back to the system at once,
+// where a plain free leaves it to the heap (which keeps freed memory for the next load). For
+// large blocks that nothing of their size follows soon: a texture's pixels after upload.
+void ReleaseWithLabelToSystem(void* ptr, MemLabelId label);
 void* CheckAllocationResult(void* ptr, size_t size, int alignment, MemLabelId label,
                             const char* file, int line);
 
@@ -45,6 +49,7 @@ void* CheckAllocationResult(void* ptr, size_t size, int alignment, MemLabelId la
 #define ORVEX_REALLOC_ALIGNED(label, ptr, size, alignment) \
     ReallocateAlignedWithLabel((ptr), (size), (alignment), (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define ORVEX_FREE(label, ptr) ReleaseWithLabel((ptr), (label))
+#define ORVEX_FREE_TO_SYSTEM(label, ptr) ReleaseWithLabelToSystem((ptr), (label))
 
 class MemoryManager
 {

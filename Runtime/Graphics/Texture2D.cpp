@@ -29,10 +29,12 @@ uint8_t* AllocateTextureData(size_t bytes)
     return static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, bytes, 32));
 }
 
+// The pixels' memory goes back to the system at once: a texture's copy is large and, once
+// uploaded, seldom followed by another of its size that could reuse it.
 void FreeTextureData(uint8_t* data)
 {
     if (data)
-        ORVEX_FREE(kMemTexture, data);
+        ORVEX_FREE_TO_SYSTEM(kMemTexture, data);
 }
 
 bool IsPowerOfTwoValue(int v) { return v > 0 && (v & (v - 1)) == 0; }

@@ -121,21 +121,21 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     return true;
 }
 
-void AddRawResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
-                    int pathID, int classID, std::vector<uint8_t> bytes)
+void AddRawResource(FileContents& assets, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                    int pathID, int classID, std::vector<uint8_t> bytes, int external)
 {
     Object& standIn = NewObjectOfClass(ClassID(TextAsset));
-    shared.raw.push_back({ pathID, classID, std::move(bytes) });
-    shared.places[standIn.GetInstanceID()] = { 0, pathID };
-    mainData.PlaceOutside(pathID, standIn);
+    assets.raw.push_back({ pathID, classID, std::move(bytes) });
+    assets.places[standIn.GetInstanceID()] = { 0, pathID };
+    mainData.PlaceOutside(pathID, standIn, external);
     resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(standIn.GetInstanceID()) });
 }
 
-void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
-                 int pathID, Object& object)
+void AddResource(FileContents& assets, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                 int pathID, Object& object, int external)
 {
-    shared.Place(pathID, object);
-    mainData.PlaceOutside(pathID, object);
+    assets.Place(pathID, object);
+    mainData.PlaceOutside(pathID, object, external);
     resources.m_Container.insert({ path, PPtr<Object>::FromInstanceID(object.GetInstanceID()) });
 }
 }

@@ -50,11 +50,12 @@ ResourceManager* FindResourceManager(const FileContents& file);
 std::vector<uint8_t> TextObjectBytes(const std::string& name, const std::string& text);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-// An object of the shared-assets file under a resource path: a stand-in text asset gives
-// the reference an instance ID, the file gets the bytes under their own class.
-void AddRawResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
-                    int pathID, int classID, std::vector<uint8_t> bytes);
-// A live object of the shared-assets file under a resource path.
-void AddResource(FileContents& shared, FileContents& mainData, ResourceManager& resources, const std::string& path,
-                 int pathID, Object& object);
+// An object of an assets file under a resource path: a stand-in text asset gives the
+// reference an instance ID, the file gets the bytes under their own class. `external` is the
+// file's place among the main data file's externals (from 1).
+void AddRawResource(FileContents& assets, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                    int pathID, int classID, std::vector<uint8_t> bytes, int external = 1);
+// A live object of an assets file under a resource path.
+void AddResource(FileContents& assets, FileContents& mainData, ResourceManager& resources, const std::string& path,
+                 int pathID, Object& object, int external = 1);
 }

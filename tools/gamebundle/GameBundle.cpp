@@ -55,19 +55,40 @@ const char* const kAtlasMaterialFolder = "AtlasMaterials/";
 // The tags the game's scripts search by and give their objects.
 const char* const kGameTags[] = { "Placeholder", "Kelmar", "Obasan" };
 
-// The resources' path IDs in the first shared-assets file.
+// The file of what the scripts load by name and no level refers to (the movies, the atlases
+// stored as resources and their textures): it is read object by object, when a script asks,
+// while a level's shared-assets file is read whole when the level loads.
+const char* const kOnDemandAssets = "sharedresources.assets";
+// Its place among the main data file's externals, after the first shared-assets file.
+const int kOnDemandExternal = 2;
+
+// No script of the game reads a texture's pixels: each texture drops its main-memory copy once
+// it is uploaded.
+Texture2D& Unreadable(Texture2D& texture)
+{
+    texture.SetIsReadable(false);
+    return texture;
+}
+
+// The resources: what every level uses (the kit's atlas and shaders, the sounds) in the first
+// shared-assets file, the rest in the on-demand file; one run of path IDs over both.
 struct ResourceWriter
 {
     FileContents& shared;
+    FileContents& onDemand;
     FileContents& mainData;
     ResourceManager& resources;
     int nextPathID = 10;
     std::string error;
 
-    void Add(const std::string& path, Object& object) { AddResource(shared, mainData, resources, ToLower(path), nextPathID++, object); }
+    void Add(const std::string& path, Object& object)
+    {
+        AddResource(onDemand, mainData, resources, ToLower(path), nextPathID++, object, kOnDemandExternal);
+    }
+    void AddShared(const std::string& path, Object& object) { AddResource(shared, mainData, resources, ToLower(path), nextPathID++, object); }
     void AddRaw(const std::string& path, int classID, std::vector<uint8_t> bytes)
     {
-        AddRawResource(shared, mainData, resources, ToLower(path), nextPathID++, classID, std::move(bytes));
+        AddRawResource(onDemand, mainData, resources, ToLower(path), nextPathID++, classID, std::move(bytes), kOnDemandExternal);
     }
 
     bool Fail(const std::string& what)
@@ -109,7 +130,7 @@ struct ResourceWriter
         std::free(temporary);
         if (!decoded)
             return Fail(base + "_atlas.png as an image");
-        Add(base + "_atlas", texture);
+        Add(base + "_atlas", Unreadable(texture));
         return true;
     }
 
@@ -124,7 +145,8 @@ struct ResourceWriter
         clip.m_Stream = 0;
         clip.m_3D = false;
         clip.SetAudioData(reinterpret_cast<const uint8_t*>(wav.data()), wav.size());
-        Add(path, clip);
+        // Every level's sound player refers to every clip.
+        AddShared(path, clip);
         return true;
     }
 
@@ -137,13 +159,13 @@ struct ResourceWriter
             return Fail(gameart::kAtlasTexture);
         if (!ReadOrFail(std::string(ORVEX_UI_KIT_SHADERS) + "/TransparentColored.shader", shaderText))
             return false;
-        Texture2D& texture = atlasmaker::NewAtlasTexture(image, "game/atlas");
+        Texture2D& texture = Unreadable(atlasmaker::NewAtlasTexture(image, "game/atlas"));
         Shader& shader = atlasmaker::NewKitShader(shaderText, "UIKit/Transparent Colored");
         kitShader = &shader;
         Material& material = atlasmaker::NewAtlasMaterial(shader, texture, "game/atlas");
         shared.Place(nextPathID++, texture);
         AddFoundShader(shader);
-        Add("game/atlas", material);
+        AddShared("game/atlas", material);
         if (!AddTexturedMaterial(shader, gameart::kSparkleTexture, "game/sparkle"))
             return false;
         // Clipped panels draw with the same shader's clipping variants, found by name.
@@ -163,8 +185,8 @@ struct ResourceWriter
         moviewriter::Image image;
         if (!moviewriter::DecodePng(AppendPathName(artFolder, file), image))
             return Fail(file);
-        Texture2D& texture = atlasmaker::NewAtlasTexture(image, path);
-        shared.Place(nextPathID++, texture);
+        Texture2D& texture = Unreadable(atlasmaker::NewAtlasTexture(image, path));
+        onDemand.Place(nextPathID++, texture);
         Add(path, atlasmaker::NewAtlasMaterial(shader, texture, path));
         return true;
     }
@@ -190,11 +212,12 @@ struct ResourceWriter
         for (GameObject* root : roots)
         {
             const std::vector<Object*> objects = CollectSceneHierarchy({ root });
-            mainData.PlaceOutside(nextPathID, *root);
+            mainData.PlaceOutside(nextPathID, *root, kOnDemandExternal);
             resources.m_Container.insert({ ToLower(root->GetName()), PPtr<Object>::FromInstanceID(root->GetInstanceID()) });
-            nextPathID = shared.PlaceAll(nextPathID, objects);
+            nextPathID = onDemand.PlaceAll(nextPathID, objects);
             all.insert(all.end(), objects.begin(), objects.end());
         }
+        // The scripts stay with the levels' scripts, so that each has one script asset.
         for (MonoScript* script : CollectSceneScripts(all))
             shared.Place(nextPathID++, *script);
         return true;
@@ -240,6 +263,15 @@ struct ResourceWriter
     std::string artFolder;
     Shader* kitShader = nullptr;
 };
+
+// Every object of `assets` (the file's `external`-th external) at its place there, as `file`
+// refers to it.
+void PlaceOutsideObjects(FileContents& file, const FileContents& assets, int external)
+{
+    for (const auto& entry : assets.objects)
+        if (!file.places.count(entry.second->GetInstanceID()))
+            file.PlaceOutside(entry.first, *entry.second, external);
+}
 
 std::vector<std::string> BuildOrder(const std::string& firstScene)
 {
@@ -377,13 +409,11 @@ struct LevelWriter
         return true;
     }
 
-    // A stored level refers to the first shared-assets file's objects (the atlases' materials,
-    // the sparkle material) at their places there.
-    void PlaceSharedAssets(const FileContents& firstShared, int external)
+    // A stored level refers to the objects of the files every level shares (the atlases'
+    // materials, the sparkle material, the sounds) at their places there.
+    void PlaceSharedAssets(const FileContents& assets, int external)
     {
-        for (const auto& entry : firstShared.objects)
-            if (!level.places.count(entry.second->GetInstanceID()))
-                level.PlaceOutside(entry.first, *entry.second, external);
+        PlaceOutsideObjects(level, assets, external);
     }
 
     // Later builders find objects by name: the written level's objects leave the world.
@@ -461,8 +491,10 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
 
     PlacingPersistentManager manager;
     bool ok = true;
-    // The first shared-assets file holds the resources; stored levels refer to it, so it stays.
-    FileContents firstShared;
+    // The first shared-assets file and the on-demand file hold the resources; stored levels
+    // refer to both, so they stay.
+    FileContents firstShared, onDemand;
+    onDemand.externals = { "sharedassets0.assets" };
     int nextFirstSharedPathID = 1;
     for (size_t i = 0; i < order.size(); ++i)
     {
@@ -472,6 +504,7 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
         level.externals = { sharedName };
         if (i == 0)
         {
+            level.externals.push_back(kOnDemandAssets);
             AddGlobalManagers(level, managers);
             ResourceManager* resources = FindResourceManager(level);
             if (!resources)
@@ -479,7 +512,7 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
                 error = "the managers have no resource manager";
                 return false;
             }
-            ResourceWriter writer{ shared, level, *resources };
+            ResourceWriter writer{ shared, onDemand, level, *resources };
             writer.artFolder = artFolder;
             if (!writer.AddAll())
             {
@@ -491,13 +524,20 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
         else
         {
             level.externals.push_back("sharedassets0.assets");
+            level.externals.push_back(kOnDemandAssets);
         }
         LevelWriter content{ level, shared };
         content.nextSharedPathID = i == 0 ? nextFirstSharedPathID : 1;
         if (!AddSceneContent(content, order[i], error))
             return false;
         content.PlaceSharedAssets(firstShared, i == 0 ? 1 : 2);
+        content.PlaceSharedAssets(onDemand, i == 0 ? kOnDemandExternal : 3);
         const std::string levelName = i == 0 ? "mainData" : "level" + std::to_string(i - 1);
+        if (i == 0)
+        {
+            PlaceOutsideObjects(onDemand, firstShared, 1);
+            ok = manager.Write(onDemand, AppendPathName(dataFolder, kOnDemandAssets)) && ok;
+        }
         ok = manager.Write(shared, AppendPathName(dataFolder, sharedName)) && ok;
         ok = manager.Write(level, AppendPathName(dataFolder, levelName)) && ok;
         content.TakeDown();

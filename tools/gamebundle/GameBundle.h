@@ -1,8 +1,11 @@
 #pragma once
 // Writes the game's data folder: the main data file with the global managers and the first
-// scene, a level file per further scene with its shared-assets file, the resources (movie
-// shaders, the room and shared movies, the kit's atlas, sounds and music), the default
-// resources and the game's settings. The managed assemblies come from the build and must be
+// scene, a level file per further scene with its shared-assets file, the resources, the
+// default resources and the game's settings. What every level uses (the kit's atlas and
+// shaders, the sounds and music) is in the first shared-assets file, which the first level's
+// load reads whole; what the scripts load by name (the movie shaders, the room and shared
+// movies, the atlases stored as resources, the sparkle material) is in an on-demand file,
+// whose objects are read one by one when a script or a level's object asks for them. The managed assemblies come from the build and must be
 // in the data folder's "Managed" first: the atlases stored as resources (each room's doors,
 // frame, food menu and notice, each help page) are built by the content's script.
 //

@@ -1,6 +1,7 @@
 #include "tools/player/PlayerLauncher.h"
 #include "tools/player/FrameWriter.h"
 #include "tools/player/GameClockHook.h"
+#include "tools/player/MemoryWatch.h"
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -265,7 +266,10 @@ std::string AbsolutePath(const std::string& path)
 // About five hours of the game's frames; a larger count is a typing slip more often than a run.
 const long kMostFrames = 1000000;
 
-bool TakesNoValue(const std::string& option) { return option == "--help" || option == "--fail-on-errors"; }
+bool TakesNoValue(const std::string& option)
+{
+	return option == "--help" || option == "--fail-on-errors" || option == "--memory-report";
+}
 
 const char* const kValueOptions[] = { "--bundle", "--frames", "--user-folder", "--game-store", "--game-player",
 	"--game-player-alias", "--timeline", "--ad-calls", "--audio-output", "--gles", "--clock-start", "--random-seed",
@@ -402,6 +406,7 @@ const char* LauncherUsage()
 		"  --clock-start <seconds>    start the game's clock at this moment (Unix seconds, UTC)\n"
 		"  --random-seed N            start the scripts' random numbers from N instead of the time\n"
 		"  --fail-on-errors           end with status 1 when the run logged an error\n"
+		"  --memory-report            after the run print the peak resident memory and what held it then\n"
 		"  --help                     print this and exit\n"
 		"A value never starts with --: give a path that does as ./--name.\n"
 		"Every run that starts ends with the line \"orvex-player: the run logged N errors\", counting the engine's\n"
@@ -423,9 +428,9 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 			options.helpRequested = true;
 			return true;
 		}
-		if (arg == "--fail-on-errors")
+		if (arg == "--fail-on-errors" || arg == "--memory-report")
 		{
-			options.failOnErrors = true;
+			(arg == "--fail-on-errors" ? options.failOnErrors : options.memoryReport) = true;
 			continue;
 		}
 		if (!TakesValue(arg))
@@ -584,6 +589,7 @@ struct RunInProgress
 {
 	const LauncherOptions* options = nullptr;
 	FrameWriter* frameWriter = nullptr;
+	MemoryWatch* memoryWatch = nullptr;
 };
 RunInProgress gRun;
 
@@ -591,6 +597,8 @@ RunInProgress gRun;
 int EndRun(int status, bool startUpFailed)
 {
 	CAEAGLLayer::SetPresentObserver(nullptr);
+	if (gRun.memoryWatch)
+		std::fputs(gRun.memoryWatch->Report().c_str(), stdout);
 	const LauncherOptions& options = *gRun.options;
 	int framesNotWritten = 0;
 	if (gRun.frameWriter && !gRun.frameWriter->Finish())
@@ -681,10 +689,14 @@ int RunPlayer(const LauncherOptions& options)
 	if (options.randomSeedSet)
 		GetScriptingRandomGenerator().SetSeed(options.randomSeed);
 
+	std::unique_ptr<MemoryWatch> memoryWatch;
+	if (options.memoryReport)
+		memoryWatch = std::make_unique<MemoryWatch>();
 	PlayerShellEngine engine;
 	SetShellEngine(&engine);
 	gRun.options = &options;
 	gRun.frameWriter = frameWriter.get();
+	gRun.memoryWatch = memoryWatch.get();
 	SetShellExitFunction(&EndRunAndExit);
 	int status;
 	{

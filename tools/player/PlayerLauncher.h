@@ -37,6 +37,8 @@ struct LauncherOptions
 	int cpuFrom = 0;
 	// --fail-on-errors: a run that logged an error ends with status 1.
 	bool failOnErrors = false;
+	// --memory-report: after the run print the peak resident memory and what held it.
+	bool memoryReport = false;
 	// --help: print the usage and play nothing.
 	bool helpRequested = false;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/Allocator/SmallBlockCache.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/ResidentPages.h"
 
 namespace
 {
@@ -114,6 +115,50 @@ TEST(MemoryManagerTest, ReleaseUnderAnotherLabelReachesTheOwner)
     q = ReallocateAlignedWithLabel(q, 128, 16, kMemNewDelete, 0, __FILE__, __LINE__);
     EXPECT_STREQ(OwnerName(q), "ALLOC_GAMEOBJECT");
     ReleaseWithLabel(q, kMemNewDelete);
+}
+
+// The whole pages of a block released to the system leave the process, while the bytes of the
+// blocks around it, on the partly covered pages at its ends, stay; the counts drop as for a
+// plain release. Blocks of every label's kind, and of sizes with and without whole pages.
+TEST(MemoryManagerTest, ReleaseToSystemGivesTheBlocksWholePagesBackAndKeepsItsNeighbours)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    const struct
+    {
+        MemLabelId label;
+        size_t size;
+        int alignment;
+    } cases[] = {{kMemTexture, 4 << 20, 32}, {kMemTexture, 300000, 16}, {kMemDefault, 1 << 20, 16},
+                 {kMemNewDelete, 2 << 20, 16}, {kMemTexture, 100, 16}, {kMemTexture, 6000, 16}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes under " + GetMemLabelName(c.label));
+        uint8_t* before = static_cast<uint8_t*>(AllocateWithLabel(64, c.label, __FILE__, __LINE__));
+        uint8_t* block = static_cast<uint8_t*>(AllocateAlignedWithLabel(c.size, c.alignment, c.label, 0, __FILE__, __LINE__));
+        uint8_t* after = static_cast<uint8_t*>(AllocateWithLabel(64, c.label, __FILE__, __LINE__));
+        ASSERT_TRUE(before && block && after);
+        std::memset(before, 0x5A, 64);
+        std::memset(block, 0xC3, c.size);
+        std::memset(after, 0xA5, 64);
+        BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(block);
+        ASSERT_NE(owner, nullptr);
+        const size_t used = owner->UsedBytes();
+        EXPECT_EQ(ResidentWholePages(block, c.size), WholePages(block, c.size));
+
+        ReleaseWithLabelToSystem(block, c.label);
+        EXPECT_EQ(ResidentWholePages(block, c.size, 1), 0u);
+        if (std::strcmp(owner->Name(), "IOS new_delete") != 0)
+            EXPECT_EQ(owner->UsedBytes(), used - c.size);
+        EXPECT_STREQ(OwnerName(block), "none");
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_EQ(before[i], 0x5A) << i;
+            ASSERT_EQ(after[i], 0xA5) << i;
+        }
+        ReleaseWithLabel(before, c.label);
+        ReleaseWithLabel(after, c.label);
+    }
+    ReleaseWithLabelToSystem(nullptr, kMemTexture);
 }
 
 // Some C libraries hand out 8-byte aligned blocks for the smallest sizes; the new/delete label's

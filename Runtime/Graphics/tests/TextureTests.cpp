@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/tests/RecordingGfxDevice.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "tests/fixtures/LogCapture.h"
+#include "tests/fixtures/ResidentPages.h"
 
 void RegisterTestClassCallbacks()
 {
@@ -295,6 +296,39 @@ TEST_F(TextureTest, UnreadableTextureDropsItsPixelsAfterUpload)
     Image destination(4, 4, kTexFormatRGBA32);
     EXPECT_FALSE(texture->ExtractImage(destination));
     EXPECT_EQ(1, log.Count("Texture is not accessible."));
+}
+
+// An upload gives the memory of an unreadable texture's pixels back to the system with the
+// pixels; a readable texture keeps both, byte for byte, and uploads them again on a reload.
+TEST_F(TextureTest, OnlyAnUnreadableTexturesPixelsAndTheirMemoryLeaveAtUpload)
+{
+    if (ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+        GTEST_SKIP() << "sanitizer build: the memory manager hands blocks to the C library";
+    for (bool readable : { true, false })
+    {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        Texture2D* texture = MakeFilled(1024, 512, kTexFormatRGBA32, 0);
+        texture->SetIsReadable(readable);
+        const uint8_t* pixels = texture->GetRawImageData();
+        const size_t bytes = CalculateImageSize(1024, 512, kTexFormatRGBA32);
+        const std::vector<uint8_t> expected(pixels, pixels + bytes);
+        texture->UploadTexture(false);
+        ASSERT_FALSE(m_Device->uploads.empty());
+        EXPECT_EQ(expected, m_Device->uploads.back().data);
+        if (!readable)
+        {
+            EXPECT_EQ(nullptr, texture->GetRawImageData());
+            EXPECT_EQ(0u, ResidentWholePages(pixels, bytes, 1));
+            continue;
+        }
+        ASSERT_EQ(pixels, texture->GetRawImageData());
+        EXPECT_EQ(WholePages(pixels, bytes), ResidentWholePages(pixels, bytes));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pixels));
+        const size_t uploads = m_Device->uploads.size();
+        texture->ReloadToGfxDevice();
+        ASSERT_EQ(uploads + 1, m_Device->uploads.size());
+        EXPECT_EQ(expected, m_Device->uploads.back().data);
+    }
 }
 
 TEST_F(TextureTest, ExtractImageReadsTheClosestMipLevel)

@@ -13,6 +13,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -190,6 +192,51 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
         EXPECT_EQ(0, capture.Count("can't be loaded"));
         EXPECT_EQ(0, capture.Count("serialization layout")) << "every stored script reads back whole";
     }
+}
+
+// The first level's load reads its shared-assets file whole: that file holds only what every
+// level uses (the kit's atlas, the sounds), and what the scripts load by name (the movies, the
+// stored atlases and their textures) waits in the on-demand file. No texture keeps a copy of
+// its pixels in memory once uploaded.
+TEST_F(StoredScene, TheFirstLevelReadsOnlyWhatEveryLevelUsesAndResourcesWaitUntilAsked)
+{
+    const char* const shared = "sharedassets0.assets";
+    const char* const onDemand = "sharedresources.assets";
+    std::vector<std::string> sharedTextures;
+    size_t onDemandTextures = 0;
+    for (const char* path : { shared, onDemand })
+    {
+        SerializedFile* file = gPersistent->GetSerializedFile(path);
+        ASSERT_NE(nullptr, file) << path;
+        for (const auto& info : file->GetObjects())
+        {
+            EXPECT_TRUE(path == onDemand || info.classID != ClassID(TextAsset)) << "a movie in " << path;
+            if (info.classID != ClassID(Texture2D))
+                continue;
+            Texture2D* texture = ObjectCast<Texture2D>(gPersistent->ReadObject(gPersistent->GetInstanceIDFromPathAndFileID(path, info.pathID)));
+            ASSERT_NE(nullptr, texture);
+            EXPECT_FALSE(texture->IsReadable()) << texture->GetName();
+            if (path == shared)
+                sharedTextures.push_back(texture->GetName());
+            else
+                ++onDemandTextures;
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>{ "game/atlas" }, sharedTextures);
+    EXPECT_GT(onDemandTextures, 10u);
+
+    ResourceManager* resources = ObjectCast<ResourceManager>(gPersistent->ReadObject(gPersistent->GetInstanceIDFromPathAndFileID("mainData", 15)));
+    ASSERT_NE(nullptr, resources);
+    const struct
+    {
+        const char* prefix;
+        const char* file;
+    } expected[] = { { "sound/", shared }, { "game/atlas", shared }, { "rooms/", onDemand }, { "shared/", onDemand },
+                     { "atlasmaterials/", onDemand }, { "swfplayer/shaders/", onDemand } };
+    for (const auto& [path, asset] : resources->m_Container)
+        for (const auto& e : expected)
+            if (path.rfind(e.prefix, 0) == 0)
+                EXPECT_EQ(e.file, gPersistent->InstanceIDToPathName(asset.GetInstanceID())) << path;
 }
 
 // The get notice's sparkles are written by the tool itself; the builder gives their renderer

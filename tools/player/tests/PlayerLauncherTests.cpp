@@ -806,6 +806,40 @@ TEST_F(PlayerLauncherTest, PrintsTheCpuOfTheFramesAfterTheOneAskedFor)
 	EXPECT_EQ(0u, Count("CPU seconds")) << output;
 }
 
+// The figure after a line's label, in MiB; -1 when the label is missing.
+double MiBAfter(const std::string& output, const std::string& label)
+{
+	size_t at = output.find(label);
+	return at == std::string::npos ? -1 : std::strtod(output.c_str() + at + label.size(), nullptr);
+}
+
+TEST_F(PlayerLauncherTest, TheMemoryReportGivesThePeakAndWhatHeldIt)
+{
+	ASSERT_EQ(0, RunSample({ "--frame-count", "20", "--memory-report" })) << output;
+	const double peak = MiBAfter(output, "memory: peak resident ");
+	const size_t sampled = output.find("memory: at the sampled peak, ");
+	ASSERT_NE(std::string::npos, sampled) << output;
+	const double atSample = MiBAfter(output.substr(sampled), " in, ");
+	EXPECT_GE(peak, atSample) << output;
+	EXPECT_GT(atSample, 20.0) << output;
+	double parts = 0;
+	for (const char* label : { "Mesa's and LLVM's libraries", "managed runtime's library and assemblies",
+			 "player (engine, compiled managed code)", "other libraries", "heap and anonymous memory" })
+	{
+		const double part = MiBAfter(output, label);
+		EXPECT_GT(part, 0.0) << label << "\n" << output;
+		parts += part;
+	}
+	// The parts are rounded to a tenth each, and the mappings are read just after the resident figure.
+	EXPECT_NEAR(atSample, parts, 2.0) << output;
+	EXPECT_GT(MiBAfter(output, "engine heap (memory manager)"), 0.0) << output;
+	EXPECT_GT(MiBAfter(output, "memory: engine heap peak "), 0.0) << output;
+	EXPECT_NE(std::string::npos, output.find("ALLOC_GFX ")) << output;
+
+	ASSERT_EQ(0, RunSample({ "--frame-count", "3" })) << output;
+	EXPECT_EQ(0u, Count("memory:")) << output;
+}
+
 TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 {
 	// Bundles that lack one piece of the sample's.
