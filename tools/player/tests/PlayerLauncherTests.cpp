@@ -832,6 +832,64 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	}
 }
 
+// A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
+// replaced by the given bytes or, without bytes, missing.
+fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
+{
+	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data";
+	fs::create_directories(at / "Data" / "Managed");
+	for (const auto& entry : fs::directory_iterator(sample))
+		if (entry.path().filename() != "Managed")
+			fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
+	for (const auto& entry : fs::directory_iterator(sample / "Managed"))
+		if (entry.path().filename() != name)
+			fs::create_symlink(entry.path(), at / "Data" / "Managed" / entry.path().filename());
+	if (bytes)
+		std::ofstream(at / "Data" / "Managed" / name, std::ios::binary) << *bytes;
+	return at;
+}
+
+std::string FileBytes(const fs::path& path, size_t most = std::string::npos)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return bytes.substr(0, most);
+}
+
+// Each damage the runtime would end the process on (SIGABRT) fails the start-up with a line that
+// names the file, and with what depends on it, before any assembly reaches the runtime.
+TEST_F(PlayerLauncherTest, AMissingEmptyOrCutAssemblyFailsTheStartUpByName)
+{
+	const fs::path managed = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed";
+	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
+	const std::string empty;
+	const std::string cut96 = scripts.substr(0, 96421), cut45 = scripts.substr(0, 45324);
+	const std::string engine = FileBytes(managed / "OrvexEngine.dll", 100000);
+	struct Case
+	{
+		const char* folder;
+		const char* file;
+		const std::string* bytes;
+		const char* line;
+	};
+	const Case cases[] = {
+		{ "Deleted", "OrvexGameScripts.dll", nullptr, "needs 'Managed/OrvexGameScripts.dll', which is missing\n" },
+		{ "Empty", "OrvexGameScripts.dll", &empty, "The script assembly 'Managed/OrvexGameScripts.dll' is empty\n" },
+		{ "Cut96421", "OrvexGameScripts.dll", &cut96,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: its section 1 ends at byte 367104, past the file's 96421 bytes\n" },
+		{ "Cut45324", "OrvexGameScripts.dll", &cut45, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: " },
+		{ "CutEngine", "OrvexEngine.dll", &engine, "The script assembly 'Managed/OrvexEngine.dll' is damaged: " },
+	};
+	for (const Case& c : cases)
+	{
+		const fs::path bundle = BundleWithManagedFile(root / c.folder, c.file, c.bytes);
+		EXPECT_EQ(1, RunBundle(ORVEX_PLAYER_PATH, bundle.string(), {})) << c.folder << "\n" << output;
+		EXPECT_NE(std::string::npos, output.find(c.line)) << c.folder << "\n" << output;
+		EXPECT_NE(std::string::npos, output.find("   gfx intialization failed\n")) << c.folder << "\n" << output;
+		EXPECT_EQ(std::string::npos, output.find(std::string("Managed/") + c.file + " into Orvex Child Domain")) << c.folder << "\n" << output;
+	}
+}
+
 // What a person who runs the launcher by hand reads when a command line or a folder is wrong;
 // nothing is written before the refusal.
 TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
