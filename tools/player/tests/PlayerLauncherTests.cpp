@@ -890,6 +890,56 @@ TEST_F(PlayerLauncherTest, AMissingEmptyOrCutAssemblyFailsTheStartUpByName)
 	}
 }
 
+// The entries of the folder that are links leading out of it: a bundle holding one breaks when
+// it is moved or the build tree is rebuilt.
+std::vector<std::string> LinksLeadingOut(const fs::path& folder)
+{
+	std::vector<std::string> out;
+	const std::string inside = fs::canonical(folder).string() + "/";
+	for (const auto& entry : fs::recursive_directory_iterator(folder))
+	{
+		if (!entry.is_symlink())
+			continue;
+		std::error_code failure;
+		const fs::path target = fs::canonical(entry.path(), failure);
+		if (failure || target.string().compare(0, inside.size(), inside) != 0)
+			out.push_back(entry.path().string());
+	}
+	return out;
+}
+
+// A copy of the sample bundle plays where the original bundle and the build's managed folder
+// cannot be reached: the player runs in a mount namespace of its own with empty folders
+// mounted over both (where the host allows namespaces; the links are checked in any case).
+TEST_F(PlayerLauncherTest, ABundleCopiedElsewherePlaysWithoutTheBuildTree)
+{
+	const fs::path sample(ORVEX_SAMPLE_BUNDLE);
+	for (const fs::path& bundle : { sample, fs::path(ORVEX_TESTS_BUNDLES) })
+		EXPECT_EQ(std::vector<std::string>(), LinksLeadingOut(bundle)) << bundle;
+
+	const fs::path copy = root / "elsewhere" / "Copied";
+	fs::create_directories(copy.parent_path());
+	fs::copy(sample, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+	const std::string unshare = "/usr/bin/unshare";
+	const std::string managed = (sample.parent_path() / "managed").string();
+	const bool isolated = fs::exists(unshare) && Run({ "--mount", "--map-root-user", "true" }, unshare.c_str()) == 0;
+	std::vector<std::string> play = { "--bundle", copy.string(), "--user-folder", (root / "user").string(),
+		"--frame-count", "5" };
+	if (isolated)
+	{
+		play.insert(play.begin(), { "--mount", "--map-root-user", "sh", "-c",
+			"mount -t tmpfs none \"$1\" && mount -t tmpfs none \"$2\" && shift 3 && exec \"$0\" \"$@\"",
+			ORVEX_PLAYER_PATH, managed, sample.string(), "--" });
+		ASSERT_EQ(0, Run(play, unshare.c_str())) << output;
+	}
+	else
+		ASSERT_EQ(0, Run(play)) << output;
+	EXPECT_NE(std::string::npos, output.find("Loading " + copy.string() + "/Data/Managed/OrvexEngine.dll into")) << output;
+	EXPECT_NE(std::string::npos, output.find("orvex-player: the run logged 0 errors")) << output;
+	if (!isolated)
+		std::printf("ran without a mount namespace of its own: only the links were checked\n");
+}
+
 // What a person who runs the launcher by hand reads when a command line or a folder is wrong;
 // nothing is written before the refusal.
 TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
