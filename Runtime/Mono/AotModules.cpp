@@ -21,11 +21,14 @@ std::map<std::string, const void*>& RegisteredModules()
 }
 
 // The record layout of the host runtime's ahead-of-time code (Mono 6.8): a format version,
-// then pointers, the image table among them. The table holds a count, then per assembly its
-// name, identity, culture and key token as zero-terminated strings, padded to 8 bytes, and
-// five 32-bit numbers (flags and the version); the first entry is the compiled assembly.
+// then pointers, among them the image table and the compiled assembly's identity and name.
+// The table holds a count, then per assembly its name, identity, culture and key token as
+// zero-terminated strings, padded to 8 bytes, and five 32-bit numbers (flags and the
+// version); it lists the compiled assembly among the others, not always first.
 const uint32_t kAotFormatVersion = 171;
 const size_t kImageTableOffset = 160;
+const size_t kAssemblyGuidOffset = 184;
+const size_t kAssemblyNameOffset = 256;
 const uint32_t kMostTableEntries = 4096;
 const size_t kLongestTableString = 1024;
 
@@ -126,20 +129,25 @@ bool ReadAotCodeIdentity(const void* moduleInfo, AotCodeIdentity& identity, std:
         return false;
     }
     const char* table = nullptr;
+    const char* guid = nullptr;
+    const char* name = nullptr;
     std::memcpy(&table, static_cast<const char*>(moduleInfo) + kImageTableOffset, sizeof(table));
+    std::memcpy(&guid, static_cast<const char*>(moduleInfo) + kAssemblyGuidOffset, sizeof(guid));
+    std::memcpy(&name, static_cast<const char*>(moduleInfo) + kAssemblyNameOffset, sizeof(name));
     uint32_t count = 0;
     if (table)
         std::memcpy(&count, table, sizeof(count));
-    if (count == 0 || count > kMostTableEntries)
-    {
-        problem = "its table of assemblies cannot be read";
-        return false;
-    }
     const char* at = table + sizeof(uint32_t);
-    identity.compiledAgainst.assign(count - 1, AotCodeIdentity::Build());
-    bool read = ReadTableEntry(at, identity.compiledFrom);
-    for (uint32_t i = 1; read && i < count; i++)
-        read = ReadTableEntry(at, identity.compiledAgainst[i - 1]);
+    bool read = guid && name && count > 0 && count <= kMostTableEntries && ReadTableString(guid, identity.compiledFrom.guid) &&
+                ReadTableString(name, identity.compiledFrom.name);
+    identity.compiledAgainst.clear();
+    for (uint32_t i = 0; read && i < count; i++)
+    {
+        AotCodeIdentity::Build build;
+        read = ReadTableEntry(at, build);
+        if (read && build.name != identity.compiledFrom.name)
+            identity.compiledAgainst.push_back(build);
+    }
     if (!read)
         problem = "its table of assemblies cannot be read";
     return read;

@@ -5,8 +5,12 @@
 
 #include "Runtime/Mono/MonoUtility.h"
 
+extern "C" {
 // The runtime's calling stub of a method's signature; linked from the runtime's static archive.
-extern "C" MonoMethod* mono_marshal_get_runtime_invoke(MonoMethod* method, int isVirtual);
+MonoMethod* mono_marshal_get_runtime_invoke(MonoMethod* method, int isVirtual);
+void* mono_threads_enter_gc_unsafe_region(void** stackMarker);
+void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackMarker);
+}
 
 namespace
 {
@@ -75,7 +79,12 @@ MonoObject* InvokeDirectCall(void* address, MonoObject* instance, void** argumen
 {
     const DirectCall& call = *static_cast<const DirectCall*>(address);
     MonoObject* thrown = nullptr;
+    // As the invoke does: managed code runs outside a region that the collector may enter
+    // (under the policies with such regions; a no-op under the preemptive one).
+    void* stackMarker = nullptr;
+    void* cookie = mono_threads_enter_gc_unsafe_region(&stackMarker);
     MonoObject* result = call.stub(instance, arguments, &thrown, call.code);
+    mono_threads_exit_gc_unsafe_region(cookie, &stackMarker);
     if (exception)
         *exception = thrown;
     return thrown ? nullptr : result;
