@@ -47,7 +47,6 @@ private:
 struct Section
 {
     uint32_t virtualAddress = 0;
-    uint32_t virtualSize = 0;
     uint32_t rawSize = 0;
     uint32_t rawOffset = 0;
 };
@@ -123,7 +122,6 @@ private:
         {
             uint64_t at = m_SectionTable + uint64_t(i) * 40;
             Section s;
-            m_Bytes.Read(at + 8, s.virtualSize);
             m_Bytes.Read(at + 12, s.virtualAddress);
             m_Bytes.Read(at + 16, s.rawSize);
             m_Bytes.Read(at + 20, s.rawOffset);
