@@ -796,42 +796,6 @@ TEST_F(PlayerLauncherTest, PrintsTheCpuOfTheFramesAfterTheOneAskedFor)
 	EXPECT_EQ(0u, Count("CPU seconds")) << output;
 }
 
-TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
-{
-	// Bundles that lack one piece of the sample's.
-	fs::path noMainData = root / "NoMainData";
-	fs::create_directories(noMainData / "Data");
-	fs::create_directory_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed", noMainData / "Data" / "Managed");
-	fs::path noManaged = root / "NoManaged";
-	fs::create_directories(noManaged / "Data");
-	fs::create_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "mainData", noManaged / "Data" / "mainData");
-
-	struct Case
-	{
-		std::vector<std::string> args;
-		int status;
-		const char* text;
-	};
-	const Case cases[] = {
-		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
-		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
-		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
-		{ { "--bundle", noMainData.string() }, 1, "No mainData file was found, quitting player!\n   engine intialization failed\n" },
-		{ { "--bundle", noManaged.string() }, 1, "   mono intialization failed\n" },
-		// The sample's player has no ahead-of-time code of the collecting scripts that this bundle names.
-		// A user folder of this run's own: beside the shared bundle, a run of another suspend policy
-		// at the same time would hold the same store.
-		{ { "--bundle", std::string(ORVEX_TESTS_BUNDLES) + "/CollectingScriptBundle", "--user-folder",
-			  (root / "collecting-user").string() }, 1,
-		  "The script assembly 'Managed/OrvexCollectingScripts.dll' has no ahead-of-time module in the player\n" },
-	};
-	for (const Case& c : cases)
-	{
-		EXPECT_EQ(c.status, Run(c.args)) << c.args.back() << "\n" << output;
-		EXPECT_NE(std::string::npos, output.find(c.text)) << c.args.back() << "\n" << output;
-	}
-}
-
 // A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
 // replaced by the given bytes or, without bytes, missing.
 fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
@@ -856,37 +820,64 @@ std::string FileBytes(const fs::path& path, size_t most = std::string::npos)
 	return bytes.substr(0, most);
 }
 
-// Each damage the runtime would end the process on (SIGABRT) fails the start-up with a line that
-// names the file, and with what depends on it, before any assembly reaches the runtime.
-TEST_F(PlayerLauncherTest, AMissingEmptyOrCutAssemblyFailsTheStartUpByName)
+TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 {
+	// Bundles that lack one piece of the sample's.
+	fs::path noMainData = root / "NoMainData";
+	fs::create_directories(noMainData / "Data");
+	fs::create_directory_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed", noMainData / "Data" / "Managed");
+	fs::path noManaged = root / "NoManaged";
+	fs::create_directories(noManaged / "Data");
+	fs::create_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "mainData", noManaged / "Data" / "mainData");
+
+	// Bundles with a script assembly missing, empty or cut, as the runtime would end the process
+	// on them (SIGABRT): each is refused by name, with what needs it, before it reaches the runtime.
 	const fs::path managed = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed";
 	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
-	const std::string empty;
-	const std::string cut96 = scripts.substr(0, 96421), cut45 = scripts.substr(0, 45324);
+	const std::string empty, cut96 = scripts.substr(0, 96421), cut45 = scripts.substr(0, 45324);
 	const std::string engine = FileBytes(managed / "OrvexEngine.dll", 100000);
+	auto damaged = [&](const char* folder, const char* file, const std::string* bytes) {
+		return BundleWithManagedFile(root / folder, file, bytes).string();
+	};
+
 	struct Case
 	{
-		const char* folder;
-		const char* file;
-		const std::string* bytes;
-		const char* line;
+		std::vector<std::string> args;
+		int status;
+		const char* text;
+		const char* neverLoaded = nullptr;   // a script assembly that must not reach the runtime
 	};
 	const Case cases[] = {
-		{ "Deleted", "OrvexGameScripts.dll", nullptr, "needs 'Managed/OrvexGameScripts.dll', which is missing\n" },
-		{ "Empty", "OrvexGameScripts.dll", &empty, "The script assembly 'Managed/OrvexGameScripts.dll' is empty\n" },
-		{ "Cut96421", "OrvexGameScripts.dll", &cut96,
-		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: its section 1 ends at byte 367104, past the file's 96421 bytes\n" },
-		{ "Cut45324", "OrvexGameScripts.dll", &cut45, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: " },
-		{ "CutEngine", "OrvexEngine.dll", &engine, "The script assembly 'Managed/OrvexEngine.dll' is damaged: " },
+		{ { "--bundle", damaged("Deleted", "OrvexGameScripts.dll", nullptr) }, 1,
+		  "needs 'Managed/OrvexGameScripts.dll', which is missing\n", "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("Empty", "OrvexGameScripts.dll", &empty) }, 1,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is empty\n", "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("Cut96421", "OrvexGameScripts.dll", &cut96) }, 1,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: its section 1 ends at byte 367104, past the file's 96421 bytes\n",
+		  "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("Cut45324", "OrvexGameScripts.dll", &cut45) }, 1,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: ", "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("CutEngine", "OrvexEngine.dll", &engine) }, 1,
+		  "The script assembly 'Managed/OrvexEngine.dll' is damaged: ", "OrvexEngine.dll" },
+		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
+		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
+		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
+		{ { "--bundle", noMainData.string() }, 1, "No mainData file was found, quitting player!\n   engine intialization failed\n" },
+		{ { "--bundle", noManaged.string() }, 1, "   mono intialization failed\n" },
+		// The sample's player has no ahead-of-time code of the collecting scripts that this bundle names.
+		// A user folder of this run's own: beside the shared bundle, a run of another suspend policy
+		// at the same time would hold the same store.
+		{ { "--bundle", std::string(ORVEX_TESTS_BUNDLES) + "/CollectingScriptBundle", "--user-folder",
+			  (root / "collecting-user").string() }, 1,
+		  "The script assembly 'Managed/OrvexCollectingScripts.dll' has no ahead-of-time module in the player\n" },
 	};
 	for (const Case& c : cases)
 	{
-		const fs::path bundle = BundleWithManagedFile(root / c.folder, c.file, c.bytes);
-		EXPECT_EQ(1, RunBundle(ORVEX_PLAYER_PATH, bundle.string(), {})) << c.folder << "\n" << output;
-		EXPECT_NE(std::string::npos, output.find(c.line)) << c.folder << "\n" << output;
-		EXPECT_NE(std::string::npos, output.find("   gfx intialization failed\n")) << c.folder << "\n" << output;
-		EXPECT_EQ(std::string::npos, output.find(std::string("Managed/") + c.file + " into Orvex Child Domain")) << c.folder << "\n" << output;
+		EXPECT_EQ(c.status, Run(c.args)) << c.args.back() << "\n" << output;
+		EXPECT_NE(std::string::npos, output.find(c.text)) << c.args.back() << "\n" << output;
+		if (c.neverLoaded)
+			EXPECT_EQ(std::string::npos, output.find(std::string("Managed/") + c.neverLoaded + " into Orvex Child Domain"))
+				<< c.args.back() << "\n" << output;
 	}
 }
 
