@@ -11,8 +11,8 @@
 #       static library with `void <function>()` that registers the modules in that order.
 #   orvex_managed_data(<target> DIR <folder> ASSEMBLIES <assembly targets> [CLASSLIBS])
 #       fills a Data/Managed folder with the assemblies, the runtime's configuration file and,
-#       with CLASSLIBS, the class libraries and their AOT images (linked, not copied: they
-#       are built once per tree).
+#       with CLASSLIBS, the class libraries and their AOT images (hard links to the tree's
+#       copies, or copies across file systems: the folder stands alone).
 #
 # The class libraries are copied from the system profile into ${ORVEX_CLASSLIB_DIR} and
 # AOT-compiled there once per build tree (target orvex_classlibs).
@@ -239,18 +239,17 @@ function(orvex_managed_data target)
   endforeach()
   if(A_CLASSLIBS)
     _orvex_define_classlibs()
-    foreach(lib IN LISTS ORVEX_CLASSLIBS)
-      foreach(f ${lib}.dll ${lib}.dll.so)
-        list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E create_symlink ${ORVEX_CLASSLIB_DIR}/${f} ${A_DIR}/${f})
-      endforeach()
-    endforeach()
+    # Joined by "|": the command list would split a list argument into several.
+    list(JOIN ORVEX_CLASSLIBS "|" libs)
+    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -DSRC=${ORVEX_CLASSLIB_DIR} -DDST=${A_DIR} "-DLIBS=${libs}"
+         -P ${CMAKE_SOURCE_DIR}/cmake/ManagedPlaceClassLibs.cmake)
     list(APPEND deps orvex_classlibs ${ORVEX_CLASSLIB_STAMP})
   endif()
   add_custom_command(
     OUTPUT ${stamp}
     ${cmds}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/cmake/ManagedRuntimeConfig.xml
+    DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/cmake/ManagedRuntimeConfig.xml ${CMAKE_SOURCE_DIR}/cmake/ManagedPlaceClassLibs.cmake
     COMMENT "Filling ${A_DIR}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${stamp})

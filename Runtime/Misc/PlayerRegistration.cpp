@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "Classes/iPhoneShell.h"
+#include "Runtime/Mono/DirectCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -24,6 +25,7 @@ void RegisterManagedModules(void (*registerModules)(), const NativeEntryPoint* e
 {
     EnableMotionSensorsAtStart = false;
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+    SetUseDirectScriptMethodCalls(true);
     if (registerModules)
         registerModules();
     for (int i = 0; i < entryPointCount; ++i)

@@ -10,7 +10,8 @@ struct NativeEntryPoint
 };
 
 // Switches the runtime to ahead-of-time-only code (nothing is generated at run
-// time), lets registerModules register the module records in their order, then
-// checks that each entry point is reachable by its name (an error names any that
-// is not). Motion updates do not start with the engine.
+// time) and script methods to direct calls, lets registerModules register the
+// module records in their order, then checks that each entry point is reachable
+// by its name (an error names any that is not). Motion updates do not start with
+// the engine.
 void RegisterManagedModules(void (*registerModules)(), const NativeEntryPoint* entryPoints, int entryPointCount);

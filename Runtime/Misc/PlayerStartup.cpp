@@ -278,11 +278,15 @@ std::string PlayerLoadGlobalManagers(const std::string& mainDataPath)
     std::string problems = FindAndSetGlobalManagers();
     if (!problems.empty())
         return Format("PlayerLoadGlobalManagers: %s\n", problems.c_str());
-    // The player cannot run a script assembly without its ahead-of-time code.
+    // The player does not start with a script assembly that it refused to load.
     if (MonoManager* mono = GetMonoManagerPtr())
-        if (!mono->GetAssembliesWithoutAotModule().empty())
-            return Format("The script assembly '%s' has no ahead-of-time module in the player\n",
-                          mono->GetAssembliesWithoutAotModule().front().c_str());
+    {
+        std::string refused;
+        for (const std::string& line : mono->GetRefusedAssemblies())
+            refused += line + "\n";
+        if (!refused.empty())
+            return refused;
+    }
     persistent.SkipLowInstanceIDs();
     return std::string();
 }

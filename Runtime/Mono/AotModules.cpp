@@ -1,31 +1,184 @@
 #include "Runtime/Mono/AotModules.h"
 
-#include <set>
-#include <string>
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "Runtime/Mono/ManagedFileCheck.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 namespace
 {
-std::set<std::string>& RegisteredNames()
+std::map<std::string, const void*>& RegisteredModules()
 {
-    static std::set<std::string>* names = new std::set<std::string>();
-    return *names;
+    static std::map<std::string, const void*>* modules = new std::map<std::string, const void*>();
+    return *modules;
 }
+
+// The record layout of the host runtime's ahead-of-time code (Mono 6.8): a format version,
+// then pointers, among them the image table and the compiled assembly's identity and name.
+// The table holds a count, then per assembly its name, identity, culture and key token as
+// zero-terminated strings, padded to 8 bytes, and five 32-bit numbers (flags and the
+// version); it lists the compiled assembly among the others, not always first.
+const uint32_t kAotFormatVersion = 171;
+const size_t kImageTableOffset = 160;
+const size_t kAssemblyGuidOffset = 184;
+const size_t kAssemblyNameOffset = 256;
+const uint32_t kMostTableEntries = 4096;
+const size_t kLongestTableString = 1024;
+
+bool ReadTableString(const char*& at, std::string& text)
+{
+    size_t length = strnlen(at, kLongestTableString);
+    if (length == kLongestTableString)
+        return false;
+    text.assign(at, length);
+    at += length + 1;
+    return true;
+}
+
+bool ReadTableEntry(const char*& at, AotCodeIdentity::Build& build)
+{
+    std::string culture, token;
+    if (!ReadTableString(at, build.name) || !ReadTableString(at, build.guid) || !ReadTableString(at, culture) ||
+        !ReadTableString(at, token))
+        return false;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(at) + 7) & ~uintptr_t(7);
+    at = reinterpret_cast<const char*>(aligned) + 5 * sizeof(uint32_t);
+    return true;
+}
+
+// The whole file mapped for reading, unmapped at the end of the scope.
+class MappedFile
+{
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info = {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        {
+            void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED)
+            {
+                m_Data = map;
+                m_Size = size_t(info.st_size);
+            }
+        }
+        m_Exists = true;
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_Data)
+            munmap(m_Data, m_Size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Exists() const { return m_Exists; }
+    const void* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+
+private:
+    bool m_Exists = false;
+    void* m_Data = nullptr;
+    size_t m_Size = 0;
+};
 }
 
 extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName)
 {
-    RegisteredNames().insert(assemblyName);
+    RegisteredModules()[assemblyName] = moduleInfo;
     mono_aot_register_module(moduleInfo);
 }
 
 bool HasRegisteredAotModules()
 {
-    return !RegisteredNames().empty();
+    return !RegisteredModules().empty();
 }
 
 bool IsAotModuleRegistered(const char* assemblyName)
 {
-    return assemblyName != nullptr && RegisteredNames().count(assemblyName) != 0;
+    return FindRegisteredAotModule(assemblyName) != nullptr;
+}
+
+const void* FindRegisteredAotModule(const char* assemblyName)
+{
+    if (assemblyName == nullptr)
+        return nullptr;
+    auto found = RegisteredModules().find(assemblyName);
+    return found == RegisteredModules().end() ? nullptr : found->second;
+}
+
+bool ReadAotCodeIdentity(const void* moduleInfo, AotCodeIdentity& identity, std::string& problem)
+{
+    uint32_t version = 0;
+    std::memcpy(&version, moduleInfo, sizeof(version));
+    if (version != kAotFormatVersion)
+    {
+        problem = "it was compiled for another version of the runtime (format " + std::to_string(version) + ", not " +
+                  std::to_string(kAotFormatVersion) + ")";
+        return false;
+    }
+    const char* table = nullptr;
+    const char* guid = nullptr;
+    const char* name = nullptr;
+    std::memcpy(&table, static_cast<const char*>(moduleInfo) + kImageTableOffset, sizeof(table));
+    std::memcpy(&guid, static_cast<const char*>(moduleInfo) + kAssemblyGuidOffset, sizeof(guid));
+    std::memcpy(&name, static_cast<const char*>(moduleInfo) + kAssemblyNameOffset, sizeof(name));
+    uint32_t count = 0;
+    if (table)
+        std::memcpy(&count, table, sizeof(count));
+    const char* at = table + sizeof(uint32_t);
+    bool read = guid && name && count > 0 && count <= kMostTableEntries && ReadTableString(guid, identity.compiledFrom.guid) &&
+                ReadTableString(name, identity.compiledFrom.name);
+    identity.compiledAgainst.clear();
+    for (uint32_t i = 0; read && i < count; i++)
+    {
+        AotCodeIdentity::Build build;
+        read = ReadTableEntry(at, build);
+        if (read && build.name != identity.compiledFrom.name)
+            identity.compiledAgainst.push_back(build);
+    }
+    if (!read)
+        problem = "its table of assemblies cannot be read";
+    return read;
+}
+
+const void* OpenAotImage(const std::string& path, std::string& problem)
+{
+    {
+        MappedFile file(path);
+        if (!file.Exists())
+        {
+            problem = "it is missing";
+            return nullptr;
+        }
+        if (file.Data() == nullptr)
+        {
+            problem = "it is empty or cannot be read";
+            return nullptr;
+        }
+        if (!CheckSharedObjectBytes(file.Data(), file.Size(), problem))
+            return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        const char* reason = dlerror();
+        problem = std::string("it cannot be opened: ") + (reason ? reason : "unknown reason");
+        return nullptr;
+    }
+    const void* info = dlsym(handle, "mono_aot_file_info");
+    if (info == nullptr)
+        problem = "it holds no ahead-of-time module";
+    return info;
 }

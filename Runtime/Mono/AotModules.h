@@ -1,7 +1,11 @@
 #pragma once
 // The modules of ahead-of-time code that the process registers with the managed runtime, by
-// the name of their assembly. In ahead-of-time mode the runtime aborts when it loads an
-// assembly that has no module; the loader asks here first.
+// the name of their assembly, and the identity of ahead-of-time code (registered, or an image
+// beside its assembly). In ahead-of-time mode the runtime ends the process when it loads an
+// assembly without matching code; the loader asks here first.
+
+#include <string>
+#include <vector>
 
 // Called by the generated registration functions, before the runtime starts.
 extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName);
@@ -9,3 +13,27 @@ extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyNa
 // Whether the process runs ahead-of-time code: some module was registered.
 bool HasRegisteredAotModules();
 bool IsAotModuleRegistered(const char* assemblyName);
+// The registered module record of the assembly of that name, or null.
+const void* FindRegisteredAotModule(const char* assemblyName);
+
+// The assembly builds that ahead-of-time code was compiled from and against, each named with
+// the identity (module version ID) that the runtime compares with the assembly it loads.
+struct AotCodeIdentity
+{
+    struct Build
+    {
+        std::string name;
+        std::string guid;
+    };
+    Build compiledFrom;
+    std::vector<Build> compiledAgainst;
+};
+
+// Reads a module record; false with the problem for a record of another runtime version or
+// one that cannot be read.
+bool ReadAotCodeIdentity(const void* moduleInfo, AotCodeIdentity& identity, std::string& problem);
+
+// Opens the ahead-of-time image file (what `mono --aot=full X.dll` writes as X.dll.so) as the
+// runtime would, after checking that its parts lie inside the file, and answers its module
+// record; null with the problem otherwise. The image stays open: the runtime opens it again.
+const void* OpenAotImage(const std::string& path, std::string& problem);

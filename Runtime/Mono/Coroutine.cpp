@@ -76,11 +76,10 @@ int ManagedInstanceID(Coroutine& coroutine)
     return instance ? AsWrapper(instance)->instanceID : 0;
 }
 
-MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, MonoObject** exception)
+MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, void* directCall, MonoObject** exception)
 {
-    // No direct-call addresses on this runtime: every step goes through the invoke.
     *exception = nullptr;
-    return mono_runtime_invoke(method, coroutine.m_CoroutineEnumerator, nullptr, exception);
+    return InvokeScriptMethod(method, directCall, coroutine.m_CoroutineEnumerator, nullptr, exception);
 }
 
 const int kNotAFieldRead = -1;
@@ -124,7 +123,7 @@ int FieldReturnedByGetter(MonoMethod* getter)
 MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
 {
     if (coroutine.m_CurrentFieldOffset == kNotAFieldRead)
-        return InvokeEnumerator(coroutine, coroutine.m_Current, exception);
+        return InvokeEnumerator(coroutine, coroutine.m_Current, coroutine.m_CurrentDirectCall, exception);
     *exception = nullptr;
     return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.m_CoroutineEnumerator) + coroutine.m_CurrentFieldOffset);
 }
@@ -135,13 +134,13 @@ bool MoveEnumerator(Coroutine& coroutine, MonoObject** exception)
 {
     if (coroutine.m_StepMoveNext == nullptr)
     {
-        MonoObject* moved = InvokeEnumerator(coroutine, coroutine.m_MoveNext, exception);
+        MonoObject* moved = InvokeEnumerator(coroutine, coroutine.m_MoveNext, coroutine.m_MoveNextDirectCall, exception);
         return moved && *static_cast<uint8_t*>(mono_object_unbox(moved)) != 0;
     }
     *exception = nullptr;
     MonoBoolean moved = 0;
     void* arguments[] = { coroutine.m_CoroutineEnumerator, &moved };
-    mono_runtime_invoke(coroutine.m_StepMoveNext, nullptr, arguments, exception);
+    InvokeScriptMethod(coroutine.m_StepMoveNext, coroutine.m_MoveNextDirectCall, nullptr, arguments, exception);
     return moved != 0;
 }
 
@@ -572,7 +571,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = methods.moveNext;
-    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(methods.moveNext);
+    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(methods.stepMoveNext ? methods.stepMoveNext : methods.moveNext);
     coroutine->m_StepMoveNext = methods.stepMoveNext;
     coroutine->m_Current = methods.current;
     coroutine->m_CurrentDirectCall = GetDirectCallAddress(methods.current);

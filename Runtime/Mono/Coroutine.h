@@ -23,6 +23,7 @@ struct Coroutine
     // Null when started from an enumerator object; its name is what stopping by name compares.
     MonoMethod* m_CoroutineMethod;
     MonoMethod* m_MoveNext;
+    // The direct call of what a step calls: the stepping helper when there is one, else MoveNext.
     void* m_MoveNextDirectCall;
     MonoMethod* m_Current;
     void* m_CurrentDirectCall;

@@ -619,9 +619,8 @@ void MonoBehaviour::LogInstanceException(MonoObject* exception)
 
 void MonoBehaviour::CallMethod(MonoMethod* method, void* directCall)
 {
-    // Direct calls of compiled code are not available from this runtime; invoke instead.
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
+    InvokeScriptMethod(method, directCall, GetInstance(), nullptr, &exception);
     if (exception)
         LogInstanceException(exception);
 }
@@ -680,7 +679,7 @@ MonoObject* MonoBehaviour::InvokeMethodWithArgument(MonoMethod* method, void* di
     *exception = nullptr;
     int count = (int)mono_signature_get_param_count(mono_method_signature(method));
     if (count == 0)
-        return mono_runtime_invoke(method, GetInstance(), nullptr, exception);
+        return InvokeScriptMethod(method, directCall, GetInstance(), nullptr, exception);
     const char* name = mono_method_get_name(method);
     if (count == 1 && argument)
     {
@@ -691,7 +690,7 @@ MonoObject* MonoBehaviour::InvokeMethodWithArgument(MonoMethod* method, void* di
         if (passed)
         {
             void* arguments[] = { passed };
-            return mono_runtime_invoke(method, GetInstance(), arguments, exception);
+            return InvokeScriptMethod(method, directCall, GetInstance(), arguments, exception);
         }
         const CoreManagedClassTable* table = GetCoreManagedClasses();
         if (table == nullptr || table->invokeMember == nullptr)
@@ -713,7 +712,7 @@ MonoObject* MonoBehaviour::InvokeMethodOrStartCoroutine(MonoMethod* method, Mono
     if (method == nullptr || GetInstance() == nullptr)
         return nullptr;
     MonoObject* exception = nullptr;
-    MonoObject* result = InvokeMethodWithArgument(method, nullptr, argument, &exception);
+    MonoObject* result = InvokeMethodWithArgument(method, GetDirectCallAddress(method), argument, &exception);
     if (exception)
     {
         LogInstanceException(exception);

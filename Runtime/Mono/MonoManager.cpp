@@ -7,6 +7,7 @@
 
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/AotModules.h"
+#include "Runtime/Mono/AssemblyAdmission.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
@@ -238,7 +239,9 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(AssemblyMask mask)
 
 void MonoManager::LoadAssemblies(AssemblyMask mask)
 {
-    m_WithoutAotModule.clear();
+    m_RefusedAssemblies.clear();
+    std::vector<int> indices;
+    std::vector<ListedAssembly> listed;
     for (int i = 0; i < (int)m_AssemblyNames.size(); i++)
     {
         bool wanted = i < 32 && (mask & (1u << i)) != 0;
@@ -251,37 +254,32 @@ void MonoManager::LoadAssemblies(AssemblyMask mask)
         if ((int)m_ScriptImages.size() < i + 1)
             m_ScriptImages.resize(i + 1, nullptr);
         m_ScriptImages[i] = nullptr;
+        indices.push_back(i);
+        listed.push_back({ GetAssemblyPath(i), PathToAbsolutePath(GetAssemblyPath(i)) });
+    }
 
-        std::string relative = GetAssemblyPath(i);
-        std::string absolute = PathToAbsolutePath(relative);
-        std::string data;
-        if (!ReadStringFromFile(&data, absolute) || data.empty())
-            continue;
-
-        MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_with_name(&data[0], (uint32_t)data.size(), true, &status,
-                                                               false, absolute.c_str());
-        if (image == nullptr)
+    // Nothing reaches the runtime before every assembly has passed.
+    AssemblyAdmission admission(GetMonoPaths(), HasRegisteredAotModules());
+    std::vector<AdmittedAssembly> admitted = admission.Admit(listed);
+    for (size_t k = 0; k < indices.size(); k++)
+    {
+        if (!admitted[k].refusal.empty())
         {
-            PrintToConsole("Failed loading assembly %s\n", relative.c_str());
+            PrintToConsole("%s\n", admitted[k].refusal.c_str());
+            m_RefusedAssemblies.push_back(admitted[k].refusal);
             continue;
         }
-        if (HasRegisteredAotModules() && !IsAotModuleRegistered(mono_image_get_name(image)))
-        {
-            PrintToConsole("The ahead-of-time module of the assembly '%s' is not in the player\n", relative.c_str());
-            m_WithoutAotModule.push_back(relative);
-            mono_image_close(image);
-            continue;
-        }
+        const std::string& absolute = listed[k].absolute;
         PrintToConsole("Loading %s into Orvex Child Domain\n", absolute.c_str());
-        MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoAssembly* assembly = mono_assembly_load_from_full(admitted[k].image, absolute.c_str(), &status, false);
         if (assembly == nullptr)
         {
-            PrintToConsole("Failed loading assembly '%s'\n", relative.c_str());
-            mono_image_close(image);
+            PrintToConsole("Failed loading assembly '%s'\n", listed[k].relative.c_str());
+            mono_image_close(admitted[k].image);
             continue;
         }
-        m_ScriptImages[i] = mono_assembly_get_image(assembly);
+        m_ScriptImages[indices[k]] = mono_assembly_get_image(assembly);
     }
 }
 

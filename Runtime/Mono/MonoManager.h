@@ -54,9 +54,10 @@ public:
     std::string GetAssemblyPath(int index) const;
     AssemblyMask GetAvailableAssemblyMask() const;
 
-    // Assemblies of the list that the last reload left out because the process has no
-    // ahead-of-time module for them (in ahead-of-time mode the runtime would abort on them).
-    const std::vector<std::string>& GetAssembliesWithoutAotModule() const { return m_WithoutAotModule; }
+    // Why the last reload left assemblies of the list out, one line each, before the runtime
+    // saw any: a file missing, empty or damaged, no ahead-of-time code or code of another
+    // build (in ahead-of-time mode the runtime would end the process on them).
+    const std::vector<std::string>& GetRefusedAssemblies() const { return m_RefusedAssemblies; }
 
     MonoImage* GetEngineImage() const;
     MonoImage* GetScriptImage(int index) const;
@@ -88,7 +89,7 @@ private:
 
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoImage*> m_ScriptImages;
-    std::vector<std::string> m_WithoutAotModule;
+    std::vector<std::string> m_RefusedAssemblies;
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CoreManagedClassTable m_CommonClasses;
 };

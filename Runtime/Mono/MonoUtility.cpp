@@ -233,11 +233,6 @@ void RunDefaultConstructorLogged(MonoObject* object)
         LogMonoException(exception);
 }
 
-void* GetDirectCallAddress(MonoMethod* method)
-{
-    return nullptr;
-}
-
 std::string GetScriptingBaseDirectory()
 {
     return GetCurrentDirectory();

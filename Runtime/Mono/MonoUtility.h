@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Runtime/Mono/DirectCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 MonoString* MonoStringNew(const char* utf8);
@@ -36,9 +37,6 @@ bool IsGenericOrInflatedClass(MonoClass* klass);
 void RunDefaultConstructor(MonoObject* object, MonoException** exception);
 void RunDefaultConstructorLogged(MonoObject* object);
 
-// Address of a method's ahead-of-time code for direct calls. The runtime here does
-// not expose that lookup, so direct calls stay off and callers use mono_runtime_invoke.
-void* GetDirectCallAddress(MonoMethod* method);
 
 void LogMonoException(MonoException* exception, int instanceID = 0, const char* prefix = "");
 std::string CallPostprocessStacktrace(const char* trace);

@@ -1,7 +1,8 @@
 // The same managed loop of 1000 steps on both sides, each step reading a position, adding to
 // its x and writing it back: through Transform.position (two internal calls into the engine a
 // step) against a Vector3 field of a plain managed object. "ratio" = internal-call loop time /
-// field loop time.
+// field loop time. A script's Update is also called 1000 times directly (the cached direct-call
+// address) and through mono_runtime_invoke: "ratio" = direct time / invoke time.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/DirectCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -29,6 +31,9 @@ struct Loops
     MonoMethod* fieldPosition = nullptr;
     MonoObject* transform = nullptr;
     MonoObject* holder = nullptr;
+    MonoMethod* update = nullptr;
+    void* updateDirect = nullptr;
+    MonoObject* counter = nullptr;
 };
 
 Loops& SharedLoops()
@@ -54,6 +59,7 @@ bool StartRuntime()
     Object::CallInitializeClasses();
     InitializeMessageHandlers();
     SetExportBindingsRegistration(InitializeExportBindings);
+    SetUseDirectScriptMethodCalls(true);
 #if ORVEX_BENCH_FULL_AOT
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
     RegisterBindingBenchAotModules();
@@ -75,7 +81,12 @@ bool StartRuntime()
     loops.transform = ObjectToManagedWrapper(go.QueryComponentExactClassID(ClassID(Transform)));
     loops.holder = mono_object_new(mono_domain_get(), holderClass);
     mono_gchandle_new(loops.holder, true);
-    return loops.transformPosition && loops.fieldPosition && loops.transform;
+    MonoClass* counterClass = mono_class_from_name(image, "BindingBench", "Counter");
+    loops.update = mono_class_get_method_from_name(counterClass, "Update", 0);
+    loops.updateDirect = GetDirectCallAddress(loops.update);
+    loops.counter = mono_object_new(mono_domain_get(), counterClass);
+    mono_gchandle_new(loops.counter, true);
+    return loops.transformPosition && loops.fieldPosition && loops.transform && loops.updateDirect;
 }
 
 void RunLoop(MonoMethod* method, MonoObject* target)
@@ -111,6 +122,33 @@ void BM_InternalCallOverFieldRatio(benchmark::State& state)
         state, [&] { RunLoop(loops.transformPosition, loops.transform); }, [&] { RunLoop(loops.fieldPosition, loops.holder); });
 }
 BENCHMARK(BM_InternalCallOverFieldRatio);
+
+void CallUpdates(MonoObject* (*call)(const Loops&))
+{
+    const Loops& loops = SharedLoops();
+    for (int i = 0; i < kStepsPerCall; i++)
+        call(loops);
+}
+
+MonoObject* UpdateDirectly(const Loops& loops)
+{
+    MonoObject* exception = nullptr;
+    return InvokeDirectCall(loops.updateDirect, loops.counter, nullptr, &exception);
+}
+
+MonoObject* UpdateThroughInvoke(const Loops& loops)
+{
+    MonoObject* exception = nullptr;
+    return mono_runtime_invoke(loops.update, loops.counter, nullptr, &exception);
+}
+
+// The counter "ratio" is the direct calls' time over the invokes'.
+void BM_ScriptUpdateDirectOverInvokeRatio(benchmark::State& state)
+{
+    TimeInterleaved(state, [] { CallUpdates(UpdateDirectly); }, [] { CallUpdates(UpdateThroughInvoke); });
+    state.SetItemsProcessed(state.iterations() * kStepsPerCall);
+}
+BENCHMARK(BM_ScriptUpdateDirectOverInvokeRatio);
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,13 @@ namespace BindingBench
         public Vector3 position;
     }
 
+    // A script's Update as the player calls it every frame.
+    public sealed class Counter : MonoBehaviour
+    {
+        public int updates;
+        void Update() { updates++; }
+    }
+
     public static class Loops
     {
         // Each step reads and writes the position once: two internal calls.

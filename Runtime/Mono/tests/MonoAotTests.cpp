@@ -105,7 +105,8 @@ TEST(MonoAheadOfTimeOnly, CoroutineStepsAllocateNothingAndLogOnlyTheScriptsFrame
     for (int i = 0; i < 12; i++)
         frame();
     EXPECT_EQ(0, *static_cast<int64_t*>(mono_object_unbox(CallStaticMonoMethodByName(allocations, "Since", nullptr))));
-    EXPECT_EQ(1u, stepped->GetActiveCoroutines().size());
+    ASSERT_EQ(1u, stepped->GetActiveCoroutines().size());
+    const Coroutine& running = *stepped->GetActiveCoroutines().front();
 
     ASSERT_EQ(1u, CapturedLog().size());
     const std::string& entry = CapturedLog()[0].message;
@@ -118,11 +119,71 @@ TEST(MonoAheadOfTimeOnly, CoroutineStepsAllocateNothingAndLogOnlyTheScriptsFrame
     DestroyOneObject(script);
 }
 
+// Direct calls are on here, as in the player: the script methods that the cases above and
+// below run are entered through their compiled code, and what cannot be is invoked.
+TEST(MonoAheadOfTimeOnly, DirectCallsReportExceptionsWithTheirInstanceAndSurviveCollections)
+{
+    MonoImage* scripts = GetMonoManager().GetScriptImage(MonoManager::kFirstScriptAssembly);
+    ManualTimeClock clock;
+    InstallManualTimeManagers(clock);
+    MonoClass* journal = mono_class_from_name(scripts, "ScriptFixtures", "Journal");
+    auto take = [&] { return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(journal, "Take", nullptr))); };
+    MonoScript* failingScript = CreateMonoScriptFromClass(mono_class_from_name(scripts, "ScriptFixtures", "FailingUpdate"));
+    MonoScript* collectingScript = CreateMonoScriptFromClass(mono_class_from_name(scripts, "ScriptFixtures", "CollectingUpdate"));
+    const int kUpdateSlot = 0;
+    ASSERT_NE(nullptr, failingScript->GetDirectCallCache()[kUpdateSlot]);
+    ASSERT_NE(nullptr, collectingScript->GetDirectCallCache()[kUpdateSlot]);
+
+    GameObject& go = CreateGameObjectWithComponents("direct", "Transform", nullptr);
+    MonoBehaviour* failing = static_cast<MonoBehaviour*>(AddComponent(go, ClassID(MonoBehaviour), failingScript));
+    ASSERT_NE(nullptr, AddComponent(go, ClassID(MonoBehaviour), collectingScript));
+    take();
+    StartCapturing();
+    ClearCaptured();
+    GetBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    EXPECT_EQ("Collected 1,Collected 2", take());
+    ASSERT_EQ(2u, CapturedLog().size());
+    for (const CapturedLogEntry& entry : CapturedLog())
+    {
+        EXPECT_EQ(0x20104, entry.mode);
+        EXPECT_EQ(failing->GetInstanceID(), entry.instanceID);
+        EXPECT_EQ(0u, entry.message.find("InvalidOperationException: update failed")) << entry.message;
+    }
+    DestroyObjectWithComponents(&go, true);
+    DestroyOneObject(failingScript);
+    DestroyOneObject(collectingScript);
+}
+
+TEST(MonoAheadOfTimeOnly, MethodsWithoutCompiledCodeOrOfGenericClassesAreInvokedInstead)
+{
+    MonoImage* corlib = mono_get_corlib();
+    MonoMethod* concrete = mono_class_get_method_from_name(mono_class_from_name(corlib, "System", "Object"), "ToString", 0);
+    MonoMethod* abstract = mono_class_get_method_from_name(mono_class_from_name(corlib, "System.IO", "Stream"), "Flush", 0);
+    MonoMethod* generic = mono_class_get_method_from_name(mono_class_from_name(corlib, "System.Collections.Generic", "List`1"), "Clear", 0);
+    ASSERT_TRUE(concrete && abstract && generic);
+    EXPECT_NE(nullptr, GetDirectCallAddress(concrete));
+    EXPECT_EQ(nullptr, GetDirectCallAddress(abstract));
+    EXPECT_EQ(nullptr, GetDirectCallAddress(generic));
+    EXPECT_EQ(nullptr, GetDirectCallAddress(nullptr));
+    SetUseDirectScriptMethodCalls(false);
+    EXPECT_EQ(nullptr, GetDirectCallAddress(concrete));
+    SetUseDirectScriptMethodCalls(true);
+
+    // Through the address a method returns what the invoke returns (neither dispatches virtually).
+    MonoObject* instance = reinterpret_cast<MonoObject*>(MonoStringNew("text"));
+    MonoObject* direct = InvokeDirectCall(GetDirectCallAddress(concrete), instance, nullptr, nullptr);
+    MonoObject* invoked = mono_runtime_invoke(concrete, instance, nullptr, nullptr);
+    EXPECT_EQ("System.String", MonoStringToCpp(reinterpret_cast<MonoString*>(direct)));
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(invoked)), MonoStringToCpp(reinterpret_cast<MonoString*>(direct)));
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     RegisterScriptTestClasses();
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+    SetUseDirectScriptMethodCalls(true);
     RegisterTestAotModules();
     SetCurrentDirectory(std::string(ORVEX_TEST_BUNDLE) + "/Data");
     SetExportBindingsRegistration(RegisterScriptComponentConstructorBinding);

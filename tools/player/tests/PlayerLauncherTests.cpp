@@ -840,6 +840,30 @@ TEST_F(PlayerLauncherTest, TheMemoryReportGivesThePeakAndWhatHeldIt)
 	EXPECT_EQ(0u, Count("memory:")) << output;
 }
 
+// A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
+// replaced by the given bytes or, without bytes, missing.
+fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
+{
+	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data";
+	fs::create_directories(at / "Data" / "Managed");
+	for (const auto& entry : fs::directory_iterator(sample))
+		if (entry.path().filename() != "Managed")
+			fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
+	for (const auto& entry : fs::directory_iterator(sample / "Managed"))
+		if (entry.path().filename() != name)
+			fs::create_symlink(entry.path(), at / "Data" / "Managed" / entry.path().filename());
+	if (bytes)
+		std::ofstream(at / "Data" / "Managed" / name, std::ios::binary) << *bytes;
+	return at;
+}
+
+std::string FileBytes(const fs::path& path, size_t most = std::string::npos)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return bytes.substr(0, most);
+}
+
 TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 {
 	// Bundles that lack one piece of the sample's.
@@ -850,14 +874,36 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	fs::create_directories(noManaged / "Data");
 	fs::create_symlink(fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "mainData", noManaged / "Data" / "mainData");
 
+	// Bundles with a script assembly missing, empty or cut, as the runtime would end the process
+	// on them (SIGABRT): each is refused by name, with what needs it, before it reaches the runtime.
+	const fs::path managed = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed";
+	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
+	const std::string empty, cut96 = scripts.substr(0, 96421), cut45 = scripts.substr(0, 45324);
+	const std::string engine = FileBytes(managed / "OrvexEngine.dll", 100000);
+	auto damaged = [&](const char* folder, const char* file, const std::string* bytes) {
+		return BundleWithManagedFile(root / folder, file, bytes).string();
+	};
+
 	struct Case
 	{
 		std::vector<std::string> args;
 		int status;
 		const char* text;
+		const char* neverLoaded = nullptr;   // a script assembly that must not reach the runtime
 	};
 	// A start-up that fails counts as an error of the run: the last line agrees with status 1.
 	const Case cases[] = {
+		{ { "--bundle", damaged("Deleted", "OrvexGameScripts.dll", nullptr) }, 1,
+		  "needs 'Managed/OrvexGameScripts.dll', which is missing\n", "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("Empty", "OrvexGameScripts.dll", &empty) }, 1,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is empty\n", "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("Cut96421", "OrvexGameScripts.dll", &cut96) }, 1,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: its section 1 ends at byte 367104, past the file's 96421 bytes\n",
+		  "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("Cut45324", "OrvexGameScripts.dll", &cut45) }, 1,
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: ", "OrvexGameScripts.dll" },
+		{ { "--bundle", damaged("CutEngine", "OrvexEngine.dll", &engine) }, 1,
+		  "The script assembly 'Managed/OrvexEngine.dll' is damaged: ", "OrvexEngine.dll" },
 		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
 		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
 		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
@@ -878,6 +924,9 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 			EXPECT_NE(std::string::npos, LastLine().find(std::string("the start-up failed)"))) << c.args.back() << "\n" << output;
 		else
 			EXPECT_NE(0u, LastLine().rfind("orvex-player: the run logged", 0)) << "a refused command line plays nothing\n" << output;
+		if (c.neverLoaded)
+			EXPECT_EQ(std::string::npos, output.find(std::string("Managed/") + c.neverLoaded + " into Orvex Child Domain"))
+				<< c.args.back() << "\n" << output;
 	}
 }
 
@@ -921,6 +970,56 @@ TEST_F(PlayerLauncherTest, FramesThatCannotBeWrittenAreCountedInTheLastLineAndTh
 	}
 	EXPECT_TRUE(fs::exists(taken / "frame-00001.png")) << "the frames that could be written are there";
 	EXPECT_TRUE(fs::exists(taken / "frame-00003.png" / "inside")) << "folders with frame names are not removed";
+}
+
+// The entries of the folder that are links leading out of it: a bundle holding one breaks when
+// it is moved or the build tree is rebuilt.
+std::vector<std::string> LinksLeadingOut(const fs::path& folder)
+{
+	std::vector<std::string> out;
+	const std::string inside = fs::canonical(folder).string() + "/";
+	for (const auto& entry : fs::recursive_directory_iterator(folder))
+	{
+		if (!entry.is_symlink())
+			continue;
+		std::error_code failure;
+		const fs::path target = fs::canonical(entry.path(), failure);
+		if (failure || target.string().compare(0, inside.size(), inside) != 0)
+			out.push_back(entry.path().string());
+	}
+	return out;
+}
+
+// A copy of the sample bundle plays where the original bundle and the build's managed folder
+// cannot be reached: the player runs in a mount namespace of its own with empty folders
+// mounted over both (where the host allows namespaces; the links are checked in any case).
+TEST_F(PlayerLauncherTest, ABundleCopiedElsewherePlaysWithoutTheBuildTree)
+{
+	const fs::path sample(ORVEX_SAMPLE_BUNDLE);
+	for (const fs::path& bundle : { sample, fs::path(ORVEX_TESTS_BUNDLES) })
+		EXPECT_EQ(std::vector<std::string>(), LinksLeadingOut(bundle)) << bundle;
+
+	const fs::path copy = root / "elsewhere" / "Copied";
+	fs::create_directories(copy.parent_path());
+	fs::copy(sample, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+	const std::string unshare = "/usr/bin/unshare";
+	const std::string managed = (sample.parent_path() / "managed").string();
+	const bool isolated = fs::exists(unshare) && Run({ "--mount", "--map-root-user", "true" }, unshare.c_str()) == 0;
+	std::vector<std::string> play = { "--bundle", copy.string(), "--user-folder", (root / "user").string(),
+		"--frame-count", "5" };
+	if (isolated)
+	{
+		play.insert(play.begin(), { "--mount", "--map-root-user", "sh", "-c",
+			"mount -t tmpfs none \"$1\" && mount -t tmpfs none \"$2\" && shift 3 && exec \"$0\" \"$@\"",
+			ORVEX_PLAYER_PATH, managed, sample.string(), "--" });
+		ASSERT_EQ(0, Run(play, unshare.c_str())) << output;
+	}
+	else
+		ASSERT_EQ(0, Run(play)) << output;
+	EXPECT_NE(std::string::npos, output.find("Loading " + copy.string() + "/Data/Managed/OrvexEngine.dll into")) << output;
+	EXPECT_NE(std::string::npos, output.find("orvex-player: the run logged 0 errors")) << output;
+	if (!isolated)
+		std::printf("ran without a mount namespace of its own: only the links were checked\n");
 }
 
 // What a person who runs the launcher by hand reads when a command line or a folder is wrong;

@@ -1,0 +1,213 @@
+#include "Runtime/Mono/AssemblyAdmission.h"
+
+#include <strings.h>
+
+#include "Runtime/Mono/AotModules.h"
+#include "Runtime/Mono/ManagedFileCheck.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+struct AssemblyAdmission::Candidate
+{
+    enum State { kUnchecked, kChecking, kChecked };
+    std::string relative, absolute;
+    bool listed = false;
+    MonoImage* image = nullptr;
+    std::string name, guid;
+    std::string refusal;
+    State state = kUnchecked;
+
+    std::string Named() const { return (listed ? "The script assembly '" : "The assembly '") + relative + "'"; }
+    void Refuse(const std::string& line)
+    {
+        if (refusal.empty())
+            refusal = line;
+    }
+};
+
+namespace
+{
+bool SameGuid(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The identity of an assembly that the runtime loaded already (the core library at its start).
+bool LoadedAssemblyGuid(const std::string& name, std::string& guid)
+{
+    MonoAssemblyName* assemblyName = mono_assembly_name_new(name.c_str());
+    if (assemblyName == nullptr)
+        return false;
+    MonoAssembly* assembly = mono_assembly_loaded(assemblyName);
+    mono_assembly_name_free(assemblyName);
+    const char* loaded = assembly ? mono_image_get_guid(mono_assembly_get_image(assembly)) : nullptr;
+    if (loaded == nullptr)
+        return false;
+    guid = loaded;
+    return true;
+}
+}
+
+AssemblyAdmission::AssemblyAdmission(const std::vector<std::string>& searchFolders, bool aheadOfTimeOnly)
+    : m_SearchFolders(searchFolders), m_AheadOfTimeOnly(aheadOfTimeOnly)
+{
+}
+
+AssemblyAdmission::~AssemblyAdmission()
+{
+    for (const std::unique_ptr<Candidate>& candidate : m_Candidates)
+        if (candidate->image)
+            mono_image_close(candidate->image);
+}
+
+std::vector<AdmittedAssembly> AssemblyAdmission::Admit(const std::vector<ListedAssembly>& listed)
+{
+    std::vector<Candidate*> candidates;
+    for (const ListedAssembly& assembly : listed)
+    {
+        if (m_ListedFolder.empty())
+        {
+            m_ListedFolder = DeleteLastPathNameComponent(assembly.absolute);
+            m_ListedRelativeFolder = DeleteLastPathNameComponent(assembly.relative);
+        }
+        candidates.push_back(Open(assembly.relative, assembly.absolute, true));
+    }
+    if (m_AheadOfTimeOnly)
+        for (Candidate* candidate : candidates)
+            CheckCode(*candidate);
+
+    std::vector<AdmittedAssembly> answers(candidates.size());
+    for (size_t i = 0; i < candidates.size(); i++)
+    {
+        answers[i].refusal = candidates[i]->refusal;
+        if (answers[i].refusal.empty())
+        {
+            answers[i].image = candidates[i]->image;
+            candidates[i]->image = nullptr;
+        }
+    }
+    return answers;
+}
+
+AssemblyAdmission::Candidate* AssemblyAdmission::Open(const std::string& relative, const std::string& absolute, bool listed)
+{
+    m_Candidates.push_back(std::make_unique<Candidate>());
+    Candidate& c = *m_Candidates.back();
+    c.relative = relative;
+    c.absolute = absolute;
+    c.listed = listed;
+    std::string data;
+    if (!ReadStringFromFile(&data, absolute))
+    {
+        c.Refuse(c.Named() + (IsFileCreated(absolute) ? " cannot be read" : " is missing"));
+        return &c;
+    }
+    if (data.empty())
+    {
+        c.Refuse(c.Named() + " is empty");
+        return &c;
+    }
+    std::string problem;
+    if (!CheckAssemblyBytes(data.data(), data.size(), problem))
+    {
+        c.Refuse(c.Named() + " is damaged: " + problem);
+        return &c;
+    }
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    c.image = mono_image_open_from_data_with_name(&data[0], (uint32_t)data.size(), true, &status, false, absolute.c_str());
+    if (c.image == nullptr)
+    {
+        c.Refuse(c.Named() + Format(" is not an assembly that the runtime can open (status %d)", (int)status));
+        return &c;
+    }
+    c.name = mono_image_get_name(c.image);
+    c.guid = mono_image_get_guid(c.image) ? mono_image_get_guid(c.image) : "";
+    return &c;
+}
+
+bool AssemblyAdmission::FindCode(Candidate& c, const void*& moduleInfo, std::string& codeName)
+{
+    moduleInfo = FindRegisteredAotModule(c.name.c_str());
+    if (moduleInfo)
+    {
+        codeName = "The player's ahead-of-time module of '" + c.relative + "'";
+        return true;
+    }
+    std::string image = c.absolute + ".so";
+    if (!IsFileCreated(image))
+    {
+        PrintToConsole("The ahead-of-time module of the assembly '%s' is not in the player\n", c.relative.c_str());
+        c.Refuse(c.Named() + " has no ahead-of-time module in the player");
+        return false;
+    }
+    codeName = "The ahead-of-time image '" + c.relative + ".so'";
+    std::string problem;
+    moduleInfo = OpenAotImage(image, problem);
+    if (moduleInfo == nullptr)
+        c.Refuse(codeName + " is damaged: " + problem);
+    return moduleInfo != nullptr;
+}
+
+void AssemblyAdmission::CheckCode(Candidate& c)
+{
+    // A cycle of references is checked once, from where it was entered.
+    if (c.state != Candidate::kUnchecked)
+        return;
+    c.state = Candidate::kChecking;
+    const void* moduleInfo = nullptr;
+    std::string codeName, problem;
+    AotCodeIdentity identity;
+    if (c.refusal.empty() && FindCode(c, moduleInfo, codeName))
+    {
+        if (!ReadAotCodeIdentity(moduleInfo, identity, problem))
+            c.Refuse(codeName + " cannot be used: " + problem);
+        else if (!SameGuid(identity.compiledFrom.guid, c.guid))
+            c.Refuse(codeName + " was compiled from another build of the assembly (" + identity.compiledFrom.guid +
+                     ", the file is " + c.guid + ")");
+        else
+            for (const AotCodeIdentity::Build& dependency : identity.compiledAgainst)
+                CheckDependency(c, dependency.name, dependency.guid);
+    }
+    c.state = Candidate::kChecked;
+}
+
+void AssemblyAdmission::CheckDependency(Candidate& c, const std::string& name, const std::string& guid)
+{
+    if (!c.refusal.empty())
+        return;
+    std::string loadedGuid;
+    if (LoadedAssemblyGuid(name, loadedGuid))
+    {
+        if (!SameGuid(loadedGuid, guid))
+            c.Refuse(c.Named() + " was compiled against another build of the loaded assembly '" + name + "'");
+        return;
+    }
+    Candidate* dependency = FindAssemblyNamed(name);
+    if (dependency == nullptr)
+    {
+        c.Refuse(c.Named() + " needs '" + AppendPathName(m_ListedRelativeFolder, name + ".dll") + "', which is missing");
+        return;
+    }
+    CheckCode(*dependency);
+    if (!dependency->refusal.empty())
+        c.Refuse(c.Named() + " needs '" + dependency->relative + "', which is refused");
+    else if (!SameGuid(dependency->guid, guid))
+        c.Refuse(c.Named() + " needs '" + dependency->relative +
+                 "', which is another build than the one its ahead-of-time code was compiled against");
+}
+
+AssemblyAdmission::Candidate* AssemblyAdmission::FindAssemblyNamed(const std::string& name)
+{
+    std::string file = name + ".dll";
+    for (const std::unique_ptr<Candidate>& candidate : m_Candidates)
+        if (candidate->name == name || (candidate->name.empty() && GetLastPathNameComponent(candidate->absolute) == file))
+            return candidate.get();
+    if (!m_ListedFolder.empty() && IsFileCreated(AppendPathName(m_ListedFolder, file)))
+        return Open(AppendPathName(m_ListedRelativeFolder, file), AppendPathName(m_ListedFolder, file), false);
+    for (const std::string& folder : m_SearchFolders)
+        if (IsFileCreated(AppendPathName(folder, file)))
+            return Open(AppendPathName(folder, file), AppendPathName(folder, file), false);
+    return nullptr;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Checks of the bytes of an assembly and of its ahead-of-time image before the managed
+// runtime sees them: the runtime reads past the end of a cut file or ends the process,
+// so a file whose parts do not lie inside it is refused here, with the reason.
+
+#include <cstddef>
+#include <string>
+
+// An assembly: the PE headers, every section's bytes, the CLI header, the metadata root
+// and its streams lie inside the file. On failure `problem` says what is wrong.
+bool CheckAssemblyBytes(const void* data, size_t size, std::string& problem);
+
+// A 64-bit ELF shared object: its program headers, the bytes of every segment and its
+// section headers lie inside the file (the loader maps past the end of a cut file and
+// the process dies when it touches those pages).
+bool CheckSharedObjectBytes(const void* data, size_t size, std::string& problem);

@@ -1,0 +1,128 @@
+// A behaviour of one's own, compiled, compiled ahead of time, stored in a bundle and played in
+// the stock player, by the steps of the README's section "Play your own scripts" as they stand
+// there; then the same bundle with its image missing, cut or of another build.
+#include "tests/fixtures/ChildProcess.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadFile(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+	std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The shell blocks of the README section of that title, in order.
+std::string SectionScript(const std::string& readme, const std::string& title)
+{
+	const size_t start = readme.find("\n## " + title + "\n");
+	if (start == std::string::npos)
+		return std::string();
+	const size_t end = readme.find("\n## ", start + 1);
+	const std::string section = readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+	std::string script;
+	for (size_t at = section.find("```sh\n"); at != std::string::npos; at = section.find("```sh\n", at))
+	{
+		at += 6;
+		const size_t close = section.find("\n```", at);
+		script += section.substr(at, close - at + 1);
+		at = close + 4;
+	}
+	return script;
+}
+
+// Runs the command line in the folder through the shell, its errors with its output.
+ChildResult Shell(const fs::path& folder, const std::string& script)
+{
+	return RunInChild([&] {
+		if (chdir(folder.c_str()) != 0)
+			return 126;
+		setenv("ORVEX", ORVEX_SOURCE_DIR, 1);
+		setenv("ORVEX_BUILD", ORVEX_BUILD_DIR, 1);
+		dup2(STDOUT_FILENO, STDERR_FILENO);
+		alarm(300);
+		execl("/bin/bash", "bash", "-euo", "pipefail", "-c", script.c_str(), static_cast<char*>(nullptr));
+		return 127;
+	});
+}
+
+class OwnScriptsTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		root = fs::temp_directory_path() / ("orvex-own-scripts-" + std::to_string(::getpid()));
+		fs::remove_all(root);
+		fs::create_directories(root);
+	}
+	void TearDown() override { fs::remove_all(root); }
+
+	ChildResult Play()
+	{
+		return Shell(root, "\"$ORVEX_BUILD/tools/player/orvex-player\" --bundle MyBundle --frame-count 5");
+	}
+
+	fs::path root;
+};
+
+TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch)
+{
+	const std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
+	ASSERT_NE(std::string::npos, script.find("orvex-player")) << script;
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	EXPECT_NE(std::string::npos, steps.output.find("Hello from my own script\n")) << steps.output;
+	EXPECT_NE(std::string::npos, steps.output.find("Hello has seen 10 frames\n")) << steps.output;
+	const std::string log = ReadFile(root / "MyBundle.log");
+	EXPECT_NE(std::string::npos, log.find("orvex-player: the run logged 0 errors")) << log;
+
+	// The same bundle with the image missing, cut, or of another build of the assembly.
+	const fs::path managed = root / "MyBundle" / "Data" / "Managed";
+	const std::string image = ReadFile(managed / "MyScripts.dll.so");
+	ChildResult other = Shell(root, "mkdir other && sed 's/seen/counted/' Hello.cs > other/Hello.cs && cd other && "
+		"mcs -target:library -r:../MyBundle/Data/Managed/OrvexEngine.dll -out:MyScripts.dll Hello.cs && "
+		"cp ../MyBundle/Data/Managed/OrvexEngine.dll ../MyBundle/Data/Managed/mscorlib.dll . && "
+		"MONO_PATH=. mono --aot=full MyScripts.dll");
+	ASSERT_EQ(0, other.status) << other.output;
+	const std::string otherImage = ReadFile(root / "other" / "MyScripts.dll.so");
+	struct Case
+	{
+		const char* name;
+		const std::string* bytes;   // null: no image
+		const char* line;
+	};
+	const std::string cut = image.substr(0, image.size() / 2);
+	const Case cases[] = {
+		{ "missing", nullptr, "The script assembly 'Managed/MyScripts.dll' has no ahead-of-time module in the player\n" },
+		{ "cut", &cut, "The ahead-of-time image 'Managed/MyScripts.dll.so' is damaged: " },
+		{ "other build", &otherImage,
+		  "The ahead-of-time image 'Managed/MyScripts.dll.so' was compiled from another build of the assembly" },
+	};
+	for (const Case& c : cases)
+	{
+		fs::remove(managed / "MyScripts.dll.so");
+		if (c.bytes)
+			WriteFile(managed / "MyScripts.dll.so", *c.bytes);
+		ChildResult played = Play();
+		EXPECT_EQ(1, played.status) << c.name << "\n" << played.output;
+		EXPECT_NE(std::string::npos, played.output.find(c.line)) << c.name << "\n" << played.output;
+		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
+	}
+	WriteFile(managed / "MyScripts.dll.so", image);
+	EXPECT_EQ(0, Play().status);
+}
+}
