@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,8 +94,10 @@ DecodedPng ReadPng(const std::vector<uint8_t>& bytes)
     return result;
 }
 
-// A baseline JPEG of one flat colour per half: top half (file rows first) red, bottom half blue.
-std::vector<uint8_t> MakeJpeg(int width, int height, int components)
+// A baseline JPEG whose rows the filler writes, file rows first; fitted tables are Huffman
+// tables made for the picture instead of the standard ones.
+std::vector<uint8_t> EncodeJpeg(int width, int height, int components, bool fittedTables,
+                                const std::function<void(unsigned line, std::vector<uint8_t>& row)>& fill)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -109,14 +112,12 @@ std::vector<uint8_t> MakeJpeg(int width, int height, int components)
     info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    info.optimize_coding = fittedTables ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(width) * components);
     while (info.next_scanline < info.image_height)
     {
-        const bool top = info.next_scanline < info.image_height / 2;
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[x * components + c] = components == 1 ? (top ? 200 : 40) : (top ? (c == 0 ? 255 : 0) : (c == 2 ? 255 : 0));
+        fill(info.next_scanline, row);
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }
@@ -125,6 +126,17 @@ std::vector<uint8_t> MakeJpeg(int width, int height, int components)
     jpeg_destroy_compress(&info);
     free(buffer);
     return bytes;
+}
+
+// One flat colour per half: top half (file rows first) red, bottom half blue.
+std::vector<uint8_t> MakeJpeg(int width, int height, int components)
+{
+    return EncodeJpeg(width, height, components, false, [&](unsigned line, std::vector<uint8_t>& row) {
+        const bool top = line < unsigned(height) / 2;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[x * components + c] = components == 1 ? (top ? 200 : 40) : (top ? (c == 0 ? 255 : 0) : (c == 2 ? 255 : 0));
+    });
 }
 
 class ImageDecoderTest : public ::testing::Test
@@ -333,29 +345,7 @@ namespace
 // that the file holds more than a byte for every 1024 pixels and passes the file-size check.
 std::vector<uint8_t> MakeFlatJpeg(int width, int height)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.optimize_coding = TRUE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width), 128);
-    JSAMPROW pointer = row.data();
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, &pointer, 1);
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return bytes;
+    return EncodeJpeg(width, height, 1, true, [](unsigned, std::vector<uint8_t>& row) { std::fill(row.begin(), row.end(), 128); });
 }
 
 std::vector<uint8_t> MakeOneBitPng(int width, int height)
