@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
@@ -721,8 +722,15 @@ private:
     void ForgetShapePairs(const Shape& shape);
     float ReachOfWorld(const btVector3& origin) const;
     void RefreshFilters();
-    // Bounds of a static actor's body or trigger ghost after a move.
+    // Bounds of a static actor's body or trigger ghost after a move: in a scene without dynamic
+    // actors they reach the broadphase at its next use (FlushStaleBounds), once however often
+    // the object moved since.
     void UpdateStaticBounds(btCollisionObject& object);
+    // Brings the broadphase up to date with every deferred move; called before anything reads
+    // it or adds or removes an object.
+    void FlushStaleBounds() const;
+    // Drops a deferred move of an object that leaves the world for good.
+    void ForgetStaleBounds(btCollisionObject& object);
     template<class Visit> void VisitRayCandidates(const Ray& ray, float maxDist, ShapesType types, uint32_t groups, Visit visit) const;
     static void PreTick(btDynamicsWorld* world, btScalar dt);
 
@@ -741,6 +749,9 @@ private:
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<Actor*> m_Actors;
     int m_DynamicActors = 0;
+    // Moved static objects whose broadphase bounds wait for FlushStaleBounds, in move order.
+    mutable std::vector<btCollisionObject*> m_StaleBounds;
+    mutable std::unordered_set<btCollisionObject*> m_StaleBoundsSet;
     std::vector<Joint*> m_Joints;
     uint64_t m_NextSerial = 1;
     float m_MaxTimestep;
