@@ -704,6 +704,9 @@ public:
     uint32_t getNbCloths() const { return 0; }
 
     btDiscreteDynamicsWorld& GetWorld() { return *m_World; }
+    // Called before the scene's broadphase is read or changes, so that the owner can bring
+    // moves it has held back into the scene first.
+    void setBeforeRead(void (*beforeRead)()) { m_BeforeRead = beforeRead; }
     bool ShapesCollide(const Shape& a, const Shape& b) const;
     bool ObjectsMayTouch(const btCollisionObject& a, const btCollisionObject& b) const;
 
@@ -726,8 +729,8 @@ private:
     // actors they reach the broadphase at its next use (FlushStaleBounds), once however often
     // the object moved since.
     void UpdateStaticBounds(btCollisionObject& object);
-    // Brings the broadphase up to date with every deferred move; called before anything reads
-    // it or adds or removes an object.
+    // Brings the broadphase up to date with every deferred move, the owner's held-back ones
+    // (setBeforeRead) first; called before anything reads it or adds or removes an object.
     void FlushStaleBounds() const;
     // Drops a deferred move of an object that leaves the world for good.
     void ForgetStaleBounds(btCollisionObject& object);
@@ -749,6 +752,8 @@ private:
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<Actor*> m_Actors;
     int m_DynamicActors = 0;
+    void (*m_BeforeRead)() = nullptr;
+    mutable bool m_InBeforeRead = false;
     // Moved static objects whose broadphase bounds wait for FlushStaleBounds, in move order.
     mutable std::vector<btCollisionObject*> m_StaleBounds;
     mutable std::unordered_set<btCollisionObject*> m_StaleBoundsSet;

@@ -380,6 +380,14 @@ void Scene::UpdateStaticBounds(btCollisionObject& object)
 // which is every pair either way: each pair then was made after this move and raised it.
 void Scene::FlushStaleBounds() const
 {
+    // The owner's held-back moves come first, so that every move meets the broadphase in the
+    // order it would have without them (the order of equally near hits of a ray follows it).
+    if (m_BeforeRead && !m_InBeforeRead)
+    {
+        m_InBeforeRead = true;
+        m_BeforeRead();
+        m_InBeforeRead = false;
+    }
     if (m_StaleBounds.empty())
         return;
     const bool deferred = m_Broadphase->m_deferedcollide;
@@ -507,6 +515,7 @@ void Scene::PreTick(btDynamicsWorld* world, btScalar dt)
 
 void Scene::Step(float dt)
 {
+    FlushStaleBounds();
     RefreshFilters();
     uint32_t iterations = 1;
     for (Actor* actor : m_Actors)
