@@ -292,23 +292,39 @@ void WriteTexture(TextureInfo& info)
     }
 }
 
+// A renderbuffer attached to the bound framebuffer: its name, or 0 for none (or a texture).
+GLuint AttachedRenderbuffer(GLenum attachment)
+{
+    GLint type = 0, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_RENDERBUFFER)
+        return 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return GLuint(name);
+}
+
+GLint RenderbufferParameter(GLuint renderbuffer, GLenum parameter)
+{
+    if (!renderbuffer)
+        return 0;
+    const GLint previous = GLInteger(GL_RENDERBUFFER_BINDING);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GLint value = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, parameter, &value);
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
+    return value;
+}
+
+// The presented framebuffer's size and formats, so that the replay draws into the same kind.
 void WriteSizeOnce()
 {
     Capture& out = TheCapture();
     if (out.sizeWritten)
         return;
     out.sizeWritten = true;
-    GLint type = 0, name = 0, width = 0, height = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    if (type == GL_RENDERBUFFER)
-    {
-        const GLint previous = GLInteger(GL_RENDERBUFFER_BINDING);
-        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
-    }
+    const GLuint color = AttachedRenderbuffer(GL_COLOR_ATTACHMENT0);
+    GLint width = RenderbufferParameter(color, GL_RENDERBUFFER_WIDTH);
+    GLint height = RenderbufferParameter(color, GL_RENDERBUFFER_HEIGHT);
     if (width <= 0 || height <= 0)
     {
         GLint viewport[4] = {};
@@ -319,6 +335,9 @@ void WriteSizeOnce()
     out.Value(kGLFrameSize);
     out.Value(int32_t(width));
     out.Value(int32_t(height));
+    out.Value(uint32_t(RenderbufferParameter(color, GL_RENDERBUFFER_INTERNAL_FORMAT)));
+    out.Value(uint32_t(RenderbufferParameter(AttachedRenderbuffer(GL_DEPTH_ATTACHMENT), GL_RENDERBUFFER_INTERNAL_FORMAT)));
+    out.Value(uint32_t(RenderbufferParameter(AttachedRenderbuffer(GL_STENCIL_ATTACHMENT), GL_RENDERBUFFER_INTERNAL_FORMAT)));
 }
 
 // The draw's indices as 16-bit values (empty for arrays) and the range of vertices they use.

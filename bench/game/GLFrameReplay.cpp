@@ -21,8 +21,6 @@
 
 namespace
 {
-const GLenum kDepth24Stencil8 = 0x88F0;
-
 void Toggle(GLenum capability, int32_t on)
 {
     if (on)
@@ -91,20 +89,31 @@ private:
         return false;
     }
 
+    static GLuint Renderbuffer(uint32_t format, int width, int height)
+    {
+        GLuint renderbuffer = 0;
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        return renderbuffer;
+    }
+
+    // Renderbuffers of the player's formats (RGBA8 when the capture could not tell).
     bool CreateFramebuffer()
     {
-        GLuint color = 0, depth = 0;
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, 0x8058 /* RGBA8 */, m_Frames.width, m_Frames.height);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, m_Frames.width, m_Frames.height);
+        const int w = m_Frames.width, h = m_Frames.height;
         glGenFramebuffers(1, &m_Framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  Renderbuffer(m_Frames.colorFormat ? m_Frames.colorFormat : 0x8058 /* RGBA8 */, w, h));
+        GLuint depth = m_Frames.depthFormat ? Renderbuffer(m_Frames.depthFormat, w, h) : 0;
+        if (depth)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (m_Frames.stencilFormat)
+        {
+            GLuint stencil = m_Frames.stencilFormat == m_Frames.depthFormat && depth ? depth : Renderbuffer(m_Frames.stencilFormat, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+        }
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 
@@ -347,8 +356,10 @@ int RunGLFrameReplay(const char* capturePath, int measuredFrames, const char* pn
             draws += event.clearMask == 0;
             uploads += event.clearMask == 0 && event.upload;
         }
-    std::printf("plain GL replay: a frame %.1f clears and %.1f draws, %.1f of them uploading their data\n",
-                double(clears) / measuredFrames, double(draws) / measuredFrames, double(uploads) / measuredFrames);
+    std::printf("plain GL replay: a frame %.1f clears and %.1f draws, %.1f of them uploading their data, into %dx%d "
+                "(formats colour 0x%x, depth 0x%x, stencil 0x%x)\n",
+                double(clears) / measuredFrames, double(draws) / measuredFrames, double(uploads) / measuredFrames, frames.width,
+                frames.height, frames.colorFormat, frames.depthFormat, frames.stencilFormat);
     if (!pngPath)
         return 0;
     std::vector<uint8_t> rgba(size_t(frames.width) * size_t(frames.height) * 4);

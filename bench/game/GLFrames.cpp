@@ -205,7 +205,8 @@ bool ReadGLCapturedFrames(const std::string& path, GLCapturedFrames& frames, std
     {
         bool ok = true;
         if (tag == kGLFrameSize)
-            ok = in.Value(frames.width) && in.Value(frames.height) && frames.width > 0 && frames.height > 0 &&
+            ok = in.Value(frames.width) && in.Value(frames.height) && in.Value(frames.colorFormat) &&
+                 in.Value(frames.depthFormat) && in.Value(frames.stencilFormat) && frames.width > 0 && frames.height > 0 &&
                  frames.width <= 16384 && frames.height <= 16384;
         else if (tag == kGLFrameProgram)
         {

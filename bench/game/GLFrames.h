@@ -105,6 +105,9 @@ struct GLCapturedEvent
 struct GLCapturedFrames
 {
     int32_t width = 0, height = 0;
+    // The player's framebuffer: its renderbuffers' internal formats, 0 for none attached; a
+    // packed depth and stencil buffer names the same format for both.
+    uint32_t colorFormat = 0, depthFormat = 0, stencilFormat = 0;
     std::vector<GLCapturedProgram> programs;
     std::vector<GLCapturedTexture> textures;
     std::vector<std::vector<uint8_t>> blocks;

@@ -18,7 +18,7 @@
 //   orvex_game_frame_bench --busy-room-frames <folder>   writes every 20th frame of the busy
 //                                                        room's long run as PNG files
 //   orvex_game_frame_bench --plain-gl-png <png>          writes the last frame of the plain GL
-//                                                        replay as a PNG file
+//                                                        replay as a PNG file, with what it drew
 
 #include "bench/ProcessCpu.h"
 #include "bench/EngineLogGuard.h"
@@ -215,7 +215,7 @@ double ReplayFrameCpuSeconds(const std::string& output)
 }
 
 // Seconds of CPU a frame of the plain GL replay costs; negative on failure.
-double PlainGLFrameCpuSeconds(const fs::path& folder, const char* pngPath = nullptr)
+double PlainGLFrameCpuSeconds(const fs::path& folder, const char* pngPath = nullptr, std::string* replayOutput = nullptr)
 {
     const std::string capture = CapturedBusyRoom(folder);
     if (capture.empty())
@@ -226,6 +226,8 @@ double PlainGLFrameCpuSeconds(const fs::path& folder, const char* pngPath = null
     std::string output;
     if (!ProcessOutput(args, output))
         return -1;
+    if (replayOutput)
+        *replayOutput = output;
     return ReplayFrameCpuSeconds(output);
 }
 
@@ -308,14 +310,15 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::string(argv[1]) == kPlainGLPngOption)
     {
         const fs::path folder = RunFolder("replay");
-        const bool replayed = PlainGLFrameCpuSeconds(folder, argv[2]) >= 0;
+        std::string output;
+        const bool replayed = PlainGLFrameCpuSeconds(folder, argv[2], &output) >= 0;
         fs::remove_all(folder);
         if (!replayed)
         {
             std::fprintf(stderr, "the busy room could not be captured and replayed\n");
             return 1;
         }
-        std::printf("the plain GL replay's last frame of the busy room written to %s\n", argv[2]);
+        std::printf("%sthe plain GL replay's last frame of the busy room written to %s\n", output.c_str(), argv[2]);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
