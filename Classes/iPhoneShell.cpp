@@ -31,6 +31,13 @@ MotionRecord s_Motion = { {}, {}, {}, {}, { 0, 0, 0, 1 } };
 void DefaultExit(int status)
 {
 	std::fflush(stdout);
+	// A failed start-up leaves the engine's threads waiting on objects that the static
+	// destructors would tear down under them: such an exit skips those destructors.
+	if (status != 0)
+	{
+		std::fflush(nullptr);
+		std::_Exit(status);
+	}
 	std::exit(status);
 }
 ShellExitFunction s_Exit = DefaultExit;

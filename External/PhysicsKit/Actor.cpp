@@ -197,6 +197,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
     btTransform pose = ToBt(desc.globalPose);
     m_StaticPoseInverse = m_StaticPose.inverse();
     SetComLocal(btTransform::getIdentity());
+    scene.FlushStaleBounds();
     if (m_Dynamic)
         scene.m_DynamicActors++;
     if (desc.body)
@@ -241,6 +242,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
 
 Actor::~Actor()
 {
+    m_Scene->FlushStaleBounds();
     for (Joint* joint : std::vector<Joint*>(m_Joints))
         joint->Unbind();
     m_Scene->ForgetActorPairs(*this);
@@ -252,6 +254,7 @@ Actor::~Actor()
         delete shape;
     }
     m_Shapes.clear();
+    m_Scene->ForgetStaleBounds(*m_Body);
     m_Scene->m_World->removeRigidBody(m_Body.get());
     if (m_Dynamic)
         m_Scene->m_DynamicActors--;
@@ -268,6 +271,7 @@ void Actor::RefreshCompoundBounds()
 
 void Actor::AttachShape(Shape& shape)
 {
+    m_Scene->FlushStaleBounds();
     RefreshCompoundBounds();
     btTransform local = m_ComLocalInverse * ToBt(shape.m_LocalPose);
     if (shape.isTrigger())
@@ -291,9 +295,11 @@ void Actor::AttachShape(Shape& shape)
 
 void Actor::DetachShape(Shape& shape)
 {
+    m_Scene->FlushStaleBounds();
     RefreshCompoundBounds();
     if (shape.m_Ghost)
     {
+        m_Scene->ForgetStaleBounds(*shape.m_Ghost);
         m_Scene->m_World->removeCollisionObject(shape.m_Ghost.get());
         shape.m_Ghost.reset();
     }

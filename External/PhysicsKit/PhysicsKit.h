@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
@@ -703,6 +704,9 @@ public:
     uint32_t getNbCloths() const { return 0; }
 
     btDiscreteDynamicsWorld& GetWorld() { return *m_World; }
+    // Called before the scene's broadphase is read or changes, so that the owner can bring
+    // moves it has held back into the scene first.
+    void setBeforeRead(void (*beforeRead)()) { m_BeforeRead = beforeRead; }
     bool ShapesCollide(const Shape& a, const Shape& b) const;
     bool ObjectsMayTouch(const btCollisionObject& a, const btCollisionObject& b) const;
 
@@ -726,8 +730,15 @@ private:
     void ForgetShapePairs(const Shape& shape);
     float ReachOfWorld(const btVector3& origin) const;
     void RefreshFilters();
-    // Bounds of a static actor's body or trigger ghost after a move.
+    // Bounds of a static actor's body or trigger ghost after a move: in a scene without dynamic
+    // actors they reach the broadphase at its next use (FlushStaleBounds), once however often
+    // the object moved since.
     void UpdateStaticBounds(btCollisionObject& object);
+    // Brings the broadphase up to date with every deferred move, the owner's held-back ones
+    // (setBeforeRead) first; called before anything reads it or adds or removes an object.
+    void FlushStaleBounds() const;
+    // Drops a deferred move of an object that leaves the world for good.
+    void ForgetStaleBounds(btCollisionObject& object);
     template<class Visit> void VisitRayCandidates(const Ray& ray, float maxDist, ShapesType types, uint32_t groups, Visit visit) const;
     static void PreTick(btDynamicsWorld* world, btScalar dt);
 
@@ -746,6 +757,11 @@ private:
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<Actor*> m_Actors;
     int m_DynamicActors = 0;
+    void (*m_BeforeRead)() = nullptr;
+    mutable bool m_InBeforeRead = false;
+    // Moved static objects whose broadphase bounds wait for FlushStaleBounds, in move order.
+    mutable std::vector<btCollisionObject*> m_StaleBounds;
+    mutable std::unordered_set<btCollisionObject*> m_StaleBoundsSet;
     std::vector<Joint*> m_Joints;
     uint64_t m_NextSerial = 1;
     float m_MaxTimestep;

@@ -341,6 +341,7 @@ bool Scene::ObjectsMayTouch(const btCollisionObject& a, const btCollisionObject&
 
 void Scene::RefreshFilters()
 {
+    FlushStaleBounds();
     if (!m_FiltersDirty)
         return;
     m_FiltersDirty = false;
@@ -357,22 +358,52 @@ void Scene::RefreshFilters()
     }
 }
 
+// Scripts move a static collider several times a frame (a character's root, then its body),
+// and only the last position is ever read, so in a scene without dynamic actors its bounds
+// wait for the next read.
+void Scene::UpdateStaticBounds(btCollisionObject& object)
+{
+    if (m_DynamicActors > 0)
+    {
+        FlushStaleBounds();
+        m_World->updateSingleAabb(&object);
+        return;
+    }
+    if (m_StaleBoundsSet.insert(&object).second)
+        m_StaleBounds.push_back(&object);
+}
+
 // Every pair has a dynamic actor on one side (ObjectsMayTouch): in a scene without one the
 // broadphase's search for the moved object's new pairs could only find pairs it refuses, and
 // no pair exists. The search is left out; the tree, its stages and the bounds change as always.
 // The search's count of new pairs only sets how many pairs the next step's clean-up looks at,
 // which is every pair either way: each pair then was made after this move and raised it.
-void Scene::UpdateStaticBounds(btCollisionObject& object)
+void Scene::FlushStaleBounds() const
 {
-    if (m_DynamicActors > 0)
+    // The owner's held-back moves come first, so that every move meets the broadphase in the
+    // order it would have without them (the order of equally near hits of a ray follows it).
+    if (m_BeforeRead && !m_InBeforeRead)
     {
-        m_World->updateSingleAabb(&object);
-        return;
+        m_InBeforeRead = true;
+        m_BeforeRead();
+        m_InBeforeRead = false;
     }
+    if (m_StaleBounds.empty())
+        return;
     const bool deferred = m_Broadphase->m_deferedcollide;
     m_Broadphase->m_deferedcollide = true;
-    m_World->updateSingleAabb(&object);
+    for (btCollisionObject* object : m_StaleBounds)
+        if (object->getBroadphaseHandle())
+            m_World->updateSingleAabb(object);
     m_Broadphase->m_deferedcollide = deferred;
+    m_StaleBounds.clear();
+    m_StaleBoundsSet.clear();
+}
+
+void Scene::ForgetStaleBounds(btCollisionObject& object)
+{
+    if (m_StaleBoundsSet.erase(&object))
+        m_StaleBounds.erase(std::find(m_StaleBounds.begin(), m_StaleBounds.end(), &object));
 }
 
 Material* Scene::createMaterial(const MaterialDesc& desc)
@@ -469,6 +500,7 @@ bool Scene::fetchResults(bool block)
 
 void Scene::flushCaches()
 {
+    FlushStaleBounds();
     m_Broadphase->optimize();
 }
 
@@ -483,6 +515,7 @@ void Scene::PreTick(btDynamicsWorld* world, btScalar dt)
 
 void Scene::Step(float dt)
 {
+    FlushStaleBounds();
     RefreshFilters();
     uint32_t iterations = 1;
     for (Actor* actor : m_Actors)
@@ -492,6 +525,7 @@ void Scene::Step(float dt)
         if (Moving(*actor))
             iterations = std::max(iterations, actor->getSolverIterationCount());
     }
+    FlushStaleBounds();
     btContactSolverInfo& solver = m_World->getSolverInfo();
     solver.m_numIterations = static_cast<int>(iterations);
     // Contacts approaching slower than the bounce threshold do not bounce.
@@ -818,6 +852,7 @@ void Scene::VisitRayCandidates(const Ray& ray, float maxDist, ShapesType types, 
     if (m_Actors.empty() || !(dir.length2() > 0.0f) || !std::isfinite(dir.length2()) || !std::isfinite(from.length2()))
         return;
     dir.normalize();
+    FlushStaleBounds();
     float length = std::min(maxDist, ReachOfWorld(from));
     if (!(length > 0.0f))
         return;

@@ -95,8 +95,10 @@ void BoxCollider::TransformChanged(int changeMask)
             if (body->GetGameObjectPtr() != GetGameObjectPtr() || (changeMask & kScaleChanged) || (changeMask & kColliderSetterChange))
                 UpdateAttachedBodyMass();
         }
-        else
+        else if (changeMask & kColliderSetterChange)
             UpdateStaticPose();
+        else
+            MarkStaticPoseStale();
     }
     if (changeMask & kScaleChanged)
         ScaleChanged();

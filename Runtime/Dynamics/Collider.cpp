@@ -1,6 +1,8 @@
 #include "Runtime/Dynamics/Collider.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -131,6 +133,7 @@ AABB Collider::GetBounds()
 {
     if (m_Shape == nullptr)
         return AABB(GetTransform().GetPosition(), Vector3f::zero);
+    SyncOwnStaticPose();
     pk::Vec3 low, high;
     m_Shape->getWorldBounds(low, high);
     return AABB((FromKit(low) + FromKit(high)) * 0.5f, (FromKit(high) - FromKit(low)) * 0.5f);
@@ -138,6 +141,7 @@ AABB Collider::GetBounds()
 
 void Collider::Cleanup()
 {
+    ForgetStaleStaticPose();
     if (m_Shape == nullptr)
         return;
     pk::CCDSkeleton* skeleton = m_Shape->getCCDSkeleton();
@@ -194,6 +198,48 @@ void Collider::UpdateStaticPose()
         m_Shape->setGlobalPose(KitPose(GetWorldCenter(), GetTransform().GetRotation()));
 }
 
+namespace
+{
+// The colliders whose static shapes wait for their transforms' poses, in the order they moved.
+std::vector<Collider*>& StaleStaticPoses()
+{
+    static std::vector<Collider*> colliders;
+    return colliders;
+}
+}
+
+void Collider::MarkStaticPoseStale()
+{
+    if (m_StaticPoseStale)
+        return;
+    m_StaticPoseStale = true;
+    StaleStaticPoses().push_back(this);
+}
+
+void Collider::ForgetStaleStaticPose()
+{
+    if (!m_StaticPoseStale)
+        return;
+    m_StaticPoseStale = false;
+    std::vector<Collider*>& stale = StaleStaticPoses();
+    stale.erase(std::find(stale.begin(), stale.end(), this));
+}
+
+void Collider::SyncStaleStaticPoses()
+{
+    std::vector<Collider*> stale;
+    stale.swap(StaleStaticPoses());
+    for (Collider* collider : stale)
+    {
+        collider->m_StaticPoseStale = false;
+        collider->UpdateStaticPose();
+    }
+    // Keeps the list's storage for the next frame's moves.
+    stale.clear();
+    if (StaleStaticPoses().empty())
+        StaleStaticPoses().swap(stale);
+}
+
 int Collider::MaterialIndex() const
 {
     PhysicMaterial* material = m_Material.Dereference();
@@ -223,6 +269,7 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit)
 {
     if (m_Shape == nullptr)
         return false;
+    SyncOwnStaticPose();
     pk::RaycastHit kitHit;
     if (!m_Shape->raycast({ ToKit(ray.origin), ToKit(ray.direction) }, InfinityToMaxFloat(maxDistance), 0xFFFFFFFFu, kitHit, false))
         return false;
@@ -289,6 +336,7 @@ void Collider::FinalizeCreate(pk::ShapeDesc& desc, bool assignMaterial, const Ri
             return;
         }
         m_Shape = actor->getShapes()[0];
+        ForgetStaleStaticPose();
         UpdateStaticPose();
         SetupActorGroup(GetGameObject().GetSupportedMessages());
         return;

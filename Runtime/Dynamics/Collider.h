@@ -40,6 +40,11 @@ public:
     virtual bool ComputeLocalPose(const Transform& own, const Transform& body, Matrix4x4f& pose);
     virtual void TransformChanged(int changeMask);
     virtual void UpdateStaticPose();
+    // A static shape follows its moved transform at the physics scene's next read (a ray, a
+    // step): scripts move a collider several times a frame, and only the last pose is read.
+    void MarkStaticPoseStale();
+    // Brings every static shape marked stale to its transform; the scenes call it before a read.
+    static void SyncStaleStaticPoses();
     virtual pk::CCDSkeleton* CreateCCDSkeleton(float scale) { return nullptr; }
 
     bool GetEnabled() const { return m_Enabled; }
@@ -66,6 +71,18 @@ protected:
     bool m_IsTrigger;
     bool m_Enabled;
     pk::Shape* m_Shape;
+
+private:
+    void ForgetStaleStaticPose();
+    void SyncOwnStaticPose()
+    {
+        if (m_StaticPoseStale)
+        {
+            ForgetStaleStaticPose();
+            UpdateStaticPose();
+        }
+    }
+    bool m_StaticPoseStale = false;
 };
 
 // The renderer's or the mesh's box in the game object's local space, when either exists.

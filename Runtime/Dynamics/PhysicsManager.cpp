@@ -72,6 +72,8 @@ void CreateScene()
     if (gSpareScene == nullptr)
         gSpareScene = gSDK->createScene(desc);
     gScene = gSDK->createScene(desc);
+    gSpareScene->setBeforeRead(&Collider::SyncStaleStaticPoses);
+    gScene->setBeforeRead(&Collider::SyncStaleStaticPoses);
     gScene->setGravity({ 0.0f, -9.81f, 0.0f });
     gScene->setTiming(1.0f, 8, 1);
     int processors = GetProcessorCount();

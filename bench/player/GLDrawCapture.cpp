@@ -6,6 +6,8 @@
 
 #include "bench/player/GLDrawCapture.h"
 
+#include "bench/GLReadBack.h"
+
 #include <GLES3/gl31.h>
 #include <dlfcn.h>
 
@@ -30,36 +32,6 @@ void Write(const void* data, size_t size) { std::fwrite(data, 1, size, CaptureFi
 template<class T>
 void WriteValue(const T& value) { Write(&value, sizeof(value)); }
 
-GLint Integer(GLenum what)
-{
-    GLint value = 0;
-    glGetIntegerv(what, &value);
-    return value;
-}
-
-// `size` bytes at `offset` of the buffer bound as `target` (or of client memory when none is).
-std::vector<uint8_t> ReadBytes(GLenum target, GLenum binding, GLuint buffer, const void* pointer, size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    if (!buffer)
-    {
-        std::memcpy(bytes.data(), pointer, size);
-        return bytes;
-    }
-    const GLint previous = Integer(binding);
-    glBindBuffer(target, buffer);
-    GLint bufferSize = 0;
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &bufferSize);
-    const size_t offset = reinterpret_cast<size_t>(pointer);
-    if (offset + size <= size_t(bufferSize))
-        if (const void* mapped = glMapBufferRange(target, GLintptr(offset), GLsizeiptr(size), GL_MAP_READ_BIT))
-        {
-            std::memcpy(bytes.data(), mapped, size);
-            glUnmapBuffer(target);
-        }
-    glBindBuffer(target, GLuint(previous));
-    return bytes;
-}
 
 // One attribute's data for `count` vertices, as floats or bytes; false when the attribute is off.
 bool ReadAttribute(GLuint program, const char* name, size_t count, std::vector<uint8_t>& bytes, GLint& type, GLint& size,
@@ -79,7 +51,7 @@ bool ReadAttribute(GLuint program, const char* name, size_t count, std::vector<u
     const GLint element = size * (type == GL_FLOAT ? 4 : 1);
     if (!stride)
         stride = element;
-    bytes = ReadBytes(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, GLuint(buffer), pointer, stride * (count - 1) + element);
+    bytes = ReadGLBufferBytes(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, GLuint(buffer), pointer, stride * (count - 1) + element);
     return true;
 }
 
@@ -99,7 +71,7 @@ void WriteTexture(GLuint texture)
     height = std::clamp(height, 1, 4096);
     // Textures that cannot be read back (not colour-renderable) stay grey: only their size matters.
     std::vector<uint8_t> rgba(size_t(width) * height * 4, 128);
-    const GLint previous = Integer(GL_FRAMEBUFFER_BINDING);
+    const GLint previous = GLInteger(GL_FRAMEBUFFER_BINDING);
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -117,9 +89,9 @@ void WriteTexture(GLuint texture)
 
 void CaptureDraw(GLsizei count, const void* indexPointer)
 {
-    const GLuint program = GLuint(Integer(GL_CURRENT_PROGRAM));
-    const std::vector<uint8_t> indexBytes = ReadBytes(GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING,
-                                                      GLuint(Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING)), indexPointer,
+    const GLuint program = GLuint(GLInteger(GL_CURRENT_PROGRAM));
+    const std::vector<uint8_t> indexBytes = ReadGLBufferBytes(GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                                                      GLuint(GLInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), indexPointer,
                                                       size_t(count) * 2);
     std::vector<uint16_t> indices(static_cast<size_t>(count));
     std::memcpy(indices.data(), indexBytes.data(), indexBytes.size());
@@ -147,9 +119,9 @@ void CaptureDraw(GLsizei count, const void* indexPointer)
     ReadUniform(program, "_glesTextureEnvColor1", draw.constantColor);
 
     static std::set<GLuint> written;
-    const GLint activeTexture = Integer(GL_ACTIVE_TEXTURE);
+    const GLint activeTexture = GLInteger(GL_ACTIVE_TEXTURE);
     glActiveTexture(GL_TEXTURE0);
-    draw.texture = GLuint(Integer(GL_TEXTURE_BINDING_2D));
+    draw.texture = GLuint(GLInteger(GL_TEXTURE_BINDING_2D));
     if (draw.texture && written.insert(draw.texture).second)
         WriteTexture(draw.texture);
     glActiveTexture(GLenum(activeTexture));
@@ -158,10 +130,10 @@ void CaptureDraw(GLsizei count, const void* indexPointer)
     Write(draw.mvp, sizeof(draw.mvp));
     Write(draw.constantColor, sizeof(draw.constantColor));
     WriteValue(draw.texture);
-    WriteValue(uint32_t(Integer(GL_BLEND_SRC_RGB)));
-    WriteValue(uint32_t(Integer(GL_BLEND_DST_RGB)));
+    WriteValue(uint32_t(GLInteger(GL_BLEND_SRC_RGB)));
+    WriteValue(uint32_t(GLInteger(GL_BLEND_DST_RGB)));
     WriteValue(uint8_t(glIsEnabled(GL_DEPTH_TEST)));
-    WriteValue(uint8_t(Integer(GL_DEPTH_WRITEMASK)));
+    WriteValue(uint8_t(GLInteger(GL_DEPTH_WRITEMASK)));
     WriteValue(uint8_t(glIsEnabled(GL_CULL_FACE)));
     WriteValue(uint8_t(glIsEnabled(GL_SCISSOR_TEST)));
     glGetIntegerv(GL_SCISSOR_BOX, draw.scissorBox);

@@ -72,13 +72,29 @@ namespace tessmar
                 && SwfStageParts.CanReuse(stage, rootClip, pointerOverObject, lastPointerHit);
         }
 
+        // The mesh components the last set-up found on this game object: a component's game
+        // object never changes, so while both live and are still the ones in the fields, a new
+        // search would find them again. A clone starts without them and searches.
+        [System.NonSerialized] MeshFilter foundFilter;
+        [System.NonSerialized] MeshRenderer foundRenderer;
+
+        bool FoundMeshComponentsHold()
+        {
+            return (object)meshFilter == (object)foundFilter && (object)meshRenderer == (object)foundRenderer
+                && foundFilter != null && foundRenderer != null;
+        }
+
         public virtual void SetUpStage()
         {
             rebuildOnlyWhenChanged = false;
             bool ownParts = stage != null && stage.owner == this;
             frameTickEvent = ownParts ? SwfStageParts.RenewTickEvent(frameTickEvent) : SwfStageParts.NewTickEvent();
-            if (addComponents)
+            if (addComponents && !FoundMeshComponentsHold())
+            {
                 SwfStageParts.FindMeshComponents(gameObject, out meshFilter, out meshRenderer);
+                foundFilter = meshFilter;
+                foundRenderer = meshRenderer;
+            }
             if (ownParts && meshSource != null && (object)meshSource == plainBatcher)
                 spareBatcher = plainBatcher;
             meshSource = CreateMeshSource();

@@ -621,7 +621,15 @@ int EndRun(int status, bool startUpFailed)
 // The shell ends the process itself after a failed start-up (status 1) or when a script quits (0).
 void EndRunAndExit(int status)
 {
-	std::exit(EndRun(status, status != 0));
+	const int code = EndRun(status, status != 0);
+	// After a failed start-up the engine's threads still wait on objects that the static
+	// destructors would tear down under them, each wait then reporting its failure.
+	if (status != 0)
+	{
+		std::fflush(nullptr);
+		std::_Exit(code);
+	}
+	std::exit(code);
 }
 }
 

@@ -423,6 +423,48 @@ TEST_F(KitTest, MovedStaticShapesPairWithBodiesBeforeAndAfterTheMove)
     }
 }
 
+// In a scene of static shapes only, moves reach the broadphase when it is next read: a ray
+// meets every moved shape at its last place and none where they were, and an actor released
+// between its moves and the next read leaves nothing behind.
+TEST_F(KitTest, StaticMovesWithoutBodiesAreMetAtTheNextRead)
+{
+    // They start off the rays' lines, so that only their new bounds bring them to a ray.
+    Actor* first = Box({ 10, 0, 5 }, { 1, 1, 1 }, false);
+    Actor* second = Box({ 10, 3, 5 }, { 1, 1, 1 }, false);
+    Actor* released = Box({ 10, 6, 5 }, { 1, 1, 1 }, false);
+    auto place = [](Actor* actor, Vec3 p) {
+        Pose pose;
+        pose.p = p;
+        actor->getShapes()[0]->setGlobalPose(pose);
+    };
+    for (float z = 6; z <= 12; z += 1)
+    {
+        place(first, { 0, 0, z });
+        place(second, { 0, 3, 2 * z });
+        place(released, { 0, 6, z });
+    }
+    const struct
+    {
+        float y;
+        Shape* shape;
+        float distance;
+    } rays[] = { { 0, first->getShapes()[0], 11 }, { 3, second->getShapes()[0], 23 }, { 6, released->getShapes()[0], 11 } };
+    for (const auto& ray : rays)
+    {
+        SCOPED_TRACE(ray.y);
+        RaycastHit hit;
+        EXPECT_EQ(ray.shape, scene->raycastClosestShape({ { 0, ray.y, 0 }, { 0, 0, 1 } }, kAllShapes, hit));
+        if (ray.shape)
+        {
+            EXPECT_FLOAT_EQ(ray.distance, hit.distance);
+        }
+    }
+    EXPECT_FALSE(scene->raycastAnyShape({ { 10, 10, 5 }, { 0, -1, 0 } }, kAllShapes, 0xFFFFFFFF, 20.0f)) << "nothing where they were";
+    place(released, { 0, 6, 20 });
+    scene->releaseActor(*released);
+    EXPECT_FALSE(scene->raycastAnyShape({ { 0, 6, 0 }, { 0, 0, 1 } }, kAllShapes)) << "released before the read";
+}
+
 TEST_F(KitTest, LayerSwitchesStopCollisions)
 {
     Box({ 0, -0.5f, 0 }, { 5, 0.5f, 5 }, false, 3);

@@ -1,5 +1,10 @@
 #include "Runtime/Dynamics/tests/PhysicsTestFixture.h"
 
+#include <functional>
+
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
 namespace
 {
 class RaycastTest : public PhysicsTest
@@ -72,4 +77,53 @@ TEST_F(RaycastTest, ColliderRaysTestOnlyTheirOwnShape)
     near.Deactivate();
     EXPECT_FALSE(Get<BoxCollider>(near).Raycast(kForward, 100.0f, hit)) << "no shape, no hit";
     EXPECT_EQ("Far", Closest(-1)) << "inactive game objects are out of the scene";
+}
+
+// A static collider's moves reach the scene when it is next read: every read meets it where
+// its transform last put it, and one that left before the read leaves nothing behind.
+TEST_F(RaycastTest, MovedStaticCollidersAreMetWhereTheirTransformsNowAre)
+{
+    auto moved = [this](const char* name, float y) -> GameObject& {
+        // It starts off the rays' line, so that only the moves bring it there.
+        GameObject& go = Box(name, Vector3f(10, y, 5), Vector3f::one, false);
+        for (float z = 6; z <= 12; z += 1)
+            go.GetTransform().SetPosition(Vector3f(0, y, z));
+        return go;
+    };
+    const struct
+    {
+        const char* read;
+        std::function<void(BoxCollider&)> check;
+    } reads[] = {
+        { "a scene ray",
+          [this](BoxCollider& collider) {
+              RaycastHit hit;
+              ASSERT_TRUE(m_Manager->RaycastClosest(kForward, 100.0f, hit, -1));
+              EXPECT_EQ(&collider, hit.collider);
+              EXPECT_NEAR(11.5f, hit.distance, 1e-5f);
+          } },
+        { "its own ray",
+          [this](BoxCollider& collider) {
+              RaycastHit hit;
+              ASSERT_TRUE(collider.Raycast(kForward, 100.0f, hit));
+              EXPECT_NEAR(11.5f, hit.distance, 1e-5f);
+          } },
+        { "its bounds", [](BoxCollider& collider) { EXPECT_NEAR(12.0f, collider.GetBounds().m_Center.z, 1e-5f); } },
+    };
+    for (const auto& read : reads)
+    {
+        SCOPED_TRACE(read.read);
+        GameObject& go = moved("Mover", 0);
+        read.check(Get<BoxCollider>(go));
+        DestroyObjectWithComponents(&go);
+    }
+    moved("Deactivated", 0).Deactivate();
+    DestroyObjectWithComponents(&moved("Destroyed", 0));
+    EXPECT_EQ("none", Closest(-1)) << "left before the read";
+
+    GameObject& floor = Box("Floor", Vector3f(10, -1, 0), Vector3f(4, 1, 4), false);
+    floor.GetTransform().SetPosition(Vector3f(0, -1, 0));
+    GameObject& ball = Box("Ball", Vector3f(0, 1, 0), Vector3f::one, true);
+    Steps(100);
+    EXPECT_NEAR(0.0f, ball.GetTransform().GetPosition().y, 0.05f) << "a step meets the floor where it was moved";
 }

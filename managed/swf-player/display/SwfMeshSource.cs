@@ -317,8 +317,11 @@ namespace tessmar.display
         // Before a filling pass, which writes every index, reused arrays are not zeroed.
         protected void TakeCountedSubMeshes(bool zeroed)
         {
+            // Added one by one: a movie has one or two, and the range copy goes through the
+            // list's enumerable path, which costs more than that.
             materials.Clear();
-            materials.AddRange(countedMaterials);
+            for (int k = 0; k < countedMaterials.Count; ++k)
+                materials.Add(countedMaterials[k]);
             int count = countedIndexCounts.Count;
             if (indexLists.Count > count)
                 indexLists.RemoveRange(count, indexLists.Count - count);

@@ -1335,7 +1335,9 @@ TEST_F(PlayerLauncherTest, AScriptAuthenticatesThePlayerTheLauncherSignsIn)
 		fs::remove_all(root / "stores");
 		gamePlayerEnvironment = c.environment;
 		std::vector<std::string> args = c.args;
-		args.insert(args.end(), { "--frame-count", "10" });
+		// The service answers on its own thread in real time while the frames run on the
+		// launcher's clock: enough frames that a loaded machine's answer still arrives.
+		args.insert(args.end(), { "--frame-count", "150" });
 		ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, args)) << output;
 		EXPECT_NE(std::string::npos, output.find(c.expected)) << output;
 		EXPECT_TRUE(fs::is_regular_file(root / c.store)) << output;
