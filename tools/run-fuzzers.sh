@@ -62,12 +62,16 @@ for binary in "$@"; do
 done
 wait || true
 
-printf '%-40s %14s %8s %8s\n' target executions coverage findings
+set +e +o pipefail
+# Findings: distinct reports (a sanitizer's summary line, or libFuzzer's timeout, out-of-memory
+# or leak verdict), then the number of inputs written for them.
+printf '%-40s %14s %8s %8s %8s\n' target executions coverage findings inputs
 for binary in "$@"; do
   name=$(basename "$binary")
   log=$out/logs-$name.log
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
   coverage=$(grep -o ' cov: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
-  findings=$(find "$out/findings/$name" -type f | wc -l)
-  printf '%-40s %14s %8s %8s\n' "$name" "$runs" "${coverage:-0}" "$findings"
+  findings=$(grep -E '^SUMMARY: |ERROR: libFuzzer: (timeout|out-of-memory)' "$log" | sed -E 's/0x[0-9a-f]+//g; s/\(pid [0-9]*\)//' | sort -u | wc -l)
+  inputs=$(find "$out/findings/$name" -type f | wc -l)
+  printf '%-40s %14s %8s %8s %8s\n' "$name" "$runs" "${coverage:-0}" "$findings" "$inputs"
 done
