@@ -19,7 +19,7 @@ timeout=${ORVEX_FUZZ_TIMEOUT:-10}
 rss=${ORVEX_FUZZ_RSS_MB:-2048}
 
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DORVEX_FUZZ=ON -DORVEX_BENCH=OFF
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DORVEX_FUZZ=ON
 fi
 cmake --build "$build" --target orvex_fuzzers -j "$jobs"
 
