@@ -1,6 +1,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 NSBundle& NSBundle::MainBundle()
 {
@@ -47,13 +48,33 @@ public:
 	}
 
 private:
+	// One pass from left to right: text that an entity produced is never read again, and the
+	// cost stays linear however many entities the text holds. Unknown entities stay as written.
 	static std::string Unescape(const std::string& s)
 	{
-		static const char* const entities[][2] = { { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" }, { "&amp;", "&" } };
-		std::string out = s;
-		for (const auto& e : entities)
-			for (size_t p = out.find(e[0]); p != std::string::npos; p = out.find(e[0], p + 1))
-				out.replace(p, std::string(e[0]).size(), e[1]);
+		static const struct
+		{
+			std::string_view entity;
+			char character;
+		} entities[] = { { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' }, { "&amp;", '&' } };
+		std::string out;
+		out.reserve(s.size());
+		const std::string_view text(s);
+		for (size_t p = 0; p < text.size();)
+		{
+			bool replaced = false;
+			if (text[p] == '&')
+				for (const auto& e : entities)
+					if (text.compare(p, e.entity.size(), e.entity) == 0)
+					{
+						out += e.character;
+						p += e.entity.size();
+						replaced = true;
+						break;
+					}
+			if (!replaced)
+				out += text[p++];
+		}
 		return out;
 	}
 

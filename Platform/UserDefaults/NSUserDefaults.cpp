@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Platform/SystemInfo/SystemInfo.h"
@@ -114,9 +115,23 @@ std::string FormatLine(const std::string& key, const NSUserDefaultsValue& value)
     return line + "\n";
 }
 
+// A rename is only lasting once the folder that holds the name is on disk too: without this a
+// power loss can bring back the store from before the rename, or none at all.
+bool SyncFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // Some file systems cannot sync a folder and say so: there is nothing more to do then.
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return synced;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& contents)
 {
-    CreateFolderRecursive(DeleteLastPathNameComponent(path));
+    const std::string folder = DeleteLastPathNameComponent(path);
+    CreateFolderRecursive(folder);
     std::string temporary = path + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
@@ -128,8 +143,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents)
     if (ok)
         ok = std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok)
+    {
         std::remove(temporary.c_str());
-    return ok;
+        return false;
+    }
+    return SyncFolder(folder);
 }
 
 std::unique_ptr<NSUserDefaults>& StandardStore()

@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <png.h>
 
+#include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -35,19 +36,37 @@ enum DecodeResult
     kRefused     // the declared size is not believable: the texture stays as it was
 };
 
-// Checked before the decoders allocate anything for the image. The refusal is logged here.
-bool IsBelievableImage(const char* kind, uint64_t width, uint64_t height, uint64_t decodedBytes, uint64_t mostDecodedBytes,
-                       size_t size)
+// The decoded pixels of the largest texture a device of the game takes: 4096 x 4096 in ARGB32.
+const uint64_t kMostDecodedBytes = uint64_t(4096) * 4096 * 4;
+// What libjpeg may allocate for itself (a progressive image keeps all its coefficients).
+const long kMostJpegLibraryBytes = 160L << 20;
+
+// Checked before the decoders allocate anything for the image: a small file can declare an
+// image whose pixels and upload copies take gigabytes. The refusal is logged here, naming the
+// texture when it has a name (and with its instance ID).
+bool IsBelievableImage(const Texture2D& texture, const char* kind, uint64_t width, uint64_t height, int format,
+                       uint64_t storedBytes, uint64_t mostStoredBytes, size_t size)
 {
-    const char* problem = nullptr;
+    const uint64_t decodedBytes = width * height * uint64_t(GetBytesFromTextureFormat(format));
+    std::string problem;
     if (width > kMaxImageSide || height > kMaxImageSide)
         problem = "larger than the most a texture may have";
-    else if (width * height > kPixelsDecodedFreely && decodedBytes > mostDecodedBytes)
+    else if (width * height > kPixelsDecodedFreely && storedBytes > mostStoredBytes)
         problem = "more than its bytes can hold";
-    if (problem == nullptr)
+    else if (decodedBytes > kMostDecodedBytes)
+        problem = Format("which decode to %llu bytes, more than the %llu an image may decode to", (unsigned long long)decodedBytes,
+                         (unsigned long long)kMostDecodedBytes);
+    else if (const uint64_t copies = Texture2D::UploadCopyBytes(int(width), int(height), format, texture.HasMipMap(), 1);
+             copies > Texture2D::kMostUploadCopyBytes)
+        problem = Format("whose upload copies would take %llu bytes, more than the %llu a texture may take",
+                         (unsigned long long)copies, (unsigned long long)Texture2D::kMostUploadCopyBytes);
+    if (problem.empty())
         return true;
-    ErrorString(Format("The %s image of %zu bytes declares %llux%llu pixels, %s; it is not loaded.", kind, size,
-                       (unsigned long long)width, (unsigned long long)height, problem));
+    const char* name = texture.GetName();
+    const std::string forTexture = name && *name ? Format(" for texture '%s'", name) : std::string();
+    ErrorStringInstanceID(Format("The %s image of %zu bytes%s declares %llux%llu pixels, %s; it is not loaded.", kind, size,
+                                 forTexture.c_str(), (unsigned long long)width, (unsigned long long)height, problem.c_str()),
+                          texture.GetInstanceID());
     return false;
 }
 
@@ -107,9 +126,11 @@ DecodeResult DecodeJpeg(jpeg_decompress_struct& info, JpegErrorManager& error, T
     if (setjmp(error.jump))
         return kNotDecoded;
     JpegMemorySourceSetup(&info, data, size);
+    info.mem->max_memory_to_use = kMostJpegLibraryBytes;
     jpeg_read_header(&info, TRUE);
     const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
-    if (!IsBelievableImage("JPEG", info.image_width, info.image_height, pixels, uint64_t(size) * kMaxJpegPixelsPerByte, size))
+    if (!IsBelievableImage(texture, "JPEG", info.image_width, info.image_height, kTexFormatRGB24, pixels,
+                           uint64_t(size) * kMaxJpegPixelsPerByte, size))
         return kRefused;
     jpeg_start_decompress(&info);
 
@@ -187,7 +208,7 @@ DecodeResult DecodePng(png_structp png, png_infop info, Texture2D& texture, png_
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
     const uint64_t raw = PngRawBytes(width, height, bitDepth, png_get_channels(png, info));
-    if (!IsBelievableImage("PNG", width, height, raw, uint64_t(size) * kMaxDeflateExpansion, size))
+    if (!IsBelievableImage(texture, "PNG", width, height, kTexFormatARGB32, raw, uint64_t(size) * kMaxDeflateExpansion, size))
         return kRefused;
 
     const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

@@ -7,6 +7,10 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace
 {
 RenderTextureHost g_DefaultHost;
@@ -46,14 +50,17 @@ bool SamplesDepthNatively(int format)
 void SetRenderTextureHost(RenderTextureHost* host) { g_Host = host != nullptr ? host : &g_DefaultHost; }
 RenderTextureHost& GetRenderTextureHost() { return *g_Host; }
 
+// Sizes read from a file may be anything: counted in 64 bits, reported as at most an int holds.
 int GetRenderTextureMemorySize(int width, int height, int colorFormat, int depthFormat, bool cubemap, bool mipMap)
 {
-    int color = ColorBytesPerPixel(colorFormat) * width * height;
+    // Past 2^31 pixels every size with bytes saturates anyway; the sums below then stay in 64 bits.
+    const int64_t pixels = std::min(int64_t(std::max(width, 0)) * std::max(height, 0), int64_t(1) << 31);
+    int64_t color = ColorBytesPerPixel(colorFormat) * pixels;
     if (cubemap)
         color *= 6;
     if (mipMap && gGraphicsCaps.renderTextureFlag)
         color += color / 3;
-    return color + width * height * DepthBytesPerPixel(depthFormat);
+    return int(std::min<int64_t>(color + pixels * DepthBytesPerPixel(depthFormat), std::numeric_limits<int>::max()));
 }
 
 RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode)
@@ -301,8 +308,9 @@ void RenderTexture::Release()
 
 int RenderTexture::GetRuntimeMemorySize() const
 {
-    return (int)sizeof(*this) + GetRenderTextureMemorySize(m_Width, m_Height, m_ColorFormat, m_DepthFormat,
-                                                           m_IsCubemap, m_MipMap);
+    const int64_t bytes = int64_t(sizeof(*this)) + GetRenderTextureMemorySize(m_Width, m_Height, m_ColorFormat, m_DepthFormat,
+                                                                              m_IsCubemap, m_MipMap);
+    return int(std::min<int64_t>(bytes, std::numeric_limits<int>::max()));
 }
 
 bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, unsigned flags)

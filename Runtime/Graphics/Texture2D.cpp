@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -236,6 +237,25 @@ void Texture2D::UploadPendingTextures()
             texture->UploadTexture(false);
 }
 
+uint64_t Texture2D::UploadCopyBytes(int width, int height, int format, bool mipMap, int imageCount)
+{
+    if (width <= 0 || height <= 0 || imageCount <= 0 || (IsPowerOfTwoValue(width) && IsPowerOfTwoValue(height)))
+        return 0;
+    const int glWidth = static_cast<int>(NextPowerOfTwo(static_cast<uint32_t>(width)));
+    const int glHeight = static_cast<int>(NextPowerOfTwo(static_cast<uint32_t>(height)));
+    const auto chain = [&](int chainFormat) -> uint64_t {
+        return mipMap ? CalculateImageSizeWithMips(glWidth, glHeight, chainFormat) : CalculateImageSize(glWidth, glHeight, chainFormat);
+    };
+    const int scaledFormat = IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format;
+    return (chain(scaledFormat) + chain(format)) * uint64_t(imageCount);
+}
+
+std::string Texture2D::DescribeForMessage() const
+{
+    const char* name = GetName();
+    return name && *name ? Format("texture '%s'", name) : std::string("unnamed texture");
+}
+
 int Texture2D::GetMipCount() const
 {
     return m_MipMap ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
@@ -376,10 +396,16 @@ void Texture2D::UploadTexture(bool reupload)
             return m_MipMap ? CalculateImageSizeWithMips(m_GLWidth, m_GLHeight, format) : CalculateImageSize(m_GLWidth, m_GLHeight, format);
         };
         const size_t scaledSize = chainSize(scaledFormat), paddedSize = chainSize(m_TextureFormat);
-        // The upload copies are as large as the device textures: refuse what no 32-bit size can describe.
-        if (std::max(scaledSize, paddedSize) * static_cast<size_t>(m_ImageCount) > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        // The copies are as large as the device textures, and scaling them costs as much: a
+        // texture of a few thousand pixels a side could otherwise take gigabytes and minutes.
+        const uint64_t copyBytes = UploadCopyBytes(m_Width, m_Height, m_TextureFormat, m_MipMap, m_ImageCount);
+        if (copyBytes > kMostUploadCopyBytes)
         {
-            ErrorStringInstanceID("Texture is too large to upload", GetInstanceID());
+            ErrorStringInstanceID(Format("The %s of %dx%d pixels is not uploaded: its upload copies of %dx%d would take %llu bytes, "
+                                         "more than the %llu a texture may take.",
+                                         DescribeForMessage().c_str(), m_Width, m_Height, m_GLWidth, m_GLHeight,
+                                         (unsigned long long)copyBytes, (unsigned long long)kMostUploadCopyBytes),
+                                  GetInstanceID());
             return;
         }
         std::vector<uint8_t> scaled(scaledSize * m_ImageCount + 16), padded(paddedSize * m_ImageCount + 16);

@@ -4,6 +4,7 @@
 // copy for sampling and an edge-padded copy for pixel-exact drawing.
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Texture.h"
@@ -53,6 +54,16 @@ public:
 
     // Main thread: uploads what the loading thread queued.
     static void UploadPendingTextures();
+
+    // Bytes of the scaled and the padded upload copy that a texture of this kind needs (0 for
+    // sides that are powers of two, which upload their own pixels). Past kMostUploadCopyBytes,
+    // two chains of the largest texture a device of the game takes (4096 x 4096, 4 bytes a
+    // pixel, mip levels), a texture is not uploaded; image decoders refuse such images up front.
+    static uint64_t UploadCopyBytes(int width, int height, int format, bool mipMap, int imageCount);
+    // 4096 x 4096 and its 12 smaller levels hold (4^13 - 1) / 3 pixels.
+    static constexpr uint64_t kMostUploadCopyBytes = 2 * 4 * ((uint64_t(1) << 26) - 1) / 3;
+    // "texture 'name'", or "unnamed texture": how messages about this one name it.
+    std::string DescribeForMessage() const;
 
     int GetTextureFormat() const { return m_TextureFormat; }
     int GetImageCount() const { return m_ImageCount; }

@@ -166,59 +166,76 @@ bool SerializedFile::Open(const std::string& path, CacheReaderBase* reader, uint
     return true;
 }
 
-bool SerializedFile::ReadHeaderAndMetadata()
+// Where the header says the metadata and the object data lie, or why it cannot be believed.
+std::string SerializedFile::ReadHeader(HeaderLayout& layout)
 {
-    size_t length = m_ReadFile->GetFileLength();
+    const size_t length = m_ReadFile->GetFileLength();
     if (m_BaseOffset > length || length - m_BaseOffset < kSerializedFileHeaderSize)
-        return false;
+        return Format("the file holds %zu bytes, fewer than a header's %zu", m_BaseOffset > length ? 0 : length - m_BaseOffset,
+                      size_t(kSerializedFileHeaderSize));
+    const size_t available = length - m_BaseOffset;
 
     uint8_t header[kSerializedFileHeaderSize];
     m_ReadFile->DirectRead(header, m_BaseOffset, kSerializedFileHeaderSize);
-    uint32_t metadataSize = FromBigEndian(header + 0);
-    uint32_t fileSize = FromBigEndian(header + 4);
+    const uint32_t metadataSize = FromBigEndian(header + 0);
+    const uint32_t fileSize = FromBigEndian(header + 4);
     m_FormatVersion = FromBigEndian(header + 8);
-    uint32_t headerDataOffset = FromBigEndian(header + 12);
+    const uint32_t headerDataOffset = FromBigEndian(header + 12);
 
-    if (metadataSize == 0xFFFFFFFF || m_FormatVersion == 1 || m_FormatVersion > 9)
-        return false;
-    if (fileSize > length - m_BaseOffset)
-        return false;
+    if (metadataSize == 0xFFFFFFFF)
+        return "its header gives no valid metadata size";
+    if (m_FormatVersion == 1 || m_FormatVersion > 9)
+        return Format("its header gives format version %u, which this player does not read", m_FormatVersion);
+    if (fileSize > available)
+        return Format("the file holds %zu bytes, fewer than the %u its header gives", available, fileSize);
 
-    size_t metadataStart, metadataBytes, dataOffset, dataLimit;
-    uint8_t byteOrder;
     if (m_FormatVersion >= 9)
     {
         if (headerDataOffset > fileSize)
-            return false;
+            return Format("its header places the object data at %u, past the file's end at %u", headerDataOffset, fileSize);
         // The metadata lies between the header and the file's end.
         if (fileSize < kSerializedFileHeaderSize || metadataSize > fileSize - kSerializedFileHeaderSize)
-            return false;
-        byteOrder = header[16];
-        metadataStart = kSerializedFileHeaderSize;
-        metadataBytes = metadataSize;
-        dataOffset = headerDataOffset;
-        dataLimit = fileSize;
+            return Format("its header gives %u bytes of metadata, more than its file size of %u holds", metadataSize, fileSize);
+        layout.byteOrder = header[16];
+        layout.metadataStart = kSerializedFileHeaderSize;
+        layout.metadataBytes = metadataSize;
+        layout.dataOffset = headerDataOffset;
+        layout.dataLimit = fileSize;
     }
     else
     {
         if (metadataSize == 0 || metadataSize > fileSize)
-            return false;
-        metadataStart = fileSize - metadataSize;
-        m_ReadFile->DirectRead(&byteOrder, m_BaseOffset + metadataStart, 1);
-        metadataStart += 1;
-        metadataBytes = metadataSize - 1;
-        dataOffset = 0;
-        dataLimit = fileSize - metadataSize;
+            return Format("its header gives %u bytes of metadata, which its file size of %u cannot hold", metadataSize, fileSize);
+        layout.metadataStart = fileSize - metadataSize;
+        m_ReadFile->DirectRead(&layout.byteOrder, m_BaseOffset + layout.metadataStart, 1);
+        layout.metadataStart += 1;
+        layout.metadataBytes = metadataSize - 1;
+        layout.dataOffset = 0;
+        layout.dataLimit = fileSize - metadataSize;
     }
-    if (byteOrder > 1)
+    if (layout.byteOrder > 1)
+        return Format("its byte-order flag is %u", unsigned(layout.byteOrder));
+    return std::string();
+}
+
+bool SerializedFile::ReadHeaderAndMetadata()
+{
+    // Every refusal is logged as an error: a level file cut short must count against the run, not
+    // leave the player on an empty level in silence.
+    HeaderLayout layout;
+    const std::string problem = ReadHeader(layout);
+    if (!problem.empty())
+    {
+        ErrorString("Failed to read file '" + m_ReadFile->GetPathName() + "' because it is corrupted: " + problem + ".");
         return false;
-    m_BigEndian = byteOrder == 1;
+    }
+    m_BigEndian = layout.byteOrder == 1;
 
     // Not zero-filled first: the read fills every byte (a short read zeros the rest).
-    std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataBytes > 0 ? metadataBytes : 1]);
-    if (metadataBytes > 0)
-        m_ReadFile->DirectRead(metadata.get(), m_BaseOffset + metadataStart, metadataBytes);
-    if (!ParseMetadata(metadata.get(), metadataBytes, dataLimit, dataOffset))
+    std::unique_ptr<uint8_t[]> metadata(new uint8_t[layout.metadataBytes > 0 ? layout.metadataBytes : 1]);
+    if (layout.metadataBytes > 0)
+        m_ReadFile->DirectRead(metadata.get(), m_BaseOffset + layout.metadataStart, layout.metadataBytes);
+    if (!ParseMetadata(metadata.get(), layout.metadataBytes, layout.dataLimit, layout.dataOffset))
     {
         ErrorString("Failed to read file '" + m_ReadFile->GetPathName() + "' because it is corrupted.");
         m_Objects.clear();

@@ -102,6 +102,12 @@ public:
 
 private:
     bool Open(const std::string& path, CacheReaderBase* reader, uint32_t options, size_t baseOffset);
+    struct HeaderLayout
+    {
+        size_t metadataStart = 0, metadataBytes = 0, dataOffset = 0, dataLimit = 0;
+        uint8_t byteOrder = 0;
+    };
+    std::string ReadHeader(HeaderLayout& layout);
     bool ReadHeaderAndMetadata();
     bool ParseMetadata(const uint8_t* data, size_t size, size_t dataLimit, size_t dataOffset);
     ObjectInfo* FindEntry(LocalIdentifierInFileType pathID);

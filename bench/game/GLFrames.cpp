@@ -54,13 +54,22 @@ namespace
 const uint32_t kMaxCount = 1u << 16;
 const uint32_t kMaxBytes = 1u << 28;
 
+// Every count and size is held against the bytes the file has left before anything is made for
+// it: each element takes at least a byte, so a short file cannot ask for much memory.
 struct Reader
 {
     FILE* file;
-    bool Read(void* data, size_t size) { return size == 0 || std::fread(data, 1, size, file) == size; }
+    uint64_t left;
+    bool Read(void* data, size_t size)
+    {
+        if (size > left)
+            return false;
+        left -= size;
+        return size == 0 || std::fread(data, 1, size, file) == size;
+    }
     template<class T>
     bool Value(T& value) { return Read(&value, sizeof(value)); }
-    bool Count(uint32_t& count, uint32_t limit = kMaxCount) { return Value(count) && count <= limit; }
+    bool Count(uint32_t& count, uint32_t limit = kMaxCount) { return Value(count) && count <= limit && count <= left; }
     bool Text(std::string& text)
     {
         uint32_t size = 0;
@@ -179,9 +188,11 @@ bool DrawIsWhole(const GLCapturedFrames& frames, const GLCapturedEvent& d)
 
 // Blocks, programs and textures are numbered from one counter: each goes to the slot of its id.
 template<class T>
-bool Place(std::vector<T>& items, uint32_t id, T&& item)
+bool Place(std::vector<T>& items, uint32_t id, T&& item, uint64_t fileBytes)
 {
-    if (id == 0 || id > kMaxBytes)
+    // One counter numbers every item, and each item takes at least nine bytes of the file (its
+    // tag, its id and a size or count): a larger id is false.
+    if (id == 0 || id > kMaxBytes || id > fileBytes / 9)
         return false;
     if (items.size() <= id)
         items.resize(size_t(id) + 1);
@@ -198,7 +209,11 @@ bool ReadGLCapturedFrames(const std::string& path, GLCapturedFrames& frames, std
         error = "cannot open " + path;
         return false;
     }
-    Reader in{ file.get() };
+    std::fseek(file.get(), 0, SEEK_END);
+    const long size = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+    const uint64_t fileBytes = size > 0 ? uint64_t(size) : 0;
+    Reader in{ file.get(), fileBytes };
     uint8_t tag = 0;
     bool started = false;
     while (in.Value(tag))
@@ -211,18 +226,18 @@ bool ReadGLCapturedFrames(const std::string& path, GLCapturedFrames& frames, std
         else if (tag == kGLFrameProgram)
         {
             GLCapturedProgram p;
-            ok = ReadProgram(in, p) && Place(frames.programs, p.id, std::move(p));
+            ok = ReadProgram(in, p) && Place(frames.programs, p.id, std::move(p), fileBytes);
         }
         else if (tag == kGLFrameTexture)
         {
             GLCapturedTexture t;
-            ok = ReadTexture(in, t) && Place(frames.textures, t.id, std::move(t));
+            ok = ReadTexture(in, t) && Place(frames.textures, t.id, std::move(t), fileBytes);
         }
         else if (tag == kGLFrameBlock)
         {
             uint32_t id = 0;
             std::vector<uint8_t> block;
-            ok = in.Value(id) && in.Bytes(block) && Place(frames.blocks, id, std::move(block));
+            ok = in.Value(id) && in.Bytes(block) && Place(frames.blocks, id, std::move(block), fileBytes);
         }
         else if (tag == kGLFrameStart)
         {

@@ -7,11 +7,45 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/fixtures/LogCapture.h"
+
+// The test program links with fsync and rename wrapped (CMakeLists.txt): each call is recorded
+// with the path it acts on, then made.
+extern "C" int __real_fsync(int descriptor);
+extern "C" int __real_rename(const char* from, const char* to);
+
+namespace
+{
+std::vector<std::string>& FileCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::string PathOfDescriptor(int descriptor)
+{
+    char path[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), path, sizeof(path) - 1);
+    return length < 0 ? std::string("?") : std::string(path, size_t(length));
+}
+}
+
+extern "C" int __wrap_fsync(int descriptor)
+{
+    FileCalls().push_back("fsync " + PathOfDescriptor(descriptor));
+    return __real_fsync(descriptor);
+}
+
+extern "C" int __wrap_rename(const char* from, const char* to)
+{
+    FileCalls().push_back(std::string("rename ") + from + " " + to);
+    return __real_rename(from, to);
+}
 
 namespace
 {
@@ -72,6 +106,23 @@ TEST_F(NSUserDefaultsTest, ValuesSurviveInAnotherStoreWithTheirTypeCodes)
     EXPECT_FALSE(reread.ValueForKey("nul", value));
     EXPECT_FALSE(IsFileCreated(m_Path + ".tmp"));
     EXPECT_TRUE(m_Log.Empty());
+}
+
+// A saved store survives a power loss: its bytes reach the disk before the rename, and the
+// folder that holds the new name after it.
+TEST_F(NSUserDefaultsTest, ASaveSyncsTheFileThenRenamesThenSyncsTheFolder)
+{
+    NSUserDefaults defaults(m_Path);
+    defaults.SetInteger("level", 3);
+    FileCalls().clear();
+    ASSERT_TRUE(defaults.Synchronize());
+    const std::string folder = m_Folder + "/Library/Preferences";
+    const std::vector<std::string> expected = {
+        "fsync " + m_Path + ".tmp",
+        "rename " + m_Path + ".tmp " + m_Path,
+        "fsync " + folder,
+    };
+    EXPECT_EQ(expected, FileCalls());
 }
 
 TEST_F(NSUserDefaultsTest, NothingIsWrittenBeforeSynchronize)

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Graphics/tests/RecordingGfxDevice.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "tests/fixtures/LogCapture.h"
+#include "tests/fixtures/ResourceBound.h"
 
 namespace
 {
@@ -92,8 +94,10 @@ DecodedPng ReadPng(const std::vector<uint8_t>& bytes)
     return result;
 }
 
-// A baseline JPEG of one flat colour per half: top half (file rows first) red, bottom half blue.
-std::vector<uint8_t> MakeJpeg(int width, int height, int components)
+// A baseline JPEG whose rows the filler writes, file rows first; fitted tables are Huffman
+// tables made for the picture instead of the standard ones.
+std::vector<uint8_t> EncodeJpeg(int width, int height, int components, bool fittedTables,
+                                const std::function<void(unsigned line, std::vector<uint8_t>& row)>& fill)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -108,14 +112,12 @@ std::vector<uint8_t> MakeJpeg(int width, int height, int components)
     info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    info.optimize_coding = fittedTables ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(width) * components);
     while (info.next_scanline < info.image_height)
     {
-        const bool top = info.next_scanline < info.image_height / 2;
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[x * components + c] = components == 1 ? (top ? 200 : 40) : (top ? (c == 0 ? 255 : 0) : (c == 2 ? 255 : 0));
+        fill(info.next_scanline, row);
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }
@@ -124,6 +126,17 @@ std::vector<uint8_t> MakeJpeg(int width, int height, int components)
     jpeg_destroy_compress(&info);
     free(buffer);
     return bytes;
+}
+
+// One flat colour per half: top half (file rows first) red, bottom half blue.
+std::vector<uint8_t> MakeJpeg(int width, int height, int components)
+{
+    return EncodeJpeg(width, height, components, false, [&](unsigned line, std::vector<uint8_t>& row) {
+        const bool top = line < unsigned(height) / 2;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[x * components + c] = components == 1 ? (top ? 200 : 40) : (top ? (c == 0 ? 255 : 0) : (c == 2 ? 255 : 0));
+    });
 }
 
 class ImageDecoderTest : public ::testing::Test
@@ -323,6 +336,87 @@ TEST_F(ImageDecoderTest, ImagesThatClaimMoreThanTheyHoldAreRefused)
         EXPECT_EQ(std::vector<uint8_t>(64, 0x5A), std::vector<uint8_t>(m_Texture->GetRawImageData(), m_Texture->GetRawImageData() + 64))
             << c.name;
         EXPECT_EQ(uploads, m_Device->uploads.size()) << c.name;
+    }
+}
+
+namespace
+{
+// One grey level everywhere with Huffman tables fitted to it: two bits for each 8x8 block, so
+// that the file holds more than a byte for every 1024 pixels and passes the file-size check.
+std::vector<uint8_t> MakeFlatJpeg(int width, int height)
+{
+    return EncodeJpeg(width, height, 1, true, [](unsigned, std::vector<uint8_t>& row) { std::fill(row.begin(), row.end(), 128); });
+}
+
+std::vector<uint8_t> MakeOneBitPng(int width, int height)
+{
+    return MakePng(width, height, 1, PNG_COLOR_TYPE_GRAY,
+                   std::vector<std::vector<uint8_t>>(height, std::vector<uint8_t>((width + 7) / 8, 0)));
+}
+}
+
+// Valid images whose files are small but whose pixels and upload copies would take gigabytes
+// and most of a minute are refused from their headers, by the bytes they would make; the
+// refusal names the texture, which keeps what it had. Run under a time and memory bound.
+TEST_F(ImageDecoderTest, SmallFilesThatWouldDecodeHugeAreRefusedByWhatTheyMake)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t mostFileBytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"10000x10000 one-bit grey PNG", MakeOneBitPng(10000, 10000), 13000,
+         "bytes for texture 'bitmap' declares 10000x10000 pixels, which decode to 400000000 bytes"},
+        {"10000x10000 flat JPEG", MakeFlatJpeg(10000, 10000), 400000,
+         "bytes for texture 'bitmap' declares 10000x10000 pixels, which decode to 300000000 bytes"},
+        {"4097x2049 PNG: 34 MB of pixels, 268 MB of upload copies", MakeOneBitPng(4097, 2049), 13000,
+         "declares 4097x2049 pixels, whose upload copies would take 268435456 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_LE(c.bytes.size(), c.mostFileBytes) << c.name;
+        EXPECT_EXIT(RunWithinBounds(10, 512, [&] {
+            m_Texture->SetName("bitmap");
+            if (!m_Texture->InitTexture(4, 4, kTexFormatARGB32, 0, 1))
+                return 2;
+            LogCapture log;
+            const bool loaded = LoadMemoryImageIntoTexture(*m_Texture, c.bytes.data(), c.bytes.size(), false, false);
+            const bool named = log.Has(c.error, kError);
+            const bool kept = m_Texture->GetDataWidth() == 4 && m_Texture->GetTextureFormat() == kTexFormatARGB32 && m_Device->uploads.empty();
+            if (!named)
+                std::fprintf(stderr, "%s", log.All().c_str());
+            return !loaded && named && kept ? 0 : 1;
+        }), ::testing::ExitedWithCode(0), "") << c.name;
+    }
+}
+
+// The largest images a device of the game takes still load, in bounded time and memory.
+TEST_F(ImageDecoderTest, ImagesOfTheLargestDeviceTextureStillLoad)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int width, height;
+        size_t uploads;
+    };
+    const Case cases[] = {
+        {"4096x4096 PNG", MakeOneBitPng(4096, 4096), 4096, 4096, 1},
+        {"4000x3000 JPEG", MakeJpeg(4000, 3000, 3), 4000, 3000, 2},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(RunWithinBounds(20, 1024, [&] {
+            LogCapture log;
+            const bool loaded = LoadMemoryImageIntoTexture(*m_Texture, c.bytes.data(), c.bytes.size(), false, false);
+            return loaded && log.Empty() && m_Texture->GetDataWidth() == c.width && m_Texture->GetDataHeight() == c.height &&
+                           m_Device->uploads.size() == c.uploads
+                       ? 0
+                       : 1;
+        }), ::testing::ExitedWithCode(0), "") << c.name;
     }
 }
 

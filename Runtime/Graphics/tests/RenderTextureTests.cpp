@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "External/tintscape/Library/Pass.h"
@@ -75,6 +76,25 @@ private:
     GLContextFixture m_GL;
     GraphicsCaps m_SavedCaps;
 };
+}
+
+// Stored sizes may be anything: what no int holds reports as the largest int, never wraps.
+TEST(RenderTextureMemory, SizesThatNoIntHoldsSaturate)
+{
+    const int most = std::numeric_limits<int>::max();
+    struct Case { int width, height, color, depth; bool cubemap; int bytes; };
+    const Case cases[] = {
+        {1024, 512, kRTFormatARGB32, kDepthFormat24, false, 1024 * 512 * 8},
+        {256, 256, kRTFormatRGB565, kDepthFormat16, true, 256 * 256 * (2 * 6 + 2)},
+        {46341, 46341, kRTFormatARGB32, kDepthFormat24, false, most},
+        {1426063360, 1, kRTFormatARGB32, 0, false, most},
+        {30000, 30000, kRTFormatARGBHalf, kDepthFormat24, true, most},
+        {2000000000, 2000000000, kRTFormatARGBHalf, kDepthFormat24, true, most},
+        {-5, 100, kRTFormatARGB32, kDepthFormat24, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, GetRenderTextureMemorySize(c.width, c.height, c.color, c.depth, c.cubemap, false))
+            << c.width << "x" << c.height;
 }
 
 TEST_F(RenderTextureTest, CreatedOnFirstActivationDrawnIntoAndReadBack)

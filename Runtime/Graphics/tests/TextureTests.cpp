@@ -17,6 +17,7 @@
 #include "Runtime/Numerics/ColorSpace.h"
 #include "tests/fixtures/LogCapture.h"
 #include "tests/fixtures/ResidentPages.h"
+#include "tests/fixtures/ResourceBound.h"
 
 void RegisterTestClassCallbacks()
 {
@@ -272,6 +273,41 @@ TEST_F(TextureTest, NonPowerOfTwoUploadsAScaledAndAPaddedCopy)
     EXPECT_EQ(99, pixel(scaled, 127, 63)[0]);
     EXPECT_EQ(59, pixel(scaled, 127, 63)[1]);
     EXPECT_NEAR(50, pixel(scaled, 64, 32)[0], 1);
+}
+
+// A texture whose sides are not powers of two uploads copies of the next powers of two: past
+// the bound (two 4096 x 4096 chains of 4-byte pixels) they are not made, and the texture says
+// so by name; just inside it, and with one side far longer but few pixels, they are.
+TEST_F(TextureTest, UploadCopiesPastTheirBoundAreRefusedByName)
+{
+    struct Case
+    {
+        int width, height, format;
+        unsigned flags;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {8193, 8193, kTexFormatAlpha8, 0, false},             // two 16384 x 16384 copies: 512 MB
+        {4097, 3000, kTexFormatARGB32, kTextureInitMipMap, false},
+        {4095, 4095, kTexFormatARGB32, kTextureInitMipMap, true}, // exactly the bound
+        {9000, 3, kTexFormatARGB32, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(RunWithinBounds(20, 1024, [&] {
+            Texture2D* texture = Make();
+            texture->SetName("wide");
+            if (!texture->InitTexture(c.width, c.height, c.format, c.flags, 1))
+                return 2;
+            LogCapture log;
+            texture->UploadTexture(false);
+            const bool refused = log.Has("The texture 'wide' of " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                         " pixels is not uploaded: its upload copies", kError);
+            const bool uploaded = m_Device->uploads.size() == 2 && texture->IsUploaded() && texture->IsUnscaledUploaded();
+            const bool untouched = m_Device->uploads.empty() && !texture->IsUploaded() && texture->GetRawImageData() != nullptr;
+            return (c.uploads ? uploaded && log.Empty() : refused && untouched) ? 0 : 1;
+        }), ::testing::ExitedWithCode(0), "") << c.width << "x" << c.height;
+    }
 }
 
 // Reserved formats hold no bytes: a large one must not build upload copies out of nothing.

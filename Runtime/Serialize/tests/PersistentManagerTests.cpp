@@ -17,6 +17,7 @@
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LogCapture.h"
 #include "Runtime/Serialize/tests/PersistentTestSupport.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
 
@@ -375,6 +376,36 @@ TEST_F(PersistentManagerTest, LoadFileCompletelyOfAllObjectsCountsThemAndSkipsLo
     TrackIntegrated({ m_Manager->GetInstanceIDFromPathAndFileID(shared, 1), m_Manager->GetInstanceIDFromPathAndFileID(shared, 4) });
     EXPECT_EQ((std::vector<std::string>{ "s1", "s4" }), AwakeLog::TakeNames());
     EXPECT_TRUE(loaded->IsPersistent());
+}
+
+// A level file cut short loads nothing and says so: the error names the file and counts as an
+// error of the run. A missing file is only absent.
+TEST_F(PersistentManagerTest, ALevelFileCutShortIsRefusedWithAnErrorThatNamesIt)
+{
+    const std::string whole = WriteFile("whole", { { 1, ClassID_TestAsset, "one", 0, 0, 0 }, { 2, ClassID_TestAsset, "two", 0, 0, 0 } });
+    std::string bytes;
+    ASSERT_TRUE(ReadStringFromFile(&bytes, whole));
+    const size_t cuts[] = { 0, 12, 20, bytes.size() / 2, bytes.size() - 1 };
+    for (size_t cut : cuts)
+    {
+        const std::string level = Path("level" + std::to_string(cut));
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(cut), level));
+        LogCapture log;
+        int result = -1;
+        std::thread loader([&] { result = m_Manager->LoadFileCompletely(level, nullptr, nullptr, -1, true, nullptr); });
+        loader.join();
+        EXPECT_EQ(1, result) << cut;
+        ASSERT_EQ(1u, log.Entries().size()) << cut << "\n" << log.All();
+        const LogCapture::Entry error = log.Entries()[0];
+        EXPECT_EQ(kError, error.mode & kError) << cut;
+        EXPECT_NE(std::string::npos, error.message.find("Failed to read file '" + level + "' because it is corrupted: the file holds " +
+                                                        std::to_string(cut) + " bytes, fewer than"))
+            << error.message;
+        EXPECT_TRUE(AwakeLog::Take().empty()) << cut;
+    }
+    LogCapture log;
+    EXPECT_EQ(1, m_Manager->LoadFileCompletely(Path("missing"), nullptr, nullptr, -1, true, nullptr));
+    EXPECT_TRUE(log.Empty()) << log.All();
 }
 
 // An object that its own read or an earlier one in the same load reaches through a reference

@@ -305,28 +305,38 @@ TEST(SerializedFileFormat, TruncatedAndLyingFilesAreRefusedCleanly)
     const size_t externalCountAt = objectCountAt + 4 + 2 * 20;
     auto setWord = [](std::vector<uint8_t>& m, size_t at, uint32_t v) { std::memcpy(&m[at], &v, 4); };
 
+    // Header refusals name the file and what its header gets wrong; metadata ones log kCorrupted.
     struct Case
     {
         const char* name;
         std::vector<uint8_t> bytes;
         bool logsCorrupted;
+        std::string headerProblem = "";
     };
+    const std::string size9 = std::to_string(good9.size()), size8 = std::to_string(good8.size());
     const std::vector<Case> cases = {
-        {"empty file", {}, false},
-        {"19 bytes", std::vector<uint8_t>(good9.begin(), good9.begin() + 19), false},
-        {"header only", std::vector<uint8_t>(good9.begin(), good9.begin() + 20), false},
-        {"cut before the data", std::vector<uint8_t>(good9.begin(), good9.end() - 1), false},
-        {"metadata size 0xFFFFFFFF", patched(good9, 0, 0xFFFFFFFF), false},
-        {"version 1", patched(good9, 8, 1), false},
-        {"version 10", patched(good9, 8, 10), false},
-        {"file size beyond the data", patched(good9, 4, uint32_t(good9.size() + 1)), false},
-        {"file size below the header", patched(good9, 4, 12), false},
-        {"data offset beyond the file size", patched(good9, 12, uint32_t(good9.size() + 1)), false},
-        {"metadata size beyond the file", patched(good9, 0, uint32_t(good9.size())), false},
-        {"byte-order flag 2", [&] { auto b = good9; b[16] = 2; return b; }(), false},
-        {"v8 metadata size 0", patched(good8, 0, 0), false},
-        {"v8 metadata size beyond the file size", patched(good8, 0, uint32_t(good8.size() + 1)), false},
-        {"v8 cut short", std::vector<uint8_t>(good8.begin(), good8.end() - 3), false},
+        {"empty file", {}, false, "the file holds 0 bytes, fewer than a header's 20"},
+        {"19 bytes", std::vector<uint8_t>(good9.begin(), good9.begin() + 19), false, "the file holds 19 bytes, fewer than a header's 20"},
+        {"header only", std::vector<uint8_t>(good9.begin(), good9.begin() + 20), false,
+         "the file holds 20 bytes, fewer than the " + size9 + " its header gives"},
+        {"cut before the data", std::vector<uint8_t>(good9.begin(), good9.end() - 1), false,
+         "the file holds " + std::to_string(good9.size() - 1) + " bytes, fewer than the " + size9 + " its header gives"},
+        {"metadata size 0xFFFFFFFF", patched(good9, 0, 0xFFFFFFFF), false, "its header gives no valid metadata size"},
+        {"version 1", patched(good9, 8, 1), false, "its header gives format version 1, which this player does not read"},
+        {"version 10", patched(good9, 8, 10), false, "format version 10"},
+        {"file size beyond the data", patched(good9, 4, uint32_t(good9.size() + 1)), false,
+         "the file holds " + size9 + " bytes, fewer than the " + std::to_string(good9.size() + 1) + " its header gives"},
+        {"file size below the header", patched(good9, 4, 12), false, "its header places the object data at"},
+        {"data offset beyond the file size", patched(good9, 12, uint32_t(good9.size() + 1)), false,
+         "its header places the object data at " + std::to_string(good9.size() + 1) + ", past the file's end at " + size9},
+        {"metadata size beyond the file", patched(good9, 0, uint32_t(good9.size())), false,
+         "its header gives " + size9 + " bytes of metadata, more than its file size of " + size9 + " holds"},
+        {"byte-order flag 2", [&] { auto b = good9; b[16] = 2; return b; }(), false, "its byte-order flag is 2"},
+        {"v8 metadata size 0", patched(good8, 0, 0), false, "its header gives 0 bytes of metadata, which its file size of " + size8},
+        {"v8 metadata size beyond the file size", patched(good8, 0, uint32_t(good8.size() + 1)), false,
+         "bytes of metadata, which its file size of " + size8 + " cannot hold"},
+        {"v8 cut short", std::vector<uint8_t>(good8.begin(), good8.end() - 3), false,
+         "fewer than the " + size8 + " its header gives"},
         {"metadata size smaller than its fields", patched(good9, 0, 30), true},
         {"metadata size 0", patched(good9, 0, 0), true},
         {"metadata ends inside the version string", patched(good9, 0, 4), true},
@@ -365,7 +375,8 @@ TEST(SerializedFileFormat, TruncatedAndLyingFilesAreRefusedCleanly)
         EXPECT_EQ(log.Contains(kCorrupted), c.logsCorrupted) << c.name << "\n" << log.All();
         if (!c.logsCorrupted)
         {
-            EXPECT_TRUE(log.Empty()) << c.name << "\n" << log.All();
+            EXPECT_EQ(1, log.Count("Failed to read file 'none' because it is corrupted: ")) << c.name << "\n" << log.All();
+            EXPECT_TRUE(log.Has(c.headerProblem, kError)) << c.name << "\n" << log.All();
         }
 
         // The same bytes on disk behave alike.

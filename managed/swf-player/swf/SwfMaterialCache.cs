@@ -273,6 +273,8 @@ namespace tessmar.swf
                 return;
             }
             Texture2D texture = new Texture2D(0, 0);
+            // Named before it loads, so that the engine's refusal of an image names it too.
+            texture.name = movie.name + bitmap.textureName;
             texture.LoadImage(bitmap.imageData);
             if (texture.width != width || texture.height != height)
             {
