@@ -648,6 +648,9 @@ private:
     btTransform m_Target;
 };
 
+// Contact manifolds and collision algorithms a scene keeps room for up front.
+constexpr int kScenePairPoolSize = 256;
+
 struct SceneDesc
 {
     Vec3 gravity;

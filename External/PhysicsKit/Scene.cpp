@@ -226,7 +226,12 @@ Scene::Scene(Sdk& sdk, const SceneDesc& desc)
         gCompoundCompoundChildShapePairCallback = ChildShapesCollide;
         gContactAddedCallback = CombineMaterials;
     }
-    m_Config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Each pool is threaded through all its elements when it is made, so each element's memory
+    // is resident from the start; pairs past the pools take blocks of their own.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kScenePairPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kScenePairPoolSize;
+    m_Config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Config.get());
     m_Broadphase = std::make_unique<btDbvtBroadphase>();
     m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <map>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/MappedFile.h"
 
 namespace
 {
@@ -53,45 +50,6 @@ bool ReadTableEntry(const char*& at, AotCodeIdentity::Build& build)
     return true;
 }
 
-// The whole file mapped for reading, unmapped at the end of the scope.
-class MappedFile
-{
-public:
-    explicit MappedFile(const std::string& path)
-    {
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat info = {};
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        {
-            void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED)
-            {
-                m_Data = map;
-                m_Size = size_t(info.st_size);
-            }
-        }
-        m_Exists = true;
-        close(fd);
-    }
-    ~MappedFile()
-    {
-        if (m_Data)
-            munmap(m_Data, m_Size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool Exists() const { return m_Exists; }
-    const void* Data() const { return m_Data; }
-    size_t Size() const { return m_Size; }
-
-private:
-    bool m_Exists = false;
-    void* m_Data = nullptr;
-    size_t m_Size = 0;
-};
 }
 
 extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName)

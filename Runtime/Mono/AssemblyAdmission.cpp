@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MappedFile.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -47,6 +48,18 @@ bool LoadedAssemblyGuid(const std::string& name, std::string& guid)
         return false;
     guid = loaded;
     return true;
+}
+
+// A listed script assembly is handed over as a copy of its checked bytes, which the file on disk
+// may change under later. An assembly the compiled code needs is opened from its file the way
+// the runtime opens it on its own: mapped, not copied into the heap. The runtime keeps the image
+// it opened under the path and hands it out again when that assembly is loaded.
+MonoImage* OpenImage(const MappedFile& file, const std::string& absolute, bool listed, MonoImageOpenStatus& status)
+{
+    if (!listed)
+        return mono_image_open_full(absolute.c_str(), &status, false);
+    return mono_image_open_from_data_with_name(static_cast<char*>(const_cast<void*>(file.Data())), (uint32_t)file.Size(),
+                                               true, &status, false, absolute.c_str());
 }
 }
 
@@ -98,25 +111,25 @@ AssemblyAdmission::Candidate* AssemblyAdmission::Open(const std::string& relativ
     c.relative = relative;
     c.absolute = absolute;
     c.listed = listed;
-    std::string data;
-    if (!ReadStringFromFile(&data, absolute))
-    {
-        c.Refuse(c.Named() + (IsFileCreated(absolute) ? " cannot be read" : " is missing"));
-        return &c;
-    }
-    if (data.empty())
+    MappedFile file(absolute);
+    if (file.IsEmpty())
     {
         c.Refuse(c.Named() + " is empty");
         return &c;
     }
+    if (file.Data() == nullptr)
+    {
+        c.Refuse(c.Named() + (IsFileCreated(absolute) ? " cannot be read" : " is missing"));
+        return &c;
+    }
     std::string problem;
-    if (!CheckAssemblyBytes(data.data(), data.size(), problem))
+    if (!CheckAssemblyBytes(file.Data(), file.Size(), problem))
     {
         c.Refuse(c.Named() + " is damaged: " + problem);
         return &c;
     }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    c.image = mono_image_open_from_data_with_name(&data[0], (uint32_t)data.size(), true, &status, false, absolute.c_str());
+    c.image = OpenImage(file, absolute, listed, status);
     if (c.image == nullptr)
     {
         c.Refuse(c.Named() + Format(" is not an assembly that the runtime can open (status %d)", (int)status));

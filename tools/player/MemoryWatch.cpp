@@ -216,10 +216,9 @@ struct MemoryWatch::State
 
 	double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 
-	void Describe(size_t resident)
+	void Describe()
 	{
 		MemorySnapshot snapshot;
-		snapshot.resident = resident;
 		snapshot.seconds = Seconds();
 		ForEachCountingAllocator([&](BaseAllocator& allocator) {
 			snapshot.engineAllocators.emplace_back(allocator.Name(), allocator.UsedBytesWithOverhead());
@@ -231,6 +230,9 @@ struct MemoryWatch::State
 		snapshot.mallocInUse = info.uordblks + info.hblkhd;
 		snapshot.mallocFree = info.fordblks;
 		DescribeMappings(snapshot, smaps.get(), playerPath);
+		// The figure described is the mappings' own sum: pages that arrive or leave between the
+		// read that set the description off and the read of the mappings are in both or neither.
+		snapshot.resident = snapshot.anonymous + snapshot.mesaFiles + snapshot.managedFiles + snapshot.playerFile + snapshot.otherFiles;
 		std::lock_guard<std::mutex> lock(mutex);
 		peak = std::move(snapshot);
 	}
@@ -251,7 +253,7 @@ struct MemoryWatch::State
 			size_t resident = ResidentBytes(statm);
 			if (resident > described + kDescribeStep)
 			{
-				Describe(resident);
+				Describe();
 				described = resident;
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -181,6 +181,19 @@ TEST_F(KitTest, AFallingBoxComesToRestOnTheGroundAndSleeps)
     EXPECT_FALSE(body->isSleeping());
 }
 
+// More touching pairs than the scene keeps room for up front: each one still collides.
+TEST_F(KitTest, BoxesPastThePairPoolsStillRestOnTheGround)
+{
+    const int count = kScenePairPoolSize + 64;
+    Box({ 0, -0.5f, 0 }, { 100, 0.5f, 100 }, false);
+    std::vector<Actor*> boxes;
+    for (int i = 0; i < count; i++)
+        boxes.push_back(Box({ float(i % 20) * 2.0f - 19.0f, 1.0f, float(i / 20) * 2.0f - 17.0f }, { 0.5f, 0.5f, 0.5f }, true));
+    Step(100);
+    for (int i = 0; i < count; i++)
+        EXPECT_NEAR(0.5f, boxes[i]->getGlobalPosition().y, 0.05f) << "box " << i;
+}
+
 TEST_F(KitTest, ContactEventsStartTouchAndEndByThePairFlags)
 {
     scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch | kNotifyEndTouch | kNotifyTouch);

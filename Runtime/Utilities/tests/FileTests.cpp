@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/MappedFile.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tests/fixtures/LogCapture.h"
 #include "Platform/SystemInfo/SystemInfo.h"
@@ -248,4 +249,34 @@ TEST_F(FileTest, WellKnownFoldersLieUnderTheLaunchersFolders)
 
     SetHostBundlePath(previousBundle);
     SetHostUserFolder(previousUser);
+}
+
+// What a reader is told of each kind of path: only a regular file with bytes gives a mapping.
+TEST_F(FileTest, MappedFileKinds)
+{
+    WriteText("bytes.bin", std::string("MZ\0\x90tail", 8));
+    WriteText("empty.bin", "");
+    ASSERT_TRUE(CreateDirectory(Path("folder")));
+    struct Case
+    {
+        const char* name;
+        bool exists, empty;
+        size_t size;
+    } cases[] = {
+        { "bytes.bin", true, false, 8 },
+        { "empty.bin", true, true, 0 },
+        { "missing.bin", false, false, 0 },
+        { "folder", false, false, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        MappedFile file(Path(c.name));
+        EXPECT_EQ(c.exists, file.Exists()) << c.name;
+        EXPECT_EQ(c.empty, file.IsEmpty()) << c.name;
+        EXPECT_EQ(c.size, file.Size()) << c.name;
+        EXPECT_EQ(c.size > 0, file.Data() != nullptr) << c.name;
+    }
+    MappedFile file(Path("bytes.bin"));
+    ASSERT_NE(nullptr, file.Data());
+    EXPECT_EQ(std::string("MZ\0\x90tail", 8), std::string(static_cast<const char*>(file.Data()), file.Size()));
 }

@@ -1,0 +1,29 @@
+#include "Runtime/Utilities/MappedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+MappedFile::MappedFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        m_Exists = true;
+        m_Size = size_t(info.st_size);
+        void* map = m_Size > 0 ? mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+        if (map != MAP_FAILED)
+            m_Data = map;
+    }
+    close(fd);
+}
+
+MappedFile::~MappedFile()
+{
+    if (m_Data)
+        munmap(m_Data, m_Size);
+}
