@@ -73,6 +73,9 @@ struct ChannelGroup::Impl
     std::vector<DSP*> chain;
     std::vector<float> mix;
     bool master = false;
+    // Set for each block: a voice plays into the group, a unit of its chain may sound, or a group
+    // under it sounds. A group that does not would mix only zeros, and keeps no buffer.
+    bool sounding = false;
 };
 
 struct Reverb::Impl
@@ -169,6 +172,7 @@ struct System::Impl
     // Runs on the mixer thread.
     void MixerLoop();
     void MixBlock(std::vector<float>& out);
+    void MarkSoundingGroups();
     void MixVoice(int index, Voice& voice, unsigned int frames);
     void ProcessGroup(ChannelGroup* group, unsigned int frames);
     void ApplyZoneReverb(float* mix, unsigned int frames);

@@ -1218,6 +1218,8 @@ void System::Impl::ProcessGroup(ChannelGroup* group, unsigned int frames)
     size_t floats = size_t(frames) * outChannels;
     for (ChannelGroup* child : g.children)
     {
+        if (!child->m_Impl->sounding)
+            continue;
         ProcessGroup(child, frames);
         const std::vector<float>& childMix = child->m_Impl->mix;
         for (size_t i = 0; i < floats; i++)
@@ -1275,13 +1277,39 @@ void System::Impl::ApplyZoneReverb(float* mix, unsigned int frames)
     zoneReverb.ProcessAdd(reverbScratch.data(), mix, frames, settings.wetGain * weight);
 }
 
+void System::Impl::MarkSoundingGroups()
+{
+    for (ChannelGroup* group : groups)
+    {
+        ChannelGroup::Impl& g = *group->m_Impl;
+        // The master group's zone reverb rings on after its input stops, as a unit of a chain may.
+        g.sounding = g.master || std::any_of(g.chain.begin(), g.chain.end(), [](DSP* dsp) { return !dsp->m_Impl->bypass; });
+    }
+    for (const Voice& voice : voices)
+        if (voice.active && !voice.paused && voice.group)
+            voice.group->m_Impl->sounding = true;
+    // A walk up stops at a group already sounding: that one makes its own walk, or was marked by one.
+    for (ChannelGroup* group : groups)
+        if (group->m_Impl->sounding)
+            for (ChannelGroup* parent = group->m_Impl->parent; parent && !parent->m_Impl->sounding; parent = parent->m_Impl->parent)
+                parent->m_Impl->sounding = true;
+}
+
 void System::Impl::MixBlock(std::vector<float>& out)
 {
     unsigned int frames = dspBufferLength;
     size_t floats = size_t(frames) * outChannels;
     out.assign(floats, 0.0f);
+    // Every sound source has a dry and a wet group of its own, most of them silent at any time.
+    MarkSoundingGroups();
     for (ChannelGroup* group : groups)
-        group->m_Impl->mix.assign(floats, 0.0f);
+    {
+        ChannelGroup::Impl& g = *group->m_Impl;
+        if (g.sounding)
+            g.mix.assign(floats, 0.0f);
+        else
+            std::vector<float>().swap(g.mix);
+    }
     for (size_t i = 0; i < voices.size(); i++)
     {
         Voice& voice = voices[i];
@@ -1291,7 +1319,7 @@ void System::Impl::MixBlock(std::vector<float>& out)
     // Groups hung under no parent are roots of their own beside the master group.
     for (ChannelGroup* group : std::vector<ChannelGroup*>(groups))
     {
-        if (group->m_Impl->parent && group != master)
+        if ((group->m_Impl->parent && group != master) || !group->m_Impl->sounding)
             continue;
         ProcessGroup(group, frames);
         const std::vector<float>& mix = group->m_Impl->mix;

@@ -30,7 +30,9 @@ struct CAPresentedImage
 class CAEAGLLayer : public CALayer
 {
 public:
-	typedef std::function<void(const CAPresentedImage&)> PresentObserver;
+	// The observer may take the image's pixels (move them out): the layer then reads the next
+	// wanted present into a buffer of its own again, and the last presented image has none.
+	typedef std::function<void(CAPresentedImage&)> PresentObserver;
 
 	static const char* const kEAGLColorFormatRGBA8;
 	static const char* const kEAGLColorFormatRGB565;

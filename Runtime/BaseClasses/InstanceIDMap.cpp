@@ -46,7 +46,6 @@ InstanceIDMap::InstanceIDMap(uint32_t initialBuckets)
     while (count < initialBuckets)
         count *= 2;
     m_Table.store(CreateTable(count), std::memory_order_release);
-    m_FloorBucketCount = count;
     SetThresholds(count);
 }
 
@@ -202,10 +201,10 @@ void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
     {
         SetShrinkPending(false);
         const uint32_t live = GetLiveCount();
-        if (live < m_ShrinkThreshold && bucketCount > m_FloorBucketCount)
+        if (live < m_ShrinkThreshold && bucketCount > kMinimumBucketCount)
         {
             uint32_t size = bucketCount / 2;
-            while (size > m_FloorBucketCount && live < static_cast<uint32_t>(size * 0.2))
+            while (size > kMinimumBucketCount && live < static_cast<uint32_t>(size * 0.2))
                 size /= 2;
             Rebuild(size, mayFreeOldTables);
         }
@@ -265,9 +264,7 @@ void InstanceIDMap::Reserve(uint32_t count, bool mayFreeOldTables)
         return;
     // The room is about to be used: a shrink left pending by earlier erases would only be undone.
     SetShrinkPending(false);
-    uint32_t size = SizeFor((uint32_t)wanted);
-    if (size < m_FloorBucketCount)
-        size = m_FloorBucketCount;
+    const uint32_t size = SizeFor((uint32_t)wanted);
     // Deleted buckets count against the enlarge threshold until a rebuild drops them.
     if (size > GetBucketCount() || (uint64_t)GetElementCount() + count > m_EnlargeThreshold)
         Rebuild(size > GetBucketCount() ? size : GetBucketCount(), mayFreeOldTables);

@@ -125,9 +125,6 @@ private:
     std::atomic<Table*> m_Table;
     std::atomic<uint32_t> m_ElementCount{0};
     std::atomic<uint32_t> m_DeletedCount{0};
-    // Shrinking stops at the size the map was made with: a level unloaded and loaded again
-    // would otherwise rebuild the table through every doubling.
-    uint32_t m_FloorBucketCount = kMinimumBucketCount;
     uint32_t m_ShrinkThreshold = 0;
     uint32_t m_EnlargeThreshold = 0;
     bool m_ShrinkPending = false;

@@ -14,23 +14,16 @@ FrameWriter::~FrameWriter()
 	Finish();
 }
 
-void FrameWriter::Write(const CAPresentedImage& image)
+void FrameWriter::Write(CAPresentedImage& image)
 {
-	std::unique_lock<std::mutex> lock(m_Mutex);
-	m_Changed.wait(lock, [this] { return m_Queued.size() + m_Writing < kFramesInFlight; });
 	Frame frame;
-	if (!m_Free.empty())
-	{
-		frame = std::move(m_Free.back());
-		m_Free.pop_back();
-	}
-	lock.unlock();
-	// Copied outside the lock: the writer goes on encoding meanwhile.
 	frame.number = image.number;
 	frame.width = image.width;
 	frame.height = image.height;
-	frame.rgba.assign(image.rgba.begin(), image.rgba.end());
-	lock.lock();
+	frame.rgba = std::move(image.rgba);
+	image.rgba.clear();
+	std::unique_lock<std::mutex> lock(m_Mutex);
+	m_Changed.wait(lock, [this] { return m_Queued.size() + m_Writing < kFramesInFlight; });
 	m_Queued.push_back(std::move(frame));
 	m_Changed.notify_all();
 }
@@ -66,9 +59,9 @@ void FrameWriter::Run()
 		++m_Writing;
 		lock.unlock();
 		WriteFile(frame);
+		frame = Frame();
 		lock.lock();
 		--m_Writing;
-		m_Free.push_back(std::move(frame));
 		m_Changed.notify_all();
 	}
 }

@@ -10,8 +10,9 @@ struct CAPresentedImage;
 
 // Writes presented frames as "frame-%05d.png" (by present number) on a thread
 // of its own, so that the encoding overlaps the next frames. A few frames
-// may wait; past that, Write blocks until one is written. The pixel buffers
-// are reused: a steady run allocates nothing per frame.
+// may wait; past that, Write blocks until one is written. A frame's pixels are
+// taken from the image, not copied, and freed once written: while the writer
+// keeps up, one frame's buffer exists instead of the layer's and a copy.
 class FrameWriter
 {
 public:
@@ -20,7 +21,8 @@ public:
 	FrameWriter(const FrameWriter&) = delete;
 	FrameWriter& operator=(const FrameWriter&) = delete;
 
-	void Write(const CAPresentedImage& image);
+	// Takes the image's pixels (it is left without them).
+	void Write(CAPresentedImage& image);
 	// Writes what waits and stops; false when a file could not be written. The first such
 	// file is reported on the standard error with its reason; the others are only counted.
 	bool Finish();
@@ -40,7 +42,6 @@ private:
 	std::mutex m_Mutex;
 	std::condition_variable m_Changed;
 	std::vector<Frame> m_Queued;   // in present order
-	std::vector<Frame> m_Free;
 	size_t m_Writing = 0;
 	bool m_Stopping = false;
 	int m_NotWritten = 0;

@@ -24,7 +24,9 @@ namespace
 const size_t kMiB = 1024 * 1024;
 // A new description is made once resident memory passes the last described peak by this much.
 const size_t kDescribeStep = 256 * 1024;
-const size_t kSmapsBufferBytes = 4 * kMiB;
+// The mappings' text (some 600 KB in the game) is read through this much at a time: a buffer of
+// the whole text would itself be resident in the peak it describes.
+const size_t kSmapsChunkBytes = 64 * 1024;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -121,24 +123,6 @@ std::string MappingPath(const char* line, const char* end)
 	return std::string(at, end);
 }
 
-void DescribeMappings(MemorySnapshot& snapshot, char* buffer, const std::string& playerPath)
-{
-	size_t length = ReadProcFile("/proc/self/smaps", buffer, kSmapsBufferBytes);
-	std::string path;
-	for (const char* line = buffer; line < buffer + length;)
-	{
-		const char* end = std::strchr(line, '\n');
-		if (!end)
-			end = buffer + length;
-		unsigned long kilobytes = 0;
-		if (IsMappingHeader(line))
-			path = MappingPath(line, end);
-		else if (std::strncmp(line, "Rss:", 4) == 0 && std::sscanf(line, "Rss: %lu kB", &kilobytes) == 1)
-			CountMapping(snapshot, path, kilobytes * 1024, playerPath);
-		line = end + 1;
-	}
-}
-
 std::string MiB(size_t bytes)
 {
 	char text[32];
@@ -201,6 +185,59 @@ void CountMapping(MemorySnapshot& snapshot, const std::string& path, size_t resi
 	}
 }
 
+namespace
+{
+// One line of the mappings' text: a mapping's header names its path, its "Rss:" line follows.
+void CountSmapsLine(const char* line, const char* end, std::string& path, MemorySnapshot& snapshot, const std::string& playerPath)
+{
+	unsigned long kilobytes = 0;
+	if (IsMappingHeader(line))
+		path = MappingPath(line, end);
+	else if (std::strncmp(line, "Rss:", 4) == 0 && std::sscanf(line, "Rss: %lu kB", &kilobytes) == 1)
+		CountMapping(snapshot, path, kilobytes * 1024, playerPath);
+}
+}
+
+bool CountMappingsOf(const char* smapsPath, MemorySnapshot& snapshot, const std::string& playerPath)
+{
+	int fd = open(smapsPath, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	// A line is counted once its newline is read; its unfinished rest moves to the chunk's start
+	// for the next read. The terminating zero bounds the searches of a line's fields.
+	std::unique_ptr<char[]> buffer(new char[kSmapsChunkBytes + 1]);
+	char* chunk = buffer.get();
+	std::string path;
+	size_t kept = 0;
+	bool overlong = false;   // dropping a line longer than a chunk (no mapping's is) up to its end
+	ssize_t n;
+	while ((n = read(fd, chunk + kept, kSmapsChunkBytes - kept)) > 0)
+	{
+		const char* end = chunk + kept + n;
+		chunk[kept + n] = '\0';
+		const char* line = chunk;
+		for (const char* newline; (newline = static_cast<const char*>(std::memchr(line, '\n', end - line))); line = newline + 1)
+		{
+			if (!overlong)
+				CountSmapsLine(line, newline, path, snapshot, playerPath);
+			overlong = false;
+		}
+		kept = end - line;
+		if (kept == kSmapsChunkBytes)
+		{
+			overlong = true;
+			kept = 0;
+		}
+		else
+			std::memmove(chunk, line, kept);
+	}
+	chunk[kept] = '\0';
+	if (kept > 0 && !overlong)
+		CountSmapsLine(chunk, chunk + kept, path, snapshot, playerPath);
+	close(fd);
+	return true;
+}
+
 struct MemoryWatch::State
 {
 	std::thread thread;
@@ -211,8 +248,6 @@ struct MemoryWatch::State
 	double engineHeapPeakSeconds = 0;
 	std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 	std::string playerPath;
-	// Not filled in advance: only the pages that a read reaches become resident.
-	std::unique_ptr<char[]> smaps{ new char[kSmapsBufferBytes] };
 
 	double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 
@@ -229,7 +264,7 @@ struct MemoryWatch::State
 		struct mallinfo2 info = mallinfo2();
 		snapshot.mallocInUse = info.uordblks + info.hblkhd;
 		snapshot.mallocFree = info.fordblks;
-		DescribeMappings(snapshot, smaps.get(), playerPath);
+		CountMappingsOf("/proc/self/smaps", snapshot, playerPath);
 		// The figure described is the mappings' own sum: pages that arrive or leave between the
 		// read that set the description off and the read of the mappings are in both or neither.
 		snapshot.resident = snapshot.anonymous + snapshot.mesaFiles + snapshot.managedFiles + snapshot.playerFile + snapshot.otherFiles;

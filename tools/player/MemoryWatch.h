@@ -52,3 +52,7 @@ MappedFileOwner ClassifyMappedFile(const std::string& path, const std::string& p
 
 // Adds one mapping's resident bytes to the snapshot's file and anonymous figures.
 void CountMapping(MemorySnapshot& snapshot, const std::string& path, size_t resident, const std::string& playerPath);
+
+// Adds every mapping of a text in the form of /proc/<pid>/smaps to the snapshot; false when the
+// file cannot be opened.
+bool CountMappingsOf(const char* smapsPath, MemorySnapshot& snapshot, const std::string& playerPath);

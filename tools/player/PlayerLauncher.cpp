@@ -691,7 +691,7 @@ int RunPlayer(const LauncherOptions& options)
 	if (!options.framesFolder.empty())
 	{
 		frameWriter = std::make_unique<FrameWriter>(options.framesFolder);
-		CAEAGLLayer::SetPresentObserver([&](const CAPresentedImage& image) { frameWriter->Write(image); }, options.frameStep);
+		CAEAGLLayer::SetPresentObserver([&](CAPresentedImage& image) { frameWriter->Write(image); }, options.frameStep);
 	}
 
 	if (options.randomSeedSet)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,33 @@ TEST_F(AudioKitMixer, GroupWithoutParentIsMixedBesideTheMaster)
     EXPECT_EQ(kOK, loose->getParentGroup(&parent));
     EXPECT_EQ(nullptr, parent);
     EXPECT_EQ(kErrInvalidParam, loose->addGroup(loose));
+}
+
+// Every sound source has a dry and a wet group of its own, nearly all of them silent at a time:
+// only a group that sounds holds a mix buffer, and a silent one costs no mixing memory.
+TEST_F(AudioKitMixer, SilentGroupsHoldNoMixBuffer)
+{
+    auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    std::vector<ChannelGroup*> groups(400);
+    for (ChannelGroup*& group : groups)
+    {
+        ASSERT_EQ(kOK, kit.system->createChannelGroup("source", &group));
+        ASSERT_EQ(kOK, kit.master->addGroup(group));
+    }
+    Sound* sound = Level(0.5f);
+    Play(sound)->setChannelGroup(groups[200]);
+    const size_t before = heapInUse();
+    std::vector<float> mixed = kit.Mix(1);
+    const size_t grown = heapInUse() - before;
+    EXPECT_NEAR(0.5f * kCentre, mixed[0], 1e-5f);
+    // A buffer for each group would be 400 blocks of 256 stereo frames, 800 KB.
+    EXPECT_LT(grown, 100u * 1024) << grown << " bytes for one block";
+    sound->release();
+    for (ChannelGroup* group : groups)
+        group->release();
 }
 
 TEST_F(AudioKitMixer, EndedChannelHandleTurnsInvalidAndLoopingOneGoesOn)

@@ -123,6 +123,25 @@ TEST_P(EAGLContextTest, ReadsPixelsBackOnlyForTheFramesTheObserverWants)
 	EXPECT_EQ(16, layer.GetLastPresentedImage().height);
 }
 
+TEST_P(EAGLContextTest, AnObserverThatTakesThePixelsGetsEveryWantedFrameInABufferOfItsOwn)
+{
+	std::vector<std::vector<uint8_t>> taken;
+	CAEAGLLayer::SetPresentObserver([&](CAPresentedImage& image) { taken.push_back(std::move(image.rgba)); }, 2);
+	for (int i = 1; i <= 4; ++i)
+	{
+		PresentClearedTo(i / 255.0f * 30, 0, 0);
+		EXPECT_TRUE(layer.GetLastPresentedImage().rgba.empty()) << "present " << i;
+	}
+	// The first buffer still holds present 1: present 3 was read into another.
+	ASSERT_EQ(2u, taken.size());
+	for (size_t k = 0; k < taken.size(); ++k)
+	{
+		ASSERT_EQ(32u * 16u * 4u, taken[k].size());
+		EXPECT_EQ(30 + 60 * (int)k, taken[k][0]) << "buffer " << k;
+		EXPECT_EQ(taken[k][0], taken[k][taken[k].size() - 4]) << "buffer " << k;
+	}
+}
+
 TEST_P(EAGLContextTest, EveryPresentHandsItsFrameToGLWhetherOrNotItsPixelsAreRead)
 {
 	// Presents 1 and 3 are read back, which finishes their frames; 2 and 4 must be flushed.

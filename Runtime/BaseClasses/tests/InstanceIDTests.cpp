@@ -69,7 +69,7 @@ TEST(InstanceIDMap, InsertionThroughADeletedBucketReusesIt)
     EXPECT_EQ(Fake(32), map.Find(keys[1])) << "the probe path past the reused bucket still works";
 }
 
-TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterEraseDownToItsFirstSize)
+TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksToFitTheLiveEntriesAfterAnErase)
 {
     InstanceIDMap map(32);
     map.Insert(1000002, Fake(8), true);
@@ -82,7 +82,8 @@ TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterEraseDownToItsFirstSize)
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(Fake(16), map.Find(2 * (i + 1)));
 
-    // A mass erase shrinks the grown table back to its first size, no further.
+    // After a mass erase the next insertion shrinks the table to fit what is left, below the size
+    // the map was made with.
     InstanceIDMap big(1024);
     for (int i = 0; i < 4000; ++i)
         big.Insert(2 * (i + 1), Fake(16), true);
@@ -91,7 +92,7 @@ TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterEraseDownToItsFirstSize)
         big.Erase(2 * (i + 1), true);
     EXPECT_EQ(8192u, big.GetBucketCount()) << "an erase only marks the shrink";
     big.Insert(1, Fake(16), true);
-    EXPECT_EQ(1024u, big.GetBucketCount());
+    EXPECT_EQ(32u, big.GetBucketCount());
     EXPECT_EQ(11u, big.GetLiveCount());
     EXPECT_EQ(0u, big.GetDeletedCount());
     for (int i = 3990; i < 4000; ++i)
@@ -101,7 +102,8 @@ TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksAfterEraseDownToItsFirstSize)
     fresh.Insert(2, Fake(16), true);
     fresh.Erase(2, true);
     fresh.Insert(4, Fake(16), true);
-    EXPECT_EQ(131072u, fresh.GetBucketCount()) << "the engine's map never drops below its first size";
+    EXPECT_EQ(32u, fresh.GetBucketCount()) << "the engine's large first table goes at the first insertion after an erase";
+    EXPECT_EQ(Fake(16), fresh.Find(4));
 }
 
 TEST(InstanceIDMap, ReserveGrowsOnceForTheCountToCome)

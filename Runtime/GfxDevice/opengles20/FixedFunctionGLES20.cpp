@@ -339,6 +339,7 @@ FixedFunctionProgramGLES20::FixedFunctionProgramGLES20(unsigned vertexShader, un
 	: m_VertexShader(vertexShader), m_FragmentShader(fragmentShader)
 {
 	Link();
+	ReleaseGLSLCompilerES2();
 }
 
 FixedFunctionProgramGLES20::~FixedFunctionProgramGLES20()

@@ -172,6 +172,11 @@ bool CompileGLSLShader(unsigned shader, const std::string& text)
 	return false;
 }
 
+void ReleaseGLSLCompilerES2()
+{
+	glReleaseShaderCompiler();
+}
+
 bool CompileGLSLVertexShader(const std::string& text, ChannelAssigns& channels, unsigned program, unsigned& outShader)
 {
 	outShader = glCreateShader(GL_VERTEX_SHADER);
@@ -347,7 +352,9 @@ void GlslGpuProgramGLES20::Build(const std::string& source)
 {
 	if (source.empty())
 		return;
-	if (!Create(source, m_Channels))
+	const bool created = Create(source, m_Channels);
+	ReleaseGLSLCompilerES2();
+	if (!created)
 	{
 		m_NotSupported = true;
 		return;
@@ -419,6 +426,13 @@ int GlslGpuProgramGLES20::GetFogProgram(int fogMode)
 		return 0;
 	if (m_Programs[fogMode])
 		return fogMode;
+	const int variant = BuildFogVariant(fogMode);
+	ReleaseGLSLCompilerES2();
+	return variant;
+}
+
+int GlslGpuProgramGLES20::BuildFogVariant(int fogMode)
+{
 	std::string vertexText = m_VertexSource;
 	std::string fragmentText = m_SourceCode;
 	if (!PatchGLSLShaderFog(vertexText, fragmentText, fogMode))

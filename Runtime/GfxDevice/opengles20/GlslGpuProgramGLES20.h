@@ -34,6 +34,11 @@ const GLSLBuiltinUniform* FindGLSLBuiltinUniform(const char* name);
 std::string ExtractShaderSection(const char* keyword, const std::string& text, std::string& rest);
 
 bool CompileGLSLShader(unsigned shader, const std::string& text);
+// Called once a program is linked (or has failed): a software driver keeps its compiler's
+// built-in function library, several MB, until told that no compile follows soon; the
+// next compile builds it again in a few milliseconds. Linked programs and compiled shaders
+// kept for later links stay as they are.
+void ReleaseGLSLCompilerES2();
 bool CompileGLSLVertexShader(const std::string& text, ChannelAssigns& channels, unsigned program, unsigned& outShader);
 bool CompileGLSLFragmentShader(const std::string& text, unsigned& outShader);
 enum { kGLSLLogVertex = 0, kGLSLLogShader = 1, kGLSLLogProgram = 2 };
@@ -77,6 +82,8 @@ public:
 
 private:
 	void Build(const std::string& source);
+	// Compiles and links a fog variant not tried before; the same result as GetFogProgram.
+	int BuildFogVariant(int fogMode);
 	void UploadValues(int variant, const Tintscape::PropertySheet* sheet);
 	void UploadFog(int variant, const GfxFogParams& fog);
 	void BindTextures(int variant, const Tintscape::PropertySheet* sheet, GfxDevice& device);

@@ -1,11 +1,15 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdarg>
+#include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -346,6 +350,52 @@ TEST_F(GlslProgramTest, UnpatchableVariantFailsForGood)
 	EXPECT_EQ(0, p.GetFogProgram(2));
 	EXPECT_EQ(0u, p.GetGLProgram(2));
 	EXPECT_EQ(0, p.GetFogProgram(0));
+}
+
+size_t HeapBytesInUse()
+{
+	const struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+}
+
+// The software driver builds its compiler's built-in function library (about 6 MB) at a compile
+// and keeps it until told otherwise; each kind of program building gives it back. The library is
+// built first by a compile of a text never seen before (a driver's shader cache would skip a
+// known one); the program built after it holds about 1 MB of its own.
+TEST_F(GlslProgramTest, BuildingAProgramReleasesTheCompilersLibrary)
+{
+	const std::string runMark = "// " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "\n";
+	int compiles = 0;
+	auto compileUnseenText = [&] {
+		const std::string text = runMark + "// " + std::to_string(++compiles) + "\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+		unsigned shader = glCreateShader(GL_FRAGMENT_SHADER);
+		EXPECT_TRUE(CompileGLSLFragmentShader(text, shader));
+		glDeleteShader(shader);
+	};
+	GlslGpuProgramGLES20& fogged = Make(runMark + kColorProgram);
+	ASSERT_TRUE(fogged.IsSupported());
+	GpuProgramParameters otherParams[kFogModeCount];
+	ChannelAssigns otherChannels;
+	std::unique_ptr<GlslGpuProgramGLES20> other;
+	struct Case { const char* name; std::function<void()> build; };
+	const Case cases[] = {
+		{ "program", [&] { other = std::make_unique<GlslGpuProgramGLES20>(runMark + "// other\n" + kColorProgram, otherChannels, otherParams); } },
+		{ "fog variant", [&] { EXPECT_EQ(1, fogged.GetFogProgram(1)); } },
+		{ "fixed-function program", [&] {
+			FixedFunctionStateGLES20 state;
+			state.texUnitCount = 1;
+			EXPECT_NE(0u, GetFixedFunctionProgramGLES20(state)->GetGLProgram());
+		} },
+	};
+	for (const Case& c : cases)
+	{
+		compileUnseenText();
+		const size_t withLibrary = HeapBytesInUse();
+		c.build();
+		const size_t after = HeapBytesInUse();
+		EXPECT_GT(withLibrary, after + 3 * 1024 * 1024) << c.name << ": " << withLibrary << " bytes in use before, " << after << " after";
+	}
+	ClearFixedFunctionProgramsGLES20();
 }
 
 TEST(GLSLFogParamsTests, LinearRangeAndDensity)
