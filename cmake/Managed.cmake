@@ -239,11 +239,13 @@ function(orvex_assembly_companion assembly aot)
   get_target_property(file ${companion} ORVEX_ASSEMBLY_FILE)
   get_target_property(sym ${companion_aot} ORVEX_AOT_SYMBOL)
   get_target_property(name ${companion_aot} ORVEX_AOT_ASSEMBLY)
+  get_target_property(user ${aot} ORVEX_AOT_ASSEMBLY)
   set_property(TARGET ${assembly} APPEND PROPERTY ORVEX_ASSEMBLY_COMPANION_FILES ${file})
   set_property(TARGET ${aot} APPEND PROPERTY ORVEX_AOT_COMPANIONS ${companion_aot})
   set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_DECLARATIONS "extern \"C\" void* ${sym};\n")
+  # The start-up's check of assemblies checks a companion with the assembly that loads it.
   set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_CALLS
-    "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${name}\");\n")
+    "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${name}\");\n    OrvexRegisterAotCompanion(\"${user}\", \"${name}\");\n")
 endfunction()
 
 function(orvex_managed_data target)

@@ -880,6 +880,7 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
 	const std::string empty, cut96 = scripts.substr(0, 96421), cut45 = scripts.substr(0, 45324);
 	const std::string engine = FileBytes(managed / "OrvexEngine.dll", 100000);
+	const std::string markup = FileBytes(managed / "OrvexSwfMarkup.dll", 2000);
 	auto damaged = [&](const char* folder, const char* file, const std::string* bytes) {
 		return BundleWithManagedFile(root / folder, file, bytes).string();
 	};
@@ -904,6 +905,10 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: ", "OrvexGameScripts.dll" },
 		{ { "--bundle", damaged("CutEngine", "OrvexEngine.dll", &engine) }, 1,
 		  "The script assembly 'Managed/OrvexEngine.dll' is damaged: ", "OrvexEngine.dll" },
+		// The movie player loads its markup reader only when a text needs it, yet is refused with it.
+		{ { "--bundle", damaged("CutMarkup", "OrvexSwfMarkup.dll", &markup) }, 1,
+		  "The script assembly 'Managed/OrvexSwfPlayer.dll' loads 'Managed/OrvexSwfMarkup.dll', which is refused\n",
+		  "OrvexSwfPlayer.dll" },
 		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
 		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
 		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
