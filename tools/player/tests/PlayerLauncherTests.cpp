@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -835,6 +836,10 @@ TEST_F(PlayerLauncherTest, TheMemoryReportGivesThePeakAndWhatHeldIt)
 	EXPECT_GT(MiBAfter(output, "engine heap (memory manager)"), 0.0) << output;
 	EXPECT_GT(MiBAfter(output, "memory: engine heap peak "), 0.0) << output;
 	EXPECT_NE(std::string::npos, output.find("ALLOC_GFX ")) << output;
+	// The assemblies' load ends with a full collection.
+	const size_t full = output.find(" full collections in the run");
+	ASSERT_NE(std::string::npos, full) << output;
+	EXPECT_GE(std::atoi(output.c_str() + output.rfind(' ', full - 1) + 1), 1) << output;
 
 	ASSERT_EQ(0, RunSample({ "--frame-count", "3" })) << output;
 	EXPECT_EQ(0u, Count("memory:")) << output;
