@@ -36,20 +36,21 @@ namespace tessmar.swf
         {
             if (reader != null || unavailable)
                 return reader;
-            Type type = null;
+            string problem = "is missing";
             try
             {
-                type = Type.GetType(ReaderType, false);
+                Type type = Type.GetType(ReaderType, false);
+                if (type != null)
+                    reader = Activator.CreateInstance(type) as IMarkupReader;
             }
             catch (Exception e)
             {
-                Debug.LogError("The markup reader '" + ReaderType + "' cannot be loaded: " + e.Message);
+                problem = "cannot be loaded (" + e.Message + ")";
             }
-            reader = type != null ? Activator.CreateInstance(type) as IMarkupReader : null;
             if (reader == null)
             {
                 unavailable = true;
-                Debug.LogError("The markup reader '" + ReaderType + "' is missing: markup text is shown as plain text");
+                Debug.LogError("The markup reader '" + ReaderType + "' " + problem + ": markup text is shown as plain text");
             }
             return reader;
         }
