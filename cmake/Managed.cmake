@@ -13,6 +13,9 @@
 #       fills a Data/Managed folder with the assemblies, the runtime's configuration file and,
 #       with CLASSLIBS, the class libraries and their AOT images (hard links to the tree's
 #       copies, or copies across file systems: the folder stands alone).
+#   orvex_assembly_companion(<assembly target> <aot target> COMPANION <assembly target> <aot target>)
+#       an assembly that the first one's code loads by name when it needs it: it goes into
+#       every Data/Managed folder and every registration that holds the first one.
 #
 # The class libraries are copied from the system profile into ${ORVEX_CLASSLIB_DIR} and
 # AOT-compiled there once per build tree (target orvex_classlibs).
@@ -211,17 +214,38 @@ function(orvex_aot_registration target)
   set(text "// Generated: registers the ahead-of-time compiled modules in link order.\n")
   string(APPEND text "#include \"Runtime/Mono/AotModules.h\"\n")
   set(calls "")
+  set(companions "")
   foreach(m IN LISTS A_MODULES)
     set(sym $<TARGET_PROPERTY:${m},ORVEX_AOT_SYMBOL>)
     set(assembly $<TARGET_PROPERTY:${m},ORVEX_AOT_ASSEMBLY>)
     string(APPEND text "extern \"C\" void* ${sym};\n")
     string(APPEND calls "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${assembly}\");\n")
+    # Targets may be defined in folders configured later: their companions are read at generate time.
+    string(APPEND text "$<TARGET_PROPERTY:${m},ORVEX_AOT_COMPANION_DECLARATIONS>")
+    string(APPEND calls "$<TARGET_PROPERTY:${m},ORVEX_AOT_COMPANION_CALLS>")
+    list(APPEND companions $<TARGET_PROPERTY:${m},ORVEX_AOT_COMPANIONS>)
   endforeach()
   string(APPEND text "void ${A_FUNCTION}()\n{\n${calls}}\n")
   file(GENERATE OUTPUT ${src} CONTENT "${text}")
   add_library(${target} STATIC ${src})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${A_MODULES} orvex_mono)
+  target_link_libraries(${target} PUBLIC ${A_MODULES} ${companions} orvex_mono)
+endfunction()
+
+function(orvex_assembly_companion assembly aot)
+  cmake_parse_arguments(A "" "" "COMPANION" ${ARGN})
+  list(GET A_COMPANION 0 companion)
+  list(GET A_COMPANION 1 companion_aot)
+  get_target_property(file ${companion} ORVEX_ASSEMBLY_FILE)
+  get_target_property(sym ${companion_aot} ORVEX_AOT_SYMBOL)
+  get_target_property(name ${companion_aot} ORVEX_AOT_ASSEMBLY)
+  get_target_property(user ${aot} ORVEX_AOT_ASSEMBLY)
+  set_property(TARGET ${assembly} APPEND PROPERTY ORVEX_ASSEMBLY_COMPANION_FILES ${file})
+  set_property(TARGET ${aot} APPEND PROPERTY ORVEX_AOT_COMPANIONS ${companion_aot})
+  set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_DECLARATIONS "extern \"C\" void* ${sym};\n")
+  # The start-up's check of assemblies checks a companion with the assembly that loads it.
+  set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_CALLS
+    "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${name}\");\n    OrvexRegisterAotCompanion(\"${user}\", \"${name}\");\n")
 endfunction()
 
 function(orvex_managed_data target)
@@ -234,8 +258,9 @@ function(orvex_managed_data target)
   set(deps "")
   foreach(a IN LISTS A_ASSEMBLIES)
     set(f $<TARGET_PROPERTY:${a},ORVEX_ASSEMBLY_FILE>)
-    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${A_DIR}/)
-    list(APPEND deps ${a} ${f})
+    set(companions $<TARGET_PROPERTY:${a},ORVEX_ASSEMBLY_COMPANION_FILES>)
+    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${companions} ${A_DIR}/)
+    list(APPEND deps ${a} ${f} ${companions})
   endforeach()
   if(A_CLASSLIBS)
     _orvex_define_classlibs()
@@ -251,6 +276,6 @@ function(orvex_managed_data target)
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/cmake/ManagedRuntimeConfig.xml ${CMAKE_SOURCE_DIR}/cmake/ManagedPlaceClassLibs.cmake
     COMMENT "Filling ${A_DIR}"
-    VERBATIM)
+    VERBATIM COMMAND_EXPAND_LISTS)
   add_custom_target(${target} ALL DEPENDS ${stamp})
 endfunction()

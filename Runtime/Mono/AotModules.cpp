@@ -17,6 +17,12 @@ std::map<std::string, const void*>& RegisteredModules()
     return *modules;
 }
 
+std::map<std::string, std::vector<std::string>>& RegisteredCompanions()
+{
+    static std::map<std::string, std::vector<std::string>>* companions = new std::map<std::string, std::vector<std::string>>();
+    return *companions;
+}
+
 // The record layout of the host runtime's ahead-of-time code (Mono 6.8): a format version,
 // then pointers, among them the image table and the compiled assembly's identity and name.
 // The table holds a count, then per assembly its name, identity, culture and key token as
@@ -56,6 +62,17 @@ extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyNa
 {
     RegisteredModules()[assemblyName] = moduleInfo;
     mono_aot_register_module(moduleInfo);
+}
+
+extern "C" void OrvexRegisterAotCompanion(const char* assemblyName, const char* companionName)
+{
+    RegisteredCompanions()[assemblyName].push_back(companionName);
+}
+
+std::vector<std::string> RegisteredAotCompanions(const std::string& assemblyName)
+{
+    auto found = RegisteredCompanions().find(assemblyName);
+    return found == RegisteredCompanions().end() ? std::vector<std::string>() : found->second;
 }
 
 bool HasRegisteredAotModules()
@@ -111,8 +128,9 @@ bool ReadAotCodeIdentity(const void* moduleInfo, AotCodeIdentity& identity, std:
     return read;
 }
 
-const void* OpenAotImage(const std::string& path, std::string& problem)
+const void* OpenAotImage(const std::string& path, std::string& problem, void*& handle)
 {
+    handle = nullptr;
     {
         MappedFile file(path);
         if (!file.Exists())
@@ -128,7 +146,7 @@ const void* OpenAotImage(const std::string& path, std::string& problem)
         if (!CheckSharedObjectBytes(file.Data(), file.Size(), problem))
             return nullptr;
     }
-    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr)
     {
         const char* reason = dlerror();
@@ -139,4 +157,10 @@ const void* OpenAotImage(const std::string& path, std::string& problem)
     if (info == nullptr)
         problem = "it holds no ahead-of-time module";
     return info;
+}
+
+void CloseAotImage(void* handle)
+{
+    if (handle)
+        dlclose(handle);
 }

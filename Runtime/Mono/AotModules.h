@@ -9,6 +9,11 @@
 
 // Called by the generated registration functions, before the runtime starts.
 extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName);
+// An assembly that the code of another loads by name when it needs it, outside the table of
+// assemblies its compiled code names.
+extern "C" void OrvexRegisterAotCompanion(const char* assemblyName, const char* companionName);
+// The companions registered for the assembly of that name, in registration order.
+std::vector<std::string> RegisteredAotCompanions(const std::string& assemblyName);
 
 // Whether the process runs ahead-of-time code: some module was registered.
 bool HasRegisteredAotModules();
@@ -35,5 +40,7 @@ bool ReadAotCodeIdentity(const void* moduleInfo, AotCodeIdentity& identity, std:
 
 // Opens the ahead-of-time image file (what `mono --aot=full X.dll` writes as X.dll.so) as the
 // runtime would, after checking that its parts lie inside the file, and answers its module
-// record; null with the problem otherwise. The image stays open: the runtime opens it again.
-const void* OpenAotImage(const std::string& path, std::string& problem);
+// record, readable until CloseAotImage; null with the problem otherwise. The runtime opens the
+// file again itself when it loads the assembly.
+const void* OpenAotImage(const std::string& path, std::string& problem, void*& handle);
+void CloseAotImage(void* handle);

@@ -140,8 +140,9 @@ AssemblyAdmission::Candidate* AssemblyAdmission::Open(const std::string& relativ
     return &c;
 }
 
-bool AssemblyAdmission::FindCode(Candidate& c, const void*& moduleInfo, std::string& codeName)
+bool AssemblyAdmission::FindCode(Candidate& c, const void*& moduleInfo, void*& imageHandle, std::string& codeName)
 {
+    imageHandle = nullptr;
     moduleInfo = FindRegisteredAotModule(c.name.c_str());
     if (moduleInfo)
     {
@@ -157,7 +158,7 @@ bool AssemblyAdmission::FindCode(Candidate& c, const void*& moduleInfo, std::str
     }
     codeName = "The ahead-of-time image '" + c.relative + ".so'";
     std::string problem;
-    moduleInfo = OpenAotImage(image, problem);
+    moduleInfo = OpenAotImage(image, problem, imageHandle);
     if (moduleInfo == nullptr)
         c.Refuse(codeName + " is damaged: " + problem);
     return moduleInfo != nullptr;
@@ -170,18 +171,23 @@ void AssemblyAdmission::CheckCode(Candidate& c)
         return;
     c.state = Candidate::kChecking;
     const void* moduleInfo = nullptr;
+    void* imageHandle = nullptr;
     std::string codeName, problem;
     AotCodeIdentity identity;
-    if (c.refusal.empty() && FindCode(c, moduleInfo, codeName))
+    bool readable = c.refusal.empty() && FindCode(c, moduleInfo, imageHandle, codeName);
+    if (readable && !ReadAotCodeIdentity(moduleInfo, identity, problem))
+        c.Refuse(codeName + " cannot be used: " + problem);
+    // Only what is read from the image is needed: one the runtime never loads leaves the process.
+    CloseAotImage(imageHandle);
+    if (readable && c.refusal.empty())
     {
-        if (!ReadAotCodeIdentity(moduleInfo, identity, problem))
-            c.Refuse(codeName + " cannot be used: " + problem);
-        else if (!SameGuid(identity.compiledFrom.guid, c.guid))
+        if (!SameGuid(identity.compiledFrom.guid, c.guid))
             c.Refuse(codeName + " was compiled from another build of the assembly (" + identity.compiledFrom.guid +
                      ", the file is " + c.guid + ")");
-        else
-            for (const AotCodeIdentity::Build& dependency : identity.compiledAgainst)
-                CheckDependency(c, dependency.name, dependency.guid);
+        for (const AotCodeIdentity::Build& dependency : identity.compiledAgainst)
+            CheckDependency(c, dependency.name, dependency.guid);
+        for (const std::string& companion : RegisteredAotCompanions(c.name))
+            CheckCompanion(c, companion);
     }
     c.state = Candidate::kChecked;
 }
@@ -209,6 +215,20 @@ void AssemblyAdmission::CheckDependency(Candidate& c, const std::string& name, c
     else if (!SameGuid(dependency->guid, guid))
         c.Refuse(c.Named() + " needs '" + dependency->relative +
                  "', which is another build than the one its ahead-of-time code was compiled against");
+}
+
+// A companion that is absent leaves its user to do without it; one that is there must pass,
+// as the runtime ends the process when it loads one that does not.
+void AssemblyAdmission::CheckCompanion(Candidate& c, const std::string& name)
+{
+    if (!c.refusal.empty())
+        return;
+    Candidate* companion = FindAssemblyNamed(name);
+    if (companion == nullptr)
+        return;
+    CheckCode(*companion);
+    if (!companion->refusal.empty())
+        c.Refuse(c.Named() + " loads '" + companion->relative + "', which is refused");
 }
 
 AssemblyAdmission::Candidate* AssemblyAdmission::FindAssemblyNamed(const std::string& name)

@@ -343,7 +343,10 @@ std::string MemoryWatch::Report()
 	text += "  heap and anonymous memory                   " + MiB(s.anonymous) + "; held, as the owners count it\n";
 	text += "  (bytes handed out, not all of them touched):\n";
 	text += "    engine heap (memory manager)              " + MiB(s.engineHeap) + ": " + allocators + "\n";
-	text += "    managed collector's heap                  " + MiB(s.managedHeap) + "\n";
+	// The collector's figure is the address space it holds (nursery, card table, sections), not its pages.
+	text += "    managed collector's heap                  " + MiB(s.managedHeap) + " (address space; " +
+		std::to_string(mono_gc_collection_count(0)) + " nursery and " + std::to_string(mono_gc_collection_count(1)) +
+		" full collections in the run)\n";
 	text += "    other C-library blocks in use             " + MiB(othersInUse) +
 		" (Mesa's textures and buffers, LLVM, the runtime's tables, new/delete blocks)\n";
 	text += "    C-library memory freed and kept           " + MiB(s.mallocFree) + "\n";

@@ -1,6 +1,5 @@
 using System.Collections.Generic;
 using System.Globalization;
-using System.Xml;
 using OrvexEngine;
 using tessmar.display;
 
@@ -49,36 +48,42 @@ namespace tessmar.swf
         // Text the reader rejects is shown as it stands, in the default style.
         void Parse(string markup)
         {
-            XmlDocument document = new XmlDocument();
-            try
+            IMarkupReader reader = MarkupReaders.Reader();
+            if (reader == null)
             {
-                document.LoadXml("<" + WrapperName + ">" + markup + "</" + WrapperName + ">");
+                ShowAsPlainText(markup);
+                return;
             }
-            catch (XmlException e)
+            string error;
+            MarkupNode root = reader.Read("<" + WrapperName + ">" + markup + "</" + WrapperName + ">", out error);
+            if (root == null)
             {
-                Debug.LogWarning("Text '" + name + "' is not well-formed markup, shown as plain text: " + e.Message);
-                currentGroup = new TextGroup();
-                plainText = markup;
-                for (int i = 0; i < markup.Length; ++i)
-                    groups.Add(currentGroup);
+                Debug.LogWarning("Text '" + name + "' is not well-formed markup, shown as plain text: " + error);
+                ShowAsPlainText(markup);
                 return;
             }
             TextGroup baseGroup = new TextGroup();
-            foreach (XmlNode child in document.DocumentElement.ChildNodes)
+            foreach (MarkupNode child in root.children)
                 ProcessNode(child, baseGroup);
         }
 
-        void ProcessNode(XmlNode node, TextGroup inherited)
+        void ShowAsPlainText(string markup)
+        {
+            currentGroup = new TextGroup();
+            plainText = markup;
+            for (int i = 0; i < markup.Length; ++i)
+                groups.Add(currentGroup);
+        }
+
+        void ProcessNode(MarkupNode node, TextGroup inherited)
         {
             TextGroup g = inherited.Copy();
             currentGroup = g;
-            XmlAttribute rgb = node.Attributes != null ? node.Attributes["rgb"] : null;
-            XmlAttribute src = node.Attributes != null ? node.Attributes["src"] : null;
-            if (node.Name == "tint" && rgb != null)
-                ApplyColour(g, rgb.Value);
-            else if (node.Name == "embed" && src != null)
-                g.embedName = src.Value;
-            string value = node.Value;
+            if (node.name == "tint" && node.rgb != null)
+                ApplyColour(g, node.rgb);
+            else if (node.name == "embed" && node.src != null)
+                g.embedName = node.src;
+            string value = node.value;
             if (!string.IsNullOrEmpty(value))
             {
                 plainText += value;
@@ -92,7 +97,7 @@ namespace tessmar.swf
                     }
                 }
             }
-            foreach (XmlNode child in node.ChildNodes)
+            foreach (MarkupNode child in node.children)
                 ProcessNode(child, g);
         }
 

@@ -18,6 +18,9 @@ bool StartSwfRuntime(std::string& error);
 std::string RunSwfCase(const char* className, const char* method, void** arguments = nullptr);
 _MonoObject* CallSwfFixture(const char* className, const char* method, void** arguments = nullptr);
 void AdvanceSwfTestClock(double seconds);
+// Whether the runtime holds an assembly of that name now, and whether it did when the set-up ended.
+bool IsSwfAssemblyLoaded(const char* name);
+bool WasSwfAssemblyLoadedAtStart(const char* name);
 // The script part of one player-loop frame after the clock moved by `seconds`.
 void RunSwfFrame(double seconds);
 

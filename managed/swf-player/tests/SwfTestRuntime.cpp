@@ -1,6 +1,7 @@
 #include "managed/swf-player/tests/SwfTestEnvironment.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -21,6 +22,8 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/Shader.h"
 #include "managed/game/tests/GameTestRuntime.h"
+
+#include <mono/metadata/assembly.h>
 
 void RegisterSwfTestAotModules();
 
@@ -75,6 +78,26 @@ void AddPlayerShaders()
 }
 }
 
+namespace
+{
+std::set<std::string> LoadedAssemblyNames()
+{
+    std::set<std::string> names;
+    mono_assembly_foreach(
+        [](void* assembly, void* out) {
+            const char* name = mono_assembly_name_get_name(mono_assembly_get_name(static_cast<MonoAssembly*>(assembly)));
+            static_cast<std::set<std::string>*>(out)->insert(name ? name : "");
+        },
+        &names);
+    return names;
+}
+
+std::set<std::string> gAssembliesAtStart;
+}
+
+bool IsSwfAssemblyLoaded(const char* name) { return LoadedAssemblyNames().count(name) != 0; }
+bool WasSwfAssemblyLoadedAtStart(const char* name) { return gAssembliesAtStart.count(name) != 0; }
+
 bool StartSwfRuntime(std::string& error)
 {
     GameTestRuntimeOptions options;
@@ -95,6 +118,7 @@ bool StartSwfRuntime(std::string& error)
     SetManagerByIndex(ManagerContext::kRenderManager, render);
     SetManagerByIndex(ManagerContext::kScene, NewObject<Scene>());
     AddPlayerShaders();
+    gAssembliesAtStart = LoadedAssemblyNames();
     return true;
 }
 

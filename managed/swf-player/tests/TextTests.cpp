@@ -37,4 +37,15 @@ TEST_F(SwfTextTest, MarkupColoursAndRejectedMarkup)
     EXPECT_TRUE(CapturedLogContains("is not well-formed markup, shown as plain text"));
 }
 
+// The XML library and the class libraries it needs load with the first markup text, not with the movie player.
+TEST_F(SwfTextTest, TheMarkupReaderLoadsWithTheFirstMarkupText)
+{
+    ASSERT_TRUE(WasSwfAssemblyLoadedAtStart("OrvexSwfPlayer"));
+    for (const char* assembly : { "OrvexSwfMarkup", "System.Xml", "System", "System.Configuration" })
+        EXPECT_FALSE(WasSwfAssemblyLoadedAtStart(assembly)) << assembly;
+    EXPECT_EQ("", RunSwfCase("TextCases", "Markup"));
+    EXPECT_TRUE(IsSwfAssemblyLoaded("OrvexSwfMarkup"));
+    EXPECT_TRUE(IsSwfAssemblyLoaded("System.Xml"));
+}
+
 TEST_F(SwfTextTest, MarkupEmbedsOneClipPerEmbed) { EXPECT_EQ("", RunSwfCase("TextCases", "Embeds")); }

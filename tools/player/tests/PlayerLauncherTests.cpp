@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -835,6 +836,10 @@ TEST_F(PlayerLauncherTest, TheMemoryReportGivesThePeakAndWhatHeldIt)
 	EXPECT_GT(MiBAfter(output, "engine heap (memory manager)"), 0.0) << output;
 	EXPECT_GT(MiBAfter(output, "memory: engine heap peak "), 0.0) << output;
 	EXPECT_NE(std::string::npos, output.find("ALLOC_GFX ")) << output;
+	// The assemblies' load ends with a full collection.
+	const size_t full = output.find(" full collections in the run");
+	ASSERT_NE(std::string::npos, full) << output;
+	EXPECT_GE(std::atoi(output.c_str() + output.rfind(' ', full - 1) + 1), 1) << output;
 
 	ASSERT_EQ(0, RunSample({ "--frame-count", "3" })) << output;
 	EXPECT_EQ(0u, Count("memory:")) << output;
@@ -880,6 +885,7 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
 	const std::string empty, cut96 = scripts.substr(0, 96421), cut45 = scripts.substr(0, 45324);
 	const std::string engine = FileBytes(managed / "OrvexEngine.dll", 100000);
+	const std::string markup = FileBytes(managed / "OrvexSwfMarkup.dll", 2000);
 	auto damaged = [&](const char* folder, const char* file, const std::string* bytes) {
 		return BundleWithManagedFile(root / folder, file, bytes).string();
 	};
@@ -904,6 +910,10 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: ", "OrvexGameScripts.dll" },
 		{ { "--bundle", damaged("CutEngine", "OrvexEngine.dll", &engine) }, 1,
 		  "The script assembly 'Managed/OrvexEngine.dll' is damaged: ", "OrvexEngine.dll" },
+		// The movie player loads its markup reader only when a text needs it, yet is refused with it.
+		{ { "--bundle", damaged("CutMarkup", "OrvexSwfMarkup.dll", &markup) }, 1,
+		  "The script assembly 'Managed/OrvexSwfPlayer.dll' loads 'Managed/OrvexSwfMarkup.dll', which is refused\n",
+		  "OrvexSwfPlayer.dll" },
 		{ { "--bundle", (root / "Nothing").string() }, 2, "no bundle folder" },
 		{ { "--frames", "x" }, 2, "--bundle <folder> is required" },
 		{ { "--frame-step", "0" }, 2, "--frame-step takes a number from 1" },
