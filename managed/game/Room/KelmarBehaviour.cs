@@ -468,7 +468,7 @@ public class KelmarBehaviour : MonoBehaviour
 			root.LookAt(point);
 			return root.forward;
 		}
-		return Rotate(Transform.UnparentedLookAtRotation(RootPosition(), point, Vec(0, 1, 0)), Vec(0, 0, 1));
+		return Transform.UnparentedLookAtRotation(RootPosition(), point, Vec(0, 1, 0)) * Vec(0, 0, 1);
 	}
 
 	void KeepFromTablePoint()
@@ -517,7 +517,7 @@ public class KelmarBehaviour : MonoBehaviour
 		}
 	}
 
-	// The engine's vector and rotation operators as a step uses them, spelled out: ahead-of-time
+	// The engine's vector operators as a step uses them, spelled out: ahead-of-time
 	// code calls into the engine's assembly for each one, and every walking character takes a
 	// dozen a frame. Each is the engine's own expression, so the floats are the same.
 	[MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -547,27 +547,6 @@ public class KelmarBehaviour : MonoBehaviour
 
 	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	static float Distance(Vector3 a, Vector3 b) { return (float)System.Math.Sqrt(SquaredLength(Minus(a, b))); }
-
-	static Vector3 Rotate(Quaternion rotation, Vector3 point)
-	{
-		float x2 = rotation.x * 2;
-		float y2 = rotation.y * 2;
-		float z2 = rotation.z * 2;
-		float xx = rotation.x * x2;
-		float yy = rotation.y * y2;
-		float zz = rotation.z * z2;
-		float xy = rotation.x * y2;
-		float xz = rotation.x * z2;
-		float yz = rotation.y * z2;
-		float wx = rotation.w * x2;
-		float wy = rotation.w * y2;
-		float wz = rotation.w * z2;
-		Vector3 result;
-		result.x = (1 - (yy + zz)) * point.x + (xy - wz) * point.y + (xz + wy) * point.z;
-		result.y = (xy + wz) * point.x + (1 - (xx + zz)) * point.y + (yz - wx) * point.z;
-		result.z = (xz - wy) * point.x + (yz + wx) * point.y + (1 - (xx + yy)) * point.z;
-		return result;
-	}
 
 	// The decorations' transforms by their place in the list, shared by the characters: a live
 	// component's transform never changes, and every character asks for each of them every frame.
