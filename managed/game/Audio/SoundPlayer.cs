@@ -18,16 +18,28 @@ public static class SoundIds
 		SoundId.VoiceWhirr, SoundId.VoiceBleep, SoundId.VoiceHoot, SoundId.VoiceMurr, SoundId.VoiceChime,
 	};
 
+	// The member names, taken once: naming an enumeration member goes through reflection and
+	// makes a new string, and every touch and collect asks for its character's voice.
+	static readonly string[] VoiceNames = NamesOf(Voices);
+
+	static string[] NamesOf(SoundId[] ids)
+	{
+		string[] names = new string[ids.Length];
+		for (int i = 0; i < ids.Length; ++i)
+			names[i] = ids[i].ToString();
+		return names;
+	}
+
 	// The voice name of the character table's voice number 1-15.
 	public static string VoiceName(int number) { return Voices[number - 1].ToString(); }
 
 	// The clip index of a voice name, by exact member name; -1 for a name that is none.
 	public static int IndexOf(string voiceName)
 	{
-		foreach (SoundId id in Voices)
+		for (int i = 0; i < Voices.Length; ++i)
 		{
-			if (id.ToString() == voiceName)
-				return (int)id;
+			if (VoiceNames[i] == voiceName)
+				return (int)Voices[i];
 		}
 		return -1;
 	}

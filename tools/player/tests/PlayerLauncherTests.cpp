@@ -896,6 +896,8 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		int status;
 		const char* text;
 		const char* neverLoaded = nullptr;   // a script assembly that must not reach the runtime
+		// The rest of the line after text's number, when it depends on how the assembly is laid out.
+		const char* textAfterNumber = nullptr;
 	};
 	// A start-up that fails counts as an error of the run: the last line agrees with status 1.
 	const Case cases[] = {
@@ -904,8 +906,8 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		{ { "--bundle", damaged("Empty", "OrvexGameScripts.dll", &empty) }, 1,
 		  "The script assembly 'Managed/OrvexGameScripts.dll' is empty\n", "OrvexGameScripts.dll" },
 		{ { "--bundle", damaged("Cut96421", "OrvexGameScripts.dll", &cut96) }, 1,
-		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: its section 1 ends at byte 367104, past the file's 96421 bytes\n",
-		  "OrvexGameScripts.dll" },
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: its section 1 ends at byte ",
+		  "OrvexGameScripts.dll", ", past the file's 96421 bytes\n" },
 		{ { "--bundle", damaged("Cut45324", "OrvexGameScripts.dll", &cut45) }, 1,
 		  "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: ", "OrvexGameScripts.dll" },
 		{ { "--bundle", damaged("CutEngine", "OrvexEngine.dll", &engine) }, 1,
@@ -930,6 +932,13 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 	{
 		EXPECT_EQ(c.status, Run(c.args)) << c.args.back() << "\n" << output;
 		EXPECT_NE(std::string::npos, output.find(c.text)) << c.args.back() << "\n" << output;
+		if (c.textAfterNumber && output.find(c.text) != std::string::npos)
+		{
+			size_t number = output.find(c.text) + std::strlen(c.text);
+			size_t digits = output.find_first_not_of("0123456789", number);
+			EXPECT_LT(number, digits) << output;
+			EXPECT_EQ(digits, output.find(c.textAfterNumber, number)) << output;
+		}
 		if (c.status == 1)
 			EXPECT_NE(std::string::npos, LastLine().find(std::string("the start-up failed)"))) << c.args.back() << "\n" << output;
 		else
