@@ -41,12 +41,6 @@ T* ScriptFieldAddress(MonoObject* instance, int offset)
     return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(instance) + offset);
 }
 
-template<class T>
-T* ScriptFieldAddress(MonoObject* instance, MonoClassField* field)
-{
-    return ScriptFieldAddress<T>(instance, mono_field_get_offset(field));
-}
-
 // A reference field's value and its store; the store tells the collector of the new reference.
 inline MonoObject* ReadScriptReferenceField(MonoObject* instance, int offset)
 {
