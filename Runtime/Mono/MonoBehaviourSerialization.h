@@ -47,9 +47,7 @@ struct ScriptSequenceLayout
     MonoClass* listClass = nullptr;
     int itemsOffset = -1;
     int countOffset = -1;
-    MonoClass* arrayClass = nullptr;
     MonoClass* elementClass = nullptr;
-    int elementKind = 0;
     int elementSize = 0;
     // The element's transfer (values, strings, references or nested objects), as dispatched.
     int elementTransfer = 0;

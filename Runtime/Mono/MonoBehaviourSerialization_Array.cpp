@@ -423,13 +423,13 @@ ScriptSequenceLayout DescribeScriptSequence(int typeCode, MonoType* fieldType, c
         arrayType = mono_field_get_type(items);
     }
     layout.valid = true;
-    layout.arrayClass = mono_class_from_mono_type(arrayType);
-    layout.elementClass = mono_class_get_element_class(layout.arrayClass);
+    MonoClass* arrayClass = mono_class_from_mono_type(arrayType);
+    layout.elementClass = mono_class_get_element_class(arrayClass);
     if (layout.elementClass == nullptr)
         return layout;
-    layout.elementKind = mono_type_get_type(mono_class_get_type(layout.elementClass));
-    layout.elementSize = mono_array_element_size(layout.arrayClass);
-    layout.elementTransfer = ElementTransferOf(layout.elementClass, layout.elementKind, table);
+    int elementKind = mono_type_get_type(mono_class_get_type(layout.elementClass));
+    layout.elementSize = mono_array_element_size(arrayClass);
+    layout.elementTransfer = ElementTransferOf(layout.elementClass, elementKind, table);
     return layout;
 }
 
