@@ -163,7 +163,7 @@ void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer
     copy.TransferVirtual(read);
     read.EndReading();
 
-    if (GameObject* go = dynamic_cast<GameObject*>(&copy))
+    if (GameObject* go = ObjectCast<GameObject>(&copy))
         go->SetIsActiveFlag(true);
     copy.TransferVirtual(remap);
 }
@@ -177,9 +177,9 @@ void RenameClone(Object& copy)
 Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     GameObject* root = nullptr;
-    if (GameObject* go = dynamic_cast<GameObject*>(&source))
+    if (GameObject* go = ObjectCast<GameObject>(&source))
         root = go;
-    else if (Component* component = dynamic_cast<Component*>(&source))
+    else if (Component* component = ObjectCast<Component>(&source))
         root = component->GetGameObjectPtr();
 
     if (root)
@@ -207,9 +207,9 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
         return nullptr;
     RenameClone(*copy);
 
-    GameObject* go = dynamic_cast<GameObject*>(copy);
+    GameObject* go = ObjectCast<GameObject>(copy);
     if (go == nullptr)
-        if (Component* component = dynamic_cast<Component*>(copy))
+        if (Component* component = ObjectCast<Component>(copy))
             go = component->GetGameObjectPtr();
     if (go)
     {

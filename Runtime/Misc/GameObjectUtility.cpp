@@ -342,7 +342,7 @@ void DeleteHierarchy(GameObject& go)
     }
     for (int id : childIDs)
     {
-        if (GameObject* child = dynamic_cast<GameObject*>(Object::IDToPointer(id)))
+        if (GameObject* child = ObjectCast<GameObject>(Object::IDToPointer(id)))
             DeleteHierarchy(*child);
     }
 
@@ -365,7 +365,7 @@ void DestroyGameObjectHierarchy(GameObject& go)
 {
     const int instanceID = go.GetInstanceID();
     PrepareHierarchyForDestruction(go);
-    GameObject* root = dynamic_cast<GameObject*>(Object::IDToPointer(instanceID));
+    GameObject* root = ObjectCast<GameObject>(Object::IDToPointer(instanceID));
     if (root == nullptr)
         return;
     if (Transform* transform = root->QueryTransform())
@@ -384,12 +384,12 @@ void DestroyObjectWithComponents(Object* object, bool forceDestroy)
     if (object == nullptr)
         return;
 
-    if (Component* component = dynamic_cast<Component*>(object))
+    if (Component* component = ObjectCast<Component>(object))
     {
         DestroyComponent(*component, forceDestroy);
         return;
     }
-    if (GameObject* go = dynamic_cast<GameObject*>(object))
+    if (GameObject* go = ObjectCast<GameObject>(object))
     {
         if (go->IsDestroying())
             LogGameObjectUtilityError("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 1029);

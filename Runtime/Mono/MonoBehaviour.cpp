@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -727,17 +728,17 @@ int MonoBehaviour::GetSupportedMessages()
 {
     if (GetInstance() == nullptr)
         return 0;
-    MessageHandler& handler = GetMessageHandler();
-    auto has = [&](const char* name) {
-        int id = handler.MessageNameToID(name);
-        return id >= 0 && GetMethod(kFirstMessageSlot + id) != nullptr;
+    // Asked for every component at every wake-up and component change: the identifiers carry
+    // the handler's numbers, so no name is looked up.
+    auto has = [&](const MessageIdentifier& message) {
+        return message.messageID >= 0 && GetMethod(kFirstMessageSlot + message.messageID) != nullptr;
     };
     int mask = 0;
-    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+    if (has(kOnCollisionEnter) || has(kOnCollisionExit))
         mask |= kHasCollisionEnterExit;
-    if (has("OnCollisionStay"))
+    if (has(kOnCollisionStay))
         mask |= kHasCollisionStay;
-    if (has("OnWillRenderObject"))
+    if (has(kOnWillRenderObject))
         mask |= kHasOnWillRenderObject;
     return mask;
 }

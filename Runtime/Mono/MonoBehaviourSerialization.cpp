@@ -56,20 +56,53 @@ bool IsFieldSelected(const ScriptFieldContext& context, MonoClassField* field)
 }
 
 // A class level's selected fields and what the transfers ask of each depend only on its
-// metadata, so the field walk, the attribute look-ups, the engine class of a reference and its
-// type name are found once per class instead of once per field per transfer. Loading threads
-// transfer too, hence the lock; entries go only when the assemblies are reloaded.
+// metadata and the class table, so the field walk, the attribute look-ups, the dispatch of
+// each field, its offset, the engine class of a reference and its type name are found once
+// per class instead of once per field per transfer. Loading threads transfer too, hence the
+// lock; entries go only when the assemblies are reloaded or the class table is rebuilt.
+enum class FieldKind : uint8_t
+{
+    kOneByte,
+    kInt,
+    kFloat,
+    kDouble,
+    kString,
+    kVector3,
+    kVector2,
+    kVector4,
+    kRect,
+    kQuaternion,
+    kMatrix4x4,
+    kBounds,
+    kColor,
+    kColor32,
+    kLayerMask,
+    kEnumByte,
+    kEnumInt,
+    kEnumUnsupported,
+    kReference,
+    kCurve,
+    // The class that the level walks: skipped before the depth rule.
+    kOwnClass,
+    kNestedObject,
+    // A class that is not walked, but still ends a level past the depth limit.
+    kOtherClass,
+    kSequence,
+    kSkipped
+};
+
 struct SelectedField
 {
     MonoClassField* field;
     const char* name;
     MonoType* type;
     int code;
+    int offset;
+    FieldKind kind;
     // For value and class fields.
     MonoClass* klass;
-    // A reference to an engine object: its class stands for an engine class.
-    bool engineReference;
     std::string referenceTypeName;
+    ScriptSequenceLayout sequence;
 };
 typedef std::vector<SelectedField> SelectedFields;
 typedef std::map<std::pair<MonoClass*, bool>, SelectedFields> SelectedFieldsByClass;
@@ -92,18 +125,80 @@ std::map<MonoClass*, bool>& SerializePrivateCache()
     return *cache;
 }
 
-SelectedField DescribeField(MonoClassField* field)
+// The value rows in the order the dispatch compares them.
+FieldKind ValueTypeKind(MonoClass* klass, const CoreManagedClassTable& t)
 {
-    SelectedField described = { field, mono_field_get_name(field), mono_field_get_type(field), 0, nullptr, false, std::string() };
-    described.code = mono_type_get_type(described.type);
-    if (described.code != MONO_TYPE_VALUETYPE && described.code != MONO_TYPE_CLASS)
-        return described;
-    described.klass = mono_class_from_mono_type(described.type);
-    if (described.code == MONO_TYPE_CLASS && ScriptFieldClassID(described.klass) != -1)
+    const std::pair<MonoClass*, FieldKind> rows[] = {
+        { t.vector3, FieldKind::kVector3 },       { t.vector2, FieldKind::kVector2 }, { t.vector4, FieldKind::kVector4 },
+        { t.rect, FieldKind::kRect },             { t.quaternion, FieldKind::kQuaternion },
+        { t.matrix4x4, FieldKind::kMatrix4x4 },   { t.bounds, FieldKind::kBounds },   { t.color, FieldKind::kColor },
+        { t.color32, FieldKind::kColor32 },       { t.layerMask, FieldKind::kLayerMask },
+    };
+    for (const auto& row : rows)
+        if (klass == row.first)
+            return row.second;
+    if (!mono_class_is_enum(klass))
+        return FieldKind::kSkipped;
+    int underlying = mono_type_get_type(mono_class_enum_basetype(klass));
+    if (underlying == MONO_TYPE_U1)
+        return FieldKind::kEnumByte;
+    if (underlying == MONO_TYPE_I4)
+        return FieldKind::kEnumInt;
+    return FieldKind::kEnumUnsupported;
+}
+
+FieldKind ClassFieldKind(SelectedField& described, MonoClass* level, const CoreManagedClassTable& t)
+{
+    MonoClass* klass = described.klass;
+    if (ScriptFieldClassID(klass) != -1)
     {
-        described.engineReference = true;
-        described.referenceTypeName = BuildScriptPPtrTypeName(described.klass);
+        described.referenceTypeName = BuildScriptPPtrTypeName(klass);
+        return FieldKind::kReference;
     }
+    if (klass == t.animationCurve)
+        return FieldKind::kCurve;
+    if (klass == level)
+        return FieldKind::kOwnClass;
+    return IsNestedScriptClass(klass) ? FieldKind::kNestedObject : FieldKind::kOtherClass;
+}
+
+FieldKind FieldKindOf(SelectedField& described, MonoClass* level, const CoreManagedClassTable& t)
+{
+    switch (described.code)
+    {
+    case MONO_TYPE_BOOLEAN:
+    case MONO_TYPE_U1:
+        return FieldKind::kOneByte;
+    case MONO_TYPE_I4:
+        return FieldKind::kInt;
+    case MONO_TYPE_R4:
+        return FieldKind::kFloat;
+    case MONO_TYPE_R8:
+        return FieldKind::kDouble;
+    case MONO_TYPE_STRING:
+        return FieldKind::kString;
+    case MONO_TYPE_VALUETYPE:
+        return ValueTypeKind(described.klass, t);
+    case MONO_TYPE_CLASS:
+        return ClassFieldKind(described, level, t);
+    case MONO_TYPE_GENERICINST:
+    case MONO_TYPE_SZARRAY:
+        described.sequence = DescribeScriptSequence(described.code, described.type, t);
+        return FieldKind::kSequence;
+    default:
+        return FieldKind::kSkipped;
+    }
+}
+
+SelectedField DescribeField(MonoClassField* field, MonoClass* level, const CoreManagedClassTable& table)
+{
+    SelectedField described = { field, mono_field_get_name(field), mono_field_get_type(field), 0,
+                                static_cast<int>(mono_field_get_offset(field)),
+                                FieldKind::kSkipped, nullptr, std::string(), ScriptSequenceLayout() };
+    described.code = mono_type_get_type(described.type);
+    if (described.code == MONO_TYPE_VALUETYPE || described.code == MONO_TYPE_CLASS)
+        described.klass = mono_class_from_mono_type(described.type);
+    described.kind = FieldKindOf(described, level, table);
     return described;
 }
 
@@ -120,48 +215,47 @@ const SelectedFields& SelectedFieldsOf(const ScriptFieldContext& context)
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
         if (IsFieldSelected(context, field))
-            fields.push_back(DescribeField(field));
+            fields.push_back(DescribeField(field, context.klass, *context.classTable));
     return fields;
 }
 
 template<class TransferFunction>
-void TransferOneByte(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name, int metaFlags)
+void TransferOneByte(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field, int metaFlags)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     uint8_t local = 0;
     // A type tree built from an instance records the field's own address (animation binds to it).
-    uint8_t* value = context.instance ? ScriptFieldAddress<uint8_t>(context.instance, field) : &local;
-    transfer.Transfer(*value, name, metaFlags);
+    uint8_t* value = context.instance ? ScriptFieldAddress<uint8_t>(context.instance, field.offset) : &local;
+    transfer.Transfer(*value, field.name, metaFlags);
     transfer.Align();
 }
 
 // Value fields whose managed layout is the engine type's: their bytes go to its transfer.
 template<class Engine, class TransferFunction>
-void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name)
+void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     Engine local{};
-    Engine* value = context.instance ? ScriptFieldAddress<Engine>(context.instance, field) : &local;
-    transfer.Transfer(*value, name, kScriptFieldMetaFlags);
+    Engine* value = context.instance ? ScriptFieldAddress<Engine>(context.instance, field.offset) : &local;
+    transfer.Transfer(*value, field.name, kScriptFieldMetaFlags);
 }
 
 template<class TransferFunction>
-void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name)
+void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     std::string text;
     if constexpr (TransferFunction::IsWriting())
     {
-        MonoString* managed = nullptr;
-        mono_field_get_value(context.instance, field, &managed);
+        MonoString* managed = reinterpret_cast<MonoString*>(ReadScriptReferenceField(context.instance, field.offset));
         text = managed ? MonoStringToCpp(managed) : std::string();
     }
-    transfer.Transfer(text, name, kScriptFieldMetaFlags);
+    transfer.Transfer(text, field.name, kScriptFieldMetaFlags);
     if constexpr (TransferFunction::IsReading())
-        mono_field_set_value(context.instance, field, CppStringToMonoString(text));
+        StoreScriptReferenceField(context.instance, field.offset, reinterpret_cast<MonoObject*>(CppStringToMonoString(text)));
 }
 
 int ManagedInstanceIDOf(MonoObject* wrapper)
@@ -170,56 +264,50 @@ int ManagedInstanceIDOf(MonoObject* wrapper)
 }
 
 template<class TransferFunction>
-void TransferScriptObjectReference(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field,
-                                   const char* name, const std::string& typeName)
+void TransferScriptObjectReference(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
     PPtr<Object> reference;
     if constexpr (!TransferFunction::IsTypeTreeTransfer())
     {
         if (!TransferFunction::IsReading())
-        {
-            MonoObject* wrapper = nullptr;
-            mono_field_get_value(context.instance, field, &wrapper);
-            reference.SetInstanceID(ManagedInstanceIDOf(wrapper));
-        }
+            reference.SetInstanceID(ManagedInstanceIDOf(ReadScriptReferenceField(context.instance, field.offset)));
     }
-    transfer.TransferWithTypeString(reference, name, typeName.c_str(), kScriptFieldMetaFlags);
+    transfer.TransferWithTypeString(reference, field.name, field.referenceTypeName.c_str(), kScriptFieldMetaFlags);
     if constexpr (!TransferFunction::IsTypeTreeTransfer())
     {
         if (transfer.IsReadingPPtr())
         {
             MonoObject* wrapper = InstanceIDToManagedWrapper(reference.GetInstanceID(), transfer.IsThreadedSerialization());
-            mono_field_set_value(context.instance, field, wrapper);
+            StoreScriptReferenceField(context.instance, field.offset, wrapper);
         }
     }
 }
 
 // The engine curve behind a managed curve field; a null field first gets a new curve. Null
 // without an instance (a type tree built from the class alone).
-AnimationCurve* GetAnimationCurveOfField(const ScriptFieldContext& context, MonoClassField* field)
+AnimationCurve* GetAnimationCurveOfField(const ScriptFieldContext& context, const SelectedField& field)
 {
     if (context.instance == nullptr)
         return nullptr;
-    MonoObject* managed = nullptr;
-    mono_field_get_value(context.instance, field, &managed);
+    MonoObject* managed = ReadScriptReferenceField(context.instance, field.offset);
     if (managed == nullptr)
     {
         managed = mono_object_new(mono_domain_get(), context.classTable->animationCurve);
         RunDefaultConstructorLogged(managed);
-        mono_field_set_value(context.instance, field, managed);
+        StoreScriptReferenceField(context.instance, field.offset, managed);
     }
     // The managed curve keeps its engine curve in its first field.
     return *reinterpret_cast<AnimationCurve**>(reinterpret_cast<char*>(managed) + sizeof(MonoObject));
 }
 
 template<class TransferFunction>
-void TransferCurveField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name)
+void TransferCurveField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     AnimationCurve* curve = GetAnimationCurveOfField(context, field);
     AnimationCurve standIn;
-    transfer.Transfer(curve ? *curve : standIn, name, kScriptFieldMetaFlags);
+    transfer.Transfer(curve ? *curve : standIn, field.name, kScriptFieldMetaFlags);
 }
 
 template<class TransferFunction>
@@ -243,49 +331,6 @@ void TransferNestedObject(TransferFunction& transfer, const ScriptFieldContext& 
     }
 }
 
-template<class TransferFunction>
-bool TransferValueTypeField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name,
-                            MonoClass* klass)
-{
-    const CoreManagedClassTable& t = *context.classTable;
-    if (klass == t.vector3)
-        TransferEngineValue<Vector3f>(transfer, context, field, name);
-    else if (klass == t.vector2)
-        TransferEngineValue<Vector2f>(transfer, context, field, name);
-    else if (klass == t.vector4)
-        TransferEngineValue<Vector4f>(transfer, context, field, name);
-    else if (klass == t.rect)
-        TransferEngineValue<Rectf>(transfer, context, field, name);
-    else if (klass == t.quaternion)
-        TransferEngineValue<Quaternionf>(transfer, context, field, name);
-    else if (klass == t.matrix4x4)
-        TransferEngineValue<Matrix4x4f>(transfer, context, field, name);
-    else if (klass == t.bounds)
-        TransferEngineValue<AABB>(transfer, context, field, name);
-    else if (klass == t.color)
-        TransferEngineValue<ColorRGBAf>(transfer, context, field, name);
-    else if (klass == t.color32)
-        TransferEngineValue<ColorRGBA32>(transfer, context, field, name);
-    else if (klass == t.layerMask)
-        TransferEngineValue<ScriptBitField>(transfer, context, field, name);
-    else
-        return false;
-    return true;
-}
-
-template<class TransferFunction>
-void TransferEnumField(TransferFunction& transfer, const ScriptFieldContext& context, MonoClassField* field, const char* name,
-                       MonoClass* klass)
-{
-    int underlying = mono_type_get_type(mono_class_enum_basetype(klass));
-    if (underlying == MONO_TYPE_U1)
-        TransferOneByte(transfer, context, field, name, kScriptFieldMetaFlags);
-    else if (underlying == MONO_TYPE_I4)
-        TransferEngineValue<ScriptInt32>(transfer, context, field, name);
-    else
-        LogUnsupportedEnum(name, "Runtime/Mono/MonoBehaviourSerialization", __LINE__);
-}
-
 enum FieldOutcome
 {
     kFieldDone,
@@ -293,70 +338,96 @@ enum FieldOutcome
 };
 
 template<class TransferFunction>
-FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& selected)
+FieldOutcome TransferClassField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
-    MonoClassField* field = selected.field;
-    const char* name = selected.name;
-    MonoClass* klass = selected.klass;
-    if (selected.engineReference)
+    switch (field.kind)
     {
-        TransferScriptObjectReference(transfer, context, field, name, selected.referenceTypeName);
+    case FieldKind::kReference:
+        TransferScriptObjectReference(transfer, context, field);
         return kFieldDone;
+    case FieldKind::kCurve:
+        TransferCurveField(transfer, context, field);
+        return kFieldDone;
+    case FieldKind::kOwnClass:
+        return kFieldDone;
+    default:
+        break;
     }
-    if (klass == context.classTable->animationCurve)
-    {
-        TransferCurveField(transfer, context, field, name);
-        return kFieldDone;
-    }
-    if (klass == context.klass)
-        return kFieldDone;
     if (context.depth > kMaximumScriptFieldDepth)
         return kEndLevel;
     ScriptFieldContext child;
-    if (PrepareNestedScriptObject(field, klass, context.instance, child, context))
-        TransferNestedObject(transfer, child, name);
+    if (field.kind == FieldKind::kNestedObject && PrepareNestedScriptField(context.instance, field.offset, field.klass, child, context))
+        TransferNestedObject(transfer, child, field.name);
     return kFieldDone;
 }
 
 template<class TransferFunction>
-FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& selected)
+FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
-    MonoClassField* field = selected.field;
-    const char* name = selected.name;
-    MonoType* type = selected.type;
-    int code = selected.code;
-    switch (code)
+    switch (field.kind)
     {
-    case MONO_TYPE_BOOLEAN:
-    case MONO_TYPE_U1:
-        TransferOneByte(transfer, context, field, name, kScriptBoolMetaFlags);
+    case FieldKind::kOneByte:
+        TransferOneByte(transfer, context, field, kScriptBoolMetaFlags);
         break;
-    case MONO_TYPE_I4:
-        TransferEngineValue<ScriptInt32>(transfer, context, field, name);
+    case FieldKind::kInt:
+    case FieldKind::kEnumInt:
+        TransferEngineValue<ScriptInt32>(transfer, context, field);
         break;
-    case MONO_TYPE_R4:
-        TransferEngineValue<float>(transfer, context, field, name);
+    case FieldKind::kFloat:
+        TransferEngineValue<float>(transfer, context, field);
         break;
-    case MONO_TYPE_R8:
-        TransferEngineValue<double>(transfer, context, field, name);
+    case FieldKind::kDouble:
+        TransferEngineValue<double>(transfer, context, field);
         break;
-    case MONO_TYPE_STRING:
-        TransferStringField(transfer, context, field, name);
+    case FieldKind::kString:
+        TransferStringField(transfer, context, field);
         break;
-    case MONO_TYPE_VALUETYPE:
-    {
-        MonoClass* klass = selected.klass;
-        if (!TransferValueTypeField(transfer, context, field, name, klass) && mono_class_is_enum(klass))
-            TransferEnumField(transfer, context, field, name, klass);
+    case FieldKind::kVector3:
+        TransferEngineValue<Vector3f>(transfer, context, field);
         break;
-    }
-    case MONO_TYPE_CLASS:
-        return TransferClassField(transfer, context, selected);
-    case MONO_TYPE_GENERICINST:
-    case MONO_TYPE_SZARRAY:
-        TransferScriptArray(context.instance, field, name, context, transfer, type, code, kScriptFieldMetaFlags);
+    case FieldKind::kVector2:
+        TransferEngineValue<Vector2f>(transfer, context, field);
         break;
-    default:
+    case FieldKind::kVector4:
+        TransferEngineValue<Vector4f>(transfer, context, field);
+        break;
+    case FieldKind::kRect:
+        TransferEngineValue<Rectf>(transfer, context, field);
+        break;
+    case FieldKind::kQuaternion:
+        TransferEngineValue<Quaternionf>(transfer, context, field);
+        break;
+    case FieldKind::kMatrix4x4:
+        TransferEngineValue<Matrix4x4f>(transfer, context, field);
+        break;
+    case FieldKind::kBounds:
+        TransferEngineValue<AABB>(transfer, context, field);
+        break;
+    case FieldKind::kColor:
+        TransferEngineValue<ColorRGBAf>(transfer, context, field);
+        break;
+    case FieldKind::kColor32:
+        TransferEngineValue<ColorRGBA32>(transfer, context, field);
+        break;
+    case FieldKind::kLayerMask:
+        TransferEngineValue<ScriptBitField>(transfer, context, field);
+        break;
+    case FieldKind::kEnumByte:
+        TransferOneByte(transfer, context, field, kScriptFieldMetaFlags);
+        break;
+    case FieldKind::kEnumUnsupported:
+        LogUnsupportedEnum(field.name, "Runtime/Mono/MonoBehaviourSerialization", __LINE__);
+        break;
+    case FieldKind::kReference:
+    case FieldKind::kCurve:
+    case FieldKind::kOwnClass:
+    case FieldKind::kNestedObject:
+    case FieldKind::kOtherClass:
+        return TransferClassField(transfer, context, field);
+    case FieldKind::kSequence:
+        TransferScriptArray(context.instance, field.offset, field.name, context, transfer, field.sequence, kScriptFieldMetaFlags);
+        break;
+    case FieldKind::kSkipped:
         break;
     }
     return kFieldDone;
@@ -424,19 +495,17 @@ MonoObject* CreateConstructedScriptObject(MonoClass* klass)
     return object;
 }
 
-bool PrepareNestedScriptObject(MonoClassField* field, MonoClass* klass, MonoObject* instance, ScriptFieldContext& child,
-                               const ScriptFieldContext& parent)
+bool PrepareNestedScriptField(MonoObject* instance, int fieldOffset, MonoClass* klass, ScriptFieldContext& child,
+                              const ScriptFieldContext& parent)
 {
-    if (!IsNestedScriptClass(klass))
-        return false;
     MonoObject* nested = nullptr;
     if (instance)
     {
-        mono_field_get_value(instance, field, &nested);
+        nested = ReadScriptReferenceField(instance, fieldOffset);
         if (nested == nullptr)
         {
             nested = CreateConstructedScriptObject(klass);
-            mono_field_set_value(instance, field, nested);
+            StoreScriptReferenceField(instance, fieldOffset, nested);
         }
     }
     else

@@ -36,10 +36,28 @@ void TransferScriptInstance(TransferFunction& transfer, MonoObject* instance, Mo
 template<class TransferFunction>
 void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& transfer);
 
-// One array or list field (MonoBehaviourSerialization_Array.cpp).
+// What an array or list field's type says about its transfer, learnt once per field
+// (MonoBehaviourSerialization_Array.cpp). Invalid when the type is neither a one-dimensional
+// array nor the core library's generic list, or the list's layout is not the expected one.
+struct ScriptSequenceLayout
+{
+    bool valid = false;
+    // Lists only: the list class, the offsets of its backing array and of its count (-1 when
+    // the count is not where it is expected).
+    MonoClass* listClass = nullptr;
+    int itemsOffset = -1;
+    int countOffset = -1;
+    MonoClass* elementClass = nullptr;
+    int elementSize = 0;
+    // The element's transfer (values, strings, references or nested objects), as dispatched.
+    int elementTransfer = 0;
+};
+ScriptSequenceLayout DescribeScriptSequence(int typeCode, MonoType* fieldType, const CoreManagedClassTable& table);
+
+// One array or list field at the offset in the holder.
 template<class TransferFunction>
-void TransferScriptArray(MonoObject* holder, MonoClassField* field, const char* name, const ScriptFieldContext& context,
-                         TransferFunction& transfer, MonoType* fieldType, int typeCode, int metaFlags);
+void TransferScriptArray(MonoObject* holder, int fieldOffset, const char* name, const ScriptFieldContext& context,
+                         TransferFunction& transfer, const ScriptSequenceLayout& layout, int metaFlags);
 
 // Drops what was learnt of the script classes' fields; called when the assemblies go.
 void ForgetScriptFieldSelections();
@@ -47,9 +65,11 @@ bool HasSerializePrivateVariables(MonoClass* klass, const CoreManagedClassTable&
 // Whether objects of the class are walked as nested objects: serializable, not from the core
 // library, from an assembly that the Mono manager loaded.
 bool IsNestedScriptClass(MonoClass* klass);
-// Fills the child context for a nested-object field; false when the field is skipped.
-bool PrepareNestedScriptObject(MonoClassField* field, MonoClass* klass, MonoObject* instance, ScriptFieldContext& child,
-                               const ScriptFieldContext& parent);
+// Fills the child context for a field of a nested-object class (IsNestedScriptClass), at the
+// field's offset in the instance; a null field first gets a new object. False when no object
+// results.
+bool PrepareNestedScriptField(MonoObject* instance, int fieldOffset, MonoClass* klass, ScriptFieldContext& child,
+                              const ScriptFieldContext& parent);
 // A new object of the class with its parameterless constructor run (exceptions logged).
 MonoObject* CreateConstructedScriptObject(MonoClass* klass);
 void ApplyGUIStyleAfterTransfer(const ScriptFieldContext& context);

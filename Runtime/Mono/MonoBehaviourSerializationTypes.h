@@ -33,8 +33,21 @@ struct ScriptBitField
     void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Bits, "m_Bits"); }
 };
 
+// Fields are addressed by the offset that the class layout gives them; the walks keep the
+// offset of every field they visit, since asking the runtime sets up the class each time.
 template<class T>
-T* ScriptFieldAddress(MonoObject* instance, MonoClassField* field)
+T* ScriptFieldAddress(MonoObject* instance, int offset)
 {
-    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(instance) + mono_field_get_offset(field));
+    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(instance) + offset);
+}
+
+// A reference field's value and its store; the store tells the collector of the new reference.
+inline MonoObject* ReadScriptReferenceField(MonoObject* instance, int offset)
+{
+    return *ScriptFieldAddress<MonoObject*>(instance, offset);
+}
+
+inline void StoreScriptReferenceField(MonoObject* instance, int offset, MonoObject* value)
+{
+    mono_gc_wbarrier_set_field(instance, ScriptFieldAddress<MonoObject*>(instance, offset), value);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
@@ -28,22 +29,18 @@ namespace
 struct ScriptArrayField
 {
     MonoObject* holder = nullptr;
-    MonoClassField* field = nullptr;
-    MonoClass* arrayClass = nullptr;
+    int offset = -1;
     MonoClass* elementClass = nullptr;
-    int elementKind = 0;
+    int elementSize = 0;
     // Lists only: the list's count, and where the list itself is stored.
     int32_t* count = nullptr;
     MonoObject* list = nullptr;
     MonoObject* listHolder = nullptr;
-    MonoClassField* listField = nullptr;
+    int listOffset = -1;
 
     MonoArray* ReadArray() const
     {
-        MonoArray* array = nullptr;
-        if (holder)
-            mono_field_get_value(holder, field, &array);
-        return array;
+        return holder ? reinterpret_cast<MonoArray*>(ReadScriptReferenceField(holder, offset)) : nullptr;
     }
 
     int CountOf(MonoArray* array) const
@@ -56,7 +53,7 @@ struct ScriptArrayField
     {
         if (holder == nullptr)
             return;
-        mono_field_set_value(holder, field, array);
+        StoreScriptReferenceField(holder, offset, reinterpret_cast<MonoObject*>(array));
         if (count)
             *count = elements;
     }
@@ -80,42 +77,97 @@ MonoClassField* ListCountField(MonoClass* listClass, MonoClassField* items)
     return nullptr;
 }
 
-bool ResolveScriptArrayElementType(int typeCode, MonoType* fieldType, MonoClassField* field, MonoObject* holder, ScriptArrayField& out)
+// The element transfers in the order the dispatch tests them.
+enum ElementTransfer
 {
-    out.holder = holder;
-    out.field = field;
-    MonoType* arrayType = fieldType;
-    if (typeCode == MONO_TYPE_GENERICINST)
+    kElementNone,
+    kElementInt,
+    kElementFloat,
+    kElementByte,
+    kElementString,
+    kElementVector3,
+    kElementVector2,
+    kElementVector4,
+    kElementQuaternion,
+    kElementMatrix4x4,
+    kElementColor,
+    kElementColor32,
+    kElementRect,
+    kElementLayerMask,
+    kElementBool,
+    kElementEnumByte,
+    kElementEnumInt,
+    kElementEnumUnsupported,
+    kElementReference,
+    // Walked only while the level's depth allows.
+    kElementNestedObject
+};
+
+ElementTransfer ElementTransferOf(MonoClass* k, int kind, const CoreManagedClassTable& t)
+{
+    switch (kind)
     {
-        MonoClass* listClass = mono_class_from_mono_type(fieldType);
-        MonoClassField* items = GetListItemsField(typeCode, listClass);
-        if (items == nullptr)
-            return false;
+    case MONO_TYPE_I4:
+        return kElementInt;
+    case MONO_TYPE_R4:
+        return kElementFloat;
+    case MONO_TYPE_U1:
+        return kElementByte;
+    case MONO_TYPE_STRING:
+        return kElementString;
+    default:
+        break;
+    }
+    const std::pair<MonoClass*, ElementTransfer> rows[] = {
+        { t.vector3, kElementVector3 },     { t.vector2, kElementVector2 }, { t.vector4, kElementVector4 },
+        { t.quaternion, kElementQuaternion }, { t.matrix4x4, kElementMatrix4x4 }, { t.color, kElementColor },
+        { t.color32, kElementColor32 },     { t.rect, kElementRect },       { t.layerMask, kElementLayerMask },
+    };
+    for (const auto& row : rows)
+        if (k == row.first)
+            return row.second;
+    if (kind == MONO_TYPE_BOOLEAN)
+        return kElementBool;
+    if (mono_class_is_enum(k))
+    {
+        int underlying = mono_type_get_type(mono_class_enum_basetype(k));
+        return underlying == MONO_TYPE_U1 ? kElementEnumByte : underlying == MONO_TYPE_I4 ? kElementEnumInt : kElementEnumUnsupported;
+    }
+    if (ScriptFieldClassID(k) != -1)
+        return kElementReference;
+    if (kind == MONO_TYPE_CLASS && IsNestedScriptClass(k))
+        return kElementNestedObject;
+    return kElementNone;
+}
+
+bool ResolveScriptArrayField(const ScriptSequenceLayout& layout, MonoObject* holder, int fieldOffset, ScriptArrayField& out)
+{
+    if (!layout.valid)
+        return false;
+    out.holder = holder;
+    out.offset = fieldOffset;
+    if (layout.listClass)
+    {
         out.listHolder = holder;
-        out.listField = field;
+        out.listOffset = fieldOffset;
         out.holder = nullptr;
         if (holder)
         {
-            mono_field_get_value(holder, field, &out.list);
+            out.list = ReadScriptReferenceField(holder, fieldOffset);
             if (out.list == nullptr)
-                out.list = CreateConstructedScriptObject(listClass);
+                out.list = CreateConstructedScriptObject(layout.listClass);
             if (out.list == nullptr)
                 return false;
             out.holder = out.list;
-            MonoClassField* count = ListCountField(listClass, items);
-            if (count == nullptr)
+            if (layout.countOffset < 0)
                 return false;
-            out.count = ScriptFieldAddress<int32_t>(out.list, count);
+            out.count = ScriptFieldAddress<int32_t>(out.list, layout.countOffset);
         }
-        out.field = items;
-        arrayType = mono_field_get_type(items);
+        out.offset = layout.itemsOffset;
     }
-    out.arrayClass = mono_class_from_mono_type(arrayType);
-    out.elementClass = mono_class_get_element_class(out.arrayClass);
-    if (out.elementClass == nullptr)
-        return false;
-    out.elementKind = mono_type_get_type(mono_class_get_type(out.elementClass));
-    return true;
+    out.elementClass = layout.elementClass;
+    out.elementSize = layout.elementSize;
+    return out.elementClass != nullptr;
 }
 
 template<class Engine, class TransferFunction>
@@ -129,9 +181,8 @@ void TransferScriptValueArray(const ScriptArrayField& a, const char* name, Trans
         MonoArray* array = a.ReadArray();
         int count = a.CountOf(array);
         values.resize(count);
-        int stride = mono_array_element_size(a.arrayClass);
         for (int i = 0; i < count; i++)
-            std::memcpy(&values[i], mono_array_addr_with_size(array, stride, i), sizeof(Engine));
+            std::memcpy(&values[i], mono_array_addr_with_size(array, a.elementSize, i), sizeof(Engine));
     }
     transfer.Transfer(values, name, metaFlags);
     if (alignAfter)
@@ -139,9 +190,8 @@ void TransferScriptValueArray(const ScriptArrayField& a, const char* name, Trans
     if constexpr (TransferFunction::IsReading())
     {
         MonoArray* array = mono_array_new(mono_domain_get(), a.elementClass, values.size());
-        int stride = mono_array_element_size(a.arrayClass);
         for (size_t i = 0; i < values.size(); i++)
-            std::memcpy(mono_array_addr_with_size(array, stride, i), &values[i], sizeof(Engine));
+            std::memcpy(mono_array_addr_with_size(array, a.elementSize, i), &values[i], sizeof(Engine));
         a.Store(array, (int)values.size());
     }
 }
@@ -287,105 +337,117 @@ void TransferNestedScriptArray(const ScriptArrayField& a, const char* name, cons
     }
 }
 
-// Value rows in the order the dispatch tests them.
-template<class TransferFunction>
-bool TransferValueRowArray(const ScriptArrayField& a, const char* name, const CoreManagedClassTable& t, TransferFunction& transfer, int metaFlags)
-{
-    MonoClass* k = a.elementClass;
-    if (k == t.vector3)
-        TransferScriptValueArray<Vector3f>(a, name, transfer, metaFlags, false);
-    else if (k == t.vector2)
-        TransferScriptValueArray<Vector2f>(a, name, transfer, metaFlags, false);
-    else if (k == t.vector4)
-        TransferScriptValueArray<Vector4f>(a, name, transfer, metaFlags, false);
-    else if (k == t.quaternion)
-        TransferScriptValueArray<Quaternionf>(a, name, transfer, metaFlags, false);
-    else if (k == t.matrix4x4)
-        TransferScriptValueArray<Matrix4x4f>(a, name, transfer, metaFlags, false);
-    else if (k == t.color)
-        TransferScriptValueArray<ColorRGBAf>(a, name, transfer, metaFlags, false);
-    else if (k == t.color32)
-        TransferScriptValueArray<ColorRGBA32>(a, name, transfer, metaFlags, false);
-    else if (k == t.rect)
-        TransferScriptValueArray<Rectf>(a, name, transfer, metaFlags, false);
-    else if (k == t.layerMask)
-        TransferScriptValueArray<ScriptBitField>(a, name, transfer, metaFlags, false);
-    else
-        return false;
-    return true;
-}
-
 // Whether a case ran (a list is then stored back into its field).
 template<class TransferFunction>
-bool DispatchScriptArray(const ScriptArrayField& a, const char* name, const ScriptFieldContext& context, TransferFunction& transfer, int metaFlags)
+bool DispatchScriptArray(const ScriptArrayField& a, ElementTransfer element, const char* name, const ScriptFieldContext& context,
+                         TransferFunction& transfer, int metaFlags)
 {
-    const CoreManagedClassTable& table = *context.classTable;
-    switch (a.elementKind)
+    switch (element)
     {
-    case MONO_TYPE_I4:
+    case kElementInt:
+    case kElementEnumInt:
         TransferScriptValueArray<ScriptInt32>(a, name, transfer, metaFlags, false);
         return true;
-    case MONO_TYPE_R4:
+    case kElementFloat:
         TransferScriptValueArray<float>(a, name, transfer, metaFlags, false);
         return true;
-    case MONO_TYPE_U1:
+    case kElementByte:
+    case kElementEnumByte:
         TransferScriptValueArray<uint8_t>(a, name, transfer, metaFlags, true);
         return true;
-    case MONO_TYPE_STRING:
+    case kElementString:
         TransferScriptStringArray(a, name, transfer, metaFlags);
         return true;
-    default:
-        break;
-    }
-    if (TransferValueRowArray(a, name, table, transfer, metaFlags))
+    case kElementVector3:
+        TransferScriptValueArray<Vector3f>(a, name, transfer, metaFlags, false);
         return true;
-    if (a.elementKind == MONO_TYPE_BOOLEAN)
-    {
+    case kElementVector2:
+        TransferScriptValueArray<Vector2f>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementVector4:
+        TransferScriptValueArray<Vector4f>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementQuaternion:
+        TransferScriptValueArray<Quaternionf>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementMatrix4x4:
+        TransferScriptValueArray<Matrix4x4f>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementColor:
+        TransferScriptValueArray<ColorRGBAf>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementColor32:
+        TransferScriptValueArray<ColorRGBA32>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementRect:
+        TransferScriptValueArray<Rectf>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementLayerMask:
+        TransferScriptValueArray<ScriptBitField>(a, name, transfer, metaFlags, false);
+        return true;
+    case kElementBool:
         TransferScriptValueArray<uint8_t>(a, name, transfer, metaFlags | 0x100, true);
         return true;
-    }
-    if (mono_class_is_enum(a.elementClass))
-    {
-        int underlying = mono_type_get_type(mono_class_enum_basetype(a.elementClass));
-        if (underlying == MONO_TYPE_U1)
-            TransferScriptValueArray<uint8_t>(a, name, transfer, metaFlags, true);
-        else if (underlying == MONO_TYPE_I4)
-            TransferScriptValueArray<ScriptInt32>(a, name, transfer, metaFlags, false);
-        else
-        {
-            LogUnsupportedEnum(name, "Runtime/Mono/MonoBehaviourSerialization_Array", __LINE__);
-            return false;
-        }
-        return true;
-    }
-    if (ScriptFieldClassID(a.elementClass) != -1)
-    {
+    case kElementEnumUnsupported:
+        LogUnsupportedEnum(name, "Runtime/Mono/MonoBehaviourSerialization_Array", __LINE__);
+        return false;
+    case kElementReference:
         TransferScriptReferenceArray(a, name, transfer, metaFlags);
         return true;
-    }
-    if (a.elementKind == MONO_TYPE_CLASS && context.depth <= kMaximumScriptFieldDepth && IsNestedScriptClass(a.elementClass))
-    {
+    case kElementNestedObject:
+        if (context.depth > kMaximumScriptFieldDepth)
+            return false;
         TransferNestedScriptArray(a, name, context, transfer);
         return true;
+    case kElementNone:
+        break;
     }
     return false;
 }
 }
 
+ScriptSequenceLayout DescribeScriptSequence(int typeCode, MonoType* fieldType, const CoreManagedClassTable& table)
+{
+    ScriptSequenceLayout layout;
+    MonoType* arrayType = fieldType;
+    if (typeCode == MONO_TYPE_GENERICINST)
+    {
+        MonoClass* listClass = mono_class_from_mono_type(fieldType);
+        MonoClassField* items = GetListItemsField(typeCode, listClass);
+        if (items == nullptr)
+            return layout;
+        layout.listClass = listClass;
+        layout.itemsOffset = static_cast<int>(mono_field_get_offset(items));
+        if (MonoClassField* count = ListCountField(listClass, items))
+            layout.countOffset = static_cast<int>(mono_field_get_offset(count));
+        arrayType = mono_field_get_type(items);
+    }
+    layout.valid = true;
+    MonoClass* arrayClass = mono_class_from_mono_type(arrayType);
+    layout.elementClass = mono_class_get_element_class(arrayClass);
+    if (layout.elementClass == nullptr)
+        return layout;
+    int elementKind = mono_type_get_type(mono_class_get_type(layout.elementClass));
+    layout.elementSize = mono_array_element_size(arrayClass);
+    layout.elementTransfer = ElementTransferOf(layout.elementClass, elementKind, table);
+    return layout;
+}
+
 template<class TransferFunction>
-void TransferScriptArray(MonoObject* holder, MonoClassField* field, const char* name, const ScriptFieldContext& context,
-                         TransferFunction& transfer, MonoType* fieldType, int typeCode, int metaFlags)
+void TransferScriptArray(MonoObject* holder, int fieldOffset, const char* name, const ScriptFieldContext& context,
+                         TransferFunction& transfer, const ScriptSequenceLayout& layout, int metaFlags)
 {
     ScriptArrayField array;
-    if (!ResolveScriptArrayElementType(typeCode, fieldType, field, holder, array))
+    if (!ResolveScriptArrayField(layout, holder, fieldOffset, array))
         return;
-    if (DispatchScriptArray(array, name, context, transfer, metaFlags) && array.list && array.listHolder)
-        mono_field_set_value(array.listHolder, array.listField, array.list);
+    ElementTransfer element = static_cast<ElementTransfer>(layout.elementTransfer);
+    if (DispatchScriptArray(array, element, name, context, transfer, metaFlags) && array.list && array.listHolder)
+        StoreScriptReferenceField(array.listHolder, array.listOffset, array.list);
 }
 
 #define INSTANTIATE_SCRIPT_ARRAY_TRANSFER(KIND)                                                                      \
-    template void TransferScriptArray<KIND>(MonoObject*, MonoClassField*, const char*, const ScriptFieldContext&, KIND&, \
-                                            MonoType*, int, int);
+    template void TransferScriptArray<KIND>(MonoObject*, int, const char*, const ScriptFieldContext&, KIND&,          \
+                                            const ScriptSequenceLayout&, int);
 
 INSTANTIATE_SCRIPT_ARRAY_TRANSFER(BinaryWriteTransfer)
 INSTANTIATE_SCRIPT_ARRAY_TRANSFER(BinaryReadTransfer)

@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -328,6 +329,32 @@ TEST_F(MonoBehaviourTest, EngineMessagesReachScriptsByMessageNumber)
     receiver->SetEnabled(false);
     go.SendMessageAny(kOnApplicationPause, paused);
     EXPECT_EQ("Pause True", Journal()) << "pause reaches disabled scripts";
+}
+
+TEST_F(MonoBehaviourTest, AGameObjectsMessageMaskFollowsItsScriptsMessageMethods)
+{
+    const int scriptBits = kHasCollisionStay | kHasCollisionEnterExit | kHasOnWillRenderObject;
+    const struct
+    {
+        const char* script;
+        int mask;
+    } cases[] = {
+        { "AwakeAndUpdate", 0 },
+        { "CollisionExitListener", kHasCollisionEnterExit },
+        { "CollisionStayListener", kHasCollisionStay },
+        { "WillRenderListener", kHasOnWillRenderObject },
+    };
+    for (const auto& c : cases)
+    {
+        GameObject& go = NewGameObject(c.script);
+        AddScript(go, c.script);
+        EXPECT_EQ(c.mask, go.GetSupportedMessages() & scriptBits) << c.script;
+
+        GameObject* copy = static_cast<GameObject*>(CloneObject(go));
+        ASSERT_NE(nullptr, copy) << c.script;
+        m_GameObjects.push_back(copy->GetInstanceID());
+        EXPECT_EQ(c.mask, copy->GetSupportedMessages() & scriptBits) << c.script << " copy";
+    }
 }
 
 namespace
