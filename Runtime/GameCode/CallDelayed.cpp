@@ -26,7 +26,7 @@ void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, v
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_TimeStamp(0), m_Changes(0), m_NextSequence(0), m_EmptyCallLists(0), m_CallsWithoutOrderedTime(0)
+    : Super(label, mode), m_TimeStamp(0), m_Changes(0), m_NextSequence(0), m_EmptyCallLists(0), m_CallsWithoutOrderedTime(0), m_LastListObject(0), m_LastList(nullptr)
 {
     m_NextIterator = m_CallObjects.end();
 }
@@ -62,14 +62,27 @@ void DelayedCallManager::CallDelayed(DelayedCallback* callback, int objectInstan
     Insert(call);
 }
 
+DelayedCallManager::CallList& DelayedCallManager::CallsOf(int objectInstanceID)
+{
+    // The map's values stay where they are while their entries do.
+    if (m_LastList == nullptr || m_LastListObject != objectInstanceID)
+    {
+        m_LastList = &m_CallsOfObject[objectInstanceID];
+        m_LastListObject = objectInstanceID;
+    }
+    return *m_LastList;
+}
+
 DelayedCallManager::Container::iterator DelayedCallManager::Insert(const Callback& call)
 {
     Callback queued = call;
     queued.sequence = m_NextSequence++;
+    CallList& calls = CallsOf(queued.objectInstanceID);
+    queued.list = &calls;
+    queued.listIndex = calls.size();
     Container::iterator it = m_CallObjects.insert(queued);
     if (std::isnan(queued.time))
         m_CallsWithoutOrderedTime++;
-    CallList& calls = m_CallsOfObject[queued.objectInstanceID];
     if (calls.empty() && calls.capacity() != 0)
         m_EmptyCallLists--;
     calls.push_back(it);
@@ -81,9 +94,10 @@ void DelayedCallManager::Erase(Container::iterator it)
 {
     if (std::isnan(it->time))
         m_CallsWithoutOrderedTime--;
-    auto found = m_CallsOfObject.find(it->objectInstanceID);
-    CallList& calls = found->second;
-    *std::find(calls.begin(), calls.end(), it) = calls.back();
+    CallList& calls = *it->list;
+    Container::iterator last = calls.back();
+    calls[it->listIndex] = last;
+    last->listIndex = it->listIndex;
     calls.pop_back();
     if (calls.empty() && ++m_EmptyCallLists > 256 && m_EmptyCallLists * 2 > m_CallsOfObject.size())
         ForgetEmptyCallLists();
@@ -96,6 +110,7 @@ void DelayedCallManager::ForgetEmptyCallLists()
     for (auto it = m_CallsOfObject.begin(); it != m_CallsOfObject.end();)
         it = it->second.empty() ? m_CallsOfObject.erase(it) : std::next(it);
     m_EmptyCallLists = 0;
+    m_LastList = nullptr;
 }
 
 void DelayedCallManager::RemoveCall(Container::iterator it)

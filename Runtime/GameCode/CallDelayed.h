@@ -86,6 +86,10 @@ public:
     size_t GetCallCount() const { return m_CallObjects.size(); }
 
 private:
+    struct Callback;
+    typedef std::multiset<Callback, std::less<Callback>, DelayedCallNodeAllocator<Callback>> Container;
+    typedef std::vector<Container::iterator> CallList;
+
     struct Callback
     {
         float time;
@@ -101,12 +105,12 @@ private:
         // Insertion order: calls due at one time stay in the order they were queued, so the
         // queue's order is that of (time, sequence).
         uint64_t sequence;
+        // Where the object's call list holds this call (not part of its order).
+        mutable CallList* list;
+        mutable size_t listIndex;
 
         friend bool operator<(const Callback& lhs, const Callback& rhs) { return lhs.time < rhs.time; }
     };
-
-    typedef std::multiset<Callback, std::less<Callback>, DelayedCallNodeAllocator<Callback>> Container;
-    typedef std::vector<Container::iterator> CallList;
 
     Container m_CallObjects;
     Container::iterator m_NextIterator;
@@ -120,8 +124,12 @@ private:
     // queue) until there are many.
     std::unordered_map<int, CallList> m_CallsOfObject;
     size_t m_EmptyCallLists;
+    // The list found last: a coroutine's next step is queued for the object whose call just ran.
+    int m_LastListObject;
+    CallList* m_LastList;
     size_t m_CallsWithoutOrderedTime;
 
+    CallList& CallsOf(int objectInstanceID);
     Container::iterator Insert(const Callback& call);
     void Erase(Container::iterator it);
     void ForgetEmptyCallLists();
