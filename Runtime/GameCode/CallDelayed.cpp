@@ -64,7 +64,8 @@ void DelayedCallManager::CallDelayed(DelayedCallback* callback, int objectInstan
 
 DelayedCallManager::CallList& DelayedCallManager::CallsOf(int objectInstanceID)
 {
-    // The map's values stay where they are while their entries do.
+    // The map's values stay where they are while their entries do. A coroutine's next step is
+    // queued for the object whose call just left the queue.
     if (m_LastList == nullptr || m_LastListObject != objectInstanceID)
     {
         m_LastList = &m_CallsOfObject[objectInstanceID];
@@ -99,6 +100,8 @@ void DelayedCallManager::Erase(Container::iterator it)
     calls[it->listIndex] = last;
     last->listIndex = it->listIndex;
     calls.pop_back();
+    m_LastList = &calls;
+    m_LastListObject = it->objectInstanceID;
     if (calls.empty() && ++m_EmptyCallLists > 256 && m_EmptyCallLists * 2 > m_CallsOfObject.size())
         ForgetEmptyCallLists();
     m_CallObjects.erase(it);

@@ -124,7 +124,7 @@ private:
     // queue) until there are many.
     std::unordered_map<int, CallList> m_CallsOfObject;
     size_t m_EmptyCallLists;
-    // The list found last: a coroutine's next step is queued for the object whose call just ran.
+    // The list used last.
     int m_LastListObject;
     CallList* m_LastList;
     size_t m_CallsWithoutOrderedTime;
