@@ -1,5 +1,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "Runtime/Input/TimeManager.h"
@@ -24,7 +26,7 @@ void CallDelayed(DelayedCallback* callback, int objectInstanceID, float delay, v
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_TimeStamp(0), m_Changes(0)
+    : Super(label, mode), m_TimeStamp(0), m_Changes(0), m_NextSequence(0), m_EmptyCallLists(0), m_CallsWithoutOrderedTime(0), m_LastListObject(0), m_LastList(nullptr)
 {
     m_NextIterator = m_CallObjects.end();
 }
@@ -57,8 +59,61 @@ void DelayedCallManager::CallDelayed(DelayedCallback* callback, int objectInstan
     call.objectInstanceID = objectInstanceID;
     call.mode = mode;
     call.timeStamp = m_TimeStamp;
-    m_CallObjects.insert(call);
+    Insert(call);
+}
+
+DelayedCallManager::CallList& DelayedCallManager::CallsOf(int objectInstanceID)
+{
+    // The map's values stay where they are while their entries do. A coroutine's next step is
+    // queued for the object whose call just left the queue.
+    if (m_LastList == nullptr || m_LastListObject != objectInstanceID)
+    {
+        m_LastList = &m_CallsOfObject[objectInstanceID];
+        m_LastListObject = objectInstanceID;
+    }
+    return *m_LastList;
+}
+
+DelayedCallManager::Container::iterator DelayedCallManager::Insert(const Callback& call)
+{
+    Callback queued = call;
+    queued.sequence = m_NextSequence++;
+    CallList& calls = CallsOf(queued.objectInstanceID);
+    queued.list = &calls;
+    queued.listIndex = calls.size();
+    Container::iterator it = m_CallObjects.insert(queued);
+    if (std::isnan(queued.time))
+        m_CallsWithoutOrderedTime++;
+    if (calls.empty() && calls.capacity() != 0)
+        m_EmptyCallLists--;
+    calls.push_back(it);
     m_Changes++;
+    return it;
+}
+
+void DelayedCallManager::Erase(Container::iterator it)
+{
+    if (std::isnan(it->time))
+        m_CallsWithoutOrderedTime--;
+    CallList& calls = *it->list;
+    Container::iterator last = calls.back();
+    calls[it->listIndex] = last;
+    last->listIndex = it->listIndex;
+    calls.pop_back();
+    m_LastList = &calls;
+    m_LastListObject = it->objectInstanceID;
+    if (calls.empty() && ++m_EmptyCallLists > 256 && m_EmptyCallLists * 2 > m_CallsOfObject.size())
+        ForgetEmptyCallLists();
+    m_CallObjects.erase(it);
+    m_Changes++;
+}
+
+void DelayedCallManager::ForgetEmptyCallLists()
+{
+    for (auto it = m_CallsOfObject.begin(); it != m_CallsOfObject.end();)
+        it = it->second.empty() ? m_CallsOfObject.erase(it) : std::next(it);
+    m_EmptyCallLists = 0;
+    m_LastList = nullptr;
 }
 
 void DelayedCallManager::RemoveCall(Container::iterator it)
@@ -67,10 +122,30 @@ void DelayedCallManager::RemoveCall(Container::iterator it)
         ++m_NextIterator;
     CleanupUserData* cleanup = it->cleanup;
     void* userData = it->userData;
-    m_CallObjects.erase(it);
-    m_Changes++;
+    Erase(it);
     if (cleanup && userData)
         cleanup(userData);
+}
+
+bool DelayedCallManager::OrderedCallsOf(int objectInstanceID, Container::iterator* ordered, size_t& count) const
+{
+    count = 0;
+    // A time that is not a number compares with none: the tree places calls around it by the path
+    // an insertion took, not by their times.
+    if (m_CallsWithoutOrderedTime != 0)
+        return false;
+    auto found = m_CallsOfObject.find(objectInstanceID);
+    if (found == m_CallsOfObject.end())
+        return true;
+    const CallList& calls = found->second;
+    if (calls.size() > kOrderedCallsLimit)
+        return false;
+    for (Container::iterator it : calls)
+        ordered[count++] = it;
+    std::sort(ordered, ordered + count, [](Container::iterator a, Container::iterator b) {
+        return a->time < b->time || (a->time == b->time && a->sequence < b->sequence);
+    });
+    return true;
 }
 
 template<class Predicate>
@@ -93,10 +168,39 @@ void DelayedCallManager::RemoveCallsIf(Predicate predicate)
     }
 }
 
+template<class Predicate>
+void DelayedCallManager::RemoveCallsOfObjectIf(int objectInstanceID, Predicate predicate)
+{
+    // As RemoveCallsIf walks the whole queue: the object's calls in queue order, and all of them
+    // again from the first when a clean-up changed the queue.
+    for (;;)
+    {
+        Container::iterator ordered[kOrderedCallsLimit];
+        size_t count = 0;
+        if (!OrderedCallsOf(objectInstanceID, ordered, count))
+        {
+            RemoveCallsIf(predicate);
+            return;
+        }
+        size_t i = 0;
+        for (; i < count; i++)
+        {
+            if (!predicate(*ordered[i]))
+                continue;
+            unsigned changes = m_Changes;
+            RemoveCall(ordered[i]);
+            if (m_Changes != changes + 1)
+                break;
+        }
+        if (i == count)
+            return;
+    }
+}
+
 void DelayedCallManager::CancelCallDelayed(int objectInstanceID, DelayedCallback* callback, CompareUserData* compare,
                                            void* userData)
 {
-    RemoveCallsIf([&](const Callback& call) {
+    RemoveCallsOfObjectIf(objectInstanceID, [&](const Callback& call) {
         return call.objectInstanceID == objectInstanceID && call.call == callback
                && (compare == nullptr || compare(call.userData, userData));
     });
@@ -111,7 +215,7 @@ void DelayedCallManager::CancelCallDelayedEither(int objectInstanceID, DelayedCa
 void DelayedCallManager::CancelCallDelayedEither(int objectInstanceID, DelayedCallback* callbackA, CompareUserData* compareA,
                                                  DelayedCallback* callbackB, CompareUserData* compareB, void* userData)
 {
-    RemoveCallsIf([&](const Callback& call) {
+    RemoveCallsOfObjectIf(objectInstanceID, [&](const Callback& call) {
         if (call.objectInstanceID != objectInstanceID)
             return false;
         if (call.call == callbackA)
@@ -122,7 +226,7 @@ void DelayedCallManager::CancelCallDelayedEither(int objectInstanceID, DelayedCa
 
 void DelayedCallManager::CancelAllCallDelayed(int objectInstanceID)
 {
-    RemoveCallsIf([&](const Callback& call) { return call.objectInstanceID == objectInstanceID; });
+    RemoveCallsOfObjectIf(objectInstanceID, [&](const Callback& call) { return call.objectInstanceID == objectInstanceID; });
 }
 
 void DelayedCallManager::Update(int modeMask)
@@ -151,8 +255,7 @@ void DelayedCallManager::Update(int modeMask)
                 DelayedCallback* callback = call.call;
                 CleanupUserData* cleanup = call.cleanup;
                 void* userData = call.userData;
-                m_CallObjects.erase(it);
-                m_Changes++;
+                Erase(it);
                 callback(object, userData);
                 if (cleanup && userData)
                     cleanup(userData);
@@ -170,9 +273,8 @@ void DelayedCallManager::Update(int modeMask)
                     next.timeStamp = m_TimeStamp;
                 // The next iterator was taken before the insertion: a copy that
                 // lands in front of it is not visited again in this update.
-                m_CallObjects.insert(next);
-                m_CallObjects.erase(it);
-                m_Changes += 2;
+                Insert(next);
+                Erase(it);
                 next.call(object, next.userData);
             }
         }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -83,6 +86,10 @@ public:
     size_t GetCallCount() const { return m_CallObjects.size(); }
 
 private:
+    struct Callback;
+    typedef std::multiset<Callback, std::less<Callback>, DelayedCallNodeAllocator<Callback>> Container;
+    typedef std::vector<Container::iterator> CallList;
+
     struct Callback
     {
         float time;
@@ -95,21 +102,46 @@ private:
         int objectInstanceID;
         int mode;
         int timeStamp;
+        // Insertion order: calls due at one time stay in the order they were queued, so the
+        // queue's order is that of (time, sequence).
+        uint64_t sequence;
+        // Where the object's call list holds this call (not part of its order).
+        mutable CallList* list;
+        mutable size_t listIndex;
 
         friend bool operator<(const Callback& lhs, const Callback& rhs) { return lhs.time < rhs.time; }
     };
-
-    typedef std::multiset<Callback, std::less<Callback>, DelayedCallNodeAllocator<Callback>> Container;
 
     Container m_CallObjects;
     Container::iterator m_NextIterator;
     int m_TimeStamp;
     // Insertions and removals so far: a cancel tells from it whether a clean-up changed the queue.
     unsigned m_Changes;
+    uint64_t m_NextSequence;
+    // Each object's calls in the queue, in no order: a cancel for one object visits only its
+    // calls instead of the whole queue, which holds every other script's waiting coroutines.
+    // Emptied lists stay (a coroutine's next step is queued right after its call left the
+    // queue) until there are many.
+    std::unordered_map<int, CallList> m_CallsOfObject;
+    size_t m_EmptyCallLists;
+    // The list used last.
+    int m_LastListObject;
+    CallList* m_LastList;
+    size_t m_CallsWithoutOrderedTime;
 
+    CallList& CallsOf(int objectInstanceID);
+    Container::iterator Insert(const Callback& call);
+    void Erase(Container::iterator it);
+    void ForgetEmptyCallLists();
     // Erase keeping the running update's traversal valid; then release the user data.
     void RemoveCall(Container::iterator it);
     template<class Predicate> void RemoveCallsIf(Predicate predicate);
+    // RemoveCallsIf for a predicate that only matches calls of the object.
+    template<class Predicate> void RemoveCallsOfObjectIf(int objectInstanceID, Predicate predicate);
+    // The object's calls in queue order; false when they are too many for the buffer or some
+    // call's time is not a number (the queue's order is then not that of the times).
+    static const size_t kOrderedCallsLimit = 16;
+    bool OrderedCallsOf(int objectInstanceID, Container::iterator* ordered, size_t& count) const;
 };
 
 DelayedCallManager& GetDelayedCallManager();

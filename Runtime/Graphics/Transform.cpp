@@ -59,6 +59,7 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode)
       m_LocalScale(1.0f, 1.0f, 1.0f),
       m_CachedTransformType(kTransformNoScale),
       m_HasCachedTransformMatrix(false),
+      m_HasCachedPosition(false),
       m_InternalTransformType(kTransformNoScale)
 {
     m_CachedTransformMatrix.SetIdentity();
@@ -138,9 +139,13 @@ void Transform::SetLocalEulerAngles(const Vector3f& degrees)
 
 Vector3f Transform::GetPosition() const
 {
+    if (m_HasCachedPosition)
+        return m_CachedPosition;
     Vector3f p = m_LocalPosition;
     for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
         p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+    m_CachedPosition = p;
+    m_HasCachedPosition = true;
     return p;
 }
 
@@ -261,6 +266,8 @@ void Transform::SetPositionAndRotationForPhysics(const Vector3f& position, const
 
 void Transform::SetPositionAndRotationSafe(const Vector3f& position, const Quaternionf& rotation)
 {
+    // The matrices stay as they were; positions follow the local values.
+    InvalidatePositionCachesRecursively();
     if (const Transform* father = GetParent())
     {
         m_LocalPosition = father->InverseTransformPoint(position);
@@ -512,10 +519,21 @@ bool Transform::IsUnturnedUpToRoot() const
 void Transform::InvalidateCachesRecursively()
 {
     m_HasCachedTransformMatrix = false;
+    m_HasCachedPosition = false;
     for (ImmediateRef<Transform>& child : m_Children)
     {
         if (Transform* t = child.Resolve())
             t->InvalidateCachesRecursively();
+    }
+}
+
+void Transform::InvalidatePositionCachesRecursively()
+{
+    m_HasCachedPosition = false;
+    for (ImmediateRef<Transform>& child : m_Children)
+    {
+        if (Transform* t = child.Resolve())
+            t->InvalidatePositionCachesRecursively();
     }
 }
 
@@ -581,6 +599,7 @@ bool Transform::SetParent(Transform* newFather, int options)
 void Transform::SendTransformChanged(int mask)
 {
     m_HasCachedTransformMatrix = false;
+    m_HasCachedPosition = false;
     if (GameObject* go = GetGameObjectPtr())
     {
         if (go->GetSupportedMessages() & kTransformChangedMessage)
@@ -757,6 +776,7 @@ void Transform::CheckConsistency()
     for (float* value : values)
         *value = SanitizeFloat(*value);
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
+    m_HasCachedPosition = false;
 
     BreakBrokenFatherChain();
 
@@ -807,6 +827,7 @@ void Transform::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Father, "m_Father", kHideInEditorMask | kHierarchyLinkMask);
     }
     RecalculateTransformType();
+    m_HasCachedPosition = false;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Transform)

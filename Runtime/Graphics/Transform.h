@@ -129,6 +129,7 @@ private:
     void CalculateSingleTransformMatrix() const;
     int CorrectTransformType(int bits) const;
     void InvalidateCachesRecursively();
+    void InvalidatePositionCachesRecursively();
     int GetSubtreeHeight() const;
     bool BreakBrokenFatherChain();
 
@@ -136,8 +137,13 @@ private:
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     mutable Matrix4x4f m_CachedTransformMatrix;
+    // The world position as GetPosition last computed it, valid under the same rule as the matrix
+    // cache (and also dropped where only the local values change): scripts read one transform's
+    // position many times between its changes.
+    mutable Vector3f m_CachedPosition;
     mutable unsigned char m_CachedTransformType;
     mutable bool m_HasCachedTransformMatrix;
+    mutable bool m_HasCachedPosition;
     unsigned char m_InternalTransformType;
     mutable TransformComList m_Children;
     mutable ImmediateRef<Transform> m_Father;

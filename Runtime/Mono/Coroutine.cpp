@@ -468,6 +468,14 @@ void Coroutine::ReleaseCallback(void* userData)
 
 void Coroutine::Release(Coroutine& coroutine)
 {
+    // Only the main thread changes the count, and the finalizer thread acts on a record only by
+    // what the count says about it: a release that leaves it above 0 changes nothing the
+    // finalizer could see differently, so it needs no lock. Every step makes two or three.
+    if (coroutine.m_RefCount.load() > 1)
+    {
+        coroutine.m_RefCount--;
+        return;
+    }
     Mutex::AutoLock lock(RecordLifetimeMutex());
     if (--coroutine.m_RefCount > 0)
         return;

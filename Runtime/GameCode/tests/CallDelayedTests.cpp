@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -254,5 +255,87 @@ TEST_F(DelayedCallTest, RepeatingCalls)
     Schedule(go, "tiny", -1, kDelayedCallFrameUpdate, 1e-9f);
     EXPECT_EQ(Calls{"tiny"}, Run(kDelayedCallFrameUpdate));
     EXPECT_EQ(Calls{"tiny"}, Run(kDelayedCallFrameUpdate));
+}
+}
+
+namespace
+{
+// One object's calls at repeated due times among another's: a cancel cleans them up in queue
+// order (by time, then by the order they were queued), with few calls, with more than a cancel
+// looks at in one go, and with a call due at no number queued (then the queue's own order).
+TEST_F(DelayedCallTest, CancelCleansUpAnObjectsCallsInQueueOrder)
+{
+    struct Case
+    {
+        const char* name;
+        int calls;
+        bool unorderedCall;
+    };
+    const Case cases[] = { { "few", 5, false }, { "many", 21, false }, { "with a call due at no number", 6, true } };
+    for (const Case& c : cases)
+    {
+        Object& go = NewGameObject("Go");
+        Object& other = NewGameObject("Other");
+        g_Record = Record();
+        // Every third call is hooked and cancelled first: the others' places are shuffled by then.
+        std::vector<std::pair<float, std::string>> hooked, plain;
+        for (int i = 0; i < c.calls; i++)
+        {
+            const float delay = static_cast<float>(1 + (i * 7) % 3);
+            const std::string label = "go-" + std::to_string(i);
+            Schedule(go, label.c_str(), delay, kDelayedCallFrameUpdate, 0, i % 3 == 0 ? &Hooked : &Note);
+            (i % 3 == 0 ? hooked : plain).emplace_back(delay, label);
+            Schedule(other, ("other-" + std::to_string(i)).c_str(), delay, kDelayedCallFrameUpdate);
+        }
+        if (c.unorderedCall)
+            Schedule(other, "no-number", std::numeric_limits<float>::quiet_NaN(), kDelayedCallFrameUpdate);
+        Calls expected;
+        for (auto* calls : { &hooked, &plain })
+        {
+            std::stable_sort(calls->begin(), calls->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& entry : *calls)
+                expected.push_back(entry.second);
+        }
+
+        GetDelayedCallManager().CancelCallDelayed(go.GetInstanceID(), &Hooked, nullptr, nullptr);
+        GetDelayedCallManager().CancelAllCallDelayed(go.GetInstanceID());
+        Calls cleaned = g_Record.cleanups;
+        if (c.unorderedCall)
+        {
+            std::sort(cleaned.begin(), cleaned.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(expected, cleaned) << c.name;
+        EXPECT_EQ(static_cast<size_t>(c.calls + (c.unorderedCall ? 1 : 0)), GetDelayedCallManager().GetCallCount()) << c.name;
+        GetDelayedCallManager().CancelAllCallDelayed(other.GetInstanceID());
+        EXPECT_EQ(0u, GetDelayedCallManager().GetCallCount()) << c.name;
+    }
+}
+
+// Many objects that queue a call and go (their calls cancelled, or dropped by the update once
+// the object is destroyed) leave the calls of the object that stays as they were.
+TEST_F(DelayedCallTest, CallsOfManyPassingObjects)
+{
+    Object& go = NewGameObject("Go");
+    Schedule(go, "stays", 1, kDelayedCallFrameUpdate);
+    Schedule(go, "goes", 1, kDelayedCallFrameUpdate, 0, &Hooked);
+    for (int i = 0; i < 700; i++)
+    {
+        GameObject& passing = NewGameObject("Passing");
+        Schedule(passing, "passing", -1, kDelayedCallFrameUpdate);
+        if (i % 2)
+            GetDelayedCallManager().CancelAllCallDelayed(passing.GetInstanceID());
+        else
+        {
+            DestroyObjectWithComponents(&passing);
+            EXPECT_EQ(Calls{}, Run(kDelayedCallFrameUpdate));
+        }
+    }
+    EXPECT_EQ(700u, g_Record.cleanups.size());
+    GetDelayedCallManager().CancelCallDelayed(go.GetInstanceID(), &Hooked, nullptr, nullptr);
+    EXPECT_EQ("goes", g_Record.cleanups.back());
+    NextFrame(2);
+    EXPECT_EQ(Calls{"stays"}, Run(kDelayedCallFrameUpdate));
+    EXPECT_EQ(0u, GetDelayedCallManager().GetCallCount());
 }
 }

@@ -516,3 +516,54 @@ TEST_F(TransformTest, WorldRotationAndScaleRoundTrip)
     EXPECT_TRUE(Near(Vector3f(2, 3, 5), child.GetLossyScale()));
 }
 }
+
+namespace
+{
+// A leaf's world position read once (and so kept) follows every kind of change to it or to an
+// ancestor, bit for bit what the walk up its father chain gives afterwards, also for the change
+// that leaves the matrix caches alone and for fields written directly and then announced.
+TEST_F(TransformTest, KeptWorldPositionFollowsEveryChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Transform& top, Transform& middle, Transform& leaf, Transform& other)> change;
+    };
+    const Case cases[] = {
+        { "top moved", [](Transform& top, Transform&, Transform&, Transform&) { top.SetLocalPosition(Vector3f(3, -1, 2)); } },
+        { "middle turned", [](Transform&, Transform& middle, Transform&, Transform&) {
+              middle.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.9f)); } },
+        { "top scaled", [](Transform& top, Transform&, Transform&, Transform&) { top.SetLocalScale(Vector3f(2, 0.5f, 3)); } },
+        { "leaf placed in world space", [](Transform&, Transform&, Transform& leaf, Transform&) { leaf.SetPosition(Vector3f(7, 8, 9)); } },
+        { "middle moved under another father", [](Transform&, Transform& middle, Transform&, Transform& other) {
+              middle.SetParent(&other, 0); } },
+        { "middle placed for physics without notice", [](Transform&, Transform& middle, Transform&, Transform&) {
+              middle.SetPositionAndRotationSafe(Vector3f(-4, 1, 0.5f), AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.4f)); } },
+        { "top's field written, then announced", [](Transform& top, Transform&, Transform&, Transform&) {
+              top.GetLocalPositionField() = Vector3f(0.125f, 6, -2);
+              top.SendTransformChanged(kPositionChanged); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform& top = NewTransform("top");
+        top.SetLocalPosition(Vector3f(1, 2, 3));
+        top.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0.3f, 1, 0.2f), 0.6f));
+        Transform& middle = NewTransform("middle", &top);
+        middle.SetLocalPosition(Vector3f(0.5f, -0.25f, 4));
+        middle.SetLocalScale(Vector3f(1.5f, 1.5f, 1.5f));
+        Transform& leaf = NewTransform("leaf", &middle);
+        leaf.SetLocalPosition(Vector3f(-2, 0.75f, 1));
+        Transform& other = NewTransform("other");
+        other.SetLocalPosition(Vector3f(10, 0, -10));
+        other.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.1f));
+
+        const Vector3f before = leaf.GetPosition();
+        c.change(top, middle, leaf, other);
+        const Vector3f walked = leaf.GetParent()->TransformPoint(leaf.GetLocalPosition());
+        const Vector3f now = leaf.GetPosition();
+        EXPECT_EQ(0, std::memcmp(&walked, &now, sizeof now)) << Near(walked, now, 0);
+        EXPECT_FALSE(Near(before, now, 1e-3f)) << "the change moves the leaf";
+    }
+}
+}
