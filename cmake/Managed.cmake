@@ -110,6 +110,19 @@ function(_orvex_define_classlibs)
   add_custom_target(orvex_classlibs DEPENDS ${ORVEX_CLASSLIB_STAMP})
 endfunction()
 
+# The C# sources under each folder, without those of its test and fuzz folders. Paths are
+# matched below the folder, so that a checkout inside a folder named "tests" or "fuzz" keeps them.
+function(orvex_script_sources out)
+  set(sources)
+  foreach(folder ${ARGN})
+    file(GLOB_RECURSE found RELATIVE ${folder} CONFIGURE_DEPENDS ${folder}/*.cs)
+    list(FILTER found EXCLUDE REGEX "(^|/)(tests|fuzz)/")
+    list(TRANSFORM found PREPEND ${folder}/)
+    list(APPEND sources ${found})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 function(orvex_csharp_assembly target)
   cmake_parse_arguments(A "UNSAFE" "NAME" "SOURCES;REFERENCES;SYSTEM_REFERENCES" ${ARGN})
   if(NOT A_NAME)
