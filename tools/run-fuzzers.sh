@@ -37,6 +37,10 @@ run_one() {
   source=$here/${folder#$build/}
   mkdir -p "$out/corpus/$name" "$out/findings/$name"
   : > "$out/logs-$name.log"
+  if [ ! -x "$build/$binary" ]; then
+    echo "run-fuzzers: no fuzz target $build/$binary" | tee -a "$out/logs-$name.log" >&2
+    return 1
+  fi
   local seeds=()
   [ -d "$source/fuzz/seeds" ] && seeds+=("$source/fuzz/seeds")
   deadline=$(( $(date +%s) + seconds ))
@@ -52,7 +56,9 @@ run_one() {
 
 running=0
 for binary in "$@"; do
-  binary=${binary#$build/}
+  # A target is named below the build folder (as ninja lists them) or by any path to it.
+  [ -e "$build/$binary" ] || binary=$(realpath -m "$binary")
+  binary=${binary#$(realpath -m "$build")/}
   run_one "$binary" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
