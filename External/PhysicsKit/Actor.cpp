@@ -164,8 +164,12 @@ void Shape::getWorldBounds(Vec3& min, Vec3& max) const
     max = FromBt(high);
 }
 
+// A box that keeps its half extents keeps its collision shape, its place in the world and its
+// pairs: activating, re-parenting and rescaling a game object re-apply the same size.
 void Shape::setDimensions(const Vec3& halfExtents)
 {
+    if (halfExtents.x == m_Dimensions.x && halfExtents.y == m_Dimensions.y && halfExtents.z == m_Dimensions.z)
+        return;
     m_Dimensions = halfExtents;
     m_Actor->DetachShape(*this);
     RebuildCollisionShape();

@@ -855,3 +855,51 @@ TEST_F(KitTest, ControllersCarryAKinematicCapsule)
     ReleaseControllerManager(*manager);
     EXPECT_EQ(0u, scene->getNbActors()) << "the controller took its actor along";
 }
+
+namespace
+{
+int gBeforeReads = 0;
+void CountBeforeRead() { gBeforeReads++; }
+}
+
+// Activating, re-parenting and rescaling a game object give its box the same size again: that
+// leaves the shape where it is in the world, reads nothing and keeps the other objects' waiting
+// moves for the next read; a new size is met at once.
+TEST_F(KitTest, ABoxGivenItsOwnSizeAgainStaysAsItIs)
+{
+    scene->setBeforeRead(&CountBeforeRead);
+    Actor* moved = Box({ 10, 0, 5 }, { 1, 1, 1 }, false);
+    Shape* box = Box({ 0, 6, 5 }, { 1, 1, 1 }, false)->getShapes()[0];
+    Actor* body = Box({ 0, 7.5f, 5 }, { 0.5f, 0.5f, 0.5f }, true);
+    Step(100);
+    const Vec3 resting = body->getGlobalPosition();
+    Pose pose;
+    pose.p = { 0, 0, 8 };
+    moved->getShapes()[0]->setGlobalPose(pose);
+    events.contacts.clear();
+    gBeforeReads = 0;
+    box->setDimensions({ 1, 1, 1 });
+    EXPECT_EQ(0, gBeforeReads) << "the same size reads nothing";
+    Step(1);
+    EXPECT_NEAR(resting.y, body->getGlobalPosition().y, 1e-4f) << "the body still rests on it";
+    EXPECT_TRUE(events.contacts.empty()) << "no contact starts or ends";
+
+    const struct
+    {
+        const char* name;
+        float y;
+        float distance;
+    } rays[] = { { "the moved box where it now is", 0, 7 }, { "the box at its size", 6, 4 } };
+    for (const auto& ray : rays)
+    {
+        SCOPED_TRACE(ray.name);
+        RaycastHit hit;
+        ASSERT_NE(nullptr, scene->raycastClosestShape({ { 0, ray.y, 0 }, { 0, 0, 1 } }, kAllShapes, hit));
+        EXPECT_FLOAT_EQ(ray.distance, hit.distance);
+    }
+    box->setDimensions({ 1, 1, 2 });
+    RaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape({ { 0, 6, 0 }, { 0, 0, 1 } }, kAllShapes, hit));
+    EXPECT_FLOAT_EQ(3.0f, hit.distance) << "a new size is met at once";
+    scene->setBeforeRead(nullptr);
+}
