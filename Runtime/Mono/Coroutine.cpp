@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "Runtime/Export/WWW.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -28,6 +30,14 @@ Mutex& RecordLifetimeMutex()
 }
 
 std::atomic<int> gLiveRecords{ 0 };
+
+// Taken under the record lock: the finalizer thread deletes records too. Never destroyed, as
+// a finalizer may still let go of one while the process ends.
+MemoryPool& RecordPool()
+{
+    static MemoryPool* pool = new MemoryPool(false, "coroutine records", sizeof(Coroutine), 0x4000);
+    return *pool;
+}
 
 void WriteScriptWarning(const std::string& message, int instanceID)
 {
@@ -197,7 +207,19 @@ struct EnumeratorMethods
     MonoMethod* current = nullptr;
     MonoMethod* stepMoveNext = nullptr;
     int currentFieldOffset = kNotAFieldRead;
+    // Direct-call addresses stay valid for the life of the process; kept here so that a start
+    // does not look them up again. Null while direct calls are off.
+    bool directCallsOn = false;
+    void* moveNextDirectCall = nullptr;
+    void* currentDirectCall = nullptr;
 };
+
+void FindDirectCalls(EnumeratorMethods& methods)
+{
+    methods.directCallsOn = GetUseDirectScriptMethodCalls();
+    methods.moveNextDirectCall = GetDirectCallAddress(methods.stepMoveNext ? methods.stepMoveNext : methods.moveNext);
+    methods.currentDirectCall = GetDirectCallAddress(methods.current);
+}
 
 std::unordered_map<MonoClass*, EnumeratorMethods> gEnumeratorMethods;
 
@@ -210,6 +232,7 @@ EnumeratorMethods FindEnumeratorMethods(MonoObject* enumerator, MonoClass* klass
         return methods;
     methods.stepMoveNext = SteppingHelperFor(enumerator, methods.moveNext);
     methods.currentFieldOffset = FieldReturnedByGetter(methods.current);
+    FindDirectCalls(methods);
     return methods;
 }
 
@@ -218,7 +241,11 @@ EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
     MonoClass* klass = mono_object_get_class(enumerator);
     auto found = gEnumeratorMethods.find(klass);
     if (found != gEnumeratorMethods.end())
+    {
+        if (found->second.directCallsOn != GetUseDirectScriptMethodCalls())
+            FindDirectCalls(found->second);
         return found->second;
+    }
     EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
     // Without the class table the stepping helper is not known yet: nothing is kept then.
     if (GetCoreManagedClasses() != nullptr)
@@ -406,6 +433,21 @@ Coroutine::Coroutine()
     gLiveRecords++;
 }
 
+void* Coroutine::operator new(size_t size)
+{
+    Mutex::AutoLock lock(RecordLifetimeMutex());
+    void* record = RecordPool().Allocate(size);
+    if (record == nullptr)
+        throw std::bad_alloc();
+    return record;
+}
+
+void Coroutine::operator delete(void* record)
+{
+    Mutex::AutoLock lock(RecordLifetimeMutex());
+    RecordPool().Deallocate(record);
+}
+
 int Coroutine::CountLiveRecords()
 {
     return gLiveRecords.load();
@@ -551,13 +593,38 @@ void StartCoroutineFromReturnValue(MonoBehaviour& behaviour, MonoMethod* method,
     behaviour.HandleCoroutineReturnValue(method, returned);
 }
 
+namespace
+{
+// The method asked about last: a collect restarts one method on every character in a row.
+struct ReturnTypeAnswer
+{
+    MonoMethod* method = nullptr;
+    MonoClass* enumeratorClass = nullptr;
+    bool returnsEnumerator = false;
+};
+
+ReturnTypeAnswer gLastReturnTypeAnswer;
+
+bool ReturnsEnumerator(MonoMethod* method, MonoClass* enumeratorClass)
+{
+    ReturnTypeAnswer& last = gLastReturnTypeAnswer;
+    if (last.method != method || last.enumeratorClass != enumeratorClass)
+    {
+        MonoType* returnType = mono_signature_get_return_type(mono_method_signature(method));
+        last.returnsEnumerator = returnType != nullptr && mono_class_from_mono_type(returnType) == enumeratorClass;
+        last.method = method;
+        last.enumeratorClass = enumeratorClass;
+    }
+    return last.returnsEnumerator;
+}
+}
+
 Coroutine* MonoBehaviour::HandleCoroutineReturnValue(MonoMethod* method, MonoObject* returned)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
     if (returned == nullptr || method == nullptr || table == nullptr || table->iEnumerator == nullptr)
         return nullptr;
-    MonoType* returnType = mono_signature_get_return_type(mono_method_signature(method));
-    if (returnType == nullptr || mono_class_from_mono_type(returnType) != table->iEnumerator)
+    if (!ReturnsEnumerator(method, table->iEnumerator))
         return nullptr;
     return CreateCoroutine(returned, method);
 }
@@ -579,10 +646,10 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = methods.moveNext;
-    coroutine->m_MoveNextDirectCall = GetDirectCallAddress(methods.stepMoveNext ? methods.stepMoveNext : methods.moveNext);
+    coroutine->m_MoveNextDirectCall = methods.moveNextDirectCall;
     coroutine->m_StepMoveNext = methods.stepMoveNext;
     coroutine->m_Current = methods.current;
-    coroutine->m_CurrentDirectCall = GetDirectCallAddress(methods.current);
+    coroutine->m_CurrentDirectCall = methods.currentDirectCall;
     coroutine->m_CurrentFieldOffset = methods.currentFieldOffset;
     coroutine->m_Behaviour = this;
     m_ActiveCoroutines.push_back(coroutine->m_Node);
@@ -612,7 +679,7 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* arg
         return nullptr;
     }
     MonoObject* exception = nullptr;
-    MonoObject* returned = InvokeMethodWithArgument(method, nullptr, argument, &exception);
+    MonoObject* returned = InvokeMethodWithArgument(method, GetDirectCallAddress(method), argument, &exception);
     if (exception)
     {
         LogMonoException(reinterpret_cast<MonoException*>(exception), GetInstanceID());
@@ -676,4 +743,5 @@ void ForgetCoroutineStepHelper()
 {
     gStepHelperLookup = StepHelperLookup();
     gEnumeratorMethods.clear();
+    gLastReturnTypeAnswer = ReturnTypeAnswer();
 }

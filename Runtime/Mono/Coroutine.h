@@ -5,6 +5,7 @@
 // operation's completion.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -17,6 +18,9 @@ class Object;
 struct Coroutine
 {
     Coroutine();
+    // Records come from a pool of their own: a collect starts dozens of them at once.
+    static void* operator new(size_t size);
+    static void operator delete(void* record);
 
     MonoObject* m_CoroutineEnumerator;
     uint32_t m_CoroutineEnumeratorGCHandle;

@@ -123,12 +123,35 @@ MonoMethod* MonoBehaviour::GetMethod(int slot) const
     return (*m_Methods)[slot];
 }
 
+namespace
+{
+// The lookup made last: starts and messages by name ask for one name on many components of
+// one script in a row.
+struct MethodLookup
+{
+    const MonoScript::MethodMap* map = nullptr;
+    unsigned generation = 0;
+    std::string name;
+    MonoMethod* method = nullptr;
+};
+
+thread_local MethodLookup tLastMethodLookup;
+}
+
 MonoMethod* MonoBehaviour::FindMethod(const char* name) const
 {
-    if (GetInstance() == nullptr || m_MethodMap == nullptr)
+    if (GetInstance() == nullptr || m_MethodMap == nullptr || name == nullptr)
         return nullptr;
+    MethodLookup& last = tLastMethodLookup;
+    const unsigned generation = MonoScript::GetMethodMapGeneration();
+    if (last.map == m_MethodMap && last.generation == generation && last.name == name)
+        return last.method;
     auto found = m_MethodMap->find(name);
-    return found == m_MethodMap->end() ? nullptr : found->second;
+    last.map = m_MethodMap;
+    last.generation = generation;
+    last.name = name;
+    last.method = found == m_MethodMap->end() ? nullptr : found->second;
+    return last.method;
 }
 
 std::string MonoBehaviour::GetScriptClassName() const

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
+#include <atomic>
+
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -100,8 +102,19 @@ MonoScript::~MonoScript()
     ReleaseScriptComponentsOf(*this);
 }
 
+namespace
+{
+std::atomic<unsigned> gMethodMapGeneration{ 0 };
+}
+
+unsigned MonoScript::GetMethodMapGeneration()
+{
+    return gMethodMapGeneration.load(std::memory_order_relaxed);
+}
+
 void MonoScript::ClearMethodMap()
 {
+    gMethodMapGeneration.fetch_add(1, std::memory_order_relaxed);
     for (auto& entry : m_Methods)
         free(const_cast<char*>(entry.first));
     m_Methods.clear();

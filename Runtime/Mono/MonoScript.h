@@ -104,6 +104,9 @@ public:
     const std::vector<MonoMethod*>& GetMethodCache() const { return m_MethodCache; }
     const std::vector<void*>& GetDirectCallCache() const { return m_DirectCallCache; }
     const MethodMap& GetMethodMap() const { return m_Methods; }
+    // Changes whenever any script's method map is emptied (before every refill), so that a
+    // remembered lookup can tell it may be stale.
+    static unsigned GetMethodMapGeneration();
 
     const std::string& GetClassName() const { return m_ClassName; }
     const std::string& GetNameSpace() const { return m_Namespace; }

@@ -537,3 +537,38 @@ TEST_F(CoroutineStepTest, StepsAllocateNoManagedMemory)
     EXPECT_EQ(0, ManagedBytesSinceMark());
     EXPECT_EQ(1u, m_Stepped->GetActiveCoroutines().size());
 }
+
+// Lookups by name follow each behaviour's own script, also right after a script was rebuilt for
+// another class: a name asked of one never answers for the other.
+TEST_F(CoroutineTest, MethodsByNameComeFromEachBehavioursCurrentScript)
+{
+    MonoBehaviour* stepped = AddScript(*m_GameObject, "SteppedRunner");
+    ASSERT_NE(nullptr, stepped);
+    MonoClass* runnerClass = m_Runner->GetClass();
+    MonoClass* steppedClass = stepped->GetClass();
+    struct Case { MonoBehaviour* behaviour; const char* name; MonoClass* owner; };
+    const Case cases[] = {
+        { m_Runner, "YieldNullTwice", runnerClass },
+        { stepped, "YieldNullTwice", nullptr },
+        { stepped, "YieldsForever", steppedClass },
+        { m_Runner, "YieldsForever", nullptr },
+        { m_Runner, "YieldsForever", nullptr },
+        { m_Runner, "YieldNullTwice", runnerClass },
+    };
+    for (const Case& c : cases)
+    {
+        MonoMethod* method = c.behaviour->FindMethod(c.name);
+        EXPECT_EQ(c.owner, method ? mono_method_get_class(method) : nullptr) << c.name;
+    }
+
+    MonoScript* script = m_Scripts.front();
+    ASSERT_NE(nullptr, m_Runner->FindMethod("YieldNullTwice"));
+    script->SetClassName("SteppedRunner");
+    script->Rebuild();
+    EXPECT_EQ(nullptr, m_Runner->FindMethod("YieldNullTwice")) << "the rebuilt script has no such method";
+    MonoMethod* rebuilt = m_Runner->FindMethod("YieldsForever");
+    EXPECT_EQ(steppedClass, rebuilt ? mono_method_get_class(rebuilt) : nullptr);
+    script->SetClassName("CoroutineRunner");
+    script->Rebuild();
+    EXPECT_NE(nullptr, m_Runner->FindMethod("YieldNullTwice"));
+}
