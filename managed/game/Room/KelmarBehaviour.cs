@@ -1,6 +1,5 @@
 using System.Collections;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 using OrvexEngine;
 using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
@@ -192,7 +191,7 @@ public class KelmarBehaviour : MonoBehaviour
 	void KeepDepthAndWrite()
 	{
 		Vector3 p = RootPosition();
-		root.position = Vec(p.x, p.y, controller.DepthAt(p.y));
+		root.position = new Vector3(p.x, p.y, controller.DepthAt(p.y));
 		rootMoved = false;
 		startKnown = false;
 	}
@@ -367,7 +366,7 @@ public class KelmarBehaviour : MonoBehaviour
 		if (collected || !Walks(action))
 			return;
 		Vector3 start = rootRead ? rootPosition : root.position;
-		if (Abs(target.x - start.x) < arriveDistance && Abs(target.y - start.y) < arriveDistance)
+		if (Mathf.Abs(target.x - start.x) < arriveDistance && Mathf.Abs(target.y - start.y) < arriveDistance)
 		{
 			if (action != KelmarAction.Run)
 			{
@@ -390,7 +389,7 @@ public class KelmarBehaviour : MonoBehaviour
 			turnOnStandIn = root.IsUnturnedUpToRoot();
 			Quaternion oldRotation = turnOnStandIn ? default(Quaternion) : root.rotation;
 			Vector3 forward = TurnRootTo(target);
-			MoveRoot(Plus(start, Times(Times(Times(forward, Time.deltaTime), speed), factor)));
+			MoveRoot(start + forward * Time.deltaTime * speed * factor);
 			KeepFromTablePoint();
 			bool goUp = true;
 			AvoidItems(ref goUp);
@@ -426,7 +425,6 @@ public class KelmarBehaviour : MonoBehaviour
 	bool startKnown;
 	Vector3 startPosition;
 
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	Vector3 RootPosition() { return rootMoved ? movedWorld : startKnown ? startPosition : root.position; }
 
 	bool stepParentKnown;
@@ -468,17 +466,17 @@ public class KelmarBehaviour : MonoBehaviour
 			root.LookAt(point);
 			return root.forward;
 		}
-		return Transform.UnparentedLookAtRotation(RootPosition(), point, Vec(0, 1, 0)) * Vec(0, 0, 1);
+		return Transform.UnparentedLookAtRotation(RootPosition(), point, new Vector3(0, 1, 0)) * new Vector3(0, 0, 1);
 	}
 
 	void KeepFromTablePoint()
 	{
 		Vector3 here = RootPosition();
-		float d = Distance(tablePoint.position, here);
+		float d = Vector3.Distance(tablePoint.position, here);
 		if (d < TableClearance)
 		{
 			Vector3 forward = TurnRootTo(tablePoint.position);
-			MoveRoot(Minus(here, Times(forward, TableClearance - d)));
+			MoveRoot(here - forward * (TableClearance - d));
 		}
 	}
 
@@ -495,14 +493,14 @@ public class KelmarBehaviour : MonoBehaviour
 			Transform itemTransform = ItemTransform(i, item);
 			Vector3 c = itemTransform.position;
 			float dx = here.x - c.x;
-			float dy = Abs(here.y - c.y);
+			float dy = Mathf.Abs(here.y - c.y);
 			// The item's width is a bounds walk: only an item within reach in y needs it.
 			if (dy > ItemReach)
 				continue;
 			float r = item.rootClip.width * itemTransform.lossyScale.x / 100;
 			if (dx > r)
 				continue;
-			float dist = Distance(c, here);
+			float dist = Vector3.Distance(c, here);
 			float t = dy / ItemReach;
 			if (t < 0.5f)
 				t = 0.5f;
@@ -510,43 +508,12 @@ public class KelmarBehaviour : MonoBehaviour
 			if (dist < allowed)
 			{
 				Vector3 forward = TurnRootTo(c);
-				MoveRoot(Minus(here, Times(forward, allowed - dist)));
+				MoveRoot(here - forward * (allowed - dist));
 				goUp = RootPosition().y >= c.y;
 				return;
 			}
 		}
 	}
-
-	// The engine's vector operators as a step uses them, spelled out: ahead-of-time
-	// code calls into the engine's assembly for each one, and every walking character takes a
-	// dozen a frame. Each is the engine's own expression, so the floats are the same.
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static Vector3 Vec(float x, float y, float z)
-	{
-		Vector3 v;
-		v.x = x;
-		v.y = y;
-		v.z = z;
-		return v;
-	}
-
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static Vector3 Plus(Vector3 a, Vector3 b) { return Vec(a.x + b.x, a.y + b.y, a.z + b.z); }
-
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static Vector3 Minus(Vector3 a, Vector3 b) { return Vec(a.x - b.x, a.y - b.y, a.z - b.z); }
-
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static Vector3 Times(Vector3 a, float d) { return Vec(a.x * d, a.y * d, a.z * d); }
-
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static float Abs(float f) { return f < 0 ? -f : f; }
-
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static float SquaredLength(Vector3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
-
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	static float Distance(Vector3 a, Vector3 b) { return (float)System.Math.Sqrt(SquaredLength(Minus(a, b))); }
 
 	// The decorations' transforms by their place in the list, shared by the characters: a live
 	// component's transform never changes, and every character asks for each of them every frame.
