@@ -31,7 +31,7 @@ public static class SoundIds
 	}
 
 	// The voice name of the character table's voice number 1-15.
-	public static string VoiceName(int number) { return Voices[number - 1].ToString(); }
+	public static string VoiceName(int number) { return VoiceNames[number - 1]; }
 
 	// The clip index of a voice name, by exact member name; -1 for a name that is none.
 	public static int IndexOf(string voiceName)

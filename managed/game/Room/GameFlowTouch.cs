@@ -106,36 +106,12 @@ public partial class GameFlowController
 		ExciteCharacters();
 	}
 
-	// The characters as ExciteCharacters found them, kept between calls: every collect excites
-	// the room, and a list made anew each time is garbage for the collector. A call from inside
-	// an excitement takes a list of its own.
-	List<KelmarBehaviour> excitedScratch;
-	bool excitingCharacters;
-
 	public void ExciteCharacters()
 	{
-		List<KelmarBehaviour> found = excitingCharacters || excitedScratch == null ? new List<KelmarBehaviour>() : excitedScratch;
-		bool outer = !excitingCharacters;
-		found.Clear();
-		found.AddRange(characters.Values);
-		excitingCharacters = true;
-		try
+		foreach (KelmarBehaviour character in new List<KelmarBehaviour>(characters.Values))
 		{
-			for (int i = 0; i < found.Count; ++i)
-			{
-				KelmarBehaviour character = found[i];
-				if (character != null && !character.collected)
-					character.StartExcited();
-			}
-		}
-		finally
-		{
-			if (outer)
-			{
-				excitingCharacters = false;
-				excitedScratch = found;
-				found.Clear();
-			}
+			if (character != null && !character.collected)
+				character.StartExcited();
 		}
 	}
 
