@@ -106,19 +106,6 @@ GLFrameState ReadState()
     return s;
 }
 
-uint32_t TypeSize(GLenum type)
-{
-    switch (type)
-    {
-    case GL_BYTE:
-    case GL_UNSIGNED_BYTE: return 1;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT:
-    case GL_HALF_FLOAT: return 2;
-    default: return 4;
-    }
-}
-
 // Two independent 64-bit hashes of the bytes: equal blocks are told apart by both.
 struct BlockHash
 {
@@ -346,7 +333,7 @@ bool ReadIndices(GLsizei count, GLenum type, const void* pointer, std::vector<ui
 {
     const std::vector<uint8_t> bytes = ReadGLBufferBytes(GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING,
                                                   GLuint(GLInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), pointer,
-                                                  size_t(count) * TypeSize(type));
+                                                  size_t(count) * GLTypeBytes(type));
     indices.resize(size_t(count));
     for (GLsizei i = 0; i < count; ++i)
         indices[i] = type == GL_UNSIGNED_BYTE ? bytes[i]
@@ -410,7 +397,7 @@ void CaptureDraw(GLenum mode, GLsizei count, GLenum indexType, const void* index
         glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
         void* pointer = nullptr;
         glGetVertexAttribPointerv(location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-        const uint32_t element = uint32_t(size) * TypeSize(GLenum(type));
+        const uint32_t element = uint32_t(size) * GLTypeBytes(type);
         if (!stride)
             stride = GLint(element);
         array.size = size;
@@ -518,18 +505,6 @@ void CaptureDraw(GLenum mode, GLsizei count, GLenum indexType, const void* index
     }
 }
 
-// Bytes of a row of pixels of this format and type, padded to the unpack alignment.
-size_t ImageBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GLint alignment)
-{
-    size_t components = format == GL_RGBA || format == 0x80E1 /* BGRA */ ? 4 : format == GL_RGB ? 3
-                        : format == GL_LUMINANCE_ALPHA                  ? 2
-                                                                        : 1;
-    size_t pixel = type == GL_UNSIGNED_BYTE ? components : type == GL_FLOAT ? 4 * components : type == GL_HALF_FLOAT ? 2 * components : 2;
-    const size_t a = size_t(std::max(alignment, 1));
-    const size_t row = (size_t(width) * pixel + a - 1) / a * a;
-    return row * size_t(height);
-}
-
 void RecordUpload(GLenum target, GLint level, GLCapturedTextureLevel upload)
 {
     if (target != GL_TEXTURE_2D || !TheCapture().file)
@@ -555,7 +530,7 @@ extern "C" __attribute__((visibility("default"))) void glTexImage2D(GLenum targe
     if (pixels)
     {
         const uint8_t* p = static_cast<const uint8_t*>(pixels);
-        upload.data.assign(p, p + ImageBytes(width, height, format, type, upload.unpackAlignment));
+        upload.data.assign(p, p + GLImageBytes(width, height, format, type, upload.unpackAlignment));
     }
     RecordUpload(target, level, std::move(upload));
     next(target, level, internalFormat, width, height, border, format, type, pixels);

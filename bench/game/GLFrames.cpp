@@ -3,8 +3,30 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+uint32_t GLTypeBytes(uint32_t type)
+{
+    const uint32_t kHalfFloat = 0x140B; // GL_HALF_FLOAT, which the ES 2 header lacks
+    if (type == GL_BYTE || type == GL_UNSIGNED_BYTE)
+        return 1;
+    return type == GL_SHORT || type == GL_UNSIGNED_SHORT || type == kHalfFloat ? 2 : 4;
+}
+
+size_t GLImageBytes(int32_t width, int32_t height, uint32_t format, uint32_t type, int32_t alignment)
+{
+    const uint32_t kBGRA = 0x80E1, kHalfFloat = 0x140B;
+    const size_t components = format == GL_RGBA || format == kBGRA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
+    const size_t pixel = type == GL_UNSIGNED_BYTE ? components
+                         : type == GL_FLOAT       ? 4 * components
+                         : type == kHalfFloat     ? 2 * components
+                                                  : 2;
+    const size_t a = size_t(std::max(alignment, 1));
+    const size_t row = (size_t(std::max(width, 0)) * pixel + a - 1) / a * a;
+    return row * size_t(std::max(height, 0));
+}
 
 uint32_t GLUniformWords(uint32_t type)
 {
@@ -112,6 +134,15 @@ bool ReadProgram(Reader& in, GLCapturedProgram& p)
     return true;
 }
 
+// GL reads a whole image from a level's data: the data must hold it, at an alignment GL takes.
+bool LevelDataIsWhole(const GLCapturedTextureLevel& l)
+{
+    if (l.compressed || l.data.empty())
+        return true;
+    const int32_t a = l.unpackAlignment;
+    return (a == 1 || a == 2 || a == 4 || a == 8) && l.data.size() >= GLImageBytes(l.width, l.height, l.format, l.type, a);
+}
+
 bool ReadTexture(Reader& in, GLCapturedTexture& t)
 {
     uint32_t count = 0;
@@ -121,7 +152,8 @@ bool ReadTexture(Reader& in, GLCapturedTexture& t)
     for (GLCapturedTextureLevel& l : t.levels)
         if (!in.Value(l.level) || !in.Value(l.internalFormat) || !in.Value(l.format) || !in.Value(l.type) ||
             !in.Value(l.width) || !in.Value(l.height) || !in.Value(l.compressed) || !in.Value(l.unpackAlignment) ||
-            !in.Bytes(l.data) || l.width < 1 || l.height < 1 || l.width > 16384 || l.height > 16384)
+            !in.Bytes(l.data) || l.width < 1 || l.height < 1 || l.width > 16384 || l.height > 16384 ||
+            !LevelDataIsWhole(l))
             return false;
     return in.Value(t.minFilter) && in.Value(t.magFilter) && in.Value(t.wrapS) && in.Value(t.wrapT);
 }
@@ -150,11 +182,6 @@ bool ReadDraw(Reader& in, GLCapturedEvent& d)
     return true;
 }
 
-uint32_t TypeBytes(uint32_t type)
-{
-    return type == GL_BYTE || type == GL_UNSIGNED_BYTE ? 1 : type == GL_SHORT || type == GL_UNSIGNED_SHORT ? 2 : 4;
-}
-
 // A draw names a program, block and textures that were read, and its arrays, indices and
 // uniforms lie within them: the replay reads nothing outside what it was given.
 bool DrawIsWhole(const GLCapturedFrames& frames, const GLCapturedEvent& d)
@@ -164,11 +191,12 @@ bool DrawIsWhole(const GLCapturedFrames& frames, const GLCapturedEvent& d)
         return false;
     const std::vector<uint8_t>& block = frames.blocks[d.block];
     for (const GLCapturedArray& a : d.arrays)
-        if (a.enabled && (a.size < 1 || a.size > 4 || uint64_t(a.offset) + uint64_t(a.size) * TypeBytes(a.type) * d.vertexCount > block.size()))
+        if (a.enabled && (a.size < 1 || a.size > 4 || uint64_t(a.offset) + uint64_t(a.size) * GLTypeBytes(a.type) * d.vertexCount > block.size()))
             return false;
     if (d.indexCount)
     {
-        if (uint64_t(d.indexOffset) + uint64_t(d.indexCount) * 2 > block.size())
+        // 16-bit indices are read in place, so they must be aligned.
+        if (d.indexOffset % 2 != 0 || uint64_t(d.indexOffset) + uint64_t(d.indexCount) * 2 > block.size())
             return false;
         const uint16_t* indices = reinterpret_cast<const uint16_t*>(block.data() + d.indexOffset);
         for (uint32_t i = 0; i < d.indexCount; ++i)

@@ -3,6 +3,7 @@
 // them and the plain GL replay reads them back: each program's shader sources, each texture's
 // uploads, each distinct block of vertex and index data once, and per frame its clears and draws
 // with the state, uniforms and textures they were issued with.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -128,5 +129,9 @@ enum GLFrameRecord : uint8_t
 // The number of 4-byte words a uniform of this GL type holds; 0 for a type not replayed.
 uint32_t GLUniformWords(uint32_t type);
 bool GLUniformIsInteger(uint32_t type);
+// Bytes of one component of a vertex array of this GL type.
+uint32_t GLTypeBytes(uint32_t type);
+// Bytes of an image of this format and type whose rows are padded to the unpack alignment.
+size_t GLImageBytes(int32_t width, int32_t height, uint32_t format, uint32_t type, int32_t alignment);
 
 bool ReadGLCapturedFrames(const std::string& path, GLCapturedFrames& frames, std::string& error);
