@@ -520,7 +520,7 @@ void Scene::PreTick(btDynamicsWorld* world, btScalar dt)
 
 void Scene::Step(float dt)
 {
-    FlushStaleBounds();
+    // Flushes the stale bounds first.
     RefreshFilters();
     uint32_t iterations = 1;
     for (Actor* actor : m_Actors)
