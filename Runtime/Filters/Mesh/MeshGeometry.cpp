@@ -134,14 +134,18 @@ void StoreIndices(const int32_t* indices, uint32_t count, uint16_t* out, uint16_
         low = _mm_min_epi16(low, biased);
         high = _mm_max_epi16(high, biased);
     }
-    int16_t lows[8], highs[8];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
     uint16_t l = 0xFFFF, h = 0;
-    for (int k = 0; k < 8; ++k)
+    // A list shorter than eight (a movie's quad or two) filled no lane.
+    if (i != 0)
     {
-        l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
-        h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
+        int16_t lows[8], highs[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int k = 0; k < 8; ++k)
+        {
+            l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
+            h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
+        }
     }
     StoreIndicesOneByOne(indices + i, count - i, out + i, l, h);
     lowest = l;
