@@ -205,6 +205,17 @@ struct MinMax
         return box;
     }
 };
+
+// The positions stored and added to the box in one pass, in vertex order as a walk of the
+// stored channel adds them.
+void CopyPositionsInto(StrideIterator<Vector3f> out, const Vector3f* data, uint32_t count, MinMax& box)
+{
+    for (uint32_t i = 0; i < count; ++i, ++out)
+    {
+        *out = data[i];
+        box.Add(data[i]);
+    }
+}
 }
 
 // --- Vertices and channels ---
@@ -308,11 +319,19 @@ void Mesh::SetVertices(const Vector3f* data, uint32_t count)
         if (oldCount != 0 && count > oldCount && others)
             InitChannelsToDefault(oldCount, count - oldCount, others);
     }
-    if (count)
-        CopyInto(m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex), data, count);
+    // A new count takes the bounds of the new positions, gathered while they are copied in.
+    MinMax box;
+    const StrideIterator<Vector3f> out = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    if (count && countChanged)
+        CopyPositionsInto(out, data, count, box);
+    else if (count)
+        CopyInto(out, data, count);
     SetChannelsDirty(kVertexChannelMaskVertex, false);
     if (countChanged)
-        RecalculateBounds();
+    {
+        StoreBounds(box.Box());
+        NotifyBoundsChanged();
+    }
 }
 
 template<class T>
@@ -587,7 +606,12 @@ void Mesh::CalculateBounds()
     if (v.GetPointer())
         for (uint32_t i = 0; i < GetVertexCount(); ++i, ++v)
             box.Add(*v);
-    m_LocalAABB = box.Box();
+    StoreBounds(box.Box());
+}
+
+void Mesh::StoreBounds(const AABB& vertexBounds)
+{
+    m_LocalAABB = vertexBounds;
     for (uint32_t s = 0; s < m_SubMeshes.size(); ++s)
         CalculateSubMeshBounds(s);
 }
