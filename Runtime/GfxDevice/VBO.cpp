@@ -6,7 +6,25 @@
 #include <cstring>
 #include <limits>
 
-static const int kVertexChannelSizes[kShaderChannelCount] = { 12, 12, 4, 8, 8, 16 };
+namespace
+{
+constexpr int kVertexChannelSizes[kShaderChannelCount] = { 12, 12, 4, 8, 8, 16 };
+
+// The stride of every channel mask, summed once at compile time: a mesh's streams are laid out
+// again (four strides each time) whenever its channels change.
+struct MaskStrides
+{
+	int of[1 << kShaderChannelCount];
+	constexpr MaskStrides() : of()
+	{
+		for (uint32_t mask = 0; mask < (1u << kShaderChannelCount); ++mask)
+			for (int channel = 0; channel < kShaderChannelCount; ++channel)
+				if (mask & (1u << channel))
+					of[mask] += kVertexChannelSizes[channel];
+	}
+};
+constexpr MaskStrides kMaskStrides;
+}
 
 int GetVertexChannelSize(int channel)
 {
@@ -15,11 +33,8 @@ int GetVertexChannelSize(int channel)
 
 int GetChannelMaskStride(uint32_t channelMask)
 {
-	int stride = 0;
-	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-		if (channelMask & (1u << channel))
-			stride += kVertexChannelSizes[channel];
-	return stride;
+	// Bits above the channels name none.
+	return kMaskStrides.of[channelMask & ((1u << kShaderChannelCount) - 1)];
 }
 
 void StreamInfo::Reset(uint32_t mask, uint32_t alignment)

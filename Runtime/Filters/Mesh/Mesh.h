@@ -233,6 +233,8 @@ private:
     template<class T, class Source, class Convert>
     bool SetChannel(int channel, const char* name, const Source* data, uint32_t count, Convert convert);
     void SetCollisionRebuildMark();
+    // The mesh's bounds are the box of all vertices given; every sub-mesh's are taken again.
+    void StoreBounds(const AABB& vertexBounds);
     void NotifyBoundsChanged();
     // Drops what a stored mesh cannot use: sub-meshes outside the index buffer,
     // indices beyond the vertices, a skin that does not match them.

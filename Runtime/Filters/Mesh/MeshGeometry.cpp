@@ -134,14 +134,18 @@ void StoreIndices(const int32_t* indices, uint32_t count, uint16_t* out, uint16_
         low = _mm_min_epi16(low, biased);
         high = _mm_max_epi16(high, biased);
     }
-    int16_t lows[8], highs[8];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
     uint16_t l = 0xFFFF, h = 0;
-    for (int k = 0; k < 8; ++k)
+    // A list shorter than eight (a movie's quad or two) filled no lane.
+    if (i != 0)
     {
-        l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
-        h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
+        int16_t lows[8], highs[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int k = 0; k < 8; ++k)
+        {
+            l = std::min(l, uint16_t(uint16_t(lows[k]) ^ 0x8000));
+            h = std::max(h, uint16_t(uint16_t(highs[k]) ^ 0x8000));
+        }
     }
     StoreIndicesOneByOne(indices + i, count - i, out + i, l, h);
     lowest = l;
@@ -201,6 +205,17 @@ struct MinMax
         return box;
     }
 };
+
+// The positions stored and added to the box in one pass, in vertex order as a walk of the
+// stored channel adds them.
+void CopyPositionsInto(StrideIterator<Vector3f> out, const Vector3f* data, uint32_t count, MinMax& box)
+{
+    for (uint32_t i = 0; i < count; ++i, ++out)
+    {
+        *out = data[i];
+        box.Add(data[i]);
+    }
+}
 }
 
 // --- Vertices and channels ---
@@ -304,11 +319,19 @@ void Mesh::SetVertices(const Vector3f* data, uint32_t count)
         if (oldCount != 0 && count > oldCount && others)
             InitChannelsToDefault(oldCount, count - oldCount, others);
     }
-    if (count)
-        CopyInto(m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex), data, count);
+    // A new count takes the bounds of the new positions, gathered while they are copied in.
+    MinMax box;
+    const StrideIterator<Vector3f> out = m_VertexData.MakeChannelIteratorVector3f(kShaderChannelVertex);
+    if (count && countChanged)
+        CopyPositionsInto(out, data, count, box);
+    else if (count)
+        CopyInto(out, data, count);
     SetChannelsDirty(kVertexChannelMaskVertex, false);
     if (countChanged)
-        RecalculateBounds();
+    {
+        StoreBounds(box.Box());
+        NotifyBoundsChanged();
+    }
 }
 
 template<class T>
@@ -583,7 +606,12 @@ void Mesh::CalculateBounds()
     if (v.GetPointer())
         for (uint32_t i = 0; i < GetVertexCount(); ++i, ++v)
             box.Add(*v);
-    m_LocalAABB = box.Box();
+    StoreBounds(box.Box());
+}
+
+void Mesh::StoreBounds(const AABB& vertexBounds)
+{
+    m_LocalAABB = vertexBounds;
     for (uint32_t s = 0; s < m_SubMeshes.size(); ++s)
         CalculateSubMeshBounds(s);
 }

@@ -93,6 +93,7 @@ uint32_t VertexData::UpdateStreams(const StreamInfo* streams, uint32_t channels,
                     m_VertexSize += stream.stride;
         return m_DataSize;
     }
+    m_DefaultLayoutChannels = streams == GetDefaultVertexStreams() ? channels : kNoDefaultLayout;
     if (streams != m_Streams)
         std::memcpy(m_Streams, streams, sizeof(m_Streams));
 
@@ -150,6 +151,15 @@ uint32_t VertexData::GetLayoutSize() const
 void VertexData::Resize(uint32_t vertexCount, uint32_t channels, const StreamInfo* streams)
 {
     channels &= kVertexChannelMaskAll;
+    if (!streams && m_Data && channels == m_CurrentChannels && channels == m_DefaultLayoutChannels)
+    {
+        // The default layout keeps every channel in stream 0 from offset 0, so for the same channels
+        // the streams and channel infos stay as they are and only the size follows the count.
+        m_DataSize = uint32_t(uint64_t(m_Streams[0].stride) * vertexCount);
+        FitBlockToDataSize();
+        m_VertexCount = vertexCount;
+        return;
+    }
     ChannelInfo oldInfos[kShaderChannelCount];
     std::copy(m_Channels, m_Channels + kShaderChannelCount, oldInfos);
     uint32_t oldCount = m_VertexCount;
@@ -161,16 +171,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channels, const StreamInf
 
     bool sameLayout = channels == oldChannels && std::equal(newInfos, newInfos + kShaderChannelCount, oldInfos);
     if (m_Data && sameLayout)
-    {
-        // An emptied block is kept for the next filling; one much larger than needed is shrunk.
-        if (m_DataSize > m_Capacity || (m_DataSize != 0 && m_DataSize < m_Capacity / 4))
-        {
-            m_Data = static_cast<uint8_t*>(ORVEX_REALLOC_ALIGNED(kMemVertexData, m_Data,
-                                                                 size_t(m_DataSize) + kVertexBlockPadding,
-                                                                 kVertexBlockAlignment));
-            m_Capacity = m_DataSize;
-        }
-    }
+        FitBlockToDataSize();
     else
     {
         uint8_t* block = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(
@@ -188,6 +189,17 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channels, const StreamInf
     m_VertexCount = vertexCount;
 }
 
+void VertexData::FitBlockToDataSize()
+{
+    // An emptied block is kept for the next filling; one much larger than needed is shrunk.
+    if (m_DataSize > m_Capacity || (m_DataSize != 0 && m_DataSize < m_Capacity / 4))
+    {
+        m_Data = static_cast<uint8_t*>(ORVEX_REALLOC_ALIGNED(kMemVertexData, m_Data, size_t(m_DataSize) + kVertexBlockPadding,
+                                                             kVertexBlockAlignment));
+        m_Capacity = m_DataSize;
+    }
+}
+
 void VertexData::Swap(VertexData& other)
 {
     std::swap(m_Streams, other.m_Streams);
@@ -198,6 +210,7 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_VertexCount, other.m_VertexCount);
     std::swap(m_DataSize, other.m_DataSize);
     std::swap(m_Capacity, other.m_Capacity);
+    std::swap(m_DefaultLayoutChannels, other.m_DefaultLayoutChannels);
 }
 
 void* VertexData::GetChannelDataPtr(int channel) const

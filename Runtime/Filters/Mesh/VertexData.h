@@ -120,6 +120,8 @@ private:
         return StrideIterator<T>(GetChannelDataPtr(channel), m_Channels[channel].stride);
     }
     void ReplaceBlock(uint32_t dataSize);
+    // Grows the kept block to the data size, or shrinks one far larger than it.
+    void FitBlockToDataSize();
     // A stored block shorter than its layout needs: logged, and the record is left empty.
     void RefuseStoredData();
     void FreeBlock();
@@ -134,6 +136,10 @@ private:
     // Bytes the block holds before its padding: a layout emptied keeps its block, so a mesh
     // cleared and filled again every frame is not reallocated twice a frame.
     uint32_t m_Capacity = 0;
+    // The channels the streams were last laid out for from the default streams, or none when they
+    // came from elsewhere: a resize of those channels to another count then changes only the size.
+    static constexpr uint32_t kNoDefaultLayout = UINT32_MAX;
+    uint32_t m_DefaultLayoutChannels = kNoDefaultLayout;
 };
 
 // Copies the channels of mask for the first vertexCount vertices between layouts.

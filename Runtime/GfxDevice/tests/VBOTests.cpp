@@ -14,6 +14,14 @@ TEST(VertexChannelTest, SizesAndStrides)
 	EXPECT_EQ(0, GetChannelMaskStride(0));
 	EXPECT_EQ(16, GetChannelMaskStride((1 << kShaderChannelVertex) | (1 << kShaderChannelColor)));
 	EXPECT_EQ(60, GetChannelMaskStride(0x3F));
+	for (uint32_t mask = 0; mask < (1u << kShaderChannelCount); ++mask)
+	{
+		int sum = 0;
+		for (int channel = 0; channel < kShaderChannelCount; ++channel)
+			sum += (mask & (1u << channel)) ? sizes[channel] : 0;
+		EXPECT_EQ(sum, GetChannelMaskStride(mask)) << "mask " << mask;
+	}
+	EXPECT_EQ(12, GetChannelMaskStride(0xFFFFFFC0u | (1u << kShaderChannelVertex))) << "bits above the channels name none";
 
 	VertexBufferData data;
 	data.streams[2].Reset(0x3F, 4);

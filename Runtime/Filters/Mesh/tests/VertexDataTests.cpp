@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Filters/Mesh/VertexData.h"
 
@@ -105,6 +107,74 @@ TEST(VertexDataResize, SwapExchangesTheBlock)
     EXPECT_EQ(a.GetVertexCount(), 0u);
     EXPECT_EQ(b.GetDataPtr(), block);
     EXPECT_EQ(b.GetVertexCount(), 4u);
+}
+
+// However a record got to a count, channels and streams (emptied and filled again, laid out from
+// stored streams first, swapped), it ends with the layout of a new record resized to them once,
+// and the first vertices keep their positions.
+TEST(VertexDataResize, EndsLaidOutAsANewRecordResizedOnce)
+{
+    struct Step
+    {
+        uint32_t count;
+        uint32_t channels;
+        bool twoStreams;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps; // the last is the one a new record takes
+        bool swapFirst;          // the record is swapped with a two-stream one before the steps
+    } cases[] = {
+        {"emptied and filled again", {{5, 13, false}, {0, 13, false}, {7, 13, false}}, false},
+        {"stored streams, then the default ones", {{10, 7, true}, {6, 7, false}}, false},
+        {"the default streams, then stored ones", {{10, 7, false}, {0, 7, false}, {11, 7, true}}, false},
+        {"the same count in the default streams", {{4, 7, true}, {4, 7, false}}, false},
+        {"a channel added to the default streams", {{4, 5, false}, {0, 5, false}, {6, 7, false}}, false},
+        {"swapped with a two-stream record", {{3, 7, false}, {5, 7, false}}, true},
+    };
+    StreamInfo twoStreams[kMaxVertexStreams];
+    for (int i = 0; i < kMaxVertexStreams; ++i)
+        twoStreams[i].Reset(i == 0 ? 35 : i == 1 ? 28 : 0, kVertexStreamAlignment);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VertexData data;
+        if (c.swapFirst)
+        {
+            VertexData other;
+            other.Resize(2, 7, twoStreams);
+            data.Resize(2, 7);
+            data.Swap(other);
+        }
+        uint32_t kept = data.GetVertexCount();
+        for (const Step& step : c.steps)
+        {
+            if (StrideIterator<Vector3f> v = data.MakeChannelIteratorVector3f(kShaderChannelVertex); v.GetPointer())
+                for (uint32_t i = 0; i < data.GetVertexCount(); ++i)
+                    v[i] = Vector3f(float(i) + 1, 0, 0);
+            kept = std::min(data.GetVertexCount(), step.count);
+            data.Resize(step.count, step.channels, step.twoStreams ? twoStreams : nullptr);
+        }
+        const Step& last = c.steps.back();
+        VertexData fresh;
+        fresh.Resize(last.count, last.channels, last.twoStreams ? twoStreams : nullptr);
+        for (int i = 0; i < kMaxVertexStreams; ++i)
+        {
+            EXPECT_EQ(data.GetStream(i).channelMask, fresh.GetStream(i).channelMask) << "stream " << i;
+            EXPECT_EQ(data.GetStream(i).offset, fresh.GetStream(i).offset) << "stream " << i;
+            EXPECT_EQ(data.GetStream(i).stride, fresh.GetStream(i).stride) << "stream " << i;
+        }
+        for (int j = 0; j < kShaderChannelCount; ++j)
+            EXPECT_EQ(data.GetChannel(j), fresh.GetChannel(j)) << "channel " << j;
+        EXPECT_EQ(data.GetChannelMask(), fresh.GetChannelMask());
+        EXPECT_EQ(data.GetDataSize(), fresh.GetDataSize());
+        EXPECT_EQ(data.GetVertexSize(), fresh.GetVertexSize());
+        EXPECT_EQ(data.GetVertexCount(), last.count);
+        StrideIterator<Vector3f> v = data.MakeChannelIteratorVector3f(kShaderChannelVertex);
+        for (uint32_t i = 0; i < kept; ++i)
+            EXPECT_EQ(v[i].x, float(i) + 1) << "vertex " << i;
+    }
 }
 
 TEST(VertexDataCopy, CopiesBetweenLayouts)
