@@ -393,7 +393,9 @@ namespace tessmar.display
                 return;
             }
             GraphicsQuad quad = quads[0];
-            quads.Clear();
+            // Emptied as Clear would, without the runtime's clearing of the array a list of
+            // references gets.
+            quads.RemoveAt(0);
             quad.mirrored = false;
             quad.tint = new Color(1, 1, 1, 1);
             FillQuad(quad, material, textureRect, rect);

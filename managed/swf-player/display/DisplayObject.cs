@@ -61,6 +61,8 @@ namespace tessmar.display
         }
 
         static readonly SwfAffineMatrix identity = new SwfAffineMatrix();
+        // Copied rather than constructed at every reset: the engine's constructors are calls.
+        static readonly Color opaqueWhite = new Color(1, 1, 1, 1);
 
         // Every field as a new object has it; the matrix and bounds objects are kept and
         // overwritten (a set-up again puts its stage and root clip back to this state).
@@ -70,7 +72,7 @@ namespace tessmar.display
             worldMatrix = ResetMatrix(worldMatrix);
             if (localBounds == null)
                 localBounds = new SwfRect();
-            localBounds.Assign(new Rect(0, 0, 0, 0));
+            localBounds.Assign(default(Rect));
             parentContainer = null;
             listedIn = null;
             listedEpoch = 0;
@@ -86,7 +88,7 @@ namespace tessmar.display
             explicitWidth = explicitHeight = 0;
             explicitSize = false;
             shaderOverrideValue = 0;
-            tintValue = new Color(1, 1, 1, 1);
+            tintValue = opaqueWhite;
             nineSliceRect = clipRect = dragBounds = default(Rect);
             nineSliceEnabled = hasTickListeners = clipEnabled = dragging = false;
             naturalWidth = naturalHeight = 0;

@@ -16,11 +16,11 @@ namespace tessmar.swf
     // starts a new round, so what was read from the table in an older round is not trusted.
     // Rounds are numbered across all probes, so a round names one mark of one probe: what was
     // read under another probe (another movie's table) never matches.
-    public sealed class SwfTableProbe<TValue>
+    public class SwfTableProbe<TKey, TValue>
     {
-        Dictionary<int, TValue> table;
-        // Of the keys: its step past the end writes no more than an int32.
-        Dictionary<int, TValue>.KeyCollection.Enumerator end;
+        Dictionary<TKey, TValue> table;
+        // Of the keys: its step past the end writes no more than a key.
+        Dictionary<TKey, TValue>.KeyCollection.Enumerator end;
         bool marked;
         int markRound;
         static int lastRound;
@@ -28,10 +28,10 @@ namespace tessmar.swf
         // The round of the current mark; 0 before the first.
         public int round { get { return markRound; } }
 
-        public bool IsMarked(Dictionary<int, TValue> current) { return marked && (object)current == (object)table; }
+        public bool IsMarked(Dictionary<TKey, TValue> current) { return marked && (object)current == (object)table; }
 
         // True when current is the marked table and nothing wrote it since the mark.
-        public bool Unwritten(Dictionary<int, TValue> current)
+        public bool Unwritten(Dictionary<TKey, TValue> current)
         {
             if (!marked || (object)current != (object)table)
                 return false;
@@ -48,7 +48,7 @@ namespace tessmar.swf
         }
 
         // The table as it is now; a pass over its entries.
-        public void Mark(Dictionary<int, TValue> current)
+        public void Mark(Dictionary<TKey, TValue> current)
         {
             markRound = ++lastRound;
             table = current;
@@ -62,6 +62,11 @@ namespace tessmar.swf
         }
 
         public void Forget() { marked = false; }
+    }
+
+    // The probe of the tables keyed by character id or depth.
+    public sealed class SwfTableProbe<TValue> : SwfTableProbe<int, TValue>
+    {
     }
 
     public static class SwfMath

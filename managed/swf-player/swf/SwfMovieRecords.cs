@@ -430,8 +430,6 @@ namespace tessmar.swf
             for (int i = 0; i < sprites.Length; ++i)
             {
                 SwfSpriteDefinition sprite = sprites[i];
-                if (sprite == null)
-                    continue;
                 // String equality, its call made only for names of the length and last character.
                 string name = sprite.name;
                 if ((object)name == (object)spriteName)
@@ -453,10 +451,20 @@ namespace tessmar.swf
             if (spritesInOrder != null && (object)order == (object)spritesOf && SpritesUnwritten())
                 return spritesInOrder;
             spritesInOrder = null;
+            // The sprites alone, so that a search passes over no other character.
             int count = order.Count;
-            SwfSpriteDefinition[] sprites = new SwfSpriteDefinition[count];
+            int spriteCount = 0;
             for (int i = 0; i < count; ++i)
-                sprites[i] = order[i] as SwfSpriteDefinition;
+                if (order[i] is SwfSpriteDefinition)
+                    ++spriteCount;
+            SwfSpriteDefinition[] sprites = new SwfSpriteDefinition[spriteCount];
+            spriteCount = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                SwfSpriteDefinition sprite = order[i] as SwfSpriteDefinition;
+                if (sprite != null)
+                    sprites[spriteCount++] = sprite;
+            }
             spritesEnd = order.GetEnumerator();
             while (spritesEnd.MoveNext())
             {

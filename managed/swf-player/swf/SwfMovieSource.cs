@@ -56,7 +56,7 @@ namespace tessmar.swf
         public SwfMovie LoadMovie(string name)
         {
             SwfMovie cached;
-            if (SwfTimelineClip.movieCache.TryGetValue(name, out cached))
+            if (CachedMovie(name, out cached))
                 return cached;
             string variant = SwfTimelineClip.pathVariant;
             string path = BuildMoviePath(name, variant);
@@ -100,6 +100,56 @@ namespace tessmar.swf
                 return null;
             }
             return ReadMovie(this, text, name, path, from);
+        }
+
+        // The last movies found in the cache while it stays unwritten: a stage set up again for
+        // the movie it showed finds it by comparing the name with a few, without hashing it. A
+        // cache of another comparer is always asked.
+        const int RememberedMovies = 4;
+        static readonly SwfTableProbe<string, SwfMovie> cacheProbe = new SwfTableProbe<string, SwfMovie>();
+        static readonly string[] foundNames = new string[RememberedMovies];
+        static readonly SwfMovie[] foundMovies = new SwfMovie[RememberedMovies];
+        static int nextFound;
+        static bool ordinalCache;
+
+        static bool CachedMovie(string name, out SwfMovie movie)
+        {
+            Dictionary<string, SwfMovie> cache = SwfTimelineClip.movieCache;
+            if (cacheProbe.Unwritten(cache))
+            {
+                for (int i = 0; i < RememberedMovies; ++i)
+                {
+                    string found = foundNames[i];
+                    if (found != null && ((object)found == (object)name || string.Equals(found, name)))
+                    {
+                        movie = foundMovies[i];
+                        return true;
+                    }
+                }
+            }
+            else
+            {
+                ForgetFoundMovies();
+                cacheProbe.Mark(cache);
+                ordinalCache = cache != null && cache.Comparer == EqualityComparer<string>.Default;
+            }
+            if (!cache.TryGetValue(name, out movie))
+                return false;
+            if (ordinalCache)
+            {
+                foundNames[nextFound] = name;
+                foundMovies[nextFound] = movie;
+                nextFound = (nextFound + 1) % RememberedMovies;
+            }
+            return true;
+        }
+
+        // The cache replaced: the old movies are not held here.
+        internal static void ForgetFoundMovies()
+        {
+            Array.Clear(foundNames, 0, RememberedMovies);
+            Array.Clear(foundMovies, 0, RememberedMovies);
+            cacheProbe.Forget();
         }
 
         TextAsset EntryText(string path)

@@ -648,6 +648,7 @@ namespace tessmar.swf
         public static void ResetMovies()
         {
             movieCache = new Dictionary<string, SwfMovie>();
+            SwfMovieSource.ForgetFoundMovies();
             SwfBakedClipBehaviour.bakedCache.Clear();
             if (Application.isPlaying && SwfMaterialCache.instance != null)
                 SwfMaterialCache.instance.ReleaseAll();

@@ -78,6 +78,11 @@ TEST_F(SwfMovieSourceTest, ResourcesAndVariantsAreReadOncePerName)
     EXPECT_TRUE(CapturedLogContains("Movie 'absent' not found at 'absent/absent'"));
 }
 
+TEST_F(SwfMovieSourceTest, ANameAskedAgainFindsWhatTheCacheHoldsNow)
+{
+    EXPECT_EQ("", RunSwfCase("SourceCases", "CacheChangesAfterALookUp"));
+}
+
 TEST_F(SwfMovieSourceTest, EntriesAndBundles)
 {
     Texture2D* entryTexture = MakeTexture("entry", 4, 4);
