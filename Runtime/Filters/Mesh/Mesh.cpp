@@ -113,15 +113,19 @@ bool Mesh::ValidateLoadedGeometry()
     const uint32_t vertexCount = GetVertexCount();
     PackSubMeshOffsets();
     bool indicesValid = m_IndexBuffer.size() % 2 == 0 && !m_SubMeshes.empty();
+    // Index writes insert and erase a sub-mesh's bytes in place, so each must start where the
+    // one before it ends: overlapping or scattered stored sub-meshes would run past the buffer.
+    uint64_t packedEnd = 0;
     for (size_t s = 0; indicesValid && s < m_SubMeshes.size(); ++s)
     {
         const SubMesh& subMesh = m_SubMeshes[s];
-        indicesValid = subMesh.firstByte % 2 == 0 &&
-                       uint64_t(subMesh.firstByte) + 2ull * subMesh.indexCount <= m_IndexBuffer.size();
+        indicesValid = subMesh.firstByte == packedEnd &&
+                       packedEnd + 2ull * subMesh.indexCount <= m_IndexBuffer.size();
+        packedEnd += 2ull * subMesh.indexCount;
     }
     if (!indicesValid)
-        ErrorStringInstanceID(Format("Mesh '%s' has sub-meshes outside its index buffer of %zu bytes; its "
-                                     "triangles are dropped.",
+        ErrorStringInstanceID(Format("Mesh '%s' has sub-meshes that do not lie one after another inside its "
+                                     "index buffer of %zu bytes; its triangles are dropped.",
                                      GetName(), m_IndexBuffer.size()),
                               GetInstanceID());
     else if (!ValidateIndices(vertexCount))

@@ -236,7 +236,7 @@ private:
     // The mesh's bounds are the box of all vertices given; every sub-mesh's are taken again.
     void StoreBounds(const AABB& vertexBounds);
     void NotifyBoundsChanged();
-    // Drops what a stored mesh cannot use: sub-meshes outside the index buffer,
+    // Drops what a stored mesh cannot use: sub-meshes not packed in the index buffer,
     // indices beyond the vertices, a skin that does not match them.
     bool ValidateLoadedGeometry();
 

@@ -163,6 +163,54 @@ TEST_F(MeshSerialize, StoredRecordsAreCheckedBeforeUse)
     }
 }
 
+TEST_F(MeshSerialize, StoredSubMeshesMustFollowOneAnother)
+{
+    Mesh& source = NewQuad(0);
+    source.SetSubMeshCount(2);
+    const int32_t first[] = {0, 1, 2}, second[] = {0, 2, 3};
+    ASSERT_TRUE(source.SetTriangles(first, 3, 0, false));
+    ASSERT_TRUE(source.SetTriangles(second, 3, 1, false));
+    const std::vector<uint8_t> stored = WriteObject(source);
+    // The name "Mesh", the sub-mesh count, then 48 bytes of the first sub-mesh.
+    const size_t secondStart = 8 + 4 + 48;
+    ASSERT_EQ(stored[secondStart], 6) << "the second sub-mesh starts after the first's three indices";
+
+    struct Case
+    {
+        const char* name;
+        uint8_t secondStart;
+        bool kept;
+    } cases[] = {
+        {"packed, as written", 6, true},
+        {"overlapping the first", 4, false},
+        {"after a gap", 8, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = stored;
+        bytes[secondStart] = c.secondStart;
+        LogCapture log;
+        Mesh& mesh = NewMesh();
+        ReadObject(mesh, bytes);
+        std::vector<int32_t> triangles;
+        if (c.kept)
+        {
+            EXPECT_TRUE(log.Empty()) << log.All();
+            mesh.GetTrianglesOfSubMesh(triangles, 1);
+            EXPECT_EQ(triangles, (std::vector<int32_t>{0, 2, 3}));
+            continue;
+        }
+        EXPECT_NE(log.All().find("do not lie one after another"), std::string::npos) << log.All();
+        EXPECT_EQ(mesh.GetIndexCount(), 0u);
+        // Writes after the refusal work on the emptied index buffer.
+        const int32_t both[] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh.SetTriangles(both, 6, 0, false));
+        mesh.GetTriangles(triangles);
+        EXPECT_EQ(triangles, (std::vector<int32_t>(both, both + 6)));
+    }
+}
+
 TEST_F(MeshSerialize, LoadsPlainAndCompressedMeshesFromAFile)
 {
     Mesh& source = NewQuad(kVertexChannelMaskNormal | kVertexChannelMaskTexCoord0);
