@@ -18,6 +18,14 @@ uint32_t InstanceIDMap::SizeFor(uint32_t elementCount)
     return size;
 }
 
+uint32_t InstanceIDMap::SizeAfterRebuildFor(uint32_t liveCount)
+{
+    uint32_t size = kMinimumBucketCount;
+    while (uint64_t(liveCount) * 5 >= uint64_t(size) * 2)
+        size *= 2;
+    return size;
+}
+
 InstanceIDMap::Table* InstanceIDMap::CreateTable(uint32_t bucketCount)
 {
     Table* table = new Table;
@@ -214,7 +222,7 @@ void InstanceIDMap::GrowBeforeInsert(bool mayFreeOldTables)
         return;
     if (SizeFor(elements + 1) <= GetBucketCount())
         return;
-    Rebuild(SizeFor(GetLiveCount() + 1), mayFreeOldTables);
+    Rebuild(SizeAfterRebuildFor(GetLiveCount() + 1), mayFreeOldTables);
 }
 
 [[gnu::always_inline]] inline void InstanceIDMap::Publish(Table* table, uint32_t bucket, int32_t key, Object* object)

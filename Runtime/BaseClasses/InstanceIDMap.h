@@ -101,6 +101,12 @@ private:
     static Table* CreateTable(uint32_t bucketCount);
     static void DestroyTable(Table* table);
     static uint32_t SizeFor(uint32_t elementCount);
+    // The size an insertion's rebuild gives: the live entries fill less than 40% of it. With the
+    // deleted buckets of objects made and destroyed all the time, a table that the live entries
+    // alone fill nearly half would otherwise be rebuilt at the same size after every few
+    // insertions; this way a tenth of it at least takes new entries before the next rebuild, and
+    // the live entries stay at or above the 20% below which the next erase shrinks it.
+    static uint32_t SizeAfterRebuildFor(uint32_t liveCount);
     // Writers are serialised, so a count changes by a plain store: a locked add would wait for
     // every store before it, and an insertion follows the stores that built a fresh object.
     static void AddTo(std::atomic<uint32_t>& count, int32_t delta);

@@ -106,6 +106,34 @@ TEST(InstanceIDMap, GrowsPastHalfFullAndShrinksToFitTheLiveEntriesAfterAnErase)
     EXPECT_EQ(Fake(16), fresh.Find(4));
 }
 
+TEST(InstanceIDMap, ObjectsMadeAndDestroyedAllTheTimeRebuildTheTableOnlyNowAndThen)
+{
+    // 30 live entries in 64 buckets, then one destroyed and one made per step (clones of a
+    // busy scene): the deleted buckets fill the table, and a rebuild that kept it at 64 buckets
+    // would leave room for two insertions only.
+    InstanceIDMap map(32);
+    int32_t next = 2;
+    for (int i = 0; i < 30; ++i, next += 2)
+        map.Insert(next, Fake(next), true);
+    ASSERT_EQ(64u, map.GetBucketCount());
+
+    int rebuilds = 0;
+    int32_t oldest = 2;
+    for (int step = 0; step < 400; ++step, next += 2, oldest += 2)
+    {
+        ASSERT_TRUE(map.Erase(oldest, true));
+        const uint32_t before = map.GetElementCount();
+        ASSERT_TRUE(map.Insert(next, Fake(next), true));
+        if (map.GetElementCount() < before)
+            ++rebuilds;
+        ASSERT_EQ(30u, map.GetLiveCount());
+    }
+    EXPECT_EQ(128u, map.GetBucketCount());
+    EXPECT_LE(rebuilds, 20) << "a rebuild leaves a tenth of the table at least for new entries";
+    for (int32_t key = 2; key < next; key += 2)
+        EXPECT_EQ(key >= oldest ? Fake(key) : nullptr, map.Find(key)) << key;
+}
+
 TEST(InstanceIDMap, ReserveGrowsOnceForTheCountToCome)
 {
     InstanceIDMap map(32);
