@@ -431,13 +431,6 @@ void SendMessageToObject(Object& object, const MessageIdentifier& message, Messa
         handler.HandleMessage(&object, classID, message.messageID, data);
 }
 
-int GameObject::GetSupportedMessages()
-{
-    if (m_SupportedMessages == kSupportedMessagesDirty)
-        return UpdateSupportedMessages();
-    return m_SupportedMessages;
-}
-
 int GameObject::UpdateSupportedMessages()
 {
     int mask = 0;
