@@ -423,19 +423,13 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
     return false;
 }
 
+// Through the message's row, as a game object's send: a mesh write notifies each of its users.
 void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data)
 {
-    MessageHandler& handler = GetMessageHandler();
-    int classID = object.GetClassID();
-    if (handler.HasMessageCallback(classID, message.messageID))
-        handler.HandleMessage(&object, classID, message.messageID, data);
-}
-
-int GameObject::GetSupportedMessages()
-{
-    if (m_SupportedMessages == kSupportedMessagesDirty)
-        return UpdateSupportedMessages();
-    return m_SupportedMessages;
+    const MessageHandler::MessageRow row = GetMessageHandler().RowOf(message.messageID);
+    const int classID = object.GetClassID();
+    if (row.Has(classID))
+        row.Deliver(&object, classID, message.messageID, data);
 }
 
 int GameObject::UpdateSupportedMessages()

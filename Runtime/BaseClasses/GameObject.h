@@ -153,7 +153,11 @@ public:
     // Messages
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
     bool WillHandleMessage(const MessageIdentifier& message);
-    int GetSupportedMessages();
+    // Inline: every transform change reads it at each game object below the change.
+    int GetSupportedMessages()
+    {
+        return m_SupportedMessages != kSupportedMessagesDirty ? m_SupportedMessages : UpdateSupportedMessages();
+    }
     int UpdateSupportedMessages();
     void SetSupportedMessagesDirty();
 

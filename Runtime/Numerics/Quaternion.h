@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "Runtime/Numerics/Matrix3x3.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 
@@ -83,8 +86,58 @@ inline bool CompareApproximately(const Quaternionf& a, const Quaternionf& b, flo
     return SqrMagnitude(a - b) < epsilon * epsilon;
 }
 
-// Rotates v by the unit quaternion q (q * v * conjugate(q)).
-Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
+namespace QuaternionDetail
+{
+template<class Matrix>
+inline void RotationBlock(const Quaternionf& q, Matrix& m)
+{
+    float x2 = q.x * 2.0F;
+    float y2 = q.y * 2.0F;
+    float z2 = q.z * 2.0F;
+    float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+
+    m.Get(0, 0) = 1.0F - (yy + zz);
+    m.Get(1, 0) = xy + wz;
+    m.Get(2, 0) = xz - wy;
+    m.Get(0, 1) = xy - wz;
+    m.Get(1, 1) = 1.0F - (xx + zz);
+    m.Get(2, 1) = yz + wx;
+    m.Get(0, 2) = xz + wy;
+    m.Get(1, 2) = yz - wx;
+    m.Get(2, 2) = 1.0F - (xx + yy);
+}
+
+inline uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Exactly (+0, +0, +0, 1), the rotation of an unturned level, or its conjugate (-0, -0, -0, 1),
+// which undoes it: both give the identity matrix with +0 off the diagonal. (Mixed signs of zero
+// can give -0 entries.)
+inline bool IsExactIdentity(const Quaternionf& q)
+{
+    const uint32_t x = Bits(q.x);
+    return Bits(q.w) == 0x3F800000u && (x == 0 || x == 0x80000000u) && Bits(q.y) == x && Bits(q.z) == x;
+}
+}
+
+// Rotates v by the unit quaternion q (q * v * conjugate(q)). Inline: transform chains call it
+// once per level, many times a frame.
+inline Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
+{
+    // The identity's matrix has +0 off the diagonal and 1 on it: the same sums without building
+    // it, so signed zeros, infinities and NaNs come out as the full product gives them.
+    if (QuaternionDetail::IsExactIdentity(q))
+        return Vector3f(v.x + 0.0F * v.y + 0.0F * v.z, 0.0F * v.x + v.y + 0.0F * v.z, 0.0F * v.x + 0.0F * v.y + v.z);
+    Matrix3x3f m;
+    QuaternionDetail::RotationBlock(q, m);
+    return m.MultiplyVector3(v);
+}
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m);
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m);

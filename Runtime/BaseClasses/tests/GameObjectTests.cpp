@@ -136,12 +136,12 @@ TEST_F(GameObjectModelTest, LayersAndTagsWithActiveLists)
     EXPECT_EQ(1u, GameObject::GetActiveTaggedGameObjects().size());
 }
 
-// A handler may destroy its own game object, another one or a later component of its own: the
-// dispatch goes on over what is left and stops when its game object is gone, whether or not
-// an earlier dispatch already found the game object registered.
+// A handler may destroy its own game object, another one or a later component of its own, or
+// add a component: the dispatch goes on over what the list then holds and stops when its game
+// object is gone, whether or not an earlier dispatch already found the game object registered.
 TEST_F(GameObjectModelTest, ADispatchGoesOnOverWhatItsHandlersLeave)
 {
-    enum Victim { kNothing, kAnotherGameObject, kLaterComponent, kItsGameObject };
+    enum Victim { kNothing, kAnotherGameObject, kLaterComponent, kItsGameObject, kNoneButOneAdded };
     struct Case
     {
         const char* name;
@@ -153,6 +153,7 @@ TEST_F(GameObjectModelTest, ADispatchGoesOnOverWhatItsHandlersLeave)
         { "another game object destroyed", kAnotherGameObject, { "go1:Layers", "go2:Layers", "go3:Layers" } },
         { "a later component destroyed", kLaterComponent, { "go1:Layers", "go3:Layers" } },
         { "its game object destroyed", kItsGameObject, { "go1:Layers" } },
+        { "nothing destroyed, a component added", kNoneButOneAdded, { "go1:Layers", "go2:Layers", "go3:Layers", "late:Layers" } },
     };
     for (bool sentBefore : { false, true })
     {
@@ -179,6 +180,8 @@ TEST_F(GameObjectModelTest, ADispatchGoesOnOverWhatItsHandlersLeave)
                     DestroyObjectWithComponents(second);
                 else if (c.victim == kItsGameObject)
                     DestroyObjectWithComponents(&go);
+                else if (c.victim == kNoneButOneAdded)
+                    AddRecorder(go, "late");
             };
             go.SendMessageAny(kOnLayersChanged, data);
             EXPECT_EQ(c.heard, Only("Layers", TakeEvents()));
