@@ -403,12 +403,21 @@ namespace tessmar.display
             return lastReading;
         }
 
+        // Nothing for UpdateMatrices to do.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        bool MatricesCurrent()
+        {
+            return !transformDirty && (!ancestorsDirty || parentContainer == null);
+        }
+
         public void UpdateMatrices()
         {
-            if (!transformDirty && (!ancestorsDirty || parentContainer == null))
+            if (MatricesCurrent())
                 return;
-            if (ancestorsDirty && parentContainer != null)
-                parentContainer.UpdateMatrices();
+            // The parent is asked first: a call that would do nothing costs more than the test.
+            DisplayContainer p = parentContainer;
+            if (ancestorsDirty && p != null && !p.MatricesCurrent())
+                p.UpdateMatrices();
             if (!matrixAssigned && transformDirty)
             {
                 localMatrix.a = scaleXValue;
