@@ -403,21 +403,11 @@ namespace tessmar.display
             return lastReading;
         }
 
-        // Nothing for UpdateMatrices to do.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        bool MatricesCurrent()
-        {
-            return !transformDirty && (!ancestorsDirty || parentContainer == null);
-        }
-
+        // The parent's world matrix is brought up to date where it is read, below.
         public void UpdateMatrices()
         {
-            if (MatricesCurrent())
+            if (!transformDirty && (!ancestorsDirty || parentContainer == null))
                 return;
-            // The parent is asked first: a call that would do nothing costs more than the test.
-            DisplayContainer p = parentContainer;
-            if (ancestorsDirty && p != null && !p.MatricesCurrent())
-                p.UpdateMatrices();
             if (!matrixAssigned && transformDirty)
             {
                 localMatrix.a = scaleXValue;
