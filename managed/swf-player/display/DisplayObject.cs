@@ -405,12 +405,11 @@ namespace tessmar.display
             return lastReading;
         }
 
+        // The parent's world matrix is brought up to date where it is read, below.
         public void UpdateMatrices()
         {
             if (!transformDirty && (!ancestorsDirty || parentContainer == null))
                 return;
-            if (ancestorsDirty && parentContainer != null)
-                parentContainer.UpdateMatrices();
             if (!matrixAssigned && transformDirty)
             {
                 localMatrix.a = scaleXValue;

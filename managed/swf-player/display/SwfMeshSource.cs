@@ -94,7 +94,8 @@ namespace tessmar.display
 
         // Each corner as TransformPoint3 gives it, written in place. A mirrored quad runs its
         // columns the other way; the products the corners share are taken once (the same
-        // double products and sums, so the same floats).
+        // double products and sums, so the same floats). Inlined: it runs once a quad.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static void WriteCorners(Vector3[] vertices, int at, SwfAffineMatrix m, float x, float y, float w, float h,
                                         float z, bool mirrored)
         {

@@ -260,13 +260,15 @@ namespace tessmar.swf
                 if (frameIndex != entered)
                     return;
             }
-            keptLookups.StartFrame(frameIndex, definition.frames.Count, frame.placements.Count,
+            List<SwfPlacement> placements = frame.placements;
+            keptLookups.StartFrame(frameIndex, definition.frames.Count, placements.Count,
                                    movie == null ? null : movie.characters, movie == null ? null : movie.charactersProbe,
                                    depthTable);
+            // By index: the list's enumerator costs more than the one placement a frame mostly has.
             int slot = 0;
             int quiet = 0;
-            foreach (SwfPlacement placement in frame.placements)
-                if (Place(placement, slot++, fromTick))
+            for (; slot < placements.Count; ++slot)
+                if (Place(placements[slot], slot, fromTick))
                     ++quiet;
             if (!scriptsBeforeDisplayList && scriptsEnabled)
             {
