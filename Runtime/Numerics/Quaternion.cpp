@@ -1,8 +1,5 @@
 #include "Runtime/Numerics/Quaternion.h"
 
-#include <cstdint>
-#include <cstring>
-
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m)
 {
     QuaternionDetail::RotationBlock(q, m);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Numerics/Matrix3x3.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 
@@ -109,20 +109,14 @@ inline void RotationBlock(const Quaternionf& q, Matrix& m)
     m.Get(2, 2) = 1.0F - (xx + yy);
 }
 
-inline uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // Exactly (+0, +0, +0, 1), the rotation of an unturned level, or its conjugate (-0, -0, -0, 1),
 // which undoes it: both give the identity matrix with +0 off the diagonal. (Mixed signs of zero
 // can give -0 entries.)
 inline bool IsExactIdentity(const Quaternionf& q)
 {
-    const uint32_t x = Bits(q.x);
-    return Bits(q.w) == 0x3F800000u && (x == 0 || x == 0x80000000u) && Bits(q.y) == x && Bits(q.z) == x;
+    const uint32_t x = FloatBits(q.x);
+    return FloatBits(q.w) == 0x3F800000u && (x == 0 || x == 0x80000000u) && FloatBits(q.y) == x &&
+           FloatBits(q.z) == x;
 }
 }
 
