@@ -31,6 +31,10 @@ set(ORVEX_CLASSLIB_DIR ${CMAKE_BINARY_DIR}/managed/classlibs)
 set(ORVEX_CLASSLIBS mscorlib System System.Core System.Xml System.Configuration System.EnterpriseServices Mono.Security
   System.Numerics System.Security)
 
+# Every optimization the AOT compiler has (bounds-check removal, SSA, scheduling) but tail
+# calls, which would drop callers from the stack traces that errors log.
+set(ORVEX_AOT_OPTIMIZATIONS all,-tailc)
+
 # Stamp listing the class libraries' AOT images; depend on it (and on the target).
 set(ORVEX_CLASSLIB_STAMP ${ORVEX_CLASSLIB_DIR}/classlibs.stamp)
 
@@ -89,10 +93,10 @@ function(_orvex_define_classlibs)
     VERBATIM)
   foreach(lib IN LISTS ORVEX_CLASSLIBS)
     set(so ${ORVEX_CLASSLIB_DIR}/${lib}.dll.so)
-    orvex_cached_step(aot KEY "classlib --aot=full ${lib}" KEY_FILES ${copied} OUTPUTS ${so} LOG ${so}.log
+    orvex_cached_step(aot KEY "classlib -O=${ORVEX_AOT_OPTIMIZATIONS} --aot=full ${lib}" KEY_FILES ${copied} OUTPUTS ${so} LOG ${so}.log
       WORKING_DIRECTORY ${ORVEX_CLASSLIB_DIR}
       COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${ORVEX_CLASSLIB_DIR}
-              ${ORVEX_MONO} --aot=full,outfile=${so} ${ORVEX_CLASSLIB_DIR}/${lib}.dll)
+              ${ORVEX_MONO} -O=${ORVEX_AOT_OPTIMIZATIONS} --aot=full,outfile=${so} ${ORVEX_CLASSLIB_DIR}/${lib}.dll)
     add_custom_command(
       OUTPUT ${so}
       COMMAND ${aot}
@@ -203,10 +207,10 @@ function(orvex_aot_module target)
     endif()
     list(APPEND reference_files $<TARGET_PROPERTY:${r},ORVEX_ASSEMBLY_FILE>)
   endforeach()
-  orvex_cached_step(aot KEY "module --aot=full,static,asmonly ${name}"
+  orvex_cached_step(aot KEY "module -O=${ORVEX_AOT_OPTIMIZATIONS} --aot=full,static,asmonly ${name}"
     KEY_FILES ${dll} ${reference_files} ${classlib_images} OUTPUTS ${asm} LOG ${asm}.log
     COMMAND ${CMAKE_COMMAND} -E env "MONO_PATH=${ORVEX_CLASSLIB_DIR}:${ORVEX_MANAGED_DIR}"
-            ${ORVEX_MONO} --aot=full,static,asmonly,outfile=${asm} ${dll})
+            ${ORVEX_MONO} -O=${ORVEX_AOT_OPTIMIZATIONS} --aot=full,static,asmonly,outfile=${asm} ${dll})
   add_custom_command(
     OUTPUT ${asm}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}/aot
