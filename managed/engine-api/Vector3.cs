@@ -10,8 +10,8 @@ namespace OrvexEngine
 
         internal const float kNormalizeThreshold = 9.99999975e-06f;
 
-        // The constructor, the sum, the difference, the product by a number and the distance are
-        // inlined ahead of time: a character's walk step makes a dozen of them, each call copying
+        // The constructor, the sum, the difference, the product by a number and the distance with
+        // its squared length are inlined ahead of time: a character's walk step makes a dozen of them, each call copying
         // its vectors through the stack, and the bodies are shorter than the calls.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3(float x, float y, float z)
@@ -53,6 +53,7 @@ namespace OrvexEngine
         public static float Dot(Vector3 lhs, Vector3 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z; }
         public static float Magnitude(Vector3 a) { return Mathf.Sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
         public float magnitude { get { return Mathf.Sqrt(x * x + y * y + z * z); } }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float SquaredLength(Vector3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Distance(Vector3 a, Vector3 b) { return Mathf.Sqrt(SquaredLength(a - b)); }

@@ -1,5 +1,6 @@
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using OrvexEngine;
 using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
@@ -424,6 +425,8 @@ public class KelmarBehaviour : MonoBehaviour
 	bool startKnown;
 	Vector3 startPosition;
 
+	// Inlined ahead of time: a step asks for it four times or more.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	Vector3 RootPosition() { return rootMoved ? movedWorld : startKnown ? startPosition : root.position; }
 
 	void MoveRoot(Vector3 world)
