@@ -26,6 +26,8 @@ namespace OrvexEngine
         public static int FloorToInt(float f) { return (int)Math.Floor(f); }
         public static int RoundToInt(float f) { return (int)Math.Round(f); }
 
+        // Inlined ahead of time: scripts call it several times per object and frame.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public static float Abs(float f) { return f < 0 ? -f : f; }
         public static float Min(float a, float b) { return a < b ? a : b; }
         public static float Max(float a, float b) { return a > b ? a : b; }

@@ -194,19 +194,24 @@ namespace OrvexEngine
 
         public void LookAt(Vector3 worldPosition) { LookAt(worldPosition, Vector3.up); }
 
-        // The rotation an unturned transform without father standing at position holds after
-        // LookAt(worldPosition, worldUp), without a transform to turn: for code that only wants
-        // the direction a look-at gives.
-        internal static Quaternion UnparentedLookAtRotation(Vector3 position, Vector3 worldPosition, Vector3 worldUp)
+        // While this transform and every one above it hold exactly (+0, +0, +0, 1) as local rotation
+        // (a -0 is not that), forward gets the forward axis an unturned transform without parent
+        // standing at position has after LookAt(worldPosition), and the answer is true; otherwise
+        // forward is zero and the answer false. For code that only wants the direction a look-at
+        // gives, without a transform to turn.
+        internal bool UnturnedLookAtForward(Vector3 position, Vector3 worldPosition, out Vector3 forward)
         {
-            Quaternion value;
-            INTERNAL_CALL_UnparentedLookAtRotation(ref position, ref worldPosition, ref worldUp, out value);
-            return value;
+            return INTERNAL_CALL_UnturnedLookAtForward(this, ref position, ref worldPosition, out forward);
         }
 
-        // The position setter, except that with a parent a local position equal (==) to the one
-        // held is not written again and sends no change. Says whether it wrote.
-        internal bool SetPositionIfChanged(Vector3 position) { return INTERNAL_CALL_SetPositionIfChanged(this, ref position); }
+        // Returns other's position after writing it to this transform's, except that with a parent
+        // a local position equal (==) to the one held is not written again and sends no change.
+        internal Vector3 FollowPositionOf(Transform other)
+        {
+            Vector3 value;
+            INTERNAL_CALL_FollowPositionOf(this, other, out value);
+            return value;
+        }
 
         public Vector3 TransformDirection(Vector3 direction)
         {
@@ -244,11 +249,12 @@ namespace OrvexEngine
 
         public Vector3 InverseTransformPoint(float x, float y, float z) { return InverseTransformPoint(new Vector3(x, y, z)); }
 
-        // InverseTransformPoint(position), and in back the TransformPoint of that result, in one call.
-        internal Vector3 InverseTransformPointAndBack(Vector3 position, out Vector3 back)
+        // The local position the position setter would store for position, and in back the world
+        // position that local position reads as: a move worked out without writing the transform.
+        internal Vector3 LocalPositionFor(Vector3 position, out Vector3 back)
         {
             Vector3 value;
-            INTERNAL_CALL_InverseTransformPointAndBack(this, ref position, out value, out back);
+            INTERNAL_CALL_LocalPositionFor(this, ref position, out value, out back);
             return value;
         }
 
@@ -275,11 +281,6 @@ namespace OrvexEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool IsChildOf(Transform parent);
-
-        // True when this transform and every transform above it hold exactly (+0, +0, +0, 1) as
-        // local rotation (a -0 is not that); their world rotations are then that rotation too.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern bool IsUnturnedUpToRoot();
 
         public Transform FindChild(string name) { return Find(name); }
 
@@ -320,9 +321,9 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position, out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPointAndBack(Transform self, ref Vector3 position, out Vector3 value, out Vector3 back);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_UnparentedLookAtRotation(ref Vector3 position, ref Vector3 worldPosition, ref Vector3 worldUp, out Quaternion value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_SetPositionIfChanged(Transform self, ref Vector3 position);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LocalPositionFor(Transform self, ref Vector3 position, out Vector3 value, out Vector3 back);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_UnturnedLookAtForward(Transform self, ref Vector3 position, ref Vector3 worldPosition, out Vector3 forward);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_FollowPositionOf(Transform self, Transform other, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_lossyScale(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle);

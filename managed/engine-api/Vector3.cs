@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
     public struct Vector3
@@ -8,6 +10,10 @@ namespace OrvexEngine
 
         internal const float kNormalizeThreshold = 9.99999975e-06f;
 
+        // The constructor, the sum, the difference, the product by a number and the distance with
+        // its squared length are inlined ahead of time: a character's walk step makes a dozen of them, each call copying
+        // its vectors through the stack, and the bodies are shorter than the calls.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3(float x, float y, float z)
         {
             this.x = x;
@@ -47,7 +53,9 @@ namespace OrvexEngine
         public static float Dot(Vector3 lhs, Vector3 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z; }
         public static float Magnitude(Vector3 a) { return Mathf.Sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
         public float magnitude { get { return Mathf.Sqrt(x * x + y * y + z * z); } }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float SquaredLength(Vector3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Distance(Vector3 a, Vector3 b) { return Mathf.Sqrt(SquaredLength(a - b)); }
 
         public static Vector3 Normalize(Vector3 value)
@@ -70,8 +78,11 @@ namespace OrvexEngine
             return new Vector3(Mathf.Max(lhs.x, rhs.x), Mathf.Max(lhs.y, rhs.y), Mathf.Max(lhs.z, rhs.z));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator+(Vector3 a, Vector3 b) { return new Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator-(Vector3 a, Vector3 b) { return new Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator*(Vector3 a, float d) { return new Vector3(a.x * d, a.y * d, a.z * d); }
         public static Vector3 operator/(Vector3 a, float d) { return new Vector3(a.x / d, a.y / d, a.z / d); }
 

@@ -193,13 +193,23 @@ void Transform_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, co
         Self(self).SetRotation(rotation);
 }
 
-// What a transform without father and unturned, standing at position, holds after LookAt: the
-// stored (normalised) rotation, or the identity it keeps when the target is on it.
-void Transform_INTERNAL_CALL_UnparentedLookAtRotation(const Vector3f* position, const Vector3f* target, const Vector3f* up,
-                                                      Quaternionf* value)
+// While the transform and all above it are unturned, the forward axis of a transform without father
+// and unturned, standing at position, after LookAt(target) with the world's up: the stored
+// (normalised) rotation, or the identity it keeps when the target is on it, times (0, 0, 1). The
+// rotation of a vector has the sums of the managed operator, so the axis has its bits.
+MonoBoolean Transform_INTERNAL_CALL_UnturnedLookAtForward(MonoObject* self, const Vector3f* position, const Vector3f* target,
+                                                          Vector3f* forward)
 {
+    if (!Self(self).IsUnturnedUpToRoot())
+    {
+        *forward = Vector3f(0.0F, 0.0F, 0.0F);
+        return ToMonoBool(false);
+    }
     Quaternionf rotation;
-    *value = LookAtRotation(*position, *target, *up, rotation) ? NormalizeSafe(rotation) : Quaternionf(0.0F, 0.0F, 0.0F, 1.0F);
+    const Quaternionf turned = LookAtRotation(*position, *target, Vector3f(0.0F, 1.0F, 0.0F), rotation) ? NormalizeSafe(rotation)
+                                                                                                       : Quaternionf::identity();
+    *forward = RotateVectorByQuat(turned, Vector3f(0.0F, 0.0F, 1.0F));
+    return ToMonoBool(true);
 }
 
 void Transform_INTERNAL_CALL_TransformDirection(MonoObject* self, const Vector3f* direction, Vector3f* value)
@@ -222,22 +232,27 @@ void Transform_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, const Vecto
     *value = Self(self).InverseTransformPoint(*point);
 }
 
-void Transform_INTERNAL_CALL_InverseTransformPointAndBack(MonoObject* self, const Vector3f* point, Vector3f* local, Vector3f* back)
+// The local position the position setter stores for position, and in back the world position that
+// local position reads as: a move worked out without writing the transform.
+void Transform_INTERNAL_CALL_LocalPositionFor(MonoObject* self, const Vector3f* position, Vector3f* local, Vector3f* back)
 {
-    const Transform& transform = Self(self);
-    const Vector3f value = transform.InverseTransformPoint(*point);
+    const Transform* father = Self(self).GetParent();
+    if (father == nullptr)
+    {
+        *local = *back = *position;
+        return;
+    }
+    const Vector3f value = father->InverseTransformPoint(*position);
     *local = value;
-    *back = transform.TransformPoint(value);
+    *back = father->TransformPoint(value);
 }
 
-MonoBoolean Transform_IsUnturnedUpToRoot(MonoObject* self)
+// Other's position, read first, then written to this transform as SetPositionIfChanged does.
+void Transform_INTERNAL_CALL_FollowPositionOf(MonoObject* self, MonoObject* other, Vector3f* position)
 {
-    return ToMonoBool(Self(self).IsUnturnedUpToRoot());
-}
-
-MonoBoolean Transform_INTERNAL_CALL_SetPositionIfChanged(MonoObject* self, const Vector3f* position)
-{
-    return ToMonoBool(Self(self).SetPositionIfChanged(*position));
+    const Vector3f p = ManagedWrapperToObjectOrRaise<Transform>(other).GetPosition();
+    Self(self).SetPositionIfChanged(p);
+    *position = p;
 }
 
 MonoObject* Transform_get_root(MonoObject* self)
@@ -323,10 +338,9 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", Transform_INTERNAL_CALL_InverseTransformDirection, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint", Transform_INTERNAL_CALL_TransformPoint, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint, BindingWaits::kNever);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPointAndBack", Transform_INTERNAL_CALL_InverseTransformPointAndBack, BindingWaits::kNever);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_UnparentedLookAtRotation", Transform_INTERNAL_CALL_UnparentedLookAtRotation, BindingWaits::kNever);
-    RegisterBindingFunction("OrvexEngine.Transform::IsUnturnedUpToRoot", Transform_IsUnturnedUpToRoot, BindingWaits::kNever);
-    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetPositionIfChanged", Transform_INTERNAL_CALL_SetPositionIfChanged, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LocalPositionFor", Transform_INTERNAL_CALL_LocalPositionFor, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_UnturnedLookAtForward", Transform_INTERNAL_CALL_UnturnedLookAtForward, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_FollowPositionOf", Transform_INTERNAL_CALL_FollowPositionOf, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::get_root", Transform_get_root);
     RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::DetachChildren", Transform_DetachChildren);

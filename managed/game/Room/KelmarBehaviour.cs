@@ -1,5 +1,6 @@
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using OrvexEngine;
 using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
@@ -175,8 +176,7 @@ public class KelmarBehaviour : MonoBehaviour
 		p = default(Vector3);
 		if (root == null)
 			return false;
-		p = root.position;
-		body.SetPositionIfChanged(p);
+		p = body.FollowPositionOf(root);
 		return true;
 	}
 
@@ -378,17 +378,19 @@ public class KelmarBehaviour : MonoBehaviour
 		float factor = action == KelmarAction.Run ? 2 : 1;
 		// Choosing a target only reads the root, so the position read above still holds.
 		Vector3 old = start;
-		// Nothing in a step re-parents the root: its parent is read once for the step.
-		stepParent = root.parent;
-		stepHasParent = stepParent != null;
-		stepParentKnown = true;
 		startPosition = start;
 		startKnown = true;
 		try
 		{
-			turnOnStandIn = root.IsUnturnedUpToRoot();
-			Quaternion oldRotation = turnOnStandIn ? default(Quaternion) : root.rotation;
-			Vector3 forward = TurnRootTo(target);
+			// The first turn asks whether the step can turn on the stand-in.
+			Vector3 forward;
+			turnOnStandIn = root.UnturnedLookAtForward(RootPosition(), target, out forward);
+			Quaternion oldRotation = default(Quaternion);
+			if (!turnOnStandIn)
+			{
+				oldRotation = root.rotation;
+				forward = TurnRootTo(target);
+			}
 			MoveRoot(start + forward * Time.deltaTime * speed * factor);
 			KeepFromTablePoint();
 			bool goUp = true;
@@ -405,8 +407,6 @@ public class KelmarBehaviour : MonoBehaviour
 		}
 		finally
 		{
-			stepParentKnown = false;
-			stepParent = null;
 			startKnown = false;
 		}
 	}
@@ -425,20 +425,13 @@ public class KelmarBehaviour : MonoBehaviour
 	bool startKnown;
 	Vector3 startPosition;
 
+	// Inlined ahead of time: a step asks for it four times or more.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	Vector3 RootPosition() { return rootMoved ? movedWorld : startKnown ? startPosition : root.position; }
-
-	bool stepParentKnown;
-	bool stepHasParent;
-	Transform stepParent;
 
 	void MoveRoot(Vector3 world)
 	{
-		Transform parent = stepParentKnown ? stepParent : root.parent;
-		bool hasParent = stepParentKnown ? stepHasParent : parent != null;
-		if (hasParent)
-			movedLocal = parent.InverseTransformPointAndBack(world, out movedWorld);
-		else
-			movedLocal = movedWorld = world;
+		movedLocal = root.LocalPositionFor(world, out movedWorld);
 		rootMoved = true;
 	}
 
@@ -452,10 +445,11 @@ public class KelmarBehaviour : MonoBehaviour
 	}
 
 	// The step turns the root back at its end. While the root and all above it are unturned
-	// (exactly, in their local rotations), the turn is the rotation the engine's look-at gives a transform without parent
-	// at the root's world position, which turns the root's forward axis bit for bit as the root's
-	// own look-at: the root with its collider is neither turned nor turned back. A look-at at the
-	// point itself leaves that rotation unturned, like the root.
+	// (exactly, in their local rotations), the turn's forward axis is the one the engine's look-at
+	// gives a transform without parent at the root's world position, bit for bit the root's own
+	// after its look-at: the root with its collider is neither turned nor turned back, and stays
+	// unturned through the step. A look-at at the point itself leaves that rotation unturned, like
+	// the root.
 	bool turnOnStandIn;
 
 	Vector3 TurnRootTo(Vector3 point)
@@ -466,16 +460,20 @@ public class KelmarBehaviour : MonoBehaviour
 			root.LookAt(point);
 			return root.forward;
 		}
-		return Transform.UnparentedLookAtRotation(RootPosition(), point, new Vector3(0, 1, 0)) * new Vector3(0, 0, 1);
+		Vector3 forward;
+		root.UnturnedLookAtForward(RootPosition(), point, out forward);
+		return forward;
 	}
 
+	// Nothing in a step moves the table point (it is not below the root): it is read once.
 	void KeepFromTablePoint()
 	{
 		Vector3 here = RootPosition();
-		float d = Vector3.Distance(tablePoint.position, here);
+		Vector3 table = tablePoint.position;
+		float d = Vector3.Distance(table, here);
 		if (d < TableClearance)
 		{
-			Vector3 forward = TurnRootTo(tablePoint.position);
+			Vector3 forward = TurnRootTo(table);
 			MoveRoot(here - forward * (TableClearance - d));
 		}
 	}
