@@ -204,7 +204,11 @@ namespace tessmar.swf
 
         public bool isPlaying { get { return playState == Forward || playState == Backward; } }
 
-        public int totalFrames { get { return definition == null ? 0 : definition.frames.Count; } }
+        public int totalFrames
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+            get { return definition == null ? 0 : definition.frames.Count; }
+        }
 
         public int currentFrame { get { return frameIndex + 1; } }
 
@@ -259,6 +263,7 @@ namespace tessmar.swf
             int entered = frameIndex;
             bool ranMore = false;
             bool soleListed = false;
+            List<SwfPlacement> placements;
             if (scriptsBeforeDisplayList && scriptsEnabled && frame.script != null)
             {
                 ClearChildren();
@@ -266,14 +271,15 @@ namespace tessmar.swf
                 ranMore = true;
                 if (frameIndex != entered)
                     return;
+                placements = frame.placements;
             }
             else
             {
-                soleListed = children.Count == 1 && frame.placements.Count == 1;
+                placements = frame.placements;
+                soleListed = children.Count == 1 && placements.Count == 1;
                 if (!soleListed)
                     ClearChildren();
             }
-            List<SwfPlacement> placements = frame.placements;
             keptLookups.StartFrame(frameIndex, definition.frames.Count, placements.Count,
                                    movie == null ? null : movie.characters, movie == null ? null : movie.charactersProbe,
                                    depthTable);
