@@ -73,10 +73,7 @@ namespace tessmar.display
             if (child == null || Lists(child))
                 return true;
             bool quiet;
-            // A timeline attaches its objects again every frame: for a library leaf that keeps its
-            // parent and stage, SetParent would only set the stage's clip flag.
-            if ((object)child.parentContainer == this && stage != null && (object)child.stage == stage
-                && child.IsLibraryLeaf())
+            if (KeepsParentAndStage(child))
             {
                 child.RefreshOwnStage();
                 quiet = true;
@@ -98,6 +95,31 @@ namespace tessmar.display
                 return quiet;
             Invalidate(true);
             return false;
+        }
+
+        // A timeline attaches its objects again every frame: for a library leaf that keeps its
+        // parent and stage, SetParent would only set the stage's clip flag.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        bool KeepsParentAndStage(DisplayObject child)
+        {
+            return (object)child.parentContainer == this && stage != null && (object)child.stage == stage
+                && child.IsLibraryLeaf();
+        }
+
+        // ClearChildren and then AttachChildQuietly of the one child listed, when that attach would
+        // only run the library's own steps: the list holds that child again either way, so it stays
+        // and only the clearing count and the child's stage are renewed. False (nothing done)
+        // otherwise.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        internal bool RelistSoleChild(DisplayObject child)
+        {
+            if (children.Count != 1 || (object)children[0] != (object)child || !Lists(child) || invalidateOnAttach
+                || !KeepsParentAndStage(child))
+                return false;
+            ++childEpoch;
+            child.listedEpoch = childEpoch;
+            child.RefreshOwnStage();
+            return true;
         }
 
         public void DetachChild(DisplayObject child)

@@ -280,6 +280,7 @@ namespace tessmar.display
         // On a library object without children the hooks in between do nothing and the second
         // invalidation repeats the first but for the ancestors flag, so the invalidation runs once.
         // True for such an object: then only the library's own steps ran.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal bool ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
         {
             if (!IsLibraryLeaf())

@@ -28,6 +28,7 @@ namespace tessmar.swf
         // The round of the current mark; 0 before the first.
         public int round { get { return markRound; } }
 
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public bool IsMarked(Dictionary<TKey, TValue> current) { return marked && (object)current == (object)table; }
 
         // True when current is the marked table and nothing wrote it since the mark.

@@ -228,6 +228,7 @@ namespace tessmar.swf
 
         public List<SwfPlacement> placements
         {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
             get
             {
                 if (placementsStored)
@@ -248,6 +249,7 @@ namespace tessmar.swf
 
         public List<SwfFrameAction> actions
         {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
             get
             {
                 if (actionsStored)

@@ -204,7 +204,11 @@ namespace tessmar.swf
 
         public bool isPlaying { get { return playState == Forward || playState == Backward; } }
 
-        public int totalFrames { get { return definition == null ? 0 : definition.frames.Count; } }
+        public int totalFrames
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+            get { return definition == null ? 0 : definition.frames.Count; }
+        }
 
         public int currentFrame { get { return frameIndex + 1; } }
 
@@ -239,28 +243,43 @@ namespace tessmar.swf
             if (index >= totalFrames)
                 index = totalFrames - 1;
             frameIndex = index;
-            // The objects keep their parent link; attaching them again below re-adds them.
-            ClearChildren();
+            // The objects keep their parent link; attaching them again below re-adds them. The list
+            // is emptied before anything else can run, but for a frame of one placement where one
+            // object is listed: that placement mostly puts the same object back (see Place).
             if (definition == null)
             {
+                ClearChildren();
                 playState = Stopped;
                 if (!string.IsNullOrEmpty(symbolName))
                     Debug.LogWarning("Movie symbol '" + symbolName + "' is not in movie '" + (movie == null ? null : movie.name) + "'");
                 return;
             }
             if (frameIndex < 0 || frameIndex >= definition.frames.Count)
+            {
+                ClearChildren();
                 return;
+            }
             SwfFrame frame = definition.frames[frameIndex];
             int entered = frameIndex;
             bool ranMore = false;
+            bool soleListed = false;
+            List<SwfPlacement> placements;
             if (scriptsBeforeDisplayList && scriptsEnabled && frame.script != null)
             {
+                ClearChildren();
                 RunFrameScript(frame);
                 ranMore = true;
                 if (frameIndex != entered)
                     return;
+                placements = frame.placements;
             }
-            List<SwfPlacement> placements = frame.placements;
+            else
+            {
+                placements = frame.placements;
+                soleListed = children.Count == 1 && placements.Count == 1;
+                if (!soleListed)
+                    ClearChildren();
+            }
             keptLookups.StartFrame(frameIndex, definition.frames.Count, placements.Count,
                                    movie == null ? null : movie.characters, movie == null ? null : movie.charactersProbe,
                                    depthTable);
@@ -268,7 +287,7 @@ namespace tessmar.swf
             int slot = 0;
             int quiet = 0;
             for (; slot < placements.Count; ++slot)
-                if (Place(placements[slot], slot, fromTick))
+                if (Place(placements[slot], slot, fromTick, soleListed))
                     ++quiet;
             if (!scriptsBeforeDisplayList && scriptsEnabled)
             {
@@ -350,12 +369,19 @@ namespace tessmar.swf
         // Placements.
 
         // True when it placed a reused library leaf with nothing to tick through the library's own
-        // steps alone (nothing else ran).
-        bool Place(SwfPlacement placement, int slot, bool fromTick)
+        // steps alone (nothing else ran). A sole listed object left by the frame change stays listed
+        // when this placement puts it back as a reused bitmap; otherwise the list is emptied before
+        // anything else runs.
+        bool Place(SwfPlacement placement, int slot, bool fromTick, bool soleListed)
         {
             AssetBaseInfo character;
             DisplayObject existing;
-            if (!keptLookups.LookUp(placement, slot, movie.characters, depthTable, out character, out existing))
+            bool found = keptLookups.LookUp(placement, slot, movie.characters, depthTable, out character, out existing);
+            bool relisted = soleListed && found && character is SwfBitmapDefinition && existing != null
+                && existing.placementId == placement.characterId && RelistSoleChild(existing);
+            if (soleListed && !relisted)
+                ClearChildren();
+            if (!found)
             {
                 Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
                                + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
@@ -386,7 +412,7 @@ namespace tessmar.swf
             }
             if (placed == null)
                 return false;
-            bool quiet = AttachChildQuietly(placed);
+            bool quiet = relisted || AttachChildQuietly(placed);
             quiet &= ApplyTransform(placed, placement.transform);
             bool text = character is SwfFontDefinition;
             if (text)

@@ -83,10 +83,25 @@ namespace tessmar.swf
 
         // Before the placements of a frame: the tables are marked anew when they were written or
         // replaced since their last mark.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public void StartFrame(int frame, int frames, int placements, Dictionary<int, AssetBaseInfo> characters,
                                SwfTableProbe<AssetBaseInfo> sharedCharacterProbe, DepthChildTable depths)
         {
             characterProbe = sharedCharacterProbe ?? unsharedCharacterProbe;
+            Kept[][] kept = byFrame;
+            if (kept == null || kept.Length < frames || (frameKept = kept[frame]) == null || frameKept.Length < placements)
+                MakeRoom(frame, frames, placements);
+            if (!characterProbe.IsMarked(characters))
+                characterProbe.Mark(characters);
+            if (!depthProbe.IsMarked(depths))
+                depthProbe.Mark(depths);
+            answersHold = false;
+        }
+
+        // Arrays for the frames and the frame's placements, the kept look-ups of a definition that
+        // had as many or more of either taken over.
+        void MakeRoom(int frame, int frames, int placements)
+        {
             if (byFrame == null || byFrame.Length < frames)
             {
                 Kept[][] grown = new Kept[frames][];
@@ -97,11 +112,6 @@ namespace tessmar.swf
             frameKept = byFrame[frame];
             if (frameKept == null || frameKept.Length < placements)
                 byFrame[frame] = frameKept = new Kept[placements];
-            if (!characterProbe.IsMarked(characters))
-                characterProbe.Mark(characters);
-            if (!depthProbe.IsMarked(depths))
-                depthProbe.Mark(depths);
-            answersHold = false;
         }
 
         // The character under the placement's id (false when the table has none) and the object

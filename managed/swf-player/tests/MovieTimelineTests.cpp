@@ -96,6 +96,11 @@ TEST_F(SwfTimelineTest, TicksAndPlacementsFollowWhatRanDuringAndBetweenFrameChan
     ExpectCasesPass("TimelineCases", { "TicksAndPlacementsAfterWhatRanMeanwhile" });
 }
 
+TEST_F(SwfTimelineTest, AFrameOfOnePlacementOverOneListedObjectListsWhatItPlaces)
+{
+    ExpectCasesPass("TimelineCases", { "OnePlacementOverOneListedObject" });
+}
+
 TEST_F(SwfTimelineTest, APlacementOfAMissingCharacterIsLoggedAndLeftOut)
 {
     ExpectCasesPass("TimelineCases", { "AMissingCharacterIsLeftOut" });
