@@ -51,7 +51,6 @@ private:
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
     : m_Length(0), m_LockCount(0), m_Label(label)
 {
-    m_Blocks.reserve(256);
 }
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
@@ -152,13 +151,14 @@ Transform* ProduceHierarchyClones(GameObject& go, Transform* transform, TempRema
     return transformCopy;
 }
 
-void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer, ReferenceRemapTransfer& remap)
+void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer, MemoryCacherReadBlocks& reader,
+                    ReferenceRemapTransfer& remap)
 {
     BinaryWriteTransfer write(writer, kIsCloningObject);
     source.TransferVirtual(write);
     write.CompleteWriting();
 
-    MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    reader.Reset(writer.GetBlocks(), writer.GetFileLength());
     BinaryReadTransfer read(reader, 0, writer.GetFileLength(), kIsCloningObject);
     copy.TransferVirtual(read);
     read.EndReading();
@@ -188,6 +188,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
         table.Insert(source.GetInstanceID(), copy->GetInstanceID());
 
     BlockMemoryCacheWriter writer(kMemIOTemp);
+    MemoryCacherReadBlocks reader(writer.GetBlocks(), 0, BlockMemoryCacheWriter::kBlockSize);
     RemapFunctorTempRemapTable functor(table);
     ReferenceRemapTransfer remap(kIsCloningObject, true, &functor);
     for (const TempRemapTable::Entry& entry : table)
@@ -195,7 +196,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
         Object* from = ResolveLiveOrLoaded(entry.first);
         Object* to = ResolveLiveOrLoaded(entry.second);
         if (from && to)
-            CopyObjectData(*from, *to, writer, remap);
+            CopyObjectData(*from, *to, writer, reader, remap);
     }
     return Object::IDToPointer(table.Find(source.GetInstanceID()));
 }
