@@ -225,8 +225,11 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
 
 void AwakeClonedObjects(const TempRemapTable& table)
 {
+    // A hierarchy's copies are game objects and components; the queues of other kinds grow
+    // only for what they get.
     LoadAwakeQueue queue;
-    queue.Reserve(table.size());
+    queue.Reserve(LoadAwakeQueue::kGameObjectsAndComponents, table.size());
+    queue.Reserve(LoadAwakeQueue::kScriptComponents, table.size());
     for (const TempRemapTable::Entry& entry : table)
     {
         Object* copy = ResolveLiveOrLoaded(entry.second);
