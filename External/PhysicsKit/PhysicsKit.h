@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
@@ -763,8 +762,12 @@ private:
     void (*m_BeforeRead)() = nullptr;
     mutable bool m_InBeforeRead = false;
     // Moved static objects whose broadphase bounds wait for FlushStaleBounds, in move order.
+    // Each carries the mark in its third user index (which neither the kit nor the library
+    // uses), so that a move is listed once without a set to look it up in.
     mutable std::vector<btCollisionObject*> m_StaleBounds;
-    mutable std::unordered_set<btCollisionObject*> m_StaleBoundsSet;
+    static constexpr int kStaleBoundsMark = 1;
+    // The library's initial user index.
+    static constexpr int kNoStaleBoundsMark = -1;
     std::vector<Joint*> m_Joints;
     uint64_t m_NextSerial = 1;
     float m_MaxTimestep;

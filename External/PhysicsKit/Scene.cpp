@@ -374,8 +374,10 @@ void Scene::UpdateStaticBounds(btCollisionObject& object)
         m_World->updateSingleAabb(&object);
         return;
     }
-    if (m_StaleBoundsSet.insert(&object).second)
-        m_StaleBounds.push_back(&object);
+    if (object.getUserIndex3() == kStaleBoundsMark)
+        return;
+    object.setUserIndex3(kStaleBoundsMark);
+    m_StaleBounds.push_back(&object);
 }
 
 // Every pair has a dynamic actor on one side (ObjectsMayTouch): in a scene without one the
@@ -398,17 +400,21 @@ void Scene::FlushStaleBounds() const
     const bool deferred = m_Broadphase->m_deferedcollide;
     m_Broadphase->m_deferedcollide = true;
     for (btCollisionObject* object : m_StaleBounds)
+    {
+        object->setUserIndex3(kNoStaleBoundsMark);
         if (object->getBroadphaseHandle())
             m_World->updateSingleAabb(object);
+    }
     m_Broadphase->m_deferedcollide = deferred;
     m_StaleBounds.clear();
-    m_StaleBoundsSet.clear();
 }
 
 void Scene::ForgetStaleBounds(btCollisionObject& object)
 {
-    if (m_StaleBoundsSet.erase(&object))
-        m_StaleBounds.erase(std::find(m_StaleBounds.begin(), m_StaleBounds.end(), &object));
+    if (object.getUserIndex3() != kStaleBoundsMark)
+        return;
+    object.setUserIndex3(kNoStaleBoundsMark);
+    m_StaleBounds.erase(std::find(m_StaleBounds.begin(), m_StaleBounds.end(), &object));
 }
 
 Material* Scene::createMaterial(const MaterialDesc& desc)

@@ -51,7 +51,6 @@ private:
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
     : m_Length(0), m_LockCount(0), m_Label(label)
 {
-    m_Blocks.reserve(256);
 }
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
@@ -152,13 +151,14 @@ Transform* ProduceHierarchyClones(GameObject& go, Transform* transform, TempRema
     return transformCopy;
 }
 
-void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer, ReferenceRemapTransfer& remap)
+void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer, MemoryCacherReadBlocks& reader,
+                    ReferenceRemapTransfer& remap)
 {
     BinaryWriteTransfer write(writer, kIsCloningObject);
     source.TransferVirtual(write);
     write.CompleteWriting();
 
-    MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    reader.Reset(writer.GetBlocks(), writer.GetFileLength());
     BinaryReadTransfer read(reader, 0, writer.GetFileLength(), kIsCloningObject);
     copy.TransferVirtual(read);
     read.EndReading();
@@ -188,6 +188,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
         table.Insert(source.GetInstanceID(), copy->GetInstanceID());
 
     BlockMemoryCacheWriter writer(kMemIOTemp);
+    MemoryCacherReadBlocks reader(writer.GetBlocks(), 0, BlockMemoryCacheWriter::kBlockSize);
     RemapFunctorTempRemapTable functor(table);
     ReferenceRemapTransfer remap(kIsCloningObject, true, &functor);
     for (const TempRemapTable::Entry& entry : table)
@@ -195,7 +196,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
         Object* from = ResolveLiveOrLoaded(entry.first);
         Object* to = ResolveLiveOrLoaded(entry.second);
         if (from && to)
-            CopyObjectData(*from, *to, writer, remap);
+            CopyObjectData(*from, *to, writer, reader, remap);
     }
     return Object::IDToPointer(table.Find(source.GetInstanceID()));
 }
@@ -224,8 +225,11 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
 
 void AwakeClonedObjects(const TempRemapTable& table)
 {
+    // A hierarchy's copies are game objects and components; the queues of other kinds grow
+    // only for what they get.
     LoadAwakeQueue queue;
-    queue.Reserve(table.size());
+    queue.Reserve(LoadAwakeQueue::kGameObjectsAndComponents, table.size());
+    queue.Reserve(LoadAwakeQueue::kScriptComponents, table.size());
     for (const TempRemapTable::Entry& entry : table)
     {
         Object* copy = ResolveLiveOrLoaded(entry.second);

@@ -105,7 +105,20 @@ struct SelectedField
     ScriptSequenceLayout sequence;
 };
 typedef std::vector<SelectedField> SelectedFields;
-typedef std::map<std::pair<MonoClass*, bool>, SelectedFields> SelectedFieldsByClass;
+
+// One class level as every transfer walks it, learnt once: its base level (null when the base
+// is the script root class), its selected fields, and the fields the reference remapping
+// visits, in field order: those that hold or reach references, may end the level past the
+// depth limit or log; every other field does nothing in that transfer.
+struct ClassLevel
+{
+    const ClassLevel* base = nullptr;
+    MonoClass* baseClass = nullptr;
+    bool baseSerializePrivate = false;
+    SelectedFields fields;
+    std::vector<const SelectedField*> remapFields;
+};
+typedef std::map<std::pair<MonoClass*, bool>, ClassLevel> SelectedFieldsByClass;
 
 Mutex& SelectedFieldsMutex()
 {
@@ -202,8 +215,24 @@ SelectedField DescribeField(MonoClassField* field, MonoClass* level, const CoreM
     return described;
 }
 
-// The reference stays valid: map nodes do not move and are dropped only at a reload.
-const SelectedFields& SelectedFieldsOf(const ScriptFieldContext& context)
+bool RemapVisits(FieldKind kind)
+{
+    switch (kind)
+    {
+    case FieldKind::kReference:
+    case FieldKind::kNestedObject:
+    case FieldKind::kOtherClass:
+    case FieldKind::kSequence:
+    case FieldKind::kEnumUnsupported:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The reference stays valid: map nodes do not move and are dropped only at a reload. The lock
+// is recursive, so the base level is learnt under it.
+const ClassLevel& ClassLevelOf(const ScriptFieldContext& context)
 {
     Mutex::AutoLock lock(SelectedFieldsMutex());
     SelectedFieldsByClass& cache = SelectedFieldsCache();
@@ -211,12 +240,28 @@ const SelectedFields& SelectedFieldsOf(const ScriptFieldContext& context)
     SelectedFieldsByClass::iterator found = cache.find(key);
     if (found != cache.end())
         return found->second;
-    SelectedFields& fields = cache[key];
+    ClassLevel level;
+    const CoreManagedClassTable& table = *context.classTable;
+    MonoClass* parent = mono_class_get_parent(context.klass);
+    if (parent && parent != table.monoBehaviour && parent != table.scriptableObject)
+    {
+        ScriptFieldContext base = context;
+        base.klass = parent;
+        base.serializePrivate = HasSerializePrivateVariables(parent, table);
+        level.base = &ClassLevelOf(base);
+        level.baseClass = parent;
+        level.baseSerializePrivate = base.serializePrivate;
+    }
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
         if (IsFieldSelected(context, field))
-            fields.push_back(DescribeField(field, context.klass, *context.classTable));
-    return fields;
+            level.fields.push_back(DescribeField(field, context.klass, table));
+    ClassLevel& stored = cache[key];
+    stored = std::move(level);
+    for (const SelectedField& field : stored.fields)
+        if (RemapVisits(field.kind))
+            stored.remapFields.push_back(&field);
+    return stored;
 }
 
 template<class TransferFunction>
@@ -525,23 +570,30 @@ void ApplyGUIStyleAfterTransfer(const ScriptFieldContext& context)
     CallMonoMethodByName(context.instance, "Apply", nullptr, 0);
 }
 
-template<class TransferFunction>
-void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& transfer)
+namespace
 {
-    const CoreManagedClassTable& table = *context.classTable;
-    MonoClass* parent = mono_class_get_parent(context.klass);
-    if (parent && parent != table.monoBehaviour && parent != table.scriptableObject)
+template<class TransferFunction>
+void TransferClassLevel(const ClassLevel& level, const ScriptFieldContext& context, TransferFunction& transfer)
+{
+    if (level.base)
     {
         ScriptFieldContext base = context;
-        base.klass = parent;
-        base.serializePrivate = HasSerializePrivateVariables(parent, table);
-        TransferScriptFields(base, transfer);
+        base.klass = level.baseClass;
+        base.serializePrivate = level.baseSerializePrivate;
+        TransferClassLevel(*level.base, base, transfer);
     }
 
-    for (const SelectedField& field : SelectedFieldsOf(context))
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
-        if (TransferField(transfer, context, field) == kEndLevel)
-            return;
+        for (const SelectedField* field : level.remapFields)
+            if (TransferField(transfer, context, *field) == kEndLevel)
+                return;
+    }
+    else
+    {
+        for (const SelectedField& field : level.fields)
+            if (TransferField(transfer, context, field) == kEndLevel)
+                return;
     }
 
     if constexpr (TransferFunction::IsReading())
@@ -551,6 +603,13 @@ void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& t
         if (transfer.IsReadingPPtr())
             ApplyGUIStyleAfterTransfer(context);
     }
+}
+}
+
+template<class TransferFunction>
+void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& transfer)
+{
+    TransferClassLevel(ClassLevelOf(context), context, transfer);
 }
 
 template<class TransferFunction>

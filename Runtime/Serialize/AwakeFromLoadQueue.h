@@ -26,6 +26,8 @@ public:
     };
 
     void Reserve(size_t count);
+    // Room in one queue only, for callers that know which kinds they fill.
+    void Reserve(QueueKind kind, size_t count) { m_Queues[kind].reserve(count); }
     void Add(Object& object);
     void AwakeAll(int awakeMode);
     void SortAndAwakeAll(int awakeMode);

@@ -224,13 +224,6 @@ void BlockCacheWriter::Write(const void* data, size_t size)
     }
 }
 
-void BlockCacheWriter::Align()
-{
-    const uint8_t zero = 0;
-    while (static_cast<size_t>(m_Cursor - m_CacheStart) % 4 != 0)
-        Write(zero);
-}
-
 bool BlockCacheWriter::CompleteWriting()
 {
     size_t finalSize = GetPosition();

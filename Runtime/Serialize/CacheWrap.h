@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -188,7 +189,22 @@ public:
 
     void Write(const void* data, size_t size);
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_CacheStart) + m_Block * m_CacheSize; }
-    void Align();
+    // Pads with zeros to a multiple of 4 in one write: the transfers align after every small field.
+    void Align()
+    {
+        const size_t pad = (size_t(0) - static_cast<size_t>(m_Cursor - m_CacheStart)) & 3;
+        if (pad == 0)
+            return;
+        if (m_Cursor + pad < m_CacheEnd)
+        {
+            std::memset(m_Cursor, 0, pad);
+            m_Cursor += pad;
+            return;
+        }
+        // The next block starts aligned, whatever the block size.
+        static const uint8_t kZeros[3] = {};
+        WriteAcrossBlocks(kZeros, std::min(pad, static_cast<size_t>(m_CacheEnd - m_Cursor)));
+    }
     // Releases the block and hands the final size to the writer; the position
     // stays readable afterwards.
     bool CompleteWriting();

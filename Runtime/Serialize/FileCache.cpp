@@ -223,10 +223,16 @@ void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)
 // ---------------------------------------------------------------------------
 
 MemoryCacherReadBlocks::MemoryCacherReadBlocks(const std::vector<uint8_t*>& blocks, size_t totalSize, size_t cacheSize)
-    : m_Blocks(blocks), m_TotalSize(totalSize), m_CacheSize(cacheSize)
+    : m_TotalSize(0), m_CacheSize(cacheSize)
 {
+    Reset(blocks, totalSize);
+}
+
+void MemoryCacherReadBlocks::Reset(const std::vector<uint8_t*>& blocks, size_t totalSize)
+{
+    m_Blocks.assign(blocks.begin(), blocks.end());
     // Never claim more bytes than the blocks hold.
-    m_TotalSize = std::min(m_TotalSize, m_Blocks.size() * m_CacheSize);
+    m_TotalSize = std::min(totalSize, m_Blocks.size() * m_CacheSize);
 }
 
 void MemoryCacherReadBlocks::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)

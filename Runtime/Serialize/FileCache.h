@@ -115,6 +115,9 @@ class MemoryCacherReadBlocks : public CacheReaderBase
 {
 public:
     MemoryCacherReadBlocks(const std::vector<uint8_t*>& blocks, size_t totalSize, size_t cacheSize);
+    // Reads these blocks from now on; the list's storage is kept, so a reader used for one
+    // object after another allocates once.
+    void Reset(const std::vector<uint8_t*>& blocks, size_t totalSize);
 
     void DirectRead(void* buffer, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;

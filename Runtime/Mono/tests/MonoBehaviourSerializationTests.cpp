@@ -339,6 +339,26 @@ TEST_F(ScriptSerializationTest, ReferenceRemappingVisitsAndRewritesScriptReferen
     EXPECT_NE(std::string::npos, after.find("buddies=[" + id + "]")) << after;
 }
 
+TEST_F(ScriptSerializationTest, ReferenceRemappingRewritesAReferenceOfABaseLevel)
+{
+    MonoBehaviour* source = NewComponent("DerivedWithBuddy");
+    MonoBehaviour* first = NewComponent("NoFields");
+    MonoBehaviour* second = NewComponent("NoFields");
+    SetField(source, "baseBuddy", first->GetInstance());
+
+    RecordingFunctor functor;
+    functor.from = first->GetInstanceID();
+    functor.to = second->GetInstanceID();
+    ReferenceRemapTransfer transfer(kFlags, true, &functor);
+    source->TransferVirtual(transfer);
+
+    EXPECT_EQ(second->GetInstance(), GetField(source, "baseBuddy"));
+    int visitsOfFirst = 0;
+    for (const auto& visit : functor.seen)
+        visitsOfFirst += visit.first == first->GetInstanceID();
+    EXPECT_EQ(1, visitsOfFirst);
+}
+
 TEST_F(ScriptSerializationTest, DataThatLiesAboutACountOrEndsEarlyIsRefused)
 {
     MonoBehaviour* counted = NewComponent("Counted");
