@@ -236,21 +236,38 @@ EnumeratorMethods FindEnumeratorMethods(MonoObject* enumerator, MonoClass* klass
     return methods;
 }
 
+// The class's entry asked for last, by the vtable in the enumerator's header: a collect starts
+// one method's coroutines on every character in a row. The entries stay where they are until
+// the map is emptied, with the assemblies.
+struct LastEnumeratorClass
+{
+    MonoVTable* vtable = nullptr;
+    EnumeratorMethods* methods = nullptr;
+};
+
+LastEnumeratorClass gLastEnumeratorClass;
+
 EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
 {
-    MonoClass* klass = mono_object_get_class(enumerator);
-    auto found = gEnumeratorMethods.find(klass);
-    if (found != gEnumeratorMethods.end())
+    LastEnumeratorClass& last = gLastEnumeratorClass;
+    if (enumerator->vtable != last.vtable || last.methods == nullptr)
     {
-        if (found->second.directCallsOn != GetUseDirectScriptMethodCalls())
-            FindDirectCalls(found->second);
-        return found->second;
+        MonoClass* klass = mono_object_get_class(enumerator);
+        auto found = gEnumeratorMethods.find(klass);
+        if (found == gEnumeratorMethods.end())
+        {
+            EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
+            // Without the class table the stepping helper is not known yet: nothing is kept then.
+            if (GetCoreManagedClasses() == nullptr)
+                return methods;
+            found = gEnumeratorMethods.emplace(klass, methods).first;
+        }
+        last.vtable = enumerator->vtable;
+        last.methods = &found->second;
     }
-    EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
-    // Without the class table the stepping helper is not known yet: nothing is kept then.
-    if (GetCoreManagedClasses() != nullptr)
-        gEnumeratorMethods.emplace(klass, methods);
-    return methods;
+    if (last.methods->directCallsOn != GetUseDirectScriptMethodCalls())
+        FindDirectCalls(*last.methods);
+    return *last.methods;
 }
 
 void Schedule(Coroutine& coroutine, float delay, int mode)
@@ -360,6 +377,56 @@ void WaitForWebRequest(Coroutine& coroutine, MonoObject* yielded)
                 ReleaseWebRequestWait, kNextFrameMode);
 }
 
+enum class YieldKind
+{
+    kNextFrame,
+    kSeconds,
+    kFixedStep,
+    kEndOfFrame,
+    kCoroutine,
+    kAsyncOperation,
+    kWebRequest
+};
+
+YieldKind KindOfYieldedClass(MonoClass* klass, const CoreManagedClassTable& table)
+{
+    if (IsInstanceOfRow(klass, table.waitForSeconds))
+        return YieldKind::kSeconds;
+    if (IsInstanceOfRow(klass, table.waitForFixedUpdate))
+        return YieldKind::kFixedStep;
+    if (IsInstanceOfRow(klass, table.waitForEndOfFrame))
+        return YieldKind::kEndOfFrame;
+    if (IsInstanceOfRow(klass, table.coroutine))
+        return YieldKind::kCoroutine;
+    if (IsInstanceOfRow(klass, table.asyncOperation))
+        return YieldKind::kAsyncOperation;
+    if (IsInstanceOfRow(klass, table.www))
+        return YieldKind::kWebRequest;
+    return YieldKind::kNextFrame;
+}
+
+// The kind of the class yielded last, by the vtable in the object's header: steps mostly yield
+// objects of one class in a row, and the runtime's class query costs more than the test. A
+// vtable belongs to one class in one domain; forgotten with the assemblies.
+struct YieldKindAnswer
+{
+    MonoVTable* vtable = nullptr;
+    YieldKind kind = YieldKind::kNextFrame;
+};
+
+YieldKindAnswer gLastYieldKind;
+
+YieldKind KindOfYielded(MonoObject* yielded, const CoreManagedClassTable& table)
+{
+    YieldKindAnswer& last = gLastYieldKind;
+    if (yielded->vtable != last.vtable)
+    {
+        last.kind = KindOfYieldedClass(mono_object_get_class(yielded), table);
+        last.vtable = yielded->vtable;
+    }
+    return last.kind;
+}
+
 void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
@@ -368,21 +435,16 @@ void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
         Schedule(coroutine, 0.0f, kNextFrameMode);
         return;
     }
-    MonoClass* klass = mono_object_get_class(yielded);
-    if (IsInstanceOfRow(klass, table->waitForSeconds))
-        Schedule(coroutine, FirstField<float>(yielded), kNextFrameMode);
-    else if (IsInstanceOfRow(klass, table->waitForFixedUpdate))
-        Schedule(coroutine, 0.0f, kDelayedCallFixedStep);
-    else if (IsInstanceOfRow(klass, table->waitForEndOfFrame))
-        Schedule(coroutine, 0.0f, kDelayedCallFrameEnd);
-    else if (IsInstanceOfRow(klass, table->coroutine))
-        WaitForCoroutine(coroutine, yielded);
-    else if (IsInstanceOfRow(klass, table->asyncOperation))
-        WaitForAsyncOperation(coroutine, yielded);
-    else if (IsInstanceOfRow(klass, table->www))
-        WaitForWebRequest(coroutine, yielded);
-    else
-        Schedule(coroutine, 0.0f, kNextFrameMode);
+    switch (KindOfYielded(yielded, *table))
+    {
+        case YieldKind::kSeconds: Schedule(coroutine, FirstField<float>(yielded), kNextFrameMode); break;
+        case YieldKind::kFixedStep: Schedule(coroutine, 0.0f, kDelayedCallFixedStep); break;
+        case YieldKind::kEndOfFrame: Schedule(coroutine, 0.0f, kDelayedCallFrameEnd); break;
+        case YieldKind::kCoroutine: WaitForCoroutine(coroutine, yielded); break;
+        case YieldKind::kAsyncOperation: WaitForAsyncOperation(coroutine, yielded); break;
+        case YieldKind::kWebRequest: WaitForWebRequest(coroutine, yielded); break;
+        case YieldKind::kNextFrame: Schedule(coroutine, 0.0f, kNextFrameMode); break;
+    }
 }
 
 bool CoroutineHasMethodName(void* callUserData, void* name)
@@ -743,5 +805,7 @@ void ForgetCoroutineStepHelper()
 {
     gStepHelperLookup = StepHelperLookup();
     gEnumeratorMethods.clear();
+    gLastEnumeratorClass = LastEnumeratorClass();
     gLastReturnTypeAnswer = ReturnTypeAnswer();
+    gLastYieldKind = YieldKindAnswer();
 }
