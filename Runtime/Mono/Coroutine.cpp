@@ -69,10 +69,11 @@ public:
         }
     }
 
-    // Under the record lock.
+    // Under the record lock. A null needs no write barrier: it gives the collector no reference
+    // to learn of.
     void Drop(int slot)
     {
-        mono_array_setref(m_Array, slot, nullptr);
+        m_Elements[slot] = nullptr;
         m_Free.push_back(slot);
     }
 
@@ -707,13 +708,39 @@ void Coroutine::CleanupCoroutineFromManaged(Coroutine* coroutine)
     gLiveRecords--;
 }
 
+namespace
+{
+// The managed Coroutine class's vtable, found once for the class of the table: the runtime's
+// object creation by class looks it up at every call. Forgotten with the assemblies.
+struct CoroutineVTable
+{
+    MonoClass* klass = nullptr;
+    MonoVTable* vtable = nullptr;
+};
+
+CoroutineVTable gCoroutineVTable;
+
+MonoVTable* VTableOfCoroutineClass(MonoClass* klass)
+{
+    if (gCoroutineVTable.klass != klass || gCoroutineVTable.vtable == nullptr)
+    {
+        gCoroutineVTable.vtable = mono_class_vtable(mono_domain_get(), klass);
+        gCoroutineVTable.klass = klass;
+    }
+    return gCoroutineVTable.vtable;
+}
+}
+
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
     if (coroutine == nullptr || table == nullptr || table->coroutine == nullptr)
         return nullptr;
+    MonoVTable* vtable = VTableOfCoroutineClass(table->coroutine);
+    if (vtable == nullptr)
+        return nullptr;
     coroutine->m_IsReferencedByMono = true;
-    MonoObject* managed = mono_object_new(mono_domain_get(), table->coroutine);
+    MonoObject* managed = mono_object_new_specific(vtable);
     FirstField<Coroutine*>(managed) = coroutine;
     return managed;
 }
@@ -880,4 +907,5 @@ void ForgetCoroutineStepHelper()
     gLastEnumeratorClass = LastEnumeratorClass();
     gLastReturnTypeAnswer = ReturnTypeAnswer();
     gLastYieldKind = YieldKindAnswer();
+    gCoroutineVTable = CoroutineVTable();
 }
