@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/Export/WWW.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -38,6 +39,76 @@ MemoryPool& RecordPool()
     static MemoryPool* pool = new MemoryPool(false, "coroutine records", sizeof(Coroutine), 0x4000);
     return *pool;
 }
+
+// The enumerators of running coroutines, held by one managed array instead of a pinned handle
+// each (whose making and freeing cost more than the rest of a start's bookkeeping). Only the
+// array is pinned, so that its address stays; the collector may move the enumerators and
+// updates their slots. Slots are taken and given back under the record lock, as a release may
+// come from another thread. Only starts, on the main thread, replace the array and read it.
+// There is one domain for the life of the process.
+class EnumeratorSlots
+{
+public:
+    int Hold(MonoObject* enumerator)
+    {
+        for (;;)
+        {
+            uintptr_t length = 0;
+            {
+                Mutex::AutoLock lock(RecordLifetimeMutex());
+                if (!m_Free.empty())
+                {
+                    int slot = m_Free.back();
+                    m_Free.pop_back();
+                    mono_array_setref(m_Array, slot, enumerator);
+                    return slot;
+                }
+                length = m_Array ? mono_array_length(m_Array) : 0;
+            }
+            Grow(length);
+        }
+    }
+
+    // Under the record lock. A null needs no write barrier: it gives the collector no reference
+    // to learn of.
+    void Drop(int slot)
+    {
+        m_Elements[slot] = nullptr;
+        m_Free.push_back(slot);
+    }
+
+    MonoObject* Get(int slot) const { return m_Elements[slot]; }
+
+private:
+    // The new array is made outside the lock: making it may collect, and the finalizer thread
+    // may be waiting for the lock meanwhile.
+    void Grow(uintptr_t length)
+    {
+        uintptr_t grown = length ? length * 2 : 64;
+        MonoArray* array = mono_array_new(mono_domain_get(), mono_get_object_class(), grown);
+        uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(array), true);
+        Mutex::AutoLock lock(RecordLifetimeMutex());
+        for (uintptr_t i = 0; i < length; i++)
+            mono_array_setref(array, i, Get(static_cast<int>(i)));
+        if (m_ArrayHandle)
+            mono_gchandle_free(m_ArrayHandle);
+        m_Array = array;
+        m_Elements = mono_array_addr(array, MonoObject*, 0);
+        m_ArrayHandle = handle;
+        for (uintptr_t i = grown; i > length; i--)
+            m_Free.push_back(static_cast<int>(i - 1));
+    }
+
+    MonoArray* m_Array = nullptr;
+    // The array's first element, read in place: the array does not move.
+    MonoObject** m_Elements = nullptr;
+    uint32_t m_ArrayHandle = 0;
+    std::vector<int> m_Free;
+};
+
+// Never destroyed, as the record pool: a release may still come while the process ends. Made
+// before any script runs.
+EnumeratorSlots* const gEnumerators = new EnumeratorSlots();
 
 void WriteScriptWarning(const std::string& message, int instanceID)
 {
@@ -89,7 +160,7 @@ int ManagedInstanceID(Coroutine& coroutine)
 MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, void* directCall, MonoObject** exception)
 {
     *exception = nullptr;
-    return InvokeScriptMethod(method, directCall, coroutine.m_CoroutineEnumerator, nullptr, exception);
+    return InvokeScriptMethod(method, directCall, coroutine.Enumerator(), nullptr, exception);
 }
 
 const int kNotAFieldRead = -1;
@@ -135,7 +206,7 @@ MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
     if (coroutine.m_CurrentFieldOffset == kNotAFieldRead)
         return InvokeEnumerator(coroutine, coroutine.m_Current, coroutine.m_CurrentDirectCall, exception);
     *exception = nullptr;
-    return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.m_CoroutineEnumerator) + coroutine.m_CurrentFieldOffset);
+    return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.Enumerator()) + coroutine.m_CurrentFieldOffset);
 }
 
 // The invoke boxes a returned bool; the stepping helper returns nothing and writes the result
@@ -149,7 +220,7 @@ bool MoveEnumerator(Coroutine& coroutine, MonoObject** exception)
     }
     *exception = nullptr;
     MonoBoolean moved = 0;
-    void* arguments[] = { coroutine.m_CoroutineEnumerator, &moved };
+    void* arguments[] = { coroutine.Enumerator(), &moved };
     InvokeScriptMethod(coroutine.m_StepMoveNext, coroutine.m_MoveNextDirectCall, nullptr, arguments, exception);
     return moved != 0;
 }
@@ -236,21 +307,38 @@ EnumeratorMethods FindEnumeratorMethods(MonoObject* enumerator, MonoClass* klass
     return methods;
 }
 
+// The class's entry asked for last, by the vtable in the enumerator's header: a collect starts
+// one method's coroutines on every character in a row. The entries stay where they are until
+// the map is emptied, with the assemblies.
+struct LastEnumeratorClass
+{
+    MonoVTable* vtable = nullptr;
+    EnumeratorMethods* methods = nullptr;
+};
+
+LastEnumeratorClass gLastEnumeratorClass;
+
 EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
 {
-    MonoClass* klass = mono_object_get_class(enumerator);
-    auto found = gEnumeratorMethods.find(klass);
-    if (found != gEnumeratorMethods.end())
+    LastEnumeratorClass& last = gLastEnumeratorClass;
+    if (enumerator->vtable != last.vtable || last.methods == nullptr)
     {
-        if (found->second.directCallsOn != GetUseDirectScriptMethodCalls())
-            FindDirectCalls(found->second);
-        return found->second;
+        MonoClass* klass = mono_object_get_class(enumerator);
+        auto found = gEnumeratorMethods.find(klass);
+        if (found == gEnumeratorMethods.end())
+        {
+            EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
+            // Without the class table the stepping helper is not known yet: nothing is kept then.
+            if (GetCoreManagedClasses() == nullptr)
+                return methods;
+            found = gEnumeratorMethods.emplace(klass, methods).first;
+        }
+        last.vtable = enumerator->vtable;
+        last.methods = &found->second;
     }
-    EnumeratorMethods methods = FindEnumeratorMethods(enumerator, klass);
-    // Without the class table the stepping helper is not known yet: nothing is kept then.
-    if (GetCoreManagedClasses() != nullptr)
-        gEnumeratorMethods.emplace(klass, methods);
-    return methods;
+    if (last.methods->directCallsOn != GetUseDirectScriptMethodCalls())
+        FindDirectCalls(*last.methods);
+    return *last.methods;
 }
 
 void Schedule(Coroutine& coroutine, float delay, int mode)
@@ -360,6 +448,56 @@ void WaitForWebRequest(Coroutine& coroutine, MonoObject* yielded)
                 ReleaseWebRequestWait, kNextFrameMode);
 }
 
+enum class YieldKind
+{
+    kNextFrame,
+    kSeconds,
+    kFixedStep,
+    kEndOfFrame,
+    kCoroutine,
+    kAsyncOperation,
+    kWebRequest
+};
+
+YieldKind KindOfYieldedClass(MonoClass* klass, const CoreManagedClassTable& table)
+{
+    if (IsInstanceOfRow(klass, table.waitForSeconds))
+        return YieldKind::kSeconds;
+    if (IsInstanceOfRow(klass, table.waitForFixedUpdate))
+        return YieldKind::kFixedStep;
+    if (IsInstanceOfRow(klass, table.waitForEndOfFrame))
+        return YieldKind::kEndOfFrame;
+    if (IsInstanceOfRow(klass, table.coroutine))
+        return YieldKind::kCoroutine;
+    if (IsInstanceOfRow(klass, table.asyncOperation))
+        return YieldKind::kAsyncOperation;
+    if (IsInstanceOfRow(klass, table.www))
+        return YieldKind::kWebRequest;
+    return YieldKind::kNextFrame;
+}
+
+// The kind of the class yielded last, by the vtable in the object's header: steps mostly yield
+// objects of one class in a row, and the runtime's class query costs more than the test. A
+// vtable belongs to one class in one domain; forgotten with the assemblies.
+struct YieldKindAnswer
+{
+    MonoVTable* vtable = nullptr;
+    YieldKind kind = YieldKind::kNextFrame;
+};
+
+YieldKindAnswer gLastYieldKind;
+
+YieldKind KindOfYielded(MonoObject* yielded, const CoreManagedClassTable& table)
+{
+    YieldKindAnswer& last = gLastYieldKind;
+    if (yielded->vtable != last.vtable)
+    {
+        last.kind = KindOfYieldedClass(mono_object_get_class(yielded), table);
+        last.vtable = yielded->vtable;
+    }
+    return last.kind;
+}
+
 void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
@@ -368,21 +506,16 @@ void ScheduleByYieldedObject(Coroutine& coroutine, MonoObject* yielded)
         Schedule(coroutine, 0.0f, kNextFrameMode);
         return;
     }
-    MonoClass* klass = mono_object_get_class(yielded);
-    if (IsInstanceOfRow(klass, table->waitForSeconds))
-        Schedule(coroutine, FirstField<float>(yielded), kNextFrameMode);
-    else if (IsInstanceOfRow(klass, table->waitForFixedUpdate))
-        Schedule(coroutine, 0.0f, kDelayedCallFixedStep);
-    else if (IsInstanceOfRow(klass, table->waitForEndOfFrame))
-        Schedule(coroutine, 0.0f, kDelayedCallFrameEnd);
-    else if (IsInstanceOfRow(klass, table->coroutine))
-        WaitForCoroutine(coroutine, yielded);
-    else if (IsInstanceOfRow(klass, table->asyncOperation))
-        WaitForAsyncOperation(coroutine, yielded);
-    else if (IsInstanceOfRow(klass, table->www))
-        WaitForWebRequest(coroutine, yielded);
-    else
-        Schedule(coroutine, 0.0f, kNextFrameMode);
+    switch (KindOfYielded(yielded, *table))
+    {
+        case YieldKind::kSeconds: Schedule(coroutine, FirstField<float>(yielded), kNextFrameMode); break;
+        case YieldKind::kFixedStep: Schedule(coroutine, 0.0f, kDelayedCallFixedStep); break;
+        case YieldKind::kEndOfFrame: Schedule(coroutine, 0.0f, kDelayedCallFrameEnd); break;
+        case YieldKind::kCoroutine: WaitForCoroutine(coroutine, yielded); break;
+        case YieldKind::kAsyncOperation: WaitForAsyncOperation(coroutine, yielded); break;
+        case YieldKind::kWebRequest: WaitForWebRequest(coroutine, yielded); break;
+        case YieldKind::kNextFrame: Schedule(coroutine, 0.0f, kNextFrameMode); break;
+    }
 }
 
 bool CoroutineHasMethodName(void* callUserData, void* name)
@@ -412,8 +545,7 @@ bool HasCoroutineNamed(const CoroutineList& coroutines, const char* name)
 }
 
 Coroutine::Coroutine()
-    : m_CoroutineEnumerator(nullptr)
-    , m_CoroutineEnumeratorGCHandle(0)
+    : m_EnumeratorSlot(-1)
     , m_CoroutineMethod(nullptr)
     , m_MoveNext(nullptr)
     , m_MoveNextDirectCall(nullptr)
@@ -446,6 +578,11 @@ void Coroutine::operator delete(void* record)
 {
     Mutex::AutoLock lock(RecordLifetimeMutex());
     RecordPool().Deallocate(record);
+}
+
+MonoObject* Coroutine::Enumerator() const
+{
+    return m_EnumeratorSlot < 0 ? nullptr : gEnumerators->Get(m_EnumeratorSlot);
 }
 
 int Coroutine::CountLiveRecords()
@@ -540,11 +677,10 @@ void Coroutine::Release(Coroutine& coroutine)
         operation->SetCallbacks(nullptr, nullptr, nullptr, nullptr);
         operation->Release();
     }
-    if (coroutine.m_CoroutineEnumeratorGCHandle)
+    if (coroutine.m_EnumeratorSlot >= 0)
     {
-        mono_gchandle_free(coroutine.m_CoroutineEnumeratorGCHandle);
-        coroutine.m_CoroutineEnumeratorGCHandle = 0;
-        coroutine.m_CoroutineEnumerator = nullptr;
+        gEnumerators->Drop(coroutine.m_EnumeratorSlot);
+        coroutine.m_EnumeratorSlot = -1;
     }
     if (!coroutine.m_IsReferencedByMono)
     {
@@ -572,13 +708,39 @@ void Coroutine::CleanupCoroutineFromManaged(Coroutine* coroutine)
     gLiveRecords--;
 }
 
+namespace
+{
+// The managed Coroutine class's vtable, found once for the class of the table: the runtime's
+// object creation by class looks it up at every call. Forgotten with the assemblies.
+struct CoroutineVTable
+{
+    MonoClass* klass = nullptr;
+    MonoVTable* vtable = nullptr;
+};
+
+CoroutineVTable gCoroutineVTable;
+
+MonoVTable* VTableOfCoroutineClass(MonoClass* klass)
+{
+    if (gCoroutineVTable.klass != klass || gCoroutineVTable.vtable == nullptr)
+    {
+        gCoroutineVTable.vtable = mono_class_vtable(mono_domain_get(), klass);
+        gCoroutineVTable.klass = klass;
+    }
+    return gCoroutineVTable.vtable;
+}
+}
+
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
     if (coroutine == nullptr || table == nullptr || table->coroutine == nullptr)
         return nullptr;
+    MonoVTable* vtable = VTableOfCoroutineClass(table->coroutine);
+    if (vtable == nullptr)
+        return nullptr;
     coroutine->m_IsReferencedByMono = true;
-    MonoObject* managed = mono_object_new(mono_domain_get(), table->coroutine);
+    MonoObject* managed = mono_object_new_specific(vtable);
     FirstField<Coroutine*>(managed) = coroutine;
     return managed;
 }
@@ -642,8 +804,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     }
 
     Coroutine* coroutine = new Coroutine();
-    coroutine->m_CoroutineEnumerator = enumerator;
-    coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
+    coroutine->m_EnumeratorSlot = gEnumerators->Hold(enumerator);
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = methods.moveNext;
     coroutine->m_MoveNextDirectCall = methods.moveNextDirectCall;
@@ -743,5 +904,8 @@ void ForgetCoroutineStepHelper()
 {
     gStepHelperLookup = StepHelperLookup();
     gEnumeratorMethods.clear();
+    gLastEnumeratorClass = LastEnumeratorClass();
     gLastReturnTypeAnswer = ReturnTypeAnswer();
+    gLastYieldKind = YieldKindAnswer();
+    gCoroutineVTable = CoroutineVTable();
 }
