@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
-#include <vector>
 
 #include "Runtime/Export/WWW.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -39,76 +38,6 @@ MemoryPool& RecordPool()
     static MemoryPool* pool = new MemoryPool(false, "coroutine records", sizeof(Coroutine), 0x4000);
     return *pool;
 }
-
-// The enumerators of running coroutines, held by one managed array instead of a pinned handle
-// each (whose making and freeing cost more than the rest of a start's bookkeeping). Only the
-// array is pinned, so that its address stays; the collector may move the enumerators and
-// updates their slots. Slots are taken and given back under the record lock, as a release may
-// come from another thread. Only starts, on the main thread, replace the array and read it.
-// There is one domain for the life of the process.
-class EnumeratorSlots
-{
-public:
-    int Hold(MonoObject* enumerator)
-    {
-        for (;;)
-        {
-            uintptr_t length = 0;
-            {
-                Mutex::AutoLock lock(RecordLifetimeMutex());
-                if (!m_Free.empty())
-                {
-                    int slot = m_Free.back();
-                    m_Free.pop_back();
-                    mono_array_setref(m_Array, slot, enumerator);
-                    return slot;
-                }
-                length = m_Array ? mono_array_length(m_Array) : 0;
-            }
-            Grow(length);
-        }
-    }
-
-    // Under the record lock. A null needs no write barrier: it gives the collector no reference
-    // to learn of.
-    void Drop(int slot)
-    {
-        m_Elements[slot] = nullptr;
-        m_Free.push_back(slot);
-    }
-
-    MonoObject* Get(int slot) const { return m_Elements[slot]; }
-
-private:
-    // The new array is made outside the lock: making it may collect, and the finalizer thread
-    // may be waiting for the lock meanwhile.
-    void Grow(uintptr_t length)
-    {
-        uintptr_t grown = length ? length * 2 : 64;
-        MonoArray* array = mono_array_new(mono_domain_get(), mono_get_object_class(), grown);
-        uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(array), true);
-        Mutex::AutoLock lock(RecordLifetimeMutex());
-        for (uintptr_t i = 0; i < length; i++)
-            mono_array_setref(array, i, Get(static_cast<int>(i)));
-        if (m_ArrayHandle)
-            mono_gchandle_free(m_ArrayHandle);
-        m_Array = array;
-        m_Elements = mono_array_addr(array, MonoObject*, 0);
-        m_ArrayHandle = handle;
-        for (uintptr_t i = grown; i > length; i--)
-            m_Free.push_back(static_cast<int>(i - 1));
-    }
-
-    MonoArray* m_Array = nullptr;
-    // The array's first element, read in place: the array does not move.
-    MonoObject** m_Elements = nullptr;
-    uint32_t m_ArrayHandle = 0;
-    std::vector<int> m_Free;
-};
-
-// Never destroyed, as the record pool: a release may still come while the process ends. Made
-// before any script runs.
-EnumeratorSlots* const gEnumerators = new EnumeratorSlots();
 
 void WriteScriptWarning(const std::string& message, int instanceID)
 {
@@ -160,7 +89,7 @@ int ManagedInstanceID(Coroutine& coroutine)
 MonoObject* InvokeEnumerator(Coroutine& coroutine, MonoMethod* method, void* directCall, MonoObject** exception)
 {
     *exception = nullptr;
-    return InvokeScriptMethod(method, directCall, coroutine.Enumerator(), nullptr, exception);
+    return InvokeScriptMethod(method, directCall, coroutine.m_CoroutineEnumerator, nullptr, exception);
 }
 
 const int kNotAFieldRead = -1;
@@ -206,7 +135,7 @@ MonoObject* CurrentOfEnumerator(Coroutine& coroutine, MonoObject** exception)
     if (coroutine.m_CurrentFieldOffset == kNotAFieldRead)
         return InvokeEnumerator(coroutine, coroutine.m_Current, coroutine.m_CurrentDirectCall, exception);
     *exception = nullptr;
-    return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.Enumerator()) + coroutine.m_CurrentFieldOffset);
+    return *reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(coroutine.m_CoroutineEnumerator) + coroutine.m_CurrentFieldOffset);
 }
 
 // The invoke boxes a returned bool; the stepping helper returns nothing and writes the result
@@ -220,7 +149,7 @@ bool MoveEnumerator(Coroutine& coroutine, MonoObject** exception)
     }
     *exception = nullptr;
     MonoBoolean moved = 0;
-    void* arguments[] = { coroutine.Enumerator(), &moved };
+    void* arguments[] = { coroutine.m_CoroutineEnumerator, &moved };
     InvokeScriptMethod(coroutine.m_StepMoveNext, coroutine.m_MoveNextDirectCall, nullptr, arguments, exception);
     return moved != 0;
 }
@@ -545,7 +474,8 @@ bool HasCoroutineNamed(const CoroutineList& coroutines, const char* name)
 }
 
 Coroutine::Coroutine()
-    : m_EnumeratorSlot(-1)
+    : m_CoroutineEnumerator(nullptr)
+    , m_CoroutineEnumeratorGCHandle(0)
     , m_CoroutineMethod(nullptr)
     , m_MoveNext(nullptr)
     , m_MoveNextDirectCall(nullptr)
@@ -578,11 +508,6 @@ void Coroutine::operator delete(void* record)
 {
     Mutex::AutoLock lock(RecordLifetimeMutex());
     RecordPool().Deallocate(record);
-}
-
-MonoObject* Coroutine::Enumerator() const
-{
-    return m_EnumeratorSlot < 0 ? nullptr : gEnumerators->Get(m_EnumeratorSlot);
 }
 
 int Coroutine::CountLiveRecords()
@@ -677,10 +602,11 @@ void Coroutine::Release(Coroutine& coroutine)
         operation->SetCallbacks(nullptr, nullptr, nullptr, nullptr);
         operation->Release();
     }
-    if (coroutine.m_EnumeratorSlot >= 0)
+    if (coroutine.m_CoroutineEnumeratorGCHandle)
     {
-        gEnumerators->Drop(coroutine.m_EnumeratorSlot);
-        coroutine.m_EnumeratorSlot = -1;
+        mono_gchandle_free(coroutine.m_CoroutineEnumeratorGCHandle);
+        coroutine.m_CoroutineEnumeratorGCHandle = 0;
+        coroutine.m_CoroutineEnumerator = nullptr;
     }
     if (!coroutine.m_IsReferencedByMono)
     {
@@ -708,39 +634,13 @@ void Coroutine::CleanupCoroutineFromManaged(Coroutine* coroutine)
     gLiveRecords--;
 }
 
-namespace
-{
-// The managed Coroutine class's vtable, found once for the class of the table: the runtime's
-// object creation by class looks it up at every call. Forgotten with the assemblies.
-struct CoroutineVTable
-{
-    MonoClass* klass = nullptr;
-    MonoVTable* vtable = nullptr;
-};
-
-CoroutineVTable gCoroutineVTable;
-
-MonoVTable* VTableOfCoroutineClass(MonoClass* klass)
-{
-    if (gCoroutineVTable.klass != klass || gCoroutineVTable.vtable == nullptr)
-    {
-        gCoroutineVTable.vtable = mono_class_vtable(mono_domain_get(), klass);
-        gCoroutineVTable.klass = klass;
-    }
-    return gCoroutineVTable.vtable;
-}
-}
-
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
     if (coroutine == nullptr || table == nullptr || table->coroutine == nullptr)
         return nullptr;
-    MonoVTable* vtable = VTableOfCoroutineClass(table->coroutine);
-    if (vtable == nullptr)
-        return nullptr;
     coroutine->m_IsReferencedByMono = true;
-    MonoObject* managed = mono_object_new_specific(vtable);
+    MonoObject* managed = mono_object_new(mono_domain_get(), table->coroutine);
     FirstField<Coroutine*>(managed) = coroutine;
     return managed;
 }
@@ -804,7 +704,8 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     }
 
     Coroutine* coroutine = new Coroutine();
-    coroutine->m_EnumeratorSlot = gEnumerators->Hold(enumerator);
+    coroutine->m_CoroutineEnumerator = enumerator;
+    coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = methods.moveNext;
     coroutine->m_MoveNextDirectCall = methods.moveNextDirectCall;
@@ -907,5 +808,4 @@ void ForgetCoroutineStepHelper()
     gLastEnumeratorClass = LastEnumeratorClass();
     gLastReturnTypeAnswer = ReturnTypeAnswer();
     gLastYieldKind = YieldKindAnswer();
-    gCoroutineVTable = CoroutineVTable();
 }

@@ -22,10 +22,8 @@ struct Coroutine
     static void* operator new(size_t size);
     static void operator delete(void* record);
 
-    // Where the enumerator is held while the record runs, -1 once let go: the enumerator may
-    // move in a collection, so its address is read from there at each use.
-    int m_EnumeratorSlot;
-    MonoObject* Enumerator() const;
+    MonoObject* m_CoroutineEnumerator;
+    uint32_t m_CoroutineEnumeratorGCHandle;
     // Null when started from an enumerator object; its name is what stopping by name compares.
     MonoMethod* m_CoroutineMethod;
     MonoMethod* m_MoveNext;

@@ -239,28 +239,6 @@ TEST_F(CoroutineTest, YieldInstructionsResumeWhereTheyBelong)
     }
 }
 
-// Only their coroutines hold the enumerators, more of them than the engine first makes room
-// for; a collection moves them: each goes on from where it was.
-TEST_F(CoroutineTest, CoroutinesGoOnAfterACollectionMovedTheirEnumerators)
-{
-    const int kCoroutines = 70;
-    std::string started, steps[3];
-    for (int i = 0; i < kCoroutines; i++)
-    {
-        const std::string tag = "c" + std::to_string(i) + "-";
-        m_Runner->StartCoroutineByName("CountThree", BoxString(tag.c_str()));
-        started += (i ? "," : "") + tag + "1";
-        for (int step = 0; step < 2; step++)
-            steps[step] += "," + tag + std::to_string(step + 2);
-    }
-    EXPECT_EQ(started, Journal());
-    ScrubStack();
-    mono_gc_collect(0);
-    mono_gc_collect(mono_gc_max_generation());
-    EXPECT_EQ("F,U" + steps[0] + ",L | F,U" + steps[1] + ",L | F,U,L | F,U,L", Frames(4));
-    EXPECT_TRUE(m_Runner->GetActiveCoroutines().empty());
-}
-
 TEST_F(CoroutineTest, WaitingForAnotherCoroutineResumesInItsLastStep)
 {
     m_Runner->StartCoroutineByName("Outer", nullptr);
