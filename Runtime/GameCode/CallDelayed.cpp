@@ -52,7 +52,6 @@ void DelayedCallManager::CallDelayed(DelayedCallback* callback, int objectInstan
     call.time = static_cast<float>(time.GetCurTime() + delay);
     call.frame = (mode & kDelayedCallNextFrame) ? time.GetFrameCount() + 1 : -1;
     call.repeatRate = repeatRate;
-    call.repeat = repeatRate != 0.0f;
     call.userData = userData;
     call.call = callback;
     call.cleanup = cleanup;
@@ -74,15 +73,23 @@ DelayedCallManager::CallList& DelayedCallManager::CallsOf(int objectInstanceID)
     return *m_LastList;
 }
 
-DelayedCallManager::Container::iterator DelayedCallManager::Insert(const Callback& call)
+DelayedCallManager::Container::iterator DelayedCallManager::Insert(Callback& call)
 {
-    Callback queued = call;
-    queued.sequence = m_NextSequence++;
-    CallList& calls = CallsOf(queued.objectInstanceID);
-    queued.list = &calls;
-    queued.listIndex = calls.size();
-    Container::iterator it = m_CallObjects.insert(queued);
-    if (std::isnan(queued.time))
+    call.sequence = m_NextSequence++;
+    CallList& calls = CallsOf(call.objectInstanceID);
+    call.list = &calls;
+    call.listIndex = static_cast<uint32_t>(calls.size());
+    Container::iterator it;
+    if (m_SpareNode.empty())
+    {
+        it = m_CallObjects.insert(call);
+    }
+    else
+    {
+        m_SpareNode.value() = call;
+        it = m_CallObjects.insert(std::move(m_SpareNode));
+    }
+    if (std::isnan(call.time))
         m_CallsWithoutOrderedTime++;
     if (calls.empty() && calls.capacity() != 0)
         m_EmptyCallLists--;
@@ -104,7 +111,10 @@ void DelayedCallManager::Erase(Container::iterator it)
     m_LastListObject = it->objectInstanceID;
     if (calls.empty() && ++m_EmptyCallLists > 256 && m_EmptyCallLists * 2 > m_CallsOfObject.size())
         ForgetEmptyCallLists();
-    m_CallObjects.erase(it);
+    if (m_SpareNode.empty())
+        m_SpareNode = m_CallObjects.extract(it);
+    else
+        m_CallObjects.erase(it);
     m_Changes++;
 }
 
@@ -250,7 +260,7 @@ void DelayedCallManager::Update(int modeMask)
             {
                 RemoveCall(it);
             }
-            else if (!call.repeat)
+            else if (call.repeatRate == 0.0f)
             {
                 DelayedCallback* callback = call.call;
                 CleanupUserData* cleanup = call.cleanup;

@@ -95,24 +95,26 @@ private:
         float time;
         int frame;
         float repeatRate;
-        bool repeat;
-        void* userData;
-        DelayedCallback* call;
-        CleanupUserData* cleanup;
         int objectInstanceID;
         int mode;
         int timeStamp;
+        // Where the object's call list holds this call (not part of its order).
+        mutable uint32_t listIndex;
+        void* userData;
+        DelayedCallback* call;
+        CleanupUserData* cleanup;
         // Insertion order: calls due at one time stay in the order they were queued, so the
         // queue's order is that of (time, sequence).
         uint64_t sequence;
-        // Where the object's call list holds this call (not part of its order).
         mutable CallList* list;
-        mutable size_t listIndex;
 
         friend bool operator<(const Callback& lhs, const Callback& rhs) { return lhs.time < rhs.time; }
     };
 
     Container m_CallObjects;
+    // The node of the call removed last, kept for the next insertion: a coroutine's step queues
+    // its next one right after its call left the queue.
+    Container::node_type m_SpareNode;
     Container::iterator m_NextIterator;
     int m_TimeStamp;
     // Insertions and removals so far: a cancel tells from it whether a clean-up changed the queue.
@@ -130,7 +132,8 @@ private:
     size_t m_CallsWithoutOrderedTime;
 
     CallList& CallsOf(int objectInstanceID);
-    Container::iterator Insert(const Callback& call);
+    // Fills in the call's place in the queue and queues it.
+    Container::iterator Insert(Callback& call);
     void Erase(Container::iterator it);
     void ForgetEmptyCallLists();
     // Erase keeping the running update's traversal valid; then release the user data.

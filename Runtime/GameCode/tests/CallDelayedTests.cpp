@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -310,6 +311,35 @@ TEST_F(DelayedCallTest, CancelCleansUpAnObjectsCallsInQueueOrder)
         GetDelayedCallManager().CancelAllCallDelayed(other.GetInstanceID());
         EXPECT_EQ(0u, GetDelayedCallManager().GetCallCount()) << c.name;
     }
+}
+
+// Calls due at one time run in the order they were queued, whether they were queued one after
+// another, between calls due at other times, or after a cancelled call due at the same time.
+TEST_F(DelayedCallTest, EqualDueTimesRunInTheOrderQueued)
+{
+    Object& go = NewGameObject("Go");
+    Object& gone = NewGameObject("Gone");
+    // A negative delay is the call cancelled right after it was queued, due at minus that.
+    const float delays[] = { 2, 2, 1, -1, 1, 1, 3, 2, -2, 2, 3, -3, 3, 1, 2 };
+    std::vector<std::pair<float, std::string>> queued;
+    for (size_t i = 0; i < std::size(delays); i++)
+    {
+        const std::string label = std::to_string(i);
+        if (delays[i] > 0)
+        {
+            Schedule(go, label.c_str(), delays[i], kDelayedCallFrameUpdate);
+            queued.emplace_back(delays[i], label);
+            continue;
+        }
+        Schedule(gone, label.c_str(), -delays[i], kDelayedCallFrameUpdate);
+        GetDelayedCallManager().CancelAllCallDelayed(gone.GetInstanceID());
+    }
+    std::stable_sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Calls expected;
+    for (const auto& entry : queued)
+        expected.push_back(entry.second);
+    NextFrame(4);
+    EXPECT_EQ(expected, Run(kDelayedCallFrameUpdate));
 }
 
 // Many objects that queue a call and go (their calls cancelled, or dropped by the update once
