@@ -68,11 +68,6 @@ std::map<std::string, MessageIdentifier> MessageIdentifier::GetSortedMessages(bo
     return sorted;
 }
 
-MessageData MessageData::FromInt(int value)
-{
-    return MessageData(ClassID(int), value);
-}
-
 MessageData MessageData::FromBool(bool value)
 {
     return MessageData(ClassID(bool), value ? 1 : 0);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassIDs.h"
+
 class Object;
 
 struct MessageIdentifier
@@ -50,7 +52,8 @@ struct MessageData
     {
         return MessageData(classID, reinterpret_cast<intptr_t>(object));
     }
-    static MessageData FromInt(int value);
+    // Inline: a transform change builds one at every game object it reaches.
+    static MessageData FromInt(int value) { return MessageData(ClassID(int), value); }
     static MessageData FromBool(bool value);
     static MessageData FromFloat(float value);
 

@@ -54,6 +54,12 @@ std::function<void(Recorder&)>& Recorder::LayersHook()
     return hook;
 }
 
+std::function<void(Recorder&)>& Recorder::ChangedHook()
+{
+    static std::function<void(Recorder&)> hook;
+    return hook;
+}
+
 void Recorder::Note(const std::string& event)
 {
     Events().push_back(m_Label + ":" + event);
@@ -96,6 +102,9 @@ void OnTransformChanged(Object* receiver, int messageID, MessageData& data)
 {
     Recorder* recorder = static_cast<Recorder*>(receiver);
     recorder->Note("Changed" + std::to_string(data.GetInt()));
+    std::function<void(Recorder&)> hook = Recorder::ChangedHook();
+    if (hook)
+        hook(*recorder);
 }
 
 void OnDidAddComponent(Object* receiver, int messageID, MessageData& data)
@@ -184,6 +193,7 @@ void GameObjectTest::SetUp()
 void GameObjectTest::TearDown()
 {
     Recorder::LayersHook() = nullptr;
+    Recorder::ChangedHook() = nullptr;
     DestroyEverything();
     Recorder::Events().clear();
     DestroyOneObject(GetManagerByIndex(ManagerContext::kDelayedCallManager));

@@ -52,6 +52,8 @@ public:
     static std::vector<std::string>& Events();
     // Runs when a recorder hears "OnLayersChanged"; lets a test change the world mid-dispatch.
     static std::function<void(Recorder&)>& LayersHook();
+    // The same for "OnTransformChanged".
+    static std::function<void(Recorder&)>& ChangedHook();
 
     std::string m_Label;
     int m_SupportedMessages = 0;

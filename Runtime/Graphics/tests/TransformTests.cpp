@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/Graphics/Transform.h"
 
@@ -221,6 +222,26 @@ TEST_F(TransformTest, ChangeMasksReachTheSubtree)
     right.SetParent(&other, kWorldPositionStays);
     EXPECT_EQ((std::vector<std::string>{"right:Changed2", "right:Changed1", "right:Changed11", "right:Changed32"}),
               TakeEvents());
+}
+
+// A handler that switches its class's change message off mid-send is obeyed by the rest of the
+// subtree, and switched back on, the next change reaches every recorder again.
+TEST_F(TransformTest, AClassSwitchedOffMidChangeHearsNoMoreOfIt)
+{
+    Transform& top = NewTransform("top");
+    Transform& child = NewTransform("child", &top);
+    AddRecorder(top.GetGameObject(), "top");
+    AddRecorder(child.GetGameObject(), "child");
+    TakeEvents();
+    MessageHandler& handler = GetMessageHandler();
+    const int message = kOnTransformChanged.messageID;
+    Recorder::ChangedHook() = [&](Recorder&) { handler.SetMessageEnabled(ClassID(Recorder), message, false); };
+    top.SetLocalPosition(Vector3f(1, 2, 3));
+    EXPECT_EQ(std::vector<std::string>{"top:Changed1"}, TakeEvents());
+    Recorder::ChangedHook() = nullptr;
+    handler.SetMessageEnabled(ClassID(Recorder), message, true);
+    top.SetLocalPosition(Vector3f(3, 2, 1));
+    EXPECT_EQ((std::vector<std::string>{"top:Changed1", "child:Changed1"}), TakeEvents());
 }
 
 // With a father, a world position whose local position equals (==) the one held stores nothing
