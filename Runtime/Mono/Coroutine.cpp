@@ -388,20 +388,21 @@ enum class YieldKind
     kWebRequest
 };
 
+// The first row in this order that the class is an instance of gives its kind.
 YieldKind KindOfYieldedClass(MonoClass* klass, const CoreManagedClassTable& table)
 {
-    if (IsInstanceOfRow(klass, table.waitForSeconds))
-        return YieldKind::kSeconds;
-    if (IsInstanceOfRow(klass, table.waitForFixedUpdate))
-        return YieldKind::kFixedStep;
-    if (IsInstanceOfRow(klass, table.waitForEndOfFrame))
-        return YieldKind::kEndOfFrame;
-    if (IsInstanceOfRow(klass, table.coroutine))
-        return YieldKind::kCoroutine;
-    if (IsInstanceOfRow(klass, table.asyncOperation))
-        return YieldKind::kAsyncOperation;
-    if (IsInstanceOfRow(klass, table.www))
-        return YieldKind::kWebRequest;
+    const struct
+    {
+        MonoClass* row;
+        YieldKind kind;
+    } rows[] = {
+        { table.waitForSeconds, YieldKind::kSeconds },       { table.waitForFixedUpdate, YieldKind::kFixedStep },
+        { table.waitForEndOfFrame, YieldKind::kEndOfFrame }, { table.coroutine, YieldKind::kCoroutine },
+        { table.asyncOperation, YieldKind::kAsyncOperation }, { table.www, YieldKind::kWebRequest },
+    };
+    for (const auto& entry : rows)
+        if (IsInstanceOfRow(klass, entry.row))
+            return entry.kind;
     return YieldKind::kNextFrame;
 }
 
