@@ -1,6 +1,5 @@
 using System.Collections;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 using OrvexEngine;
 using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
@@ -140,7 +139,7 @@ public class KelmarBehaviour : MonoBehaviour
 		if (k.Traits[TraitEffect4])
 			excitedEffects.Add(KelmarEffect.Effect4);
 		root.position = ChooseTarget(0);
-		KeepDepthAndWrite();
+		KeepDepthAndWrite(root.position);
 	}
 
 	void Start()
@@ -188,12 +187,10 @@ public class KelmarBehaviour : MonoBehaviour
 
 	// The root is written right after its depth move, and nothing reads the moved world
 	// position once it is written: the move is the world position write itself.
-	void KeepDepthAndWrite()
+	void KeepDepthAndWrite(Vector3 p)
 	{
-		Vector3 p = RootPosition();
 		root.position = new Vector3(p.x, p.y, controller.DepthAt(p.y));
 		rootMoved = false;
-		startKnown = false;
 	}
 
 	void ShowEffectHolder(bool shown)
@@ -378,56 +375,47 @@ public class KelmarBehaviour : MonoBehaviour
 		float factor = action == KelmarAction.Run ? 2 : 1;
 		// Choosing a target only reads the root, so the position read above still holds.
 		Vector3 old = start;
-		startPosition = start;
-		startKnown = true;
-		try
+		// The first turn asks whether the step can turn on the stand-in, and on it makes the
+		// first move in the same call.
+		turnOnStandIn = root.UnturnedStepToward(start, target, Time.deltaTime, speed, factor, out movedLocal, out movedWorld);
+		Quaternion oldRotation = default(Quaternion);
+		if (turnOnStandIn)
+			rootMoved = true;
+		else
+			oldRotation = TurnRootAndMove(start, factor);
+		KeepFromTablePoint();
+		bool goUp = true;
+		AvoidItems(ref goUp);
+		Vector3 p = movedWorld;
+		if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
 		{
-			// The first turn asks whether the step can turn on the stand-in.
-			Vector3 forward;
-			turnOnStandIn = root.UnturnedLookAtForward(RootPosition(), target, out forward);
-			Quaternion oldRotation = default(Quaternion);
-			if (!turnOnStandIn)
-			{
-				oldRotation = root.rotation;
-				forward = TurnRootTo(target);
-			}
-			MoveRoot(start + forward * Time.deltaTime * speed * factor);
-			KeepFromTablePoint();
-			bool goUp = true;
-			AvoidItems(ref goUp);
-			Vector3 p = RootPosition();
-			if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
-			{
-				MoveRoot(old);
-				target.y += goUp ? EdgePush : -EdgePush;
-			}
-			KeepDepthAndWrite();
-			if (!turnOnStandIn)
-				root.rotation = oldRotation;
+			MoveRoot(old);
+			target.y += goUp ? EdgePush : -EdgePush;
 		}
-		finally
-		{
-			startKnown = false;
-		}
+		KeepDepthAndWrite(movedWorld);
+		if (!turnOnStandIn)
+			root.rotation = oldRotation;
+	}
+
+	// The first turn and move of a step on the turned root itself; gives the rotation the root
+	// had before, for the step to turn it back.
+	Quaternion TurnRootAndMove(Vector3 start, float factor)
+	{
+		Quaternion oldRotation = root.rotation;
+		Vector3 forward = TurnRootTo(target);
+		MoveRoot(start + forward * Time.deltaTime * speed * factor);
+		return oldRotation;
 	}
 
 	// A step moves the root several times. Each move is played on a stand-in: the local
 	// position a write of the world position would store, and the world position read back
 	// from it, both from the parent as the engine computes them. The root itself is written
 	// once, before a turn (which reads it) and at the end of the step, with the same result
-	// as writing at every move and fewer transform-change messages to its children.
+	// as writing at every move and fewer transform-change messages to its children. From its
+	// first move on, the step's root position is the stand-in's world position.
 	bool rootMoved;
 	Vector3 movedLocal;
 	Vector3 movedWorld;
-
-	// The root's position as the step started, while nothing has moved it since: the turn
-	// before the first move reads it from there instead of asking the root again.
-	bool startKnown;
-	Vector3 startPosition;
-
-	// Inlined ahead of time: a step asks for it four times or more.
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	Vector3 RootPosition() { return rootMoved ? movedWorld : startKnown ? startPosition : root.position; }
 
 	void MoveRoot(Vector3 world)
 	{
@@ -440,7 +428,6 @@ public class KelmarBehaviour : MonoBehaviour
 		if (!rootMoved)
 			return;
 		rootMoved = false;
-		startKnown = false;
 		root.localPosition = movedLocal;
 	}
 
@@ -461,14 +448,14 @@ public class KelmarBehaviour : MonoBehaviour
 			return root.forward;
 		}
 		Vector3 forward;
-		root.UnturnedLookAtForward(RootPosition(), point, out forward);
+		root.UnturnedLookAtForward(movedWorld, point, out forward);
 		return forward;
 	}
 
 	// Nothing in a step moves the table point (it is not below the root): it is read once.
 	void KeepFromTablePoint()
 	{
-		Vector3 here = RootPosition();
+		Vector3 here = movedWorld;
 		Vector3 table = tablePoint.position;
 		float d = Vector3.Distance(table, here);
 		if (d < TableClearance)
@@ -483,7 +470,7 @@ public class KelmarBehaviour : MonoBehaviour
 	void AvoidItems(ref bool goUp)
 	{
 		goUp = true;
-		Vector3 here = RootPosition();
+		Vector3 here = movedWorld;
 		List<SwfMovieBehaviour> items = controller.activeRoomItems;
 		for (int i = 0; i < items.Count; ++i)
 		{
@@ -507,7 +494,7 @@ public class KelmarBehaviour : MonoBehaviour
 			{
 				Vector3 forward = TurnRootTo(c);
 				MoveRoot(here - forward * (allowed - dist));
-				goUp = RootPosition().y >= c.y;
+				goUp = movedWorld.y >= c.y;
 				return;
 			}
 		}
