@@ -296,7 +296,7 @@ public class KelmarBehaviour : MonoBehaviour
 		{
 			if (other == null)
 				continue;
-			int cell = controller.CellAt(other.target.x, other.target.y);
+			int cell = other.TargetCellOn(controller);
 			if (cell != -1)
 				taken[cell] = true;
 		}
@@ -316,6 +316,25 @@ public class KelmarBehaviour : MonoBehaviour
 				free.Add(i);
 		}
 		return PickTarget(free);
+	}
+
+	// The target's cell as the controller finds it, kept with the target and the grid it was found
+	// on: every choice of any character asks for every character's, and targets change far less
+	// often. A grid is built whole into a new array, so the array stands for the grid.
+	Vector2[] cellGrid;
+	float cellX, cellY;
+	int targetCell;
+
+	int TargetCellOn(GameFlowController c)
+	{
+		if (cellGrid == null || (object)cellGrid != (object)c.grid || target.x != cellX || target.y != cellY)
+		{
+			targetCell = c.CellAt(target.x, target.y);
+			cellGrid = c.grid;
+			cellX = target.x;
+			cellY = target.y;
+		}
+		return targetCell;
 	}
 
 	static bool[] ClearedScratch(ref bool[] scratch, int count)
