@@ -159,24 +159,15 @@ public class KelmarBehaviour : MonoBehaviour
 		StartCoroutine(GameNames.BehaviourLoop);
 	}
 
+	// The body sits on the root and follows it first: a write that would store the local position
+	// it already has only sends transform-change messages, so it is left out. The root's position
+	// read for it is the step's start, as following the root (a write below it) leaves it as it was.
 	void Update()
 	{
-		Vector3 rootPosition;
-		bool rootRead = FollowRoot(out rootPosition);
+		bool rootRead = root != null;
+		Vector3 rootPosition = rootRead ? body.FollowPositionOf(root) : default(Vector3);
 		CheckCollectedEnd();
 		MoveStep(rootRead, rootPosition);
-	}
-
-	// The body sits on the root: a write that would store the local position it already has
-	// only sends transform-change messages, so it is left out. Says whether it read the root's
-	// position, which following the root (a write below the root) leaves as it was.
-	bool FollowRoot(out Vector3 p)
-	{
-		p = default(Vector3);
-		if (root == null)
-			return false;
-		p = body.FollowPositionOf(root);
-		return true;
 	}
 
 	void CheckCollectedEnd()
@@ -476,7 +467,10 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		Vector3 here = movedWorld;
 		Vector3 table = tablePoint.position;
-		float d = Vector3.Distance(table, here);
+		// Vector3.Distance(table, here) in its own order of operations, on floats: the vector
+		// operators inlined ahead of time copy their operands about for every use.
+		float dx = table.x - here.x, dy = table.y - here.y, dz = table.z - here.z;
+		float d = Mathf.Sqrt(dx * dx + dy * dy + dz * dz);
 		if (d < TableClearance)
 		{
 			Vector3 forward = TurnRootTo(table);
