@@ -483,34 +483,43 @@ public class KelmarBehaviour : MonoBehaviour
 	void AvoidItems(ref bool goUp)
 	{
 		goUp = true;
-		Vector3 here = movedWorld;
 		List<SwfMovieBehaviour> items = controller.activeRoomItems;
 		for (int i = 0; i < items.Count; ++i)
 		{
 			SwfMovieBehaviour item = items[i];
 			Transform itemTransform = ItemTransform(i, item);
 			Vector3 c = itemTransform.position;
-			float dx = here.x - c.x;
-			float dy = Mathf.Abs(here.y - c.y);
-			// The item's width is a bounds walk: only an item within reach in y needs it.
-			if (dy > ItemReach)
+			// The item's width is a bounds walk: only an item within reach in y needs it. Nothing
+			// moves the root before a push, so its moved position is read where it lies.
+			if (Mathf.Abs(movedWorld.y - c.y) > ItemReach)
 				continue;
-			float r = item.rootClip.width * itemTransform.lossyScale.x / 100;
-			if (dx > r)
-				continue;
-			float dist = Vector3.Distance(c, here);
-			float t = dy / ItemReach;
-			if (t < 0.5f)
-				t = 0.5f;
-			float allowed = r - (r - ItemReach) * t;
-			if (dist < allowed)
-			{
-				Vector3 forward = TurnRootTo(c);
-				MoveRoot(here - forward * (allowed - dist));
-				goUp = movedWorld.y >= c.y;
+			if (PushedBy(item, itemTransform, c, ref goUp))
 				return;
-			}
 		}
+	}
+
+	// The push of a decoration at c within reach in y, when the character stands too close to
+	// it; says whether it pushed. Kept out of the walk over the decorations, which mostly finds
+	// none within reach.
+	bool PushedBy(SwfMovieBehaviour item, Transform itemTransform, Vector3 c, ref bool goUp)
+	{
+		Vector3 here = movedWorld;
+		float dx = here.x - c.x;
+		float dy = Mathf.Abs(here.y - c.y);
+		float r = item.rootClip.width * itemTransform.lossyScale.x / 100;
+		if (dx > r)
+			return false;
+		float dist = Vector3.Distance(c, here);
+		float t = dy / ItemReach;
+		if (t < 0.5f)
+			t = 0.5f;
+		float allowed = r - (r - ItemReach) * t;
+		if (!(dist < allowed))
+			return false;
+		Vector3 forward = TurnRootTo(c);
+		MoveRoot(here - forward * (allowed - dist));
+		goUp = movedWorld.y >= c.y;
+		return true;
 	}
 
 	// The decorations' transforms by their place in the list, shared by the characters: a live
