@@ -204,6 +204,14 @@ namespace OrvexEngine
             return INTERNAL_CALL_UnturnedLookAtForward(this, ref position, ref worldPosition, out forward);
         }
 
+        // UnturnedLookAtForward from position to worldPosition, then LocalPositionFor the position
+        // position + forward * a * b * c, in one call and with the bits of those steps; false, with
+        // local and back zero, where UnturnedLookAtForward answers false. A walk's step asks for it.
+        internal bool UnturnedStepToward(Vector3 position, Vector3 worldPosition, float a, float b, float c, out Vector3 local, out Vector3 back)
+        {
+            return INTERNAL_CALL_UnturnedStepToward(this, ref position, ref worldPosition, a, b, c, out local, out back);
+        }
+
         // Returns other's position after writing it to this transform's, except that with a parent
         // a local position equal (==) to the one held is not written again and sends no change.
         internal Vector3 FollowPositionOf(Transform other)
@@ -323,6 +331,7 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LocalPositionFor(Transform self, ref Vector3 position, out Vector3 value, out Vector3 back);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_UnturnedLookAtForward(Transform self, ref Vector3 position, ref Vector3 worldPosition, out Vector3 forward);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_UnturnedStepToward(Transform self, ref Vector3 position, ref Vector3 worldPosition, float a, float b, float c, out Vector3 local, out Vector3 back);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_FollowPositionOf(Transform self, Transform other, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_lossyScale(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);

@@ -197,19 +197,24 @@ void Transform_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, co
 // and unturned, standing at position, after LookAt(target) with the world's up: the stored
 // (normalised) rotation, or the identity it keeps when the target is on it, times (0, 0, 1). The
 // rotation of a vector has the sums of the managed operator, so the axis has its bits.
+bool UnturnedLookAtForward(const Transform& transform, const Vector3f& position, const Vector3f& target, Vector3f& forward)
+{
+    if (!transform.IsUnturnedUpToRoot())
+    {
+        forward = Vector3f(0.0F, 0.0F, 0.0F);
+        return false;
+    }
+    Quaternionf rotation;
+    const Quaternionf turned = LookAtRotation(position, target, Vector3f(0.0F, 1.0F, 0.0F), rotation) ? NormalizeSafe(rotation)
+                                                                                                     : Quaternionf::identity();
+    forward = RotateVectorByQuat(turned, Vector3f(0.0F, 0.0F, 1.0F));
+    return true;
+}
+
 MonoBoolean Transform_INTERNAL_CALL_UnturnedLookAtForward(MonoObject* self, const Vector3f* position, const Vector3f* target,
                                                           Vector3f* forward)
 {
-    if (!Self(self).IsUnturnedUpToRoot())
-    {
-        *forward = Vector3f(0.0F, 0.0F, 0.0F);
-        return ToMonoBool(false);
-    }
-    Quaternionf rotation;
-    const Quaternionf turned = LookAtRotation(*position, *target, Vector3f(0.0F, 1.0F, 0.0F), rotation) ? NormalizeSafe(rotation)
-                                                                                                       : Quaternionf::identity();
-    *forward = RotateVectorByQuat(turned, Vector3f(0.0F, 0.0F, 1.0F));
-    return ToMonoBool(true);
+    return ToMonoBool(UnturnedLookAtForward(Self(self), *position, *target, *forward));
 }
 
 void Transform_INTERNAL_CALL_TransformDirection(MonoObject* self, const Vector3f* direction, Vector3f* value)
@@ -234,17 +239,40 @@ void Transform_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, const Vecto
 
 // The local position the position setter stores for position, and in back the world position that
 // local position reads as: a move worked out without writing the transform.
-void Transform_INTERNAL_CALL_LocalPositionFor(MonoObject* self, const Vector3f* position, Vector3f* local, Vector3f* back)
+void LocalPositionFor(const Transform& transform, const Vector3f& position, Vector3f& local, Vector3f& back)
 {
-    const Transform* father = Self(self).GetParent();
+    const Transform* father = transform.GetParent();
     if (father == nullptr)
     {
-        *local = *back = *position;
+        local = back = position;
         return;
     }
-    const Vector3f value = father->InverseTransformPoint(*position);
-    *local = value;
-    *back = father->TransformPoint(value);
+    const Vector3f value = father->InverseTransformPoint(position);
+    local = value;
+    back = father->TransformPoint(value);
+}
+
+void Transform_INTERNAL_CALL_LocalPositionFor(MonoObject* self, const Vector3f* position, Vector3f* local, Vector3f* back)
+{
+    LocalPositionFor(Self(self), *position, *local, *back);
+}
+
+// The look-at forward axis above from position to target, then the move to position plus that
+// axis times a, b and c in turn, worked out as LocalPositionFor does: a walk's step in one call.
+// The products and the sum are the managed operators' own, so the move has their bits. When the
+// transform or one above it is turned, nothing is worked out: local and back are zero.
+MonoBoolean Transform_INTERNAL_CALL_UnturnedStepToward(MonoObject* self, const Vector3f* position, const Vector3f* target, float a,
+                                                       float b, float c, Vector3f* local, Vector3f* back)
+{
+    const Transform& transform = Self(self);
+    Vector3f forward;
+    if (!UnturnedLookAtForward(transform, *position, *target, forward))
+    {
+        *local = *back = forward;
+        return ToMonoBool(false);
+    }
+    LocalPositionFor(transform, *position + forward * a * b * c, *local, *back);
+    return ToMonoBool(true);
 }
 
 // Other's position, read first, then written to this transform as SetPositionIfChanged does.
@@ -340,6 +368,7 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", Transform_INTERNAL_CALL_InverseTransformPoint, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_LocalPositionFor", Transform_INTERNAL_CALL_LocalPositionFor, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_UnturnedLookAtForward", Transform_INTERNAL_CALL_UnturnedLookAtForward, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_UnturnedStepToward", Transform_INTERNAL_CALL_UnturnedStepToward, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_FollowPositionOf", Transform_INTERNAL_CALL_FollowPositionOf, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::get_root", Transform_get_root);
     RegisterBindingFunction("OrvexEngine.Transform::get_childCount", Transform_get_childCount, BindingWaits::kNever);

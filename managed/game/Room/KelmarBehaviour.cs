@@ -1,6 +1,5 @@
 using System.Collections;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 using OrvexEngine;
 using SwfMovieBehaviour = tessmar.SwfMovieBehaviour;
 
@@ -140,7 +139,7 @@ public class KelmarBehaviour : MonoBehaviour
 		if (k.Traits[TraitEffect4])
 			excitedEffects.Add(KelmarEffect.Effect4);
 		root.position = ChooseTarget(0);
-		KeepDepthAndWrite();
+		KeepDepthAndWrite(root.position);
 	}
 
 	void Start()
@@ -160,24 +159,15 @@ public class KelmarBehaviour : MonoBehaviour
 		StartCoroutine(GameNames.BehaviourLoop);
 	}
 
+	// The body sits on the root and follows it first: a write that would store the local position
+	// it already has only sends transform-change messages, so it is left out. The root's position
+	// read for it is the step's start, as following the root (a write below it) leaves it as it was.
 	void Update()
 	{
-		Vector3 rootPosition;
-		bool rootRead = FollowRoot(out rootPosition);
+		bool rootRead = root != null;
+		Vector3 rootPosition = rootRead ? body.FollowPositionOf(root) : default(Vector3);
 		CheckCollectedEnd();
 		MoveStep(rootRead, rootPosition);
-	}
-
-	// The body sits on the root: a write that would store the local position it already has
-	// only sends transform-change messages, so it is left out. Says whether it read the root's
-	// position, which following the root (a write below the root) leaves as it was.
-	bool FollowRoot(out Vector3 p)
-	{
-		p = default(Vector3);
-		if (root == null)
-			return false;
-		p = body.FollowPositionOf(root);
-		return true;
 	}
 
 	void CheckCollectedEnd()
@@ -188,12 +178,10 @@ public class KelmarBehaviour : MonoBehaviour
 
 	// The root is written right after its depth move, and nothing reads the moved world
 	// position once it is written: the move is the world position write itself.
-	void KeepDepthAndWrite()
+	void KeepDepthAndWrite(Vector3 p)
 	{
-		Vector3 p = RootPosition();
 		root.position = new Vector3(p.x, p.y, controller.DepthAt(p.y));
 		rootMoved = false;
-		startKnown = false;
 	}
 
 	void ShowEffectHolder(bool shown)
@@ -299,7 +287,7 @@ public class KelmarBehaviour : MonoBehaviour
 		{
 			if (other == null)
 				continue;
-			int cell = controller.CellAt(other.target.x, other.target.y);
+			int cell = other.TargetCellOn(controller);
 			if (cell != -1)
 				taken[cell] = true;
 		}
@@ -319,6 +307,25 @@ public class KelmarBehaviour : MonoBehaviour
 				free.Add(i);
 		}
 		return PickTarget(free);
+	}
+
+	// The target's cell as the controller finds it, kept with the target and the grid it was found
+	// on: every choice of any character asks for every character's, and targets change far less
+	// often. A grid is built whole into a new array, so the array stands for the grid.
+	Vector2[] cellGrid;
+	float cellX, cellY;
+	int targetCell;
+
+	int TargetCellOn(GameFlowController c)
+	{
+		if (cellGrid == null || (object)cellGrid != (object)c.grid || target.x != cellX || target.y != cellY)
+		{
+			targetCell = c.CellAt(target.x, target.y);
+			cellGrid = c.grid;
+			cellX = target.x;
+			cellY = target.y;
+		}
+		return targetCell;
 	}
 
 	static bool[] ClearedScratch(ref bool[] scratch, int count)
@@ -378,56 +385,47 @@ public class KelmarBehaviour : MonoBehaviour
 		float factor = action == KelmarAction.Run ? 2 : 1;
 		// Choosing a target only reads the root, so the position read above still holds.
 		Vector3 old = start;
-		startPosition = start;
-		startKnown = true;
-		try
+		// The first turn asks whether the step can turn on the stand-in, and on it makes the
+		// first move in the same call.
+		turnOnStandIn = root.UnturnedStepToward(start, target, Time.deltaTime, speed, factor, out movedLocal, out movedWorld);
+		Quaternion oldRotation = default(Quaternion);
+		if (turnOnStandIn)
+			rootMoved = true;
+		else
+			oldRotation = TurnRootAndMove(start, factor);
+		KeepFromTablePoint();
+		bool goUp = true;
+		AvoidItems(ref goUp);
+		Vector3 p = movedWorld;
+		if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
 		{
-			// The first turn asks whether the step can turn on the stand-in.
-			Vector3 forward;
-			turnOnStandIn = root.UnturnedLookAtForward(RootPosition(), target, out forward);
-			Quaternion oldRotation = default(Quaternion);
-			if (!turnOnStandIn)
-			{
-				oldRotation = root.rotation;
-				forward = TurnRootTo(target);
-			}
-			MoveRoot(start + forward * Time.deltaTime * speed * factor);
-			KeepFromTablePoint();
-			bool goUp = true;
-			AvoidItems(ref goUp);
-			Vector3 p = RootPosition();
-			if ((p.x < GameFlowController.FloorLeft && p.x < old.x) || (p.x > GameFlowController.FloorRight && p.x > old.x))
-			{
-				MoveRoot(old);
-				target.y += goUp ? EdgePush : -EdgePush;
-			}
-			KeepDepthAndWrite();
-			if (!turnOnStandIn)
-				root.rotation = oldRotation;
+			MoveRoot(old);
+			target.y += goUp ? EdgePush : -EdgePush;
 		}
-		finally
-		{
-			startKnown = false;
-		}
+		KeepDepthAndWrite(movedWorld);
+		if (!turnOnStandIn)
+			root.rotation = oldRotation;
+	}
+
+	// The first turn and move of a step on the turned root itself; gives the rotation the root
+	// had before, for the step to turn it back.
+	Quaternion TurnRootAndMove(Vector3 start, float factor)
+	{
+		Quaternion oldRotation = root.rotation;
+		Vector3 forward = TurnRootTo(target);
+		MoveRoot(start + forward * Time.deltaTime * speed * factor);
+		return oldRotation;
 	}
 
 	// A step moves the root several times. Each move is played on a stand-in: the local
 	// position a write of the world position would store, and the world position read back
 	// from it, both from the parent as the engine computes them. The root itself is written
 	// once, before a turn (which reads it) and at the end of the step, with the same result
-	// as writing at every move and fewer transform-change messages to its children.
+	// as writing at every move and fewer transform-change messages to its children. From its
+	// first move on, the step's root position is the stand-in's world position.
 	bool rootMoved;
 	Vector3 movedLocal;
 	Vector3 movedWorld;
-
-	// The root's position as the step started, while nothing has moved it since: the turn
-	// before the first move reads it from there instead of asking the root again.
-	bool startKnown;
-	Vector3 startPosition;
-
-	// Inlined ahead of time: a step asks for it four times or more.
-	[MethodImpl(MethodImplOptions.AggressiveInlining)]
-	Vector3 RootPosition() { return rootMoved ? movedWorld : startKnown ? startPosition : root.position; }
 
 	void MoveRoot(Vector3 world)
 	{
@@ -440,7 +438,6 @@ public class KelmarBehaviour : MonoBehaviour
 		if (!rootMoved)
 			return;
 		rootMoved = false;
-		startKnown = false;
 		root.localPosition = movedLocal;
 	}
 
@@ -461,16 +458,19 @@ public class KelmarBehaviour : MonoBehaviour
 			return root.forward;
 		}
 		Vector3 forward;
-		root.UnturnedLookAtForward(RootPosition(), point, out forward);
+		root.UnturnedLookAtForward(movedWorld, point, out forward);
 		return forward;
 	}
 
 	// Nothing in a step moves the table point (it is not below the root): it is read once.
 	void KeepFromTablePoint()
 	{
-		Vector3 here = RootPosition();
+		Vector3 here = movedWorld;
 		Vector3 table = tablePoint.position;
-		float d = Vector3.Distance(table, here);
+		// Vector3.Distance(table, here) in its own order of operations, on floats: the vector
+		// operators inlined ahead of time copy their operands about for every use.
+		float dx = table.x - here.x, dy = table.y - here.y, dz = table.z - here.z;
+		float d = Mathf.Sqrt(dx * dx + dy * dy + dz * dz);
 		if (d < TableClearance)
 		{
 			Vector3 forward = TurnRootTo(table);
@@ -483,34 +483,43 @@ public class KelmarBehaviour : MonoBehaviour
 	void AvoidItems(ref bool goUp)
 	{
 		goUp = true;
-		Vector3 here = RootPosition();
 		List<SwfMovieBehaviour> items = controller.activeRoomItems;
 		for (int i = 0; i < items.Count; ++i)
 		{
 			SwfMovieBehaviour item = items[i];
 			Transform itemTransform = ItemTransform(i, item);
 			Vector3 c = itemTransform.position;
-			float dx = here.x - c.x;
-			float dy = Mathf.Abs(here.y - c.y);
-			// The item's width is a bounds walk: only an item within reach in y needs it.
-			if (dy > ItemReach)
+			// The item's width is a bounds walk: only an item within reach in y needs it. Nothing
+			// moves the root before a push, so its moved position is read where it lies.
+			if (Mathf.Abs(movedWorld.y - c.y) > ItemReach)
 				continue;
-			float r = item.rootClip.width * itemTransform.lossyScale.x / 100;
-			if (dx > r)
-				continue;
-			float dist = Vector3.Distance(c, here);
-			float t = dy / ItemReach;
-			if (t < 0.5f)
-				t = 0.5f;
-			float allowed = r - (r - ItemReach) * t;
-			if (dist < allowed)
-			{
-				Vector3 forward = TurnRootTo(c);
-				MoveRoot(here - forward * (allowed - dist));
-				goUp = RootPosition().y >= c.y;
+			if (PushedBy(item, itemTransform, c, ref goUp))
 				return;
-			}
 		}
+	}
+
+	// The push of a decoration at c within reach in y, when the character stands too close to
+	// it; says whether it pushed. Kept out of the walk over the decorations, which mostly finds
+	// none within reach.
+	bool PushedBy(SwfMovieBehaviour item, Transform itemTransform, Vector3 c, ref bool goUp)
+	{
+		Vector3 here = movedWorld;
+		float dx = here.x - c.x;
+		float dy = Mathf.Abs(here.y - c.y);
+		float r = item.rootClip.width * itemTransform.lossyScale.x / 100;
+		if (dx > r)
+			return false;
+		float dist = Vector3.Distance(c, here);
+		float t = dy / ItemReach;
+		if (t < 0.5f)
+			t = 0.5f;
+		float allowed = r - (r - ItemReach) * t;
+		if (!(dist < allowed))
+			return false;
+		Vector3 forward = TurnRootTo(c);
+		MoveRoot(here - forward * (allowed - dist));
+		goUp = movedWorld.y >= c.y;
+		return true;
 	}
 
 	// The decorations' transforms by their place in the list, shared by the characters: a live

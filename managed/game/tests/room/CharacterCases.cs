@@ -255,6 +255,20 @@ namespace RoomFixtures
 				Vector3 t = chooser.ChooseTarget(1);
 				f.Equal(allowed[11], c.CellAt(t.x, t.y), "the one free near cell");
 			}
+			// A target moved after a choice frees its old cell and takes its new one, also when it
+			// moves within the same cell and back, and when its own field is changed in place.
+			KelmarBehaviour mover = c.characters[3];
+			Vector3 moverTarget = mover.target;
+			Vector2 free = c.grid[allowed[11]];
+			mover.target = new Vector3(free.x, free.y, 0);
+			Vector3 moved = chooser.ChooseTarget(1);
+			f.Equal(allowed[2], c.CellAt(moved.x, moved.y), "the cell a moved target left");
+			mover.target.x += 0.01f;
+			moved = chooser.ChooseTarget(1);
+			f.Equal(allowed[2], c.CellAt(moved.x, moved.y), "a move within the new cell");
+			mover.target = moverTarget;
+			moved = chooser.ChooseTarget(1);
+			f.Equal(allowed[11], c.CellAt(moved.x, moved.y), "the target moved back");
 			chooser.target = new Vector3(c.grid[allowed[11]].x, c.grid[allowed[11]].y, 0);
 			for (int n = 0; n < 20; ++n)
 			{
