@@ -320,6 +320,12 @@ void Transform_INTERNAL_CALL_SetEulerAngleZ(MonoObject* self, float degrees)
     const Vector3f turned(radians.x * kRadToDeg * kDegToRad, radians.y * kRadToDeg * kDegToRad, degrees * kDegToRad);
     transform.SetRotation(EulerToQuaternion(turned));
 }
+
+void Transform_INTERNAL_CALL_SetPositionXY(MonoObject* self, float x, float y)
+{
+    Transform& transform = Self(self);
+    transform.SetPosition(Vector3f(x, y, transform.GetPosition().z));
+}
 }
 
 // The pose and space-conversion bindings only compute and notify; the ones that hand out, find or
@@ -364,4 +370,5 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::GetChild", Transform_GetChild);
     RegisterBindingFunction("OrvexEngine.Transform::GetChildCount", Transform_get_childCount, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetEulerAngleZ", Transform_INTERNAL_CALL_SetEulerAngleZ, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetPositionXY", Transform_INTERNAL_CALL_SetPositionXY, BindingWaits::kNever);
 }
