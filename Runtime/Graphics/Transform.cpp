@@ -180,20 +180,18 @@ Vector3f Transform::TransformPoint(const Vector3f& point) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    // Gather the chain first so that the father is undone before this level.
-    const Transform* chain[kMaxTransformHierarchyDepth + 1];
-    int count = 0;
-    for (const Transform* level = this; level != nullptr && count <= kMaxTransformHierarchyDepth; level = level->GetParent())
-        chain[count++] = level;
+    return InverseTransformPointBelow(point, kMaxTransformHierarchyDepth);
+}
 
-    Vector3f p = point;
-    for (int i = count - 1; i >= 0; i--)
-    {
-        const Transform* level = chain[i];
-        p = RotateVectorByQuat(Conjugate(level->m_LocalRotation), p - level->m_LocalPosition);
-        if (level->m_InternalTransformType != kTransformNoScale)
-            p = Scale(p, InverseSafeScale(level->m_LocalScale));
-    }
+// The father is undone before this level; at most levelsAbove fathers take part, as a chain
+// longer than the deepest allowed one is cut when checked.
+Vector3f Transform::InverseTransformPointBelow(const Vector3f& point, int levelsAbove) const
+{
+    const Transform* father = levelsAbove > 0 ? GetParent() : nullptr;
+    Vector3f p = father ? father->InverseTransformPointBelow(point, levelsAbove - 1) : point;
+    p = RotateVectorByQuat(Conjugate(m_LocalRotation), p - m_LocalPosition);
+    if (m_InternalTransformType != kTransformNoScale)
+        p = Scale(p, InverseSafeScale(m_LocalScale));
     return p;
 }
 

@@ -126,6 +126,7 @@ public:
 
 private:
     void GetLocalMatrix(Matrix4x4f& matrix) const;
+    Vector3f InverseTransformPointBelow(const Vector3f& point, int levelsAbove) const;
     void CalculateSingleTransformMatrix() const;
     int CorrectTransformType(int bits) const;
     void InvalidateCachesRecursively();

@@ -212,6 +212,13 @@ namespace OrvexEngine
             return INTERNAL_CALL_UnturnedStepToward(this, ref position, ref worldPosition, a, b, c, out local, out back);
         }
 
+        // eulerAngles with z replaced by degrees, in one call: the same rotation read, conversions
+        // and write as the property's read and write.
+        internal void SetEulerAngleZ(float degrees) { INTERNAL_CALL_SetEulerAngleZ(this, degrees); }
+
+        // position with x and y replaced and z kept, in one call: the same read and write.
+        internal void SetPositionXY(float x, float y) { INTERNAL_CALL_SetPositionXY(this, x, y); }
+
         // Returns other's position after writing it to this transform's, except that with a parent
         // a local position equal (==) to the one held is not written again and sends no change.
         internal Vector3 FollowPositionOf(Transform other)
@@ -333,6 +340,8 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_UnturnedLookAtForward(Transform self, ref Vector3 position, ref Vector3 worldPosition, out Vector3 forward);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_UnturnedStepToward(Transform self, ref Vector3 position, ref Vector3 worldPosition, float a, float b, float c, out Vector3 local, out Vector3 back);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_FollowPositionOf(Transform self, Transform other, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetEulerAngleZ(Transform self, float degrees);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetPositionXY(Transform self, float x, float y);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_lossyScale(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle);

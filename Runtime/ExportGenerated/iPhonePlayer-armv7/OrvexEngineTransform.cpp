@@ -336,6 +336,24 @@ MonoObject* Transform_GetChild(MonoObject* self, int index)
         RaiseOrvexException("Transform child out of bounds");
     return ObjectToManagedWrapper(transform.GetChildPtr(index));
 }
+
+// The managed eulerAngles read, z replaced, and the write, in the managed float products: its
+// degree constants are not the engine's.
+void Transform_INTERNAL_CALL_SetEulerAngleZ(MonoObject* self, float degrees)
+{
+    const float kRadToDeg = 57.2957802f;
+    const float kDegToRad = 0.0174532924f;
+    Transform& transform = Self(self);
+    const Vector3f radians = QuaternionToEuler(NormalizeSafe(transform.GetRotation()));
+    const Vector3f turned(radians.x * kRadToDeg * kDegToRad, radians.y * kRadToDeg * kDegToRad, degrees * kDegToRad);
+    transform.SetRotation(EulerToQuaternion(turned));
+}
+
+void Transform_INTERNAL_CALL_SetPositionXY(MonoObject* self, float x, float y)
+{
+    Transform& transform = Self(self);
+    transform.SetPosition(Vector3f(x, y, transform.GetPosition().z));
+}
 }
 
 // The pose and space-conversion bindings only compute and notify; the ones that hand out, find or
@@ -380,4 +398,6 @@ void RegisterOrvexEngineTransformBindings()
     RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_RotateAroundLocal", Transform_INTERNAL_CALL_RotateAroundLocal, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.Transform::GetChild", Transform_GetChild);
     RegisterBindingFunction("OrvexEngine.Transform::GetChildCount", Transform_get_childCount, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetEulerAngleZ", Transform_INTERNAL_CALL_SetEulerAngleZ, BindingWaits::kNever);
+    RegisterBindingFunction("OrvexEngine.Transform::INTERNAL_CALL_SetPositionXY", Transform_INTERNAL_CALL_SetPositionXY, BindingWaits::kNever);
 }

@@ -244,6 +244,36 @@ TEST_F(TransformTest, AClassSwitchedOffMidChangeHearsNoMoreOfIt)
     EXPECT_EQ((std::vector<std::string>{"top:Changed1", "child:Changed1"}), TakeEvents());
 }
 
+// A change reaches every taker in list order: one added by a handler during the send too, and
+// after one is removed, the rest.
+TEST_F(TransformTest, AChangeReachesTheTakersInListOrderAsTheListChanges)
+{
+    Transform& t = NewTransform("t");
+    GameObject& go = t.GetGameObject();
+    AddRecorder(go, "a");
+    AddRecorder(go, "b");
+    TakeEvents();
+    bool added = false;
+    Recorder::ChangedHook() = [&](Recorder& r) {
+        if (!added && r.m_Label == "a")
+        {
+            added = true;
+            AddRecorder(go, "c");
+        }
+    };
+    t.SetLocalPosition(Vector3f(1, 2, 3));
+    Recorder::ChangedHook() = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"a:Changed1", "c:Awake8", "a:Added:Recorder", "b:Added:Recorder",
+                                        "c:Added:Recorder", "b:Changed1", "c:Changed1"}),
+              TakeEvents());
+    t.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ((std::vector<std::string>{"a:Changed11", "b:Changed11", "c:Changed11"}), TakeEvents());
+    go.RemoveComponentAtIndex(1);
+    TakeEvents();
+    t.SetLocalPosition(Vector3f(3, 2, 1));
+    EXPECT_EQ((std::vector<std::string>{"b:Changed1", "c:Changed1"}), TakeEvents());
+}
+
 // With a father, a world position whose local position equals (==) the one held stores nothing
 // and sends nothing; any other position, and any position without a father, is the position
 // setter's write, bit for bit, with its mask.

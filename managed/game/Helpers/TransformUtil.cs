@@ -19,7 +19,7 @@ public static class TransformUtil
 	public static void SetScaleZ(Transform t, float v) { Vector3 s = t.localScale; t.localScale = new Vector3(s.x, s.y, v); }
 	public static void SetEulerX(Transform t, float v) { Vector3 e = t.eulerAngles; t.eulerAngles = new Vector3(v, e.y, e.z); }
 	public static void SetEulerY(Transform t, float v) { Vector3 e = t.eulerAngles; t.eulerAngles = new Vector3(e.x, v, e.z); }
-	public static void SetEulerZ(Transform t, float v) { Vector3 e = t.eulerAngles; t.eulerAngles = new Vector3(e.x, e.y, v); }
+	public static void SetEulerZ(Transform t, float v) { t.SetEulerAngleZ(v); }
 	public static void SetEuler(Transform t, float x, float y, float z) { t.eulerAngles = new Vector3(x, y, z); }
 
 	public static void Reparent(Transform child, Transform parent)

@@ -711,8 +711,7 @@ public class KelmarBehaviour : MonoBehaviour
 		{
 			float t = (SparkleTime - (end - Time.time)) / SparkleTime;
 			st.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
-			Vector3 p = st.position;
-			st.position = new Vector3(baseX, baseY + SparkleTime * t, p.z);
+			st.SetPositionXY(baseX, baseY + SparkleTime * t);
 			yield return Waits.Seconds(collectStep);
 		}
 		if (s != null)
