@@ -328,35 +328,61 @@ void PrepareHierarchyForDestruction(GameObject& go)
     }
 }
 
+// The ids of a game object's children or components, on the stack for the usual few: each
+// object is looked up again by id, as destroying one may run code that destroys others.
+class InstanceIDList
+{
+public:
+    void Add(int id)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count++] = id;
+        else
+            m_More.push_back(id);
+    }
+    template<class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (size_t i = 0; i < m_Count; i++)
+            visit(m_Inline[i]);
+        for (int id : m_More)
+            visit(id);
+    }
+
+private:
+    static const size_t kInline = 16;
+    int m_Inline[kInline];
+    size_t m_Count = 0;
+    std::vector<int> m_More;
+};
+
 void DeleteHierarchy(GameObject& go)
 {
-    std::vector<int> childIDs;
+    InstanceIDList childIDs;
     if (Transform* transform = go.QueryTransform())
     {
         for (int i = 0; i < transform->GetChildrenCount(); i++)
         {
             Transform* child = transform->GetChildPtr(i);
             if (child && child->GetGameObjectPtr())
-                childIDs.push_back(child->GetGameObjectPtr()->GetInstanceID());
+                childIDs.Add(child->GetGameObjectPtr()->GetInstanceID());
         }
     }
-    for (int id : childIDs)
-    {
+    childIDs.ForEach([](int id) {
         if (GameObject* child = ObjectCast<GameObject>(Object::IDToPointer(id)))
             DeleteHierarchy(*child);
-    }
+    });
 
-    std::vector<int> componentIDs;
+    InstanceIDList componentIDs;
     for (int i = 0; i < go.GetComponentCount(); i++)
     {
         if (Component* component = go.GetComponentPtrAtIndex(i))
-            componentIDs.push_back(component->GetInstanceID());
+            componentIDs.Add(component->GetInstanceID());
     }
-    for (int id : componentIDs)
-    {
+    componentIDs.ForEach([](int id) {
         if (Object* component = Object::IDToPointer(id))
             DestroyOneObject(component);
-    }
+    });
     DestroyOneObject(&go);
 }
 }

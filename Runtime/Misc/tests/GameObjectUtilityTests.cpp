@@ -152,6 +152,38 @@ TEST_F(GameObjectUtilityTest, DestroyingAHierarchy)
     EXPECT_EQ(nullptr, Object::IDToPointer(childID));
 }
 
+TEST_F(GameObjectUtilityTest, DestroyingAHierarchyWiderThanItsInlineIDs)
+{
+    // More children and components than are kept on the stack: all go, in their order.
+    const int kCount = 20;
+    GameObject& parent = NewGameObject("parent");
+    std::vector<int> ids{ parent.GetInstanceID() };
+    Events expected;
+    for (int i = 0; i < kCount; i++)
+    {
+        GameObject& child = NewGameObject("child");
+        child.GetTransform().SetParent(&parent.GetTransform());
+        AddRecorder(child, "c" + std::to_string(i));
+        ids.push_back(child.GetInstanceID());
+        expected.push_back("c" + std::to_string(i) + ":Destroyed");
+    }
+    for (int i = 0; i < kCount; i++)
+    {
+        ids.push_back(AddRecorder(parent, "p" + std::to_string(i)).GetInstanceID());
+        expected.push_back("p" + std::to_string(i) + ":Destroyed");
+    }
+    TakeEvents();
+
+    DestroyObjectWithComponents(&parent);
+    Events destroyed;
+    for (const std::string& event : TakeEvents())
+        if (event.find(":Destroyed") != std::string::npos)
+            destroyed.push_back(event);
+    EXPECT_EQ(expected, destroyed);
+    for (int id : ids)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
+}
+
 TEST_F(GameObjectUtilityTest, DestroyingAComponentThatDestroysItself)
 {
     GameObject& go = NewGameObject("go");
