@@ -1,5 +1,6 @@
 // Bindings of OrvexEngine.Quaternion and OrvexEngine.Matrix4x4.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ManagedEuler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ void Quaternion_INTERNAL_CALL_Inverse(const Quaternionf* rotation, Quaternionf* 
 
 void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* rotation, Vector3f* value)
 {
-    *value = QuaternionToEuler(NormalizeSafe(*rotation));
+    *value = ManagedEulerRadians(*rotation);
 }
 
 void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(const Vector3f* euler, Quaternionf* value)

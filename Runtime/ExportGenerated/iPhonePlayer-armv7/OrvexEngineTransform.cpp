@@ -1,5 +1,6 @@
 // Bindings of OrvexEngine.Transform.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ManagedEuler.h"
 
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Numerics/Color.h"
@@ -337,15 +338,13 @@ MonoObject* Transform_GetChild(MonoObject* self, int index)
     return ObjectToManagedWrapper(transform.GetChildPtr(index));
 }
 
-// The managed eulerAngles read, z replaced, and the write, in the managed float products: its
-// degree constants are not the engine's.
+// The managed eulerAngles read, z replaced, and the write, in the managed float products.
 void Transform_INTERNAL_CALL_SetEulerAngleZ(MonoObject* self, float degrees)
 {
-    const float kRadToDeg = 57.2957802f;
-    const float kDegToRad = 0.0174532924f;
     Transform& transform = Self(self);
-    const Vector3f radians = QuaternionToEuler(NormalizeSafe(transform.GetRotation()));
-    const Vector3f turned(radians.x * kRadToDeg * kDegToRad, radians.y * kRadToDeg * kDegToRad, degrees * kDegToRad);
+    const Vector3f radians = ManagedEulerRadians(transform.GetRotation());
+    const Vector3f turned(radians.x * kManagedRadToDeg * kManagedDegToRad, radians.y * kManagedRadToDeg * kManagedDegToRad,
+                          degrees * kManagedDegToRad);
     transform.SetRotation(EulerToQuaternion(turned));
 }
 
