@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using OrvexEngine;
 using tessmar.events;
 
@@ -285,10 +286,7 @@ namespace tessmar.display
         {
             if (!IsLibraryLeaf())
             {
-                visible = visibleNow;
-                naturalWidth = width;
-                naturalHeight = height;
-                SetMatrix(matrix);
+                ApplyPlacementThroughSetters(visibleNow, width, height, matrix);
                 return false;
             }
             visibleValue = visibleNow;
@@ -299,6 +297,17 @@ namespace tessmar.display
             matrixAssigned = true;
             ancestorsDirty = true;
             return true;
+        }
+
+        // Out of line, as the other rare paths of inlined steps below: inlined, they would sit
+        // between the parts of the timeline's placement code that every frame runs.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void ApplyPlacementThroughSetters(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
+        {
+            visible = visibleNow;
+            naturalWidth = width;
+            naturalHeight = height;
+            SetMatrix(matrix);
         }
 
         // An object of the library's classes with no children: its Invalidate is InvalidateSelf,
@@ -395,15 +404,20 @@ namespace tessmar.display
             SwfAffineMatrix m = localMatrix;
             int a = BitsOf(m.a), b = BitsOf(m.b), c = BitsOf(m.c), d = BitsOf(m.d);
             if (!readingKept || a != readA || b != readB || c != readC || d != readD)
-            {
-                lastReading = m.ReadBack();
-                readingKept = true;
-                readA = a;
-                readB = b;
-                readC = c;
-                readD = d;
-            }
+                KeepReading(m, a, b, c, d);
             return lastReading;
+        }
+
+        // A new reading, out of line: a timeline's matrices mostly keep their linear part.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void KeepReading(SwfAffineMatrix m, int a, int b, int c, int d)
+        {
+            lastReading = m.ReadBack();
+            readingKept = true;
+            readA = a;
+            readB = b;
+            readC = c;
+            readD = d;
         }
 
         // The parent's world matrix is brought up to date where it is read, below.
@@ -526,7 +540,15 @@ namespace tessmar.display
         {
             if (q.r == 1 && q.g == 1 && q.b == 1 && q.a == 1)
                 product = p;
-            else if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
+            else
+                TintProductUnderTinted(ref p, ref q, out product);
+        }
+
+        // Out of line: most parents are untinted.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static void TintProductUnderTinted(ref Color p, ref Color q, out Color product)
+        {
+            if (p.r == 1 && p.g == 1 && p.b == 1 && p.a == 1)
                 product = q;
             else
                 product = p * q;
@@ -614,15 +636,23 @@ namespace tessmar.display
             if (stage != null)
             {
                 if (oldStage == null)
-                    DispatchNew(CEvent.stageJoined);
+                    DispatchStageJoined();
                 if (clipRect.width > 0 && clipRect.height > 0)
                     stage.clipEnabled = true;
             }
             else if (oldStage != null)
             {
-                DispatchNew(CEvent.stageLeft);
+                DispatchStageLeft();
             }
         }
+
+        // Out of line: objects join and leave stages rarely, and the class set-up check of the
+        // event names is most of the code.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void DispatchStageJoined() { DispatchNew(CEvent.stageJoined); }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void DispatchStageLeft() { DispatchNew(CEvent.stageLeft); }
 
         // Events.
 

@@ -235,23 +235,34 @@ namespace tessmar.display
                                    q.textureRect.height);
             uvCursor += 4;
             if (useTint)
-            {
                 SwfQuadLayout.WriteColours(colours, colourCursor, ref spriteTint, ref q.tint);
-            }
             else
-            {
-                Color white = new Color(1, 1, 1, 1);
-                SwfQuadLayout.WriteColours(colours, colourCursor, ref white, ref white);
-            }
+                WriteWhiteColours();
             colourCursor += 4;
             SwfQuadLayout.WriteCorners(vertices, vertexCursor, m, q.rect.x, q.rect.y, q.width, q.height, currentDepth,
                                        q.mirrored);
+            if (writeNormals || !useTint)
+                WriteNormalsAndTurn(s);
+            vertexCursor += 4;
+        }
+
+        // Normals and the turn without tints, which the movie behaviours do not ask for, are out of
+        // line: inlined, their code would sit between the parts that every quad writes.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        void WriteWhiteColours()
+        {
+            Color white = new Color(1, 1, 1, 1);
+            SwfQuadLayout.WriteColours(colours, colourCursor, ref white, ref white);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        void WriteNormalsAndTurn(DisplaySprite s)
+        {
             if (writeNormals)
                 for (int i = 0; i < 4; ++i)
                     normals[vertexCursor + i] = new Vector3(0, 0, 1);
             if (!useTint)
                 SwfQuadLayout.Rotate(vertices, vertexCursor, s.rotation3D);
-            vertexCursor += 4;
         }
     }
 }

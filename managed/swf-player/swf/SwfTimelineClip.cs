@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using OrvexEngine;
 using tessmar.display;
 using tessmar.events;
@@ -240,18 +241,16 @@ namespace tessmar.swf
             placedQuietly = false;
             if (index < 0)
                 index = 0;
-            if (index >= totalFrames)
-                index = totalFrames - 1;
+            int frames = totalFrames;
+            if (index >= frames)
+                index = frames - 1;
             frameIndex = index;
             // The objects keep their parent link; attaching them again below re-adds them. The list
             // is emptied before anything else can run, but for a frame of one placement where one
             // object is listed: that placement mostly puts the same object back (see Place).
             if (definition == null)
             {
-                ClearChildren();
-                playState = Stopped;
-                if (!string.IsNullOrEmpty(symbolName))
-                    Debug.LogWarning("Movie symbol '" + symbolName + "' is not in movie '" + (movie == null ? null : movie.name) + "'");
+                StopWithoutDefinition();
                 return;
             }
             if (frameIndex < 0 || frameIndex >= definition.frames.Count)
@@ -266,11 +265,9 @@ namespace tessmar.swf
             List<SwfPlacement> placements;
             if (scriptsBeforeDisplayList && scriptsEnabled && frame.script != null)
             {
-                ClearChildren();
-                RunFrameScript(frame);
-                ranMore = true;
-                if (frameIndex != entered)
+                if (!RunScriptBeforePlacements(frame, entered))
                     return;
+                ranMore = true;
                 placements = frame.placements;
             }
             else
@@ -313,6 +310,26 @@ namespace tessmar.swf
                 ranMore = true;
             }
             placedQuietly = !ranMore && quiet == slot;
+        }
+
+        // The rare paths of the frame and placement steps are out of line: inlined, they would sit
+        // between the parts of those steps that every frame runs.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void StopWithoutDefinition()
+        {
+            ClearChildren();
+            playState = Stopped;
+            if (!string.IsNullOrEmpty(symbolName))
+                Debug.LogWarning("Movie symbol '" + symbolName + "' is not in movie '" + (movie == null ? null : movie.name) + "'");
+        }
+
+        // The frame's script with the list emptied before it; false when it went to another frame.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        bool RunScriptBeforePlacements(SwfFrame frame, int entered)
+        {
+            ClearChildren();
+            RunFrameScript(frame);
+            return frameIndex == entered;
         }
 
         // The last frame change placed only reused library leaves with nothing to tick, through
@@ -383,8 +400,7 @@ namespace tessmar.swf
                 ClearChildren();
             if (!found)
             {
-                Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
-                               + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
+                LogMissingCharacter(placement);
                 return false;
             }
             DisplayObject placed;
@@ -394,21 +410,9 @@ namespace tessmar.swf
                 placed = existing != null && existing.placementId == placement.characterId ? existing
                     : NewBitmap((SwfBitmapDefinition)character, placement);
             }
-            else if (character is SwfSpriteDefinition)
-            {
-                placed = existing is SwfTimelineClip && existing.placementId == placement.characterId ? existing
-                    : NewNestedClip(placement, fromTick);
-            }
-            else if (character is SwfFontDefinition && textFactory != null)
-            {
-                bool reusable = existing != null && textFactory.IsReusableText(existing)
-                    && (!refreshPlacedObjects || existing.placementId == placement.characterId);
-                placed = reusable ? existing : NewText((SwfFontDefinition)character, placement);
-                newText = !reusable;
-            }
             else
             {
-                return false;
+                placed = PlacedClipOrText(character, existing, placement, fromTick, out newText);
             }
             if (placed == null)
                 return false;
@@ -416,7 +420,7 @@ namespace tessmar.swf
             quiet &= ApplyTransform(placed, placement.transform);
             bool text = character is SwfFontDefinition;
             if (text)
-                textFactory.ApplyTextPlacement(placed, placement, refreshPlacedObjects || newText);
+                ApplyTextPlacement(placed, placement, newText);
             if (placed.shaderOverride != placement.shaderMode)
                 placed.shaderOverride = placement.shaderMode;
             if (!quiet || text || (object)placed != (object)existing || placed.hasTickListeners || placed.tweens != null
@@ -424,6 +428,40 @@ namespace tessmar.swf
                 return false;
             keptLookups.NothingRanSinceTheLastLookUp();
             return true;
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void ApplyTextPlacement(DisplayObject placed, SwfPlacement placement, bool newText)
+        {
+            textFactory.ApplyTextPlacement(placed, placement, refreshPlacedObjects || newText);
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void LogMissingCharacter(SwfPlacement placement)
+        {
+            Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
+                           + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
+        }
+
+        // The object a nested clip's or a text's placement shows; null for any other character.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        DisplayObject PlacedClipOrText(AssetBaseInfo character, DisplayObject existing, SwfPlacement placement, bool fromTick,
+                                       out bool newText)
+        {
+            newText = false;
+            if (character is SwfSpriteDefinition)
+            {
+                return existing is SwfTimelineClip && existing.placementId == placement.characterId ? existing
+                    : NewNestedClip(placement, fromTick);
+            }
+            if (character is SwfFontDefinition && textFactory != null)
+            {
+                bool reusable = existing != null && textFactory.IsReusableText(existing)
+                    && (!refreshPlacedObjects || existing.placementId == placement.characterId);
+                newText = !reusable;
+                return reusable ? existing : NewText((SwfFontDefinition)character, placement);
+            }
+            return null;
         }
 
         DisplayObject NewBitmap(SwfBitmapDefinition bitmap, SwfPlacement placement)
@@ -548,12 +586,7 @@ namespace tessmar.swf
             }
             else if (playState == Backward)
             {
-                if (frameIndex - 1 >= 0)
-                    GotoFrame(frameIndex - 1, true);
-                else if (looping)
-                    GotoFrame(totalFrames - 1, true);
-                else
-                    playState = Stopped;
+                StepBackward();
             }
             else
             {
@@ -571,6 +604,18 @@ namespace tessmar.swf
             }
             base.Tick(e);
             RefreshStage();
+        }
+
+        // Out of line: movies play forward.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        void StepBackward()
+        {
+            if (frameIndex - 1 >= 0)
+                GotoFrame(frameIndex - 1, true);
+            else if (looping)
+                GotoFrame(totalFrames - 1, true);
+            else
+                playState = Stopped;
         }
 
         // Nine-slice scaling.

@@ -114,6 +114,18 @@ namespace tessmar.swf
                 byFrame[frame] = frameKept = new Kept[placements];
         }
 
+        // Out of line: inlined in the placement step, it would sit between the parts every frame runs.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        static bool LookUpUnkept(int id, int depth, Dictionary<int, AssetBaseInfo> characters, DepthChildTable depths,
+                                 out AssetBaseInfo character, out DisplayObject existing)
+        {
+            existing = null;
+            if (!characters.TryGetValue(id, out character))
+                return false;
+            depths.TryGetValue(depth, out existing);
+            return true;
+        }
+
         // The character under the placement's id (false when the table has none) and the object
         // the depth table holds for its depth, as the two tables give them now.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
@@ -126,13 +138,7 @@ namespace tessmar.swf
             bool hold = answersHold;
             answersHold = false;
             if (slot >= kept.Length)
-            {
-                existing = null;
-                if (!characters.TryGetValue(id, out character))
-                    return false;
-                depths.TryGetValue(depth, out existing);
-                return true;
-            }
+                return LookUpUnkept(id, depth, characters, depths, out character, out existing);
             ref Kept k = ref kept[slot];
             if ((object)k.placement != (object)placement || k.characterId != id || k.depth != depth)
             {
