@@ -248,13 +248,17 @@ namespace tessmar.display
             set
             {
                 // Channel by channel as the colour's own test, without boxing it.
-                if (value.r.Equals(tintValue.r) && value.g.Equals(tintValue.g) && value.b.Equals(tintValue.b)
-                    && value.a.Equals(tintValue.a))
+                if (SameChannel(value.r, tintValue.r) && SameChannel(value.g, tintValue.g)
+                    && SameChannel(value.b, tintValue.b) && SameChannel(value.a, tintValue.a))
                     return;
                 tintValue = value;
                 batchStamp = -1;
             }
         }
+
+        // A channel's own Equals (equal, or both not a number), without its call.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static bool SameChannel(float a, float b) { return a == b || (a != a && b != b); }
 
         public int shaderOverride
         {

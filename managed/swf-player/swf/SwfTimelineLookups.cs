@@ -93,7 +93,9 @@ namespace tessmar.swf
                 MakeRoom(frame, frames, placements);
             if (!characterProbe.IsMarked(characters))
                 characterProbe.Mark(characters);
-            if (!depthProbe.IsMarked(depths))
+            // An empty depth table (a clip set up, or new) stays unmarked: the placements' own
+            // writes would end the mark at once, and unmarked, each looks the depth up.
+            if (!depthProbe.IsMarked(depths) && depths.Count != 0)
                 depthProbe.Mark(depths);
             answersHold = false;
         }
