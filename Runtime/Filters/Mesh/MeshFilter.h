@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 
 class Mesh;
+class MeshRenderer;
 
 class MeshFilter : public Component
 {
@@ -25,5 +26,7 @@ public:
     void AssignMeshToRenderer();
 
 private:
+    MeshRenderer* FindRenderer() const;
+
     PPtr<Mesh> m_Mesh;
 };

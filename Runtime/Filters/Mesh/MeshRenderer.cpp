@@ -92,9 +92,14 @@ void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
     UpdateCachedMesh();
 }
 
-void MeshRenderer::UpdateCachedMesh()
+void MeshRenderer::SetSharedMesh(Mesh* mesh)
 {
-    Mesh* mesh = m_Mesh.Dereference();
+    m_Mesh = PPtr<Mesh>(mesh);
+    UpdateCachedMesh(mesh);
+}
+
+void MeshRenderer::UpdateCachedMesh(Mesh* mesh)
+{
     if (mesh == m_CachedMesh)
         return;
     m_CachedMesh = mesh;

@@ -28,6 +28,8 @@ public:
     static void RenderBatch(const BatchInstance* instances, int count, const ChannelAssigns& channels);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
+    // A live mesh (or none) needs no look-up of its ID: a script sets its mesh on every rebuild.
+    void SetSharedMesh(Mesh* mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     // The mesh actually drawn: the cached mesh or its pre-scaled copy.
@@ -46,7 +48,8 @@ private:
         Mesh* mesh;
     };
 
-    void UpdateCachedMesh();
+    void UpdateCachedMesh() { UpdateCachedMesh(m_Mesh.Dereference()); }
+    void UpdateCachedMesh(Mesh* mesh);
     void DestroyScaledCopy();
 
     ListNode<Object> m_MeshNode;
