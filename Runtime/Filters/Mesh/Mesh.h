@@ -120,7 +120,11 @@ public:
     }
     IndexBuffer& GetIndexBufferForWriting() { return m_IndexBuffer; }
     BindPoses& GetBindposesForWriting() { return m_BindPose; }
-    Skin& GetSkinForWriting() { return m_Skin; }
+    Skin& GetSkinForWriting()
+    {
+        m_MayHaveSkinOrCollision = true;
+        return m_Skin;
+    }
     const AABB& GetBounds() const { return m_LocalAABB; }
     int GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(int level) { m_MeshCompression = uint8_t(level); }
@@ -250,15 +254,18 @@ private:
     bool m_VertexDataChanged = true;
     bool m_IndexDataChanged = true;
     bool m_HasSkinHandle = false;
+    // Set, and never cleared, once the skin, the bone caches or the collision meshes below may
+    // hold data: until then a rebuild need not read them to clear or mark them.
+    bool m_MayHaveSkinOrCollision = false;
     AABB m_LocalAABB{Vector3f(), Vector3f()};
     List<ListNode<Object>> m_Users;
     List<ListNode<BaseRenderer>> m_IntermediateUsers;
+    VertexData m_VertexData;
     CollisionMeshData m_CollisionMesh;
     Skin m_Skin;
     std::vector<BoneInfluence2> m_CachedBonesInfluence2;
     std::vector<int32_t> m_CachedBonesInfluence1;
     int m_MaxBoneIndex = -1;
-    VertexData m_VertexData;
     BindPoses m_BindPose;
     VBO* m_VBO = nullptr;
     uint32_t m_UploadedChannels = 0;

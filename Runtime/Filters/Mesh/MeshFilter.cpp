@@ -87,11 +87,11 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
         renderer->SetSharedMesh(m_Mesh);
 }
 
-void MeshFilter::SetMeshFromScript(Mesh* mesh)
+void MeshFilter::SetMeshFromScript(PPtr<Mesh> id, Mesh* mesh)
 {
-    m_Mesh = PPtr<Mesh>(mesh);
+    m_Mesh = id;
     if (MeshRenderer* renderer = FindRenderer())
-        renderer->SetSharedMesh(mesh);
+        renderer->SetSharedMesh(id, mesh);
 }
 
 Mesh* MeshFilter::GetInstantiatedMesh()

@@ -92,10 +92,10 @@ void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
     UpdateCachedMesh();
 }
 
-void MeshRenderer::SetSharedMesh(Mesh* mesh)
+void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh, Mesh* live)
 {
-    m_Mesh = PPtr<Mesh>(mesh);
-    UpdateCachedMesh(mesh);
+    m_Mesh = mesh;
+    UpdateCachedMesh(live);
 }
 
 void MeshRenderer::UpdateCachedMesh(Mesh* mesh)

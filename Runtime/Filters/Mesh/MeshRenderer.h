@@ -28,8 +28,9 @@ public:
     static void RenderBatch(const BatchInstance* instances, int count, const ChannelAssigns& channels);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
-    // A live mesh (or none) needs no look-up of its ID: a script sets its mesh on every rebuild.
-    void SetSharedMesh(Mesh* mesh);
+    // The same for the caller's object of the ID (null for none), which is not looked up: a
+    // script sets its mesh again on every rebuild.
+    void SetSharedMesh(PPtr<Mesh> mesh, Mesh* live);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     // The mesh actually drawn: the cached mesh or its pre-scaled copy.
