@@ -274,7 +274,10 @@ MonoObject* MeshFilter_get_mesh(MonoObject* self)
 
 void MeshFilter_set_mesh(MonoObject* self, MonoObject* mesh)
 {
-    ManagedWrapperToObjectOrRaise<MeshFilter>(self).SetMeshFromScript(ManagedWrapperToObject<Mesh>(mesh));
+    MeshFilter& filter = ManagedWrapperToObjectOrRaise<MeshFilter>(self);
+    Mesh* live = ManagedWrapperToObject<Mesh>(mesh);
+    // The wrapper keeps its object's ID beside the pointer just read.
+    filter.SetMeshFromScript(PPtr<Mesh>::FromInstanceID(live ? AsWrapper(mesh)->instanceID : 0), live);
 }
 
 // ---------------------------------------------------------------------------

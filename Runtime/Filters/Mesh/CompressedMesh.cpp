@@ -317,11 +317,12 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             *c = ColorRGBA32(uint8_t(colors[i]), uint8_t(colors[i] >> 8), uint8_t(colors[i] >> 16),
                              uint8_t(colors[i] >> 24));
     }
-    mesh.m_Skin.clear();
-    if (m_Weights.m_NumItems && !UnpackSkin(*this, mesh.m_Skin, vertexCount))
+    Mesh::Skin& skin = mesh.GetSkinForWriting();
+    skin.clear();
+    if (m_Weights.m_NumItems && !UnpackSkin(*this, skin, vertexCount))
     {
         ErrorString("Compressed mesh weights ask for more bone indices than are stored; the skin is dropped.");
-        mesh.m_Skin.clear();
+        skin.clear();
     }
     return true;
 }

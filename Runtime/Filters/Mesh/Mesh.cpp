@@ -91,12 +91,14 @@ void Mesh::AwakeFromLoad(int awakeMode)
 
 void Mesh::CookCollisionMeshes()
 {
+    m_MayHaveSkinOrCollision = true;
     m_CollisionMesh.CookFromMesh(*this);
 }
 
 void Mesh::SetCollisionRebuildMark()
 {
-    m_CollisionMesh.MarkForRebuild();
+    if (m_MayHaveSkinOrCollision)
+        m_CollisionMesh.MarkForRebuild();
 }
 
 bool Mesh::ValidateLoadedGeometry()
@@ -213,6 +215,7 @@ void Mesh::Transfer(TransferFunction& transfer)
 
         if constexpr (TransferFunction::IsReading())
         {
+            m_MayHaveSkinOrCollision |= !m_Skin.empty();
             ValidateLoadedGeometry();
             m_VertexDataChanged = true;
             m_IndexDataChanged = true;

@@ -120,7 +120,11 @@ public:
     }
     IndexBuffer& GetIndexBufferForWriting() { return m_IndexBuffer; }
     BindPoses& GetBindposesForWriting() { return m_BindPose; }
-    Skin& GetSkinForWriting() { return m_Skin; }
+    Skin& GetSkinForWriting()
+    {
+        m_MayHaveSkinOrCollision = true;
+        return m_Skin;
+    }
     const AABB& GetBounds() const { return m_LocalAABB; }
     int GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(int level) { m_MeshCompression = uint8_t(level); }
@@ -240,32 +244,38 @@ private:
     // indices beyond the vertices, a skin that does not match them.
     bool ValidateLoadedGeometry();
 
-    VertexData m_VertexData;
-    uint8_t m_MeshCompression = 0;
-    int32_t m_MeshUsageFlags = 0;
-    IndexBuffer m_IndexBuffer;
+    // Every rebuild of a script's mesh reads or writes the members up to the vertex data, whose
+    // stream table ends with the streams a default layout leaves unused: set in this order they
+    // share the fewest cache lines, and the ones after them are left alone.
     SubMeshes m_SubMeshes;
+    IndexBuffer m_IndexBuffer;
     // First sub-mesh whose offset is not packed yet (always after sub-mesh 0).
     mutable uint32_t m_OffsetsStaleFrom = kOffsetsPacked;
-    BindPoses m_BindPose;
+    bool m_VertexDataChanged = true;
+    bool m_IndexDataChanged = true;
+    bool m_HasSkinHandle = false;
+    // Set, and never cleared, once the skin, the bone caches or the collision meshes below may
+    // hold data: until then a rebuild need not read them to clear or mark them.
+    bool m_MayHaveSkinOrCollision = false;
+    AABB m_LocalAABB{Vector3f(), Vector3f()};
+    List<ListNode<Object>> m_Users;
+    List<ListNode<BaseRenderer>> m_IntermediateUsers;
+    VertexData m_VertexData;
+    CollisionMeshData m_CollisionMesh;
     Skin m_Skin;
     std::vector<BoneInfluence2> m_CachedBonesInfluence2;
     std::vector<int32_t> m_CachedBonesInfluence1;
     int m_MaxBoneIndex = -1;
-    AABB m_LocalAABB{Vector3f(), Vector3f()};
-    CollisionMeshData m_CollisionMesh;
-    List<ListNode<Object>> m_Users;
-    List<ListNode<BaseRenderer>> m_IntermediateUsers;
-    int m_Owner = 0;
+    BindPoses m_BindPose;
     VBO* m_VBO = nullptr;
     uint32_t m_UploadedChannels = 0;
     uint32_t m_MissingChannels = 0;
-    bool m_VertexDataChanged = true;
-    bool m_IndexDataChanged = true;
+    int m_Owner = 0;
+    int32_t m_MeshUsageFlags = 0;
+    int m_SkinHandle = 0;
+    uint8_t m_MeshCompression = 0;
     bool m_VertexUploadOwed = false;
     bool m_IndexUploadOwed = false;
-    int m_SkinHandle = 0;
-    bool m_HasSkinHandle = false;
 
     static void (*s_IntermediateUserCallback)(BaseRenderer&, Mesh&, int);
 

@@ -74,17 +74,24 @@ void MeshFilter::AwakeFromLoad(int awakeMode)
     AssignMeshToRenderer();
 }
 
+MeshRenderer* MeshFilter::FindRenderer() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go ? static_cast<MeshRenderer*>(go->QueryComponentExactClassID(ClassID(MeshRenderer))) : nullptr;
+}
+
 void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
 {
     m_Mesh = mesh;
-    if (GameObject* go = GetGameObjectPtr())
-        if (auto* renderer = static_cast<MeshRenderer*>(go->QueryComponentExactClassID(ClassID(MeshRenderer))))
-            renderer->SetSharedMesh(m_Mesh);
+    if (MeshRenderer* renderer = FindRenderer())
+        renderer->SetSharedMesh(m_Mesh);
 }
 
-void MeshFilter::SetMeshFromScript(Mesh* mesh)
+void MeshFilter::SetMeshFromScript(PPtr<Mesh> id, Mesh* mesh)
 {
-    SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh ? mesh->GetInstanceID() : 0));
+    m_Mesh = id;
+    if (MeshRenderer* renderer = FindRenderer())
+        renderer->SetSharedMesh(id, mesh);
 }
 
 Mesh* MeshFilter::GetInstantiatedMesh()
@@ -97,10 +104,7 @@ Mesh* MeshFilter::GetInstantiatedMesh()
 
 void MeshFilter::AssignMeshToRenderer()
 {
-    GameObject* go = GetGameObjectPtr();
-    if (!go)
-        return;
-    auto* renderer = static_cast<MeshRenderer*>(go->QueryComponentExactClassID(ClassID(MeshRenderer)));
+    MeshRenderer* renderer = FindRenderer();
     if (renderer && renderer->GetSharedMesh() != m_Mesh)
         renderer->SetSharedMesh(m_Mesh);
 }

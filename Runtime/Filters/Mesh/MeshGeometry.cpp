@@ -253,7 +253,7 @@ uint32_t Mesh::ResizeVertices(uint32_t count, uint32_t channels, const StreamInf
     if (count != GetVertexCount() || channels != GetAvailableChannels() || streams)
     {
         m_VertexData.Resize(count, channels, streams);
-        if (!m_Skin.empty())
+        if (m_MayHaveSkinOrCollision && !m_Skin.empty())
             m_Skin.resize(count);
     }
     return added;
@@ -718,8 +718,11 @@ void Mesh::Clear(bool keepVertexLayout)
             m_VertexData.Swap(empty);
         }
     }
-    m_Skin.clear();
-    ClearDerivedData();
+    if (m_MayHaveSkinOrCollision)
+    {
+        m_Skin.clear();
+        ClearDerivedData();
+    }
     SetChannelsDirty(hadChannels, true);
 }
 
@@ -746,6 +749,7 @@ bool Mesh::SetBoneWeights(const BoneInfluence* weights, uint32_t count)
                   "Mesh.vertices array.");
         return false;
     }
+    m_MayHaveSkinOrCollision = true;
     m_Skin.assign(weights, weights + count);
     SetChannelsDirty(0, false);
     return true;
@@ -753,6 +757,7 @@ bool Mesh::SetBoneWeights(const BoneInfluence* weights, uint32_t count)
 
 const void* Mesh::GetSkinInfluences(int bonesPerVertex)
 {
+    m_MayHaveSkinOrCollision = true;
     if (m_Skin.empty())
         return nullptr;
     if (bonesPerVertex == 4)
@@ -781,6 +786,7 @@ const void* Mesh::GetSkinInfluences(int bonesPerVertex)
 
 int Mesh::GetMaxBoneIndex()
 {
+    m_MayHaveSkinOrCollision = true;
     if (m_MaxBoneIndex < 0)
     {
         int highest = 0;
@@ -839,6 +845,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     m_SubMeshes = source.m_SubMeshes;
     m_OffsetsStaleFrom = kOffsetsPacked;
     m_Skin = source.m_Skin;
+    m_MayHaveSkinOrCollision |= !m_Skin.empty();
     m_LocalAABB = source.m_LocalAABB;
     SetChannelsDirty(from.GetChannelMask(), true);
     ClearDerivedData();

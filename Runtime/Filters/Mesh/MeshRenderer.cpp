@@ -92,9 +92,14 @@ void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
     UpdateCachedMesh();
 }
 
-void MeshRenderer::UpdateCachedMesh()
+void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh, Mesh* live)
 {
-    Mesh* mesh = m_Mesh.Dereference();
+    m_Mesh = mesh;
+    UpdateCachedMesh(live);
+}
+
+void MeshRenderer::UpdateCachedMesh(Mesh* mesh)
+{
     if (mesh == m_CachedMesh)
         return;
     m_CachedMesh = mesh;

@@ -28,6 +28,9 @@ public:
     static void RenderBatch(const BatchInstance* instances, int count, const ChannelAssigns& channels);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
+    // The same for the caller's object of the ID (null for none), which is not looked up: a
+    // script sets its mesh again on every rebuild.
+    void SetSharedMesh(PPtr<Mesh> mesh, Mesh* live);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     // The mesh actually drawn: the cached mesh or its pre-scaled copy.
@@ -46,7 +49,8 @@ private:
         Mesh* mesh;
     };
 
-    void UpdateCachedMesh();
+    void UpdateCachedMesh() { UpdateCachedMesh(m_Mesh.Dereference()); }
+    void UpdateCachedMesh(Mesh* mesh);
     void DestroyScaledCopy();
 
     ListNode<Object> m_MeshNode;

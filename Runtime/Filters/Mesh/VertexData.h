@@ -126,10 +126,10 @@ private:
     void RefuseStoredData();
     void FreeBlock();
 
-    StreamInfo m_Streams[kMaxVertexStreams];
-    ChannelInfo m_Channels[kShaderChannelCount];
-    uint32_t m_VertexSize = 0;
+    // The streams come last: a default layout leaves all but the first empty, and a refill
+    // reads none of them.
     uint8_t* m_Data = nullptr;
+    uint32_t m_VertexSize = 0;
     uint32_t m_CurrentChannels = 0;
     uint32_t m_VertexCount = 0;
     uint32_t m_DataSize = 0;
@@ -140,6 +140,8 @@ private:
     // came from elsewhere: a resize of those channels to another count then changes only the size.
     static constexpr uint32_t kNoDefaultLayout = UINT32_MAX;
     uint32_t m_DefaultLayoutChannels = kNoDefaultLayout;
+    ChannelInfo m_Channels[kShaderChannelCount];
+    StreamInfo m_Streams[kMaxVertexStreams];
 };
 
 // Copies the channels of mask for the first vertexCount vertices between layouts.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Runtime/Filters/Mesh/tests/MeshTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 namespace
 {
@@ -462,6 +463,47 @@ TEST_F(MeshGeometry, ClearKeepsOrDropsTheLayout)
         EXPECT_EQ(mesh.GetAvailableChannels(), keep ? 3u : 0u);
         EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
         EXPECT_EQ(mesh.GetIndexCount(), 0u);
+    }
+}
+
+// However a skin reaches a mesh, a vertex count change resizes it and a clear drops it with the
+// bone index found from it.
+TEST_F(MeshGeometry, SkinFromAnySourceFollowsTheVerticesAndIsCleared)
+{
+    Mesh::Skin skin(4);
+    for (int i = 0; i < 4; ++i)
+        skin[i].boneIndex[0] = 7;
+    struct Case
+    {
+        const char* name;
+        void (*give)(Mesh& mesh, Mesh& skinned, const Mesh::Skin& skin);
+    } cases[] = {
+        {"bone weights", [](Mesh& mesh, Mesh&, const Mesh::Skin& s) { mesh.SetBoneWeights(s.data(), 4); }},
+        {"raw skin", [](Mesh& mesh, Mesh&, const Mesh::Skin& s) { mesh.GetSkinForWriting() = s; }},
+        {"transformed copy",
+         [](Mesh& mesh, Mesh& skinned, const Mesh::Skin&) { mesh.CopyTransformed(skinned, Matrix4x4f::identity); }},
+        {"serialized copy", [](Mesh& mesh, Mesh& skinned, const Mesh::Skin&) { CopySerialized(skinned, mesh); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh& skinned = NewQuad(0);
+        ASSERT_TRUE(skinned.SetBoneWeights(skin.data(), 4));
+        Mesh& mesh = NewQuad(0);
+        c.give(mesh, skinned, skin);
+        ASSERT_EQ(mesh.GetSkin().size(), 4u);
+        const Vector3f six[6] = {};
+        mesh.SetVertices(six, 6);
+        EXPECT_EQ(mesh.GetSkin().size(), 6u);
+        mesh.Clear(true);
+        EXPECT_TRUE(mesh.GetSkin().empty());
+
+        Mesh& cached = NewQuad(0);
+        c.give(cached, skinned, skin);
+        EXPECT_EQ(cached.GetMaxBoneIndex(), 7);
+        cached.Clear(true);
+        EXPECT_EQ(cached.GetSkinInfluences(1), nullptr);
+        EXPECT_EQ(cached.GetMaxBoneIndex(), 0) << "the bone index is found again";
     }
 }
 

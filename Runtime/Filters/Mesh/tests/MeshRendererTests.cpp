@@ -349,3 +349,31 @@ TEST_F(MeshRendering, FilterHandsItsMeshToRenderersAddedLater)
     EXPECT_EQ(renderer.GetCachedMesh(), nullptr) << "a deleted mesh is forgotten";
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshRendering, ScriptMeshSwitchMovesTheRendererToTheNewMeshOnly)
+{
+    GameObject* go;
+    Mesh* first;
+    MeshRenderer& renderer = NewBox(go, &first);
+    auto* filter = go->QueryComponent<MeshFilter>();
+    Mesh& second = NewQuad(0);
+    UpdateAllRenderers();
+    const int handle = renderer.GetSceneHandle();
+    ASSERT_GE(handle, 0);
+
+    filter->SetMeshFromScript(&second);
+    EXPECT_EQ(renderer.GetSharedMesh(), PPtr<Mesh>(&second));
+    EXPECT_EQ(renderer.GetCachedMesh(), &second);
+    EXPECT_EQ(renderer.GetWorldAABB(), second.GetBounds());
+
+    m_Scene.SetRendererAABB(handle, renderer.GetWorldAABB());
+    filter->SetMeshFromScript(&second);
+    EXPECT_FALSE(m_Scene.entries[handle].dirty) << "the same mesh again changes nothing";
+    first->RecalculateBounds();
+    EXPECT_FALSE(m_Scene.entries[handle].dirty) << "the old mesh no longer reaches the renderer";
+    second.RecalculateBounds();
+    EXPECT_TRUE(m_Scene.entries[handle].dirty);
+}
+} // namespace
