@@ -775,6 +775,14 @@ void MonoBehaviour::StopCoroutine(const char* name)
                                                     ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));
 }
 
+// A stop and a start by the name, leaving the caller no handle: the record goes with its last
+// step instead of waiting for a managed object's finalizer.
+void MonoBehaviour::RestartCoroutine(const char* name)
+{
+    StopCoroutine(name);
+    StartCoroutineByName(name, nullptr);
+}
+
 void MonoBehaviour::StopAllCoroutines()
 {
     if (m_ActiveCoroutines.empty())

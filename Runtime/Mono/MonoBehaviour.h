@@ -128,6 +128,7 @@ public:
     MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
     MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
     void StopCoroutine(const char* name);
+    void RestartCoroutine(const char* name);
     void StopAllCoroutines();
     CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
 

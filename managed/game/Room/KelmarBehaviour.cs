@@ -588,8 +588,7 @@ public class KelmarBehaviour : MonoBehaviour
 		SoundPlayer.Play(VoiceSound());
 		controller.ExciteCharacters();
 		SetAction(KelmarAction.Flinch);
-		StopCoroutine(GameNames.Shake);
-		StartCoroutine(GameNames.Shake);
+		RestartCoroutine(GameNames.Shake);
 		return false;
 	}
 
@@ -738,8 +737,7 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		if (collected)
 			return;
-		StopCoroutine(GameNames.ExcitedRun);
-		StartCoroutine(GameNames.ExcitedRun);
+		RestartCoroutine(GameNames.ExcitedRun);
 	}
 
 	IEnumerator ExcitedRun()

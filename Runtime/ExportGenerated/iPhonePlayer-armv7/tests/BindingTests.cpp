@@ -565,3 +565,38 @@ TEST_F(BindingTest, ACoroutineStoppedByNameRunsNoFurtherStep)
     EXPECT_EQ(2, ticks());
     DestroyObjectWithComponents(behaviour->GetGameObjectPtr());
 }
+
+// The one-call restart against the stop and start it replaces, from idle and running, several
+// times in a frame and in none; the stopped record goes at once, as no handle holds it.
+TEST_F(BindingTest, ARestartByNameStepsAsAStopAndAStartDoAndKeepsNoStoppedRecord)
+{
+    MonoObject* restarted = CallFixture("Cases", "NewTicker");
+    MonoObject* paired = CallFixture("Cases", "NewTicker");
+    ASSERT_NE(nullptr, restarted);
+    ASSERT_NE(nullptr, paired);
+    auto ticks = [](MonoObject* ticker) {
+        void* arguments[] = { ticker };
+        return *static_cast<int*>(mono_object_unbox(CallFixture("Cases", "Ticks", arguments)));
+    };
+    bool running = false;
+    for (int restarts : { 1, 0, 2, 1, 3, 0 })
+    {
+        for (int i = 0; i < restarts; ++i)
+        {
+            int liveBefore = Coroutine::CountLiveRecords();
+            void* restartArguments[] = { restarted };
+            CallFixture("Cases", "RestartTicking", restartArguments);
+            EXPECT_EQ(liveBefore + (running ? 0 : 1), Coroutine::CountLiveRecords()) << "restart " << i << " of " << restarts;
+            running = true;
+            void* pairArguments[] = { paired };
+            CallFixture("Cases", "StopAndStartTicking", pairArguments);
+        }
+        EXPECT_EQ(ticks(paired), ticks(restarted)) << restarts << " restarts";
+        AdvanceTestClock(0.5);
+        GetTimeManager().UpdateClocks();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+        EXPECT_EQ(ticks(paired), ticks(restarted)) << "the frame after " << restarts << " restarts";
+    }
+    DestroyObjectWithComponents(static_cast<MonoBehaviour*>(ScriptingWrapperToObject(restarted))->GetGameObjectPtr());
+    DestroyObjectWithComponents(static_cast<MonoBehaviour*>(ScriptingWrapperToObject(paired))->GetGameObjectPtr());
+}
