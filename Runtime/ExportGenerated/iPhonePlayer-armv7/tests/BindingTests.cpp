@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ManagedEuler.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Numerics/Quaternion.h"
 #include "Runtime/Numerics/RandomGenerator.h"
 #include "Runtime/Utilities/Word.h"
@@ -87,6 +89,28 @@ protected:
         return false;
     }
 };
+}
+
+// The x and y alone, with the shortcut of a turn about z, against the whole conversion, signs of
+// zero included: turns about z with each sign of the zeros, unnormalised, too short to normalise,
+// and turns the shortcut must leave to the conversion.
+TEST(ManagedEulerTest, TheXAndYAloneAreTheWholeConversionsBitForBit)
+{
+    const float kNegativeZero = -0.0F;
+    const Quaternionf rotations[] = {
+        Quaternionf(0, 0, 0, 1),       Quaternionf(kNegativeZero, kNegativeZero, kNegativeZero, 1), Quaternionf(0, kNegativeZero, 0.38F, 0.92F),
+        Quaternionf(kNegativeZero, 0, -0.6F, 0.8F), Quaternionf(kNegativeZero, 0, 0.2F, -0.9F), Quaternionf(0, 0, 1, 0),
+        Quaternionf(0, 0, kNegativeZero, -1), Quaternionf(kNegativeZero, 0, 1e-30F, 1e-30F), Quaternionf(0, 0, 0, 0),
+        Quaternionf(1e-30F, 0, 0.3F, 0.9F), Quaternionf(0.1F, -0.2F, 0.3F, 0.9F), Quaternionf(0.7071F, 0, 0, 0.7071F),
+    };
+    for (const Quaternionf& rotation : rotations)
+    {
+        const Vector3f whole = ManagedEulerRadians(rotation);
+        float x = 1.0F, y = 1.0F;
+        ManagedEulerRadiansXY(rotation, x, y);
+        EXPECT_EQ(FloatBits(whole.x), FloatBits(x)) << rotation.x << " " << rotation.y << " " << rotation.z << " " << rotation.w;
+        EXPECT_EQ(FloatBits(whole.y), FloatBits(y)) << rotation.x << " " << rotation.y << " " << rotation.z << " " << rotation.w;
+    }
 }
 
 TEST_F(BindingTest, EveryDeclaredInternalCallIsRegisteredByItsName)
