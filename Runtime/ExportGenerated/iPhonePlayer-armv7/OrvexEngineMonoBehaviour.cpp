@@ -16,10 +16,10 @@ void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
     behaviour.StopCoroutine(ScriptingStringToCpp(methodName).c_str());
 }
 
-void MonoBehaviour_RestartCoroutine(MonoObject* self, MonoString* methodName)
+void MonoBehaviour_RestartCoroutine(MonoObject* self, MonoString* methodName, MonoObject* routine)
 {
     MonoBehaviour& behaviour = ManagedWrapperToObjectOrRaise<MonoBehaviour>(self);
-    behaviour.RestartCoroutine(ScriptingStringToCpp(methodName).c_str());
+    behaviour.RestartCoroutine(ScriptingStringToCpp(methodName).c_str(), routine);
 }
 
 void MonoBehaviour_set_useGUILayout(MonoObject* self, MonoBoolean value)

@@ -588,7 +588,7 @@ public class KelmarBehaviour : MonoBehaviour
 		SoundPlayer.Play(VoiceSound());
 		controller.ExciteCharacters();
 		SetAction(KelmarAction.Flinch);
-		RestartCoroutine(GameNames.Shake);
+		RestartCoroutine(GameNames.Shake, Shake());
 		return false;
 	}
 
@@ -738,7 +738,7 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		if (collected)
 			return;
-		RestartCoroutine(GameNames.ExcitedRun);
+		RestartCoroutine(GameNames.ExcitedRun, ExcitedRun());
 	}
 
 	IEnumerator ExcitedRun()
