@@ -727,7 +727,8 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
     return nullptr;
 }
 
-Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* argument)
+// The script method a start by the name runs, or null after logging why none can run.
+MonoMethod* MonoBehaviour::FindCoroutineMethod(const char* name)
 {
     if (!IsActive())
     {
@@ -737,10 +738,15 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* arg
     }
     MonoMethod* method = FindMethod(name);
     if (method == nullptr)
-    {
         ErrorStringInstanceID(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+    return method;
+}
+
+Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* argument)
+{
+    MonoMethod* method = FindCoroutineMethod(name);
+    if (method == nullptr)
         return nullptr;
-    }
     MonoObject* exception = nullptr;
     MonoObject* returned = InvokeMethodWithArgument(method, GetDirectCallAddress(method), argument, &exception);
     if (exception)
@@ -773,6 +779,17 @@ void MonoBehaviour::StopCoroutine(const char* name)
         return;
     GetDelayedCallManager().CancelCallDelayedEither(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
                                                     ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));
+}
+
+// A stop and a start by the name, leaving the caller no handle: the record goes with its last
+// step instead of waiting for a managed object's finalizer. The caller made the routine by
+// calling the method of the name, which the start would invoke; an iterator's making runs none
+// of its body, so making it before the stop changes nothing.
+void MonoBehaviour::RestartCoroutine(const char* name, MonoObject* routine)
+{
+    StopCoroutine(name);
+    if (MonoMethod* method = FindCoroutineMethod(name))
+        HandleCoroutineReturnValue(method, routine);
 }
 
 void MonoBehaviour::StopAllCoroutines()

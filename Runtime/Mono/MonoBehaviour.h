@@ -124,10 +124,12 @@ public:
     // Coroutines (Coroutine.cpp).
     Coroutine* CreateCoroutine(MonoObject* enumerator, MonoMethod* method);
     Coroutine* HandleCoroutineReturnValue(MonoMethod* method, MonoObject* returned);
+    MonoMethod* FindCoroutineMethod(const char* name);
     Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
     MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
     MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
     void StopCoroutine(const char* name);
+    void RestartCoroutine(const char* name, MonoObject* routine);
     void StopAllCoroutines();
     CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
 

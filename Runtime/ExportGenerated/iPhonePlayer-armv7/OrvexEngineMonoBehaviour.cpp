@@ -16,6 +16,12 @@ void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
     behaviour.StopCoroutine(ScriptingStringToCpp(methodName).c_str());
 }
 
+void MonoBehaviour_RestartCoroutine(MonoObject* self, MonoString* methodName, MonoObject* routine)
+{
+    MonoBehaviour& behaviour = ManagedWrapperToObjectOrRaise<MonoBehaviour>(self);
+    behaviour.RestartCoroutine(ScriptingStringToCpp(methodName).c_str(), routine);
+}
+
 void MonoBehaviour_set_useGUILayout(MonoObject* self, MonoBoolean value)
 {
     ManagedWrapperToObjectOrRaise<MonoBehaviour>(self).SetUseGUILayout(value != 0);
@@ -26,5 +32,6 @@ void RegisterOrvexEngineMonoBehaviourBindings()
 {
     RegisterBindingFunction("OrvexEngine.MonoBehaviour::.ctor", MonoBehaviour_CtorBinding, BindingWaits::kNever);
     RegisterBindingFunction("OrvexEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
+    RegisterBindingFunction("OrvexEngine.MonoBehaviour::RestartCoroutine", MonoBehaviour_RestartCoroutine);
     RegisterBindingFunction("OrvexEngine.MonoBehaviour::set_useGUILayout", MonoBehaviour_set_useGUILayout);
 }

@@ -342,9 +342,9 @@ MonoObject* Transform_GetChild(MonoObject* self, int index)
 void Transform_INTERNAL_CALL_SetEulerAngleZ(MonoObject* self, float degrees)
 {
     Transform& transform = Self(self);
-    const Vector3f radians = ManagedEulerRadians(transform.GetRotation());
-    const Vector3f turned(radians.x * kManagedRadToDeg * kManagedDegToRad, radians.y * kManagedRadToDeg * kManagedDegToRad,
-                          degrees * kManagedDegToRad);
+    float x = 0.0F, y = 0.0F;
+    ManagedEulerRadiansXY(transform.GetRotation(), x, y);
+    const Vector3f turned(x * kManagedRadToDeg * kManagedDegToRad, y * kManagedRadToDeg * kManagedDegToRad, degrees * kManagedDegToRad);
     transform.SetRotation(EulerToQuaternion(turned));
 }
 

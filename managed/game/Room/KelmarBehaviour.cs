@@ -588,8 +588,7 @@ public class KelmarBehaviour : MonoBehaviour
 		SoundPlayer.Play(VoiceSound());
 		controller.ExciteCharacters();
 		SetAction(KelmarAction.Flinch);
-		StopCoroutine(GameNames.Shake);
-		StartCoroutine(GameNames.Shake);
+		RestartCoroutine(GameNames.Shake, Shake());
 		return false;
 	}
 
@@ -644,12 +643,13 @@ public class KelmarBehaviour : MonoBehaviour
 		int sparkles = 0;
 		float nextSparkle = 0;
 		float end = Time.time + CollectTime;
-		while (Time.time < end)
+		// The time holds still within a step, so each step reads it once.
+		for (float now = Time.time; now < end; now = Time.time)
 		{
-			collectProgress = 1.0f - (end - Time.time);
+			collectProgress = 1.0f - (end - now);
 			float u = Mathf.Min(collectProgress + 0.1f, 1);
 			Vector3 p = Vector3.Lerp(start, goal, u);
-			p.x += Mathf.Sin(Time.time * wobbleFrequency) * wobbleAmplitude * (1 - collectProgress);
+			p.x += Mathf.Sin(now * wobbleFrequency) * wobbleAmplitude * (1 - collectProgress);
 			root.position = p;
 			if (last != p)
 			{
@@ -707,9 +707,9 @@ public class KelmarBehaviour : MonoBehaviour
 		float baseX = start.x;
 		float baseY = start.y;
 		float end = Time.time + SparkleTime;
-		while (Time.time < end && s != null)
+		for (float now = Time.time; now < end && s != null; now = Time.time)
 		{
-			float t = (SparkleTime - (end - Time.time)) / SparkleTime;
+			float t = (SparkleTime - (end - now)) / SparkleTime;
 			st.localScale = Vector3.Lerp(startScale, goalScale, collectProgress);
 			st.SetPositionXY(baseX, baseY + SparkleTime * t);
 			yield return Waits.Seconds(collectStep);
@@ -738,8 +738,7 @@ public class KelmarBehaviour : MonoBehaviour
 	{
 		if (collected)
 			return;
-		StopCoroutine(GameNames.ExcitedRun);
-		StartCoroutine(GameNames.ExcitedRun);
+		RestartCoroutine(GameNames.ExcitedRun, ExcitedRun());
 	}
 
 	IEnumerator ExcitedRun()

@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ManagedEuler.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Numerics/Quaternion.h"
 #include "Runtime/Numerics/RandomGenerator.h"
 #include "Runtime/Utilities/Word.h"
@@ -87,6 +89,28 @@ protected:
         return false;
     }
 };
+}
+
+// The x and y alone, with the shortcut of a turn about z, against the whole conversion, signs of
+// zero included: turns about z with each sign of the zeros, unnormalised, too short to normalise,
+// and turns the shortcut must leave to the conversion.
+TEST(ManagedEulerTest, TheXAndYAloneAreTheWholeConversionsBitForBit)
+{
+    const float kNegativeZero = -0.0F;
+    const Quaternionf rotations[] = {
+        Quaternionf(0, 0, 0, 1),       Quaternionf(kNegativeZero, kNegativeZero, kNegativeZero, 1), Quaternionf(0, kNegativeZero, 0.38F, 0.92F),
+        Quaternionf(kNegativeZero, 0, -0.6F, 0.8F), Quaternionf(kNegativeZero, 0, 0.2F, -0.9F), Quaternionf(0, 0, 1, 0),
+        Quaternionf(0, 0, kNegativeZero, -1), Quaternionf(kNegativeZero, 0, 1e-30F, 1e-30F), Quaternionf(0, 0, 0, 0),
+        Quaternionf(1e-30F, 0, 0.3F, 0.9F), Quaternionf(0.1F, -0.2F, 0.3F, 0.9F), Quaternionf(0.7071F, 0, 0, 0.7071F),
+    };
+    for (const Quaternionf& rotation : rotations)
+    {
+        const Vector3f whole = ManagedEulerRadians(rotation);
+        float x = 1.0F, y = 1.0F;
+        ManagedEulerRadiansXY(rotation, x, y);
+        EXPECT_EQ(FloatBits(whole.x), FloatBits(x)) << rotation.x << " " << rotation.y << " " << rotation.z << " " << rotation.w;
+        EXPECT_EQ(FloatBits(whole.y), FloatBits(y)) << rotation.x << " " << rotation.y << " " << rotation.z << " " << rotation.w;
+    }
 }
 
 TEST_F(BindingTest, EveryDeclaredInternalCallIsRegisteredByItsName)
@@ -564,4 +588,39 @@ TEST_F(BindingTest, ACoroutineStoppedByNameRunsNoFurtherStep)
     nextFrame();
     EXPECT_EQ(2, ticks());
     DestroyObjectWithComponents(behaviour->GetGameObjectPtr());
+}
+
+// The one-call restart against the stop and start it replaces, from idle and running, several
+// times in a frame and in none; the stopped record goes at once, as no handle holds it.
+TEST_F(BindingTest, ARestartByNameStepsAsAStopAndAStartDoAndKeepsNoStoppedRecord)
+{
+    MonoObject* restarted = CallFixture("Cases", "NewTicker");
+    MonoObject* paired = CallFixture("Cases", "NewTicker");
+    ASSERT_NE(nullptr, restarted);
+    ASSERT_NE(nullptr, paired);
+    auto ticks = [](MonoObject* ticker) {
+        void* arguments[] = { ticker };
+        return *static_cast<int*>(mono_object_unbox(CallFixture("Cases", "Ticks", arguments)));
+    };
+    bool running = false;
+    for (int restarts : { 1, 0, 2, 1, 3, 0 })
+    {
+        for (int i = 0; i < restarts; ++i)
+        {
+            int liveBefore = Coroutine::CountLiveRecords();
+            void* restartArguments[] = { restarted };
+            CallFixture("Cases", "RestartTicking", restartArguments);
+            EXPECT_EQ(liveBefore + (running ? 0 : 1), Coroutine::CountLiveRecords()) << "restart " << i << " of " << restarts;
+            running = true;
+            void* pairArguments[] = { paired };
+            CallFixture("Cases", "StopAndStartTicking", pairArguments);
+        }
+        EXPECT_EQ(ticks(paired), ticks(restarted)) << restarts << " restarts";
+        AdvanceTestClock(0.5);
+        GetTimeManager().UpdateClocks();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+        EXPECT_EQ(ticks(paired), ticks(restarted)) << "the frame after " << restarts << " restarts";
+    }
+    DestroyObjectWithComponents(static_cast<MonoBehaviour*>(ScriptingWrapperToObject(restarted))->GetGameObjectPtr());
+    DestroyObjectWithComponents(static_cast<MonoBehaviour*>(ScriptingWrapperToObject(paired))->GetGameObjectPtr());
 }
