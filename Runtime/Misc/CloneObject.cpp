@@ -1,6 +1,7 @@
 #include "Runtime/Misc/CloneObject.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -170,7 +171,19 @@ void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer
 
 void RenameClone(Object& copy)
 {
-    copy.SetName((std::string(copy.GetName()) + "(Clone)").c_str());
+    static const char kSuffix[] = "(Clone)";
+    const char* name = copy.GetName();
+    const size_t length = std::strlen(name);
+    // Most names fit on the stack, so the new name is copied once, into the object.
+    char buffer[128];
+    if (length + sizeof(kSuffix) > sizeof(buffer))
+    {
+        copy.SetName((std::string(name, length) + kSuffix).c_str());
+        return;
+    }
+    std::memcpy(buffer, name, length);
+    std::memcpy(buffer + length, kSuffix, sizeof(kSuffix));
+    copy.SetName(buffer);
 }
 }
 

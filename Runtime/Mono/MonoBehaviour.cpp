@@ -226,7 +226,7 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* wrapper)
         }
         ConnectScriptingWrapperToObject(instance, this);
         MonoException* exception = nullptr;
-        RunDefaultConstructor(instance, &exception);
+        script->RunConstructor(instance, &exception);
         if (exception)
             LogMonoException(exception, GetInstanceID());
     }

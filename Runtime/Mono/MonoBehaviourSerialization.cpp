@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
@@ -137,6 +138,9 @@ std::map<MonoClass*, bool>& SerializePrivateCache()
     static std::map<MonoClass*, bool>* cache = new std::map<MonoClass*, bool>();
     return *cache;
 }
+
+// Changes whenever what was learnt is dropped, so that a remembered level can tell it is stale.
+std::atomic<unsigned> gSelectionGeneration{ 0 };
 
 // The value rows in the order the dispatch compares them.
 FieldKind ValueTypeKind(MonoClass* klass, const CoreManagedClassTable& t)
@@ -482,6 +486,7 @@ FieldOutcome TransferField(TransferFunction& transfer, const ScriptFieldContext&
 void ForgetScriptFieldSelections()
 {
     Mutex::AutoLock lock(SelectedFieldsMutex());
+    gSelectionGeneration.fetch_add(1, std::memory_order_acq_rel);
     SelectedFieldsCache().clear();
     SerializePrivateCache().clear();
 }
@@ -612,14 +617,46 @@ void TransferScriptFields(const ScriptFieldContext& context, TransferFunction& t
     TransferClassLevel(ClassLevelOf(context), context, transfer);
 }
 
+namespace
+{
+// The script class a thread transferred last: a copy writes, reads and remaps one instance in a
+// row, each transfer asking for the same class's attribute and level.
+struct InstanceLevelLookup
+{
+    MonoClass* klass = nullptr;
+    const CoreManagedClassTable* table = nullptr;
+    unsigned generation = 0;
+    bool serializePrivate = false;
+    const ClassLevel* level = nullptr;
+};
+
+thread_local InstanceLevelLookup tLastInstanceLevel;
+
+// Fills in the context's serializePrivate and returns the class's level.
+const ClassLevel& InstanceLevelOf(ScriptFieldContext& context)
+{
+    InstanceLevelLookup& last = tLastInstanceLevel;
+    const unsigned generation = gSelectionGeneration.load(std::memory_order_acquire);
+    if (last.level == nullptr || last.klass != context.klass || last.table != context.classTable || last.generation != generation)
+    {
+        const bool serializePrivate = HasSerializePrivateVariables(context.klass, *context.classTable);
+        context.serializePrivate = serializePrivate;
+        last = { context.klass, context.classTable, generation, serializePrivate, &ClassLevelOf(context) };
+    }
+    context.serializePrivate = last.serializePrivate;
+    return *last.level;
+}
+}
+
 template<class TransferFunction>
 void TransferScriptInstance(TransferFunction& transfer, MonoObject* instance, MonoClass* klass)
 {
     const CoreManagedClassTable* table = GetCoreManagedClasses();
     if (instance == nullptr || klass == nullptr || table == nullptr)
         return;
-    ScriptFieldContext context = { instance, klass, HasSerializePrivateVariables(klass, *table), table, 0 };
-    TransferScriptFields(context, transfer);
+    ScriptFieldContext context = { instance, klass, false, table, 0 };
+    const ClassLevel& level = InstanceLevelOf(context);
+    TransferClassLevel(level, context, transfer);
 }
 
 #define INSTANTIATE_SCRIPT_TRANSFER(KIND)                                                  \

@@ -143,6 +143,7 @@ bool MonoScript::SetClass(MonoClass* klass)
 {
     m_MethodCache.clear();
     m_DirectCallCache.clear();
+    m_ConstructorClass = nullptr;
     m_Class = nullptr;
     if (klass == nullptr)
     {
@@ -362,12 +363,40 @@ void MonoScript::BuildMethodCache()
     const std::vector<ScriptMessageInfo>& messages = GetScriptMessages();
     m_MethodCache.assign(kFirstMessageSlot + messages.size(), nullptr);
     m_DirectCallCache.assign(kFirstMessageSlot + messages.size(), nullptr);
+    m_ConstructorClass = m_Class;
+    m_Constructor = FindDefaultConstructor(m_Class);
+    m_ConstructorInvoked.store(false, std::memory_order_relaxed);
+    m_ConstructorCall.store(nullptr, std::memory_order_relaxed);
     if (GetCoreManagedClasses() == nullptr)
         return;
     for (int slot = 0; slot < kFirstMessageSlot; slot++)
         CacheFixedMethod(slot, kFixedMethodNames[slot]);
     for (size_t n = 0; n < messages.size(); n++)
         CacheMessageMethod((int)n, messages[n]);
+}
+
+void MonoScript::RunConstructor(MonoObject* instance, MonoException** exception) const
+{
+    // A class set without its method cache is looked up as before.
+    if (m_ConstructorClass == nullptr || m_ConstructorClass != mono_object_get_class(instance))
+    {
+        RunDefaultConstructor(instance, exception);
+        return;
+    }
+    *exception = nullptr;
+    if (m_Constructor == nullptr)
+        return;
+    MonoObject** thrown = reinterpret_cast<MonoObject**>(exception);
+    if (m_ConstructorInvoked.load(std::memory_order_acquire))
+    {
+        InvokeScriptMethod(m_Constructor, m_ConstructorCall.load(std::memory_order_relaxed), instance, nullptr, thrown);
+        return;
+    }
+    mono_runtime_invoke(m_Constructor, instance, nullptr, thrown);
+    if (*exception != nullptr)
+        return;
+    m_ConstructorCall.store(GetDirectCallAddress(m_Constructor), std::memory_order_relaxed);
+    m_ConstructorInvoked.store(true, std::memory_order_release);
 }
 
 void MonoScript::InitFromClass(MonoClass* klass)

@@ -2,6 +2,7 @@
 // A script asset: names one managed class and keeps the methods through which the
 // script components of that class are called.
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
@@ -104,6 +105,9 @@ public:
     const std::vector<MonoMethod*>& GetMethodCache() const { return m_MethodCache; }
     const std::vector<void*>& GetDirectCallCache() const { return m_DirectCallCache; }
     const MethodMap& GetMethodMap() const { return m_Methods; }
+    // Runs the class's parameterless constructor on a new instance of the class, as
+    // RunDefaultConstructor does, with the constructor and its direct call found once per class.
+    void RunConstructor(MonoObject* instance, MonoException** exception) const;
     // Changes whenever any script's method map is emptied (before every refill), so that a
     // remembered lookup can tell it may be stale.
     static unsigned GetMethodMapGeneration();
@@ -134,6 +138,13 @@ private:
     MonoClass* m_Class;
     std::vector<MonoMethod*> m_MethodCache;
     std::vector<void*> m_DirectCallCache;
+    // The class the constructor was found for (the method cache's) and the constructor. Its
+    // direct call is taken only once an invoke has run it: the invoke initialises the class (runs
+    // its static constructor) first, and so does compiling it, which must not come earlier.
+    MonoClass* m_ConstructorClass = nullptr;
+    MonoMethod* m_Constructor = nullptr;
+    mutable std::atomic<bool> m_ConstructorInvoked{ false };
+    mutable std::atomic<void*> m_ConstructorCall{ nullptr };
     MethodMap m_Methods;
     std::string m_ClassName;
     std::string m_Namespace;

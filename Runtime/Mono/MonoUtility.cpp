@@ -209,10 +209,10 @@ bool IsGenericOrInflatedClass(MonoClass* klass)
     return strchr(mono_class_get_name(klass), '`') != nullptr;
 }
 
-void RunDefaultConstructor(MonoObject* object, MonoException** exception)
+MonoMethod* FindDefaultConstructor(MonoClass* klass)
 {
-    *exception = nullptr;
-    MonoClass* klass = mono_object_get_class(object);
+    if (klass == nullptr)
+        return nullptr;
     void* iterator = nullptr;
     while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
     {
@@ -220,9 +220,16 @@ void RunDefaultConstructor(MonoObject* object, MonoException** exception)
             continue;
         if (mono_signature_get_param_count(mono_method_signature(method)) != 0)
             continue;
-        mono_runtime_invoke(method, object, nullptr, reinterpret_cast<MonoObject**>(exception));
-        return;
+        return method;
     }
+    return nullptr;
+}
+
+void RunDefaultConstructor(MonoObject* object, MonoException** exception)
+{
+    *exception = nullptr;
+    if (MonoMethod* method = FindDefaultConstructor(mono_object_get_class(object)))
+        mono_runtime_invoke(method, object, nullptr, reinterpret_cast<MonoObject**>(exception));
 }
 
 void RunDefaultConstructorLogged(MonoObject* object)

@@ -34,6 +34,8 @@ bool ArgumentFitsParameter(MonoType* parameter, MonoObject* argument, void*& pas
 // definition carries the arity in its name, an instance has the generic-instance kind.
 bool IsGenericOrInflatedClass(MonoClass* klass);
 
+// The class's own parameterless constructor, or null.
+MonoMethod* FindDefaultConstructor(MonoClass* klass);
 void RunDefaultConstructor(MonoObject* object, MonoException** exception);
 void RunDefaultConstructorLogged(MonoObject* object);
 

@@ -102,6 +102,22 @@ TEST_F(CloneObjectTest, ComponentAndChildCopies)
     EXPECT_EQ(3, go.GetComponentCount());
 }
 
+// Names of every length around the room kept on the stack for the new name.
+TEST_F(CloneObjectTest, CopiesAreNamedAfterTheSourceWhateverItsLength)
+{
+    for (size_t length : { 0, 1, 119, 120, 121, 122, 500 })
+    {
+        std::string name(length, 'n');
+        if (length > 0)
+            name.back() = 'e';
+        root->SetName(name.c_str());
+        GameObject* copy = dynamic_cast<GameObject*>(CloneObject(*root));
+        ASSERT_NE(nullptr, copy) << length;
+        EXPECT_EQ(name + "(Clone)", copy->GetName()) << length;
+        EXPECT_EQ(name, root->GetName()) << length;
+    }
+}
+
 TEST_F(CloneObjectTest, InstantiatePlacesTheCopy)
 {
     root->GetTransform().SetLocalScale(Vector3f(2, 2, 2));

@@ -155,6 +155,38 @@ TEST(MonoAheadOfTimeOnly, DirectCallsReportExceptionsWithTheirInstanceAndSurvive
     DestroyOneObject(collectingScript);
 }
 
+// A script component's constructor is found once per script; the first instance is built
+// through the invoke, which runs the class's static constructor first, later ones directly.
+TEST(MonoAheadOfTimeOnly, ScriptConstructorsRunAfterTheClassIsInitialisedAndReportFailures)
+{
+    MonoImage* scripts = GetMonoManager().GetScriptImage(MonoManager::kFirstScriptAssembly);
+    ManualTimeClock clock;
+    InstallManualTimeManagers(clock);
+    MonoClass* journal = mono_class_from_name(scripts, "ScriptFixtures", "Journal");
+    auto take = [&] { return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticMonoMethodByName(journal, "Take", nullptr))); };
+    MonoClass* recorder = mono_class_from_name(scripts, "ScriptFixtures", "ConstructionRecorder");
+    MonoScript* script = CreateMonoScriptFromClass(recorder);
+    GameObject& go = CreateGameObjectWithComponents("constructed", "Transform", nullptr);
+    take();
+    for (int i = 0; i < 3; i++)
+        ASSERT_NE(nullptr, AddComponent(go, ClassID(MonoBehaviour), script));
+    EXPECT_EQ("class,instance 1,instance 2,instance 3", take());
+
+    bool fail = true;
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), recorder),
+                                mono_class_get_field_from_name(recorder, "fail"), &fail);
+    StartCapturing();
+    ClearCaptured();
+    MonoBehaviour* failing = static_cast<MonoBehaviour*>(AddComponent(go, ClassID(MonoBehaviour), script));
+    ASSERT_NE(nullptr, failing);
+    EXPECT_EQ("instance 4", take());
+    ASSERT_EQ(1u, CapturedLog().size());
+    EXPECT_EQ(failing->GetInstanceID(), CapturedLog()[0].instanceID);
+    EXPECT_EQ(0u, CapturedLog()[0].message.find("InvalidOperationException: construction failed")) << CapturedLog()[0].message;
+    DestroyObjectWithComponents(&go, true);
+    DestroyOneObject(script);
+}
+
 TEST(MonoAheadOfTimeOnly, MethodsWithoutCompiledCodeOrOfGenericClassesAreInvokedInstead)
 {
     MonoImage* corlib = mono_get_corlib();

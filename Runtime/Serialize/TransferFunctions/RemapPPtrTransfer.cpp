@@ -1,21 +1,31 @@
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 
 ReferenceRemapTransfer::ReferenceRemapTransfer(int flags, bool writeBack, GenerateIDFunctor* functor)
-    : TransferBase(flags), m_Functor(functor), m_CurrentMetaFlags(0), m_WriteBack(writeBack)
+    : TransferBase(flags), m_Functor(functor), m_MetaFlagDepth(0), m_CurrentMetaFlags(0), m_WriteBack(writeBack)
 {
-    m_MetaFlagStack.reserve(4);
-    m_MetaFlagStack.push_back(0);
 }
 
 void ReferenceRemapTransfer::PushMetaFlag(int flags)
 {
-    m_MetaFlagStack.push_back(flags | m_CurrentMetaFlags);
-    m_CurrentMetaFlags = m_MetaFlagStack.back();
+    if (m_MetaFlagDepth < kInlineMetaFlagLevels)
+        m_SavedMetaFlags[m_MetaFlagDepth] = m_CurrentMetaFlags;
+    else
+        m_DeeperSavedMetaFlags.push_back(m_CurrentMetaFlags);
+    m_MetaFlagDepth++;
+    m_CurrentMetaFlags |= flags;
 }
 
 void ReferenceRemapTransfer::PopMetaFlag()
 {
-    if (m_MetaFlagStack.size() > 1)
-        m_MetaFlagStack.pop_back();
-    m_CurrentMetaFlags = m_MetaFlagStack.back();
+    // A pop without a push keeps the outermost level (no flags).
+    if (m_MetaFlagDepth == 0)
+        return;
+    m_MetaFlagDepth--;
+    if (m_MetaFlagDepth < kInlineMetaFlagLevels)
+        m_CurrentMetaFlags = m_SavedMetaFlags[m_MetaFlagDepth];
+    else
+    {
+        m_CurrentMetaFlags = m_DeeperSavedMetaFlags.back();
+        m_DeeperSavedMetaFlags.pop_back();
+    }
 }

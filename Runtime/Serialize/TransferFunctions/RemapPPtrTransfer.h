@@ -116,8 +116,14 @@ public:
     void TransferTypelessData(unsigned byteSize, void* data, int metaFlags = kNoTransferFlags) {}
 
 private:
+    // The enclosing levels' flags, restored at each pop. The first levels sit in the transfer
+    // itself: one is set up for every object copy, and most never nest deeply.
+    static const int kInlineMetaFlagLevels = 16;
+
     GenerateIDFunctor* m_Functor;
-    std::vector<int, stl_allocator<int, kMemSerializationTemp>> m_MetaFlagStack;
+    int m_SavedMetaFlags[kInlineMetaFlagLevels];
+    std::vector<int, stl_allocator<int, kMemSerializationTemp>> m_DeeperSavedMetaFlags;
+    int m_MetaFlagDepth;
     int m_CurrentMetaFlags;
     bool m_WriteBack;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/Numerics/Matrix4x4.h"
 #include "Runtime/Serialize/FileCache.h"
@@ -335,6 +337,25 @@ TEST_F(Transfers, ReferenceRemapVisitsEveryReferenceWithItsMetaFlags)
     EXPECT_EQ(static_cast<int>(kHideInEditorMask), remap.GetCurrentMetaFlags());
     remap.PopMetaFlag();
     EXPECT_EQ(0, remap.GetCurrentMetaFlags());
+
+    // Nested deeper than the levels a transfer keeps in itself, then one pop too many.
+    std::vector<int> nested;
+    for (int level = 0; level < 30; level++)
+    {
+        remap.PushMetaFlag(1 << level);
+        nested.push_back(remap.GetCurrentMetaFlags());
+    }
+    EXPECT_EQ((1 << 30) - 1, nested.back());
+    for (int level = 29; level > 0; level--)
+    {
+        remap.PopMetaFlag();
+        EXPECT_EQ(nested[level - 1], remap.GetCurrentMetaFlags()) << level;
+    }
+    remap.PopMetaFlag();
+    remap.PopMetaFlag();
+    EXPECT_EQ(0, remap.GetCurrentMetaFlags());
+    remap.PushMetaFlag(kStrongPPtrMask);
+    EXPECT_EQ(static_cast<int>(kStrongPPtrMask), remap.GetCurrentMetaFlags());
 }
 
 TEST_F(Transfers, ImmediateRefsReadMarkedAndRemapBackToMarked)
