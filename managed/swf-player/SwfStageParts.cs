@@ -75,8 +75,8 @@ namespace tessmar
                 stage = new DisplayStage();
             else
                 stage.ResetToNew();
-            stage.scaleX = scale.x;
-            stage.scaleY = keepUpright ? scale.y : -scale.y;
+            // The stage is new or was put back to a new one's state, and its child list is empty.
+            stage.SetScalesAsNew(scale.x, keepUpright ? scale.y : -scale.y);
             return stage;
         }
 

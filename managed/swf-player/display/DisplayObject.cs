@@ -149,6 +149,20 @@ namespace tessmar.display
             }
         }
 
+        // The two scale setters on a library container as new, without children: a new object is
+        // marked changed throughout and has no grid, so they would set the values alone.
+        internal void SetScalesAsNew(float newScaleX, float newScaleY)
+        {
+            if (!transformDirty || !ancestorsDirty || batchStamp != -1 || matrixAssigned || nineSliceEnabled)
+            {
+                scaleX = newScaleX;
+                scaleY = newScaleY;
+                return;
+            }
+            scaleXValue = newScaleX;
+            scaleYValue = newScaleY;
+        }
+
         public float scaleX
         {
             get { return scaleXValue; }

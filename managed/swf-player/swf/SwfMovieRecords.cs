@@ -424,28 +424,48 @@ namespace tessmar.swf
         // Every clip set-up searches the characters. The search runs over the sprites of the list
         // as last seen, taken again whenever the list was replaced or written since (an
         // enumerator run to its end throws at its next step after any write): an entry's run-time
-        // type is fixed, and each name is read from its sprite at every search.
+        // type is fixed, and each name is read from its sprite at every search. The name object a
+        // sprite last had is kept with that name's key, so that a search reads the characters of
+        // no name it cannot match (a renamed sprite's new name is keyed once).
         public SwfSpriteDefinition FindSpriteByName(string spriteName)
         {
             SwfSpriteDefinition[] sprites = SpritesInOrder();
-            int length = spriteName == null ? -1 : spriteName.Length;
+            string[] keyed = keyedNames;
+            int[] keys = nameKeys;
+            int key = NameKey(spriteName);
             for (int i = 0; i < sprites.Length; ++i)
             {
                 SwfSpriteDefinition sprite = sprites[i];
-                // String equality, its call made only for names of the length and last character.
                 string name = sprite.name;
                 if ((object)name == (object)spriteName)
                     return sprite;
-                if (name != null && name.Length == length && (length == 0 || name[length - 1] == spriteName[length - 1])
-                    && string.Equals(name, spriteName))
+                if ((object)name != (object)keyed[i])
+                {
+                    keys[i] = NameKey(name);
+                    keyed[i] = name;
+                }
+                if (keys[i] == key && string.Equals(name, spriteName))
                     return sprite;
             }
             return null;
         }
 
+        // Equal names have equal keys (the length and the last character).
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        static int NameKey(string name)
+        {
+            if (name == null)
+                return 0;
+            int length = name.Length;
+            return length == 0 ? 0 : ((length & 0x7fff) << 16) | name[length - 1];
+        }
+
         List<AssetBaseInfo> spritesOf;
         SwfSpriteDefinition[] spritesInOrder;
         List<AssetBaseInfo>.Enumerator spritesEnd;
+        // Per sprite of spritesInOrder: the name object its key was last taken from, and the key.
+        string[] keyedNames;
+        int[] nameKeys;
 
         SwfSpriteDefinition[] SpritesInOrder()
         {
@@ -472,6 +492,8 @@ namespace tessmar.swf
             {
             }
             spritesOf = order;
+            keyedNames = new string[spriteCount];
+            nameKeys = new int[spriteCount];
             spritesInOrder = sprites;
             return sprites;
         }
