@@ -47,6 +47,11 @@ public:
         {
             return static_cast<uint32_t>(classID) < m_ClassCount && m_Bits->test(m_First + static_cast<uint32_t>(classID));
         }
+        // Whether the class has a handler for the message at all, switched on or not.
+        bool HasHandler(int classID) const
+        {
+            return static_cast<uint32_t>(classID) < m_ClassCount && m_Callbacks[classID] != nullptr;
+        }
         // Callers test Has first.
         void Deliver(Object* receiver, int classID, int messageID, MessageData& data) const
         {
