@@ -274,6 +274,110 @@ TEST_F(TransformTest, AChangeReachesTheTakersInListOrderAsTheListChanges)
     EXPECT_EQ((std::vector<std::string>{"b:Changed1", "c:Changed1"}), TakeEvents());
 }
 
+// Whatever a taker's handler does to the component list, a change is heard as a plain send of
+// its message is, with one, two or three takers.
+TEST_F(TransformTest, AChangeIsHeardAsAPlainSendOfItsMessage)
+{
+    enum Edit { kNothing, kAddATaker, kDestroyTheLast, kRemoveItself, kDestroyItself };
+    const Edit edits[] = {kNothing, kAddATaker, kDestroyTheLast, kRemoveItself, kDestroyItself};
+    for (int takers = 1; takers <= 3; takers++)
+    {
+        for (Edit edit : edits)
+        {
+            SCOPED_TRACE(std::to_string(takers) + " takers, edit " + std::to_string(edit));
+            std::vector<std::string> heard[2];
+            for (bool viaTransform : {false, true})
+            {
+                Transform& t = NewTransform("t");
+                GameObject& go = t.GetGameObject();
+                Recorder* last = nullptr;
+                for (int i = 0; i < takers; i++)
+                    last = &AddRecorder(go, std::string(1, static_cast<char>('a' + i)));
+                t.SetLocalPosition(Vector3f(1, 1, 1));
+                TakeEvents();
+                bool done = false;
+                Recorder::ChangedHook() = [&](Recorder& r) {
+                    if (done || r.m_Label != "a")
+                        return;
+                    done = true;
+                    if (edit == kAddATaker)
+                        AddRecorder(go, "z");
+                    else if (edit == kDestroyTheLast)
+                        DestroyObjectWithComponents(last);
+                    else if (edit == kRemoveItself)
+                        go.RemoveComponentAtIndex(go.GetComponentIndex(&r));
+                    else if (edit == kDestroyItself)
+                        DestroyObjectWithComponents(&r);
+                };
+                if (viaTransform)
+                    t.SetLocalPosition(Vector3f(1, 2, 3));
+                else
+                {
+                    MessageData data = MessageData::FromInt(kPositionChanged);
+                    go.SendMessageAny(kOnTransformChanged, data);
+                }
+                Recorder::ChangedHook() = nullptr;
+                heard[viaTransform] = TakeEvents();
+            }
+            EXPECT_EQ(heard[false], heard[true]);
+        }
+    }
+}
+
+// The takers a change reaches follow each way the component list changes between changes.
+TEST_F(TransformTest, AChangeFollowsTheComponentListBetweenChanges)
+{
+    auto produce = [](const char* label) -> Recorder& {
+        Recorder& r = *static_cast<Recorder*>(Object::Produce(ClassID(Recorder), 0, kMemBaseObject, kCreateObjectDefault));
+        r.m_Label = label;
+        return r;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(GameObject&)> edit;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a taker added", [&](GameObject& go) { AddRecorder(go, "b"); }, {"a:Changed1", "b:Changed1"}},
+        {"the taker removed", [&](GameObject& go) { go.RemoveComponentAtIndex(1); }, {}},
+        {"two takers added", [&](GameObject& go) { AddRecorder(go, "b"); AddRecorder(go, "c"); },
+         {"a:Changed1", "b:Changed1", "c:Changed1"}},
+        {"the first of three removed",
+         [&](GameObject& go) { AddRecorder(go, "b"); AddRecorder(go, "c"); go.RemoveComponentAtIndex(1); },
+         {"b:Changed1", "c:Changed1"}},
+        {"a taker put in the list as clones build it",
+         [&](GameObject& go) {
+             Recorder& b = produce("b");
+             b.SetGameObjectInternal(&go);
+             go.GetComponentContainerInternal().push_back(GameObject::ComponentPair(ClassID(Recorder), &b));
+         },
+         {"a:Changed1", "b:Changed1"}},
+        {"a taker listed by the consistency check",
+         [&](GameObject& go) {
+             Recorder& b = produce("b");
+             b.SetGameObjectInternal(&go);
+             b.CheckConsistency();
+         },
+         {"a:Changed1", "b:Changed1"}},
+        {"deactivated", [&](GameObject& go) { go.Deactivate(); }, {"a:Changed1"}},
+        {"deactivated, a taker added, activated",
+         [&](GameObject& go) { go.Deactivate(); AddRecorder(go, "b"); go.Activate(); }, {"a:Changed1", "b:Changed1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform& t = NewTransform("t");
+        GameObject& go = t.GetGameObject();
+        AddRecorder(go, "a");
+        t.SetLocalPosition(Vector3f(1, 1, 1));
+        c.edit(go);
+        TakeEvents();
+        t.SetLocalPosition(Vector3f(1, 2, 3));
+        EXPECT_EQ(c.heard, TakeEvents());
+    }
+}
+
 // With a father, a world position whose local position equals (==) the one held stores nothing
 // and sends nothing; any other position, and any position without a father, is the position
 // setter's write, bit for bit, with its mask.
