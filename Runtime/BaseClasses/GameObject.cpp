@@ -385,8 +385,8 @@ void GameObject::SetTag(unsigned short tag)
 // One send's row and what it knows of this game object's survival.
 struct GameObject::MessageSend
 {
-    MessageSend(int message, const GameObject& go)
-        : row(GetMessageHandler().RowOf(message)), messageID(message), selfID(go.GetInstanceID()),
+    MessageSend(const MessageHandler& handler, int message, const GameObject& go)
+        : row(handler.RowOf(message)), messageID(message), selfID(go.GetInstanceID()),
           generation(Object::GetIDMapGeneration()), erasures(Object::GetIDMapErasureCount()),
           registered(go.m_FoundRegisteredInGeneration == generation + 1)
     {
@@ -402,7 +402,7 @@ struct GameObject::MessageSend
 
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    MessageSend send(message.messageID, *this);
+    MessageSend send(GetMessageHandler(), message.messageID, *this);
     SendFromIndex(send, 0, data);
 }
 
@@ -437,13 +437,15 @@ bool GameObject::DeliverTo(MessageSend& send, Component* component, int classID,
     return true;
 }
 
-// The listed components are those SendFromIndex could deliver to, whichever classes are
+// The listed components are those SendFromIndex could deliver to, whichever of their classes are
 // switched on: it tests that at each send.
 void GameObject::SendTransformChangedMessage(MessageData& data)
 {
-    MessageSend send(kOnTransformChanged.messageID, *this);
-    if (m_TransformChangeReceiversStamp != m_ComponentListStamp)
-        ListTransformChangeReceivers();
+    const MessageHandler& handler = GetMessageHandler();
+    MessageSend send(handler, kOnTransformChanged.messageID, *this);
+    if (m_TransformChangeReceiversStamp != m_ComponentListStamp
+        || m_TransformChangeHandlerGeneration != handler.GetMayHandleGeneration())
+        ListTransformChangeReceivers(handler);
     if (m_TransformChangeReceiverCount < 0)
     {
         SendFromIndex(send, 0, data);
@@ -466,14 +468,13 @@ void GameObject::SendTransformChangedMessage(MessageData& data)
     }
 }
 
-void GameObject::ListTransformChangeReceivers()
+void GameObject::ListTransformChangeReceivers(const MessageHandler& handler)
 {
-    const MessageHandler::MessageRow row = GetMessageHandler().RowOf(kOnTransformChanged.messageID);
     int count = 0;
     for (size_t i = 0; i < m_Component.size() && count >= 0; i++)
     {
         const int classID = m_Component[i].first;
-        if (!row.HasHandler(classID))
+        if (!handler.MayHandleMessage(classID, kOnTransformChanged.messageID))
             continue;
         Component* component = m_Component[i].second.Resolve();
         if (component == nullptr)
@@ -485,6 +486,7 @@ void GameObject::ListTransformChangeReceivers()
     }
     m_TransformChangeReceiverCount = count;
     m_TransformChangeReceiversStamp = m_ComponentListStamp;
+    m_TransformChangeHandlerGeneration = handler.GetMayHandleGeneration();
 }
 
 bool GameObject::WillHandleMessage(const MessageIdentifier& message)

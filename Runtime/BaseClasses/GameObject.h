@@ -24,6 +24,7 @@ inline int ErrorContextInstanceID(const T* object)
 
 class Component;
 class GameObject;
+class MessageHandler;
 class Transform;
 
 // Bits of a game object's supported-messages mask.
@@ -191,7 +192,7 @@ private:
     void ComponentListChanged() { m_ComponentListStamp++; }
     void SendFromIndex(MessageSend& send, size_t first, MessageData& data);
     bool DeliverTo(MessageSend& send, Component* component, int classID, MessageData& data);
-    void ListTransformChangeReceivers();
+    void ListTransformChangeReceivers(const MessageHandler& handler);
     void UpdateActiveListMembership();
     void AddNewTransform();
     bool RelinkOwnTransform();
@@ -208,6 +209,7 @@ private:
     // same value.
     uint32_t m_ComponentListStamp = 1;
     uint32_t m_TransformChangeReceiversStamp = 0;
+    uint32_t m_TransformChangeHandlerGeneration = 0;
     // -1: more than fit, sends walk m_Component.
     int m_TransformChangeReceiverCount = 0;
     TransformChangeReceiver m_TransformChangeReceivers[kMaxTransformChangeReceivers];
