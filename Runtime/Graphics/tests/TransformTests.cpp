@@ -8,6 +8,35 @@
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/Graphics/Transform.h"
 
+enum
+{
+    ClassID_CatchAll = 213
+};
+
+// Takes every message through one catch-all handler: its change bit starts off.
+class CatchAll : public Component
+{
+    REGISTER_DERIVED_CLASS(CatchAll, Component)
+public:
+    CatchAll(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void InitializeClass();
+    static void CleanupClass() {}
+};
+
+IMPLEMENT_CLASS(CatchAll)
+[[maybe_unused]] const int s_CatchAllRegistration = AddTestClassRegistration(&RegisterClassWithCallbacks<CatchAll>);
+
+void CatchAll::InitializeClass()
+{
+    RegisterAllMessagesHandler(
+        ClassID(CatchAll),
+        [](Object*, int messageID, MessageData& data) {
+            if (messageID == kOnTransformChanged.messageID)
+                Recorder::Events().push_back("catch:Changed" + std::to_string(data.GetInt()));
+        },
+        nullptr);
+}
+
 namespace
 {
 const float kPi = 3.14159265f;
@@ -376,6 +405,25 @@ TEST_F(TransformTest, AChangeFollowsTheComponentListBetweenChanges)
         t.SetLocalPosition(Vector3f(1, 2, 3));
         EXPECT_EQ(c.heard, TakeEvents());
     }
+}
+
+// A class whose change bit comes on for the first time after a game object's takers were listed
+// is heard from then on.
+TEST_F(TransformTest, AClassSwitchedOnForTheFirstTimeIsHeard)
+{
+    Transform& t = NewTransform("t");
+    GameObject& go = t.GetGameObject();
+    AddRecorder(go, "a");
+    go.AddComponentInternal(static_cast<Component*>(Object::Produce(ClassID(CatchAll), 0, kMemBaseObject, kCreateObjectDefault)));
+    t.SetLocalPosition(Vector3f(1, 1, 1));
+    TakeEvents();
+    t.SetLocalPosition(Vector3f(1, 2, 1));
+    EXPECT_EQ(std::vector<std::string>{"a:Changed1"}, TakeEvents());
+    MessageHandler& handler = GetMessageHandler();
+    handler.SetMessageEnabled(ClassID(CatchAll), kOnTransformChanged.messageID, true);
+    t.SetLocalPosition(Vector3f(1, 2, 3));
+    handler.SetMessageEnabled(ClassID(CatchAll), kOnTransformChanged.messageID, false);
+    EXPECT_EQ((std::vector<std::string>{"a:Changed1", "catch:Changed1"}), TakeEvents());
 }
 
 // With a father, a world position whose local position equals (==) the one held stores nothing
