@@ -124,8 +124,8 @@ IMPLEMENT_OBJECT_SERIALIZE(Component)
 IMPLEMENT_CLASS(GameObject)
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_Layer(0), m_Tag(0), m_IsActive(false), m_IsDestroying(false),
-      m_SupportedMessages(0), m_ActiveGONode(this)
+    : Super(label, mode), m_SupportedMessages(0), m_Layer(0), m_Tag(0), m_IsActive(false), m_IsDestroying(false),
+      m_ActiveGONode(this)
 {
 }
 
@@ -167,6 +167,7 @@ void GameObject::ClearHideFlagsAndLinks()
 {
     Super::ClearHideFlagsAndLinks();
     m_Component.clear();
+    ComponentListChanged();
 }
 
 void GameObject::SetHideFlags(int flags)
@@ -238,6 +239,7 @@ int GameObject::GetComponentIndex(const Component* component) const
 void GameObject::AddComponentInternal(Component* component)
 {
     m_Component.push_back(ComponentPair(component->GetClassID(), ImmediateRef<Component>(component)));
+    ComponentListChanged();
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
     component->AwakeFromLoad(m_IsActive ? kActivateAwakeMode : 0);
@@ -249,6 +251,7 @@ void GameObject::AddComponentInternal(Component* component)
 void GameObject::ListLoadedComponent(Component* component)
 {
     m_Component.push_back(ComponentPair(component->GetClassID(), ImmediateRef<Component>(component)));
+    ComponentListChanged();
     component->SetHideFlags(GetHideFlags());
     SetSupportedMessagesDirty();
 }
@@ -257,6 +260,7 @@ void GameObject::RemoveComponentAtIndex(int index)
 {
     Component* component = m_Component[index].second.Resolve();
     m_Component.erase(m_Component.begin() + index);
+    ComponentListChanged();
     if (component)
         component->SetGameObjectInternal(nullptr);
     SetSupportedMessagesDirty();
@@ -378,34 +382,111 @@ void GameObject::SetTag(unsigned short tag)
     SendMessageAny(kOnLayersChanged, data);
 }
 
+// One send's row and what it knows of this game object's survival.
+struct GameObject::MessageSend
+{
+    MessageSend(const MessageHandler& handler, int message, const GameObject& go)
+        : row(handler.RowOf(message)), messageID(message), selfID(go.GetInstanceID()),
+          generation(Object::GetIDMapGeneration()), erasures(Object::GetIDMapErasureCount()),
+          registered(go.m_FoundRegisteredInGeneration == generation + 1)
+    {
+    }
+
+    const MessageHandler::MessageRow row;
+    const int messageID;
+    const int selfID;
+    const uint32_t generation;
+    uint32_t erasures;
+    bool registered;
+};
+
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    const int messageID = message.messageID;
-    const MessageHandler::MessageRow row = GetMessageHandler().RowOf(messageID);
-    const int selfID = GetInstanceID();
-    const uint32_t generation = Object::GetIDMapGeneration();
-    bool registered = m_FoundRegisteredInGeneration == generation + 1;
-    uint32_t erasures = Object::GetIDMapErasureCount();
-    for (size_t i = 0; i < m_Component.size(); i++)
+    MessageSend send(GetMessageHandler(), message.messageID, *this);
+    SendFromIndex(send, 0, data);
+}
+
+void GameObject::SendFromIndex(MessageSend& send, size_t first, MessageData& data)
+{
+    for (size_t i = first; i < m_Component.size(); i++)
     {
         int classID = m_Component[i].first;
-        if (!row.Has(classID))
+        if (!send.row.Has(classID))
             continue;
         if (Component* component = m_Component[i].second.Resolve())
         {
-            row.Deliver(component, classID, messageID, data);
-            // A handler may destroy this game object; nothing of it may be read then. A game
-            // object found registered can only have gone if some object left the map since.
-            const uint32_t now = Object::GetIDMapErasureCount();
-            if (registered && now == erasures && Object::GetIDMapGeneration() == generation)
-                continue;
-            if (Object::IDToPointer(selfID) != this)
+            if (!DeliverTo(send, component, classID, data))
                 return;
-            registered = true;
-            erasures = now;
-            m_FoundRegisteredInGeneration = Object::GetIDMapGeneration() + 1;
         }
     }
+}
+
+// False when the handler destroyed this game object, of which nothing may be read then.
+bool GameObject::DeliverTo(MessageSend& send, Component* component, int classID, MessageData& data)
+{
+    send.row.Deliver(component, classID, send.messageID, data);
+    // A game object found registered can only have gone if some object left the map since.
+    const uint32_t now = Object::GetIDMapErasureCount();
+    if (send.registered && now == send.erasures && Object::GetIDMapGeneration() == send.generation)
+        return true;
+    if (Object::IDToPointer(send.selfID) != this)
+        return false;
+    send.registered = true;
+    send.erasures = now;
+    m_FoundRegisteredInGeneration = Object::GetIDMapGeneration() + 1;
+    return true;
+}
+
+// The listed components are those SendFromIndex could deliver to, whichever of their classes are
+// switched on: it tests that at each send.
+void GameObject::SendTransformChangedMessage(MessageData& data)
+{
+    const MessageHandler& handler = GetMessageHandler();
+    MessageSend send(handler, kOnTransformChanged.messageID, *this);
+    if (m_TransformChangeReceiversStamp != m_ComponentListStamp
+        || m_TransformChangeHandlerGeneration != handler.GetMayHandleGeneration())
+        ListTransformChangeReceivers(handler);
+    if (m_TransformChangeReceiverCount < 0)
+    {
+        SendFromIndex(send, 0, data);
+        return;
+    }
+    const uint32_t stamp = m_ComponentListStamp;
+    for (int k = 0; k < m_TransformChangeReceiverCount; k++)
+    {
+        const TransformChangeReceiver receiver = m_TransformChangeReceivers[k];
+        if (!send.row.Has(receiver.classID))
+            continue;
+        if (!DeliverTo(send, receiver.component, receiver.classID, data))
+            return;
+        // A handler changed the list: the rest of the send reads it as SendMessageAny would.
+        if (m_ComponentListStamp != stamp)
+        {
+            SendFromIndex(send, static_cast<size_t>(receiver.index) + 1, data);
+            return;
+        }
+    }
+}
+
+void GameObject::ListTransformChangeReceivers(const MessageHandler& handler)
+{
+    int count = 0;
+    for (size_t i = 0; i < m_Component.size() && count >= 0; i++)
+    {
+        const int classID = m_Component[i].first;
+        if (!handler.MayHandleMessage(classID, kOnTransformChanged.messageID))
+            continue;
+        Component* component = m_Component[i].second.Resolve();
+        if (component == nullptr)
+            continue;
+        if (count == kMaxTransformChangeReceivers)
+            count = -1;
+        else
+            m_TransformChangeReceivers[count++] = TransformChangeReceiver{component, classID, static_cast<int>(i)};
+    }
+    m_TransformChangeReceiverCount = count;
+    m_TransformChangeReceiversStamp = m_ComponentListStamp;
+    m_TransformChangeHandlerGeneration = handler.GetMayHandleGeneration();
 }
 
 bool GameObject::WillHandleMessage(const MessageIdentifier& message)
@@ -510,6 +591,7 @@ void GameObject::DropRepeatedEntries()
                                  component->GetClassName().c_str(), component->GetInstanceID()),
                           this);
         m_Component.erase(m_Component.begin() + i);
+        ComponentListChanged();
     }
 }
 
@@ -526,6 +608,7 @@ bool GameObject::RelinkOwnTransform()
         if (transform->GetClassID() != ClassID(Transform) || transform->GetGameObjectReferenceID() != GetInstanceID())
             continue;
         m_Component.push_back(ComponentPair(ClassID(Transform), ImmediateRef<Component>(transform)));
+        ComponentListChanged();
         transform->SetGameObjectInternal(this);
         return true;
     }
@@ -545,6 +628,7 @@ void GameObject::CheckConsistency()
                                      Object::ClassIDToString(m_Component[i].first).c_str()),
                               this);
             m_Component.erase(m_Component.begin() + i);
+            ComponentListChanged();
         }
         else
             i++;
@@ -562,6 +646,7 @@ void GameObject::CheckConsistency()
                                   + ")! Removing it!",
                               this);
             m_Component.erase(m_Component.begin() + i);
+            ComponentListChanged();
             continue;
         }
         // The stored class ID answers the typed queries, so it must be the component's own.
@@ -572,6 +657,7 @@ void GameObject::CheckConsistency()
                                      Object::ClassIDToString(m_Component[i].first).c_str()),
                               this);
             m_Component.erase(m_Component.begin() + i);
+            ComponentListChanged();
             continue;
         }
         GameObject* owner = component->GetGameObjectPtr();
@@ -590,6 +676,7 @@ void GameObject::CheckConsistency()
         ErrorStringObject("Failed to load component (" + component->GetClassName() + ")! Removing it!", this);
         component->SetHideFlags(13);
         m_Component.erase(m_Component.begin() + i);
+        ComponentListChanged();
     }
 
     DropRepeatedEntries();
@@ -609,7 +696,10 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(3);
     if (!(transfer.GetFlags() & kIsCloningObject))
+    {
         transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongPPtrMask | kHierarchyLinkMask);
+        ComponentListChanged();
+    }
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");

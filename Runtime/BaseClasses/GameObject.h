@@ -24,6 +24,7 @@ inline int ErrorContextInstanceID(const T* object)
 
 class Component;
 class GameObject;
+class MessageHandler;
 class Transform;
 
 // Bits of a game object's supported-messages mask.
@@ -128,7 +129,11 @@ public:
     Transform& GetTransform() const { return *QueryTransform(); }
 
     // The list itself, for cloning, which builds it directly.
-    Container& GetComponentContainerInternal() { return m_Component; }
+    Container& GetComponentContainerInternal()
+    {
+        ComponentListChanged();
+        return m_Component;
+    }
 
     // Activation
     bool IsActive() const { return m_IsActive != 0; }
@@ -152,6 +157,9 @@ public:
 
     // Messages
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    // SendMessageAny of "OnTransformChanged", which each transform change sends to each game
+    // object below it: through a short list of the components that can take it.
+    void SendTransformChangedMessage(MessageData& data);
     bool WillHandleMessage(const MessageIdentifier& message);
     // Inline: every transform change reads it at each game object below the change.
     int GetSupportedMessages()
@@ -169,6 +177,22 @@ public:
     ~GameObject() override;
 
 private:
+    struct MessageSend;
+    struct TransformChangeReceiver
+    {
+        Component* component;
+        int classID;
+        int index;   // in m_Component
+    };
+    enum
+    {
+        kMaxTransformChangeReceivers = 2
+    };
+
+    void ComponentListChanged() { m_ComponentListStamp++; }
+    void SendFromIndex(MessageSend& send, size_t first, MessageData& data);
+    bool DeliverTo(MessageSend& send, Component* component, int classID, MessageData& data);
+    void ListTransformChangeReceivers(const MessageHandler& handler);
     void UpdateActiveListMembership();
     void AddNewTransform();
     bool RelinkOwnTransform();
@@ -176,15 +200,24 @@ private:
     void SetActiveFlagRecursively(bool state);
     void CompleteActivationRecursively(bool state);
 
+    // What every send reads first, together.
+    int m_SupportedMessages;
+    // One more than the instance-ID map generation in which this game object was found
+    // registered (0: not yet), which it then stays in until its destruction.
+    uint32_t m_FoundRegisteredInGeneration = 0;
+    // Moves on at each change of m_Component; the receiver list is current while it holds the
+    // same value.
+    uint32_t m_ComponentListStamp = 1;
+    uint32_t m_TransformChangeReceiversStamp = 0;
+    uint32_t m_TransformChangeHandlerGeneration = 0;
+    // -1: more than fit, sends walk m_Component.
+    int m_TransformChangeReceiverCount = 0;
+    TransformChangeReceiver m_TransformChangeReceivers[kMaxTransformChangeReceivers];
     mutable Container m_Component;
     unsigned m_Layer;
     unsigned short m_Tag;
     uint8_t m_IsActive;
     bool m_IsDestroying;
-    int m_SupportedMessages;
-    // One more than the instance-ID map generation in which this game object was found
-    // registered (0: not yet), which it then stays in until its destruction.
-    uint32_t m_FoundRegisteredInGeneration = 0;
     std::string m_Name;
     ListNode<GameObject> m_ActiveGONode;
 };

@@ -114,13 +114,21 @@ void MessageHandler::Initialize(const std::vector<MessageClassEntry>& classEntri
             m_DispatchBits.set(c + m * m_ClassCount, takes);
         }
     }
+    m_EverEnabledBits = m_DispatchBits;
+    m_MayHandleGeneration++;
 }
 
 void MessageHandler::SetMessageEnabled(int classID, int messageID, bool enabled)
 {
     if (classID < 0 || classID >= m_ClassCount || messageID < 0 || messageID >= m_MessageCount)
         return;
-    m_DispatchBits.set(classID + messageID * m_ClassCount, enabled);
+    const uint32_t bit = classID + messageID * m_ClassCount;
+    m_DispatchBits.set(bit, enabled);
+    if (enabled && !m_EverEnabledBits.test(bit))
+    {
+        m_EverEnabledBits.set(bit);
+        m_MayHandleGeneration++;
+    }
 }
 
 void MessageHandler::HandleMessage(Object* receiver, int classID, int messageID, MessageData& data)

@@ -36,6 +36,16 @@ public:
         return m_DispatchBits.test(classID + messageID * m_ClassCount);
     }
     void SetMessageEnabled(int classID, int messageID, bool enabled);
+    // Whether the class's bit for the message is on or has been on since the table was built: a
+    // list of the message's possible takers keeps these classes.
+    bool MayHandleMessage(int classID, int messageID) const
+    {
+        if (classID < 0 || classID >= m_ClassCount || messageID < 0 || messageID >= m_MessageCount)
+            return false;
+        return m_EverEnabledBits.test(classID + messageID * m_ClassCount);
+    }
+    // Moves on when a bit comes on for the first time and when the table is built.
+    uint32_t GetMayHandleGeneration() const { return m_MayHandleGeneration; }
     // Callers test HasMessageCallback first.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data);
 
@@ -84,6 +94,8 @@ public:
 
 private:
     DynamicBitSet m_DispatchBits;
+    DynamicBitSet m_EverEnabledBits;
+    uint32_t m_MayHandleGeneration = 0;
     std::vector<MessageClassEntry> m_ClassEntries;
     // By message, then class: the class's own or inherited handler, else its generic handler.
     std::vector<MessageCallback> m_Callbacks;

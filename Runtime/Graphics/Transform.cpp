@@ -603,7 +603,7 @@ void Transform::SendTransformChanged(int mask)
         if (go->GetSupportedMessages() & kTransformChangedMessage)
         {
             MessageData data = MessageData::FromInt(mask);
-            go->SendMessageAny(kOnTransformChanged, data);
+            go->SendTransformChangedMessage(data);
         }
     }
     for (size_t i = 0; i < m_Children.size(); i++)

@@ -8,6 +8,35 @@
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/Graphics/Transform.h"
 
+enum
+{
+    ClassID_CatchAll = 213
+};
+
+// Takes every message through one catch-all handler: its change bit starts off.
+class CatchAll : public Component
+{
+    REGISTER_DERIVED_CLASS(CatchAll, Component)
+public:
+    CatchAll(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void InitializeClass();
+    static void CleanupClass() {}
+};
+
+IMPLEMENT_CLASS(CatchAll)
+[[maybe_unused]] const int s_CatchAllRegistration = AddTestClassRegistration(&RegisterClassWithCallbacks<CatchAll>);
+
+void CatchAll::InitializeClass()
+{
+    RegisterAllMessagesHandler(
+        ClassID(CatchAll),
+        [](Object*, int messageID, MessageData& data) {
+            if (messageID == kOnTransformChanged.messageID)
+                Recorder::Events().push_back("catch:Changed" + std::to_string(data.GetInt()));
+        },
+        nullptr);
+}
+
 namespace
 {
 const float kPi = 3.14159265f;
@@ -272,6 +301,129 @@ TEST_F(TransformTest, AChangeReachesTheTakersInListOrderAsTheListChanges)
     TakeEvents();
     t.SetLocalPosition(Vector3f(3, 2, 1));
     EXPECT_EQ((std::vector<std::string>{"b:Changed1", "c:Changed1"}), TakeEvents());
+}
+
+// Whatever a taker's handler does to the component list, a change is heard as a plain send of
+// its message is, with one, two or three takers.
+TEST_F(TransformTest, AChangeIsHeardAsAPlainSendOfItsMessage)
+{
+    enum Edit { kNothing, kAddATaker, kDestroyTheLast, kRemoveItself, kDestroyItself };
+    const Edit edits[] = {kNothing, kAddATaker, kDestroyTheLast, kRemoveItself, kDestroyItself};
+    for (int takers = 1; takers <= 3; takers++)
+    {
+        for (Edit edit : edits)
+        {
+            SCOPED_TRACE(std::to_string(takers) + " takers, edit " + std::to_string(edit));
+            std::vector<std::string> heard[2];
+            for (bool viaTransform : {false, true})
+            {
+                Transform& t = NewTransform("t");
+                GameObject& go = t.GetGameObject();
+                Recorder* last = nullptr;
+                for (int i = 0; i < takers; i++)
+                    last = &AddRecorder(go, std::string(1, static_cast<char>('a' + i)));
+                t.SetLocalPosition(Vector3f(1, 1, 1));
+                TakeEvents();
+                bool done = false;
+                Recorder::ChangedHook() = [&](Recorder& r) {
+                    if (done || r.m_Label != "a")
+                        return;
+                    done = true;
+                    if (edit == kAddATaker)
+                        AddRecorder(go, "z");
+                    else if (edit == kDestroyTheLast)
+                        DestroyObjectWithComponents(last);
+                    else if (edit == kRemoveItself)
+                        go.RemoveComponentAtIndex(go.GetComponentIndex(&r));
+                    else if (edit == kDestroyItself)
+                        DestroyObjectWithComponents(&r);
+                };
+                if (viaTransform)
+                    t.SetLocalPosition(Vector3f(1, 2, 3));
+                else
+                {
+                    MessageData data = MessageData::FromInt(kPositionChanged);
+                    go.SendMessageAny(kOnTransformChanged, data);
+                }
+                Recorder::ChangedHook() = nullptr;
+                heard[viaTransform] = TakeEvents();
+            }
+            EXPECT_EQ(heard[false], heard[true]);
+        }
+    }
+}
+
+// The takers a change reaches follow each way the component list changes between changes.
+TEST_F(TransformTest, AChangeFollowsTheComponentListBetweenChanges)
+{
+    auto produce = [](const char* label) -> Recorder& {
+        Recorder& r = *static_cast<Recorder*>(Object::Produce(ClassID(Recorder), 0, kMemBaseObject, kCreateObjectDefault));
+        r.m_Label = label;
+        return r;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(GameObject&)> edit;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a taker added", [&](GameObject& go) { AddRecorder(go, "b"); }, {"a:Changed1", "b:Changed1"}},
+        {"the taker removed", [&](GameObject& go) { go.RemoveComponentAtIndex(1); }, {}},
+        {"two takers added", [&](GameObject& go) { AddRecorder(go, "b"); AddRecorder(go, "c"); },
+         {"a:Changed1", "b:Changed1", "c:Changed1"}},
+        {"the first of three removed",
+         [&](GameObject& go) { AddRecorder(go, "b"); AddRecorder(go, "c"); go.RemoveComponentAtIndex(1); },
+         {"b:Changed1", "c:Changed1"}},
+        {"a taker put in the list as clones build it",
+         [&](GameObject& go) {
+             Recorder& b = produce("b");
+             b.SetGameObjectInternal(&go);
+             go.GetComponentContainerInternal().push_back(GameObject::ComponentPair(ClassID(Recorder), &b));
+         },
+         {"a:Changed1", "b:Changed1"}},
+        {"a taker listed by the consistency check",
+         [&](GameObject& go) {
+             Recorder& b = produce("b");
+             b.SetGameObjectInternal(&go);
+             b.CheckConsistency();
+         },
+         {"a:Changed1", "b:Changed1"}},
+        {"deactivated", [&](GameObject& go) { go.Deactivate(); }, {"a:Changed1"}},
+        {"deactivated, a taker added, activated",
+         [&](GameObject& go) { go.Deactivate(); AddRecorder(go, "b"); go.Activate(); }, {"a:Changed1", "b:Changed1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform& t = NewTransform("t");
+        GameObject& go = t.GetGameObject();
+        AddRecorder(go, "a");
+        t.SetLocalPosition(Vector3f(1, 1, 1));
+        c.edit(go);
+        TakeEvents();
+        t.SetLocalPosition(Vector3f(1, 2, 3));
+        EXPECT_EQ(c.heard, TakeEvents());
+    }
+}
+
+// A class whose change bit comes on for the first time after a game object's takers were listed
+// is heard from then on.
+TEST_F(TransformTest, AClassSwitchedOnForTheFirstTimeIsHeard)
+{
+    Transform& t = NewTransform("t");
+    GameObject& go = t.GetGameObject();
+    AddRecorder(go, "a");
+    go.AddComponentInternal(static_cast<Component*>(Object::Produce(ClassID(CatchAll), 0, kMemBaseObject, kCreateObjectDefault)));
+    t.SetLocalPosition(Vector3f(1, 1, 1));
+    TakeEvents();
+    t.SetLocalPosition(Vector3f(1, 2, 1));
+    EXPECT_EQ(std::vector<std::string>{"a:Changed1"}, TakeEvents());
+    MessageHandler& handler = GetMessageHandler();
+    handler.SetMessageEnabled(ClassID(CatchAll), kOnTransformChanged.messageID, true);
+    t.SetLocalPosition(Vector3f(1, 2, 3));
+    handler.SetMessageEnabled(ClassID(CatchAll), kOnTransformChanged.messageID, false);
+    EXPECT_EQ((std::vector<std::string>{"a:Changed1", "catch:Changed1"}), TakeEvents());
 }
 
 // With a father, a world position whose local position equals (==) the one held stores nothing
