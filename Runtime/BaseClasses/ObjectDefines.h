@@ -40,8 +40,9 @@ struct ObjectProducer
 {
     static Object* Produce(MemLabelId label, ObjectCreationMode mode, const char* file, int line)
     {
-        void* memory = AllocateAlignedWithLabel(sizeof(T), kDefaultMemoryAlignment, label,
-                                                kAllocateOptionNone, file, line);
+        // A class aligned beyond the default (to a cache line) gets its alignment.
+        constexpr int alignment = alignof(T) > kDefaultMemoryAlignment ? (int)alignof(T) : (int)kDefaultMemoryAlignment;
+        void* memory = AllocateAlignedWithLabel(sizeof(T), alignment, label, kAllocateOptionNone, file, line);
         return memory ? new (memory) T(label, mode) : nullptr;
     }
 };

@@ -26,7 +26,7 @@ public:
 };
 typedef ScriptAudioFilter* (*ScriptAudioFilterFactory)(MonoBehaviour& behaviour);
 
-class MonoBehaviour : public Behaviour
+class alignas(64) MonoBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
     DECLARE_OBJECT_SERIALIZE(MonoBehaviour)
@@ -140,23 +140,26 @@ private:
     void LogInstanceException(MonoObject* exception);
     MonoObject* ConvertArgument(MonoType* parameter, MonoObject* argument, void*& passed);
 
-    PPtr<MonoScript> m_Script;
-    std::string m_Name;
-    MonoClass* m_Class;
-    const std::vector<MonoMethod*>* m_Methods;
-    const std::vector<void*>* m_DirectCalls;
-    const MonoScript::MethodMap* m_MethodMap;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    ListNode<Object> m_RenderObjectNode;
-    CoroutineList m_ActiveCoroutines;
-    int m_ScriptType;
+    // What every frame's update reads comes first: with the base's instance and game object
+    // it fills the object's first two cache lines (the class is aligned to a line), so the
+    // update of a behaviour that left the cache since the last frame misses twice at most.
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_IsDestroying;
+    const std::vector<MonoMethod*>* m_Methods;
+    const std::vector<void*>* m_DirectCalls;
+    BehaviourListNode m_UpdateNode;
+    MonoClass* m_Class;
+    const MonoScript::MethodMap* m_MethodMap;
+    PPtr<MonoScript> m_Script;
+    int m_ScriptType;
     ScriptAudioFilter* m_AudioCustomFilter;
+    std::string m_Name;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    ListNode<Object> m_RenderObjectNode;
+    CoroutineList m_ActiveCoroutines;
     // The control IDs of the script's GUI and the pinned handle of their managed wrapper.
     IDList* m_GUIIDList = nullptr;
     uint32_t m_GUIIDListHandle = 0;

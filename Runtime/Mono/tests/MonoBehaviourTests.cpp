@@ -506,6 +506,19 @@ TEST_F(MonoBehaviourTest, RequirementAndEditModeAttributesAreReadUpToMonoBehavio
     EXPECT_FALSE(editor(nullptr));
 }
 
+// The fields an update reads are placed by cache line, which holds only from an aligned start.
+TEST_F(MonoBehaviourTest, ScriptComponentsAreProducedAtTheirClassAlignment)
+{
+    GameObject& go = NewGameObject("aligned");
+    for (int i = 0; i < 8; i++)
+    {
+        Object* produced = Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(nullptr, produced);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(produced) % alignof(MonoBehaviour)) << i;
+        go.AddComponentInternal(static_cast<MonoBehaviour*>(produced));
+    }
+}
+
 TEST_F(MonoBehaviourTest, LoadedScriptsWakeInTheFirstDelayedPassUnlessTheyHaveOnEnable)
 {
     GameObject& go = NewGameObject("loaded");
