@@ -31,6 +31,7 @@
 #include "tools/defaultresources/PrimitiveMeshes.h"
 #include "tools/gamebundle/GameArt.h"
 #include "tools/scenewriter/ManagedSceneWriter.h"
+#include "managed/game/GameScriptOrder.h"
 
 const int kGameWidgetLayer = 8;
 const char* const kGameAdvertisingSiteID = "41729";
@@ -68,6 +69,15 @@ Texture2D& Unreadable(Texture2D& texture)
 {
     texture.SetIsReadable(false);
     return texture;
+}
+
+// The scripts of the written objects, each carrying the game's execution order.
+std::vector<MonoScript*> GameScriptsOf(const std::vector<Object*>& objects)
+{
+    std::vector<MonoScript*> scripts = CollectSceneScripts(objects);
+    for (MonoScript* script : scripts)
+        script->SetExecutionOrder(GameScriptExecutionOrder(script->GetClassName()));
+    return scripts;
 }
 
 // The resources: what every level uses (the kit's atlas and shaders, the sounds) in the first
@@ -218,7 +228,7 @@ struct ResourceWriter
             all.insert(all.end(), objects.begin(), objects.end());
         }
         // The scripts stay with the levels' scripts, so that each has one script asset.
-        for (MonoScript* script : CollectSceneScripts(all))
+        for (MonoScript* script : GameScriptsOf(all))
             shared.Place(nextPathID++, *script);
         return true;
     }
@@ -404,7 +414,7 @@ struct LevelWriter
         for (Object* object : objects)
             if (!level.places.count(object->GetInstanceID()))
                 level.Place(nextPathID++, *object);
-        for (MonoScript* script : CollectSceneScripts(objects))
+        for (MonoScript* script : GameScriptsOf(objects))
             PlaceScript(*script);
         return true;
     }

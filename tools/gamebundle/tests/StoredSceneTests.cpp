@@ -285,4 +285,23 @@ TEST_F(StoredScene, TheRoomsDoorPanelsClipToTheirHalves)
         EXPECT_FLOAT_EQ(960, rect[3]);
     }
 }
+
+// The room's scripts read back with the execution orders the suites' rooms use: the
+// characters' after every other script's.
+TEST_F(StoredScene, TheRoomsScriptsCarryTheGamesExecutionOrders)
+{
+    bool characterFound = false;
+    for (GameObject* go : ReadGameObjects("level1"))
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(go->GetComponentPtrAtIndex(i));
+            MonoScript* script = behaviour ? behaviour->GetScript().Dereference() : nullptr;
+            if (script == nullptr)
+                continue;
+            SCOPED_TRACE(script->GetClassName());
+            characterFound |= script->GetClassName() == "KelmarBehaviour";
+            EXPECT_EQ(script->GetClassName() == "KelmarBehaviour" ? 1 : 0, script->GetExecutionOrder());
+        }
+    EXPECT_TRUE(characterFound);
+}
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 #include <unistd.h>
 
@@ -25,9 +26,12 @@
 #include "Runtime/Graphics/ImageDecoder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Numerics/RandomGenerator.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "managed/game/GameScriptOrder.h"
 #include "managed/game/tests/GameAudioSupport.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/ui-kit/tests/UiKitHost.h"
@@ -80,6 +84,26 @@ void AddRoomMovies()
     for (const char* room : { "porch", "tatami", "attic", "kitchen", "greenhouse", "library", "bath", "rooftop", "moon" })
         paths.push_back(std::string("rooms/") + room + "/" + room);
     AddMovieResources(ORVEX_ROOM_MOVIE, "room", paths);
+}
+
+// The scripts the rooms add carry the game bundle's execution orders, so the suites' rooms
+// update in the game's order: each ordered class's script asset, found or made.
+void UseGameScriptOrders()
+{
+    MonoManager& manager = GetMonoManager();
+    for (const GameScriptOrder& order : kGameScriptOrders)
+        for (int i = 0; i < manager.GetScriptImageCount(); ++i)
+        {
+            MonoImage* image = manager.GetScriptImage(i);
+            MonoClass* klass = image ? mono_class_from_name(image, "", order.className) : nullptr;
+            if (klass == nullptr)
+                continue;
+            MonoScript* script = manager.FindScriptByClass(klass);
+            if (script == nullptr)
+                script = CreateMonoScriptFromClass(klass);
+            if (script)
+                script->SetExecutionOrder(order.executionOrder);
+        }
 }
 
 const int kDevicePlatform = 8;
@@ -148,6 +172,7 @@ void EnsureRoomScene()
     AddClip();
     AddMovieShaders();
     AddRoomMovies();
+    UseGameScriptOrders();
 #ifdef ORVEX_GUIDE_MOVIE
     // Suites whose scenes carry the tutorial's guide.
     AddMovieResources(ORVEX_GUIDE_MOVIE, "guide", { "guide/guide" });
