@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -268,10 +269,28 @@ const ClassLevel& ClassLevelOf(const ScriptFieldContext& context)
     return stored;
 }
 
+// A clone's plain value is not in its stream: the write leaves it out, the read copies its bytes
+// (the same the stream would carry; values hold no references).
+template<class TransferFunction>
+bool CopiedDirectly(const ScriptFieldContext& context, const SelectedField& field, size_t size)
+{
+    if (!context.plainFieldsDirect)
+        return false;
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (context.plainFieldSource)
+            std::memcpy(ScriptFieldAddress<uint8_t>(context.instance, field.offset),
+                        ScriptFieldAddress<uint8_t>(context.plainFieldSource, field.offset), size);
+    }
+    return true;
+}
+
 template<class TransferFunction>
 void TransferOneByte(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field, int metaFlags)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    if (CopiedDirectly<TransferFunction>(context, field, sizeof(uint8_t)))
         return;
     uint8_t local = 0;
     // A type tree built from an instance records the field's own address (animation binds to it).
@@ -286,9 +305,35 @@ void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& c
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
+    if (CopiedDirectly<TransferFunction>(context, field, sizeof(Engine)))
+        return;
     Engine local{};
     Engine* value = context.instance ? ScriptFieldAddress<Engine>(context.instance, field.offset) : &local;
     transfer.Transfer(*value, field.name, kScriptFieldMetaFlags);
+}
+
+// Text of units 1 to 127 comes back equal from the way through the stream (to UTF-8 and back);
+// other text may not (a NUL ends it there), so it takes that way.
+bool ComesBackEqual(MonoString* text)
+{
+    const mono_unichar2* units = mono_string_chars(text);
+    const int length = mono_string_length(text);
+    for (int i = 0; i < length; i++)
+        if (units[i] == 0 || units[i] >= 128)
+            return false;
+    return true;
+}
+
+// A clone's string field gets a string equal to what the stream would give, without a new one
+// where it can: the original's own when it comes back equal (strings do not change), the empty
+// string for a null (which the stream makes empty), else the stream's way.
+void CopyStringField(const ScriptFieldContext& context, const SelectedField& field)
+{
+    MonoString* text = reinterpret_cast<MonoString*>(ReadScriptReferenceField(context.plainFieldSource, field.offset));
+    MonoString* copy = text == nullptr      ? mono_string_empty(mono_domain_get())
+                       : ComesBackEqual(text) ? text
+                                              : CppStringToMonoString(MonoStringToCpp(text));
+    StoreScriptReferenceField(context.instance, field.offset, reinterpret_cast<MonoObject*>(copy));
 }
 
 template<class TransferFunction>
@@ -296,6 +341,15 @@ void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& c
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
+    if (context.plainFieldsDirect)
+    {
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (context.plainFieldSource)
+                CopyStringField(context, field);
+        }
+        return;
+    }
     std::string text;
     if constexpr (TransferFunction::IsWriting())
     {
@@ -646,6 +700,13 @@ const ClassLevel& InstanceLevelOf(ScriptFieldContext& context)
     context.serializePrivate = last.serializePrivate;
     return *last.level;
 }
+
+// The original's instance when it is a script component of the same class.
+MonoObject* CloneSourceInstance(Object* source, MonoClass* klass)
+{
+    MonoBehaviour* original = ObjectCast<MonoBehaviour>(source);
+    return original && original->GetClass() == klass ? original->GetInstance() : nullptr;
+}
 }
 
 template<class TransferFunction>
@@ -655,6 +716,13 @@ void TransferScriptInstance(TransferFunction& transfer, MonoObject* instance, Mo
     if (instance == nullptr || klass == nullptr || table == nullptr)
         return;
     ScriptFieldContext context = { instance, klass, false, table, 0 };
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer> || std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        context.plainFieldsDirect = (transfer.GetFlags() & kCloneCopiesPlainScriptFields) != 0;
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        if (context.plainFieldsDirect)
+            context.plainFieldSource = CloneSourceInstance(transfer.GetCloneSource(), klass);
+    }
     const ClassLevel& level = InstanceLevelOf(context);
     TransferClassLevel(level, context, transfer);
 }
