@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -108,10 +109,19 @@ struct SelectedField
 };
 typedef std::vector<SelectedField> SelectedFields;
 
+// Bytes of an instance: plain value fields that lie next to each other in one run.
+struct ByteRange
+{
+    int offset;
+    int size;
+};
+
 // One class level as every transfer walks it, learnt once: its base level (null when the base
 // is the script root class), its selected fields, and the fields the reference remapping
 // visits, in field order: those that hold or reach references, may end the level past the
-// depth limit or log; every other field does nothing in that transfer.
+// depth limit or log; every other field does nothing in that transfer. A clone
+// (kCloneCopiesPlainScriptFields) copies the level's plain values as byte ranges and its
+// strings straight from the original, and streams only the other fields, in field order.
 struct ClassLevel
 {
     const ClassLevel* base = nullptr;
@@ -119,6 +129,9 @@ struct ClassLevel
     bool baseSerializePrivate = false;
     SelectedFields fields;
     std::vector<const SelectedField*> remapFields;
+    std::vector<ByteRange> cloneValueRanges;
+    std::vector<const SelectedField*> cloneStrings;
+    std::vector<const SelectedField*> cloneStreamedFields;
 };
 typedef std::map<std::pair<MonoClass*, bool>, ClassLevel> SelectedFieldsByClass;
 
@@ -235,6 +248,60 @@ bool RemapVisits(FieldKind kind)
     }
 }
 
+// Fields holding a value whose bytes are all there is to it: what the stream carries of it is
+// exactly its managed bytes.
+bool IsPlainValue(FieldKind kind)
+{
+    switch (kind)
+    {
+    case FieldKind::kOneByte:
+    case FieldKind::kInt:
+    case FieldKind::kFloat:
+    case FieldKind::kDouble:
+    case FieldKind::kVector3:
+    case FieldKind::kVector2:
+    case FieldKind::kVector4:
+    case FieldKind::kRect:
+    case FieldKind::kQuaternion:
+    case FieldKind::kMatrix4x4:
+    case FieldKind::kBounds:
+    case FieldKind::kColor:
+    case FieldKind::kColor32:
+    case FieldKind::kLayerMask:
+    case FieldKind::kEnumByte:
+    case FieldKind::kEnumInt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Only fields that touch are joined: a gap may hold a field that is not serialized.
+void LearnCloneWalk(ClassLevel& level)
+{
+    std::vector<ByteRange> values;
+    for (const SelectedField& field : level.fields)
+    {
+        if (IsPlainValue(field.kind))
+        {
+            int alignment = 0;
+            values.push_back({ field.offset, mono_type_size(field.type, &alignment) });
+        }
+        else if (field.kind == FieldKind::kString)
+            level.cloneStrings.push_back(&field);
+        else
+            level.cloneStreamedFields.push_back(&field);
+    }
+    std::sort(values.begin(), values.end(), [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    for (const ByteRange& range : values)
+    {
+        if (!level.cloneValueRanges.empty() && level.cloneValueRanges.back().offset + level.cloneValueRanges.back().size == range.offset)
+            level.cloneValueRanges.back().size += range.size;
+        else
+            level.cloneValueRanges.push_back(range);
+    }
+}
+
 // The reference stays valid: map nodes do not move and are dropped only at a reload. The lock
 // is recursive, so the base level is learnt under it.
 const ClassLevel& ClassLevelOf(const ScriptFieldContext& context)
@@ -266,31 +333,14 @@ const ClassLevel& ClassLevelOf(const ScriptFieldContext& context)
     for (const SelectedField& field : stored.fields)
         if (RemapVisits(field.kind))
             stored.remapFields.push_back(&field);
+    LearnCloneWalk(stored);
     return stored;
-}
-
-// A clone's plain value is not in its stream: the write leaves it out, the read copies its bytes
-// (the same the stream would carry; values hold no references).
-template<class TransferFunction>
-bool CopiedDirectly(const ScriptFieldContext& context, const SelectedField& field, size_t size)
-{
-    if (!context.plainFieldsDirect)
-        return false;
-    if constexpr (TransferFunction::IsReading())
-    {
-        if (context.plainFieldSource)
-            std::memcpy(ScriptFieldAddress<uint8_t>(context.instance, field.offset),
-                        ScriptFieldAddress<uint8_t>(context.plainFieldSource, field.offset), size);
-    }
-    return true;
 }
 
 template<class TransferFunction>
 void TransferOneByte(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field, int metaFlags)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
-    if (CopiedDirectly<TransferFunction>(context, field, sizeof(uint8_t)))
         return;
     uint8_t local = 0;
     // A type tree built from an instance records the field's own address (animation binds to it).
@@ -304,8 +354,6 @@ template<class Engine, class TransferFunction>
 void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& context, const SelectedField& field)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
-    if (CopiedDirectly<TransferFunction>(context, field, sizeof(Engine)))
         return;
     Engine local{};
     Engine* value = context.instance ? ScriptFieldAddress<Engine>(context.instance, field.offset) : &local;
@@ -341,15 +389,6 @@ void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& c
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    if (context.plainFieldsDirect)
-    {
-        if constexpr (TransferFunction::IsReading())
-        {
-            if (context.plainFieldSource)
-                CopyStringField(context, field);
-        }
-        return;
-    }
     std::string text;
     if constexpr (TransferFunction::IsWriting())
     {
@@ -631,6 +670,19 @@ void ApplyGUIStyleAfterTransfer(const ScriptFieldContext& context)
 
 namespace
 {
+// A clone's plain values and strings, from the original (when it has an instance of the class).
+// Values hold no references, so their bytes are copied as they lie.
+void CopyPlainFields(const ClassLevel& level, const ScriptFieldContext& context)
+{
+    if (context.plainFieldSource == nullptr)
+        return;
+    for (const ByteRange& range : level.cloneValueRanges)
+        std::memcpy(ScriptFieldAddress<uint8_t>(context.instance, range.offset),
+                    ScriptFieldAddress<uint8_t>(context.plainFieldSource, range.offset), range.size);
+    for (const SelectedField* field : level.cloneStrings)
+        CopyStringField(context, *field);
+}
+
 template<class TransferFunction>
 void TransferClassLevel(const ClassLevel& level, const ScriptFieldContext& context, TransferFunction& transfer)
 {
@@ -650,9 +702,21 @@ void TransferClassLevel(const ClassLevel& level, const ScriptFieldContext& conte
     }
     else
     {
-        for (const SelectedField& field : level.fields)
-            if (TransferField(transfer, context, field) == kEndLevel)
-                return;
+        if (context.plainFieldsDirect)
+        {
+            // Only the instance's own levels copy, where the depth rule never ends a level early.
+            if constexpr (TransferFunction::IsReading())
+                CopyPlainFields(level, context);
+            for (const SelectedField* field : level.cloneStreamedFields)
+                if (TransferField(transfer, context, *field) == kEndLevel)
+                    return;
+        }
+        else
+        {
+            for (const SelectedField& field : level.fields)
+                if (TransferField(transfer, context, field) == kEndLevel)
+                    return;
+        }
     }
 
     if constexpr (TransferFunction::IsReading())
