@@ -372,14 +372,15 @@ bool ComesBackEqual(MonoString* text)
     return true;
 }
 
-// A clone's string field gets a string equal to what the stream would give, without a new one
-// where it can: the original's own when it comes back equal (strings do not change), the empty
-// string for a null (which the stream makes empty), else the stream's way.
+// A clone's string field gets a new string equal to what the stream would give (a null gives an
+// empty one), made from the original's units where they come back equal, else the stream's way.
+// The copy allocates what the stream's way does, so the collector runs as it did.
 void CopyStringField(const ScriptFieldContext& context, const SelectedField& field)
 {
     MonoString* text = reinterpret_cast<MonoString*>(ReadScriptReferenceField(context.plainFieldSource, field.offset));
-    MonoString* copy = text == nullptr      ? mono_string_empty(mono_domain_get())
-                       : ComesBackEqual(text) ? text
+    static const mono_unichar2 kNoUnits[1] = { 0 };
+    MonoString* copy = text == nullptr      ? mono_string_new_utf16(mono_domain_get(), kNoUnits, 0)
+                       : ComesBackEqual(text) ? mono_string_new_utf16(mono_domain_get(), mono_string_chars(text), mono_string_length(text))
                                               : CppStringToMonoString(MonoStringToCpp(text));
     StoreScriptReferenceField(context.instance, field.offset, reinterpret_cast<MonoObject*>(copy));
 }
