@@ -155,12 +155,14 @@ Transform* ProduceHierarchyClones(GameObject& go, Transform* transform, TempRema
 void CopyObjectData(Object& source, Object& copy, BlockMemoryCacheWriter& writer, MemoryCacherReadBlocks& reader,
                     ReferenceRemapTransfer& remap)
 {
-    BinaryWriteTransfer write(writer, kIsCloningObject);
+    const int flags = kIsCloningObject | kCloneCopiesPlainScriptFields;
+    BinaryWriteTransfer write(writer, flags);
     source.TransferVirtual(write);
     write.CompleteWriting();
 
     reader.Reset(writer.GetBlocks(), writer.GetFileLength());
-    BinaryReadTransfer read(reader, 0, writer.GetFileLength(), kIsCloningObject);
+    BinaryReadTransfer read(reader, 0, writer.GetFileLength(), flags);
+    read.SetCloneSource(&source);
     copy.TransferVirtual(read);
     read.EndReading();
 

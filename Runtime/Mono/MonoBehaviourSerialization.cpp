@@ -1,9 +1,11 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -107,10 +109,19 @@ struct SelectedField
 };
 typedef std::vector<SelectedField> SelectedFields;
 
+// Bytes of an instance: plain value fields that lie next to each other in one run.
+struct ByteRange
+{
+    int offset;
+    int size;
+};
+
 // One class level as every transfer walks it, learnt once: its base level (null when the base
 // is the script root class), its selected fields, and the fields the reference remapping
 // visits, in field order: those that hold or reach references, may end the level past the
-// depth limit or log; every other field does nothing in that transfer.
+// depth limit or log; every other field does nothing in that transfer. A clone
+// (kCloneCopiesPlainScriptFields) copies the level's plain values as byte ranges and its
+// strings straight from the original, and streams only the other fields, in field order.
 struct ClassLevel
 {
     const ClassLevel* base = nullptr;
@@ -118,6 +129,9 @@ struct ClassLevel
     bool baseSerializePrivate = false;
     SelectedFields fields;
     std::vector<const SelectedField*> remapFields;
+    std::vector<ByteRange> cloneValueRanges;
+    std::vector<const SelectedField*> cloneStrings;
+    std::vector<const SelectedField*> cloneStreamedFields;
 };
 typedef std::map<std::pair<MonoClass*, bool>, ClassLevel> SelectedFieldsByClass;
 
@@ -234,6 +248,60 @@ bool RemapVisits(FieldKind kind)
     }
 }
 
+// Fields holding a value whose bytes are all there is to it: what the stream carries of it is
+// exactly its managed bytes.
+bool IsPlainValue(FieldKind kind)
+{
+    switch (kind)
+    {
+    case FieldKind::kOneByte:
+    case FieldKind::kInt:
+    case FieldKind::kFloat:
+    case FieldKind::kDouble:
+    case FieldKind::kVector3:
+    case FieldKind::kVector2:
+    case FieldKind::kVector4:
+    case FieldKind::kRect:
+    case FieldKind::kQuaternion:
+    case FieldKind::kMatrix4x4:
+    case FieldKind::kBounds:
+    case FieldKind::kColor:
+    case FieldKind::kColor32:
+    case FieldKind::kLayerMask:
+    case FieldKind::kEnumByte:
+    case FieldKind::kEnumInt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Only fields that touch are joined: a gap may hold a field that is not serialized.
+void LearnCloneWalk(ClassLevel& level)
+{
+    std::vector<ByteRange> values;
+    for (const SelectedField& field : level.fields)
+    {
+        if (IsPlainValue(field.kind))
+        {
+            int alignment = 0;
+            values.push_back({ field.offset, mono_type_size(field.type, &alignment) });
+        }
+        else if (field.kind == FieldKind::kString)
+            level.cloneStrings.push_back(&field);
+        else
+            level.cloneStreamedFields.push_back(&field);
+    }
+    std::sort(values.begin(), values.end(), [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    for (const ByteRange& range : values)
+    {
+        if (!level.cloneValueRanges.empty() && level.cloneValueRanges.back().offset + level.cloneValueRanges.back().size == range.offset)
+            level.cloneValueRanges.back().size += range.size;
+        else
+            level.cloneValueRanges.push_back(range);
+    }
+}
+
 // The reference stays valid: map nodes do not move and are dropped only at a reload. The lock
 // is recursive, so the base level is learnt under it.
 const ClassLevel& ClassLevelOf(const ScriptFieldContext& context)
@@ -265,6 +333,7 @@ const ClassLevel& ClassLevelOf(const ScriptFieldContext& context)
     for (const SelectedField& field : stored.fields)
         if (RemapVisits(field.kind))
             stored.remapFields.push_back(&field);
+    LearnCloneWalk(stored);
     return stored;
 }
 
@@ -289,6 +358,31 @@ void TransferEngineValue(TransferFunction& transfer, const ScriptFieldContext& c
     Engine local{};
     Engine* value = context.instance ? ScriptFieldAddress<Engine>(context.instance, field.offset) : &local;
     transfer.Transfer(*value, field.name, kScriptFieldMetaFlags);
+}
+
+// Text of units 1 to 127 comes back equal from the way through the stream (to UTF-8 and back);
+// other text may not (a NUL ends it there), so it takes that way.
+bool ComesBackEqual(MonoString* text)
+{
+    const mono_unichar2* units = mono_string_chars(text);
+    const int length = mono_string_length(text);
+    for (int i = 0; i < length; i++)
+        if (units[i] == 0 || units[i] >= 128)
+            return false;
+    return true;
+}
+
+// A clone's string field gets a new string equal to what the stream would give (a null gives an
+// empty one), made from the original's units where they come back equal, else the stream's way.
+// The copy allocates what the stream's way does, so the collector runs as it did.
+void CopyStringField(const ScriptFieldContext& context, const SelectedField& field)
+{
+    MonoString* text = reinterpret_cast<MonoString*>(ReadScriptReferenceField(context.plainFieldSource, field.offset));
+    static const mono_unichar2 kNoUnits[1] = { 0 };
+    MonoString* copy = text == nullptr      ? mono_string_new_utf16(mono_domain_get(), kNoUnits, 0)
+                       : ComesBackEqual(text) ? mono_string_new_utf16(mono_domain_get(), mono_string_chars(text), mono_string_length(text))
+                                              : CppStringToMonoString(MonoStringToCpp(text));
+    StoreScriptReferenceField(context.instance, field.offset, reinterpret_cast<MonoObject*>(copy));
 }
 
 template<class TransferFunction>
@@ -577,6 +671,19 @@ void ApplyGUIStyleAfterTransfer(const ScriptFieldContext& context)
 
 namespace
 {
+// A clone's plain values and strings, from the original (when it has an instance of the class).
+// Values hold no references, so their bytes are copied as they lie.
+void CopyPlainFields(const ClassLevel& level, const ScriptFieldContext& context)
+{
+    if (context.plainFieldSource == nullptr)
+        return;
+    for (const ByteRange& range : level.cloneValueRanges)
+        std::memcpy(ScriptFieldAddress<uint8_t>(context.instance, range.offset),
+                    ScriptFieldAddress<uint8_t>(context.plainFieldSource, range.offset), range.size);
+    for (const SelectedField* field : level.cloneStrings)
+        CopyStringField(context, *field);
+}
+
 template<class TransferFunction>
 void TransferClassLevel(const ClassLevel& level, const ScriptFieldContext& context, TransferFunction& transfer)
 {
@@ -596,9 +703,21 @@ void TransferClassLevel(const ClassLevel& level, const ScriptFieldContext& conte
     }
     else
     {
-        for (const SelectedField& field : level.fields)
-            if (TransferField(transfer, context, field) == kEndLevel)
-                return;
+        if (context.plainFieldsDirect)
+        {
+            // Only the instance's own levels copy, where the depth rule never ends a level early.
+            if constexpr (TransferFunction::IsReading())
+                CopyPlainFields(level, context);
+            for (const SelectedField* field : level.cloneStreamedFields)
+                if (TransferField(transfer, context, *field) == kEndLevel)
+                    return;
+        }
+        else
+        {
+            for (const SelectedField& field : level.fields)
+                if (TransferField(transfer, context, field) == kEndLevel)
+                    return;
+        }
     }
 
     if constexpr (TransferFunction::IsReading())
@@ -646,6 +765,13 @@ const ClassLevel& InstanceLevelOf(ScriptFieldContext& context)
     context.serializePrivate = last.serializePrivate;
     return *last.level;
 }
+
+// The original's instance when it is a script component of the same class.
+MonoObject* CloneSourceInstance(Object* source, MonoClass* klass)
+{
+    MonoBehaviour* original = ObjectCast<MonoBehaviour>(source);
+    return original && original->GetClass() == klass ? original->GetInstance() : nullptr;
+}
 }
 
 template<class TransferFunction>
@@ -655,6 +781,13 @@ void TransferScriptInstance(TransferFunction& transfer, MonoObject* instance, Mo
     if (instance == nullptr || klass == nullptr || table == nullptr)
         return;
     ScriptFieldContext context = { instance, klass, false, table, 0 };
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer> || std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        context.plainFieldsDirect = (transfer.GetFlags() & kCloneCopiesPlainScriptFields) != 0;
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        if (context.plainFieldsDirect)
+            context.plainFieldSource = CloneSourceInstance(transfer.GetCloneSource(), klass);
+    }
     const ClassLevel& level = InstanceLevelOf(context);
     TransferClassLevel(level, context, transfer);
 }

@@ -26,6 +26,11 @@ struct ScriptFieldContext
     bool serializePrivate;
     const CoreManagedClassTable* classTable;
     int depth;
+    // A clone's own levels of the instance (kCloneCopiesPlainScriptFields; never a nested
+    // object): plain values and strings stay out of the stream, and the read copies them from
+    // the original's instance (when it has none of the same class, the copy keeps its own).
+    bool plainFieldsDirect = false;
+    MonoObject* plainFieldSource = nullptr;
 };
 
 // The script part of a script component's transfer (after its engine fields).

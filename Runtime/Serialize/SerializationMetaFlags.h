@@ -30,6 +30,10 @@ enum TransferInstructionFlags
     kDependencyScanTransfer = 1 << 13,
     // Object cloning: the links between game objects, components and transforms stay out.
     kIsCloningObject = 1 << 14,
+    // With kIsCloningObject, set by the clone alone: script fields of plain values go straight
+    // from the original to the copy, so its write leaves them out and its read copies them from
+    // the reader's clone source.
+    kCloneCopiesPlainScriptFields = 1 << 15,
     kThreadedSerialization = 1 << 23,
     kBuiltinResourcesFile = 1 << 24,
     kUnusedAssetScan = 1 << 25,

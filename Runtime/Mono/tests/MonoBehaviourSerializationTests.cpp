@@ -8,6 +8,7 @@
 
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -188,6 +189,66 @@ TEST_F(ScriptSerializationTest, EveryFieldKindIsWrittenAndReadBackInBothByteOrde
         EXPECT_EQ(expected, Call(target, "Describe")) << (swap ? "swapped" : "native");
         EXPECT_NE(std::string::npos, expected.find("buddies=[" + std::to_string(buddy->GetInstanceID()) + " none]"));
         EXPECT_NE(std::string::npos, expected.find("text=hello nothing=''")) << "a null string reads back empty";
+    }
+}
+
+namespace
+{
+// A string field's units, or "null".
+std::u16string Units(MonoObject* value)
+{
+    if (value == nullptr)
+        return u"null";
+    MonoString* text = reinterpret_cast<MonoString*>(value);
+    const mono_unichar2* units = mono_string_chars(text);
+    return std::u16string(units, units + mono_string_length(text));
+}
+}
+
+// A clone takes plain values and strings straight from the original: what it gets must be what
+// the way through the stream gives, at every class level and for text that does not come back
+// unchanged from that way.
+TEST_F(ScriptSerializationTest, AClonesScriptFieldsHoldWhatTheStreamGivesThem)
+{
+    const struct
+    {
+        const char* label;
+        std::u16string text;
+        bool null;
+    } cases[] = {
+        { "ascii", u"hello", false },
+        { "empty", u"", false },
+        { "null", u"", true },
+        { "non-ascii", u"h\u00e9llo \u4e16", false },
+        { "inner nul", std::u16string(u"a\0b", 3), false },
+        { "long ascii", std::u16string(300, u'x'), false },
+    };
+    for (const auto& c : cases)
+    {
+        MonoBehaviour* source = NewComponent("AllFields");
+        // Values unlike the constructor's, so that a value left out of the copy shows.
+        Call(source, "Scramble");
+        MonoBehaviour* buddy = NewComponent("PrivateScript");
+        SetField(source, "buddy", buddy->GetInstance());
+        SetField(source, "anything", source->GetInstance());
+        SetField(source, "nothing", MonoStringNew("set"));
+        MonoString* text = c.null ? nullptr : mono_string_new_utf16(mono_domain_get(), reinterpret_cast<const mono_unichar2*>(c.text.data()), c.text.size());
+        SetField(source, "text", text);
+
+        MonoBehaviour* streamed = NewComponent("AllFields");
+        EXPECT_TRUE(Read(*streamed, Write(*source)));
+
+        GameObject* copyGO = static_cast<GameObject*>(CloneObject(source->GetGameObject()));
+        ASSERT_NE(nullptr, copyGO) << c.label;
+        m_GameObjects.push_back(copyGO);
+        MonoBehaviour* copy = copyGO->QueryComponent<MonoBehaviour>();
+        ASSERT_NE(nullptr, copy) << c.label;
+
+        // The clone points the reference to the original at the copy.
+        const std::string expected = Replace(Call(streamed, "Describe"), "anything=" + std::to_string(source->GetInstanceID()),
+                                             "anything=" + std::to_string(copy->GetInstanceID()));
+        EXPECT_EQ(expected, Call(copy, "Describe")) << c.label;
+        EXPECT_TRUE(Units(GetField(streamed, "text")) == Units(GetField(copy, "text"))) << c.label;
     }
 }
 

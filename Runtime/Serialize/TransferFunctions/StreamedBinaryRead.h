@@ -14,6 +14,8 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryTransfer.h"
 
+class Object;
+
 class BinaryReadTransfer : public StreamedBinaryTransfer<BinaryReadTransfer, BlockCacheReader>
 {
 public:
@@ -50,6 +52,10 @@ public:
     ResourceImage* GetActiveResourceImage() const { return m_ActiveResourceImage; }
     // The place of the data that stayed in the image: false when the last field was read inline.
     bool GetResourceImageReference(uint32_t& offset, uint32_t& size, std::string& path) const;
+
+    // The object a clone copies (not owned); see kCloneCopiesPlainScriptFields.
+    void SetCloneSource(Object* source) { m_CloneSource = source; }
+    Object* GetCloneSource() const { return m_CloneSource; }
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
@@ -241,4 +247,5 @@ private:
     ResourceImage* m_ReferencedImage = nullptr;
     uint32_t m_ReferenceOffset = 0;
     uint32_t m_ReferenceSize = 0;
+    Object* m_CloneSource = nullptr;
 };
