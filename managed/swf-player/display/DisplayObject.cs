@@ -411,12 +411,19 @@ namespace tessmar.display
         int readA, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
 
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        static int BitsOf(float value)
+        // The four values' bits through one overlay: the compiler keeps an overlay on the stack,
+        // and one of four costs less than four of one.
+        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+        struct LinearBits
         {
-            tessmar.swf.SwfFloatBits f = default(tessmar.swf.SwfFloatBits);
-            f.value = value;
-            return f.bits;
+            [System.Runtime.InteropServices.FieldOffset(0)] public float a;
+            [System.Runtime.InteropServices.FieldOffset(4)] public float b;
+            [System.Runtime.InteropServices.FieldOffset(8)] public float c;
+            [System.Runtime.InteropServices.FieldOffset(12)] public float d;
+            [System.Runtime.InteropServices.FieldOffset(0)] public int bitsA;
+            [System.Runtime.InteropServices.FieldOffset(4)] public int bitsB;
+            [System.Runtime.InteropServices.FieldOffset(8)] public int bitsC;
+            [System.Runtime.InteropServices.FieldOffset(12)] public int bitsD;
         }
 
         // The kept reading is made that of the local matrix; read in place, not copied out.
@@ -424,9 +431,13 @@ namespace tessmar.display
         void KeepReadingOfLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
-            int a = BitsOf(m.a), b = BitsOf(m.b), c = BitsOf(m.c), d = BitsOf(m.d);
-            if (!readingKept || a != readA || b != readB || c != readC || d != readD)
-                KeepReading(m, a, b, c, d);
+            LinearBits now = default(LinearBits);
+            now.a = m.a;
+            now.b = m.b;
+            now.c = m.c;
+            now.d = m.d;
+            if (!readingKept || now.bitsA != readA || now.bitsB != readB || now.bitsC != readC || now.bitsD != readD)
+                KeepReading(m, now.bitsA, now.bitsB, now.bitsC, now.bitsD);
         }
 
         // A new reading, out of line: a timeline's matrices mostly keep their linear part.
