@@ -561,8 +561,10 @@ namespace tessmar.swf
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         static bool ApplyTransform(DisplayObject placed, SwfPlacementTransform transform, bool knownLeaf)
         {
-            if (transform.alpha != 1.0f || placed.GetAlphaFromTimeline() != transform.alpha)
-                placed.SetAlphaFromTimeline(transform.alpha);
+            // The setter changes nothing for an equal value, so it is called only for another one.
+            float alpha = transform.alpha;
+            if (alpha != placed.GetAlphaFromTimeline())
+                placed.SetAlphaFromTimeline(alpha);
             return placed.ApplyTimelinePlacement(knownLeaf, transform.visible, transform.offsetX, transform.offsetY, transform.matrix);
         }
 
