@@ -75,7 +75,8 @@ namespace tessmar.display
             bool quiet;
             if (KeepsParentAndStage(child))
             {
-                child.RefreshOwnStage();
+                // Of its stage refresh only the clip flag is left: parent and stage stay.
+                child.FlagClipOnStage();
                 quiet = true;
             }
             else
@@ -108,17 +109,18 @@ namespace tessmar.display
 
         // ClearChildren and then AttachChildQuietly of the one child listed, when that attach would
         // only run the library's own steps: the list holds that child again either way, so it stays
-        // and only the clearing count and the child's stage are renewed. False (nothing done)
-        // otherwise.
+        // and only the clearing count and the child's stage flag are renewed. False (nothing done)
+        // otherwise. True says too that the child is a library leaf.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal bool RelistSoleChild(DisplayObject child)
         {
             if (children.Count != 1 || (object)children[0] != (object)child || !Lists(child) || invalidateOnAttach
                 || !KeepsParentAndStage(child))
                 return false;
-            ++childEpoch;
-            child.listedEpoch = childEpoch;
-            child.RefreshOwnStage();
+            int epoch = childEpoch + 1;
+            childEpoch = epoch;
+            child.listedEpoch = epoch;
+            child.FlagClipOnStage();
             return true;
         }
 

@@ -299,10 +299,11 @@ namespace tessmar.display
         // On a library object without children the hooks in between do nothing and the second
         // invalidation repeats the first but for the ancestors flag, so the invalidation runs once.
         // True for such an object: then only the library's own steps ran.
+        // A caller that knows the object to be such a leaf says so (knownLeaf), and the test is left out.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        internal bool ApplyTimelinePlacement(bool visibleNow, float width, float height, SwfAffineMatrix matrix)
+        internal bool ApplyTimelinePlacement(bool knownLeaf, bool visibleNow, float width, float height, SwfAffineMatrix matrix)
         {
-            if (!IsLibraryLeaf())
+            if (!knownLeaf && !IsLibraryLeaf())
             {
                 ApplyPlacementThroughSetters(visibleNow, width, height, matrix);
                 return false;
@@ -378,11 +379,13 @@ namespace tessmar.display
         // components before the one component is overwritten.
         public virtual void Invalidate(bool localOnly) { InvalidateSelf(localOnly); }
 
-        // The object's own part of Invalidate, without its children.
+        // The object's own part of Invalidate, without its children. A branch rather than an
+        // expression of localOnly: inlined with a constant, the branch is all that is left of it.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         internal void InvalidateSelf(bool localOnly)
         {
-            ancestorsDirty = ancestorsDirty || !localOnly;
+            if (!localOnly)
+                ancestorsDirty = true;
             transformDirty = true;
             batchStamp = -1;
             if (matrixAssigned && localOnly)
@@ -390,10 +393,10 @@ namespace tessmar.display
                 matrixAssigned = false;
                 xValue = localMatrix.tx;
                 yValue = localMatrix.ty;
-                SwfAffineMatrix.Components read = ReadBackLocalMatrix();
-                rotationValue = read.rotation;
-                scaleXValue = read.scaleX;
-                scaleYValue = read.scaleY;
+                KeepReadingOfLocalMatrix();
+                rotationValue = lastReading.rotation;
+                scaleXValue = lastReading.scaleX;
+                scaleYValue = lastReading.scaleY;
                 if (nineSliceEnabled)
                     OnNineSliceScale();
             }
@@ -408,22 +411,33 @@ namespace tessmar.display
         int readA, readB, readC, readD;
         SwfAffineMatrix.Components lastReading;
 
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        static int BitsOf(float value)
+        // The four values' bits through one overlay: the compiler keeps an overlay on the stack,
+        // and one of four costs less than four of one.
+        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+        struct LinearBits
         {
-            tessmar.swf.SwfFloatBits f = default(tessmar.swf.SwfFloatBits);
-            f.value = value;
-            return f.bits;
+            [System.Runtime.InteropServices.FieldOffset(0)] public float a;
+            [System.Runtime.InteropServices.FieldOffset(4)] public float b;
+            [System.Runtime.InteropServices.FieldOffset(8)] public float c;
+            [System.Runtime.InteropServices.FieldOffset(12)] public float d;
+            [System.Runtime.InteropServices.FieldOffset(0)] public int bitsA;
+            [System.Runtime.InteropServices.FieldOffset(4)] public int bitsB;
+            [System.Runtime.InteropServices.FieldOffset(8)] public int bitsC;
+            [System.Runtime.InteropServices.FieldOffset(12)] public int bitsD;
         }
 
+        // The kept reading is made that of the local matrix; read in place, not copied out.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        SwfAffineMatrix.Components ReadBackLocalMatrix()
+        void KeepReadingOfLocalMatrix()
         {
             SwfAffineMatrix m = localMatrix;
-            int a = BitsOf(m.a), b = BitsOf(m.b), c = BitsOf(m.c), d = BitsOf(m.d);
-            if (!readingKept || a != readA || b != readB || c != readC || d != readD)
-                KeepReading(m, a, b, c, d);
-            return lastReading;
+            LinearBits now = default(LinearBits);
+            now.a = m.a;
+            now.b = m.b;
+            now.c = m.c;
+            now.d = m.d;
+            if (!readingKept || now.bitsA != readA || now.bitsB != readB || now.bitsC != readC || now.bitsD != readD)
+                KeepReading(m, now.bitsA, now.bitsB, now.bitsC, now.bitsD);
         }
 
         // A new reading, out of line: a timeline's matrices mostly keep their linear part.
@@ -655,13 +669,21 @@ namespace tessmar.display
             {
                 if (oldStage == null)
                     DispatchStageJoined();
-                if (clipRect.width > 0 && clipRect.height > 0)
-                    stage.clipEnabled = true;
+                FlagClipOnStage();
             }
             else if (oldStage != null)
             {
                 DispatchStageLeft();
             }
+        }
+
+        // What RefreshOwnStage does to an object that keeps its stage (not null): the stage is
+        // told that it draws a clipped object.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        internal void FlagClipOnStage()
+        {
+            if (clipRect.width > 0 && clipRect.height > 0)
+                stage.clipEnabled = true;
         }
 
         // Out of line: objects join and leave stages rarely, and the class set-up check of the

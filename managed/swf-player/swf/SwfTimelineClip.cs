@@ -241,25 +241,28 @@ namespace tessmar.swf
             placedQuietly = false;
             if (index < 0)
                 index = 0;
-            int frames = totalFrames;
+            // Read once: nothing runs until the placements.
+            SwfSpriteDefinition played = definition;
+            List<SwfFrame> frameList = played == null ? null : played.frames;
+            int frames = played == null ? 0 : frameList.Count;
             if (index >= frames)
                 index = frames - 1;
             frameIndex = index;
             // The objects keep their parent link; attaching them again below re-adds them. The list
             // is emptied before anything else can run, but for a frame of one placement where one
             // object is listed: that placement mostly puts the same object back (see Place).
-            if (definition == null)
+            if (played == null)
             {
                 StopWithoutDefinition();
                 return;
             }
-            if (frameIndex < 0 || frameIndex >= definition.frames.Count)
+            if (index < 0)
             {
                 ClearChildren();
                 return;
             }
-            SwfFrame frame = definition.frames[frameIndex];
-            int entered = frameIndex;
+            SwfFrame frame = frameList[index];
+            int entered = index;
             bool ranMore = false;
             bool soleListed = false;
             List<SwfPlacement> placements;
@@ -277,9 +280,9 @@ namespace tessmar.swf
                 if (!soleListed)
                     ClearChildren();
             }
-            keptLookups.StartFrame(frameIndex, definition.frames.Count, placements.Count,
-                                   movie == null ? null : movie.characters, movie == null ? null : movie.charactersProbe,
-                                   depthTable);
+            SwfMovie from = movie;
+            keptLookups.StartFrame(entered, frames, placements.Count, from == null ? null : from.characters,
+                                   from == null ? null : from.charactersProbe, depthTable);
             // By index: the list's enumerator costs more than the one placement a frame mostly has.
             int slot = 0;
             int quiet = 0;
@@ -391,34 +394,30 @@ namespace tessmar.swf
         // anything else runs.
         bool Place(SwfPlacement placement, int slot, bool fromTick, bool soleListed)
         {
-            AssetBaseInfo character;
-            DisplayObject existing;
-            bool found = keptLookups.LookUp(placement, slot, movie.characters, depthTable, out character, out existing);
-            bool relisted = soleListed && found && character is SwfBitmapDefinition && existing != null
-                && existing.placementId == placement.characterId && RelistSoleChild(existing);
+            ref SwfPlacementLookups.Kept looked = ref keptLookups.LookUp(placement, slot, movie.characters, depthTable);
+            if (!looked.found)
+                return LeaveOutMissingCharacter(placement, soleListed);
+            AssetBaseInfo character = looked.character;
+            DisplayObject existing = looked.existing;
+            SwfBitmapDefinition bitmap = character as SwfBitmapDefinition;
+            // A bitmap's depth keeps its object while that shows the same character.
+            bool reused = bitmap != null && existing != null && existing.placementId == placement.characterId;
+            bool relisted = soleListed && reused && RelistSoleChild(existing);
             if (soleListed && !relisted)
                 ClearChildren();
-            if (!found)
-            {
-                LogMissingCharacter(placement);
-                return false;
-            }
             DisplayObject placed;
             bool newText = false;
-            if (character is SwfBitmapDefinition)
-            {
-                placed = existing != null && existing.placementId == placement.characterId ? existing
-                    : NewBitmap((SwfBitmapDefinition)character, placement);
-            }
+            if (reused)
+                placed = existing;
+            else if (bitmap != null)
+                placed = NewBitmap(bitmap, placement);
             else
-            {
                 placed = PlacedClipOrText(character, existing, placement, fromTick, out newText);
-            }
             if (placed == null)
                 return false;
             bool quiet = relisted || AttachChildQuietly(placed);
-            quiet &= ApplyTransform(placed, placement.transform);
-            bool text = character is SwfFontDefinition;
+            quiet &= ApplyTransform(placed, placement.transform, relisted);
+            bool text = bitmap == null && character is SwfFontDefinition;
             if (text)
                 ApplyTextPlacement(placed, placement, newText);
             if (placed.shaderOverride != placement.shaderMode)
@@ -436,11 +435,15 @@ namespace tessmar.swf
             textFactory.ApplyTextPlacement(placed, placement, refreshPlacedObjects || newText);
         }
 
+        // A sole listed object goes, as for any placement that does not put it back.
         [MethodImpl(MethodImplOptions.NoInlining)]
-        void LogMissingCharacter(SwfPlacement placement)
+        bool LeaveOutMissingCharacter(SwfPlacement placement, bool soleListed)
         {
+            if (soleListed)
+                ClearChildren();
             Debug.LogError("Movie '" + movie.name + "' has no character " + placement.characterId + " for frame "
                            + (frameIndex + 1) + " of '" + symbolName + "' to place; the placement is left out");
+            return false;
         }
 
         // The object a nested clip's or a text's placement shows; null for any other character.
@@ -556,11 +559,13 @@ namespace tessmar.swf
         }
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        static bool ApplyTransform(DisplayObject placed, SwfPlacementTransform transform)
+        static bool ApplyTransform(DisplayObject placed, SwfPlacementTransform transform, bool knownLeaf)
         {
-            if (transform.alpha != 1.0f || placed.GetAlphaFromTimeline() != transform.alpha)
-                placed.SetAlphaFromTimeline(transform.alpha);
-            return placed.ApplyTimelinePlacement(transform.visible, transform.offsetX, transform.offsetY, transform.matrix);
+            // The setter changes nothing for an equal value, so it is called only for another one.
+            float alpha = transform.alpha;
+            if (alpha != placed.GetAlphaFromTimeline())
+                placed.SetAlphaFromTimeline(alpha);
+            return placed.ApplyTimelinePlacement(knownLeaf, transform.visible, transform.offsetX, transform.offsetY, transform.matrix);
         }
 
         // The per-tick step: a pending frame, then one frame on by the play state, then the

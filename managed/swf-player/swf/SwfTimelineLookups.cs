@@ -12,7 +12,9 @@ namespace tessmar.swf
     // instead of a pass over the whole table at each clip's first frame.
     internal sealed class SwfPlacementLookups
     {
-        struct Kept
+        // A placement's look-up; character and existing are what the tables gave last, trusted
+        // again only under the probe rounds beside them.
+        internal struct Kept
         {
             public SwfPlacement placement;
             public int characterId;
@@ -21,6 +23,7 @@ namespace tessmar.swf
             public int depthRound;
             public AssetBaseInfo character;
             public DisplayObject existing;
+            public bool found;
         }
 
         // By frame index, a look-up per placement; arrays at least that long are reused (a clip set
@@ -57,13 +60,16 @@ namespace tessmar.swf
         // Said by the clip after a placement that ran nothing but the library's own steps.
         public void NothingRanSinceTheLastLookUp() { answersHold = true; }
 
+        // The answered table is stored only when it changes: a store of a reference costs the
+        // collector's card mark.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         bool CharactersUnwritten(Dictionary<int, AssetBaseInfo> characters, bool hold)
         {
             if (!hold || (object)characters != (object)answeredCharacters)
             {
                 charactersAnswer = characterProbe.Unwritten(characters);
-                answeredCharacters = characters;
+                if ((object)characters != (object)answeredCharacters)
+                    answeredCharacters = characters;
                 depthsAnswered = false;
             }
             return charactersAnswer;
@@ -75,7 +81,8 @@ namespace tessmar.swf
             if (!hold || !depthsAnswered || (object)depths != (object)answeredDepths)
             {
                 depthsAnswer = depthProbe.Unwritten(depths);
-                answeredDepths = depths;
+                if ((object)depths != (object)answeredDepths)
+                    answeredDepths = depths;
                 depthsAnswered = true;
             }
             return depthsAnswer;
@@ -87,12 +94,14 @@ namespace tessmar.swf
         public void StartFrame(int frame, int frames, int placements, Dictionary<int, AssetBaseInfo> characters,
                                SwfTableProbe<AssetBaseInfo> sharedCharacterProbe, DepthChildTable depths)
         {
-            characterProbe = sharedCharacterProbe ?? unsharedCharacterProbe;
+            SwfTableProbe<AssetBaseInfo> probe = sharedCharacterProbe ?? unsharedCharacterProbe;
+            if ((object)probe != (object)characterProbe)
+                characterProbe = probe;
             Kept[][] kept = byFrame;
             if (kept == null || kept.Length < frames || (frameKept = kept[frame]) == null || frameKept.Length < placements)
                 MakeRoom(frame, frames, placements);
-            if (!characterProbe.IsMarked(characters))
-                characterProbe.Mark(characters);
+            if (!probe.IsMarked(characters))
+                probe.Mark(characters);
             // An empty depth table (a clip set up, or new) stays unmarked: the placements' own
             // writes would end the mark at once, and unmarked, each looks the depth up.
             if (!depthProbe.IsMarked(depths) && depths.Count != 0)
@@ -116,23 +125,25 @@ namespace tessmar.swf
                 byFrame[frame] = frameKept = new Kept[placements];
         }
 
+        // A placement past the frame's kept ones (its list grew during the frame) is looked up here.
+        Kept unkept;
+
         // Out of line: inlined in the placement step, it would sit between the parts every frame runs.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
-        static bool LookUpUnkept(int id, int depth, Dictionary<int, AssetBaseInfo> characters, DepthChildTable depths,
-                                 out AssetBaseInfo character, out DisplayObject existing)
+        void LookUpUnkept(int id, int depth, Dictionary<int, AssetBaseInfo> characters, DepthChildTable depths)
         {
-            existing = null;
-            if (!characters.TryGetValue(id, out character))
-                return false;
-            depths.TryGetValue(depth, out existing);
-            return true;
+            unkept.found = characters.TryGetValue(id, out unkept.character);
+            if (unkept.found)
+                depths.TryGetValue(depth, out unkept.existing);
         }
 
-        // The character under the placement's id (false when the table has none) and the object
-        // the depth table holds for its depth, as the two tables give them now.
+        // The placement's look-up as the two tables give it now: found tells whether the character
+        // table has the placement's id; only then is existing the depth table's object for its
+        // depth. Kept parts are stored only when a table was read: the caller reads the
+        // answers from the entry instead of through out arguments, which would cost a card mark each.
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        public bool LookUp(SwfPlacement placement, int slot, Dictionary<int, AssetBaseInfo> characters,
-                           DepthChildTable depths, out AssetBaseInfo character, out DisplayObject existing)
+        public ref Kept LookUp(SwfPlacement placement, int slot, Dictionary<int, AssetBaseInfo> characters,
+                               DepthChildTable depths)
         {
             int id = placement.characterId;
             int depth = placement.depth;
@@ -140,7 +151,10 @@ namespace tessmar.swf
             bool hold = answersHold;
             answersHold = false;
             if (slot >= kept.Length)
-                return LookUpUnkept(id, depth, characters, depths, out character, out existing);
+            {
+                LookUpUnkept(id, depth, characters, depths);
+                return ref unkept;
+            }
             ref Kept k = ref kept[slot];
             if ((object)k.placement != (object)placement || k.characterId != id || k.depth != depth)
             {
@@ -150,36 +164,24 @@ namespace tessmar.swf
                 k.characterRound = k.depthRound = 0;
             }
             bool charactersUnwritten = CharactersUnwritten(characters, hold);
-            if (charactersUnwritten && k.characterRound == characterProbe.round)
+            if (!charactersUnwritten || k.characterRound != characterProbe.round)
             {
-                character = k.character;
-            }
-            else
-            {
-                if (!characters.TryGetValue(id, out character))
+                // An answer of a written table is not trusted later: its round is none.
+                k.characterRound = charactersUnwritten ? characterProbe.round : 0;
+                k.found = characters.TryGetValue(id, out k.character);
+                if (!k.found)
                 {
-                    existing = null;
-                    return false;
-                }
-                if (charactersUnwritten)
-                {
-                    k.character = character;
-                    k.characterRound = characterProbe.round;
+                    k.characterRound = 0;
+                    return ref k;
                 }
             }
             bool depthsUnwritten = DepthsUnwritten(depths, hold);
-            if (depthsUnwritten && k.depthRound == depthProbe.round)
+            if (!depthsUnwritten || k.depthRound != depthProbe.round)
             {
-                existing = k.existing;
-                return true;
+                k.depthRound = depthsUnwritten ? depthProbe.round : 0;
+                depths.TryGetValue(depth, out k.existing);
             }
-            depths.TryGetValue(depth, out existing);
-            if (depthsUnwritten)
-            {
-                k.existing = existing;
-                k.depthRound = depthProbe.round;
-            }
-            return true;
+            return ref k;
         }
     }
 }
