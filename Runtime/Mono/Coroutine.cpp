@@ -321,8 +321,8 @@ EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
 void Schedule(Coroutine& coroutine, float delay, int mode)
 {
     coroutine.m_RefCount++;
-    CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), delay, &coroutine, 0.0f,
-                Coroutine::ReleaseCallback, mode);
+    GetDelayedCallManager().CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), delay,
+                                        &coroutine, 0.0f, Coroutine::ReleaseCallback, mode);
 }
 
 void WaitForCoroutine(Coroutine& coroutine, MonoObject* yielded)
