@@ -623,12 +623,18 @@ void Coroutine::Release(Coroutine& coroutine)
 {
     // Only the main thread changes the count, and the finalizer thread acts on a record only by
     // what the count says about it: a release that leaves it above 0 changes nothing the
-    // finalizer could see differently, so it needs no lock. Every step makes two or three.
+    // finalizer could see differently, so it needs no lock. Every step makes two or three, so
+    // this part is small enough for the callers here to take in.
     if (coroutine.m_RefCount.load() > 1)
     {
         coroutine.m_RefCount--;
         return;
     }
+    ReleaseLast(coroutine);
+}
+
+void Coroutine::ReleaseLast(Coroutine& coroutine)
+{
     Mutex::AutoLock lock(RecordLifetimeMutex());
     if (--coroutine.m_RefCount > 0)
         return;
