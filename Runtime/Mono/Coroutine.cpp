@@ -16,6 +16,11 @@
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/Word.h"
 
+extern "C" {
+// Linked from the runtime's static archive: what a handle's Target setter calls.
+void mono_gchandle_set_target(uint32_t gchandle, MonoObject* object);
+}
+
 namespace
 {
 const int kScriptWarningMode = 4;
@@ -37,6 +42,49 @@ MemoryPool& RecordPool()
 {
     static MemoryPool* pool = new MemoryPool(false, "coroutine records", sizeof(Coroutine), 0x4000);
     return *pool;
+}
+
+// Pinned handles of finished coroutines with their target cleared, for the next starts: making a
+// handle searches the runtime's handle table, pointing a kept one at an enumerator does not. A
+// cleared handle holds nothing. Taken and given back under the record lock.
+struct SpareEnumeratorHandles
+{
+    static const size_t kCapacity = 64;
+    uint32_t handles[kCapacity];
+    size_t count = 0;
+};
+
+SpareEnumeratorHandles gSpareEnumeratorHandles;
+
+uint32_t HoldEnumerator(MonoObject* enumerator)
+{
+    {
+        Mutex::AutoLock lock(RecordLifetimeMutex());
+        SpareEnumeratorHandles& spare = gSpareEnumeratorHandles;
+        if (spare.count != 0)
+        {
+            uint32_t handle = spare.handles[--spare.count];
+            // Needs no region of its own: a caller holding the enumerator's address already runs
+            // where the collector waits for it.
+            mono_gchandle_set_target(handle, enumerator);
+            return handle;
+        }
+    }
+    return mono_gchandle_new(enumerator, true);
+}
+
+// Under the record lock.
+void LetGoOfEnumerator(uint32_t handle)
+{
+    SpareEnumeratorHandles& spare = gSpareEnumeratorHandles;
+    if (spare.count == SpareEnumeratorHandles::kCapacity)
+    {
+        mono_gchandle_free(handle);
+        return;
+    }
+    // A collection that reads the slot before the clearing keeps the enumerator one collection longer.
+    mono_gchandle_set_target(handle, nullptr);
+    spare.handles[spare.count++] = handle;
 }
 
 void WriteScriptWarning(const std::string& message, int instanceID)
@@ -273,8 +321,8 @@ EnumeratorMethods MethodsOfEnumerator(MonoObject* enumerator)
 void Schedule(Coroutine& coroutine, float delay, int mode)
 {
     coroutine.m_RefCount++;
-    CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), delay, &coroutine, 0.0f,
-                Coroutine::ReleaseCallback, mode);
+    GetDelayedCallManager().CallDelayed(Coroutine::ContinueCoroutineCallback, coroutine.m_Behaviour->GetInstanceID(), delay,
+                                        &coroutine, 0.0f, Coroutine::ReleaseCallback, mode);
 }
 
 void WaitForCoroutine(Coroutine& coroutine, MonoObject* yielded)
@@ -575,12 +623,18 @@ void Coroutine::Release(Coroutine& coroutine)
 {
     // Only the main thread changes the count, and the finalizer thread acts on a record only by
     // what the count says about it: a release that leaves it above 0 changes nothing the
-    // finalizer could see differently, so it needs no lock. Every step makes two or three.
+    // finalizer could see differently, so it needs no lock. Every step makes two or three, so
+    // this part is small enough for the callers here to take in.
     if (coroutine.m_RefCount.load() > 1)
     {
         coroutine.m_RefCount--;
         return;
     }
+    ReleaseLast(coroutine);
+}
+
+void Coroutine::ReleaseLast(Coroutine& coroutine)
+{
     Mutex::AutoLock lock(RecordLifetimeMutex());
     if (--coroutine.m_RefCount > 0)
         return;
@@ -605,7 +659,7 @@ void Coroutine::Release(Coroutine& coroutine)
     }
     if (coroutine.m_CoroutineEnumeratorGCHandle)
     {
-        mono_gchandle_free(coroutine.m_CoroutineEnumeratorGCHandle);
+        LetGoOfEnumerator(coroutine.m_CoroutineEnumeratorGCHandle);
         coroutine.m_CoroutineEnumeratorGCHandle = 0;
         coroutine.m_CoroutineEnumerator = nullptr;
     }
@@ -706,7 +760,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* me
 
     Coroutine* coroutine = new Coroutine();
     coroutine->m_CoroutineEnumerator = enumerator;
-    coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, true);
+    coroutine->m_CoroutineEnumeratorGCHandle = HoldEnumerator(enumerator);
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = methods.moveNext;
     coroutine->m_MoveNextDirectCall = methods.moveNextDirectCall;

@@ -52,6 +52,8 @@ struct Coroutine
     // Clean-up of every scheduled resumption: drops the reference the schedule held.
     static void ReleaseCallback(void* userData);
     static void Release(Coroutine& coroutine);
+    // The release that may be the last one: under the record lock.
+    __attribute__((noinline)) static void ReleaseLast(Coroutine& coroutine);
     // The managed Coroutine object lets go of the record (its finalizer).
     static void CleanupCoroutineFromManaged(Coroutine* coroutine);
     static int CountLiveRecords();

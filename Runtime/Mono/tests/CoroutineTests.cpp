@@ -174,6 +174,20 @@ protected:
         mono_field_set_value(m_Runner->GetInstance(), mono_class_get_field_from_name(m_Runner->GetClass(), name), value);
     }
 
+    // Starts the runner's CountThree on an enumerator that only the coroutine holds; the weak
+    // handle tells whether anything still does.
+    __attribute__((noinline)) uint32_t StartCountingThree(const std::string& tag)
+    {
+        MonoMethod* method = mono_class_get_method_from_name(m_Runner->GetClass(), "CountThree", 1);
+        void* arguments[] = { MonoStringNew(tag.c_str()) };
+        MonoObject* exception = nullptr;
+        MonoObject* enumerator = mono_runtime_invoke(method, m_Runner->GetInstance(), arguments, &exception);
+        EXPECT_EQ(nullptr, exception);
+        uint32_t weak = mono_gchandle_new_weakref(enumerator, false);
+        m_Runner->StartCoroutineFromEnumerator(enumerator);
+        return weak;
+    }
+
     MonoObject* NewManagedOperation(TestOperation* operation)
     {
         MonoObject* managed = mono_object_new(mono_domain_get(), GetCoreManagedClasses()->asyncOperation);
@@ -237,6 +251,50 @@ TEST_F(CoroutineTest, YieldInstructionsResumeWhereTheyBelong)
         EXPECT_EQ("before", Journal()) << c.method;
         EXPECT_EQ(c.frames, Frames(3)) << c.method;
     }
+}
+
+// Only their coroutines hold the enumerators. The second round starts after the first one's
+// coroutines finished, in part on what held theirs: a collection that moves the enumerators finds
+// each, and those of both rounds are let go once their coroutines finish.
+TEST_F(CoroutineTest, EnumeratorsAreHeldWhileTheirCoroutinesRunAndLetGoOnceFinished)
+{
+    const int kCoroutines = 70;
+    std::vector<uint32_t> weak[2];
+    for (int round = 0; round < 2; round++)
+    {
+        std::string started, steps[2];
+        for (int i = 0; i < kCoroutines; i++)
+        {
+            const std::string tag = "r" + std::to_string(round) + "c" + std::to_string(i) + "-";
+            weak[round].push_back(StartCountingThree(tag));
+            started += (i ? "," : "") + tag + "1";
+            for (int step = 0; step < 2; step++)
+                steps[step] += "," + tag + std::to_string(step + 2);
+        }
+        EXPECT_EQ(started, Journal());
+        ScrubStack();
+        mono_gc_collect(0);
+        mono_gc_collect(mono_gc_max_generation());
+        EXPECT_EQ("F,U" + steps[0] + ",L | F,U" + steps[1] + ",L | F,U,L", Frames(3)) << "round " << round;
+        EXPECT_TRUE(m_Runner->GetActiveCoroutines().empty());
+    }
+    // The collector scans stacks conservatively: a few tries let stale words go.
+    auto held = [&] {
+        int count = 0;
+        for (const std::vector<uint32_t>& handles : weak)
+            for (uint32_t handle : handles)
+                count += mono_gchandle_get_target(handle) != nullptr;
+        return count;
+    };
+    for (int i = 0; i < 100 && held() != 0; i++)
+    {
+        ScrubStack();
+        mono_gc_collect(mono_gc_max_generation());
+    }
+    EXPECT_EQ(0, held());
+    for (const std::vector<uint32_t>& handles : weak)
+        for (uint32_t handle : handles)
+            mono_gchandle_free(handle);
 }
 
 TEST_F(CoroutineTest, WaitingForAnotherCoroutineResumesInItsLastStep)
