@@ -116,6 +116,27 @@ public class Hello : MonoBehaviour
 	const std::string log = ReadFile(root / "MyBundle.log");
 	EXPECT_EQ(std::string::npos, log.find("corrupted")) << log;
 	EXPECT_NE(std::string::npos, log.find("orvex-player: the run logged 0 errors")) << log;
+
+	// A bundle written before its assemblies are there, or for a class its assembly lacks, names
+	// the script that is stored without its fields.
+	struct Case
+	{
+		const char* command;
+		std::string line;
+	};
+	const Case cases[] = {
+		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" Early Hello MyScripts.dll",
+		  "orvex-samplebundle: the script Hello is stored without its fields: Managed/MyScripts.dll is not in " +
+			  (root / "Early" / "Data").string() + " yet\n" },
+		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" MyBundle Helo MyScripts.dll",
+		  "orvex-samplebundle: the script Helo is stored without its fields: Managed/MyScripts.dll has no such class\n" },
+	};
+	for (const Case& c : cases)
+	{
+		ChildResult written = Shell(root, c.command);
+		EXPECT_EQ(0, written.status) << written.output;
+		EXPECT_NE(std::string::npos, written.output.find(c.line)) << written.output;
+	}
 }
 
 TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch)
