@@ -280,6 +280,8 @@ public:
 	virtual void EndDynamicBatching(uint32_t transformType, uint32_t primitiveCount);
 	// The most indices a static batch may hold (3 extra counted per mesh).
 	static uint32_t GetBatchConstant() { return 0xC000; }
+	// What the batching paths store into each mesh they draw.
+	virtual int GetBatchFrameValue() const { return 0; }
 
 	// --- Non-virtual accessors ---
 	GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
