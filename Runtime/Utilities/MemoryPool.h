@@ -8,7 +8,7 @@
 class MemoryPool
 {
 public:
-    // threadCheck and name only describe the pool; they change nothing.
+    // threadCheck and name only describe the pool; they change nothing. The name is kept as given.
     MemoryPool(bool threadCheck, const char* name, int elementSize, int blockSize, MemLabelId label = kMemPoolAlloc);
     ~MemoryPool();
 
@@ -21,6 +21,7 @@ public:
     void Deallocate(void* element);
     void DeallocateAll();
 
+    const char* GetName() const { return m_Name; }
     int GetElementSize() const { return m_ElementSize; }
     int GetBlockSize() const { return m_BlockSize; }
     int GetElementsPerBlock() const { return m_ElementsPerBlock; }
@@ -29,6 +30,7 @@ public:
 private:
     void AddBlock();
 
+    const char* m_Name;
     int m_ElementSize;
     int m_BlockSize;
     int m_ElementsPerBlock;
