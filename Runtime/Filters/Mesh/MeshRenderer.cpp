@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/TransformVertex.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/Batching.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
@@ -68,6 +70,7 @@ void MeshRenderer::InitializeClass()
     };
     hooks.renderBatch = &MeshRenderer::RenderBatch;
     SetBatchRendererHooks(hooks);
+    SetBatchVertexTransform(&TransformBatchVertices);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnTransformChanged, OnTransformChangedMessage, 0);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnDidModifyMeshBounds, OnMeshBoundsChanged, 0);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnDidModifyMeshDelete, OnMeshDeleted, 0);
