@@ -170,6 +170,30 @@ TEST_P(GfxDeviceStateTest, RepeatedDepthStencilClearStillTurnsDepthWritesOn)
 	EXPECT_EQ(lessNoWrite, device->GetCurrentDepthState());
 }
 
+// A reload runs the base steps in their order (textures, shaders, render textures), then the
+// back end forgets its caches: the next state object applies all its GL calls again.
+std::vector<std::string> g_ReloadSteps;
+
+TEST_P(GfxDeviceStateTest, ReloadRunsTheBaseStepsThenDropsTheCaches)
+{
+	SetGfxDeviceReloadStep(kGfxReloadTextures, [] { g_ReloadSteps.push_back("textures"); });
+	SetGfxDeviceReloadStep(kGfxReloadShaders, [] { g_ReloadSteps.push_back("shaders"); });
+	SetGfxDeviceReloadStep(kGfxReloadRenderTextures, [] { g_ReloadSteps.push_back("render textures"); });
+	const DeviceDepthState* lessWrite = device->CreateDepthState(Depth(kFuncLess, true));
+	RunSteps({
+		{ "a depth state", [&](GfxDevice& d) { d.SetDepthState(lessWrite); },
+			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(1)" } },
+		{ "after a reload it applies again", [&](GfxDevice& d) { d.ReloadResources(); GLCallRecorder::Start(); d.SetDepthState(lessWrite); },
+			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(1)" } },
+	});
+	EXPECT_EQ((std::vector<std::string>{ "textures", "shaders", "render textures" }), g_ReloadSteps);
+	g_ReloadSteps.clear();
+	for (int step = 0; step < kGfxReloadStepCount; ++step)
+		SetGfxDeviceReloadStep(GfxDeviceReloadStep(step), nullptr);
+	device->ReloadResources();
+	EXPECT_TRUE(g_ReloadSteps.empty()) << "steps not installed are skipped";
+}
+
 // The immediate colour keeps each channel as value x 255, truncated, after clamping.
 TEST_P(GfxDeviceStateTest, ImmediateColorTruncatesEachChannelToAByte)
 {
