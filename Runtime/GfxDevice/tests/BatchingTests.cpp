@@ -121,6 +121,21 @@ struct Vertex
 	uint8_t color[4];
 };
 
+// count vertices along x, each normal +y and red its index, and the record of them interleaved.
+VertexBufferData InterleavedRow(std::vector<Vertex>& source, int count)
+{
+	source.resize(count);
+	for (int i = 0; i < count; ++i)
+		source[i] = { { (float)i, 0, 0 }, { 0, 1, 0 }, { (uint8_t)i, 0, 0, 255 } };
+	VertexBufferData interleaved;
+	interleaved.channelData[kShaderChannelVertex] = &source[0].position;
+	interleaved.channelData[kShaderChannelNormal] = &source[0].normal;
+	interleaved.channelData[kShaderChannelColor] = &source[0].color;
+	interleaved.sourceStride = sizeof(Vertex);
+	interleaved.vertexCount = count;
+	return interleaved;
+}
+
 TEST_F(BatchingTest, DynamicBatchesRebaseIndicesAndTransformVertices)
 {
 	ChannelAssigns lit = channels;
@@ -128,15 +143,8 @@ TEST_F(BatchingTest, DynamicBatchesRebaseIndicesAndTransformVertices)
 	const uint32_t mask = (1 << kShaderChannelVertex) | (1 << kShaderChannelNormal) | (1 << kShaderChannelColor);
 
 	// Interleaved source: 14 vertices, the batch reads 4 from vertex 0 and 3 from vertex 10.
-	std::vector<Vertex> source(14);
-	for (int i = 0; i < 14; ++i)
-		source[i] = { { (float)i, 0, 0 }, { 0, 1, 0 }, { (uint8_t)i, 0, 0, 255 } };
-	VertexBufferData interleaved;
-	interleaved.channelData[kShaderChannelVertex] = &source[0].position;
-	interleaved.channelData[kShaderChannelNormal] = &source[0].normal;
-	interleaved.channelData[kShaderChannelColor] = &source[0].color;
-	interleaved.sourceStride = sizeof(Vertex);
-	interleaved.vertexCount = 14;
+	std::vector<Vertex> source;
+	VertexBufferData interleaved = InterleavedRow(source, 14);
 	// Separate arrays: the same data as channels of their own.
 	std::vector<float> positions, normals;
 	std::vector<uint8_t> colors;
@@ -276,15 +284,8 @@ void RecordKernelCall(const void* const channels[kShaderChannelCount], void* des
 TEST_F(BatchingTest, InterleavedSourcesGoThroughTheVertexKernel)
 {
 	const uint32_t positionColor = (1 << kShaderChannelVertex) | (1 << kShaderChannelColor);
-	std::vector<Vertex> source(8);
-	for (int i = 0; i < 8; ++i)
-		source[i] = { { (float)i, 0, 0 }, { 0, 1, 0 }, { (uint8_t)i, 0, 0, 255 } };
-	VertexBufferData interleaved;
-	interleaved.channelData[kShaderChannelVertex] = &source[0].position;
-	interleaved.channelData[kShaderChannelNormal] = &source[0].normal;
-	interleaved.channelData[kShaderChannelColor] = &source[0].color;
-	interleaved.sourceStride = sizeof(Vertex);
-	interleaved.vertexCount = 8;
+	std::vector<Vertex> source;
+	const VertexBufferData interleaved = InterleavedRow(source, 8);
 	std::vector<float> positions(3 * 8);
 	std::vector<uint8_t> colors(4 * 8);
 	VertexBufferData separate;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/GfxDevice/tests/TexturedProgramShader.h"
 #include "External/tintscape/Library/PropertySheet.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTexturePlayerLoop.h"
@@ -105,22 +106,7 @@ TEST_F(MaterialDrawTest, AReloadAfterTheContextLostItsObjectsDrawsAsBefore)
 {
     InstallRenderTexturePlayerLoopServices();
     InstallShaderPlayerLoopServices();
-    Shader* shader = MakeShader(R"(Shader "Test/Program" {
-        Properties { _MainTex ("Base", 2D) = "white" {} }
-        SubShader { Pass { Cull Off
-            Program "vp" { SubProgram "gles " { "!!GLES
-varying vec2 uv;
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-void main() { gl_FragColor = texture2D(_MainTex, uv); }
-#endif
-" } } } } })");
+    Shader* shader = MakeShader(kTexturedProgramShaderText);
     ASSERT_TRUE(shader->IsSupported());
     Material* material = Track(Material::CreateMaterial(*shader, 0));
     Texture2D* texture = Track(NewTestObject<Texture2D>());
@@ -129,6 +115,7 @@ void main() { gl_FragColor = texture2D(_MainTex, uv); }
     std::memcpy(texture->GetRawImageData(), texel, sizeof(texel));
     texture->UpdateImageData();
     material->SetTexture(GetPropertyNameID("_MainTex"), texture);
+    material->SetFloat(GetPropertyNameID("_Scale"), 1);
     RenderTexture* target = Track(NewTestObject<RenderTexture>());
     target->SetWidth(8);
     target->SetHeight(4);
