@@ -8,7 +8,8 @@
 class MemoryPool
 {
 public:
-    // threadCheck and name only describe the pool; they change nothing. The name is kept as given.
+    // threadCheck and name only describe the pool; they change nothing. The name is kept, not
+    // copied: it must outlive the pool (callers pass literals).
     MemoryPool(bool threadCheck, const char* name, int elementSize, int blockSize, MemLabelId label = kMemPoolAlloc);
     ~MemoryPool();
 
