@@ -45,6 +45,7 @@ struct DynamicBatchState
 
 StaticBatchState s_Static;
 DynamicBatchState s_Dynamic;
+BatchVertexTransform s_BatchVertexTransform = nullptr;
 
 // Appends a mesh's indices, each plus the offset, joining strips with two
 // degenerate triangles and padding odd strips to keep the winding.
@@ -142,6 +143,26 @@ struct ChannelWrite
 	}
 };
 
+// Interleaved mesh data through the installed kernel; false (nothing written) without one or
+// when the chunk has a channel the mesh lacks, which only the per-vertex path fills with zeros.
+bool TransformInterleaved(const Matrix4x4f& m, const VertexBufferData& vertices, uint32_t firstVertex,
+	uint32_t vertexCount, uint8_t* out)
+{
+	if (!s_BatchVertexTransform)
+		return false;
+	const void* sources[kShaderChannelCount] = {};
+	for (int channel = 0; channel < kShaderChannelCount; ++channel)
+	{
+		if (!(s_Dynamic.channelMask & (1u << channel)))
+			continue;
+		sources[channel] = ChannelSource(vertices, channel, firstVertex);
+		if (!sources[channel])
+			return false;
+	}
+	s_BatchVertexTransform(sources, out, m, (int)vertexCount, vertices.sourceStride);
+	return true;
+}
+
 ChannelWrite MakeChannelWrite(const VertexBufferData& vertices, int channel, uint32_t firstVertex)
 {
 	ChannelWrite write;
@@ -158,6 +179,11 @@ ChannelWrite MakeChannelWrite(const VertexBufferData& vertices, int channel, uin
 		write.kind = ChannelWrite::kCopy;
 	return write;
 }
+}
+
+void SetBatchVertexTransform(BatchVertexTransform transform)
+{
+	s_BatchVertexTransform = transform;
 }
 
 const uint16_t* GetStaticBatchIndices()
@@ -261,16 +287,21 @@ void GfxDevice::DynamicBatchMesh(const float matrix[16], const VertexBufferData&
 	// Interleaved into the chunk in channel order, for the chunk's channels. What each
 	// channel does is settled once a mesh, not once a vertex.
 	const Matrix4x4f m(matrix);
-	ChannelWrite writes[kShaderChannelCount];
-	int writeCount = 0;
-	for (int channel = 0; channel < kShaderChannelCount; ++channel)
-		if (s_Dynamic.channelMask & (1u << channel))
-			writes[writeCount++] = MakeChannelWrite(vertices, channel, firstVertex);
-	uint8_t* out = s_Dynamic.vertexWrite;
-	for (uint32_t v = 0; v < vertexCount; ++v)
-		for (int i = 0; i < writeCount; ++i)
-			out = writes[i].Write(m, v, out);
-	s_Dynamic.vertexWrite = out;
+	if (vertices.sourceStride != 0 && TransformInterleaved(m, vertices, firstVertex, vertexCount, s_Dynamic.vertexWrite))
+		s_Dynamic.vertexWrite += (size_t)vertexCount * s_Dynamic.stride;
+	else
+	{
+		ChannelWrite writes[kShaderChannelCount];
+		int writeCount = 0;
+		for (int channel = 0; channel < kShaderChannelCount; ++channel)
+			if (s_Dynamic.channelMask & (1u << channel))
+				writes[writeCount++] = MakeChannelWrite(vertices, channel, firstVertex);
+		uint8_t* out = s_Dynamic.vertexWrite;
+		for (uint32_t v = 0; v < vertexCount; ++v)
+			for (int i = 0; i < writeCount; ++i)
+				out = writes[i].Write(m, v, out);
+		s_Dynamic.vertexWrite = out;
+	}
 	s_Dynamic.verticesWritten += vertexCount;
 	s_Dynamic.meshCount++;
 }

@@ -5,6 +5,7 @@
 #include "External/tintscape/Library/Program.h"
 #include <GLES2/gl2.h>
 #include <algorithm>
+#include <cmath>
 
 int DefaultFramebuffer = -1;
 
@@ -80,6 +81,9 @@ public:
 
 uint8_t ToColorByteGLES(float value)
 {
+	// NaN passes through clamp, and casting it to an integer is undefined.
+	if (std::isnan(value))
+		return 0;
 	return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f);
 }
 
@@ -503,8 +507,7 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 		glClearStencil(stencil);
 		mask |= GL_STENCIL_BUFFER_BIT;
 	}
-	if (mask != 0)
-		glClear(mask);
+	glClear(mask);
 }
 
 bool GfxDeviceGLESCommon::DepthStencilClearRepeats(unsigned clearFlags, float depth, int stencil)

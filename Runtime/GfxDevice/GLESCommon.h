@@ -255,7 +255,11 @@ public:
 	bool IsNormalRequiredForTexGen(int unit) const override { return false; }
 	bool IsPositionRequiredForTexGenAny() const override { return false; }
 	bool IsNormalRequiredForTexGenAny() const override { return false; }
-	void ReloadResources() override { InvalidateState(); }
+	void ReloadResources() override
+	{
+		GfxDevice::ReloadResources();
+		InvalidateState();
+	}
 
 	// Cached state, for the back ends and tests.
 	const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlendState; }
@@ -350,6 +354,7 @@ protected:
 
 	MatrixStateGLES m_Matrices;
 	DynamicVBO* m_DynamicVBO;
+	DynamicVBO* GetCreatedDynamicVBO() override { return m_DynamicVBO; }
 
 	// The surfaces drawn into; none while the back buffer is the target.
 	RenderTargetStateES2 m_Targets;

@@ -172,6 +172,27 @@ void GfxDevice::RegisterVBO(VBO* vbo)
 	m_VBOList->push_back(*vbo);
 }
 
+namespace
+{
+void (*gReloadSteps[kGfxReloadStepCount])() = {};
+}
+
+void SetGfxDeviceReloadStep(GfxDeviceReloadStep step, void (*function)())
+{
+	gReloadSteps[step] = function;
+}
+
+void GfxDevice::ReloadResources()
+{
+	for (VBO& vbo : GetVBOList())
+		vbo.Recreate();
+	if (DynamicVBO* dynamic = GetCreatedDynamicVBO())
+		dynamic->Recreate();
+	for (void (*step)() : gReloadSteps)
+		if (step)
+			step();
+}
+
 int GfxDevice::GetVBOCount() const
 {
 	return (int)m_VBOList->size();

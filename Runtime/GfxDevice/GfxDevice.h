@@ -258,8 +258,8 @@ public:
 	virtual void RestoreStats();
 
 	// After the context lost its objects: buffers, textures, shaders and render
-	// textures are rebuilt, then the back end drops its GL caches.
-	virtual void ReloadResources() = 0;
+	// textures are rebuilt (the base part), then the back end drops its GL caches.
+	virtual void ReloadResources();
 	virtual int GetDefaultRTFormat() const { return kRTFormatARGB32; }
 	virtual int GetDefaultHDRRTFormat() const { return kRTFormatARGBHalf; }
 
@@ -280,6 +280,8 @@ public:
 	virtual void EndDynamicBatching(uint32_t transformType, uint32_t primitiveCount);
 	// The most indices a static batch may hold (3 extra counted per mesh).
 	static uint32_t GetBatchConstant() { return 0xC000; }
+	// What the batching paths store into each mesh they draw.
+	virtual int GetBatchFrameValue() const { return 0; }
 
 	// --- Non-virtual accessors ---
 	GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
@@ -310,6 +312,8 @@ public:
 protected:
 	// Links a back end's new VBO into the device list.
 	void RegisterVBO(VBO* vbo);
+	// The dynamic VBO when the back end has made it, else null.
+	virtual DynamicVBO* GetCreatedDynamicVBO() { return nullptr; }
 
 	BuiltinShaderParamValues m_BuiltinParamValues;
 	GfxFogParams m_FogParams;
@@ -360,6 +364,17 @@ void SetGfxDeviceResolveFunctions(const GfxDeviceResolveFunctions& functions);
 const GfxDeviceResolveFunctions& GetGfxDeviceResolveFunctions();
 // Whether the platform has to resolve before rendering into the framebuffer.
 bool GfxDeviceNeedsResolve(unsigned framebuffer);
+
+// The steps of the base reload that rebuild what lives above the device, in this order. The
+// texture and shader code install them; a step not installed is skipped.
+enum GfxDeviceReloadStep
+{
+	kGfxReloadTextures,        // every texture uploaded again
+	kGfxReloadShaders,         // every shader parsed again
+	kGfxReloadRenderTextures,  // every render texture releases its surfaces
+	kGfxReloadStepCount
+};
+void SetGfxDeviceReloadStep(GfxDeviceReloadStep step, void (*function)());
 
 // Creates the global device through the platform; false when none exists.
 bool InitializeGfxDevice();

@@ -35,9 +35,8 @@ void LightmapSettings::AwakeFromLoad(int awakeMode)
 
 Object* LightmapSettings::GetLightProbes() const
 {
-    if (m_LightProbes.IsNull())
-        return nullptr;
-    return Object::IDToPointer(m_LightProbes.GetInstanceID());
+    // The probe class is not built here, so any class is taken; a probe object not yet read is loaded.
+    return DereferencePPtr(m_LightProbes.GetInstanceID(), ClassID(Object));
 }
 
 void LightmapSettings::RebuildTextureIDs()

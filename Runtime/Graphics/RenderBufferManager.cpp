@@ -12,6 +12,7 @@ namespace
 {
 RenderBufferManager* g_RenderBufferManager = nullptr;
 const int kFramesKept = 15;
+const int kFreeEntryPoolBlockSize = 1024;
 
 bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -22,17 +23,54 @@ void Destroy(PPtr<RenderTexture> texture)
 }
 } // namespace
 
+RenderBufferManager::RenderBufferManager()
+    : m_FreeEntryPool(false, "mempoolalloc", sizeof(FreeEntry), kFreeEntryPoolBlockSize)
+{
+}
+
+void RenderBufferManager::AppendFree(int frame, RenderTexture* rt)
+{
+    FreeEntry* entry = static_cast<FreeEntry*>(m_FreeEntryPool.Allocate());
+    if (entry == nullptr)
+    {
+        // No memory for the entry: the texture cannot wait for reuse.
+        Destroy(rt);
+        return;
+    }
+    *entry = FreeEntry{nullptr, frame, rt};
+    if (m_FreeNewest)
+        m_FreeNewest->next = entry;
+    else
+        m_FreeOldest = entry;
+    m_FreeNewest = entry;
+    ++m_FreeCount;
+}
+
+RenderBufferManager::FreeEntry* RenderBufferManager::RemoveFree(FreeEntry* previous, FreeEntry* entry)
+{
+    FreeEntry* next = entry->next;
+    if (previous)
+        previous->next = next;
+    else
+        m_FreeOldest = next;
+    if (m_FreeNewest == entry)
+        m_FreeNewest = previous;
+    m_FreeEntryPool.Deallocate(entry);
+    --m_FreeCount;
+    return next;
+}
+
 RenderTexture* RenderBufferManager::Reuse(int width, int height, int depthFormat, int colorFormat, bool cubemap,
     bool srgb, bool contentsDisposable)
 {
-    for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
+    for (FreeEntry *previous = nullptr, *entry = m_FreeOldest; entry; previous = entry, entry = entry->next)
     {
-        RenderTexture* rt = it->texture;
+        RenderTexture* rt = entry->texture;
         if (rt == nullptr || rt->GetDepthFormat() != depthFormat || rt->GetColorFormat() != colorFormat ||
             rt->IsCubemap() != cubemap || rt->GetSRGB() != srgb || rt->GetWidth() != width ||
             rt->GetHeight() != height)
             continue;
-        m_Free.erase(it);
+        RemoveFree(previous, entry);
         m_Taken.insert(rt);
         GLTextureSettings& settings = rt->GetSettings();
         settings.Reset();
@@ -107,22 +145,26 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* rt)
         return;
     }
     m_Taken.erase(taken);
-    m_Free.push_back(FreeEntry{m_Frame, rt});
+    AppendFree(m_Frame, rt);
 }
 
 void RenderBufferManager::GarbageCollect()
 {
     ++m_Frame;
-    for (auto it = m_Free.begin(); it != m_Free.end();)
+    FreeEntry* previous = nullptr;
+    for (FreeEntry* entry = m_FreeOldest; entry;)
     {
-        if (m_Frame - it->frame > kFramesKept || it->frame > m_Frame)
+        if (m_Frame - entry->frame > kFramesKept || entry->frame > m_Frame)
         {
-            PPtr<RenderTexture> texture = it->texture;
-            it = m_Free.erase(it);
+            PPtr<RenderTexture> texture = entry->texture;
+            entry = RemoveFree(previous, entry);
             Destroy(texture);
         }
         else
-            ++it;
+        {
+            previous = entry;
+            entry = entry->next;
+        }
     }
 }
 
@@ -132,10 +174,12 @@ void RenderBufferManager::Cleanup()
     taken.swap(m_Taken);
     for (PPtr<RenderTexture> texture : taken)
         Destroy(texture);
-    std::list<FreeEntry> free;
-    free.swap(m_Free);
-    for (const FreeEntry& entry : free)
-        Destroy(entry.texture);
+    while (m_FreeOldest)
+    {
+        PPtr<RenderTexture> texture = m_FreeOldest->texture;
+        RemoveFree(nullptr, m_FreeOldest);
+        Destroy(texture);
+    }
 }
 
 void InitRenderBufferManager()

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RenderTexturePlayerLoop.h"
 
 #include "External/tintscape/Library/Pass.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -32,4 +33,7 @@ void InstallRenderTexturePlayerLoopServices()
     static RenderTexturePlayerLoop s_Services;
     InstallPlayerLoopService<RenderTextureServices>(&s_Services);
     Tintscape::SetGrabPassFunction(&Tintscape::GrabPass::Apply);
+    // After a context loss the device uploads every texture again and lets render textures go.
+    SetGfxDeviceReloadStep(kGfxReloadTextures, &Texture::ReloadAll);
+    SetGfxDeviceReloadStep(kGfxReloadRenderTextures, &RenderTexture::ReleaseAll);
 }

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "External/tintscape/Library/IntShader.h"
+#include "External/tintscape/Library/Pass.h"
 #include "External/tintscape/Library/PropertySheet.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Graphics/Texture.h"
@@ -276,6 +278,27 @@ const ChannelAssigns* Material::SetPassWithShader(int passIndex, Shader* shader,
 }
 
 int Material::GetPassCount() const { return GetShader()->GetPassCount(); }
+
+namespace
+{
+const uint32_t kAllRenderPaths = (1u << Tintscape::kRenderPathCount) - 1;
+uint32_t g_CurrentRenderPathMask = kAllRenderPaths;
+}
+
+void SetCurrentRenderPathMask(uint32_t mask) { g_CurrentRenderPathMask = mask; }
+uint32_t GetCurrentRenderPathMask() { return g_CurrentRenderPathMask; }
+
+bool Material::IsPassEnabledForRenderPath(int passIndex) const
+{
+    Tintscape::IntShader* shader = GetShader()->GetShaderLabShader();
+    if (shader == nullptr || shader->GetSubShaderCount() == 0)
+        return true;
+    const int lightMode = shader->GetSubShader(0).GetPass(passIndex)->GetLightMode();
+    // Forward-add passes draw in the forward path; always and shadow passes in every path.
+    const uint32_t paths = lightMode == Tintscape::kLightModeForwardAdd ? 1u << Tintscape::kRenderPathForward
+                                                                         : Tintscape::RenderPathBits(lightMode);
+    return paths == 0 || (paths & g_CurrentRenderPathMask) != 0;
+}
 
 int Material::GetActualRenderQueue()
 {

@@ -98,6 +98,8 @@ public:
     const ChannelAssigns* SetPass(int passIndex, int subShaderIndex = 0);
     const ChannelAssigns* SetPassWithShader(int passIndex, Shader* shader, int subShaderIndex);
     int GetPassCount() const;
+    // Whether pass passIndex of the active sub-shader serves a render path of the current mask.
+    bool IsPassEnabledForRenderPath(int passIndex) const;
     int GetActualRenderQueue();
 
     void SetFloat(int name, float value);
@@ -143,6 +145,11 @@ private:
 
 // A built-in material resource by file name, or null.
 Material* GetBuiltinMaterial(const char* fileName);
+
+// The render paths being drawn, as bits 1 << Tintscape::RenderPath; all of them unless a render
+// loop narrows the mask while it draws.
+void SetCurrentRenderPathMask(uint32_t mask);
+uint32_t GetCurrentRenderPathMask();
 
 template<class TransferFunction>
 void Material::Transfer(TransferFunction& transfer)

@@ -232,6 +232,7 @@ Tintscape::PropertySheet* Shader::MakeProperties() const
 
 int Shader::FindSubShaderWithTagValue(int tagID, int valueID) const
 {
+    ParseIfNeeded();
     if (m_Shader == nullptr)
         return -1;
     for (int i = 0; i < m_Shader->GetSubShaderCount(); ++i)

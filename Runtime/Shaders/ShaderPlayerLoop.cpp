@@ -2,6 +2,7 @@
 
 #include "External/tintscape/Library/IntShader.h"
 #include "External/tintscape/Library/ShaderBuilder.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -27,4 +28,6 @@ void InstallShaderPlayerLoopServices()
 {
     static ShaderPlayerLoop s_Services;
     InstallPlayerLoopService<ShaderServices>(&s_Services);
+    // After a context loss the device has every shader parsed again.
+    SetGfxDeviceReloadStep(kGfxReloadShaders, &Shader::ReloadAllShaders);
 }

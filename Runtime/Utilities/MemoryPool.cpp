@@ -25,8 +25,9 @@ void WriteLink(void* element, void* next)
 const int kMinElementSize = (int)sizeof(void*);
 }
 
-MemoryPool::MemoryPool(bool, const char*, int elementSize, int blockSize, MemLabelId label)
-    : m_ElementSize(std::max(elementSize, kMinElementSize))
+MemoryPool::MemoryPool(bool, const char* name, int elementSize, int blockSize, MemLabelId label)
+    : m_Name(name)
+    , m_ElementSize(std::max(elementSize, kMinElementSize))
     , m_BlockSize(blockSize)
     , m_ElementsPerBlock(blockSize / m_ElementSize)
     , m_Blocks(label)

@@ -8,7 +8,8 @@
 class MemoryPool
 {
 public:
-    // threadCheck and name only describe the pool; they change nothing.
+    // threadCheck and name only describe the pool; they change nothing. The name is kept, not
+    // copied: it must outlive the pool (callers pass literals).
     MemoryPool(bool threadCheck, const char* name, int elementSize, int blockSize, MemLabelId label = kMemPoolAlloc);
     ~MemoryPool();
 
@@ -21,6 +22,7 @@ public:
     void Deallocate(void* element);
     void DeallocateAll();
 
+    const char* GetName() const { return m_Name; }
     int GetElementSize() const { return m_ElementSize; }
     int GetBlockSize() const { return m_BlockSize; }
     int GetElementsPerBlock() const { return m_ElementsPerBlock; }
@@ -29,6 +31,7 @@ public:
 private:
     void AddBlock();
 
+    const char* m_Name;
     int m_ElementSize;
     int m_BlockSize;
     int m_ElementsPerBlock;

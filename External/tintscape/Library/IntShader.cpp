@@ -18,6 +18,7 @@ namespace
 {
 ParsedShaderFinder g_ParsedShaderFinder;
 int g_GlobalMaximumLOD = INT_MAX;
+} // namespace
 
 uint32_t RenderPathBits(int lightMode)
 {
@@ -32,7 +33,6 @@ uint32_t RenderPathBits(int lightMode)
     default: return 0;
     }
 }
-} // namespace
 
 void SetParsedShaderFinder(ParsedShaderFinder finder) { g_ParsedShaderFinder = std::move(finder); }
 

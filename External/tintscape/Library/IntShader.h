@@ -25,6 +25,10 @@ enum RenderPath
 
 enum { kDefaultRenderQueue = 2000 };
 
+// The render-path bits (1 << RenderPath) whose passes a light mode marks: none for the modes
+// that serve no one path (always, forward-add, the shadow passes).
+uint32_t RenderPathBits(int lightMode);
+
 class SubShader
 {
 public:

@@ -158,7 +158,8 @@ MonoBoolean Material_SetPass(MonoObject* self, int pass)
                            pass, material.GetName(), passCount));
         return 0;
     }
-    // Every render path is allowed here: the player draws immediate passes outside any loop.
+    if (!material.IsPassEnabledForRenderPath(pass))
+        return 0;
     CurrentPass& current = GetCurrentPass();
     current.shaderInstanceID = material.GetShaderReference().GetInstanceID();
     const ChannelAssigns* channels = material.SetPass(pass);

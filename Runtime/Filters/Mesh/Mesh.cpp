@@ -299,14 +299,6 @@ IndexBufferData Mesh::GetIndexBufferData() const
 
 VBO* Mesh::GetSharedVBO(uint32_t asked, uint32_t& outMissing)
 {
-    VBO* vbo = ClaimSharedVBO(asked, outMissing);
-    if (vbo)
-        WriteOwedUploads();
-    return vbo;
-}
-
-VBO* Mesh::ClaimSharedVBO(uint32_t asked, uint32_t& outMissing)
-{
     if (m_IndexBuffer.empty() || !m_VBO)
         return nullptr;
     if (asked == 0)
@@ -320,8 +312,10 @@ VBO* Mesh::ClaimSharedVBO(uint32_t asked, uint32_t& outMissing)
     {
         VertexBufferData record;
         BuildVertexStreams(record, wanted, asked, missing);
-        m_VertexUploadOwed |= m_VertexDataChanged || wanted != m_UploadedChannels || lost;
-        m_IndexUploadOwed |= m_IndexDataChanged;
+        if (m_VertexDataChanged || wanted != m_UploadedChannels || lost)
+            m_VBO->UpdateVertexData(record);
+        if (m_IndexDataChanged)
+            m_VBO->UpdateIndexData(GetIndexBufferData());
         m_UploadedChannels = wanted;
         m_VertexDataChanged = false;
         m_IndexDataChanged = false;
@@ -329,24 +323,6 @@ VBO* Mesh::ClaimSharedVBO(uint32_t asked, uint32_t& outMissing)
     }
     outMissing = missing & asked;
     return m_VBO;
-}
-
-void Mesh::WriteOwedUploads()
-{
-    if (!m_VBO)
-        return;
-    if (m_VertexUploadOwed)
-    {
-        // The channels were requested when the upload was claimed: this adds none.
-        VertexBufferData record;
-        uint32_t missing = 0;
-        BuildVertexStreams(record, m_UploadedChannels, m_UploadedChannels, missing);
-        m_VBO->UpdateVertexData(record);
-    }
-    if (m_IndexUploadOwed)
-        m_VBO->UpdateIndexData(GetIndexBufferData());
-    m_VertexUploadOwed = false;
-    m_IndexUploadOwed = false;
 }
 
 bool Mesh::UploadToVBO(uint32_t channels, uint32_t& outMissing, VBO& target)

@@ -201,15 +201,15 @@ public:
     void BuildVertexStreams(VertexBufferData& record, uint32_t wanted, uint32_t asked, uint32_t& outMissing);
     IndexBufferData GetIndexBufferData() const;
     VBO* GetSharedVBO(uint32_t asked, uint32_t& outMissing);
-    // GetSharedVBO with its buffer writes owed until WriteOwedUploads or the next GetSharedVBO:
-    // a mesh that dynamic batching copies on the CPU never needs them.
-    VBO* ClaimSharedVBO(uint32_t asked, uint32_t& outMissing);
-    void WriteOwedUploads();
     bool UploadToVBO(uint32_t channels, uint32_t& outMissing, VBO& target);
     VBO* GetVBO() const { return m_VBO; }
     bool IsVertexDataDirty() const { return m_VertexDataChanged; }
     bool IsIndexDataDirty() const { return m_IndexDataChanged; }
     uint32_t GetUploadedChannels() const { return m_UploadedChannels; }
+    // The device's batch frame value, stored by the batching paths that draw the mesh.
+    void MarkBatched(int frameValue) { m_BatchFrameValue = frameValue; m_Batched = true; }
+    bool IsMarkedBatched() const { return m_Batched; }
+    int GetBatchFrameValue() const { return m_BatchFrameValue; }
 
     // The skinning pass leaves a device handle on the mesh; every change gives it back.
     void SetSkinHandle(int handle) { m_SkinHandle = handle; m_HasSkinHandle = true; }
@@ -274,8 +274,8 @@ private:
     int32_t m_MeshUsageFlags = 0;
     int m_SkinHandle = 0;
     uint8_t m_MeshCompression = 0;
-    bool m_VertexUploadOwed = false;
-    bool m_IndexUploadOwed = false;
+    int m_BatchFrameValue = 0;
+    bool m_Batched = false;
 
     static void (*s_IntermediateUserCallback)(BaseRenderer&, Mesh&, int);
 

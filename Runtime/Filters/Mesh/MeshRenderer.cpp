@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Mesh/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/TransformVertex.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/Batching.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
@@ -68,6 +70,7 @@ void MeshRenderer::InitializeClass()
     };
     hooks.renderBatch = &MeshRenderer::RenderBatch;
     SetBatchRendererHooks(hooks);
+    SetBatchVertexTransform(&TransformBatchVertices);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnTransformChanged, OnTransformChangedMessage, 0);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnDidModifyMeshBounds, OnMeshBoundsChanged, 0);
     RegisterMessageHandler(ClassID(MeshRenderer), kOnDidModifyMeshDelete, OnMeshDeleted, 0);
@@ -262,8 +265,7 @@ BatchEntry MakeEntry(const BatchInstance& instance, uint32_t channelMask)
     if (entry.mesh)
     {
         entry.subMesh = GetSubMeshClamped(*entry.mesh, instance.subsetIndex);
-        // Uploaded only if drawn from the buffer: a dynamic batch reads the mesh's own arrays.
-        entry.vbo = entry.mesh->ClaimSharedVBO(channelMask, entry.missing);
+        entry.vbo = entry.mesh->GetSharedVBO(channelMask, entry.missing);
     }
     return entry;
 }
@@ -285,7 +287,6 @@ void DrawEntryAlone(const BatchEntry& entry, const ChannelAssigns& channels)
 {
     if (!entry.mesh || !entry.vbo || !entry.subMesh)
         return;
-    entry.mesh->WriteOwedUploads();
     GetGfxDevice().SetWorldMatrixAndType(entry.instance->xform.GetPtr(), unsigned(entry.instance->xformType));
     DrawUtil::DrawMeshSubsetWithVBO(*entry.vbo, *entry.mesh, channels, entry.instance->subsetIndex, entry.missing, -1);
 }
@@ -317,7 +318,6 @@ void DrawStaticRun(const std::vector<BatchEntry>& entries, size_t first, size_t 
     const BatchEntry& head = entries[first];
     Mesh& mesh = *head.mesh;
     const IndexBufferData indices = mesh.GetIndexBufferData();
-    mesh.WriteOwedUploads();
     GfxDevice& device = GetGfxDevice();
     device.BeginStaticBatching(channels, IsStrip(head));
     uint32_t triangles = 0;
@@ -329,6 +329,7 @@ void DrawStaticRun(const std::vector<BatchEntry>& entries, size_t first, size_t 
     }
     device.EndStaticBatching(*head.vbo, head.instance->xform.GetPtr(), unsigned(head.instance->xformType), triangles,
                              head.missing, mesh.GetUploadedChannels());
+    mesh.MarkBatched(device.GetBatchFrameValue());
 }
 
 // Small meshes with the same channels, moved to world space into one chunk.
@@ -373,6 +374,7 @@ bool DrawDynamicRun(const std::vector<BatchEntry>& entries, size_t first, size_t
         uint32_t missing = 0;
         entry.mesh->BuildVertexStreams(streams, available, available, missing);
         const SubMesh& subMesh = *entry.subMesh;
+        entry.mesh->MarkBatched(device.GetBatchFrameValue());
         device.DynamicBatchMesh(entry.instance->xform.GetPtr(), streams, subMesh.firstVertex, subMesh.vertexCount,
                                 entry.mesh->GetIndexBufferData(), subMesh.firstByte, subMesh.indexCount);
         triangles += subMesh.triangleCount;

@@ -26,6 +26,22 @@ namespace
 {
 inline const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
+// Whether each present channel starts where the one before it ends, from the position on.
+bool PackedInChannelOrder(const void* const channels[6])
+{
+    const int sizes[6] = {12, 12, 4, 8, 8, 16};
+    const uint8_t* next = Bytes(channels[0]);
+    for (int channel = 0; channel < 6; ++channel)
+    {
+        if (!channels[channel])
+            continue;
+        if (Bytes(channels[channel]) != next)
+            return false;
+        next += sizes[channel];
+    }
+    return true;
+}
+
 inline void CopyAndAdvance(const uint8_t*& from, uint8_t*& to, size_t size, int stride)
 {
     std::memcpy(to, from, size);
@@ -77,4 +93,15 @@ void TransformVerticesGeneric(const TransformVertexSource& source, void* destina
         }
         position += stride;
     }
+}
+
+void TransformBatchVertices(const void* const channels[6], void* destination, const Matrix4x4f& matrix, int count,
+                            int stride)
+{
+    const TransformVertexSource source = {channels[0], channels[1], channels[2],
+                                          channels[3], channels[4], channels[5]};
+    if (channels[0] && PackedInChannelOrder(channels))
+        TransformVerticesStrided(source, destination, matrix, count, stride);
+    else
+        TransformVerticesGeneric(source, destination, matrix, count, stride);
 }

@@ -22,3 +22,8 @@ void TransformVerticesStrided(const TransformVertexSource& source, void* destina
                               int count, int stride);
 void TransformVerticesGeneric(const TransformVertexSource& source, void* destination, const Matrix4x4f& matrix,
                               int count, int stride);
+
+// The dynamic-batching form (channel pointers in channel order, null where absent): the kernels
+// when the present channels lie one after another from the position, else the general routine.
+void TransformBatchVertices(const void* const channels[6], void* destination, const Matrix4x4f& matrix, int count,
+                            int stride);

@@ -874,8 +874,7 @@ void GfxDeviceGLES::BeforeDrawCall(bool immediateMode)
 
 void GfxDeviceGLES::ReloadResources()
 {
-	for (VBO& vbo : GetVBOList())
-		vbo.Recreate();
+	GfxDevice::ReloadResources();
 	m_RenderTextureFramebuffer = 0;
 	InvalidateState();
 }

@@ -741,10 +741,7 @@ void GfxDeviceGLES20::UploadTextureMatrices(const StateMatrixBinding* bindings)
 
 void GfxDeviceGLES20::ReloadResources()
 {
-	for (VBO& vbo : GetVBOList())
-		vbo.Recreate();
-	if (m_DynamicVBO)
-		m_DynamicVBO->Recreate();
+	GfxDevice::ReloadResources();
 	ClearFixedFunctionProgramsGLES20();
 	m_RenderTextureFramebuffer = 0;
 	InvalidateState();

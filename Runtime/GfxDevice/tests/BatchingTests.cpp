@@ -9,6 +9,7 @@
 #include "Runtime/Numerics/Quaternion.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -120,6 +121,21 @@ struct Vertex
 	uint8_t color[4];
 };
 
+// count vertices along x, each normal +y and red its index, and the record of them interleaved.
+VertexBufferData InterleavedRow(std::vector<Vertex>& source, int count)
+{
+	source.resize(count);
+	for (int i = 0; i < count; ++i)
+		source[i] = { { (float)i, 0, 0 }, { 0, 1, 0 }, { (uint8_t)i, 0, 0, 255 } };
+	VertexBufferData interleaved;
+	interleaved.channelData[kShaderChannelVertex] = &source[0].position;
+	interleaved.channelData[kShaderChannelNormal] = &source[0].normal;
+	interleaved.channelData[kShaderChannelColor] = &source[0].color;
+	interleaved.sourceStride = sizeof(Vertex);
+	interleaved.vertexCount = count;
+	return interleaved;
+}
+
 TEST_F(BatchingTest, DynamicBatchesRebaseIndicesAndTransformVertices)
 {
 	ChannelAssigns lit = channels;
@@ -127,15 +143,8 @@ TEST_F(BatchingTest, DynamicBatchesRebaseIndicesAndTransformVertices)
 	const uint32_t mask = (1 << kShaderChannelVertex) | (1 << kShaderChannelNormal) | (1 << kShaderChannelColor);
 
 	// Interleaved source: 14 vertices, the batch reads 4 from vertex 0 and 3 from vertex 10.
-	std::vector<Vertex> source(14);
-	for (int i = 0; i < 14; ++i)
-		source[i] = { { (float)i, 0, 0 }, { 0, 1, 0 }, { (uint8_t)i, 0, 0, 255 } };
-	VertexBufferData interleaved;
-	interleaved.channelData[kShaderChannelVertex] = &source[0].position;
-	interleaved.channelData[kShaderChannelNormal] = &source[0].normal;
-	interleaved.channelData[kShaderChannelColor] = &source[0].color;
-	interleaved.sourceStride = sizeof(Vertex);
-	interleaved.vertexCount = 14;
+	std::vector<Vertex> source;
+	VertexBufferData interleaved = InterleavedRow(source, 14);
 	// Separate arrays: the same data as channels of their own.
 	std::vector<float> positions, normals;
 	std::vector<uint8_t> colors;
@@ -250,6 +259,87 @@ TEST_F(BatchingTest, DynamicBatchesWriteEachChannelOfTheChunk)
 				out += sizes[channel];
 			}
 	}
+}
+
+// Interleaved mesh data goes through the installed kernel, once a mesh, from its first vertex;
+// separate arrays, and a chunk channel the mesh lacks (zeros), stay on the per-vertex path.
+struct KernelCall
+{
+	const void* channels[kShaderChannelCount];
+	void* destination;
+	int count, stride;
+	float matrix12;
+};
+std::vector<KernelCall> g_KernelCalls;
+
+void RecordKernelCall(const void* const channels[kShaderChannelCount], void* destination, const Matrix4x4f& matrix,
+	int count, int stride)
+{
+	KernelCall call = { {}, destination, count, stride, matrix.m_Data[12] };
+	std::copy(channels, channels + kShaderChannelCount, call.channels);
+	g_KernelCalls.push_back(call);
+	std::memset(destination, 0xAB, (size_t)count * 16);
+}
+
+TEST_F(BatchingTest, InterleavedSourcesGoThroughTheVertexKernel)
+{
+	const uint32_t positionColor = (1 << kShaderChannelVertex) | (1 << kShaderChannelColor);
+	std::vector<Vertex> source;
+	const VertexBufferData interleaved = InterleavedRow(source, 8);
+	std::vector<float> positions(3 * 8);
+	std::vector<uint8_t> colors(4 * 8);
+	VertexBufferData separate;
+	separate.channelData[kShaderChannelVertex] = positions.data();
+	separate.channelData[kShaderChannelColor] = colors.data();
+	separate.vertexCount = 8;
+	Matrix4x4f move;
+	move.SetTranslate(Vector3f(3, 0, 0));
+
+	struct Case
+	{
+		const char* name;
+		const VertexBufferData* data;
+		uint32_t chunkChannels;
+		bool throughKernel;
+	};
+	const Case cases[] = {
+		{ "interleaved", &interleaved, positionColor, true },
+		{ "separate arrays", &separate, positionColor, false },
+		{ "a chunk channel the mesh lacks", &interleaved, positionColor | (1 << kShaderChannelTexCoord0), false },
+	};
+	SetBatchVertexTransform(&RecordKernelCall);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		g_KernelCalls.clear();
+		ASSERT_TRUE(device->BeginDynamicBatching(channels, c.chunkChannels, 8, 9, false));
+		device->DynamicBatchMesh(move.GetPtr(), *c.data, 0, 2, Indices({ 0, 1, 0 }), 0, 3);
+		device->DynamicBatchMesh(move.GetPtr(), *c.data, 5, 3, Indices({ 5, 6, 7 }), 0, 3);
+		device->EndDynamicBatching(1, 2);
+		const ClientMemoryDynamicVBO& chunk = static_cast<ClientMemoryDynamicVBO&>(device->GetDynamicVBO());
+		ASSERT_EQ(5u, chunk.GetVertexCount());
+		if (!c.throughKernel)
+		{
+			EXPECT_TRUE(g_KernelCalls.empty());
+			continue;
+		}
+		ASSERT_EQ(2u, g_KernelCalls.size());
+		const uint8_t* out = static_cast<const uint8_t*>(chunk.GetVertexData());
+		const int firstVertices[2] = { 0, 5 }, counts[2] = { 2, 3 };
+		for (int i = 0; i < 2; ++i)
+		{
+			const KernelCall& call = g_KernelCalls[i];
+			EXPECT_EQ(&source[firstVertices[i]].position, call.channels[kShaderChannelVertex]);
+			EXPECT_EQ(&source[firstVertices[i]].color, call.channels[kShaderChannelColor]);
+			EXPECT_EQ(nullptr, call.channels[kShaderChannelNormal]) << "only the chunk's channels";
+			EXPECT_EQ(counts[i], call.count);
+			EXPECT_EQ((int)sizeof(Vertex), call.stride);
+			EXPECT_EQ(3.0f, call.matrix12);
+		}
+		EXPECT_EQ(out + 2 * 16, g_KernelCalls[1].destination) << "the second mesh follows the first in the chunk";
+		EXPECT_EQ(0xAB, out[5 * 16 - 1]);
+	}
+	SetBatchVertexTransform(nullptr);
 }
 
 // Eight small quads in a row, one per pixel column, each its own colour.

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
+#include "Runtime/GfxDevice/tests/TexturedProgramShader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <gtest/gtest.h>
 #include <cstdarg>
@@ -26,28 +27,6 @@ using namespace Tintscape;
 namespace
 {
 std::vector<std::string> s_Errors;
-
-// Samples _MainTex and scales it by _Color and _Scale.
-const char kProgramShader[] = R"(Shader "Test/Program" {
-	Properties { _Color ("Color", Color) = (1, 1, 1, 1) _MainTex ("Base", 2D) = "white" {} }
-	SubShader { Pass { Cull Off
-		Program "vp" { SubProgram "gles " { "!!GLES
-varying vec2 uv;
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-uniform mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform float _Scale;
-void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color * _Scale; }
-#endif
-" } }
-	} }
-})";
 
 int ID(const char* name)
 {
@@ -134,7 +113,7 @@ void ExpectPixel(const std::vector<uint8_t>& pixel, int r, int g, int b, int a, 
 
 TEST_F(GfxDeviceGLES20ShaderTest, ProgramsComeFromTheDeviceAndDrawWithSheetValuesTexturesAndBlocks)
 {
-	Pass& pass = Load(kProgramShader);
+	Pass& pass = Load(kTexturedProgramShaderText);
 	SubProgram* vertex = pass.GetProgram(kVertexProgramSlot)->GetMatchingSubProgram();
 	ASSERT_NE(nullptr, vertex);
 	ASSERT_EQ(kGpuProgramGLSLES20, vertex->GetGpuProgram()->GetKind());

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/tests/GfxDeviceGLFixture.h"
 #include "Runtime/Numerics/Quaternion.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,6 +145,9 @@ TEST_P(GfxDeviceStateTest, DepthAndRasterStateCallGLOnlyOnAChange)
 		{ "clearing depth turns writes on and drops the depth state",
 			[&](GfxDevice& d) { float c[4] = {}; d.Clear(kGfxClearDepth, c, 1.0f, 0); d.SetDepthState(lessNoWrite); },
 			{ "glDepthMask(1)", "glClear(0x100)", "glDepthMask(0)" } },
+		{ "a clear of nothing still calls the GL clear, and changes no state",
+			[&](GfxDevice& d) { float c[4] = {}; d.Clear(0, c, 1.0f, 0); d.SetDepthState(lessNoWrite); },
+			{ "glClear(0x0)" } },
 	});
 }
 
@@ -160,10 +164,34 @@ TEST_P(GfxDeviceStateTest, RepeatedDepthStencilClearStillTurnsDepthWritesOn)
 		{ "a depth state that writes nothing", [&](GfxDevice& d) { d.SetDepthState(lessNoWrite); },
 			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(0)" } },
 		{ "the repeated clear reaches no buffer but turns writes on",
-			[&](GfxDevice& d) { d.Clear(kGfxClearDepth | kGfxClearStencil, c, 1.0f, 0); }, { "glDepthMask(1)" } },
+			[&](GfxDevice& d) { d.Clear(kGfxClearDepth | kGfxClearStencil, c, 1.0f, 0); }, { "glDepthMask(1)", "glClear(0x0)" } },
 		{ "the same depth state applies again", [&](GfxDevice& d) { d.SetDepthState(lessNoWrite); }, { "glDepthMask(0)" } },
 	});
 	EXPECT_EQ(lessNoWrite, device->GetCurrentDepthState());
+}
+
+// A reload runs the base steps in their order (textures, shaders, render textures), then the
+// back end forgets its caches: the next state object applies all its GL calls again.
+std::vector<std::string> g_ReloadSteps;
+
+TEST_P(GfxDeviceStateTest, ReloadRunsTheBaseStepsThenDropsTheCaches)
+{
+	SetGfxDeviceReloadStep(kGfxReloadTextures, [] { g_ReloadSteps.push_back("textures"); });
+	SetGfxDeviceReloadStep(kGfxReloadShaders, [] { g_ReloadSteps.push_back("shaders"); });
+	SetGfxDeviceReloadStep(kGfxReloadRenderTextures, [] { g_ReloadSteps.push_back("render textures"); });
+	const DeviceDepthState* lessWrite = device->CreateDepthState(Depth(kFuncLess, true));
+	RunSteps({
+		{ "a depth state", [&](GfxDevice& d) { d.SetDepthState(lessWrite); },
+			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(1)" } },
+		{ "after a reload it applies again", [&](GfxDevice& d) { d.ReloadResources(); GLCallRecorder::Start(); d.SetDepthState(lessWrite); },
+			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(1)" } },
+	});
+	EXPECT_EQ((std::vector<std::string>{ "textures", "shaders", "render textures" }), g_ReloadSteps);
+	g_ReloadSteps.clear();
+	for (int step = 0; step < kGfxReloadStepCount; ++step)
+		SetGfxDeviceReloadStep(GfxDeviceReloadStep(step), nullptr);
+	device->ReloadResources();
+	EXPECT_TRUE(g_ReloadSteps.empty()) << "steps not installed are skipped";
 }
 
 // The immediate colour keeps each channel as value x 255, truncated, after clamping.
@@ -173,6 +201,7 @@ TEST_P(GfxDeviceStateTest, ImmediateColorTruncatesEachChannelToAByte)
 	const Case cases[] = {
 		{ { 0.5f, 0.2f, 0.6f / 255.0f, 1.0f }, { 127, 51, 0, 255 } },
 		{ { -0.5f, 1.5f, 254.9f / 255.0f, 0.999f }, { 0, 255, 254, 254 } },
+		{ { std::nanf(""), -std::nanf(""), 1.0f, std::nanf("") }, { 0, 0, 255, 0 } },
 	};
 	for (const Case& c : cases)
 	{

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Runtime/BaseClasses/tests/FakePersistentManager.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -63,6 +64,24 @@ TEST_F(LightmapSettingsTest, TextureIDTableHoldsThreeIDsPerSlot)
     EXPECT_EQ(0, settings->GetLightmapTextureIDs()[0]);
     EXPECT_EQ(far->GetTextureID(), settings->GetLightmapTextureIDs()[1]);
     EXPECT_EQ(nullptr, settings->GetLightProbes());
+}
+
+TEST_F(LightmapSettingsTest, LightProbesAreLoadedFromTheirFileWhenNotYetRead)
+{
+    FakePersistentManager files;
+    const int probesID = 40;
+    files.loadable[probesID] = ClassID(Texture2D);
+    settings->GetLightProbesReference().SetInstanceID(probesID);
+    Object* probes = settings->GetLightProbes();
+    ASSERT_NE(nullptr, probes);
+    EXPECT_EQ(probesID, probes->GetInstanceID());
+    EXPECT_EQ(std::vector<int>{ probesID }, files.readRequests);
+    EXPECT_EQ(probes, settings->GetLightProbes()) << "read once";
+    EXPECT_EQ(1u, files.readRequests.size());
+
+    settings->GetLightProbesReference().SetInstanceID(42);
+    EXPECT_EQ(nullptr, settings->GetLightProbes()) << "no such object in any file";
+    DestroyOneObject(probes);
 }
 
 TEST_F(LightmapSettingsTest, AppendingStopsAtTheLimit)

@@ -349,6 +349,42 @@ TEST_F(RenderBufferTest, OldestFreeTextureFirstAndCollectedAfterSixteenFrames)
     EXPECT_EQ(1u, pool.GetTakenCount());
 }
 
+// Free-list entries are blocks of the manager's own pool, given back and taken again in place,
+// wherever in the list an entry leaves it.
+TEST_F(RenderBufferTest, FreeEntriesComeFromAPoolOfSixteenByteBlocks)
+{
+    const MemoryPool& entries = pool.GetFreeEntryPool();
+    EXPECT_STREQ("mempoolalloc", entries.GetName());
+    EXPECT_EQ(16, entries.GetElementSize());
+    EXPECT_EQ(0u, entries.GetBlockCount());
+
+    RenderTexture* a = Get(16, 16);
+    RenderTexture* b = Get(32, 32);
+    RenderTexture* c = Get(16, 16);
+    for (RenderTexture* rt : {a, b, c})
+        pool.ReleaseTempBuffer(rt);
+    EXPECT_EQ(1u, entries.GetBlockCount());
+    EXPECT_EQ(b, Get(32, 32)) << "the middle entry leaves";
+    pool.ReleaseTempBuffer(b);
+    EXPECT_EQ(a, Get(16, 16));
+    EXPECT_EQ(c, Get(16, 16));
+    EXPECT_EQ(b, Get(32, 32)) << "the newest, appended after the middle one left";
+    for (int round = 0; round < 100; ++round)
+    {
+        for (RenderTexture* rt : {a, b, c})
+            pool.ReleaseTempBuffer(rt);
+        for (int size : {16, 32, 16})
+            Get(size, size);
+    }
+    EXPECT_EQ(1u, entries.GetBlockCount()) << "entries reuse their blocks";
+    EXPECT_EQ(0u, pool.GetFreeCount());
+    pool.ReleaseTempBuffer(c);
+    Collect(16);
+    EXPECT_EQ(0u, pool.GetFreeCount());
+    pool.ReleaseTempBuffer(a);
+    EXPECT_EQ(a, Get(16, 16)) << "the list takes entries again after the collection emptied it";
+}
+
 TEST_F(RenderBufferTest, RequestsTheCameraSizeAndRefusesBadCubes)
 {
     EXPECT_EQ(nullptr, Get(-1, 256));

@@ -1,8 +1,12 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
+#include "Runtime/GfxDevice/tests/TexturedProgramShader.h"
 #include "External/tintscape/Library/PropertySheet.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderTexturePlayerLoop.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/ShaderPlayerLoop.h"
 #include "Runtime/Shaders/tests/ShaderTestFixture.h"
 #include "tools/defaultresources/DefaultResourcesFixture.h"
 
@@ -94,6 +98,45 @@ TEST_F(MaterialDrawTest, TextureStageSamplesTheMaterialTexture)
     EXPECT_EQ(0x00FF0080u, Pixel(6, 1));
     EXPECT_EQ(0x0000FF80u, Pixel(1, 3));
     EXPECT_EQ(0xFFFFFF80u, Pixel(6, 2));
+}
+
+// After the context lost its objects, a reload of the device brings back the texture, the
+// shader's GPU program and the render texture's surfaces (made again on next use).
+TEST_F(MaterialDrawTest, AReloadAfterTheContextLostItsObjectsDrawsAsBefore)
+{
+    InstallRenderTexturePlayerLoopServices();
+    InstallShaderPlayerLoopServices();
+    Shader* shader = MakeShader(kTexturedProgramShaderText);
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = Track(Material::CreateMaterial(*shader, 0));
+    Texture2D* texture = Track(NewTestObject<Texture2D>());
+    ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0, 1));
+    const uint8_t texel[4] = {200, 100, 40, 255};
+    std::memcpy(texture->GetRawImageData(), texel, sizeof(texel));
+    texture->UpdateImageData();
+    material->SetTexture(GetPropertyNameID("_MainTex"), texture);
+    material->SetFloat(GetPropertyNameID("_Scale"), 1);
+    RenderTexture* target = Track(NewTestObject<RenderTexture>());
+    target->SetWidth(8);
+    target->SetHeight(4);
+    target->AwakeFromLoad(4);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    RenderTexture::SetActive(nullptr);
+    ASSERT_TRUE(target->IsCreated());
+    const uint32_t before = DrawWith(*material);
+    EXPECT_EQ(0xC86428FFu, before);
+
+    ReplaceGLContext();
+    device->ReloadResources();
+    EXPECT_FALSE(target->IsCreated()) << "the surfaces were released";
+    device->SetViewport(0, 0, 8, 4);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(7, black, 1.0F, 0);
+    EXPECT_EQ(before, DrawWith(*material));
+    EXPECT_TRUE(RenderTexture::SetActive(target)) << "made again on use";
+    RenderTexture::SetActive(nullptr);
+    for (int step = 0; step < kGfxReloadStepCount; ++step)
+        SetGfxDeviceReloadStep(GfxDeviceReloadStep(step), nullptr);
 }
 
 TEST_F(MaterialDrawTest, BuiltinShadersBlendCutAndLightAsTheirPassesSay)

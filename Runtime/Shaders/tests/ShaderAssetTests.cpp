@@ -82,6 +82,14 @@ TEST_F(ShaderAssetTest, ShadowPassesAreFoundByLightModeIgnoringCase)
     EXPECT_EQ(0, shadows->FindSubShaderWithTagValue(renderType, Tintscape::GetTagID("Opaque")));
     EXPECT_EQ(-1, shadows->FindSubShaderWithTagValue(renderType, Tintscape::GetTagID("Transparent")));
     EXPECT_EQ(-1, shadows->FindSubShaderWithTagValue(Tintscape::GetTagID("NoSuchTag"), 0));
+
+    // Read on the loading thread and not parsed yet: the tag lookup parses it first.
+    Shader* loaded = Track(NewTestObject<Shader>());
+    loaded->AssignScriptText(kShadowText);
+    loaded->FinishLoadingThreadRead();
+    ASSERT_TRUE(loaded->GetNeedsParsing());
+    EXPECT_EQ(0, loaded->FindSubShaderWithTagValue(renderType, Tintscape::GetTagID("Opaque")));
+    EXPECT_FALSE(loaded->GetNeedsParsing());
 }
 
 TEST_F(ShaderAssetTest, ProgramsTheDeviceCannotMakeLeaveTheShaderUnsupported)

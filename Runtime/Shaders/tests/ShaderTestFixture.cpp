@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -26,6 +27,7 @@ void RegisterTestClassCallbacks()
     RegisterClass<ProceduralMaterial>();
     RegisterClass<ScriptMapper>();
     RegisterClass<Texture2D>();
+    RegisterClass<RenderTexture>();
     RegisterClass<Cubemap>();
     RegisterClass<ResourceManager>();
 }
@@ -42,6 +44,12 @@ void ShaderAssetTest::SetUp()
     ASSERT_TRUE(m_GL.Create(kEAGLRenderingAPIOpenGLES2));
     device.reset(CreateGfxDeviceGLES20());
     SetGfxDevice(device.get());
+}
+
+void ShaderAssetTest::ReplaceGLContext()
+{
+    m_GL.Destroy();
+    ASSERT_TRUE(m_GL.Create(kEAGLRenderingAPIOpenGLES2));
 }
 
 void ShaderAssetTest::TearDown()

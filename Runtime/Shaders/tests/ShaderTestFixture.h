@@ -32,6 +32,8 @@ protected:
     }
     // A folder of its own for files of one test.
     std::string TestFolder();
+    // A new GL context in place of the current one: every GL object the device made is gone.
+    void ReplaceGLContext();
 
     std::unique_ptr<GfxDevice> device;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "External/tintscape/Library/IntShader.h"
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
@@ -127,6 +128,38 @@ TEST_F(GraphicsBindingTest, SetPassRefusesPassesOutsideTheSubShader)
     EXPECT_EQ("False False True", CallFixtureForString("GraphicsCases", "PassRange"));
     EXPECT_TRUE(Logged("Trying to access pass -1, but material 'Test/Tint' subshader (0) has only 1 valid passes."));
     EXPECT_TRUE(Logged("Trying to access pass 1, but material 'Test/Tint' subshader (0) has only 1 valid passes."));
+}
+
+// A pass the current render path does not draw is refused, and the pass set before stays current.
+TEST_F(GraphicsBindingTest, SetPassRefusesAPassOfAnotherRenderPath)
+{
+    Shader* vertexLit = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+    vertexLit->SetScript(
+        "Shader \"Test/VertexLitTint\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) }\n"
+        "  SubShader { Pass { Tags { \"LightMode\" = \"Vertex\" } Cull Off\n"
+        "    SetTexture [_MainTex] { constantColor [_Color] combine constant } } } }\n");
+    m_Mapper->AddShader(vertexLit);
+    struct Case
+    {
+        uint32_t paths;
+        const char* results;
+        const char* row;
+    };
+    const uint32_t vertex = 1u << Tintscape::kRenderPathVertex, forward = 1u << Tintscape::kRenderPathForward;
+    const Case cases[] = {
+        {forward, "True False", "RRRR...."},
+        {vertex | forward, "True True", "GGGG...."},
+    };
+    for (const Case& c : cases)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        s_Device->Clear(1 | 2, black, 1.0F, 0);
+        SetCurrentRenderPathMask(c.paths);
+        EXPECT_EQ(c.results, CallFixtureForString("GraphicsCases", "PassOfTheRenderPath")) << c.paths;
+        EXPECT_EQ(c.row, Row()) << c.paths;
+    }
+    SetCurrentRenderPathMask((1u << Tintscape::kRenderPathCount) - 1);
+    DestroyOneObject(vertexLit);
 }
 
 TEST_F(GraphicsBindingTest, AScriptBuildsAMeshAndAMaterialAndDrawsItAtOnce)

@@ -311,17 +311,25 @@ protected:
 
 TEST_F(MeshRendererBatchDraw, DynamicBatchesDrawWhatOneByOneDraws)
 {
-    MeshRenderer& a = RendererOf(QuadMesh(-1));
-    MeshRenderer& b = RendererOf(QuadMesh(-1));
-    MeshRenderer& c = RendererOf(QuadMesh(-1));
+    Mesh* meshes[3] = {&QuadMesh(-1), &QuadMesh(-1), &QuadMesh(-1)};
+    MeshRenderer& a = RendererOf(*meshes[0]);
+    MeshRenderer& b = RendererOf(*meshes[1]);
+    MeshRenderer& c = RendererOf(*meshes[2]);
     b.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1, 0, 0));
     c.GetGameObject().GetTransform().SetLocalPosition(Vector3f(1.5F, 0, 0));
     const std::vector<int> expected{255, 255, 0, 0, 255, 255, 255, 255};
     EXPECT_EQ(expected, Draw({&a, &b, &c}, false));
     EXPECT_EQ(0u, Batches());
+    for (Mesh* mesh : meshes)
+        EXPECT_FALSE(mesh->IsMarkedBatched()) << "drawn one by one";
     EXPECT_EQ(expected, Draw({&a, &b, &c}, true));
     EXPECT_EQ(1u, Batches()) << "one chunk";
     EXPECT_EQ(3u, BatchedMeshes());
+    for (Mesh* mesh : meshes)
+    {
+        EXPECT_TRUE(mesh->IsMarkedBatched()) << "every mesh of the chunk";
+        EXPECT_EQ(m_Device->GetBatchFrameValue(), mesh->GetBatchFrameValue());
+    }
 
     c.GetGameObject().GetTransform().SetLocalScale(Vector3f(2, 2, 2));
     c.GetGameObject().GetTransform().SetLocalPosition(Vector3f(2.5F, 0, 0));
@@ -366,14 +374,17 @@ TEST_F(MeshRendererBatchDraw, StaticBatchesDrawTheirSubMeshesOfTheCombinedMeshIn
     ASSERT_NE(0, a.GetStaticBatchIndex());
     const std::vector<int> expected{255, 255, 0, 0, 0, 0, 255, 255};
     EXPECT_EQ(expected, Draw({&a, &b}, false));
+    EXPECT_FALSE(combined.IsMarkedBatched());
     EXPECT_EQ(expected, Draw({&a, &b}, true));
     EXPECT_EQ(1u, Batches());
     EXPECT_EQ(2u, BatchedMeshes());
+    EXPECT_TRUE(combined.IsMarkedBatched());
+    EXPECT_EQ(m_Device->GetBatchFrameValue(), combined.GetBatchFrameValue());
 }
 
-// Meshes drawn only through dynamic batches are never written to their buffers; the first
-// draw from a buffer writes what the mesh holds then.
-TEST_F(MeshRendererBatchDraw, ABufferIsWrittenWhenADrawFirstReadsIt)
+// The batch's look-up of a mesh's buffer writes what changed, whichever way the mesh is then
+// drawn: also a mesh drawn only through dynamic batches has a buffer that matches it.
+TEST_F(MeshRendererBatchDraw, ABatchLookUpWritesAChangedMeshToItsBuffer)
 {
     Mesh& leftMesh = QuadMesh(-1);
     Mesh& rightMesh = QuadMesh(0);
@@ -396,9 +407,9 @@ TEST_F(MeshRendererBatchDraw, ABufferIsWrittenWhenADrawFirstReadsIt)
         std::vector<int> row;
         uint32_t vertexUploads, indexUploads;
     } steps[] = {
-        {"a dynamic batch", [] {}, {&left, &right}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 0, 0},
-        {"a moved quad in a dynamic batch", moveLeftQuad, {&left, &right}, true, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
-        {"one by one from the buffers", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 2, 2},
+        {"a dynamic batch", [] {}, {&left, &right}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 2, 2},
+        {"a moved quad in a dynamic batch", moveLeftQuad, {&left, &right}, true, {0, 0, 0, 0, 255, 255, 255, 255}, 1, 0},
+        {"one by one from the buffers", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
         {"one by one again", [] {}, {&left, &right}, false, {0, 0, 0, 0, 255, 255, 255, 255}, 0, 0},
         {"a static run of the combined mesh", [] {}, {&first, &second}, true, {255, 255, 0, 0, 255, 255, 0, 0}, 1, 1},
     };
