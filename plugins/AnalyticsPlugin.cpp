@@ -41,8 +41,7 @@ void OstrevanicPlugin_startSession(const char* accountID)
 
 void OstrevanicPlugin_stopSession() { AnalyticsTrackerClient::SharedTracker().StopTracker(); }
 
-// The hits go out on the tracker's thread: the call returns at once and a failure is
-// logged when the send ends.
+// The hits go out before the call returns: the main thread waits for the send, 1.0 s at most.
 void OstrevanicPlugin_trackPageView(const char* page, int dispatchNow)
 {
     AnalyticsTrackerClient& tracker = AnalyticsTrackerClient::SharedTracker();
@@ -52,18 +51,14 @@ void OstrevanicPlugin_trackPageView(const char* page, int dispatchNow)
         PlatformLog("error - OstrevanicPlugin_trackPageView().trackPageview : " + error.localizedDescription);
         return;
     }
-    if (dispatchNow)
-        tracker.Dispatch(1.0, [](bool sent) {
-            if (!sent)
-                PlatformLog("error - OstrevanicPlugin_trackPageView().dispatch");
-        });
+    if (dispatchNow && !tracker.Dispatch(1.0))
+        PlatformLog("error - OstrevanicPlugin_trackPageView().dispatch");
 }
 
+// The main thread waits for the send, 10.0 s at most.
 void OstrevanicPlugin_dispatch()
 {
-    AnalyticsTrackerClient::SharedTracker().Dispatch(10.0, [](bool sent) {
-        if (!sent)
-            PlatformLog("error - OstrevanicPlugin_dispatch().dispatch");
-    });
+    if (!AnalyticsTrackerClient::SharedTracker().Dispatch(10.0))
+        PlatformLog("error - OstrevanicPlugin_dispatch().dispatch");
 }
 }

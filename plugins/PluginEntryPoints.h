@@ -34,7 +34,7 @@ void OstrevanicPlugin_dispatch();
 }
 
 // The platform log the analytics entry points report failures to (standard error unless a
-// test replaces it). It may be called from the analytics sender thread.
+// test replaces it).
 void SetPluginLogSink(std::function<void(const std::string&)> sink);
 
 // The entry points by name, in the shell's registration order, for RegisterManagedModules.

@@ -50,7 +50,11 @@ int FillSample(Decoder& decoder, Sound::Impl& impl)
 {
     int frameBytes = FormatBytes(decoder.format) * decoder.channels;
     const unsigned int chunk = 16384;
-    impl.data.reserve(size_t(decoder.lengthFrames) * frameBytes);
+    // The length is the header's claim: only a bounded part of it is reserved up front, and the
+    // sample grows to what the data really holds.
+    const uint64_t kReserveLimit = uint64_t(16) << 20;
+    const uint64_t claimedFrames = std::min<uint64_t>(decoder.lengthFrames, kReserveLimit);
+    impl.data.reserve(size_t(std::min<uint64_t>(claimedFrames * uint64_t(frameBytes), kReserveLimit)));
     std::vector<uint8_t> buffer(size_t(chunk) * frameBytes);
     for (;;)
     {

@@ -14,7 +14,7 @@ void DatabaseCell::SetBinary(const void* data, size_t size)
 
 bool DatabaseCell::operator==(const DatabaseCell& o) const
 {
-    if (isEmpty != o.isEmpty || type != o.type)
+    if (isEmpty != o.isEmpty || type != o.type || columnName != o.columnName)
         return false;
     if (isEmpty)
         return true;
@@ -91,6 +91,21 @@ bool ReadCell(BitStream& stream, DatabaseCell& cell)
     }
 }
 
+void WriteRowCell(BitStream& stream, const DatabaseCell& cell)
+{
+    stream.WriteString(cell.columnName, 256);
+    WriteCell(stream, cell);
+}
+
+bool ReadRowCell(BitStream& stream, DatabaseCell& cell)
+{
+    std::string column;
+    if (!stream.ReadString(column, 256) || !ReadCell(stream, cell))
+        return false;
+    cell.columnName = column;
+    return true;
+}
+
 void SerializeTable(BitStream& stream, const DatabaseTable& table)
 {
     stream.WriteUInt32(uint32_t(table.columnNames.size()));
@@ -157,7 +172,7 @@ bool DatabaseClient::UpdateRow(Peer& peer, const uint8_t* version, const std::st
     s.WriteUInt32(rowID);
     s.WriteUInt8(uint8_t(cells.size()));
     for (const DatabaseCell& cell : cells)
-        WriteCell(s, cell);
+        WriteRowCell(s, cell);
     return peer.Send(s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, broadcast);
 }
 
@@ -201,7 +216,7 @@ bool ReadDatabaseRequest(const uint8_t* data, size_t length, DatabaseRequest& re
         return false;
     request.cells.resize(count);
     for (DatabaseCell& cell : request.cells)
-        if (!ReadCell(s, cell))
+        if (!ReadRowCell(s, cell))
             return false;
     return true;
 }

@@ -29,6 +29,9 @@ struct DatabaseCell
 
     bool isEmpty = true;
     Type type = kNumeric;
+    // The column a row update's cell fills, sent with it; empty in a query's result rows, whose
+    // table names the columns.
+    std::string columnName;
     double numeric = 0.0;
     std::string text;
     std::vector<uint8_t> binary;
@@ -55,6 +58,9 @@ constexpr size_t kDatabaseVersionSize = 3;
 
 void WriteCell(BitStream& stream, const DatabaseCell& cell);
 bool ReadCell(BitStream& stream, DatabaseCell& cell);
+// A row update's cell: its column's name, then the cell.
+void WriteRowCell(BitStream& stream, const DatabaseCell& cell);
+bool ReadRowCell(BitStream& stream, DatabaseCell& cell);
 void SerializeTable(BitStream& stream, const DatabaseTable& table);
 bool DeserializeTable(BitStream& stream, DatabaseTable& table);
 

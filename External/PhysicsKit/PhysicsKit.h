@@ -777,8 +777,8 @@ private:
     TriggerReport* m_TriggerReport = nullptr;
     ContactReport* m_ContactReport = nullptr;
     UserNotify* m_UserNotify = nullptr;
-    // Touching pairs of the last step: actor pairs (lower serial first, the list sorted), trigger
-    // pairs by shapes.
+    // Touching pairs of the last step: actor pairs (lower serial first, the list sorted by
+    // serials), trigger pairs by shapes.
     std::vector<std::pair<Actor*, Actor*>> m_TouchingActors;
     std::set<std::pair<Shape*, Shape*>> m_TouchingTriggers;
 };

@@ -634,10 +634,13 @@ void Scene::ReportContacts(float dt)
         ActorPair key = a0->m_Serial > a1->m_Serial ? std::make_pair(a1, a0) : std::make_pair(a0, a1);
         manifolds.push_back({ key, m, o0->isActive() || o1->isActive() });
     }
-    // Pairs are reported in the order of their actors' creation (the pair's key), whatever order
-    // the collision pass keeps its contacts in.
+    // Pairs are reported in the order of their actors' creation (the pair's serials), whatever
+    // order the collision pass keeps its contacts in or wherever the actors were allocated.
+    auto createdBefore = [](const ActorPair& a, const ActorPair& b) {
+        return std::make_pair(a.first->m_Serial, a.second->m_Serial) < std::make_pair(b.first->m_Serial, b.second->m_Serial);
+    };
     std::stable_sort(manifolds.begin(), manifolds.end(),
-                     [](const TouchingManifold& a, const TouchingManifold& b) { return a.key < b.key; });
+                     [&](const TouchingManifold& a, const TouchingManifold& b) { return createdBefore(a.key, b.key); });
     std::vector<ActorPair> now;
     std::vector<Touch> touches;
     for (size_t i = 0; i < manifolds.size(); i++)
@@ -697,7 +700,7 @@ void Scene::ReportContacts(float dt)
         return pair;
     };
 
-    // Both lists are sorted by pair.
+    // Both lists are sorted by creation.
     std::vector<ActorPair> before;
     before.swap(m_TouchingActors);
     m_TouchingActors = now;
@@ -706,7 +709,7 @@ void Scene::ReportContacts(float dt)
         const ActorPair& key = touch.key;
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup());
         uint32_t events = 0;
-        if (!std::binary_search(before.begin(), before.end(), key))
+        if (!std::binary_search(before.begin(), before.end(), key, createdBefore))
             events |= flags & kNotifyStartTouch;
         if (touch.awake)
             events |= flags & kNotifyTouch;
@@ -718,7 +721,7 @@ void Scene::ReportContacts(float dt)
     }
     for (const ActorPair& key : before)
     {
-        if (std::binary_search(now.begin(), now.end(), key))
+        if (std::binary_search(now.begin(), now.end(), key, createdBefore))
             continue;
         uint32_t flags = getActorGroupPairFlags(key.first->getGroup(), key.second->getGroup()) & kNotifyEndTouch;
         if (flags && m_ContactReport)

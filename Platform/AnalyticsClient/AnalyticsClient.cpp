@@ -95,18 +95,15 @@ AnalyticsTrackerClient::AnalyticsTrackerClient()
     , m_CollectorURL(EnvironmentOr("ORVEX_ANALYTICS_COLLECTOR", "http://127.0.0.1:8765/collect"))
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    m_Sender = std::make_unique<DispatchQueue>("analytics sender");
 }
 
 AnalyticsTrackerClient::~AnalyticsTrackerClient()
 {
-    m_Sender.reset(); // runs what is still queued, then ends the thread
     CloseStore();
 }
 
 void AnalyticsTrackerClient::Configure(const std::string& storePath, const std::string& collectorURL)
 {
-    WaitForDispatches();
     std::lock_guard<std::mutex> lock(m_StoreMutex);
     if (storePath != m_StorePath && m_Store)
     {
@@ -188,19 +185,9 @@ bool AnalyticsTrackerClient::TrackPageview(const std::optional<std::string>& pag
     return false;
 }
 
-void AnalyticsTrackerClient::Dispatch(double timeoutSeconds, std::function<void(bool)> done)
+bool AnalyticsTrackerClient::Dispatch(double timeoutSeconds)
 {
-    m_Sender->Async([this, timeoutSeconds, done = std::move(done)] {
-        bool sent = SendPending(timeoutSeconds);
-        if (done)
-            done(sent);
-    });
-}
-
-void AnalyticsTrackerClient::WaitForDispatches()
-{
-    // Blocks run in order: once an empty one has run, every earlier dispatch has finished.
-    m_Sender->Sync([] {});
+    return SendPending(timeoutSeconds);
 }
 
 int AnalyticsTrackerClient::PendingHitCount()

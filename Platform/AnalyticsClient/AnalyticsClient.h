@@ -1,16 +1,13 @@
 #pragma once
 // The analytics client library of the host: a stand-in tracker that keeps its pending hits
 // in a local SQLite store and, on dispatch, sends them in order to a collector of ours on
-// the loopback address, never elsewhere. Sending happens on the tracker's own thread, so
-// a dispatch returns at once and a collector that never answers delays no frame.
+// the loopback address, never elsewhere. A dispatch sends on the caller's thread and returns
+// when the hits are sent or its time-out has passed, so a collector that never answers holds
+// the caller for the time-out at most.
 
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include "Platform/Dispatch/DispatchQueue.h"
 
 struct sqlite3;
 
@@ -33,12 +30,10 @@ public:
     void StartTracker(const std::optional<std::string>& accountID, int dispatchPeriod, void* delegate);
     void StopTracker();
     bool TrackPageview(const std::optional<std::string>& page, AnalyticsError* error);
-    // Sends the pending hits within `timeoutSeconds`; `done` runs on the sender thread
-    // with whether every hit reached the collector. Unsent hits stay in the store.
-    void Dispatch(double timeoutSeconds, std::function<void(bool)> done);
+    // Sends the pending hits within `timeoutSeconds`; true when every hit reached the
+    // collector. Unsent hits stay in the store.
+    bool Dispatch(double timeoutSeconds);
 
-    // Blocks until every queued dispatch has finished (tests, shut-down).
-    void WaitForDispatches();
     int PendingHitCount();
 
     AnalyticsTrackerClient(const AnalyticsTrackerClient&) = delete;
@@ -58,9 +53,6 @@ private:
     std::string m_CollectorURL;
     std::optional<std::string> m_Account;
     bool m_Running = false;
-
-    // Dispatches run one after another on this queue's thread.
-    std::unique_ptr<DispatchQueue> m_Sender;
 };
 
 // Whether a URL names a host on the loopback address (127.0.0.0/8, ::1 or localhost).

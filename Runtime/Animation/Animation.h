@@ -190,6 +190,9 @@ void SampleAnimationClip(GameObject& go, AnimationClip& clip, float time, int wr
 
 // The animations that cull by bounds (types 2 and 3), walked by the scene's culling pass.
 List<AnimationListNode>& GetCulledAnimations();
+// Their instance IDs, in list order. A walk that changes visibility resolves each in turn: a
+// change updates the animation at once and its clip events may destroy any animation.
+std::vector<int> GetCulledAnimationIDs();
 // One culling pass with the given visibility test: every listed animation that passes is made
 // visible, every other one invisible.
 void CullAnimations(bool (*isVisible)(const AABB& worldBounds, Animation& animation, void* userData), void* userData);

@@ -195,13 +195,17 @@ void Animation::CalculateWorldCullingBounds(AABB& bounds)
     bounds = AABB(center, extent);
 }
 
-void CullAnimations(bool (*isVisible)(const AABB& worldBounds, Animation& animation, void* userData), void* userData)
+std::vector<int> GetCulledAnimationIDs()
 {
     std::vector<int> listed;
     for (AnimationListNode& node : GetCulledAnimations())
         listed.push_back(node->GetInstanceID());
-    // Visibility changes update animations at once, which may destroy some of them.
-    for (int id : listed)
+    return listed;
+}
+
+void CullAnimations(bool (*isVisible)(const AABB& worldBounds, Animation& animation, void* userData), void* userData)
+{
+    for (int id : GetCulledAnimationIDs())
     {
         Animation* animation = dynamic_cast<Animation*>(Object::IDToPointer(id));
         if (animation == nullptr)

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ AudioKit::CreateSoundInfo AudioClip::FillCreateSoundInfo() const
     return info;
 }
 
-AudioKit::Sound* AudioClip::CreateSound()
+AudioKit::Sound* AudioClip::CreateSound(int* result)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (!manager)
@@ -152,21 +153,39 @@ AudioKit::Sound* AudioClip::CreateSound()
         if (m_AudioData.empty())
             return nullptr;
         AudioKit::Sound* sound = manager->CreateSound(reinterpret_cast<const char*>(m_AudioData.data()),
-                                                      FillCreateSoundInfo(), mode, m_UseHardware);
+                                                      FillCreateSoundInfo(), mode, m_UseHardware, result);
         // The kit keeps its own copy of a sample; a stream goes on reading the bytes.
         if (sound && !(mode & AudioKit::kModeCreateStream))
             std::vector<uint8_t>().swap(m_AudioData);
         return sound;
     }
-    return manager->CreateSound(m_StreamedPath.c_str(), FillCreateSoundInfo(), mode, m_UseHardware);
+    return manager->CreateSound(m_StreamedPath.c_str(), FillCreateSoundInfo(), mode, m_UseHardware, result);
+}
+
+namespace
+{
+// Once per load of a clip whose data the kit refused (a damaged or unknown file): the clip stays
+// silent, and without this line nothing would tell why. A kit that did not start has said so.
+void ReportSoundNotMade(const AudioClip& clip, int result)
+{
+    if (result == AudioKit::kOK || result == AudioKit::kErrInitialization)
+        return;
+    ErrorStringInstanceID(Format("The audio clip \"%s\" cannot be played: no sound could be made of its data (%s)",
+                                 clip.GetName(), AudioKit::ResultString(result)),
+                          clip.GetInstanceID());
+}
 }
 
 bool AudioClip::LoadSound()
 {
     ReleaseSounds();
-    m_Sound = CreateSound();
+    int result = AudioKit::kOK;
+    m_Sound = CreateSound(&result);
     if (!m_Sound)
+    {
+        ReportSoundNotMade(*this, result);
         return false;
+    }
     m_ReadyState = 0;
     if (IsStream() && !m_UseHardware && !IsStreamedDownload())
         m_StreamInstances.push_back({m_Sound, nullptr});

@@ -31,7 +31,8 @@ public:
     int GetRuntimeMemorySize() const override;
 
     bool LoadSound();
-    AudioKit::Sound* CreateSound();
+    // result: the kit's answer when it was asked for a sound of the clip's data.
+    AudioKit::Sound* CreateSound(int* result = nullptr);
     AudioKit::Channel* CreateChannel();
     void ReleaseSounds();
     bool IsReadyToPlay();

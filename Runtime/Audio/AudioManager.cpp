@@ -380,7 +380,7 @@ int AudioManager::GetSourceUpdateMode(GameObject* gameObject)
 }
 
 AudioKit::Sound* AudioManager::CreateSound(const char* nameOrData, AudioKit::CreateSoundInfo info, unsigned int mode,
-                                           bool useHardware)
+                                           bool useHardware, int* kitResult)
 {
     if (!m_System)
         return nullptr;
@@ -397,6 +397,8 @@ AudioKit::Sound* AudioManager::CreateSound(const char* nameOrData, AudioKit::Cre
         info.suggestedSoundType = AudioKit::kTypeMPEG;
         result = m_System->createSound(nameOrData, mode, &info, &sound);
     }
+    if (kitResult)
+        *kitResult = result;
     if (result != AudioKit::kOK)
     {
         KeepError(result);

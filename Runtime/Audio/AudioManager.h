@@ -71,8 +71,10 @@ public:
     void RemoveReverbZone(AudioReverbZone& zone);
     static int GetSourceUpdateMode(GameObject* gameObject);
 
+    // The kit's result goes to result when given, so that a caller on the loading thread need
+    // not read the last error, which the main thread may be writing.
     AudioKit::Sound* CreateSound(const char* nameOrData, AudioKit::CreateSoundInfo info, unsigned int mode,
-                                 bool useHardware);
+                                 bool useHardware, int* result = nullptr);
     AudioKit::Sound* CreateSoundFromWebStream(void* download, bool threeD, int type, int format, int frequency,
                                               int channels, bool streamed, const AudioKit::CreateSoundInfo& callbacks);
     AudioKit::Channel* PlaySound(AudioKit::Sound* sound, bool paused);

@@ -219,12 +219,12 @@ void Scene::CullRenderers(CullCallback callback, void* userData, const SceneCull
 
 void Scene::CullAnimations(const SceneCullingParameters& parameters)
 {
-    List<AnimationListNode>& animations = GetCulledAnimations();
-    for (List<AnimationListNode>::iterator it = animations.begin(); it != animations.end(); ++it)
+    for (int id : GetCulledAnimationIDs())
     {
-        Animation& animation = **it;
-        if (animation.SeenThisFrame())
+        Animation* listed = dynamic_cast<Animation*>(Object::IDToPointer(id));
+        if (listed == nullptr || listed->SeenThisFrame())
             continue;
+        Animation& animation = *listed;
         GameObject* go = animation.GetGameObjectPtr();
         if (go == nullptr || (parameters.cullingMask & go->GetLayerMask()) == 0)
             continue;

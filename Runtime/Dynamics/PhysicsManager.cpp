@@ -97,11 +97,12 @@ const MessageIdentifier& TriggerMessageFor(int state)
     return kOnTriggerStay;
 }
 
+// Every side of a step's event hears it, even one that an earlier handler deactivated; only the
+// joint-break delivery asks for activity.
 void SendToGameObject(Component* sender, const MessageIdentifier& message, MessageData data)
 {
     if (GameObject* go = sender ? sender->GetGameObjectPtr() : nullptr)
-        if (go->IsActive())
-            go->SendMessageAny(message, data);
+        go->SendMessageAny(message, data);
 }
 
 Component* CollisionSide(const CollisionRecord& record, int side)

@@ -542,6 +542,11 @@ void DontDestroyOnLoadIfPlaying(Object* object)
         DontDestroyOnLoad(object);
 }
 
+bool IsMarkedDontDestroyOnLoad(const Object& object)
+{
+    return gDontDestroyOnLoad.count(object.GetInstanceID()) != 0;
+}
+
 void ClearDontDestroyOnLoadSet(int levelIndex)
 {
     gDontDestroyOnLoad.clear();

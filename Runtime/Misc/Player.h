@@ -46,6 +46,7 @@ bool IsLoadingLevel();
 void DontDestroyOnLoad(Object* object);
 // For objects that scripts create at run time (materials, audio clips).
 void DontDestroyOnLoadIfPlaying(Object* object);
+bool IsMarkedDontDestroyOnLoad(const Object& object);
 void ClearDontDestroyOnLoadSet(int levelIndex);
 bool IsStreamedLevelAvailable(const std::string& levelName);
 bool GetLevelFileNames(const std::string& levelName, int levelIndex, std::string& levelPath,

@@ -250,7 +250,7 @@ void NavMeshAgent::UpdateTransform(float dt)
         if (heading == kInfinity)
             heading = QuaternionToEuler(transform.GetRotation()).y;
         heading = NavMeshTurnHeading(heading, slot->vel[0], slot->vel[2], angularSpeed, dt);
-        transform.SetRotation(AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), heading));
+        transform.SetRotationWithoutNormalizing(AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), heading));
     }
     messages.SetMessageEnabled(ClassID(NavMeshAgent), kOnTransformChanged.messageID, true);
 }

@@ -95,6 +95,8 @@ bool MasterServerInterface::UpdateHostCells()
     cells[5].SetBinary(addresses, size_t(count) * kInterfaceAddressLength);
     cells[6].SetNumeric(manager.GetOwnPort());
     cells[7].SetText(m_Comment);
+    for (int i = 0; i < kHostCellCount; ++i)
+        cells[i].columnName = kMasterServerHostColumns[i].name;
     bool same = true;
     for (int i = 0; i < kHostCellCount; ++i)
         same = same && !m_HostCells[i].isEmpty && m_HostCells[i] == cells[i];

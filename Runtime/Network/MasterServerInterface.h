@@ -11,6 +11,7 @@
 #include "External/NetworkKit/Database.h"
 #include "External/NetworkKit/NetworkKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Network/MasterServerHostColumns.h"
 
 struct HostData
 {
@@ -40,7 +41,7 @@ class MasterServerInterface : public GlobalGameManager
 public:
     enum
     {
-        kHostCellCount = 8,
+        kHostCellCount = int(kMasterServerHostColumnCount),
         kIdleShutdownSeconds = 20,
     };
 

@@ -3,17 +3,33 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Network/MasterServerHostColumns.h"
+
 using namespace netkit;
 
 namespace
 {
-const char* const kHostColumns[] = { "NAT", "Game name", "Connected players", "Player limit", "Password protected",
-                                     "IP address", "Port", "Comment" };
-const uint8_t kHostColumnTypes[] = { DatabaseCell::kNumeric, DatabaseCell::kText, DatabaseCell::kNumeric,
-                                     DatabaseCell::kNumeric, DatabaseCell::kNumeric, DatabaseCell::kBinary,
-                                     DatabaseCell::kNumeric, DatabaseCell::kText };
-const size_t kHostColumnCount = sizeof(kHostColumns) / sizeof(kHostColumns[0]);
 const uint8_t kIdentifierMessage = 200;
+
+// The update's cells in the host columns' order, found by their column names; false unless
+// every column is there once, set, with its own type, and nothing else is.
+bool HostRowOf(const std::vector<DatabaseCell>& update, std::vector<DatabaseCell>& row)
+{
+    if (update.size() != kMasterServerHostColumnCount)
+        return false;
+    row.assign(kMasterServerHostColumnCount, DatabaseCell());
+    for (const DatabaseCell& cell : update)
+    {
+        size_t column = 0;
+        while (column < kMasterServerHostColumnCount && cell.columnName != kMasterServerHostColumns[column].name)
+            ++column;
+        if (column == kMasterServerHostColumnCount || !row[column].isEmpty || cell.isEmpty
+            || cell.type != kMasterServerHostColumns[column].type)
+            return false;
+        row[column] = cell;
+    }
+    return true;
+}
 }
 
 bool MasterServer::Start(unsigned short port, const char* bindAddress, unsigned short maxConnections)
@@ -91,7 +107,8 @@ void MasterServer::Handle(Packet& packet)
 
 void MasterServer::UpdateRow(const DatabaseRequest& request, const Packet& packet)
 {
-    if (request.table.empty() || request.cells.size() != kHostColumnCount)
+    std::vector<DatabaseCell> cells;
+    if (request.table.empty() || !HostRowOf(request.cells, cells))
         return;
     Rows& rows = m_Tables[request.table];
     uint32_t rowID = 0;
@@ -129,7 +146,7 @@ void MasterServer::UpdateRow(const DatabaseRequest& request, const Packet& packe
     Row& row = rows[rowID];
     row.owner = packet.systemAddress;
     row.guid = packet.guid;
-    row.cells = request.cells;
+    row.cells = cells;
     row.lastUpdate = double(GetTimeMS()) / 1000.0;
     BitStream reply;
     reply.WriteUInt8(kIdentifierMessage);
@@ -188,10 +205,10 @@ void MasterServer::Query(const DatabaseRequest& request, const Packet& packet)
     DatabaseTable table;
     table.columnNames = { "__ROW_ID", "__SYSTEM_ADDRESS", "__LAST_UPDATE", "__ROW_VERSION" };
     table.columnTypes = { DatabaseCell::kNumeric, DatabaseCell::kBinary, DatabaseCell::kNumeric, DatabaseCell::kNumeric };
-    for (size_t i = 0; i < kHostColumnCount; ++i)
+    for (const MasterServerHostColumn& column : kMasterServerHostColumns)
     {
-        table.columnNames.push_back(kHostColumns[i]);
-        table.columnTypes.push_back(kHostColumnTypes[i]);
+        table.columnNames.push_back(column.name);
+        table.columnTypes.push_back(column.type);
     }
     table.columnNames.push_back("__GUID");
     table.columnTypes.push_back(DatabaseCell::kText);

@@ -586,6 +586,23 @@ bool PrepareUserFolder(const std::string& userFolder)
 	return true;
 }
 
+// Empty when the sound's file can be made and written (a header's worth is tried), else why
+// not. Checked before the run: the audio kit only tells that its output did not start, and
+// every source would then report the stopped system in every frame.
+std::string WhySoundFileNotWritable(const std::string& path)
+{
+	std::FILE* file = std::fopen(path.c_str(), "wb");
+	if (!file)
+		return std::strerror(errno);
+	const char header[44] = {};
+	int failure = 0;
+	if (std::fwrite(header, 1, sizeof(header), file) != sizeof(header) || std::fflush(file) != 0)
+		failure = errno;
+	if (std::fclose(file) != 0 && failure == 0)
+		failure = errno;
+	return failure ? std::strerror(failure) : std::string();
+}
+
 // "the run logged N errors": the engine's logged errors, each frame that could not be written,
 // the advertising calls not written and a failed start-up, so that the line agrees with the status.
 std::string ClosingLine(int logged, int framesNotWritten, bool adCallsNotWritten, bool startUpFailed)
@@ -707,6 +724,17 @@ int RunPlayer(const LauncherOptions& options)
 		return 2;
 	if (!options.framesFolder.empty() && !PrepareFramesFolder(options.framesFolder))
 		return 2;
+	const size_t soundFile = options.audioOutput.find(':');
+	if (soundFile != std::string::npos)
+	{
+		const std::string path = options.audioOutput.substr(soundFile + 1);
+		const std::string why = WhySoundFileNotWritable(path);
+		if (!why.empty())
+		{
+			std::fprintf(stderr, "orvex-player: cannot write the sound to %s: %s\n", path.c_str(), why.c_str());
+			return 1;
+		}
+	}
 
 	std::string gameStore = options.gameStore.empty() ? userFolder + "/Library/Preferences/gameservice.sqlite" : options.gameStore;
 	if (!StartGameService(gameStore, options))

@@ -158,6 +158,28 @@ TEST(AudioKitDecode, RawFilePartAndUnknownBytes)
     EXPECT_EQ(kErrFileNotFound, kit.system->createSound("/nonexistent/file.wav", kModeDefault, nullptr, &sound));
 }
 
+// The length a file's header claims is not trusted: a FLAC file whose stream information claims
+// 2^36 - 1 frames but holds 4410 becomes a sample of the 4410 it holds.
+TEST(AudioKitDecode, ASampleHoldsWhatItsFileHoldsWhateverItsHeaderClaims)
+{
+    MixedSystem kit;
+    std::vector<uint8_t> flac = Encode(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, Tone(4410, 0.5f));
+    ASSERT_EQ(0, std::memcmp(flac.data(), "fLaC", 4));
+    // The stream information's 36-bit total of samples ends in its bytes 21 to 25.
+    flac[21] |= 0x0F;
+    for (int i = 22; i < 26; i++)
+        flac[i] = 0xFF;
+    CreateSoundInfo info = {};
+    info.recordSize = sizeof(info);
+    info.length = unsigned(flac.size());
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOK, kit.system->createSound(reinterpret_cast<const char*>(flac.data()), kModeOpenMemory | kModeCreateSample, &info, &sound));
+    unsigned int samples = 0;
+    sound->getLength(&samples, kTimePCM);
+    EXPECT_EQ(4410u, samples);
+    sound->release();
+}
+
 namespace
 {
 // A download that has `arrived` of its bytes so far.

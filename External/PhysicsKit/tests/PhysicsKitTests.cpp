@@ -320,14 +320,36 @@ TEST_F(KitTest, APairThatStopsCollidingLeavesTheTrigger)
 }
 
 // The reports of one step come in the order of their actors' creation, not in the order the
-// pairs began to touch.
+// pairs began to touch nor in the order of the actors' addresses: the later body is made to sit
+// below the earlier one in memory.
 TEST_F(KitTest, ContactReportsOfAStepComeInTheActorsOrder)
 {
     scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch | kNotifyTouch);
     scene->setGravity({ 0, 0, 0 });
     Actor* ground = Box({ 0, -0.5f, 0 }, { 10, 0.5f, 10 }, false);
+    std::vector<Actor*> spares;
+    for (int i = 0; i < 16; i++)
+        spares.push_back(Box({ 100.0f + 10 * i, 100, 0 }, { 0.5f, 0.5f, 0.5f }, true));
     Actor* late = Box({ -3, 2, 0 }, { 0.5f, 0.5f, 0.5f }, true);
-    Actor* early = Box({ 3, 0.5f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    for (Actor* spare : spares)
+        scene->releaseActor(*spare);
+    // Freed blocks are handed out again, so some actor made now lies below `late`.
+    std::vector<Actor*> extra;
+    Actor* early = nullptr;
+    for (int i = 0; i < 64 && !early; i++)
+    {
+        Actor* made = Box({ 3, 0.5f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+        if (std::less<Actor*>()(made, late))
+            early = made;
+        else
+        {
+            made->setGlobalPosition({ 100.0f + 10 * i, -100, 0 });
+            extra.push_back(made);
+        }
+    }
+    ASSERT_NE(nullptr, early) << "no actor was allocated below an earlier one";
+    for (Actor* actor : extra)
+        scene->releaseActor(*actor);
     for (Actor* actor : { ground, late, early })
         actor->setGroup(1);
     Step(3);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "Runtime/Audio/tests/AudioTestSupport.h"
@@ -217,4 +218,49 @@ TEST_F(AudioTest, ThirtyTwoBitIntegerSamplesKeepTheirSignAndRoundTrip)
     EXPECT_NEAR(-1.0f, data[1], 1e-6f);
     EXPECT_NEAR(1.0f, data[2], 1e-6f);
     EXPECT_GT(data[2], 0.0f);
+}
+
+// A WAV file whose header no sound can be made of: the clip stays silent in every load type,
+// and one error names it, however often a source then tries to play it.
+TEST_F(AudioTest, AClipWhoseDataMakesNoSoundLogsOneErrorNamingIt)
+{
+    StartAudio();
+    struct Case
+    {
+        const char* name;
+        size_t offset;   // of the patched header field
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "no channels", 22, { 0, 0 } },
+        { "65535 channels", 22, { 0xFF, 0xFF } },
+        { "a 2 GB format chunk", 16, { 0, 0, 0, 0x80 } },
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> wav = LevelWav(0.5f, 4410);
+        ASSERT_EQ(0, std::memcmp(wav.data() + 12, "fmt ", 4));
+        std::copy(c.bytes.begin(), c.bytes.end(), wav.begin() + long(c.offset));
+        for (int loadType = 0; loadType <= 2; loadType++)
+        {
+            const std::string name = std::string("damaged, ") + c.name + ", load type " + std::to_string(loadType);
+            SCOPED_TRACE(name);
+            m_Log.Clear();
+            AudioClip& clip = LoadClip(wav, loadType, false, name);
+            EXPECT_EQ(0u, clip.GetSampleCount());
+            AudioSource& source = NewSource("source", &clip);
+            for (int play = 0; play < 3; play++)
+            {
+                source.Play();
+                Mix(1);
+            }
+            EXPECT_EQ(1, m_Log.Count(name)) << m_Log.All();
+            EXPECT_EQ(1u, m_Log.Entries().size()) << m_Log.All();
+            const LogCapture::Entry entry = m_Log.Find(name);
+            EXPECT_EQ(kError, entry.mode & kError);
+            EXPECT_EQ(clip.GetInstanceID(), entry.instanceID);
+            DestroyObjectWithComponents(&source.GetGameObject());
+            DestroyOneObject(&clip);
+        }
+    }
 }

@@ -48,9 +48,10 @@ void AudioTest::TearDown()
     SetAudioOutputChoice(AudioOutputChoice());
 }
 
-AudioClip& AudioTest::LoadClip(const std::vector<uint8_t>& encoded, int loadType, bool threeD)
+AudioClip& AudioTest::LoadClip(const std::vector<uint8_t>& encoded, int loadType, bool threeD, const std::string& name)
 {
     AudioClip* written = NewTestObject<AudioClip>();
+    written->SetName(name.c_str());
     // As the importer stores it: the type of the encoded file.
     AudioKit::CreateSoundInfo info = {};
     info.length = unsigned(encoded.size());

@@ -24,7 +24,7 @@ protected:
     void StartAudio(const std::string& wavPath = std::string(), int speakerMode = 2);
 
     // A clip read back from its serialized form, awoken as after loading.
-    AudioClip& LoadClip(const std::vector<uint8_t>& encoded, int loadType, bool threeD = false);
+    AudioClip& LoadClip(const std::vector<uint8_t>& encoded, int loadType, bool threeD = false, const std::string& name = std::string());
     // A constant level: frames at 44.1 kHz of one value, mono 16-bit WAV.
     static std::vector<uint8_t> LevelWav(float value, size_t frames, int channels = 1, int sfFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     AudioSource& NewSource(const std::string& name, AudioClip* clip, bool threeD = false);

@@ -2,6 +2,10 @@
 
 #include <functional>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
@@ -407,4 +411,130 @@ TEST_F(SceneTest, ALODMaskOutsideTheActiveLevelsIsCulled)
     EXPECT_NEAR(0.503F, camera.GetVisibleNodes()[1].lodFade, 0.002F);
     EXPECT_FLOAT_EQ(0.999F, camera.GetVisibleNodes()[2].lodFade);
     manager.RemoveLODGroup(group);
+}
+
+namespace
+{
+ORVEX_REGISTER_TEST_CLASS(AnimationManager)
+[[maybe_unused]] const int s_Animation = AddTestClassRegistration(&RegisterClassWithCallbacks<Animation>);
+[[maybe_unused]] const int s_AnimationClip = AddTestClassRegistration(&RegisterClassWithCallbacks<AnimationClip>);
+
+std::function<void(Component& sender)>& OnClipEvent()
+{
+    static std::function<void(Component&)> handler;
+    return handler;
+}
+
+int DeliverClipEvent(AnimationEvent&, AnimationState*, Component& sender)
+{
+    if (OnClipEvent())
+        OnClipEvent()(sender);
+    return 1;
+}
+
+// Animations culled by their user boxes, in the scene's list, playing a clip that moves them
+// along x by one unit a second.
+class SceneAnimationTest : public SceneTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        SetManagerByIndex(ManagerContext::kAnimationManager, NewTestObject<AnimationManager>());
+        SetAnimationEventDispatch(&DeliverClipEvent);
+    }
+    void TearDown() override
+    {
+        SetAnimationEventDispatch(nullptr);
+        OnClipEvent() = nullptr;
+        SceneTest::TearDown();
+        std::vector<Object*> clips;
+        Object::FindObjectsOfType(ClassID(AnimationClip), &clips);
+        for (Object* clip : clips)
+            DestroyOneObject(clip);
+        DestroyOneObject(GetManagerByIndex(ManagerContext::kAnimationManager));
+        SetManagerByIndex(ManagerContext::kAnimationManager, nullptr);
+    }
+
+    AnimationClip& WalkClip(bool withEvent)
+    {
+        AnimationClip& clip = *NewTestObject<AnimationClip>();
+        clip.SetName("walk");
+        Vector3Keyframe keys[] = { Vector3Keyframe(0, Vector3f(0, 0, 0)), Vector3Keyframe(2, Vector3f(2, 0, 0)) };
+        keys[0].outSlope = keys[1].inSlope = Vector3f(1, 0, 0);
+        AnimationCurveVec3 curve;
+        curve.SetKeys(keys, keys + 2);
+        clip.GetPositionCurves().push_back(Vector3Curve{ "", curve, 0 });
+        if (withEvent)
+        {
+            AnimationEvent event;
+            event.time = 0.1F;
+            event.functionName = "Act";
+            clip.GetEvents().push_back(event);
+        }
+        clip.AwakeFromLoad(4);
+        return clip;
+    }
+    Animation& CulledWalker(const std::string& name, bool withEvent)
+    {
+        GameObject& go = NewGameObject(name);
+        Animation& animation = *NewTestObject<Animation>();
+        animation.SetPlayAutomatically(false);
+        animation.AddClipToList(&WalkClip(withEvent));
+        go.AddComponentInternal(&animation);
+        animation.AwakeFromLoad(4);
+        animation.SetCullingType(kCullingBasedOnUserBounds);
+        animation.SetUserAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        animation.AwakeFromLoad(0);
+        animation.PlayByName("walk", 0);
+        return animation;
+    }
+};
+}
+
+// Turning visible updates an animation at once and fires its clip's events; an event that
+// destroys an animation of the list, the one being culled or one still to come, leaves the walk
+// to go on with the rest.
+TEST_F(SceneAnimationTest, AClipEventThatDestroysAnAnimationLeavesTheCullingWalkToTheRest)
+{
+    struct Case
+    {
+        const char* name;
+        int victim;
+    };
+    const Case cases[] = { { "the animation whose event it is", 0 }, { "the next animation", 1 } };
+    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animation* walkers[] = { &CulledWalker("first", true), &CulledWalker("second", false), &CulledWalker("third", false) };
+        GameObject* objects[3];
+        int ids[3];
+        for (int i = 0; i < 3; i++)
+        {
+            objects[i] = &walkers[i]->GetGameObject();
+            ids[i] = objects[i]->GetInstanceID();
+        }
+        OnClipEvent() = [&](Component&) {
+            if (Object* doomed = Object::IDToPointer(ids[c.victim]))
+                DestroyObjectWithComponents(doomed);
+        };
+        AdvanceGameTime(0.5);
+        m_Scene->BeginCameraRender();
+        camera.Cull();
+        m_Scene->EndCameraRender();
+        OnClipEvent() = nullptr;
+        for (int i = 0; i < 3; i++)
+        {
+            SCOPED_TRACE(i);
+            if (i == c.victim)
+            {
+                EXPECT_EQ(nullptr, Object::IDToPointer(ids[i]));
+                continue;
+            }
+            ASSERT_EQ(objects[i], Object::IDToPointer(ids[i]));
+            EXPECT_NEAR(0.5F, objects[i]->GetTransform().GetLocalPosition().x, 1e-4F) << "updated on turning visible";
+            DestroyObjectWithComponents(objects[i]);
+        }
+    }
 }

@@ -170,3 +170,44 @@ TEST_F(PhysicsEventTest, ObjectsCannotBeDestroyedImmediatelyWhileEventsAreDelive
     Steps(2);
     EXPECT_EQ((std::vector<std::string>{}), Only(TakeHeard(), "ball")) << "nothing reaches the destroyed ball";
 }
+
+// The events of a step reach every side whatever a handler did to the other side before: a side
+// deactivated by the first side's handler still hears its own message.
+TEST_F(PhysicsEventTest, ASideDeactivatedByTheOtherSidesHandlerStillHearsItsMessage)
+{
+    struct Case
+    {
+        const char* name;
+        bool trigger;
+        const char* message;
+    };
+    const Case cases[] = { { "a trigger", true, "OnTriggerEnter" }, { "a collision", false, "OnCollisionEnter" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& wall = Box("Wall", Vector3f::zero, Vector3f(1, 4, 4), false);
+        Get<BoxCollider>(wall).SetIsTrigger(c.trigger);
+        GameObject& ball = Box("Ball", Vector3f(3, 0, 0), Vector3f::one, true);
+        Listen(wall, "wall");
+        Listen(ball, "ball");
+        std::string message = c.message;
+        PhysicsListener::Hook() = [&](PhysicsListener& listener, const std::string& heard, MessageData&) {
+            if (heard == message && listener.m_Label == "wall")
+                ball.Deactivate();
+        };
+        Get<Rigidbody>(ball).SetVelocity(Vector3f(-20, 0, 0));
+        std::vector<std::string> heard;
+        for (int i = 0; i < 40 && heard.empty(); i++)
+        {
+            Steps(1);
+            heard = TakeHeard();
+        }
+        PhysicsListener::Hook() = nullptr;
+        EXPECT_EQ(1u, Only(heard, "wall:" + message).size());
+        EXPECT_EQ(1u, Only(heard, "ball:" + message).size()) << "the deactivated ball heard it too";
+        DestroyObjectWithComponents(&ball);
+        DestroyObjectWithComponents(&wall);
+        Steps(1);
+        TakeHeard();
+    }
+}

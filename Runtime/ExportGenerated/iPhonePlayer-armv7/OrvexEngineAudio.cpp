@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Misc/Player.h"
 
 namespace
 {
@@ -81,7 +82,10 @@ MonoObject* AudioClip_Construct_Internal()
 void AudioClip_Init_Internal(MonoObject* self, MonoString* name, int lengthSamples, int channels, int frequency,
                              MonoBoolean is3D, MonoBoolean stream)
 {
-    Clip(self).InitScriptClip(ScriptingStringToCpp(name), lengthSamples, channels, frequency, is3D != 0, stream != 0);
+    AudioClip& clip = Clip(self);
+    clip.InitScriptClip(ScriptingStringToCpp(name), lengthSamples, channels, frequency, is3D != 0, stream != 0);
+    // A script's clip outlives level loads, as its materials do.
+    DontDestroyOnLoadIfPlaying(&clip);
 }
 }
 

@@ -364,3 +364,25 @@ TEST_F(NavMeshAgentTest, TheTransformFollowsTheHeadingEveryFrame)
     }
     EXPECT_NEAR(kPi / 2, agent.GetHeading(), 0.05F) << "walking along +x it faces +x";
 }
+
+// The heading goes to the transform as it is: the local rotation is the parent's inverse times
+// the heading's rotation, not normalised even when the parent's rotation is slightly off unit.
+TEST_F(NavMeshAgentTest, TheHeadingIsWrittenWithoutNormalising)
+{
+    NavMeshAgent& agent = NewAgent(Vector3f(2, 0, 2));
+    GameObject& parent = NewGameObject("Parent");
+    m_Objects.push_back(&parent);
+    agent.GetTransform().SetParent(&parent.GetComponent<Transform>());
+    const Quaternionf offUnit(0, 0, 0, 1.01F);
+    parent.GetComponent<Transform>().SetLocalRotationRaw(offUnit);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(8, 0, 2)));
+    for (int i = 0; i < 10; ++i)
+        Frame(0.05F);
+    ASSERT_NE(kInf, agent.GetHeading());
+    Quaternionf expected = Conjugate(offUnit) * AxisAngleToQuaternion(Vector3f(0, 1, 0), agent.GetHeading());
+    const Quaternionf& local = agent.GetTransform().GetLocalRotation();
+    EXPECT_FLOAT_EQ(expected.x, local.x);
+    EXPECT_FLOAT_EQ(expected.y, local.y);
+    EXPECT_FLOAT_EQ(expected.z, local.z);
+    EXPECT_FLOAT_EQ(expected.w, local.w);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "External/NetworkKit/Database.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/tests/NetworkTestWorld.h"
@@ -48,6 +51,24 @@ protected:
     MasterServer m_Master;
     MasterServerInterface* m_Interface = nullptr;
 };
+
+// A well-formed host row of the given game name, each cell named after its column.
+std::vector<DatabaseCell> HostRow(const std::string& gameName)
+{
+    std::vector<DatabaseCell> cells(kMasterServerHostColumnCount);
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        const MasterServerHostColumn& column = kMasterServerHostColumns[i];
+        if (column.type == DatabaseCell::kText)
+            cells[i].SetText(i == 1 ? gameName : "");
+        else if (column.type == DatabaseCell::kBinary)
+            cells[i].SetBinary("127.0.0.1\0\0\0\0\0\0\0", 16);
+        else
+            cells[i].SetNumeric(1);
+        cells[i].columnName = column.name;
+    }
+    return cells;
+}
 }
 
 TEST_F(MasterServerTest, AServerRegistersIsListedUpdatedAndUnregistered)
@@ -62,6 +83,14 @@ TEST_F(MasterServerTest, AServerRegistersIsListedUpdatedAndUnregistered)
     EXPECT_EQ(1u, m_Master.RowCount("racing"));
     EXPECT_GT(m_Interface->GetRowID(), 0);
     EXPECT_TRUE(m_Interface->IsRegistered());
+    // The row reached the master server with every cell named after its column.
+    const std::vector<DatabaseCell> stored = m_Master.RowCells("racing")[0];
+    ASSERT_EQ(kMasterServerHostColumnCount, stored.size());
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        EXPECT_EQ(kMasterServerHostColumns[i].name, stored[i].columnName);
+        EXPECT_EQ(kMasterServerHostColumns[i].type, stored[i].type) << stored[i].columnName;
+    }
 
     m_Interface->QueryHostList("racing");
     ASSERT_TRUE(MasterFramesUntil([&] { return !m_Interface->GetHostList().empty(); }));
@@ -142,8 +171,7 @@ TEST_F(MasterServerTest, TwoRegistrationsASecondApartMakeOneAndOnlyTheOwnerChang
     ASSERT_TRUE(raw.Connect(m_Master.GetPort()));
     ASSERT_TRUE(MasterFramesUntil([&] { raw.Pump(); return !raw.received.empty(); }));
     DatabaseClient client;
-    std::vector<DatabaseCell> cells(8);
-    cells[1].SetText("Hijacked");
+    std::vector<DatabaseCell> cells = HostRow("Hijacked");
     const uint8_t version[3] = { 2, 0, 0 };
     client.UpdateRow(raw.peer, version, "racing", "", 1, true, uint32_t(m_Interface->GetRowID()), cells, raw.target, false);
     client.RemoveRow(raw.peer, "racing", "", uint32_t(m_Interface->GetRowID()), raw.target, false);
@@ -211,8 +239,7 @@ TEST_F(MasterServerTest, OneConnectionHoldsABoundedNumberOfRowsAndForgedEventsRe
     ASSERT_TRUE(raw.Connect(m_Master.GetPort()));
     ASSERT_TRUE(MasterFramesUntil([&] { raw.Pump(); return !raw.received.empty(); }));
     DatabaseClient client;
-    std::vector<DatabaseCell> cells(8);
-    cells[1].SetText("Flood");
+    std::vector<DatabaseCell> cells = HostRow("Flood");
     const uint8_t version[3] = { 2, 0, 0 };
     const size_t tables = MasterServer::kMaxRowsPerConnection + 50;
     for (size_t i = 0; i < tables; ++i)
@@ -246,4 +273,59 @@ TEST_F(MasterServerTest, OneConnectionHoldsABoundedNumberOfRowsAndForgedEventsRe
     ASSERT_TRUE(MasterFramesUntil([&] { other.Pump(); return !other.received.empty(); }));
     client.UpdateRow(other.peer, version, "table0", "", 1, false, 0, cells, other.target, false);
     EXPECT_TRUE(MasterFramesUntil([&] { other.Pump(); return m_Master.RowCount("table0") == 2; }));
+}
+
+// The master server finds a row update's values by their columns' names, in any order, and
+// refuses a row that lacks a column, names one twice or anything else, holds a value of another
+// type, or comes as bare cells by position.
+TEST_F(MasterServerTest, ARowIsReadByItsColumnNamesAndRefusedWithoutThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<DatabaseCell>&)> change;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "the columns in reverse order", [](std::vector<DatabaseCell>& c) { std::reverse(c.begin(), c.end()); }, true },
+        { "a column missing", [](std::vector<DatabaseCell>& c) { c.pop_back(); }, false },
+        { "a column named twice", [](std::vector<DatabaseCell>& c) { c[7].columnName = "Game name"; }, false },
+        { "a column of no host", [](std::vector<DatabaseCell>& c) { c[7].columnName = "Score"; }, false },
+        { "a port given as text", [](std::vector<DatabaseCell>& c) { c[6].SetText("80"); }, false },
+        { "cells without names", [](std::vector<DatabaseCell>& c) { for (DatabaseCell& cell : c) cell.columnName.clear(); }, false },
+    };
+    const uint8_t version[3] = { 2, 0, 0 };
+    DatabaseClient client;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawPeer raw;
+        ASSERT_TRUE(raw.Connect(m_Master.GetPort()));
+        ASSERT_TRUE(MasterFramesUntil([&] { raw.Pump(); return !raw.received.empty(); }));
+        std::vector<DatabaseCell> cells = HostRow(c.name);
+        c.change(cells);
+        int taken = m_Master.GetUpdatesTaken();
+        client.UpdateRow(raw.peer, version, "rows", "", 1, false, 0, cells, raw.target, false);
+        // A query after the update is answered after it.
+        client.QueryTable(raw.peer, version, "rows", "", raw.target, false);
+        raw.received.clear();
+        ASSERT_TRUE(MasterFramesUntil([&] {
+            raw.Pump();
+            for (const auto& r : raw.received)
+                if (r[0] == ID_DATABASE_QUERY_REPLY || r[0] == ID_DATABASE_UNKNOWN_TABLE)
+                    return true;
+            return false;
+        }));
+        EXPECT_EQ(c.taken ? taken + 1 : taken, m_Master.GetUpdatesTaken());
+        ASSERT_EQ(c.taken ? 1u : 0u, m_Master.RowCount("rows"));
+        if (c.taken)
+        {
+            const std::vector<DatabaseCell> row = m_Master.RowCells("rows")[0];
+            EXPECT_EQ(c.name, row[1].text);
+            EXPECT_EQ("Game name", row[1].columnName);
+            EXPECT_EQ(DatabaseCell::kBinary, row[5].type);
+        }
+        raw.peer.Shutdown(100);
+        ASSERT_TRUE(MasterFramesUntil([&] { return m_Master.RowCount("rows") == 0; })) << "the host's going removes its row";
+    }
 }

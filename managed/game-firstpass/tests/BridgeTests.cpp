@@ -2,9 +2,11 @@
 
 #include <mono/metadata/object.h>
 
+#include <chrono>
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "Platform/AdNetworkClient/AdNetworkClient.h"
@@ -48,7 +50,6 @@ protected:
     }
     void TearDown() override
     {
-        AnalyticsTrackerClient::SharedTracker().WaitForDispatches();
         AnalyticsTrackerClient::SharedTracker().Configure(m_Store.string() + ".unused", "http://127.0.0.1:1/collect");
         std::filesystem::remove(m_Store);
         SetRuntimePlatformAnswer(8);
@@ -172,7 +173,6 @@ protected:
     void TearDown() override
     {
         m_Collector.HoldAnswers(false);
-        Tracker().WaitForDispatches();
         m_Collector.Stop();
         BridgeTest::TearDown();
     }
@@ -205,7 +205,6 @@ TEST_F(AnalyticsTest, PageViewsReachTheCollectorInOrder)
     Track("title", false);
     Track("room/3 caf\xC3\xA9&more", false);
     Track("header", true);
-    Tracker().WaitForDispatches();
     EXPECT_EQ(CollectedPages(), (std::vector<std::string>{ "title", "room/3 caf\xC3\xA9&more", "header" }));
     EXPECT_EQ(Tracker().PendingHitCount(), 0);
     EXPECT_TRUE(PlatformLog().empty());
@@ -215,7 +214,6 @@ TEST_F(AnalyticsTest, HitsWaitInTheStoreWhileTheCollectorIsDown)
 {
     m_Collector.Stop();
     Track("first", true);
-    Tracker().WaitForDispatches();
     EXPECT_EQ(PlatformLog(), (std::vector<std::string>{ "error - OstrevanicPlugin_trackPageView().dispatch" }));
     EXPECT_EQ(Tracker().PendingHitCount(), 1);
 
@@ -224,35 +222,51 @@ TEST_F(AnalyticsTest, HitsWaitInTheStoreWhileTheCollectorIsDown)
     Tracker().Configure(m_Store.string(), restarted.GetURL());
     Track("second", false);
     ASSERT_EQ(Call("DispatchHits"), "");
-    Tracker().WaitForDispatches();
     ASSERT_EQ(restarted.Hits().size(), 2u);
     EXPECT_EQ(restarted.Hits()[0].at("dp"), "first");
     EXPECT_EQ(restarted.Hits()[1].at("dp"), "second");
     EXPECT_EQ(Tracker().PendingHitCount(), 0);
 }
 
-TEST_F(AnalyticsTest, ACollectorThatNeverAnswersDelaysNoCall)
+// The dispatches send before they return: a page view with dispatch now waits for a collector
+// that does not answer 1.0 s at most and reports the failed send before it returns; an explicit
+// dispatch waits for a collector that answers late (within its 10.0 s) and has sent everything
+// when it returns.
+TEST_F(AnalyticsTest, DispatchesSendBeforeTheyReturnWithinTheirTimeOuts)
 {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
     m_Collector.HoldAnswers(true);
+    Clock::time_point start = Clock::now();
     Track("held", true);
+    const double held = seconds(start);
+    EXPECT_GE(held, 0.9);
+    EXPECT_LT(held, 3.0);
+    EXPECT_EQ(PlatformLog(), (std::vector<std::string>{ "error - OstrevanicPlugin_trackPageView().dispatch" }));
+    EXPECT_EQ(Tracker().PendingHitCount(), 1) << "the unsent hit waits in the store";
+
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        m_Collector.HoldAnswers(false);
+    });
+    start = Clock::now();
     ASSERT_EQ(Call("DispatchHits"), "");
-    // Had either call waited for the collector, it would still be waiting: the collector
-    // answers only once released below.
-    EXPECT_TRUE(m_Collector.Hits().empty());
-    m_Collector.HoldAnswers(false);
-    Tracker().WaitForDispatches();
-    EXPECT_EQ(CollectedPages(), (std::vector<std::string>{ "held" }));
-    EXPECT_TRUE(PlatformLog().empty());
+    const double late = seconds(start);
+    release.join();
+    EXPECT_GE(late, 1.4);
+    EXPECT_EQ(Tracker().PendingHitCount(), 0) << "sent when the call returned";
+    const std::vector<std::string> pages = CollectedPages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), "held");
+    EXPECT_EQ(PlatformLog().size(), 1u) << "the late dispatch succeeded";
 }
 
 TEST_F(AnalyticsTest, FailuresAreLoggedAsThePlatformLogSays)
 {
     Tracker().Configure(m_Store.string(), "http://192.0.2.1/collect");
     Track("elsewhere", true);
-    Tracker().WaitForDispatches();
     EXPECT_EQ(Tracker().PendingHitCount(), 1) << "a collector off the loopback address is never contacted";
     ASSERT_EQ(Call("CallEveryAnalyticsFacade"), "");
-    Tracker().WaitForDispatches();
     OstrevanicPlugin_trackPageView(nullptr, 0);
     const std::vector<std::string> log = PlatformLog();
     ASSERT_EQ(log.size(), 3u);

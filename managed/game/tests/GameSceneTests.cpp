@@ -60,7 +60,6 @@ public:
     ~CaseTracker()
     {
         Tracker().StopTracker();
-        Tracker().WaitForDispatches();
         Tracker().Configure(std::string(), "http://127.0.0.1:1/collect");
         std::filesystem::remove(m_Store);
     }
@@ -90,11 +89,9 @@ TEST(GameStartUp, ScenesChangeThroughOneOperation)
     });
 
     ASSERT_EQ(RunGameCase("SceneCases", "FirstScene"), "");
-    tracker.WaitForDispatches();
     EXPECT_EQ(2, tracker.PendingHitCount()) << "the first launch's page and the start page";
     RunGameFrame(kFrame);
     ASSERT_EQ(RunGameCase("SceneCases", "SecondCopiesArrive"), "");
-    tracker.WaitForDispatches();
     EXPECT_EQ(2, tracker.PendingHitCount()) << "no second session";
     RunGameFrame(kFrame);
     ASSERT_EQ(RunGameCase("SceneCases", "SecondCopiesGone"), "");
@@ -115,7 +112,6 @@ TEST(GameStartUp, ScenesChangeThroughOneOperation)
 
     EXPECT_EQ(RunGameCase("SceneCases", "PauseResumeQuit"), "");
     tracker.StopTracker();
-    tracker.WaitForDispatches();
     SetPluginLogSink(nullptr);
     // Only the sends fail: the hits themselves were taken.
     for (const std::string& line : platformLog)

@@ -1031,6 +1031,31 @@ TEST_F(PlayerLauncherTest, FramesThatCannotBeWrittenAreCountedInTheLastLineAndTh
 	EXPECT_TRUE(fs::exists(taken / "frame-00003.png" / "inside")) << "folders with frame names are not removed";
 }
 
+// A sound file that cannot be made or written is named once with its reason before anything
+// plays, and the status tells; no source reports the audio kit's stopped system.
+TEST_F(PlayerLauncherTest, ASoundFileThatCannotBeWrittenIsNamedAndFailsTheRun)
+{
+	struct Case
+	{
+		std::string path;
+		const char* reason;
+	};
+	const Case cases[] = {
+		{ root.string(), std::strerror(EISDIR) },
+		{ (root / "missing" / "sound.wav").string(), std::strerror(ENOENT) },
+		{ "/dev/full", std::strerror(ENOSPC) },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.path);
+		EXPECT_EQ(1, RunSample({ "--audio-output", "wav:" + c.path, "--frame-count", "4" })) << output;
+		EXPECT_EQ(1u, Count("orvex-player: cannot write the sound to " + c.path + ": " + c.reason + "\n")) << output;
+		EXPECT_EQ(0u, Count("The system has not been started.")) << output;
+	}
+	EXPECT_EQ(0, RunSample({ "--audio-output", "wav-per-frame:" + (root / "sound.wav").string(), "--frame-count", "4" })) << output;
+	EXPECT_GT(fs::file_size(root / "sound.wav"), 44u) << "a file that can be written gets the mix";
+}
+
 // The entries of the folder that are links leading out of it: a bundle holding one breaks when
 // it is moved or the build tree is rebuilt.
 std::vector<std::string> LinksLeadingOut(const fs::path& folder)

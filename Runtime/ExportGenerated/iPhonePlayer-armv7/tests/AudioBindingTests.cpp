@@ -17,6 +17,7 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
 
 namespace
 {
@@ -72,6 +73,13 @@ protected:
 TEST_F(AudioBindingTest, ScriptClipsReadAndWriteTheirSamples)
 {
     EXPECT_EQ("", CallFixtureForString("AudioCases", "ScriptClipsAndSamples"));
+}
+
+TEST_F(AudioBindingTest, AScriptClipIsMarkedToSurviveLevelLoads)
+{
+    AudioClip* clip = ManagedWrapperToObject<AudioClip>(CallFixture("AudioCases", "StreamingClip"));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_TRUE(IsMarkedDontDestroyOnLoad(*clip));
 }
 
 TEST_F(AudioBindingTest, SourcePropertiesAndTheDelayInOutputSamples)

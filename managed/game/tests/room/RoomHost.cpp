@@ -120,7 +120,6 @@ void KeepAnalyticsHitsHere()
     // What the entry points report here is expected: no session started, nothing collecting.
     SetPluginLogSink([](const std::string&) {});
     std::atexit([] {
-        AnalyticsTrackerClient::SharedTracker().WaitForDispatches();
         std::filesystem::remove(AnalyticsStore());
     });
 }
