@@ -32,7 +32,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Numerics/FloatConversion.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -96,17 +95,6 @@ int ReflectionName()
     return name;
 }
 
-// Managed code that provides terrains culls them with the camera's mask; nothing here does.
-void CullManagedTerrains(uint32_t cullingMask)
-{
-    const CoreManagedClassTable* classes = GetCoreManagedClasses();
-    if (cullingMask == 0 || classes == nullptr || classes->cullAllTerrains == nullptr)
-        return;
-    int mask = static_cast<int>(cullingMask);
-    void* arguments[] = { &mask };
-    CallStaticMonoMethod(classes->cullAllTerrains, arguments);
-}
-
 // A hidden shader of the script mapper that has parsed data, or null.
 Shader* FindHiddenShader(const char* name)
 {
@@ -137,11 +125,15 @@ void Camera::CustomCull(const Camera& parameterCamera, bool cullEvenIfDisabled, 
 
     SceneCullingParameters parameters;
     parameterCamera.CalculateCullingParameters(parameters, useOcclusion);
-    CullManagedTerrains(parameters.cullingMask);
-    if (!IsAlive(instanceID, this))
+    // No managed terrain class is part of this game; managed code that adds one gets the call.
+    if (parameters.cullingMask != 0)
     {
-        AdjustRenderingDepth(false);
-        return;
+        CullManagedTerrains(static_cast<int>(parameters.cullingMask));
+        if (!IsAlive(instanceID, this))
+        {
+            AdjustRenderingDepth(false);
+            return;
+        }
     }
     GameObject* go = GetGameObjectPtr();
     if ((go && go->IsActive() && GetEnabled()) || cullEvenIfDisabled)
