@@ -114,6 +114,17 @@ protected:
         return go;
     }
 
+    // Looks down +z from (0, 0, -10) onto x from -4 to 4 and y from -2 to 2, over blue.
+    Camera& NewBlueOrthographicCamera()
+    {
+        Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+        camera.SetClearFlags(kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(2);
+        return camera;
+    }
+
     void ExpectPixel(int x, int y, int r, int g, int b, const std::string& what)
     {
         std::vector<uint8_t> pixel = ReadPixel(x, y);
@@ -128,11 +139,7 @@ protected:
 
 TEST_F(CameraDrawTest, ACameraDrawsTheRenderersItSeesOverItsClearColour)
 {
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     Material& red = NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry"));
     Material& green = NewMaterial(SolidShader("Test/Green", "(0,1,0,1)", "Transparent"));
     // The 8 x 4 target shows x from -4 to 4 and y from -2 to 2.
@@ -202,11 +209,7 @@ TEST_F(CameraDrawTest, LightsLightTheRenderersTheyReach)
     SetManagerByIndex(ManagerContext::kRenderSettings, settings);
     // As when loaded: the built-in textures (white for the shader's default) exist.
     settings->AwakeFromLoad(0);
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     Material& lit = NewMaterial(kVertexLitShader);
     NewSquare("square", Vector3f(-3, 0, 0), lit);
     GameObject& sun = NewGameObject("sun");
@@ -248,11 +251,7 @@ TEST_F(CameraDrawTest, LightsLightTheRenderersTheyReach)
 
 TEST_F(CameraDrawTest, AMeshDrawnForOneFrameShowsInThatFrameAndIsGoneInTheNext)
 {
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     // Draws only what is on layer 0, where out-of-range layers end up.
     camera.SetCullingMask(1u << 0);
     Material& red = NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry"));
@@ -408,11 +407,7 @@ TEST_F(CameraDrawTest, ASkyboxStoresItsMaterialReference)
 // The camera's own replacement shader draws every material in its place.
 TEST_F(CameraDrawTest, ACamerasReplacementShaderDrawsTheScene)
 {
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     NewSquare("square", Vector3f(-3, 0, 0), NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry")));
     // It reads no property: the materials' sheets are what it draws with.
     Material& replacement = NewMaterial("Shader \"Test/Replacement\" { SubShader { Pass { Cull Off\n"
