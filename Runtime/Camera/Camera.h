@@ -124,10 +124,10 @@ public:
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
     // Draws the scene with this shader instead of the materials' shaders; null for none.
     void SetReplacementShader(Shader* shader, const std::string& tag);
     Shader* GetReplacementShader() const;
-    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     // Files and the editor set layer distances; nothing in the player does.
     void SetLayerCullDistance(int layer, float distance) { m_LayerCullDistances[layer] = distance; }

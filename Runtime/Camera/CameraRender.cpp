@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "External/tintscape/Library/PropertySheet.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Flares.h"
