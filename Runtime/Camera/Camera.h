@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/Scene.h"
@@ -124,6 +125,9 @@ public:
     bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    // Draws the scene with this shader instead of the materials' shaders; null for none.
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    Shader* GetReplacementShader() const;
     const Vector3f& GetVelocity() const { return m_Velocity; }
     // Files and the editor set layer distances; nothing in the player does.
     void SetLayerCullDistance(int layer, float distance) { m_LayerCullDistances[layer] = distance; }
@@ -271,7 +275,7 @@ private:
     bool m_HDRActive;
     Texture* m_CurrentTargetTexture;
     int m_TargetCubeFace;
-    int m_ReplacementShaderID;
+    PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     int m_DepthTextureMode;
     Texture* m_DepthTexture;

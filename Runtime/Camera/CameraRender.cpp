@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "External/tintscape/Library/PropertySheet.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -27,6 +29,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Numerics/FloatConversion.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -86,6 +89,12 @@ int DepthNormalsTextureName()
     return name;
 }
 
+int ReflectionName()
+{
+    static const int name = GetPropertyNameID("_Reflection");
+    return name;
+}
+
 // A hidden shader of the script mapper that has parsed data, or null.
 Shader* FindHiddenShader(const char* name)
 {
@@ -116,7 +125,16 @@ void Camera::CustomCull(const Camera& parameterCamera, bool cullEvenIfDisabled, 
 
     SceneCullingParameters parameters;
     parameterCamera.CalculateCullingParameters(parameters, useOcclusion);
-    // The managed terrain class that would cull with this mask is not part of the managed API.
+    // No managed terrain class is part of this game; managed code that adds one gets the call.
+    if (parameters.cullingMask != 0)
+    {
+        CullManagedTerrains(static_cast<int>(parameters.cullingMask));
+        if (!IsAlive(instanceID, this))
+        {
+            AdjustRenderingDepth(false);
+            return;
+        }
+    }
     GameObject* go = GetGameObjectPtr();
     if ((go && go->IsActive() && GetEnabled()) || cullEvenIfDisabled)
         GetCuller().Cull(parameters, &m_IntermediateRenderers, m_VisibleNodes);
@@ -178,6 +196,17 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& parameters, bool
     }
 }
 
+void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
+{
+    m_ReplacementShader = PPtr<Shader>(shader);
+    m_ReplacementTag = tag;
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    return m_ReplacementShader.Dereference();
+}
+
 void Camera::Render(int flags, Shader* replacementShader, const std::string& replacementTag)
 {
     if (!IsValidToRender())
@@ -187,8 +216,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
     std::string tag = replacementTag;
     if (!explicitShader)
     {
-        // Replacement shaders are set by the editor only; none here.
-        shader = nullptr;
+        shader = GetReplacementShader();
         tag = m_ReplacementTag;
     }
     int instanceID = GetInstanceID();
@@ -260,7 +288,8 @@ void Camera::DoRender(RenderFunction renderFunction, bool explicitShader, Shader
             return;
     }
     GfxDevice& device = GetGfxDevice();
-    device.SetSRGBWrite(GetActiveColorSpace() == 1 && device.GetActiveRenderTexture() == nullptr);
+    RenderTexture* active = RenderTexture::GetActive();
+    device.SetSRGBWrite(active ? active->GetSRGB() : GetActiveColorSpace() == kLinearColorSpace);
     ClearWithSkybox(m_ClearFlags, GetCameraTargetRect(), GammaToActiveColorSpace(m_BackGroundColor),
                     shader == nullptr && GetSkyboxMaterial() != nullptr, 1.0F, 0);
     device.SetSRGBWrite(false);
@@ -293,7 +322,9 @@ void ClearWithSkybox(unsigned clearFlags, const Rectf& rect, const ColorRGBAf& c
     FlipRectForBackBuffer(device, pixels);
     device.SetScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
     const float clearColor[4] = { color.r, color.g, color.b, color.a };
+    const uint64_t start = GetGfxTicks();
     device.Clear(bits, clearColor, depth, stencil);
+    device.GetFrameStats().counters.clearTime += GetGfxTicks() - start;
     device.DisableScissor();
 }
 
@@ -361,6 +392,12 @@ void Camera::SetCameraShaderProps()
     Matrix4x4f cameraToWorld = transform ? transform->GetLocalToWorldMatrixNoScale() : Matrix4x4f::identity;
     params.GetWritableMatrixParam(kShaderMatWorldToCamera) = worldToCamera;
     params.GetWritableMatrixParam(kShaderMatCameraToWorld) = cameraToWorld;
+    if (Tintscape::PropertySheet* globals = Tintscape::GetGlobalProperties())
+    {
+        Matrix4x4f flipY;
+        flipY.SetScale(Vector3f(1, -1, 1));
+        globals->SetMatrix(ReflectionName(), cameraToWorld * flipY);
+    }
 
     params.SetVectorParam(kShaderVecTime, Vector4f(t / 20.0F, t, t * 2.0F, t * 3.0F));
     params.SetVectorParam(kShaderVecTime + 1, Vector4f(std::sin(t / 8.0F), std::sin(t / 4.0F), std::sin(t / 2.0F), std::sin(t)));
@@ -391,9 +428,17 @@ void Camera::RenderSkybox()
     ::RenderSkybox(GetSkyboxMaterial(), *this);
 }
 
-// No Skybox component class is built in this player: the scene's material.
+// The game object's own skybox first, then the scene's.
 Material* Camera::GetSkyboxMaterial() const
 {
+    GameObject* go = GetGameObjectPtr();
+    if (go && Object::IsClassRegistered(ClassID_Skybox))
+    {
+        Skybox* skybox = go->QueryComponent<Skybox>();
+        if (skybox && skybox->GetEnabled())
+            if (Material* material = skybox->GetMaterial())
+                return material;
+    }
     RenderSettings* settings = GetRenderSettingsPtr();
     return settings ? settings->GetSkyboxMaterial() : nullptr;
 }
@@ -401,12 +446,13 @@ Material* Camera::GetSkyboxMaterial() const
 void Camera::UpdateDepthTextures()
 {
     GetCurrentShaderKeywords().Disable(SoftParticlesKeyword());
-    if (m_DepthTextureMode == 0 || gGraphicsCaps.shaderCaps < 20 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])
+    if (m_DepthTextureMode == 0 || !RenderTexture::IsEnabled() || gGraphicsCaps.shaderCaps < 20 ||
+        !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])
         return;
     QualitySettings* quality = GetQualitySettingsIfExists();
-    if (quality && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles && (m_DepthTextureMode & 1))
+    if (quality && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles && (m_DepthTextureMode & kDepthTextureDepth))
         GetCurrentShaderKeywords().Enable(SoftParticlesKeyword());
-    if (!RenderTexture::IsEnabled() || !IsValidToRender())
+    if (!IsValidToRender())
         return;
     bool rendered = false;
     if (m_DepthTextureMode & kDepthTextureDepth)

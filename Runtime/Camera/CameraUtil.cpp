@@ -11,7 +11,8 @@ namespace
 int RoundToPixel(float value)
 {
     float sum = value + 0.5F;
-    return sum >= 0.0F ? static_cast<int>(sum) : static_cast<int>(sum - 0.99999994F);
+    // In single precision a whole negative sum minus the constant rounds to the next whole number down.
+    return sum >= 0.0F ? static_cast<int>(sum) : static_cast<int>(static_cast<double>(sum) - 0.99999994);
 }
 
 Plane NormalizedPlane(const Vector4f& v)
@@ -79,10 +80,7 @@ void LoadFullScreenOrthoMatrix(float zNear, float zFar, bool noOffset)
         dx = viewport[2] != 0 ? 0.5F / viewport[2] : 0.0F;
         dy = viewport[3] != 0 ? 0.5F / viewport[3] : 0.0F;
         if (device.GetActiveRenderTexture() == nullptr)
-        {
-            dx = -dx;
             dy = -dy;
-        }
     }
     Matrix4x4f projection;
     projection.SetOrtho(dx, dx + 1.0F, dy, dy + 1.0F, zNear, zFar);

@@ -349,6 +349,7 @@ struct GfxDeviceStats
 		uint32_t batchedTriangles, batchedVertices;
 		uint64_t drawTime;
 		uint64_t batchTime;
+		uint64_t clearTime;
 	};
 	struct FrameTimer
 	{

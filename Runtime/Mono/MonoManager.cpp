@@ -622,6 +622,15 @@ MonoObject* CallStaticMonoMethod(MonoMethod* method, void** arguments, MonoExcep
     return result;
 }
 
+void CullManagedTerrains(int cullingMask)
+{
+    const CoreManagedClassTable* classes = GetCoreManagedClasses();
+    if (classes == nullptr || classes->cullAllTerrains == nullptr)
+        return;
+    void* arguments[] = { &cullingMask };
+    CallStaticMonoMethod(classes->cullAllTerrains, arguments);
+}
+
 MonoObject* CallStaticMonoMethodByName(MonoClass* klass, const char* methodName, void** arguments, MonoException** exceptionOut)
 {
     MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;

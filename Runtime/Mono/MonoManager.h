@@ -117,3 +117,5 @@ MonoObject* CallMonoMethodByName(MonoObject* instance, const char* methodName, M
 MonoObject* CallStaticMonoMethod(MonoMethod* method, void** arguments, MonoException** exceptionOut = nullptr);
 MonoObject* CallStaticMonoMethodByName(MonoClass* klass, const char* methodName, void** arguments, MonoException** exceptionOut = nullptr);
 MonoObject* CallStaticMonoMethodInEngineClass(const char* className, const char* methodName, void** arguments, MonoException** exceptionOut = nullptr);
+// Hands a camera's culling mask to the managed terrains' culling entry, when managed code provides one.
+void CullManagedTerrains(int cullingMask);

@@ -8,6 +8,7 @@
 #include "External/tintscape/Library/PropertySheet.h"
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "External/tintscape/Library/ShaderParser.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
@@ -17,6 +18,29 @@
 
 namespace
 {
+// The terrain, tree and grass shading's names, interned at start-up in this
+// order before any shader loads: the name counter numbers them so.
+[[maybe_unused]] const FastPropertyName kTerrainPropertyNames[] = {
+    FastPropertyName("_Cutoff"),
+    FastPropertyName("_MainTex"),
+    FastPropertyName("_maxDistanceSqr"),
+    FastPropertyName("_CameraPosition"),
+    FastPropertyName("_WaveAndDistance"),
+    FastPropertyName("_WavingTint"),
+    FastPropertyName("_CameraRight"),
+    FastPropertyName("_CameraUp"),
+    FastPropertyName("_Control"),
+    FastPropertyName("_Wind"),
+    FastPropertyName("_TerrainTreeLightDirections0"),
+    FastPropertyName("_TerrainTreeLightDirections1"),
+    FastPropertyName("_TerrainTreeLightDirections2"),
+    FastPropertyName("_TerrainTreeLightDirections3"),
+    FastPropertyName("_TerrainTreeLightColors0"),
+    FastPropertyName("_TerrainTreeLightColors1"),
+    FastPropertyName("_TerrainTreeLightColors2"),
+    FastPropertyName("_TerrainTreeLightColors3"),
+};
+
 const char kDefaultShaderText[] =
     "Shader \"Default\" {\tSubShader { Tags { \"ForceSupported\" = \"True\" } Pass{ Cull Off SetTexture[_Dummy] "
     "{ constantColor (1,0,1,1) combine constant }}}\t \n}";

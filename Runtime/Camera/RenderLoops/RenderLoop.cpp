@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Numerics/ColorSpace.h"
 #include "Runtime/Shaders/Material.h"
@@ -164,7 +165,11 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& visible, bo
         lights->EndCullLights();
 }
 
-void CleanupAfterRenderLoop(RenderLoop& loop) {}
+void CleanupAfterRenderLoop(RenderLoop& loop)
+{
+    // Grabs belong to one camera: the next camera or frame grabs its own picture.
+    Tintscape::GrabPass::ReleaseGrabTexture();
+}
 
 void AfterOpaqueImageFilters(RenderLoop& loop, RenderTexture* target, bool afterOpaque)
 {

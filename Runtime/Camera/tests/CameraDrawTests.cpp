@@ -5,14 +5,22 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
 #include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Numerics/ColorSpace.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -23,6 +31,22 @@ namespace
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshFilter>),
     AddTestClassRegistration(&RegisterClassWithCallbacks<MeshRenderer>),
     AddTestClassRegistration(&RegisterClass<RenderTexture>),
+    AddTestClassRegistration(&RegisterClass<Skybox>),
+    AddTestClassRegistration(&RegisterClass<QualitySettings>),
+};
+
+// The ES 2 device, noting the sRGB-write state of every clear.
+class SRGBRecordingDevice : public GfxDeviceGLES20
+{
+public:
+    void SetSRGBWrite(bool enable) override { srgb = enable; }
+    void Clear(unsigned clearFlags, const float color[4], float depth, int stencil) override
+    {
+        clears.push_back(srgb);
+        GfxDeviceGLES20::Clear(clearFlags, color, depth, stencil);
+    }
+    bool srgb = false;
+    std::vector<bool> clears;
 };
 
 const char kVertexLitShader[] =
@@ -90,6 +114,17 @@ protected:
         return go;
     }
 
+    // Looks down +z from (0, 0, -10) onto x from -4 to 4 and y from -2 to 2, over blue.
+    Camera& NewBlueOrthographicCamera()
+    {
+        Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
+        camera.SetClearFlags(kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(2);
+        return camera;
+    }
+
     void ExpectPixel(int x, int y, int r, int g, int b, const std::string& what)
     {
         std::vector<uint8_t> pixel = ReadPixel(x, y);
@@ -104,11 +139,7 @@ protected:
 
 TEST_F(CameraDrawTest, ACameraDrawsTheRenderersItSeesOverItsClearColour)
 {
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     Material& red = NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry"));
     Material& green = NewMaterial(SolidShader("Test/Green", "(0,1,0,1)", "Transparent"));
     // The 8 x 4 target shows x from -4 to 4 and y from -2 to 2.
@@ -178,11 +209,7 @@ TEST_F(CameraDrawTest, LightsLightTheRenderersTheyReach)
     SetManagerByIndex(ManagerContext::kRenderSettings, settings);
     // As when loaded: the built-in textures (white for the shader's default) exist.
     settings->AwakeFromLoad(0);
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     Material& lit = NewMaterial(kVertexLitShader);
     NewSquare("square", Vector3f(-3, 0, 0), lit);
     GameObject& sun = NewGameObject("sun");
@@ -224,11 +251,7 @@ TEST_F(CameraDrawTest, LightsLightTheRenderersTheyReach)
 
 TEST_F(CameraDrawTest, AMeshDrawnForOneFrameShowsInThatFrameAndIsGoneInTheNext)
 {
-    Camera& camera = NewCamera("cam", Vector3f(0, 0, -10));
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2);
+    Camera& camera = NewBlueOrthographicCamera();
     // Draws only what is on layer 0, where out-of-range layers end up.
     camera.SetCullingMask(1u << 0);
     Material& red = NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry"));
@@ -328,4 +351,161 @@ TEST_F(CameraDrawTest, AnIntermediateRendererFixesItsDataAndLetsGoOfADeletedMesh
         EXPECT_EQ(nullptr, static_cast<IntermediateRenderer*>(renderer)->GetMesh());
     DeleteIntermediateRenderers(pending);
     EXPECT_TRUE(pending.empty());
+}
+
+// A camera's own enabled Skybox draws instead of the scene's skybox material.
+TEST_F(CameraDrawTest, ACameraDrawsItsOwnSkyboxFirst)
+{
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    SetManagerByIndex(ManagerContext::kRenderSettings, settings);
+    Material& sceneSky = NewMaterial(SolidShader("Test/SceneSky", "(1,0,0,1)", "Background"));
+    Material& ownSky = NewMaterial(SolidShader("Test/OwnSky", "(0,1,0,1)", "Background"));
+    settings->SetSkyboxMaterial(&sceneSky);
+    Camera& camera = NewCamera("cam");
+    camera.SetClearFlags(kClearSkybox);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    Skybox& skybox = *static_cast<Skybox*>(AddComponent(camera.GetGameObject(), ClassID(Skybox)));
+
+    const struct
+    {
+        bool enabled;
+        Material* material;
+        Material* drawn;
+        int green;
+        const char* what;
+    } cases[] = {
+        { true, &ownSky, &ownSky, 255, "an enabled skybox of the camera" },
+        { false, &ownSky, &sceneSky, 0, "a disabled one" },
+        { true, nullptr, &sceneSky, 0, "one without a material" },
+    };
+    for (const auto& c : cases)
+    {
+        skybox.SetEnabled(c.enabled);
+        skybox.SetMaterial(c.material);
+        EXPECT_EQ(c.drawn, camera.GetSkyboxMaterial()) << c.what;
+        RenderFrame();
+        ExpectPixel(4, 2, 255 - c.green, c.green, 0, c.what);
+    }
+    SetManagerByIndex(ManagerContext::kRenderSettings, nullptr);
+    DestroyOneObject(settings);
+}
+
+TEST_F(CameraDrawTest, ASkyboxStoresItsMaterialReference)
+{
+    Skybox* skybox = NewTestObject<Skybox>();
+    m_Assets.push_back(skybox->GetInstanceID());
+    TypeTree tree;
+    TypeTreeTransfer transfer(tree, 0);
+    skybox->TransferVirtual(transfer);
+    EXPECT_EQ("Skybox", tree.m_Type);
+    ASSERT_NE(nullptr, tree.FindChild("m_Enabled")) << "a behaviour";
+    ASSERT_NE(nullptr, tree.FindChild("m_CustomSkybox"));
+    EXPECT_EQ("PPtr<Material>", tree.FindChild("m_CustomSkybox")->m_Type);
+    EXPECT_EQ(45, skybox->GetClassID());
+}
+
+// The camera's own replacement shader draws every material in its place.
+TEST_F(CameraDrawTest, ACamerasReplacementShaderDrawsTheScene)
+{
+    Camera& camera = NewBlueOrthographicCamera();
+    NewSquare("square", Vector3f(-3, 0, 0), NewMaterial(SolidShader("Test/Red", "(1,0,0,1)", "Geometry")));
+    // It reads no property: the materials' sheets are what it draws with.
+    Material& replacement = NewMaterial("Shader \"Test/Replacement\" { SubShader { Pass { Cull Off\n"
+                                        " SetTexture [_MainTex] { constantColor (0,1,0,1) combine constant } } } }\n");
+    camera.SetReplacementShader(replacement.GetShader(), "");
+    RenderFrame();
+    ExpectPixel(0, 1, 0, 255, 0, "the square in the replacement shader");
+    ExpectPixel(6, 1, 0, 0, 255, "background");
+    camera.SetReplacementShader(nullptr, "");
+    RenderFrame();
+    ExpectPixel(0, 1, 255, 0, 0, "the square's own shader again");
+}
+
+// The clear writes sRGB when the target it draws into asks for it.
+TEST_F(CameraDrawTest, TheClearWritesSRGBAsItsTargetAsks)
+{
+    SRGBRecordingDevice* device = new SRGBRecordingDevice;
+    m_Device.reset(device);
+    SetGfxDevice(device);
+    const struct
+    {
+        int colorSpace;
+        bool target, targetSRGB;
+        bool expected;
+        const char* what;
+    } cases[] = {
+        { kLinearColorSpace, true, true, true, "an sRGB render texture" },
+        { kLinearColorSpace, true, false, false, "a plain render texture" },
+        { kLinearColorSpace, false, false, true, "the back buffer in linear space" },
+        { kGammaColorSpace, false, false, false, "the back buffer in gamma space" },
+    };
+    for (const auto& c : cases)
+    {
+        SetActiveColorSpace(c.colorSpace);
+        Camera& camera = NewCamera("cam");
+        camera.SetClearFlags(kClearSolidColor);
+        if (c.target)
+        {
+            RenderTexture* target = NewTestObject<RenderTexture>();
+            m_Assets.push_back(target->GetInstanceID());
+            target->SetWidth(16);
+            target->SetHeight(16);
+            // This device's HDR format is its default one, which is never sRGB.
+            target->SetColorFormat(kRTFormatARGB4444);
+            target->SetSRGB(c.targetSRGB);
+            ASSERT_EQ(c.targetSRGB, target->GetSRGB()) << c.what;
+            target->AwakeFromLoad(4);
+            camera.SetTargetTextureInstanceID(target->GetInstanceID());
+        }
+        device->clears.clear();
+        RenderFrame();
+        ASSERT_EQ(1u, device->clears.size()) << c.what;
+        EXPECT_EQ(c.expected, device->clears[0]) << c.what;
+        EXPECT_FALSE(device->srgb) << c.what << ": off after the camera";
+        DestroyObjectWithComponents(&camera.GetGameObject());
+        RenderTexture::SetActive(nullptr);
+    }
+    SetActiveColorSpace(kGammaColorSpace);
+}
+
+TEST_F(CameraDrawTest, ClearsAddTheirTimeToTheDeviceStatistic)
+{
+    const struct
+    {
+        unsigned clearFlags;
+        bool counted;
+    } cases[] = { { kClearSolidColor, true }, { kClearDepthOnly, true }, { kClearNothing, false } };
+    for (const auto& c : cases)
+    {
+        m_Device->ResetFrameStats();
+        ClearWithSkybox(c.clearFlags, Rectf(0, 0, 8, 4), ColorRGBAf(0, 0, 0, 1), false, 1.0F, 0);
+        EXPECT_EQ(c.counted, m_Device->GetFrameStats().counters.clearTime > 0) << c.clearFlags;
+    }
+}
+
+// Without render textures there are no depth textures, so soft particles stay off.
+TEST_F(CameraDrawTest, SoftParticlesNeedDepthTexturesTheDeviceCanMake)
+{
+    if (!gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] || gGraphicsCaps.shaderCaps < 20)
+        GTEST_SKIP() << "no depth render textures on this device";
+    QualitySettings* quality = NewTestObject<QualitySettings>();
+    SetManagerByIndex(ManagerContext::kQualitySettings, quality);
+    if (quality->GetLevelCount() == 0)
+        quality->GetLevelsForEditing().emplace_back();
+    for (QualitySetting& level : quality->GetLevelsForEditing())
+        level.softParticles = true;
+    Camera& camera = NewCamera("cam");
+    camera.SetDepthTextureMode(1);
+    const int keyword = GetShaderKeywordIndex("SOFTPARTICLES_ON");
+    const GraphicsCaps saved = gGraphicsCaps;
+    for (bool renderTextures : { true, false })
+    {
+        gGraphicsCaps.hasRenderToTexture = renderTextures;
+        RenderFrame();
+        EXPECT_EQ(renderTextures, GetCurrentShaderKeywords().IsEnabled(keyword)) << renderTextures;
+    }
+    gGraphicsCaps = saved;
+    GetCurrentShaderKeywords().Disable(keyword);
+    SetManagerByIndex(ManagerContext::kQualitySettings, nullptr);
+    DestroyOneObject(quality);
 }

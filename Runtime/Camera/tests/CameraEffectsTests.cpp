@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "External/tintscape/Library/Pass.h"
 #include "External/tintscape/Library/PropertySheet.h"
 #include "External/tintscape/Library/ShaderBuilder.h"
 #include "Platform/OpenGLES/EAGLContext.h"
@@ -35,6 +36,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/ImageDecoder.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -877,6 +879,48 @@ TEST_F(CameraEffectsTest, DepthTexturesLastOneCameraRender)
         const std::vector<uint8_t> frame = ReadFrame();
         EXPECT_NEAR(255, Pixel(frame, 32, 32)[0], 2) << c.mode << ": the scene still reaches the screen";
     }
+}
+
+// A square that shows, at half strength, what was drawn behind it, grabbed
+// into a named texture after an unnamed grab.
+const char kGrabShader[] =
+    "Shader \"Test/Behind\" {\n"
+    " Properties { _Color (\"Tint\", Color) = (0.5,0.5,0.5,1) }\n"
+    " SubShader { GrabPass { } GrabPass { \"_Behind\" }\n"
+    "  Pass { Cull Off SetTexture [_Behind] { constantColor [_Color] combine texture * constant } } }\n"
+    "}\n";
+
+// Each camera grabs its own picture and gives its grabs back at its end:
+// nothing is reused by the next camera or frame.
+TEST_F(CameraEffectsTest, GrabsLastOneCamera)
+{
+    Tintscape::SetGrabPassFunction(&Tintscape::GrabPass::Apply);
+    Camera& left = NewCamera("left");
+    left.SetNormalizedViewportRect(Rectf(0, 0, 0.5F, 1));
+    Camera& right = NewCamera("right");
+    right.SetNormalizedViewportRect(Rectf(0.5F, 0, 0.5F, 1));
+    right.SetDepth(1);
+    NewSquare(Vector3f(0, 0, 5), NewMaterial(kGrabShader), 20);
+    const struct
+    {
+        ColorRGBAf left, right;
+        int leftRed, rightRed;
+    } frames[] = { { ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1), 128, 0 },
+                   { ColorRGBAf(0, 0, 1, 1), ColorRGBAf(1, 0, 0, 1), 0, 128 } };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        left.SetBackgroundColor(frames[i].left);
+        right.SetBackgroundColor(frames[i].right);
+        RenderFrame();
+        const std::vector<uint8_t> frame = ReadFrame();
+        const std::string what = "frame " + std::to_string(i);
+        EXPECT_NEAR(frames[i].leftRed, Pixel(frame, 16, 32)[0], 3) << what << ": left camera";
+        EXPECT_NEAR(128 - frames[i].leftRed, Pixel(frame, 16, 32)[2], 3) << what << ": left camera";
+        EXPECT_NEAR(frames[i].rightRed, Pixel(frame, 48, 32)[0], 3) << what << ": right camera";
+        EXPECT_NEAR(128 - frames[i].rightRed, Pixel(frame, 48, 32)[2], 3) << what << ": right camera";
+        EXPECT_EQ(0u, TakenTemporaries()) << what;
+    }
+    Tintscape::SetGrabPassFunction(nullptr);
 }
 
 // The cases that sample a texture in a fixed-function pass each run in a

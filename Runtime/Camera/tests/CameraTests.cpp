@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
 namespace
 {
@@ -34,9 +35,44 @@ TEST(CameraUtilTest, RectToPixelRectRoundsHalvesUpAndNegativesDown)
         { Rectf(0.5F, 0.49F, 0.5F, 0.49F), PixelRect(1, 0, 1, 0) },
         { Rectf(-1.6F, -2.6F, 3.0F, 4.0F), PixelRect(-2, -3, 3, 4) },
         { Rectf(240.0F, 0.0F, 240.0F, 320.0F), PixelRect(240, 0, 240, 320) },
+        // x + 0.5 a whole negative number: that number, not the next one down.
+        { Rectf(-1.5F, -2.5F, 1.0F, 1.0F), PixelRect(-1, -2, 1, 1) },
+        { Rectf(-4.5F, -100.5F, 1.0F, 1.0F), PixelRect(-4, -100, 1, 1) },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, RectToPixelRect(c.rect)) << c.rect.x << "," << c.rect.y;
+}
+
+namespace
+{
+// A device that shifts screen-space positions by half a texel.
+class HalfTexelDevice : public GfxDeviceGLES20
+{
+public:
+    HalfTexelDevice() { m_UsesHalfTexelOffset = true; }
+};
+}
+
+TEST_F(CameraTest, FullScreenOrthoShiftsHalfATexelAndFlipsOnlyVerticallyOnTheBackBuffer)
+{
+    HalfTexelDevice device;
+    SetGfxDevice(&device);
+    device.SetViewport(0, 0, 8, 4);
+    const struct
+    {
+        bool noOffset;
+        float dx, dy;
+    } cases[] = { { false, 0.5F / 8, -0.5F / 4 }, { true, 0, 0 } };
+    for (const auto& c : cases)
+    {
+        LoadFullScreenOrthoMatrix(-1, 100, c.noOffset);
+        Matrix4x4f expected;
+        expected.SetOrtho(c.dx, c.dx + 1, c.dy, c.dy + 1, -1, 100);
+        const float* projection = device.GetProjectionMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(expected.GetPtr()[i], projection[i]) << "element " << i << ", no offset " << c.noOffset;
+    }
+    SetGfxDevice(m_Device.get());
 }
 
 TEST(CameraUtilTest, ProjectionPlanesFaceIntoTheViewVolume)

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "External/tintscape/Library/PropertySheet.h"
+#include "External/tintscape/Library/ShaderBuilder.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/tests/CameraTestSupport.h"
 
@@ -111,8 +113,17 @@ TEST_F(RenderManagerTest, ACameraClearsItsViewportOfTheFrame)
 
 TEST_F(RenderManagerTest, CameraShaderValuesDescribeTheCamera)
 {
+    Tintscape::InitializeLibrary();
     Camera& camera = NewCamera("cam", Vector3f(1, 2, 3));
     RenderFrame();
+    // The camera mirrored in its y axis, for reflecting shaders: the one
+    // global matrix of the render. (Its name's ID is kept from the first
+    // render of the process; the cases' clean-up renumbers names.)
+    const Tintscape::PropertySheet::Matrices& globals = Tintscape::GetGlobalProperties()->GetMatrices();
+    ASSERT_EQ(1u, globals.size());
+    const float expected[16] = { 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1 };
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(expected[i], globals.begin()->second.GetPtr()[i]) << "element " << i;
     BuiltinShaderParamValues& params = m_Device->GetBuiltinParamValues();
     const Vector4f& position = params.GetVectorParam(kShaderVecWorldSpaceCameraPos);
     EXPECT_EQ(Vector3f(1, 2, 3), Vector3f(position.x, position.y, position.z));

@@ -487,7 +487,7 @@ TEST_F(GrabPassTest, DefaultGrabCopiesTheTargetIntoTheGlobalGrabTexture)
     EXPECT_EQ(0xFFFF00FFu, Pixel(7, 3));
     RenderTexture::SetActive(nullptr);
 
-    // A second unnamed grab grabs again; the camera's end gives the texture back.
+    // A second unnamed grab grabs again; the release a camera's end makes gives the texture back.
     const uint32_t again = Grabs();
     Grab()->ApplyPass(nullptr);
     EXPECT_EQ(again + 1, Grabs());

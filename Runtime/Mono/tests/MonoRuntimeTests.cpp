@@ -444,3 +444,21 @@ TEST_F(MonoRuntimeTest, ManagedObjectModelRulesHoldWithoutTheEngine)
     // Equals of equal handles, Equals of a string with a live and with a zero handle, hash.
     EXPECT_EQ("TTTFTFTFTT", text("HandleEquality"));
 }
+
+// A camera's culling mask reaches managed terrains; what their culling throws is logged.
+TEST_F(MonoRuntimeTest, TerrainCullingReachesTheManagedTerrainsEntry)
+{
+    auto managedInt = [](const char* method) {
+        MonoObject* result = CallStaticMonoMethodInEngineClass("Terrain", method, nullptr);
+        return result ? *static_cast<int*>(mono_object_unbox(result)) : -100;
+    };
+    const int before = managedInt("Calls");
+    CullManagedTerrains(0x15);
+    EXPECT_EQ(before + 1, managedInt("Calls"));
+    EXPECT_EQ(0x15, managedInt("LastMask"));
+    EXPECT_TRUE(CapturedLog().empty());
+
+    CullManagedTerrains(-1);
+    EXPECT_EQ(before + 2, managedInt("Calls"));
+    EXPECT_TRUE(CapturedLogContains("no terrain for every layer"));
+}
