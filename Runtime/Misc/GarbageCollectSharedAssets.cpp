@@ -373,19 +373,6 @@ void CollectManagedHeap()
         mono_gc_collect(mono_gc_max_generation());
 }
 
-bool IsObjectInUse(Object& object)
-{
-    GarbageCollector collector;
-    RootSet set = ClassifyLoadedObjects();
-    MarkRootsAndPropagate(collector, set.roots, true);
-    bool used = HasBits(object, kUnloadMarked);
-    std::vector<Object*> loaded;
-    Object::FindObjectsOfType(ClassID(Object), &loaded);
-    for (Object* each : loaded)
-        each->SetMarkingBits(0);
-    return used;
-}
-
 void GarbageCollectSharedAssets(bool includeManagedReferences)
 {
     uint64_t start = GetUnloadTimeStamp();
