@@ -122,7 +122,7 @@ void MarkWhatManagedCodeHolds(GarbageCollector& collector, const std::vector<Obj
         if (survived && includeManaged)
         {
             if (debugMode > 1)
-                PrintToConsole("Mono references %s (%s)\n", object->GetName(), object->GetClassName().c_str());
+                PrintToConsole("Mono references %s (%s)", object->GetName(), object->GetClassName().c_str());
             if (debugMode >= 1 && !HasBits(*object, kUnloadMarked))
                 AddBits(*object, kUnloadHeldByManaged);
             if (!HasBits(*object, kUnloadQueued))
