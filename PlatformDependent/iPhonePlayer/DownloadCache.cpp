@@ -33,7 +33,8 @@ std::string GetCacheRoot()
     return library.empty() ? std::string() : AppendPathName(library, kCacheRootName);
 }
 
-// Splits text into lines ended by "\n"; a last line without one is kept.
+// Splits text into lines ended by "\n"; a last line without one is kept, empty lines are
+// dropped (an information file with a blank line still reads).
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -43,7 +44,8 @@ std::vector<std::string> Lines(const std::string& text)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;

@@ -122,7 +122,7 @@ void MarkWhatManagedCodeHolds(GarbageCollector& collector, const std::vector<Obj
         if (survived && includeManaged)
         {
             if (debugMode > 1)
-                PrintToConsole("Mono references %s (%s)\n", object->GetName(), object->GetClassName().c_str());
+                PrintToConsole("Mono references %s (%s)", object->GetName(), object->GetClassName().c_str());
             if (debugMode >= 1 && !HasBits(*object, kUnloadMarked))
                 AddBits(*object, kUnloadHeldByManaged);
             if (!HasBits(*object, kUnloadQueued))
@@ -371,19 +371,6 @@ void CollectManagedHeap()
 {
     if (mono_get_root_domain())
         mono_gc_collect(mono_gc_max_generation());
-}
-
-bool IsObjectInUse(Object& object)
-{
-    GarbageCollector collector;
-    RootSet set = ClassifyLoadedObjects();
-    MarkRootsAndPropagate(collector, set.roots, true);
-    bool used = HasBits(object, kUnloadMarked);
-    std::vector<Object*> loaded;
-    Object::FindObjectsOfType(ClassID(Object), &loaded);
-    for (Object* each : loaded)
-        each->SetMarkingBits(0);
-    return used;
 }
 
 void GarbageCollectSharedAssets(bool includeManagedReferences)

@@ -32,9 +32,6 @@ public:
 };
 
 void GarbageCollectSharedAssets(bool includeManagedReferences);
-// Whether a root of the collection (a scene object, a manager, an asset bundle, a DontSave
-// object) is the object or reaches it; what managed code holds does not count.
-bool IsObjectInUse(Object& object);
 // A full collection of the managed heap, when the runtime runs.
 void CollectManagedHeap();
 

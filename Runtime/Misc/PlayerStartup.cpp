@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/VideoTexture.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -20,7 +21,9 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerClassList.h"
 #include "Runtime/Misc/PlayerLoopServices.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -102,6 +105,22 @@ bool IsSceneGameObject(const Object& object)
 {
     return object.IsDerivedFrom(ClassID(GameObject)) && !object.IsPersistent();
 }
+
+int GetIntPreference(const char* key, int defaultValue)
+{
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+
+// A quality level's global effects on the textures, and the player's chosen level; in place
+// before the quality settings are preloaded. The LOD setters are the LOD groups' own.
+void InstallPlayerQualitySettingsHooks()
+{
+    QualitySettingsHooks hooks = GetQualitySettingsHooks();
+    hooks.setAnisotropicFilteringMode = &Texture::SetGlobalAnisotropicFilteringMode;
+    hooks.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
+    hooks.getIntPreference = &GetIntPreference;
+    SetQualitySettingsHooks(hooks);
+}
 }
 
 bool PlayerInitEngineNoGraphics(const std::string& givenDataFolder, const std::string& givenApplicationFolder)
@@ -117,6 +136,7 @@ bool PlayerInitEngineNoGraphics(const std::string& givenDataFolder, const std::s
     }
     new PathNamePersistentManager(0, 2);
     InstallPlayerLevelLoadHooks();
+    InstallPlayerQualitySettingsHooks();
     SetCurrentDirectory(dataFolder);
     GetPersistentManager().SetPathRemap("library/orvex default resources",
                                         AppendPathName(applicationFolder, "Data/orvex default resources"));

@@ -17,6 +17,11 @@ bool IsAdditive(int loadMode)
 {
     return loadMode == PreloadLevelOperation::kLoadLevelAdditive || loadMode == PreloadLevelOperation::kLoadLevelAdditiveOther;
 }
+
+bool HasLevelCompletion(int loadMode)
+{
+    return IsAdditive(loadMode) || loadMode == PreloadLevelOperation::kLoadLevel || loadMode == PreloadLevelOperation::kLoadMainData;
+}
 }
 
 PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const std::string& sharedAssetsPath, int levelIndex, int loadMode, bool synchronous)
@@ -131,7 +136,9 @@ void PreloadLevelOperation::IntegrateMainThread()
             completed = true;
         }
     }
-    if (!completed)
+    // A level of an unknown mode completes nothing here: what it loaded waits in the integration
+    // list for the next operation that waits for integration.
+    if (!completed && (m_LevelPath.empty() || HasLevelCompletion(m_LoadMode)))
         GetPersistentManager().IntegrateAllThreadedObjects();
     SetProgress(1.0f);
     MarkDone();

@@ -55,13 +55,22 @@ std::string FindAndSetGlobalManagers()
     return problems;
 }
 
+namespace
+{
+// The level-manager reports name their source without the file extension.
+void LogLevelManagerError(const std::string& message, int line)
+{
+    WriteLogEntry(message.c_str(), 0, "Runtime/Misc/SaveAndLoadHelper", line, kError, 0, 0);
+}
+}
+
 void CollectLevelGameManagers(const std::vector<int>& levelManagerIDs)
 {
     for (int instanceID : levelManagerIDs)
     {
         Object* manager = Object::IDToPointer(instanceID);
         if (!manager || !manager->IsDerivedFrom(ClassID(GameManager)))
-            ErrorString("manager == NULL");
+            LogLevelManagerError("manager == NULL", __LINE__);
     }
 
     std::map<int, std::set<Object*>> byClass;
@@ -82,7 +91,7 @@ void CollectLevelGameManagers(const std::vector<int>& levelManagerIDs)
             continue;
         }
         if (group->second.size() > 1)
-            ErrorString("Multiple managers are loaded of type: " + Object::ClassIDToString(classID));
+            LogLevelManagerError("Multiple managers are loaded of type: " + Object::ClassIDToString(classID), __LINE__);
         SetManagerByIndex(slot, *group->second.begin());
     }
 }

@@ -389,17 +389,10 @@ bool IsSameWait(void* callUserData, void* wait)
     return callUserData == wait;
 }
 
-bool WaitHasMethodName(void* callUserData, void* name)
-{
-    Coroutine* coroutine = static_cast<WebRequestWait*>(callUserData)->coroutine;
-    return coroutine->m_CoroutineMethod != nullptr
-           && std::strcmp(mono_method_get_name(coroutine->m_CoroutineMethod), static_cast<const char*>(name)) == 0;
-}
-
 void ContinueAfterWebRequest(Object* object, void* userData)
 {
     WebRequestWait* wait = static_cast<WebRequestWait*>(userData);
-    if (wait->request && !wait->request->IsDone())
+    if (!wait->request->IsDone())
         return;
     int instanceID = object->GetInstanceID();
     Coroutine::ContinueCoroutineCallback(object, wait->coroutine);
@@ -409,17 +402,19 @@ void ContinueAfterWebRequest(Object* object, void* userData)
 void ReleaseWebRequestWait(void* userData)
 {
     WebRequestWait* wait = static_cast<WebRequestWait*>(userData);
-    if (wait->request)
-        wait->request->Release();
+    wait->request->Release();
     Coroutine::ReleaseCallback(wait->coroutine);
     delete wait;
 }
 
+// A request without its native side (disposed) never completes: the coroutine is not
+// scheduled again.
 void WaitForWebRequest(Coroutine& coroutine, MonoObject* yielded)
 {
     WWW* request = FirstField<WWW*>(yielded);
-    if (request)
-        request->Retain();
+    if (request == nullptr)
+        return;
+    request->Retain();
     coroutine.m_RefCount++;
     CallDelayed(ContinueAfterWebRequest, coroutine.m_Behaviour->GetInstanceID(), 0.0f, new WebRequestWait{ request, &coroutine }, -1.0f,
                 ReleaseWebRequestWait, kNextFrameMode);
@@ -831,8 +826,9 @@ void MonoBehaviour::StopCoroutine(const char* name)
 {
     if (name == nullptr || !HasDelayedCallManager() || !HasCoroutineNamed(m_ActiveCoroutines, name))
         return;
-    GetDelayedCallManager().CancelCallDelayedEither(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
-                                                    ContinueAfterWebRequest, WaitHasMethodName, const_cast<char*>(name));
+    // Only delayed steps: a coroutine waiting for a web request goes on when it is done.
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), Coroutine::ContinueCoroutineCallback, CoroutineHasMethodName,
+                                              const_cast<char*>(name));
 }
 
 // A stop and a start by the name, leaving the caller no handle: the record goes with its last

@@ -36,15 +36,11 @@ void RegisterAllowedNameConversion(const char* className, const char* oldName, c
     NameConversions()[std::make_pair(className, newName)].insert(oldName);
 }
 
+// A pair registered again is kept again (every persistent manager registers the defaults);
+// nothing reads the map, so the copies cost only their entries.
 void RegisterAllowedTypeNameConversion(const char* oldTypeName, const char* newTypeName)
 {
-    // Registering a pair again (every persistent manager registers the defaults) adds nothing.
-    AllowedTypeNameConversions& conversions = TypeNameConversions();
-    auto range = conversions.equal_range(oldTypeName);
-    for (auto it = range.first; it != range.second; ++it)
-        if (std::strcmp(it->second, newTypeName) == 0)
-            return;
-    conversions.insert(std::make_pair(oldTypeName, newTypeName));
+    TypeNameConversions().insert(std::make_pair(oldTypeName, newTypeName));
 }
 
 void RegisterDefaultTypeNameConversions()

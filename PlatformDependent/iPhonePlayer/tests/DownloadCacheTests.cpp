@@ -30,12 +30,13 @@ TEST_F(DownloadCacheFixture, EntryNamesHashTheLastPathComponentAndTheVersion)
         EXPECT_EQ(HashStringSHA1Hex(c.hashed, strlen(c.hashed)), DownloadCache::GetEntryName(Folder(), c.url, c.version)) << c.url;
 }
 
-void MakeEntry(const std::string& path, int32_t written, size_t bytes)
+// `infoFormat` takes the write time.
+void MakeEntry(const std::string& path, int32_t written, size_t bytes, const char* infoFormat = "-1\n%d\n1\ndata\n")
 {
     ASSERT_TRUE(CreateFolderRecursive(path));
     std::string data(bytes, 'd');
     ASSERT_TRUE(WriteBytesToFile(data.data(), (int)data.size(), path + "/data"));
-    std::string info = Format("-1\n%d\n1\ndata\n", written);
+    std::string info = Format(infoFormat, written);
     ASSERT_TRUE(WriteBytesToFile(info.data(), (int)info.size(), path + "/__info"));
 }
 
@@ -43,12 +44,15 @@ TEST_F(DownloadCacheFixture, TheScanIndexesEntriesBySizeAndDeletesExpiredOnes)
 {
     int32_t now = (int32_t)time(nullptr);
     MakeEntry(Shared() + "/old", now - 200 * 24 * 3600, 100);
+    // Blank lines in an information file are dropped: this one expires too.
+    MakeEntry(Shared() + "/old-spaced", now - 151 * 24 * 3600, 100, "\n-1\n\n%d\n1\n\ndata\n\n");
     MakeEntry(Shared() + "/recent", now - 3600, 300);
     MakeEntry(Shared() + "/newest", now, 50);
     Cache().Initialize();
     Cache().WaitForScan();
 
     EXPECT_FALSE(IsDirectoryCreated(Shared() + "/old"));
+    EXPECT_FALSE(IsDirectoryCreated(Shared() + "/old-spaced"));
     EXPECT_EQ(2u, Cache().GetEntryCount(Folder()));
     EXPECT_EQ(GetFolderSize(Shared() + "/recent") + GetFolderSize(Shared() + "/newest"), Cache().GetUsedBytes(Folder()));
 
@@ -135,6 +139,13 @@ TEST_F(DownloadCacheFixture, EntryInformationFilesListTheirNames)
     EXPECT_NEAR((double)time(nullptr), (double)written, 5);
     EXPECT_EQ((std::vector<std::string>{ "mainData", "level1" }), names);
     EXPECT_EQ(0u, text.find("-1\n"));
+
+    const std::string spaced = "-1\n\n1234\n2\n\nmainData\n\nlevel1\n";
+    ASSERT_TRUE(WriteBytesToFile(spaced.data(), (int)spaced.size(), folder + "/__info"));
+    names.clear();
+    ASSERT_TRUE(ReadDownloadCacheInfoFile(folder + "/__info", written, &names)) << "blank lines are dropped";
+    EXPECT_EQ(1234, written);
+    EXPECT_EQ((std::vector<std::string>{ "mainData", "level1" }), names);
     EXPECT_EQ(0, Cache().WriteInfoFileNow(folder + "/missing", {}));
 }
 

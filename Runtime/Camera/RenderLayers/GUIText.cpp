@@ -18,6 +18,20 @@ namespace
 const uint32_t kTextChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
 PPtr<Font> s_DefaultFont;
 
+// These reports carry a fixed source and line that log readers match, whatever the layout of
+// this file.
+enum GUITextReportLine
+{
+    kOverridesReportLine = 44,
+    kNoDefaultFontReportLine = 314,
+    kNoDefaultFontMaterialReportLine = 319,
+};
+
+void ReportGUIText(const char* message, int mode, GUITextReportLine line, int instanceID = 0)
+{
+    WriteLogEntry(message, 0, "Runtime/Camera/RenderLayers/GUIText", line, mode, instanceID, 0);
+}
+
 Matrix4x4f TranslateScale(const Vector3f& translation, const Vector3f& scale)
 {
     Matrix4x4f translate, scaleMatrix;
@@ -84,13 +98,13 @@ std::pair<Font*, Material*> GUIText::GetFontAndMaterial()
         Font* builtin = GetBuiltinFont("Arial.ttf");
         if (builtin == nullptr)
         {
-            ORVEX_LOG_ENTRY("Couldn't load default font!", kLog, 0);
+            ReportGUIText("Couldn't load default font!", kLog, kNoDefaultFontReportLine);
             return {nullptr, nullptr};
         }
         s_DefaultFont = PPtr<Font>(builtin);
         if (builtin->GetMaterial().Dereference() == nullptr)
         {
-            ORVEX_LOG_ENTRY("Couldn't load default font material!", kLog, 0);
+            ReportGUIText("Couldn't load default font material!", kLog, kNoDefaultFontMaterialReportLine);
             return {nullptr, nullptr};
         }
     }
@@ -106,7 +120,8 @@ void GUIText::FillTextLayoutSettings(TextLayoutSettings& settings, Font& font)
 {
     if ((m_FontSize != 0 || m_FontStyle != 0) && !font.IsDynamic())
     {
-        ErrorStringInstanceID("Font size and style overrides are only supported for dynamic fonts.", GetInstanceID());
+        ReportGUIText("Font size and style overrides are only supported for dynamic fonts.", kError, kOverridesReportLine,
+                      GetInstanceID());
         m_FontSize = 0;
         m_FontStyle = 0;
     }

@@ -132,7 +132,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     InitGUITextureMaterial();
     if (texture == nullptr)
     {
-        ErrorString("DrawGUITexture: texture is null");
+        // A fixed source and line that log readers match, whatever the layout of this file.
+        WriteLogEntry("DrawGUITexture: texture is null", 0, "Runtime/Camera/RenderLayers/GUITexture", 522, kError, 0, 0);
         return;
     }
     if (material == nullptr)

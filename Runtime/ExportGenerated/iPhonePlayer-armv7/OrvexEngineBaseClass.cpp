@@ -6,7 +6,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -91,8 +90,9 @@ MonoObject* Resources_Load(MonoString* path, MonoReflectionType* type)
     return nullptr;
 }
 
-// Game objects, components and objects that loaded objects still use are refused:
-// deleting them would leave the scene pointing at freed objects.
+// Game objects and components are refused: deleting one would leave its game object's
+// component list, or its components, pointing at a freed object. Any asset goes at once,
+// whoever still refers to it (references are instance IDs and resolve to null).
 void Resources_UnloadAsset(MonoObject* assetWrapper)
 {
     Object* asset = ScriptingWrapperToObject(assetWrapper);
@@ -101,13 +101,6 @@ void Resources_UnloadAsset(MonoObject* assetWrapper)
     if (asset->IsDerivedFrom(ClassID(GameObject)) || asset->IsDerivedFrom(ClassID(Component)))
     {
         WriteLogEntryStr(Format("UnloadAsset refused '%s': a %s is not an asset; destroy it with Object.Destroy",
-                                asset->GetName(), asset->GetClassName().c_str()),
-                         0, "OrvexEngineBaseClass", __LINE__, kError, asset->GetInstanceID(), 0);
-        return;
-    }
-    if (IsObjectInUse(*asset))
-    {
-        WriteLogEntryStr(Format("UnloadAsset refused '%s' (%s): it is still used by a loaded object",
                                 asset->GetName(), asset->GetClassName().c_str()),
                          0, "OrvexEngineBaseClass", __LINE__, kError, asset->GetInstanceID(), 0);
         return;

@@ -217,14 +217,16 @@ void Font::AwakeFromLoad(int awakeMode)
 
 int Font::CharacterToIndex(int character) const
 {
-    // Case conversion works on the whole code point, so that a character above
-    // eight bits never becomes a different letter.
-    int c = (uint16_t)character;
-    if (m_ConvertCase == 1)
-        c = ToUpperChar(c);
-    else if (m_ConvertCase == 2)
-        c = ToLowerChar(c);
-    return (int)((unsigned)c - (unsigned)m_AsciiStartOffset);
+    // Case conversion takes the low byte as a signed character, as the stored fonts' tables
+    // were made: a character above eight bits stands for its low byte's letter, one of
+    // 0x80-0xFF becomes negative and so an index above 255.
+    if (m_ConvertCase == 1 || m_ConvertCase == 2)
+    {
+        int8_t c = (int8_t)character;
+        c = (int8_t)(m_ConvertCase == 1 ? ToUpperChar(c) : ToLowerChar(c));
+        return (int)((unsigned)(int)c - (unsigned)m_AsciiStartOffset);
+    }
+    return (int)((unsigned)(uint16_t)character - (unsigned)m_AsciiStartOffset);
 }
 
 void Font::NormalizeOverrides(int& size, int& style) const

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Numerics/Rect.h"
@@ -66,6 +67,11 @@ struct AtlasPosition
     bool operator==(const AtlasPosition& other) const { return x == other.x && y == other.y; }
 };
 
+// The font's own arrays carry its memory label; the kerning tables and the character cache
+// use the global new.
+template<class T>
+using FontArray = std::vector<T, stl_allocator<T, kMemFont>>;
+
 class Font : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Font, NamedObject)
@@ -101,14 +107,14 @@ public:
     int GetFontSize() const { return m_FontSize; }
     unsigned GetDefaultStyle() const { return m_DefaultStyle; }
     const std::vector<KerningPair>& GetKerningValues() const { return m_KerningValues; }
-    const std::vector<CharacterInfo>& GetCharacterRects() const { return m_CharacterRects; }
-    const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
-    const std::vector<char>& GetFontData() const { return m_FontData; }
+    const FontArray<CharacterInfo>& GetCharacterRects() const { return m_CharacterRects; }
+    const FontArray<std::string>& GetFontNames() const { return m_FontNames; }
+    const FontArray<char>& GetFontData() const { return m_FontData; }
     PPtr<Material> GetMaterial() const { return m_DefaultMaterial; }
     PPtr<Texture> GetTexture() const { return m_Texture; }
     unsigned GetAtlasWidth() const { return m_AtlasWidth; }
     unsigned GetAtlasHeight() const { return m_AtlasHeight; }
-    const std::vector<IntRect>& GetAtlasUsedRects() const { return m_AtlasUsedRects; }
+    const FontArray<IntRect>& GetAtlasUsedRects() const { return m_AtlasUsedRects; }
 
     // Setters for fonts built in code (tools and tests); a loaded font takes them from its file.
     void SetGridFont(bool grid) { m_GridFont = grid; }
@@ -122,11 +128,11 @@ public:
     void SetDefaultStyle(unsigned style) { m_DefaultStyle = style; }
     void SetMaterial(PPtr<Material> material) { m_DefaultMaterial = material; }
     void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
-    std::vector<CharacterInfo>& GetCharacterRectsForWriting() { return m_CharacterRects; }
-    std::vector<std::pair<int, float>>& GetPerCharacterKerningForWriting() { return m_PerCharacterKerning; }
+    FontArray<CharacterInfo>& GetCharacterRectsForWriting() { return m_CharacterRects; }
+    FontArray<std::pair<int, float>>& GetPerCharacterKerningForWriting() { return m_PerCharacterKerning; }
     std::vector<KerningPair>& GetKerningValuesForWriting() { return m_KerningValues; }
-    std::vector<std::string>& GetFontNamesForWriting() { return m_FontNames; }
-    std::vector<char>& GetFontDataForWriting() { return m_FontData; }
+    FontArray<std::string>& GetFontNamesForWriting() { return m_FontNames; }
+    FontArray<char>& GetFontDataForWriting() { return m_FontData; }
     void SetAtlasSize(unsigned width, unsigned height) { m_AtlasWidth = width; m_AtlasHeight = height; }
 
     // The back end's per-font data.
@@ -148,28 +154,28 @@ private:
     int m_FontCountY = 16;
     float m_Kerning = 1.0F;
     float m_LineSpacing = 0.1F;
-    std::vector<std::pair<int, float>> m_PerCharacterKerning;
+    FontArray<std::pair<int, float>> m_PerCharacterKerning;
     int m_ConvertCase = 0;
     PPtr<Material> m_DefaultMaterial;
-    std::vector<CharacterInfo> m_CharacterRects;
+    FontArray<CharacterInfo> m_CharacterRects;
     PPtr<Texture> m_Texture;
     std::vector<KerningPair> m_KerningValues;
     bool m_GridFont = true;
-    std::vector<char> m_FontData;
+    FontArray<char> m_FontData;
     int m_FontSize = 0;
     float m_Ascent = 0;
     unsigned m_DefaultStyle = 0;
-    std::vector<std::string> m_FontNames;
+    FontArray<std::string> m_FontNames;
 
     std::vector<std::pair<unsigned, float>> m_KerningLookup;
-    std::vector<CharacterInfo> m_CharacterTable;
+    FontArray<CharacterInfo> m_CharacterTable;
     std::vector<CharacterInfo> m_CharacterCache;
 
     unsigned m_AtlasWidth = 256;
     unsigned m_AtlasHeight = 256;
     int m_GlyphMargin = 1;
-    std::vector<IntRect> m_AtlasUsedRects;
-    std::vector<AtlasPosition> m_AtlasFreePositions;
+    FontArray<IntRect> m_AtlasUsedRects;
+    FontArray<AtlasPosition> m_AtlasFreePositions;
     size_t m_AtlasCursor = 0;
 };
 

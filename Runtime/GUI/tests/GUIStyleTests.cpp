@@ -27,7 +27,7 @@ protected:
         m_Font->Reset();
         m_Font->SetGridFont(false);
         m_Font->SetLineSpacingValue(18);
-        std::vector<CharacterInfo> characters;
+        FontArray<CharacterInfo> characters;
         for (unsigned c = 'a'; c <= 'z'; ++c)
         {
             CharacterInfo info;

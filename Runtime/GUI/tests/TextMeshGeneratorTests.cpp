@@ -33,7 +33,7 @@ protected:
         m_Font->Reset();
         m_Font->SetGridFont(false);
         m_Font->SetLineSpacingValue(20);
-        std::vector<CharacterInfo> characters = {Character(' ', 5), Character('W', 30)};
+        FontArray<CharacterInfo> characters = {Character(' ', 5), Character('W', 30)};
         for (unsigned c = 'a'; c <= 'z'; ++c)
             characters.push_back(Character(c, 10));
         m_Font->GetCharacterRectsForWriting() = characters;

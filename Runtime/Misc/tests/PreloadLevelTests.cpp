@@ -304,3 +304,35 @@ TEST_F(PreloadLevelTest, IntegrationPerFrameFollowsTheLoadingPriority)
         operation->Release();
     }
 }
+
+// A level of a mode without a completion is not integrated by its main-thread part: its objects
+// wait for the next operation that waits for integration, which takes them.
+TEST_F(PreloadLevelTest, ALevelOfAnUnknownModeWaitsForTheNextIntegration)
+{
+    std::string shared = WriteShared(1);
+    const int kSceneObjects = 4;
+    SerializedFileWriter writer;
+    for (int pathID = 1; pathID <= kSceneObjects; pathID++)
+        writer.AddObjectData(pathID, ClassID_TestAsset, TestAssetBytes("scene" + std::to_string(pathID), 0, 0, 0));
+    std::string level = m_Prefix + "unknownmode";
+    ASSERT_TRUE(writer.WriteToFile(level));
+
+    PreloadLevelOperation* operation = Queue(level, shared, 7);
+    RunUntilDone(operation);
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    EXPECT_EQ(0, gReplace.calls + gAdditive.calls);
+    ASSERT_EQ((size_t)kSceneObjects, operation->GetLevelObjectIDs().size());
+    Remember(operation->GetLevelObjectIDs());
+    RememberFile(shared, 2);
+    EXPECT_EQ((std::vector<std::string>{ "shared2" }), AwakeLog::TakeNames());
+    EXPECT_TRUE(GetPersistentManager().HasObjectsToIntegrate());
+
+    PreloadLevelOperation* next = Queue("", "", PreloadLevelOperation::kLoadMainData);
+    RunUntilDone(next);
+    EXPECT_EQ((std::vector<std::string>{ "scene1", "scene2", "scene3", "scene4" }), AwakeLog::TakeNames());
+    EXPECT_FALSE(GetPersistentManager().HasObjectsToIntegrate());
+    for (int id : operation->GetLevelObjectIDs())
+        EXPECT_NE(nullptr, Object::IDToPointer(id));
+    next->Release();
+    operation->Release();
+}

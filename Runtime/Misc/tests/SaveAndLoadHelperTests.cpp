@@ -80,8 +80,13 @@ TEST_F(ManagerTableTest, AfterALevelLoadEverySlotIsFilled)
     TimeManager* second = New<TimeManager>();
     CollectLevelGameManagers({ first->GetInstanceID(), 123456 });
 
-    EXPECT_EQ(1, log.Count("manager == NULL"));
-    EXPECT_EQ(1, log.Count("Multiple managers are loaded of type: TimeManager"));
+    for (const char* message : { "manager == NULL", "Multiple managers are loaded of type: TimeManager" })
+    {
+        EXPECT_EQ(1, log.Count(message)) << message;
+        LogCapture::Entry entry = log.Find(message);
+        EXPECT_EQ(kError, entry.mode) << message;
+        EXPECT_EQ("Runtime/Misc/SaveAndLoadHelper", entry.file) << message;
+    }
     Object* time = GetManagerByIndex(ManagerContext::kTimeManager);
     EXPECT_TRUE(time == first || time == second);
     EXPECT_EQ(mono, GetManagerByIndex(ManagerContext::kMonoManager));

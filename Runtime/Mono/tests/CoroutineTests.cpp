@@ -371,7 +371,7 @@ TEST_F(CoroutineTest, StoppingByNameCancelsDelayedStepsButNotCoroutineWaits)
     EXPECT_EQ("F,U,L | F,U,L", Frames(2));
 }
 
-// A stop by name cancels the named coroutines of its own behaviour only, whatever they wait on,
+// A stop by name cancels the delayed steps of its own behaviour's coroutines of the name only,
 // and leaves everything else scheduled; restarting at once (stop, then start) leaves one running.
 TEST_F(CoroutineTest, StoppingByNameTouchesOnlyThatBehavioursCoroutinesOfTheName)
 {

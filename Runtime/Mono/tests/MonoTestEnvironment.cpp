@@ -5,6 +5,7 @@
 
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -38,7 +39,8 @@ public:
     {
         SetCurrentDirectory(TestBundlePath() + "/Data");
         StartCapturing();
-        RegisterScriptTestClasses();
+        // The player settings carry the unused-asset collection's debug mode.
+        RegisterScriptTestClasses([] { RegisterClass<PlayerSettings>(); });
         SetExportBindingsRegistration(RegisterTestBindings);
         ASSERT_TRUE(InitializeMonoRuntime({ TestManagedFolder() }, TestManagedFolder()));
         gReport.console = CapturedConsole();

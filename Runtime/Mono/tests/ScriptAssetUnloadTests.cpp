@@ -3,11 +3,13 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/tests/MonoTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace
 {
@@ -50,7 +52,22 @@ TEST(ScriptAssetUnload, ScriptFieldsAndLiveWrappersKeepTheirAssets)
     mono_field_set_value(keeper->GetInstance(), mono_class_get_field_from_name(keeper->GetClass(), "kept"), ObjectToManagedWrapper(kept));
     CallKeeper("Hold", ObjectToManagedWrapper(held));
 
-    GarbageCollectSharedAssets(true);
+    // Above debug mode 1 each wrapper that managed code keeps is named, as a line of its own.
+    ASSERT_EQ(nullptr, GetPlayerSettingsIfExists());
+    PlayerSettings* settings = static_cast<PlayerSettings*>(Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
+    SetManagerByIndex(ManagerContext::kPlayerSettings, settings);
+    settings->debugUnloadMode = 2;
+    {
+        ConsoleCapture console;
+        GarbageCollectSharedAssets(true);
+        int named = 0;
+        for (const ConsoleCapture::Write& write : console.writes())
+            named += write.text == "Mono references held (TextAsset)";
+        EXPECT_EQ(1, named) << console.All();
+    }
+    SetManagerByIndex(ManagerContext::kPlayerSettings, nullptr);
+    DestroyOneObject(settings);
     EXPECT_NE(nullptr, Object::IDToPointer(keptID)) << "referenced from a scene script's field";
     EXPECT_NE(nullptr, Object::IDToPointer(heldID)) << "held by a live managed variable";
     EXPECT_EQ(nullptr, Object::IDToPointer(looseID));

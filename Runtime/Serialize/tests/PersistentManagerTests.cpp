@@ -114,14 +114,15 @@ TEST_F(PersistentManagerTest, InstanceIDsRiseByTwoAndStayStablePerFileAndPathID)
     EXPECT_EQ(10002, m_Manager->GetInstanceIDFromPathAndFileID("Some/File.assets", 9));
 }
 
-TEST_F(PersistentManagerTest, TheManagerRegistersTheBuiltInTypeNameConversionsOnce)
+TEST_F(PersistentManagerTest, EveryManagerRegistersTheBuiltInTypeNameConversions)
 {
-    // The fixture made one manager; a second registers nothing twice.
+    const AllowedTypeNameConversions& conversions = GetAllowedTypeNameConversions();
+    const size_t identifiers = conversions.count("UniqueIdentifier"), fileTextures = conversions.count("PPtr<FileTexture>");
+    ASSERT_LE(1u, identifiers) << "the fixture's manager registered them";
     delete m_Manager;
     m_Manager = new PathNamePersistentManager(0, 2);
-    const AllowedTypeNameConversions& conversions = GetAllowedTypeNameConversions();
-    EXPECT_EQ(1u, conversions.count("UniqueIdentifier"));
-    EXPECT_EQ(2u, conversions.count("PPtr<FileTexture>"));
+    EXPECT_EQ(identifiers + 1, conversions.count("UniqueIdentifier"));
+    EXPECT_EQ(fileTextures + 2, conversions.count("PPtr<FileTexture>"));
 }
 
 TEST_F(PersistentManagerTest, FailedOpenReleasesTheFileLock)

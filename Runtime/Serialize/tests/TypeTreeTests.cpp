@@ -175,15 +175,22 @@ TEST_F(TypeTrees, TypelessDataAndSkippedIndexes)
     EXPECT_EQ(2, Child(tree, "m_Data.size").m_Index);
 }
 
+// The type-name map keeps every registration, a repeated one too; a field rename is a set.
 TEST(TransferNameConversions, DefaultTypeNamesAndFieldRenames)
 {
-    RegisterDefaultTypeNameConversions();
     const AllowedTypeNameConversions& types = GetAllowedTypeNameConversions();
-    EXPECT_EQ(2u, types.count("PPtr<FileTexture>"));
-    EXPECT_EQ(2u, types.count("Vector3f"));
+    const size_t fileTextures = types.count("PPtr<FileTexture>"), vectors = types.count("Vector3f");
+    RegisterDefaultTypeNameConversions();
+    EXPECT_EQ(fileTextures + 2, types.count("PPtr<FileTexture>"));
+    EXPECT_EQ(vectors + 2, types.count("Vector3f"));
     auto found = types.find("TypelessData");
     ASSERT_NE(types.end(), found);
     EXPECT_STREQ("dynamic_array", found->second);
+
+    const size_t lodMeshes = types.count("PPtr<LodMesh>");
+    RegisterAllowedTypeNameConversion("PPtr<LodMesh>", "PPtr<Mesh>");
+    RegisterAllowedTypeNameConversion("PPtr<LodMesh>", "PPtr<Mesh>");
+    EXPECT_EQ(lodMeshes + 2, types.count("PPtr<LodMesh>"));
 
     RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");
     RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");

@@ -1409,6 +1409,52 @@ TEST_F(PlayerLauncherTest, ScriptsLoadALevelAsynchronouslyQuitAndKeepPreferences
 	EXPECT_EQ(std::string::npos, output.find("Saved preferences"));
 }
 
+// The stored quality level is read at start-up and its texture limit applied: the script's
+// mipmapped columns show at full size up to level 1 of the default six ("Fastest", level 0,
+// halves textures); a stored level past either end is clamped.
+TEST_F(PlayerLauncherTest, TheStoredQualityLevelSetsTheTextureLimit)
+{
+	const std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/TextureLimitScriptBundle";
+	struct Case
+	{
+		const char* name;
+		const char* preference;   // null: none stored
+		bool halved;
+	};
+	const Case cases[] = {
+		{ "none: the file's level 3", nullptr, false },
+		{ "level 3", "3", false },
+		{ "level 0", "0", true },
+		{ "below the first level", "-4", true },
+		{ "past the last level", "10", false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		fs::remove_all(root / "user");
+		fs::remove_all(frames);
+		if (c.preference)
+		{
+			fs::create_directories(root / "user/Library/Preferences");
+			std::ofstream(root / "user/Library/Preferences/orvex.userdefaults")
+				<< "orvex-user-defaults 1\nq OrvexGraphicsQuality\t" << c.preference << "\n";
+		}
+		ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frames", frames, "--frame-count", "4" })) << output;
+		int w = 0, h = 0;
+		std::vector<uint8_t> rgba;
+		ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00004.png", w, h, rgba));
+		ASSERT_GE(w, 320);
+		// The first column's texel at 20, the second's at 60: black and white at full size,
+		// their average over both when halved.
+		const uint8_t first = rgba[(size_t(160) * w + 20) * 4], second = rgba[(size_t(160) * w + 60) * 4];
+		EXPECT_EQ(255, second);
+		if (c.halved)
+			EXPECT_EQ(second, first);
+		else
+			EXPECT_LT(first, 16);
+	}
+}
+
 // The timeline's person types and taps Done; the ad service fails, then loads.
 TEST_F(PlayerLauncherTest, TimelineEventsReachTheKeyboardAndTheBannerOfAScript)
 {

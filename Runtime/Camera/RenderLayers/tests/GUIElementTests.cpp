@@ -1,6 +1,8 @@
 // The element registry, GUIText and GUITexture rectangles, and the texture grids.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
@@ -219,6 +221,42 @@ TEST_F(GUIElementTest, OverridesOnBitmapFontsAreCleared)
     EXPECT_EQ(0u, m_Log.Entries()[0].message.find("Font size and style overrides are only supported for dynamic fonts."));
     EXPECT_EQ(0, text.m_FontSize);
     EXPECT_EQ(0, text.m_FontStyle);
+}
+
+// Each report names the fixed source and line log readers match, with its own mode.
+TEST_F(GUIElementTest, ReportsCarryTheirFixedSourceAndLine)
+{
+    GUIText& overridden = NewText("A");
+    overridden.m_FontSize = 20;
+    GUIText& fontless = AddElement<GUIText>(NewGameObject("No font"));
+    fontless.SetText("A");
+    struct Case
+    {
+        std::function<void()> trigger;
+        const char* message;
+        int mode;
+        const char* file;
+        int line;
+    };
+    const Case cases[] = {
+        { [&] { overridden.GetScreenRect(Rectf(0, 0, 320, 480)); },
+          "Font size and style overrides are only supported for dynamic fonts.", kError,
+          "Runtime/Camera/RenderLayers/GUIText", 44 },
+        { [&] { fontless.GetScreenRect(Rectf(0, 0, 320, 480)); }, "Couldn't load default font!", kLog,
+          "Runtime/Camera/RenderLayers/GUIText", 314 },
+        { [] { DrawGUITexture(Rectf(0, 0, 8, 8), nullptr, Rectf(0, 0, 1, 1), 0, 0, 0, 0, ColorRGBA32(), nullptr); },
+          "DrawGUITexture: texture is null", kError, "Runtime/Camera/RenderLayers/GUITexture", 522 },
+    };
+    for (const Case& c : cases)
+    {
+        m_Log.Clear();
+        c.trigger();
+        LogCapture::Entry entry = m_Log.Find(c.message);
+        EXPECT_EQ(0u, entry.message.find(c.message)) << c.message << "\n" << m_Log.All();
+        EXPECT_EQ(c.mode, entry.mode) << c.message;
+        EXPECT_EQ(c.file, entry.file) << c.message;
+        EXPECT_EQ(c.line, entry.line) << c.message;
+    }
 }
 
 TEST_F(GUIElementTest, StoredForms)

@@ -258,7 +258,7 @@ TEST_F(ApplicationBindingTest, PreferencesKeepTheirTypes)
     EXPECT_EQ("", Case("Preferences"));
 }
 
-TEST_F(ApplicationBindingTest, ResourcesLoadByPathAndTypeAndRefuseToUnloadWhatIsInUse)
+TEST_F(ApplicationBindingTest, ResourcesLoadByPathAndTypeAndUnloadAssetsButNotSceneObjects)
 {
     ResourceManager* resources = GetResourceManagerPtr();
     if (resources == nullptr)
@@ -276,16 +276,15 @@ TEST_F(ApplicationBindingTest, ResourcesLoadByPathAndTypeAndRefuseToUnloadWhatIs
     TextAsset* used = MakeText("used", "held by the scene");
     int freeID = free->GetInstanceID(), usedID = used->GetInstanceID();
     void* arguments[] = { ObjectToManagedWrapper(free), ObjectToManagedWrapper(used), ObjectToManagedWrapper(&prefab) };
-    EXPECT_EQ("used prefab transform", Case("UnloadAssets", arguments));
+    EXPECT_EQ("prefab transform held null", Case("UnloadAssets", arguments)) << "an asset in use goes at once too";
     EXPECT_EQ(nullptr, Object::IDToPointer(freeID));
-    EXPECT_NE(nullptr, Object::IDToPointer(usedID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(usedID));
     EXPECT_TRUE(Logged("UnloadAsset refused 'Prefab': a GameObject is not an asset; destroy it with Object.Destroy", kError));
     EXPECT_TRUE(Logged("UnloadAsset refused 'Prefab': a Transform is not an asset; destroy it with Object.Destroy", kError));
-    EXPECT_TRUE(Logged("UnloadAsset refused 'used' (TextAsset): it is still used by a loaded object", kError));
 
     resources->m_Container.clear();
     DestroyObjectWithComponents(&prefab);
-    for (Object* object : { (Object*)greeting, (Object*)notAPrefab, Object::IDToPointer(usedID) })
+    for (Object* object : { (Object*)greeting, (Object*)notAPrefab })
         DestroyObjectWithComponents(object);
 }
 

@@ -111,12 +111,14 @@ TEST_F(WWWBindingTest, AnAbandonedRequestIsReleasedByItsFinalizer)
     EXPECT_TRUE(released);
 }
 
+// A stop by name leaves a coroutine that waits for a request alone: it resumes once the request is done.
 TEST_F(WWWBindingTest, ACoroutineYieldingARequestResumesOnceItIsDone)
 {
     void* arguments[] = { MonoStringNew(server.URL("/gated").c_str()) };
     MonoObject* downloader = CallFixture("WWWCases", "StartDownload", arguments);
     ASSERT_NE(nullptr, downloader);
     void* self[] = { downloader };
+    CallFixture("WWWCases", "StopFetch", self);
     auto steps = [&] { return *static_cast<int*>(mono_object_unbox(CallFixture("WWWCases", "DownloadSteps", self))); };
     auto nextFrame = [] {
         AdvanceTestClock(0.1);
@@ -136,6 +138,25 @@ TEST_F(WWWBindingTest, ACoroutineYieldingARequestResumesOnceItIsDone)
     }));
     EXPECT_EQ("late", CallFixtureForString("WWWCases", "DownloadResult", self));
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(ScriptingWrapperToObject(downloader));
+    DestroyObjectWithComponents(behaviour->GetGameObjectPtr());
+}
+
+TEST_F(WWWBindingTest, ACoroutineYieldingADisposedRequestIsNeverResumed)
+{
+    void* arguments[] = { MonoStringNew(server.URL("/latin").c_str()) };
+    MonoObject* downloader = CallFixture("WWWCases", "StartDisposedDownload", arguments);
+    ASSERT_NE(nullptr, downloader);
+    void* self[] = { downloader };
+    for (int frame = 0; frame < 5; frame++)
+    {
+        PumpFor(0.01);
+        AdvanceTestClock(0.1);
+        GetTimeManager().UpdateClocks();
+        GetDelayedCallManager().Update(kDelayedCallFrameUpdate);
+    }
+    EXPECT_EQ(1, *static_cast<int*>(mono_object_unbox(CallFixture("WWWCases", "DownloadSteps", self))));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(ScriptingWrapperToObject(downloader));
+    EXPECT_TRUE(behaviour->GetActiveCoroutines().empty()) << "nothing holds the coroutine";
     DestroyObjectWithComponents(behaviour->GetGameObjectPtr());
 }
 }

@@ -63,7 +63,7 @@ Font& FontTest::NewRectangleFont(const std::vector<CharacterInfo>& characters, f
     Font& font = NewFont();
     font.SetGridFont(false);
     font.SetLineSpacingValue(lineSpacing);
-    font.GetCharacterRectsForWriting() = characters;
+    font.GetCharacterRectsForWriting().assign(characters.begin(), characters.end());
     font.AwakeFromLoad(1);
     return font;
 }

@@ -12,6 +12,12 @@
 
 namespace
 {
+template<class T, MemLabelId Label>
+MemLabelId LabelOf(const std::vector<T, stl_allocator<T, Label>>&)
+{
+    return Label;
+}
+
 struct LookupCase
 {
     const char* what;
@@ -133,7 +139,9 @@ TEST_F(FontTest, GridFontLookupsStayDefinedForExtremeStoredNumbers)
     }
 }
 
-TEST_F(FontTest, ConvertCaseWorksOnTheWholeCodePoint)
+// Case conversion reads the low byte as a signed character: 0x0161 is 'a', upper-cased to 'A';
+// a byte of 0x80 and above becomes negative and so misses every table entry.
+TEST_F(FontTest, ConvertCaseTakesTheLowByteAsASignedCharacter)
 {
     struct CaseCase
     {
@@ -142,9 +150,9 @@ TEST_F(FontTest, ConvertCaseWorksOnTheWholeCodePoint)
         int index;
     };
     const CaseCase cases[] = {
-        {1, 'a', 'A' - 10}, {1, 'A', 'A' - 10}, {1, '1', '1' - 10}, {1, 0x0161, 0x0161 - 10},
-        {2, 'Q', 'q' - 10}, {2, 0x0151, 0x0151 - 10}, {0, 'a', 'a' - 10}, {5, 'a', 'a' - 10},
-        {0, 0x1FFFF, 0xFFFF - 10},
+        {1, 'a', 'A' - 10}, {1, 'A', 'A' - 10}, {1, '1', '1' - 10}, {1, 0x0161, 55}, {1, 0xE1, -31 - 10},
+        {2, 'Q', 'q' - 10}, {2, 0x0151, 'q' - 10}, {2, 0x01C1, -63 - 10},
+        {0, 'a', 'a' - 10}, {5, 'a', 'a' - 10}, {0, 0x0161, 0x0161 - 10}, {0, 0x1FFFF, 0xFFFF - 10},
     };
     for (const CaseCase& c : cases)
     {
@@ -153,6 +161,20 @@ TEST_F(FontTest, ConvertCaseWorksOnTheWholeCodePoint)
         font.SetConvertCase(c.convertCase);
         EXPECT_EQ(c.index, font.CharacterToIndex(c.character)) << c.convertCase << " " << c.character;
     }
+
+    // Without an offset, 0xE1 in an upper-casing font is missing although 0xE1 has a table entry.
+    Font& font = NewFont();
+    font.SetGridFont(false);
+    font.SetConvertCase(1);
+    CharacterInfo accented;
+    accented.index = 0xE1;
+    accented.vert = Rectf(0, 0, 5, -5);
+    accented.width = 5;
+    font.GetCharacterRectsForWriting() = {accented};
+    font.AwakeFromLoad(1);
+    EXPECT_EQ(0.0F, font.GetCharacterWidth(0xE1));
+    font.SetConvertCase(0);
+    EXPECT_EQ(5.0F, font.GetCharacterWidth(0xE1));
 }
 
 TEST_F(FontTest, KerningPairsFollowTheStoredOrder)
@@ -258,9 +280,13 @@ TEST_F(FontStoredFormTest, RoundTripKeepsEveryField)
     ASSERT_EQ(2u, copy.GetKerningValues().size());
     EXPECT_EQ('B', copy.GetKerningValues()[0].first);
     EXPECT_FLOAT_EQ(-0.5F, copy.GetKerningValues()[1].kerning);
-    EXPECT_EQ(std::vector<std::string>{"Sans"}, copy.GetFontNames());
-    EXPECT_EQ((std::vector<char>{'x', 'y', 'z'}), copy.GetFontData());
+    EXPECT_EQ(FontArray<std::string>{"Sans"}, copy.GetFontNames());
+    EXPECT_EQ((FontArray<char>{'x', 'y', 'z'}), copy.GetFontData());
     EXPECT_EQ(bytes, WriteObject(copy));
+    // What loading filled counts under the font's memory label.
+    for (MemLabelId label : { LabelOf(copy.GetCharacterRects()), LabelOf(copy.GetFontNames()), LabelOf(copy.GetFontData()),
+                              LabelOf(copy.GetPerCharacterKerningForWriting()), LabelOf(copy.GetAtlasUsedRects()) })
+        EXPECT_EQ(kMemFont, label);
 }
 
 TEST_F(FontStoredFormTest, SizeIsReadByTruncationSaturatingPastAnInt)
@@ -308,7 +334,7 @@ TEST_F(FontStoredFormTest, DynamicFontKeepsNoStoredCharacters)
     ReadObject(loaded, withCharacters);
     EXPECT_TRUE(loaded.IsDynamic());
     EXPECT_TRUE(loaded.GetCharacterRects().empty());
-    EXPECT_EQ(std::vector<std::string>{"Sans"}, loaded.GetFontNames());
+    EXPECT_EQ(FontArray<std::string>{"Sans"}, loaded.GetFontNames());
     EXPECT_EQ(12, loaded.GetFontSize());
 }
 
@@ -346,7 +372,7 @@ TEST_F(FontTest, DynamicFontWakesWithoutRendering)
     EXPECT_EQ((std::vector<std::string>{"Font does not contain font names!",
                   "Dynamic Font Rendering is not supported on this platform!"}),
         LogLines(m_Log));
-    EXPECT_EQ(std::vector<std::string>{"Arial"}, font.GetFontNames());
+    EXPECT_EQ(FontArray<std::string>{"Arial"}, font.GetFontNames());
     EXPECT_EQ(256, texture.GetDataWidth());
     EXPECT_EQ(256, texture.GetDataHeight());
     EXPECT_TRUE(texture.IsUnreloadable());
