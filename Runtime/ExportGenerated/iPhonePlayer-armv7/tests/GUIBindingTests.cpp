@@ -5,6 +5,8 @@
 
 #include <mono/metadata/object.h>
 
+#include "Classes/Keyboard.h"
+#include "Platform/UIKit/UITextInput.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -138,8 +140,25 @@ TEST_F(GUIBindingTest, WindowsTakeFocusOrderAndDrag)
 
 TEST_F(GUIBindingTest, TextFieldsAndTextEditing)
 {
-    for (const char* name : { "TextFieldsKeepTheirLimit", "TextEditingOperations" })
+    for (const char* name : { "TextFieldsKeepTheirLimit", "TextEditingOperations", "TextFieldsFillTheirEditingState" })
         EXPECT_EQ("", Case(name)) << name;
+    DestroyKeyboardDelegate();
+    UIKeyboard::Shared().Reset();
+}
+
+TEST_F(GUIBindingTest, TheTabKeyMovesKeyboardFocus)
+{
+    EXPECT_EQ("", Case("TabKeyMovesKeyboardFocus"));
+}
+
+// A list without its engine part or its tab order logs each before the engine refuses it.
+TEST_F(GUIBindingTest, AnIDListWithoutItsPartsSaysSo)
+{
+    EXPECT_EQ("", Case("IDListsWithoutTheirParts"));
+    std::vector<std::string> errors;
+    for (const CapturedLogEntry& entry : CapturedLog())
+        errors.push_back(entry.message.substr(0, entry.message.find('\n')));
+    EXPECT_EQ((std::vector<std::string>{ "No IDList", "No tab order." }), errors);
 }
 
 TEST_F(GUIBindingTest, SkinsAndTheSmallBindings)
