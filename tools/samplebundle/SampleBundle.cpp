@@ -469,6 +469,40 @@ bool AddSampleScreenAssets(FileContents& shared, FileContents& mainData, Resourc
     }
     return true;
 }
+
+const int kBuiltinSkinPathID = 11000;
+const int kBuiltinSkinScriptPathID = 11050;
+
+// The skin at its place in the default resources, the images its styles draw after it and
+// the skin's script asset beside them.
+bool AddBuiltinSkin(FileContents& defaults, std::string& error)
+{
+    // A scriptable object is made from its class's script asset, which no file gave this one.
+    MonoClass* skinClass = GetMonoManager().GetBuiltinEngineClass("GUISkin", true);
+    if (skinClass && GetMonoManager().FindScriptByClass(skinClass) == nullptr)
+        CreateMonoScriptFromClass(skinClass);
+    std::vector<Object*> objects;
+    if (!RunObjectBuilder("BindingFixtures.BuiltinLookSkin", "Build", objects, error))
+        return false;
+    MonoBehaviour* skin = ObjectCast<MonoBehaviour>(objects.front());
+    MonoScript* script = skin ? skin->GetScript().Dereference() : nullptr;
+    if (script == nullptr)
+    {
+        error = "the built-in skin has no script";
+        return false;
+    }
+    defaults.PlaceAll(kBuiltinSkinPathID, objects);
+    PlaceObject(defaults, kBuiltinSkinScriptPathID, *script);
+    return true;
+}
+
+FileContents DefaultResourcesContents(const std::vector<DefaultResourceEntry>& entries)
+{
+    FileContents defaults;
+    for (const DefaultResourceEntry& entry : entries)
+        defaults.raw.push_back({ entry.pathID, entry.classID, entry.data.empty() ? NamedObjectBytes(entry.name) : entry.data });
+    return defaults;
+}
 }
 
 bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions& options)
@@ -480,7 +514,7 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     InitializeWritingObjectModel();
     PlacingPersistentManager manager;
     std::string screenError;
-    bool screenRuntime = options.storeSpriteScreen && StartScreenRuntime(dataFolder, options, screenError);
+    bool screenRuntime = (options.storeSpriteScreen || options.storeBuiltinSkin) && StartScreenRuntime(dataFolder, options, screenError);
 
     // Each level's script lives in the level's shared-assets file.
     MonoScript& scriptZero = NewScript(options);
@@ -556,9 +590,18 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     ok = manager.Write(mainData, AppendPathName(dataFolder, "mainData")) && ok;
     ok = manager.Write(sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
     ok = manager.Write(levelOne, AppendPathName(dataFolder, "level0")) && ok;
-    ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
-                                   MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;
-    return ok;
+    const std::vector<DefaultResourceEntry> defaultEntries = MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries());
+    const std::string defaultsPath = AppendPathName(dataFolder, "orvex default resources");
+    if (!options.storeBuiltinSkin)
+        return WriteDefaultResourcesFile(defaultsPath, defaultEntries) && ok;
+    FileContents defaults = DefaultResourcesContents(defaultEntries);
+    std::string skinError = screenError;
+    if (!(screenRuntime && AddBuiltinSkin(defaults, skinError)))
+    {
+        std::fprintf(stderr, "the built-in skin is not stored: %s\n", skinError.c_str());
+        ok = false;
+    }
+    return manager.Write(defaults, defaultsPath) && ok;
 }
 
 SampleMeshGeometry SampleCubeGeometry()

@@ -19,7 +19,11 @@
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GUIPlayerLoop.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 GfxDevice* CreateGfxDeviceGLES20();
 
@@ -47,6 +51,35 @@ void GUIHarness_Send(int type, float x, float y, float dx, float dy, int keyCode
     manager->ProcessQueuedEvents();
 }
 
+const int kBuiltinSkinPathID = 11000;
+
+int BuiltinSkinInstanceID()
+{
+    return GetPersistentManager().GetInstanceIDFromPathAndFileID(kBuiltinResourcesFilePath, kBuiltinSkinPathID);
+}
+
+// The built-in skin as the default resources of a build hold it: a skin script object under the
+// instance ID of the resource's place, with the look of the test builds.
+void MakeBuiltinSkinResource()
+{
+    if (GetPersistentManagerPtr() == nullptr)
+        new PathNamePersistentManager(0, 2);
+    if (!GetBuiltinResourceTable().IsFilled())
+        InitializeBuiltinResources();
+    const int id = BuiltinSkinInstanceID();
+    if (Object::IDToPointer(id) != nullptr)
+        return;
+    MonoClass* skinClass = GetMonoManager().GetBuiltinEngineClass("GUISkin", true);
+    MonoScript* script = GetMonoManager().FindScriptByClass(skinClass);
+    if (script == nullptr)
+        script = CreateMonoScriptFromClass(skinClass);
+    MonoBehaviour* skin = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), id, kMemBaseObject, kCreateObjectDefault));
+    skin->SetScript(PPtr<MonoScript>(script), nullptr);
+    ResetAndAwake(*skin);
+    void* arguments[] = { skin->GetInstance() };
+    CallFixture("BuiltinLookSkin", "Fill", arguments);
+}
+
 class GUIBindingTest : public testing::Test
 {
 protected:
@@ -66,6 +99,7 @@ protected:
 
     static void TearDownTestSuite()
     {
+        GetBuiltinResourceTable().Clear();
         SetGUIScriptCalls(GUIScriptCalls());
         MonoBehaviour::SetGUIListHook(nullptr);
         GUIManager::Destroy();
@@ -76,7 +110,11 @@ protected:
         s_GL.Destroy();
     }
 
-    void SetUp() override { ClearCaptured(); }
+    void SetUp() override
+    {
+        MakeBuiltinSkinResource();
+        ClearCaptured();
+    }
 
     static GLContextFixture s_GL;
     static GfxDevice* s_Device;
@@ -144,6 +182,14 @@ TEST_F(GUIBindingTest, TextFieldsAndTextEditing)
         EXPECT_EQ("", Case(name)) << name;
     DestroyKeyboardDelegate();
     UIKeyboard::Shared().Reset();
+}
+
+// Nothing stands in for a skin that the build's default resources do not hold.
+TEST_F(GUIBindingTest, WithoutTheSkinResourceTheBuiltinSkinSlotsStayEmpty)
+{
+    DestroyOneObject(Object::IDToPointer(BuiltinSkinInstanceID()));
+    GetBuiltinResourceTable().Clear();
+    EXPECT_EQ("", Case("NoBuiltinSkin"));
 }
 
 TEST_F(GUIBindingTest, TheTabKeyMovesKeyboardFocus)
