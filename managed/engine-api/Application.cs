@@ -66,10 +66,10 @@ namespace OrvexEngine
         public static void LoadLevel(string name) { LoadLevelAsync(name, -1, false, true); }
         public static AsyncOperation LoadLevelAsync(int index) { return LoadLevelAsync(null, index, false, false); }
         public static AsyncOperation LoadLevelAsync(string levelName) { return LoadLevelAsync(levelName, -1, false, false); }
-        public static AsyncOperation LoadLevelAdditiveAsync(int index) { return LoadLevelAsync(null, index, true, false); }
-        public static AsyncOperation LoadLevelAdditiveAsync(string levelName) { return LoadLevelAsync(levelName, -1, true, false); }
-        public static void LoadLevelAdditive(int index) { LoadLevelAsync(null, index, true, true); }
-        public static void LoadLevelAdditive(string name) { LoadLevelAsync(name, -1, true, true); }
+        public static AsyncOperation AddLevelAsync(int index) { return LoadLevelAsync(null, index, true, false); }
+        public static AsyncOperation AddLevelAsync(string levelName) { return LoadLevelAsync(levelName, -1, true, false); }
+        public static void AddLevel(int index) { LoadLevelAsync(null, index, true, true); }
+        public static void AddLevel(string name) { LoadLevelAsync(name, -1, true, true); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern AsyncOperation LoadLevelAsync(string monoLevelName, int index, bool additive, bool mustCompleteNextFrame);

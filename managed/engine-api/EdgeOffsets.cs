@@ -4,13 +4,15 @@ namespace OrvexEngine
 {
     // Margins and paddings of GUI styles. An offset that a style owns tells the style to
     // refresh its engine-side copy whenever it changes.
+    [Serializable]
+    [SerializePrivateVariables]
     public sealed class EdgeOffsets
     {
         int m_Left;
         int m_Right;
         int m_Top;
         int m_Bottom;
-        internal GUIStyle m_Owner;
+        [NonSerialized] internal GUIStyle m_Owner;
 
         public EdgeOffsets()
         {

@@ -378,17 +378,18 @@ namespace OrvexEngine
         public static void FocusNamedControl(string name) { GUIUtility.FocusNamedControl(name); }
 
         // Text fields, text areas and password fields: text comes through the on-screen keyboard.
-        public static string TextField(Rect position, string text) { return DoTextField(position, text, false, -1, s_Skin.textField); }
-        public static string TextField(Rect position, string text, int maxLength) { return DoTextField(position, text, false, maxLength, s_Skin.textField); }
-        public static string TextField(Rect position, string text, GUIStyle style) { return DoTextField(position, text, false, -1, style); }
-        public static string TextField(Rect position, string text, int maxLength, GUIStyle style) { return DoTextField(position, text, true, maxLength, style); }
-        public static string TextArea(Rect position, string text) { return DoTextField(position, text, true, -1, s_Skin.textArea); }
-        public static string TextArea(Rect position, string text, int maxLength) { return DoTextField(position, text, true, maxLength, s_Skin.textArea); }
-        public static string TextArea(Rect position, string text, GUIStyle style) { return DoTextField(position, text, true, -1, style); }
-        public static string TextArea(Rect position, string text, int maxLength, GUIStyle style) { return DoTextField(position, text, false, maxLength, style); }
+        public static string TextField(Rect position, string text) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, false, -1, s_Skin.textField); }
+        public static string TextField(Rect position, string text, int maxLength) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, false, maxLength, s_Skin.textField); }
+        public static string TextField(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, false, -1, style); }
+        public static string TextField(Rect position, string text, int maxLength, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, true, maxLength, style); }
+        public static string TextArea(Rect position, string text) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, true, -1, s_Skin.textArea); }
+        public static string TextArea(Rect position, string text, int maxLength) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, true, maxLength, s_Skin.textArea); }
+        public static string TextArea(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, true, -1, style); }
+        public static string TextArea(Rect position, string text, int maxLength, GUIStyle style) { GUIUtility.RequireGUIPass(); return DoTextField(position, text, false, maxLength, style); }
 
         public static string TextArea(Rect position, GUIControlContent content, int maxLength, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             GUIControlContent shared = GUIControlContent.Temp(content.text, content.image);
             return DoTextFieldContent(position, shared, false, maxLength, style);
         }
@@ -405,12 +406,13 @@ namespace OrvexEngine
             return content.text;
         }
 
-        public static string PasswordField(Rect position, string password, char maskChar) { return PasswordField(position, password, maskChar, -1, s_Skin.textField); }
-        public static string PasswordField(Rect position, string password, char maskChar, int maxLength) { return PasswordField(position, password, maskChar, maxLength, s_Skin.textField); }
-        public static string PasswordField(Rect position, string password, char maskChar, GUIStyle style) { return PasswordField(position, password, maskChar, -1, style); }
+        public static string PasswordField(Rect position, string password, char maskChar) { GUIUtility.RequireGUIPass(); return PasswordField(position, password, maskChar, -1, s_Skin.textField); }
+        public static string PasswordField(Rect position, string password, char maskChar, int maxLength) { GUIUtility.RequireGUIPass(); return PasswordField(position, password, maskChar, maxLength, s_Skin.textField); }
+        public static string PasswordField(Rect position, string password, char maskChar, GUIStyle style) { GUIUtility.RequireGUIPass(); return PasswordField(position, password, maskChar, -1, style); }
 
         public static string PasswordField(Rect position, string password, char maskChar, int maxLength, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             EventType type = Event.current.type;
             string shown = type == EventType.Repaint || type == EventType.MouseDown ? new string(maskChar, password.Length) : password;
             GUIControlContent content = GUIControlContent.Temp(shown);
@@ -474,27 +476,29 @@ namespace OrvexEngine
         }
 
         // Toolbars and selection grids.
-        public static int Toolbar(Rect position, int selected, string[] texts) { return Toolbar(position, selected, GUIControlContent.Temp(texts), s_Skin.button); }
-        public static int Toolbar(Rect position, int selected, Texture[] images) { return Toolbar(position, selected, GUIControlContent.Temp(images), s_Skin.button); }
-        public static int Toolbar(Rect position, int selected, GUIControlContent[] contents) { return Toolbar(position, selected, contents, s_Skin.button); }
-        public static int Toolbar(Rect position, int selected, string[] texts, GUIStyle style) { return Toolbar(position, selected, GUIControlContent.Temp(texts), style); }
-        public static int Toolbar(Rect position, int selected, Texture[] images, GUIStyle style) { return Toolbar(position, selected, GUIControlContent.Temp(images), style); }
+        public static int Toolbar(Rect position, int selected, string[] texts) { GUIUtility.RequireGUIPass(); return Toolbar(position, selected, GUIControlContent.Temp(texts), s_Skin.button); }
+        public static int Toolbar(Rect position, int selected, Texture[] images) { GUIUtility.RequireGUIPass(); return Toolbar(position, selected, GUIControlContent.Temp(images), s_Skin.button); }
+        public static int Toolbar(Rect position, int selected, GUIControlContent[] contents) { GUIUtility.RequireGUIPass(); return Toolbar(position, selected, contents, s_Skin.button); }
+        public static int Toolbar(Rect position, int selected, string[] texts, GUIStyle style) { GUIUtility.RequireGUIPass(); return Toolbar(position, selected, GUIControlContent.Temp(texts), style); }
+        public static int Toolbar(Rect position, int selected, Texture[] images, GUIStyle style) { GUIUtility.RequireGUIPass(); return Toolbar(position, selected, GUIControlContent.Temp(images), style); }
 
         public static int Toolbar(Rect position, int selected, GUIControlContent[] contents, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             GUIStyle first, mid, last;
             FindCellStyles(ref style, "left", "mid", "right", out first, out mid, out last);
             return ButtonGridControl(position, selected, contents, contents.Length, style, first, mid, last);
         }
 
-        public static int SelectionGrid(Rect position, int selected, string[] texts, int xCount) { return SelectionGrid(position, selected, GUIControlContent.Temp(texts), xCount, null); }
-        public static int SelectionGrid(Rect position, int selected, Texture[] images, int xCount) { return SelectionGrid(position, selected, GUIControlContent.Temp(images), xCount, null); }
-        public static int SelectionGrid(Rect position, int selected, GUIControlContent[] content, int xCount) { return SelectionGrid(position, selected, content, xCount, null); }
-        public static int SelectionGrid(Rect position, int selected, string[] texts, int xCount, GUIStyle style) { return SelectionGrid(position, selected, GUIControlContent.Temp(texts), xCount, style); }
-        public static int SelectionGrid(Rect position, int selected, Texture[] images, int xCount, GUIStyle style) { return SelectionGrid(position, selected, GUIControlContent.Temp(images), xCount, style); }
+        public static int SelectionGrid(Rect position, int selected, string[] texts, int xCount) { GUIUtility.RequireGUIPass(); return SelectionGrid(position, selected, GUIControlContent.Temp(texts), xCount, null); }
+        public static int SelectionGrid(Rect position, int selected, Texture[] images, int xCount) { GUIUtility.RequireGUIPass(); return SelectionGrid(position, selected, GUIControlContent.Temp(images), xCount, null); }
+        public static int SelectionGrid(Rect position, int selected, GUIControlContent[] content, int xCount) { GUIUtility.RequireGUIPass(); return SelectionGrid(position, selected, content, xCount, null); }
+        public static int SelectionGrid(Rect position, int selected, string[] texts, int xCount, GUIStyle style) { GUIUtility.RequireGUIPass(); return SelectionGrid(position, selected, GUIControlContent.Temp(texts), xCount, style); }
+        public static int SelectionGrid(Rect position, int selected, Texture[] images, int xCount, GUIStyle style) { GUIUtility.RequireGUIPass(); return SelectionGrid(position, selected, GUIControlContent.Temp(images), xCount, style); }
 
         public static int SelectionGrid(Rect position, int selected, GUIControlContent[] contents, int xCount, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             if (style == null)
                 style = s_Skin.button;
             return ButtonGridControl(position, selected, contents, xCount, style, style, style, style);
@@ -677,21 +681,25 @@ namespace OrvexEngine
         // Sliders and scrollbars.
         public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
         {
+            GUIUtility.RequireGUIPass();
             return Slider(position, value, 0, leftValue, rightValue, s_Skin.horizontalSlider, s_Skin.horizontalSliderThumb, true, GUIUtility.GetControlID(sliderHash, 0, position));
         }
 
         public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue, GUIStyle slider, GUIStyle thumb)
         {
+            GUIUtility.RequireGUIPass();
             return Slider(position, value, 0, leftValue, rightValue, slider, thumb, true, GUIUtility.GetControlID(sliderHash, 0, position));
         }
 
         public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue)
         {
+            GUIUtility.RequireGUIPass();
             return Slider(position, value, 0, topValue, bottomValue, s_Skin.verticalSlider, s_Skin.verticalSliderThumb, false, GUIUtility.GetControlID(sliderHash, 0, position));
         }
 
         public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue, GUIStyle slider, GUIStyle thumb)
         {
+            GUIUtility.RequireGUIPass();
             return Slider(position, value, 0, topValue, bottomValue, slider, thumb, false, GUIUtility.GetControlID(sliderHash, 0, position));
         }
 
@@ -704,21 +712,25 @@ namespace OrvexEngine
 
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue)
         {
+            GUIUtility.RequireGUIPass();
             return ScrollbarControl(position, value, size, leftValue, rightValue, s_Skin.horizontalScrollbar, s_Skin.horizontalScrollbarThumb, s_Skin.horizontalScrollbarLeftButton, s_Skin.horizontalScrollbarRightButton, true);
         }
 
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             return ScrollbarControl(position, value, size, leftValue, rightValue, style, s_Skin.GetStyle(style.name + "thumb"), s_Skin.GetStyle(style.name + "leftbutton"), s_Skin.GetStyle(style.name + "rightbutton"), true);
         }
 
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
         {
+            GUIUtility.RequireGUIPass();
             return ScrollbarControl(position, value, size, topValue, bottomValue, s_Skin.verticalScrollbar, s_Skin.verticalScrollbarThumb, s_Skin.verticalScrollbarUpButton, s_Skin.verticalScrollbarDownButton, false);
         }
 
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue, GUIStyle style)
         {
+            GUIUtility.RequireGUIPass();
             return ScrollbarControl(position, value, size, topValue, bottomValue, style, s_Skin.GetStyle(style.name + "thumb"), s_Skin.GetStyle(style.name + "upbutton"), s_Skin.GetStyle(style.name + "downbutton"), false);
         }
 

@@ -194,6 +194,7 @@ namespace OrvexEngine
 
     // Text-cursor and selection settings of a skin.
     [Serializable]
+    [SerializePrivateVariables]
     public sealed class GUISettings
     {
         bool m_DoubleClickSelectsWord = true;

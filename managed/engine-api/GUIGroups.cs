@@ -38,13 +38,13 @@ namespace OrvexEngine
         }
 
         // Groups.
-        public static void BeginGroup(Rect position) { BeginGroup(position, GUIControlContent.none, GUIStyle.none); }
-        public static void BeginGroup(Rect position, string text) { BeginGroup(position, GUIControlContent.Temp(text), GUIStyle.none); }
-        public static void BeginGroup(Rect position, Texture image) { BeginGroup(position, GUIControlContent.Temp(image), GUIStyle.none); }
-        public static void BeginGroup(Rect position, GUIControlContent content) { BeginGroup(position, content, GUIStyle.none); }
-        public static void BeginGroup(Rect position, GUIStyle style) { BeginGroup(position, GUIControlContent.none, style); }
-        public static void BeginGroup(Rect position, string text, GUIStyle style) { BeginGroup(position, GUIControlContent.Temp(text), style); }
-        public static void BeginGroup(Rect position, Texture image, GUIStyle style) { BeginGroup(position, GUIControlContent.Temp(image), style); }
+        public static void BeginGroup(Rect position) { GUIUtility.RequireGUIPass(); BeginGroup(position, GUIControlContent.none, GUIStyle.none); }
+        public static void BeginGroup(Rect position, string text) { GUIUtility.RequireGUIPass(); BeginGroup(position, GUIControlContent.Temp(text), GUIStyle.none); }
+        public static void BeginGroup(Rect position, Texture image) { GUIUtility.RequireGUIPass(); BeginGroup(position, GUIControlContent.Temp(image), GUIStyle.none); }
+        public static void BeginGroup(Rect position, GUIControlContent content) { GUIUtility.RequireGUIPass(); BeginGroup(position, content, GUIStyle.none); }
+        public static void BeginGroup(Rect position, GUIStyle style) { GUIUtility.RequireGUIPass(); BeginGroup(position, GUIControlContent.none, style); }
+        public static void BeginGroup(Rect position, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); BeginGroup(position, GUIControlContent.Temp(text), style); }
+        public static void BeginGroup(Rect position, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); BeginGroup(position, GUIControlContent.Temp(image), style); }
 
         public static void BeginGroup(Rect position, GUIControlContent content, GUIStyle style)
         {
@@ -69,25 +69,29 @@ namespace OrvexEngine
         // Scroll views.
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
         {
+            GUIUtility.RequireGUIPass();
             return BeginScrollView(position, scrollPosition, viewRect, false, false, s_Skin.horizontalScrollbar, s_Skin.verticalScrollbar, s_Skin.scrollView);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical)
         {
+            GUIUtility.RequireGUIPass();
             return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical, s_Skin.horizontalScrollbar, s_Skin.verticalScrollbar, s_Skin.scrollView);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
         {
+            GUIUtility.RequireGUIPass();
             return BeginScrollView(position, scrollPosition, viewRect, false, false, horizontalScrollbar, verticalScrollbar, s_Skin.scrollView);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical, GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
         {
+            GUIUtility.RequireGUIPass();
             return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar, verticalScrollbar, null);
         }
 
-        internal static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical, GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar, GUIStyle background)
+        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical, GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar, GUIStyle background)
         {
             GUIUtility.RequireGUIPass();
             int id = GUIUtility.GetControlID(scrollviewHash, 2);

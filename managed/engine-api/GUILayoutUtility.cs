@@ -859,6 +859,7 @@ namespace OrvexEngine
     {
         public static void Label(string text, params GUIAutoLayoutOption[] options)
         {
+            GUIUtility.RequireGUIPass();
             DoLabel(GUIControlContent.Temp(text), GUI.skin.label, options);
         }
 

@@ -4,7 +4,9 @@ using System.Collections;
 namespace OrvexEngine
 {
     // A set of styles: twenty built-in ones, any number of custom ones found by name,
-    // a font and the text-cursor settings. One skin is current during a GUI pass.
+    // a font and the text-cursor settings. One skin is current during a GUI pass. Built-in
+    // skins come from the built-in resources with all of these fields.
+    [SerializePrivateVariables]
     public sealed class GUISkin : ScriptableObject
     {
         Font m_Font;
@@ -15,7 +17,7 @@ namespace OrvexEngine
         GUIStyle m_ScrollView;
         GUIStyle[] m_CustomStyles;
         GUISettings m_Settings;
-        Hashtable m_Styles;
+        [NonSerialized] Hashtable m_Styles;
 
         static GUISkin s_Current;
         static GUIStyle s_Error;
@@ -151,117 +153,5 @@ namespace OrvexEngine
             if (m_SkinChanged != null)
                 m_SkinChanged();
         }
-
-        // The look the engine gives its own skin when the built-in resources carry none.
-        void Internal_MakeBuiltinLook()
-        {
-            Texture2D boxImage = Image(kBox), button = Image(kButton), buttonHover = Image(kButtonHover);
-            Texture2D buttonActive = Image(kButtonActive), buttonOn = Image(kButtonOn);
-            Texture2D field = Image(kField), fieldFocused = Image(kFieldFocused), windowImage = Image(kWindow);
-            Texture2D trough = Image(kTrough), thumb = Image(kThumb);
-            Color text = new Color(0.9f, 0.9f, 0.9f, 1f);
-
-            m_box = Framed(boxImage, text, 4, 4, 4, 4);
-            m_box.alignment = 1;
-            m_button = Framed(button, text, 6, 6, 3, 3);
-            m_button.hover.background = buttonHover;
-            m_button.active.background = buttonActive;
-            m_button.onNormal.background = buttonOn;
-            m_button.onHover.background = buttonOn;
-            m_button.onActive.background = buttonActive;
-            m_button.alignment = 4;
-            m_toggle = Framed(button, text, 14, 4, 3, 3);
-            m_toggle.onNormal.background = buttonOn;
-            m_toggle.onHover.background = buttonOn;
-            m_toggle.active.background = buttonActive;
-            m_label = new GUIStyle();
-            m_label.normal.textColor = text;
-            m_label.padding.left = 3;
-            m_label.padding.right = 3;
-            m_label.padding.top = 3;
-            m_label.padding.bottom = 3;
-            m_textField = Framed(field, text, 3, 3, 3, 3);
-            m_textField.focused.background = fieldFocused;
-            m_textField.clipping = 1;
-            m_textArea = Framed(field, text, 3, 3, 3, 3);
-            m_textArea.focused.background = fieldFocused;
-            m_textArea.wordWrap = true;
-            m_window = Framed(windowImage, text, 8, 8, 20, 8);
-            m_window.alignment = 1;
-            m_horizontalSlider = Framed(trough, text, 0, 0, 0, 0);
-            m_horizontalSlider.fixedHeight = 12;
-            m_horizontalSliderThumb = Framed(thumb, text, 6, 6, 0, 0);
-            m_horizontalSliderThumb.fixedWidth = 12;
-            m_verticalSlider = Framed(trough, text, 0, 0, 0, 0);
-            m_verticalSlider.fixedWidth = 12;
-            m_verticalSlider.stretchHeight = true;
-            m_verticalSliderThumb = Framed(thumb, text, 0, 0, 6, 6);
-            m_verticalSliderThumb.fixedHeight = 12;
-            m_horizontalScrollbar = Framed(trough, text, 0, 0, 0, 0);
-            m_horizontalScrollbar.fixedHeight = 12;
-            m_horizontalScrollbar.margin.top = 2;
-            m_horizontalScrollbarThumb = Framed(thumb, text, 6, 6, 0, 0);
-            m_horizontalScrollbarLeftButton = Framed(button, text, 0, 0, 0, 0);
-            m_horizontalScrollbarLeftButton.fixedWidth = 12;
-            m_horizontalScrollbarRightButton = Framed(button, text, 0, 0, 0, 0);
-            m_horizontalScrollbarRightButton.fixedWidth = 12;
-            m_verticalScrollbar = Framed(trough, text, 0, 0, 0, 0);
-            m_verticalScrollbar.fixedWidth = 12;
-            m_verticalScrollbar.margin.left = 2;
-            m_verticalScrollbar.stretchHeight = true;
-            m_verticalScrollbarThumb = Framed(thumb, text, 0, 0, 6, 6);
-            m_verticalScrollbarUpButton = Framed(button, text, 0, 0, 0, 0);
-            m_verticalScrollbarUpButton.fixedHeight = 12;
-            m_verticalScrollbarDownButton = Framed(button, text, 0, 0, 0, 0);
-            m_verticalScrollbarDownButton.fixedHeight = 12;
-            m_ScrollView = new GUIStyle();
-            m_Styles = null;
-        }
-
-        static Texture2D Image(string png)
-        {
-            Texture2D texture = new Texture2D(8, 8);
-            texture.LoadImage(Convert.FromBase64String(png));
-            return texture;
-        }
-
-        static GUIStyle Framed(Texture2D background, Color text, int padLeft, int padRight, int padTop, int padBottom)
-        {
-            GUIStyle style = new GUIStyle();
-            style.normal.background = background;
-            style.normal.textColor = text;
-            style.hover.textColor = Color.white;
-            style.active.textColor = Color.white;
-            style.focused.textColor = Color.white;
-            style.onNormal.textColor = Color.white;
-            style.onHover.textColor = Color.white;
-            style.onActive.textColor = Color.white;
-            style.onFocused.textColor = Color.white;
-            style.border.left = 2;
-            style.border.right = 2;
-            style.border.top = 2;
-            style.border.bottom = 2;
-            style.padding.left = padLeft;
-            style.padding.right = padRight;
-            style.padding.top = padTop;
-            style.padding.bottom = padBottom;
-            style.margin.left = 4;
-            style.margin.right = 4;
-            style.margin.top = 4;
-            style.margin.bottom = 4;
-            return style;
-        }
-
-        // 8 x 8 framed images of the built-in look.
-        const string kBox = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAHElEQVR42mPIy8t7hg8zgAgNDY0T2PDQUoAPAwCXwmpB+UiWDgAAAABJRU5ErkJggg==";
-        const string kButton = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAG0lEQVR42mNYsGDBf3yYAURERUVhxUNLAT4MAFglmjnCoNtHAAAAAElFTkSuQmCC";
-        const string kButtonHover = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAG0lEQVR42mM4e/bsf3yYAUQUFxdjxUNLAT4MAHLQs4n37FHnAAAAAElFTkSuQmCC";
-        const string kButtonActive = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAG0lEQVR42mNYsGDBf3yYAUQYGRlhxUNLAT4MAJuuiVkyx9foAAAAAElFTkSuQmCC";
-        const string kButtonOn = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAG0lEQVR42mPoWXXnPz7MACJsoqZhxUNLAT4MAEago+mF+S9iAAAAAElFTkSuQmCC";
-        const string kField = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAGklEQVR42mOoqKj4jw8zgAhJSUmseGgpwIcBWnRxre69wGkAAAAASUVORK5CYII=";
-        const string kFieldFocused = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAG0lEQVR42mM4caLiPz7MACIkJSWx4qGlAB8GAHJ7gy1ocpRiAAAAAElFTkSuQmCC";
-        const string kWindow = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAHElEQVR42mPo6Zn2Hx9mABHm5jYfsOGhpQAfBgAmioSV5Wy8qQAAAABJRU5ErkJggg==";
-        const string kTrough = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAGklEQVR42mOIior6jw8zgAhlZWWseGgpwIcBcPdsDSV9bW4AAAAASUVORK5CYII=";
-        const string kThumb = "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAG0lEQVR42mO4c+fOf3yYAUSsWrUKKx5aCvBhAAJBz6nSXCn+AAAAAElFTkSuQmCC";
     }
 }

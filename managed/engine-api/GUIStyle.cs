@@ -11,11 +11,12 @@ namespace OrvexEngine
 
     // Background image and text colour of one interaction state of a style.
     [Serializable]
+    [SerializePrivateVariables]
     public sealed class GUIStyleStateRecord
     {
         Texture2D m_Background;
         Color m_TextColor = new Color(0, 0, 0, 1);
-        internal GUIStyle m_Owner;
+        [NonSerialized] internal GUIStyle m_Owner;
 
         public Texture2D background
         {
@@ -56,8 +57,10 @@ namespace OrvexEngine
 
     // How a GUI element looks and measures. The managed fields are the authority; every
     // change is copied into the engine record that draws and measures (the first field).
+    // A skin's styles are stored with the skin.
     [StructLayout(LayoutKind.Sequential)]
     [Serializable]
+    [SerializePrivateVariables]
     public sealed class GUIStyle
     {
         [NonSerialized] IntPtr m_EngineHandle;

@@ -107,7 +107,7 @@ namespace OrvexEngine
             if (nativeList == IntPtr.Zero)
                 Debug.LogError("No IDList");
             if (tabOrder == null)
-                Debug.LogError("No tab order");
+                Debug.LogError("No tab order.");
             ResetIdx(nativeList);
             if (resetTabOrder && tabOrder != null)
                 tabOrder.Clear();
@@ -402,24 +402,24 @@ namespace OrvexEngine
 
         internal static void AdvanceTabSearch(int id)
         {
-            switch (tabSearchState)
+            if (tabSearchState == 0)
+                return;
+            if (tabSearchState == 1)
             {
-                case 1:
-                    if (tabFirst == 0)
-                        tabFirst = id;
-                    if (id == s_KeyboardControl)
-                        tabSearchState = 2;
-                    else
-                        tabPrevious = id;
-                    break;
-                case 2:
-                    tabNext = id;
-                    tabSearchState = 3;
-                    break;
-                case 3:
-                    tabLast = id;
-                    break;
+                if (tabFirst == 0)
+                    tabFirst = id;
+                if (id == s_KeyboardControl)
+                    tabSearchState = 2;
+                else
+                    tabPrevious = id;
             }
+            else if (tabSearchState == 2)
+            {
+                tabNext = id;
+                tabSearchState = 3;
+            }
+            // Every focusable control may be the last one: backward focus wraps to it.
+            tabLast = id;
         }
 
         public static void ResetKeyboardNavigation()

@@ -110,12 +110,12 @@ namespace OrvexEngine
             return GUIWindow.current != null ? GUIWindow.current.id : -1;
         }
 
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text) { return WindowControl(id, clientRect, func, GUIControlContent.Temp(text), s_Skin.window, true); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image) { return WindowControl(id, clientRect, func, GUIControlContent.Temp(image), s_Skin.window, true); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIControlContent content) { return WindowControl(id, clientRect, func, content, s_Skin.window, true); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style) { return WindowControl(id, clientRect, func, GUIControlContent.Temp(text), style, true); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image, GUIStyle style) { return WindowControl(id, clientRect, func, GUIControlContent.Temp(image), style, true); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIControlContent title, GUIStyle style) { return WindowControl(id, clientRect, func, title, style, true); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text) { GUIUtility.RequireGUIPass(); return WindowControl(id, clientRect, func, GUIControlContent.Temp(text), s_Skin.window, true); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image) { GUIUtility.RequireGUIPass(); return WindowControl(id, clientRect, func, GUIControlContent.Temp(image), s_Skin.window, true); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIControlContent content) { GUIUtility.RequireGUIPass(); return WindowControl(id, clientRect, func, content, s_Skin.window, true); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style) { GUIUtility.RequireGUIPass(); return WindowControl(id, clientRect, func, GUIControlContent.Temp(text), style, true); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image, GUIStyle style) { GUIUtility.RequireGUIPass(); return WindowControl(id, clientRect, func, GUIControlContent.Temp(image), style, true); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIControlContent title, GUIStyle style) { GUIUtility.RequireGUIPass(); return WindowControl(id, clientRect, func, title, style, true); }
 
         static Rect WindowControl(int id, Rect position, WindowFunction func, GUIControlContent title, GUIStyle style, bool forceRect)
         {

@@ -83,6 +83,9 @@ struct SampleBundleOptions
     // runtime, over the assemblies already in the data folder's "Managed", and stored with
     // its script fields; without it the level has no screen.
     bool storeSpriteScreen = false;
+    // The built-in GUI skin of the default resources, made by the test builds' skin builder in
+    // the same runtime; without it the GUI of a script has no skin.
+    bool storeBuiltinSkin = false;
     // Without the drawn scene (block, cube, ground, lights) and the movie characters with their
     // stage's camera, the first level's one camera only clears: the frame path alone, for the
     // player benchmark.

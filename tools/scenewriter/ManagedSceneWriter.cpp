@@ -150,8 +150,12 @@ void ReinstateWritingMonoManager()
         SetManagerByIndex(ManagerContext::kMonoManager, gMonoManager);
 }
 
-bool RunSceneBuilder(const std::string& className, const std::string& method, std::vector<GameObject*>& roots,
-                     std::string& error)
+namespace
+{
+// Runs the static builder and hands each object it returns (one, or each of an array) to
+// `take`, which answers false for one that is not the `kind` of object asked for.
+template<class Take>
+bool InvokeBuilder(const std::string& className, const std::string& method, const char* kind, std::string& error, Take take)
 {
     const std::string where = className + "." + method;
     std::string nameSpace, name;
@@ -173,24 +177,52 @@ bool RunSceneBuilder(const std::string& className, const std::string& method, st
         error = where + " raised " + ExceptionText(exception);
         return false;
     }
-    std::vector<GameObject*> built;
+    std::vector<MonoObject*> returned;
     MonoClass* resultClass = result ? mono_object_get_class(result) : nullptr;
     if (resultClass && mono_class_get_rank(resultClass) == 1)
     {
         MonoArray* array = reinterpret_cast<MonoArray*>(result);
         for (uintptr_t i = 0; i < mono_array_length(array); ++i)
-            built.push_back(GameObjectOfWrapper(mono_array_get(array, MonoObject*, i)));
+            returned.push_back(mono_array_get(array, MonoObject*, i));
     }
     else
     {
-        built.push_back(GameObjectOfWrapper(result));
+        returned.push_back(result);
     }
-    if (built.empty() || std::find(built.begin(), built.end(), nullptr) != built.end())
-    {
-        error = where + " returned no game object";
+    bool taken = !returned.empty();
+    for (MonoObject* wrapper : returned)
+        taken = taken && take(wrapper);
+    if (!taken)
+        error = where + " returned no " + kind;
+    return taken;
+}
+}
+
+bool RunSceneBuilder(const std::string& className, const std::string& method, std::vector<GameObject*>& roots,
+                     std::string& error)
+{
+    std::vector<GameObject*> built;
+    bool ok = InvokeBuilder(className, method, "game object", error, [&built](MonoObject* wrapper) {
+        built.push_back(GameObjectOfWrapper(wrapper));
+        return built.back() != nullptr;
+    });
+    if (!ok)
         return false;
-    }
     roots.insert(roots.end(), built.begin(), built.end());
+    return true;
+}
+
+bool RunObjectBuilder(const std::string& className, const std::string& method, std::vector<Object*>& objects,
+                      std::string& error)
+{
+    std::vector<Object*> built;
+    bool ok = InvokeBuilder(className, method, "engine object", error, [&built](MonoObject* wrapper) {
+        built.push_back(wrapper ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper)) : nullptr);
+        return built.back() != nullptr;
+    });
+    if (!ok)
+        return false;
+    objects.insert(objects.end(), built.begin(), built.end());
     return true;
 }
 

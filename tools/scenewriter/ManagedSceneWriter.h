@@ -46,6 +46,11 @@ void ReinstateWritingMonoManager();
 bool RunSceneBuilder(const std::string& className, const std::string& method, std::vector<GameObject*>& roots,
                      std::string& error);
 
+// The same for a builder of other engine objects (a scriptable object with the assets it
+// refers to, say): `public static Object Build()` or `public static Object[] Build()`.
+bool RunObjectBuilder(const std::string& className, const std::string& method, std::vector<Object*>& objects,
+                      std::string& error);
+
 // What is stored with the roots: each game object, parents before children, followed by its
 // components in their order. Objects flagged DontSave are left out with everything below them.
 std::vector<Object*> CollectSceneHierarchy(const std::vector<GameObject*>& roots);

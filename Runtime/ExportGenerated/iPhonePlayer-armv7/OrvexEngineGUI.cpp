@@ -16,7 +16,6 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoGUIEvent.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -340,50 +339,16 @@ MonoObject* GUIUtility_GetInGameWindowsIDList()
     return handle ? mono_gchandle_get_target(handle) : nullptr;
 }
 
-// The built-in skin: the resource of the build, else a skin the engine makes with its own look.
-Object* MakeBuiltinLookSkin()
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* skinClass = manager ? manager->GetBuiltinEngineClass("GUISkin", true) : nullptr;
-    if (skinClass == nullptr)
-        return nullptr;
-    if (manager->FindScriptByClass(skinClass) == nullptr)
-        CreateMonoScriptFromClass(skinClass);
-    MonoReflectionType* type = mono_type_get_object(mono_domain_get(), mono_class_get_type(skinClass));
-    MonoObject* skin = CreateScriptableObjectInstance(type);
-    if (skin == nullptr)
-        return nullptr;
-    if (MonoMethod* look = mono_class_get_method_from_name(skinClass, "Internal_MakeBuiltinLook", 0))
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(look, skin, nullptr, &exception);
-        if (exception)
-            LogMonoException(reinterpret_cast<MonoException*>(exception));
-    }
-    return ScriptingWrapperToObject(skin);
-}
-
 const char* const kBuiltinSkinName = "GameSkin/GameSkin.guiskin";
 
-// Asked first so that a build without the skin makes the engine's look without an error.
-bool BuiltinResourceListed(int classID, const char* name)
-{
-    for (const BuiltinResourceTable::Resource& resource : GetBuiltinResourceTable().GetResources())
-        if (resource.classID == classID && resource.name == name)
-            return true;
-    return false;
-}
-
+// Only the first slot is ever filled, and only from the built-in resources: a build without
+// the skin leaves it empty.
 MonoObject* GUIUtility_Internal_LoadSkin(int slot, MonoReflectionType*)
 {
     static int s_Skins[3] = { 0, 0, 0 };
     if (Object::IDToPointer(s_Skins[0]) == nullptr)
     {
-        Object* skin = BuiltinResourceListed(ClassID(MonoBehaviour), kBuiltinSkinName)
-            ? GetBuiltinResourceTable().GetResource(ClassID(MonoBehaviour), kBuiltinSkinName)
-            : nullptr;
-        if (skin == nullptr)
-            skin = MakeBuiltinLookSkin();
+        Object* skin = GetBuiltinResourceTable().GetResource(ClassID(MonoBehaviour), kBuiltinSkinName);
         s_Skins[0] = skin ? skin->GetInstanceID() : 0;
     }
     if (slot < 0 || slot > 2 || s_Skins[slot] == 0)

@@ -1376,7 +1376,7 @@ TEST_F(PlayerLauncherTest, AnInterruptedRunQuitsAsTheDeviceDoesAndKeepsItsProgre
 }
 
 // Scripts of the application class, played by the tests' own game.
-TEST_F(PlayerLauncherTest, ScriptsLoadALevelAsynchronouslyQuitAndKeepPreferencesAcrossRuns)
+TEST_F(PlayerLauncherTest, ScriptsLoadAndAddLevelsQuitAndKeepPreferencesAcrossRuns)
 {
 	auto bundle = [](const char* script) { return std::string(ORVEX_TESTS_BUNDLES) + "/" + script + "Bundle"; };
 	auto expectInOrder = [this](const std::vector<const char*>& lines) {
@@ -1394,6 +1394,10 @@ TEST_F(PlayerLauncherTest, ScriptsLoadALevelAsynchronouslyQuitAndKeepPreferences
 	expectInOrder({ "Level load queued, done False, loading True", "Loaded level 1",
 		"Level load finished, done True, loaded level 1", "Unused assets unloaded" });
 	expectInOrder({ "Loaded level 1", "Started in level 1" });
+
+	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("AdditiveLevelScript"), { "--frame-count", "60" })) << output;
+	expectInOrder({ "Added asynchronously by index: 2 scripts, loaded level 0", "Added asynchronously by name: 3 scripts",
+		"Added by index: 4 scripts", "Added by name: 5 scripts" });
 
 	fs::remove_all(frames);
 	ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle("QuittingScript"), { "--frames", frames, "--frame-count", "60" }))

@@ -5,6 +5,8 @@
 
 #include <mono/metadata/object.h>
 
+#include "Classes/Keyboard.h"
+#include "Platform/UIKit/UITextInput.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ExportBindings.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/tests/BindingTestEnvironment.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,7 +19,11 @@
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GUIPlayerLoop.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 GfxDevice* CreateGfxDeviceGLES20();
 
@@ -45,6 +51,35 @@ void GUIHarness_Send(int type, float x, float y, float dx, float dy, int keyCode
     manager->ProcessQueuedEvents();
 }
 
+const int kBuiltinSkinPathID = 11000;
+
+int BuiltinSkinInstanceID()
+{
+    return GetPersistentManager().GetInstanceIDFromPathAndFileID(kBuiltinResourcesFilePath, kBuiltinSkinPathID);
+}
+
+// The built-in skin as the default resources of a build hold it: a skin script object under the
+// instance ID of the resource's place, with the look of the test builds.
+void MakeBuiltinSkinResource()
+{
+    if (GetPersistentManagerPtr() == nullptr)
+        new PathNamePersistentManager(0, 2);
+    if (!GetBuiltinResourceTable().IsFilled())
+        InitializeBuiltinResources();
+    const int id = BuiltinSkinInstanceID();
+    if (Object::IDToPointer(id) != nullptr)
+        return;
+    MonoClass* skinClass = GetMonoManager().GetBuiltinEngineClass("GUISkin", true);
+    MonoScript* script = GetMonoManager().FindScriptByClass(skinClass);
+    if (script == nullptr)
+        script = CreateMonoScriptFromClass(skinClass);
+    MonoBehaviour* skin = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), id, kMemBaseObject, kCreateObjectDefault));
+    skin->SetScript(PPtr<MonoScript>(script), nullptr);
+    ResetAndAwake(*skin);
+    void* arguments[] = { skin->GetInstance() };
+    CallFixture("BuiltinLookSkin", "Fill", arguments);
+}
+
 class GUIBindingTest : public testing::Test
 {
 protected:
@@ -64,6 +99,7 @@ protected:
 
     static void TearDownTestSuite()
     {
+        GetBuiltinResourceTable().Clear();
         SetGUIScriptCalls(GUIScriptCalls());
         MonoBehaviour::SetGUIListHook(nullptr);
         GUIManager::Destroy();
@@ -74,7 +110,11 @@ protected:
         s_GL.Destroy();
     }
 
-    void SetUp() override { ClearCaptured(); }
+    void SetUp() override
+    {
+        MakeBuiltinSkinResource();
+        ClearCaptured();
+    }
 
     static GLContextFixture s_GL;
     static GfxDevice* s_Device;
@@ -138,8 +178,33 @@ TEST_F(GUIBindingTest, WindowsTakeFocusOrderAndDrag)
 
 TEST_F(GUIBindingTest, TextFieldsAndTextEditing)
 {
-    for (const char* name : { "TextFieldsKeepTheirLimit", "TextEditingOperations" })
+    for (const char* name : { "TextFieldsKeepTheirLimit", "TextEditingOperations", "TextFieldsFillTheirEditingState" })
         EXPECT_EQ("", Case(name)) << name;
+    DestroyKeyboardDelegate();
+    UIKeyboard::Shared().Reset();
+}
+
+// Nothing stands in for a skin that the build's default resources do not hold.
+TEST_F(GUIBindingTest, WithoutTheSkinResourceTheBuiltinSkinSlotsStayEmpty)
+{
+    DestroyOneObject(Object::IDToPointer(BuiltinSkinInstanceID()));
+    GetBuiltinResourceTable().Clear();
+    EXPECT_EQ("", Case("NoBuiltinSkin"));
+}
+
+TEST_F(GUIBindingTest, TheTabKeyMovesKeyboardFocus)
+{
+    EXPECT_EQ("", Case("TabKeyMovesKeyboardFocus"));
+}
+
+// A list without its engine part or its tab order logs each before the engine refuses it.
+TEST_F(GUIBindingTest, AnIDListWithoutItsPartsSaysSo)
+{
+    EXPECT_EQ("", Case("IDListsWithoutTheirParts"));
+    std::vector<std::string> errors;
+    for (const CapturedLogEntry& entry : CapturedLog())
+        errors.push_back(entry.message.substr(0, entry.message.find('\n')));
+    EXPECT_EQ((std::vector<std::string>{ "No IDList", "No tab order." }), errors);
 }
 
 TEST_F(GUIBindingTest, SkinsAndTheSmallBindings)
