@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MetadataTablesCheck.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Utilities/Word.h"
 
@@ -205,12 +206,22 @@ private:
         const MetadataStream& strings = m_Streams.strings;
         if (strings.size == 0 || strings.data[strings.size - 1] != 0)
             return Fail(m_Problem, "its string heap does not end with a terminated string");
-        const MetadataStream& userStrings = m_Streams.userStrings;
-        for (uint64_t at = 0; at < userStrings.size;)
+        return WalkBlobs(m_Streams.userStrings, "user string", nullptr) && WalkBlobs(m_Streams.blob, "blob", &m_BlobStarts);
+    }
+
+    // A heap of blobs is their sequence, each after the one before: a row's offset that is no
+    // blob's start reads a length and a signature from the middle of another.
+    bool WalkBlobs(const MetadataStream& heap, const char* what, std::vector<bool>* starts)
+    {
+        if (starts)
+            starts->assign(heap.size, false);
+        for (uint64_t at = 0; at < heap.size;)
         {
             uint32_t length = 0, prefix = 0;
-            if (!ReadBlobLength(userStrings.data + at, userStrings.size - at, length, prefix))
-                return Fail(m_Problem, Format("its user string at %llu runs past its heap", (unsigned long long)at));
+            if (!ReadBlobLength(heap.data + at, heap.size - at, length, prefix))
+                return Fail(m_Problem, Format("its %s at %llu runs past its heap", what, (unsigned long long)at));
+            if (starts)
+                (*starts)[at] = true;
             at += prefix + length;
         }
         return true;
@@ -352,6 +363,8 @@ private:
         uint32_t length = 0, prefix = 0;
         if (offset >= blob.size || !ReadBlobLength(blob.data + offset, blob.size - offset, length, prefix))
             return Fail(m_Problem, Format("a blob at %u that runs past its heap", offset));
+        if (!m_BlobStarts[offset])
+            return Fail(m_Problem, Format("a blob at %u, inside another", offset));
         return true;
     }
 
@@ -501,6 +514,7 @@ private:
     uint8_t m_HeapSizes = 0;
     uint64_t m_RowsEnd = 0;
     TableLayout m_Layout[kTableCount];
+    std::vector<bool> m_BlobStarts;
 };
 }
 
