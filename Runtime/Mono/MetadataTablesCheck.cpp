@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Mono/SignatureCheck.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -125,6 +126,7 @@ const TableSchema kTables[kTableCount] = {
 const uint32_t kMaxRows = 0xFFFFFF;
 const uint8_t kKnownHeapSizeFlags = 0x07;
 const uint32_t kTablesHeaderSize = 24;
+const uint8_t kBlobStart = 0x01;
 
 bool Fail(std::string& problem, const std::string& text)
 {
@@ -187,7 +189,7 @@ public:
 
     bool Check()
     {
-        return CheckHeaps() && ReadHeader() && LayOut() && CheckRowCounts() && CheckRows() && CheckLists() && CheckSortedTables() &&
+        return CheckHeaps() && ReadHeader() && LayOut() && CheckRowCounts() && CheckRows() && CheckSignatures() && CheckLists() && CheckSortedTables() &&
                CheckMethodBodies() && CheckFieldData() && CheckResources();
     }
 
@@ -206,22 +208,22 @@ private:
         const MetadataStream& strings = m_Streams.strings;
         if (strings.size == 0 || strings.data[strings.size - 1] != 0)
             return Fail(m_Problem, "its string heap does not end with a terminated string");
-        return WalkBlobs(m_Streams.userStrings, "user string", nullptr) && WalkBlobs(m_Streams.blob, "blob", &m_BlobStarts);
+        return WalkBlobs(m_Streams.userStrings, "user string", nullptr) && WalkBlobs(m_Streams.blob, "blob", &m_Blobs);
     }
 
     // A heap of blobs is their sequence, each after the one before: a row's offset that is no
     // blob's start reads a length and a signature from the middle of another.
-    bool WalkBlobs(const MetadataStream& heap, const char* what, std::vector<bool>* starts)
+    bool WalkBlobs(const MetadataStream& heap, const char* what, std::vector<uint8_t>* starts)
     {
         if (starts)
-            starts->assign(heap.size, false);
+            starts->assign(heap.size, 0);
         for (uint64_t at = 0; at < heap.size;)
         {
             uint32_t length = 0, prefix = 0;
             if (!ReadBlobLength(heap.data + at, heap.size - at, length, prefix))
                 return Fail(m_Problem, Format("its %s at %llu runs past its heap", what, (unsigned long long)at));
             if (starts)
-                (*starts)[at] = true;
+                (*starts)[at] = kBlobStart;
             at += prefix + length;
         }
         return true;
@@ -357,13 +359,43 @@ private:
         }
     }
 
+    bool CheckSignatures()
+    {
+        static const struct { int table, column; SignatureKind kind; } kSignatureColumns[] = {
+            { kField, 2, SignatureKind::kField }, { kMethodDef, 4, SignatureKind::kMethodDef },
+            { kMemberRef, 2, SignatureKind::kMemberRef }, { kStandAloneSig, 0, SignatureKind::kLocals },
+            { kProperty, 2, SignatureKind::kProperty }, { kTypeSpec, 0, SignatureKind::kTypeSpec },
+            { kMethodSpec, 1, SignatureKind::kMethodSpec },
+        };
+        SignatureTargets targets;
+        targets.typeDefs = m_Layout[kTypeDef].rows;
+        targets.typeRefs = m_Layout[kTypeRef].rows;
+        targets.typeSpecs = m_Layout[kTypeSpec].rows;
+        for (const auto& column : kSignatureColumns)
+            for (uint32_t row = 0; row < m_Layout[column.table].rows; row++)
+            {
+                const uint32_t offset = Cell(column.table, row, column.column);
+                // Rows share signatures: each is read once per kind.
+                const uint8_t passed = uint8_t(2u << int(column.kind));
+                if (m_Blobs[offset] & passed)
+                    continue;
+                m_Blobs[offset] |= passed;
+                uint32_t length = 0, prefix = 0;
+                ReadBlobLength(m_Streams.blob.data + offset, m_Streams.blob.size - offset, length, prefix);
+                if (!CheckSignature(m_Streams.blob.data + offset + prefix, length, column.kind, targets, m_Problem))
+                    return Fail(m_Problem, Format("row %u of its %s table has a signature that %s", row + 1,
+                                                  kTables[column.table].name, m_Problem.c_str()));
+            }
+        return true;
+    }
+
     bool CheckBlob(uint32_t offset)
     {
         const MetadataStream& blob = m_Streams.blob;
         uint32_t length = 0, prefix = 0;
         if (offset >= blob.size || !ReadBlobLength(blob.data + offset, blob.size - offset, length, prefix))
             return Fail(m_Problem, Format("a blob at %u that runs past its heap", offset));
-        if (!m_BlobStarts[offset])
+        if (!(m_Blobs[offset] & kBlobStart))
             return Fail(m_Problem, Format("a blob at %u, inside another", offset));
         return true;
     }
@@ -514,7 +546,8 @@ private:
     uint8_t m_HeapSizes = 0;
     uint64_t m_RowsEnd = 0;
     TableLayout m_Layout[kTableCount];
-    std::vector<bool> m_BlobStarts;
+    // Per byte of the blob heap: kBlobStart, and a bit per kind of signature it passed as.
+    std::vector<uint8_t> m_Blobs;
 };
 }
 

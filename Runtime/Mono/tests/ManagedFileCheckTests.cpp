@@ -104,12 +104,18 @@ TEST(AssemblyCheck, DamagedRowsAreRefusedWithWhatIsWrong)
         std::function<void(Row&)> damage;
         const char* problem;
     };
+    MetadataTablePlace methods;
+    ASSERT_TRUE(FindMetadataTable(engine.data(), engine.size(), kMethodDef, methods));
+    uint32_t methodSignature = 0;
+    std::memcpy(&methodSignature, methods.rows + methods.columnOffsets[4], methods.columnOffsets[5] - methods.columnOffsets[4]);
     const Case cases[] = {
         { "a field list from row 0", kTypeDef, 2, [](Row& r) { r.Set(4, 0); }, "row 2 of its TypeDef table has a list from row 0 of the Field table" },
         { "a method list going back", kTypeDef, 2, [](Row& r) { r.Set(5, r.Get(5, 1) + 1); },
           "row 3 of its TypeDef table starts a list before the row above" },
         { "a signature inside another blob", kMethodDef, 1, [](Row& r) { r.Set(4, r.Get(4) + 1); }, "row 1 of its MethodDef table has a blob at " },
         { "a signature past the blob heap", kField, 1, [](Row& r) { r.Set(2, 0xFFFFFFFF); }, "that runs past its heap" },
+        { "a field's signature that is a method's", kField, 1, [&](Row& r) { r.Set(2, methodSignature); },
+          "row 1 of its Field table has a signature that starts with 0x" },
         { "a name past the string heap", kField, 1, [](Row& r) { r.Set(1, 0xFFFFFFFF); }, "row 1 of its Field table has a string offset " },
         { "a scope past its table", kTypeRef, 1, [](Row& r) { r.Set(0, 0xFFFFFFFC); }, "row 1 of its TypeRef table has row " },
         { "an attribute type of an unused tag", kCustomAttribute, 1, [](Row& r) { r.Set(1, r.Get(1) & ~7u); }, "a reference of tag 0, which names no table" },
