@@ -102,6 +102,10 @@ std::vector<AdmittedAssembly> AssemblyAdmission::Admit(const std::vector<ListedA
     if (m_AheadOfTimeOnly)
         for (Candidate* candidate : candidates)
             CheckCode(*candidate);
+    // An assembly that is not listed is otherwise named only as refused by what needs it.
+    for (const std::unique_ptr<Candidate>& candidate : m_Candidates)
+        if (!candidate->listed && !candidate->refusal.empty())
+            PrintToConsole("%s\n", candidate->refusal.c_str());
 
     std::vector<AdmittedAssembly> answers(candidates.size());
     for (size_t i = 0; i < candidates.size(); i++)

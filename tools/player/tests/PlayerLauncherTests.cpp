@@ -990,8 +990,8 @@ std::vector<std::string> RefusedBitFlips(const std::string& bytes, int slices)
 }
 
 // Assemblies damaged as one flipped bit leaves them, on which the runtime crashes (a method handed
-// another's generic parameter) or asserts (a field's signature past the blob heap), and a core
-// library that is empty or cut, which the runtime ends the process on: each start-up ends soon
+// another's generic parameter) or asserts (a field's signature past the blob heap), and class
+// libraries that are empty or cut, which the runtime ends the process on: each start-up ends soon
 // with a line that names the file, the closing line and status 1, no signal.
 TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 {
@@ -1030,6 +1030,8 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is damaged: row 1 of its Field table has a blob at 65535 that runs past its heap\n" },
 		{ "EmptyCore", "mscorlib.dll", empty, "/EmptyCore/Data/Managed/mscorlib.dll' is empty\n" },
 		{ "CutCore", "mscorlib.dll", cutCore, "/CutCore/Data/Managed/mscorlib.dll' is damaged: its section " },
+		// A class library that the compiled code needs, not listed: named by its own line too.
+		{ "EmptySystem", "System.dll", empty, "The assembly 'Managed/System.dll' is empty\n" },
 	};
 	for (const Case& c : cases)
 	{
