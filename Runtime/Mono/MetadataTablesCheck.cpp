@@ -28,10 +28,12 @@ struct TableSchema
 enum Table : uint8_t
 {
     kModule = 0x00, kTypeRef = 0x01, kTypeDef = 0x02, kFieldPtr = 0x03, kField = 0x04, kMethodPtr = 0x05,
-    kMethodDef = 0x06, kParamPtr = 0x07, kParam = 0x08, kInterfaceImpl = 0x09, kMemberRef = 0x0A,
-    kDeclSecurity = 0x0E, kStandAloneSig = 0x11, kEventPtr = 0x13, kEvent = 0x14, kPropertyPtr = 0x16,
-    kProperty = 0x17, kModuleRef = 0x1A, kTypeSpec = 0x1B, kFieldRva = 0x1D, kAssembly = 0x20, kAssemblyRef = 0x23,
-    kFile = 0x26, kExportedType = 0x27, kManifestResource = 0x28, kGenericParam = 0x2A, kMethodSpec = 0x2B,
+    kMethodDef = 0x06, kParamPtr = 0x07, kParam = 0x08, kInterfaceImpl = 0x09, kMemberRef = 0x0A, kConstant = 0x0B,
+    kCustomAttribute = 0x0C, kFieldMarshal = 0x0D, kDeclSecurity = 0x0E, kClassLayout = 0x0F, kFieldLayout = 0x10,
+    kStandAloneSig = 0x11, kEventMap = 0x12, kEventPtr = 0x13, kEvent = 0x14, kPropertyMap = 0x15, kPropertyPtr = 0x16,
+    kProperty = 0x17, kMethodSemantics = 0x18, kMethodImpl = 0x19, kModuleRef = 0x1A, kTypeSpec = 0x1B, kImplMap = 0x1C,
+    kFieldRva = 0x1D, kAssembly = 0x20, kAssemblyRef = 0x23, kFile = 0x26, kExportedType = 0x27,
+    kManifestResource = 0x28, kNestedClass = 0x29, kGenericParam = 0x2A, kMethodSpec = 0x2B,
     kGenericParamConstraint = 0x2C,
 };
 
@@ -124,7 +126,8 @@ const TableSchema kTables[kTableCount] = {
 
 // A token holds a row number of 24 bits.
 const uint32_t kMaxRows = 0xFFFFFF;
-const uint8_t kKnownHeapSizeFlags = 0x07;
+const uint8_t kWideStrings = 0x01, kWideGuids = 0x02, kWideBlobs = 0x04;
+const uint8_t kKnownHeapSizeFlags = kWideStrings | kWideGuids | kWideBlobs;
 const uint32_t kTablesHeaderSize = 24;
 const uint8_t kBlobStart = 0x01;
 
@@ -143,29 +146,10 @@ uint32_t ReadWord(const uint8_t* at, int width)
     return value;
 }
 
-// A blob's compressed length prefix; false for the reserved first bytes 111xxxxx.
+// A blob's length prefix and its bytes inside the heap.
 bool ReadBlobLength(const uint8_t* at, uint64_t available, uint32_t& length, uint32_t& prefix)
 {
-    if (available < 1)
-        return false;
-    if ((at[0] & 0x80) == 0)
-    {
-        prefix = 1;
-        length = at[0];
-    }
-    else if ((at[0] & 0xC0) == 0x80 && available >= 2)
-    {
-        prefix = 2;
-        length = uint32_t(at[0] & 0x3F) << 8 | at[1];
-    }
-    else if ((at[0] & 0xE0) == 0xC0 && available >= 4)
-    {
-        prefix = 4;
-        length = uint32_t(at[0] & 0x1F) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
-    }
-    else
-        return false;
-    return length <= available - prefix;
+    return ReadCompressedNumber(at, available, length, prefix) && length <= available - prefix;
 }
 
 struct TableLayout
@@ -275,9 +259,9 @@ private:
         {
             case kFixed2: return 2;
             case kFixed4: return 4;
-            case kString: return m_HeapSizes & 0x01 ? 4 : 2;
-            case kGuid: return m_HeapSizes & 0x02 ? 4 : 2;
-            case kBlob: return m_HeapSizes & 0x04 ? 4 : 2;
+            case kString: return m_HeapSizes & kWideStrings ? 4 : 2;
+            case kGuid: return m_HeapSizes & kWideGuids ? 4 : 2;
+            case kBlob: return m_HeapSizes & kWideBlobs ? 4 : 2;
             case kIndex:
             case kList: return IndexWidth(column.target);
             case kCoded: return CodedWidth(column.target);
@@ -416,7 +400,7 @@ private:
     bool CheckLists()
     {
         static const struct { int table, column; } kListColumns[] = {
-            { kTypeDef, 4 }, { kTypeDef, 5 }, { kMethodDef, 5 }, { 0x12, 1 }, { 0x15, 1 },
+            { kTypeDef, 4 }, { kTypeDef, 5 }, { kMethodDef, 5 }, { kEventMap, 1 }, { kPropertyMap, 1 },
         };
         for (const auto& list : kListColumns)
             for (uint32_t row = 1; row < m_Layout[list.table].rows; row++)
@@ -432,8 +416,9 @@ private:
     bool CheckSortedTables()
     {
         static const struct { int table, key; } kSortedTables[] = {
-            { kInterfaceImpl, 0 }, { 0x0B, 1 }, { 0x0C, 0 }, { 0x0D, 0 }, { kDeclSecurity, 1 }, { 0x0F, 2 },
-            { 0x10, 1 }, { 0x18, 2 }, { 0x19, 0 }, { 0x1C, 1 }, { kFieldRva, 1 }, { 0x29, 0 },
+            { kInterfaceImpl, 0 }, { kConstant, 1 }, { kCustomAttribute, 0 }, { kFieldMarshal, 0 }, { kDeclSecurity, 1 },
+            { kClassLayout, 2 }, { kFieldLayout, 1 }, { kMethodSemantics, 2 }, { kMethodImpl, 0 }, { kImplMap, 1 },
+            { kFieldRva, 1 }, { kNestedClass, 0 },
             { kGenericParam, 2 }, { kGenericParamConstraint, 0 },
         };
         for (const auto& sorted : kSortedTables)

@@ -69,19 +69,10 @@ private:
     // A compressed unsigned number (a signed one has the same lengths).
     bool Number(uint32_t& value)
     {
-        uint8_t first = 0, next = 0;
-        if (!Byte(first))
-            return false;
-        int more = (first & 0x80) == 0 ? 0 : (first & 0xC0) == 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 3 : -1;
-        if (more < 0)
-            return Fail(Format("has a number of no known kind 0x%02X", first));
-        value = more == 0 ? first : more == 1 ? first & 0x3F : first & 0x1F;
-        for (int i = 0; i < more; i++)
-        {
-            if (!Byte(next))
-                return false;
-            value = value << 8 | next;
-        }
+        uint32_t length = 0;
+        if (!ReadCompressedNumber(m_Data + m_At, m_Length - m_At, value, length))
+            return Fail(m_At < m_Length ? Format("has a number of no known kind 0x%02X", m_Data[m_At]) : std::string("ends early"));
+        m_At += length;
         return true;
     }
 
@@ -244,6 +235,30 @@ private:
     const SignatureTargets& m_Targets;
     std::string& m_Problem;
 };
+}
+
+bool ReadCompressedNumber(const uint8_t* at, uint64_t available, uint32_t& value, uint32_t& length)
+{
+    if (available < 1)
+        return false;
+    if ((at[0] & 0x80) == 0)
+    {
+        length = 1;
+        value = at[0];
+    }
+    else if ((at[0] & 0xC0) == 0x80 && available >= 2)
+    {
+        length = 2;
+        value = uint32_t(at[0] & 0x3F) << 8 | at[1];
+    }
+    else if ((at[0] & 0xE0) == 0xC0 && available >= 4)
+    {
+        length = 4;
+        value = uint32_t(at[0] & 0x1F) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+    }
+    else
+        return false;
+    return true;
 }
 
 bool CheckSignature(const uint8_t* data, uint32_t length, SignatureKind kind, const SignatureTargets& targets,

@@ -8,6 +8,10 @@
 
 enum class SignatureKind { kField, kMethodDef, kMemberRef, kLocals, kProperty, kTypeSpec, kMethodSpec };
 
+// A compressed number of one, two or four bytes (blob lengths and signatures' counts): its
+// value and length; false when it is cut or its first byte is of no known kind.
+bool ReadCompressedNumber(const uint8_t* at, uint64_t available, uint32_t& value, uint32_t& length);
+
 // The rows a signature's type references may name.
 struct SignatureTargets
 {
