@@ -58,6 +58,7 @@ void LoadPixelMatrix(GfxDevice& device, const GUIClipEntry& top, const Vector2f&
     Matrix4x4f projection;
     projection.SetOrtho(q.x, q.x + std::floor(top.m_Rect.width + 0.5F), q.y + std::floor(top.m_Rect.height + 0.5F), q.y, -1, 100);
     projection *= clipTransform;
+    ApplyHalfTexelOffset(false, projection);
     device.SetProjectionMatrix(projection.GetPtr());
     device.SetViewMatrix(Matrix4x4f::identity.GetPtr());
 }

@@ -11,4 +11,11 @@ public static class LogStub
 	public static void LogThird(object message) { }
 	public static void LogThirdWithContext(object message, Object context) { }
 	public static void DebugDraw(Vector3 start, Vector3 end, Color color) { }
+	// Kept beside the hooks above for scripts that would call them; nothing does.
+	public static void Mark() { }
+	public static void Flush() { }
+	public static void BeginBlock() { }
+	public static void EndBlock() { }
+	public static void LogException(object exception) { }
+	public static void LogOnce(object message) { }
 }

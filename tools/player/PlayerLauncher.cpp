@@ -37,14 +37,25 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace
 {
+// SIGINT or SIGTERM, set by the handler (which may do nothing else); the frame loop ends the run
+// as the device's quit does.
+volatile std::sig_atomic_t gStopSignal = 0;
+// The signal that the frame loop acted on, for the exit status.
+int gNoticedStopSignal = 0;
+
+extern "C" void NoteStopSignal(int signal)
+{
+	gStopSignal = signal;
+}
+
 // The device around the delegate: fingers, sensors and life cycle from the
 // timeline, delivered as run-loop sources before the frame they belong to.
 class LauncherAppController : public AppController
@@ -83,6 +94,7 @@ public:
 		AppController::RepaintDisplayLink();
 		if (m_Frame == m_Options.cpuFrom)
 			m_CpuAtFrom = SettledProcessCpuSeconds();
+		NoticeStopSignal();
 		if ((m_Frame >= m_Options.frameCount || m_TerminateRequested) && !NSRunLoop::Current().IsStopped())
 		{
 			if (m_CpuAtFrom >= 0)
@@ -138,6 +150,18 @@ private:
 		case TimelineEvent::kClockSet: ApplyClock(SetGameClock(e.seconds)); break;
 		case TimelineEvent::kClockAdvance: ApplyClock(AdvanceGameClock(e.seconds)); break;
 		}
+	}
+
+	void NoticeStopSignal()
+	{
+		const int signal = gStopSignal;
+		if (signal == 0 || gNoticedStopSignal != 0)
+			return;
+		gNoticedStopSignal = signal;
+		m_TerminateRequested = true;
+		std::printf("orvex-player: %s after frame %d: the application terminates as the device quits it\n",
+			signal == SIGINT ? "SIGINT" : "SIGTERM", m_Frame);
+		std::fflush(stdout);
 	}
 
 	void ApplyClock(bool applied)
@@ -411,9 +435,17 @@ const char* LauncherUsage()
 		"A value never starts with --: give a path that does as ./--name.\n"
 		"Every run that starts ends with the line \"orvex-player: the run logged N errors\", counting the engine's\n"
 		"logged errors and the frames it could not write.\n"
-		"Exit status: 0 after the frames; 1 after a failed start-up, frames that could not be written, or a\n"
-		"logged error with --fail-on-errors; 2 for a wrong command line, a folder that is not a bundle, or a\n"
-		"user folder that cannot be made or written, or a frames folder that cannot be made.\n";
+		"Exit status: 0 after the frames; 1 after a failed start-up, frames that could not be written, a\n"
+		"logged error with --fail-on-errors, or a timeline file that cannot be read or played; 2 for a wrong\n"
+		"command line, a folder that is not a bundle, or a user folder that cannot be made or written, or a\n"
+		"frames folder that cannot be made; 130 or 143 when SIGINT or SIGTERM ended the run as the device's\n"
+		"quit does (after its closing line).\n";
+}
+
+const char* LauncherTimelineHint()
+{
+	return "orvex-player: a timeline holds one event a line, \"<frame> <event> ...\" (the events: docs/launcher.md, "
+		"tools/player/Timeline.h)";
 }
 
 bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& options, std::string& error,
@@ -467,18 +499,10 @@ bool ParseLauncherArguments(int argc, const char* const* argv, LauncherOptions& 
 		error = "--cpu-from takes a frame before the last (--frame-count)";
 		return false;
 	}
-	if (!timelinePath.empty())
+	if (!timelinePath.empty() && !ReadTimelineFile(timelinePath, options.timeline, error))
 	{
-		std::ifstream in(timelinePath);
-		if (!in)
-		{
-			error = "cannot read the timeline " + timelinePath;
-			return false;
-		}
-		std::stringstream text;
-		text << in.rdbuf();
-		if (!ParseTimeline(text.str(), options.timeline, error))
-			return false;
+		options.timelineRefused = true;
+		return false;
 	}
 	if (warnings)
 		*warnings = TimelineWarnings(options.timeline, options.frameCount);
@@ -506,12 +530,14 @@ bool IsFrameFileName(const std::string& name)
 // folder holds this run's frames only (a shorter run would leave the longer one's tail).
 bool PrepareFramesFolder(const std::string& folder)
 {
-	if (!CreateFolderRecursive(folder))
+	std::error_code failure;
+	std::filesystem::create_directories(folder, failure);
+	if (failure || !std::filesystem::is_directory(folder))
 	{
-		std::fprintf(stderr, "orvex-player: cannot make the frames folder %s\n", folder.c_str());
+		const std::string why = failure ? failure.message() : std::strerror(ENOTDIR);
+		std::fprintf(stderr, "orvex-player: cannot make the frames folder %s: %s\n", folder.c_str(), why.c_str());
 		return false;
 	}
-	std::error_code failure;
 	int removed = 0;
 	// Only files: a folder or link of a frame's name is not an earlier run's frame.
 	for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
@@ -613,10 +639,39 @@ int EndRun(int status, bool startUpFailed)
 	std::printf("%s\n", ClosingLine(logged, framesNotWritten, adCallsNotWritten, startUpFailed).c_str());
 	std::fflush(stdout);
 	gRun = RunInProgress();
+	// As a shell reports a command that a signal ended, after the run's clean-up and its closing line.
+	if (gNoticedStopSignal != 0)
+		return 128 + gNoticedStopSignal;
 	if (startUpFailed || framesNotWritten > 0 || adCallsNotWritten || (status == 0 && options.failOnErrors && logged > 0))
 		return status == 0 ? 1 : status;
 	return status;
 }
+
+// SIGINT and SIGTERM for the run: the first only sets the flag, a second ends the process as
+// the signal does by default (a run stuck before its next frame can still be stopped).
+class StopSignalHandlers
+{
+public:
+	StopSignalHandlers()
+	{
+		gStopSignal = 0;
+		gNoticedStopSignal = 0;
+		struct sigaction action = {};
+		action.sa_handler = &NoteStopSignal;
+		sigemptyset(&action.sa_mask);
+		action.sa_flags = SA_RESTART | SA_RESETHAND;
+		sigaction(SIGINT, &action, &m_Interrupt);
+		sigaction(SIGTERM, &action, &m_Terminate);
+	}
+	~StopSignalHandlers()
+	{
+		sigaction(SIGINT, &m_Interrupt, nullptr);
+		sigaction(SIGTERM, &m_Terminate, nullptr);
+	}
+
+private:
+	struct sigaction m_Interrupt = {}, m_Terminate = {};
+};
 
 // The shell ends the process itself after a failed start-up (status 1) or when a script quits (0).
 void EndRunAndExit(int status)
@@ -706,6 +761,7 @@ int RunPlayer(const LauncherOptions& options)
 	gRun.frameWriter = frameWriter.get();
 	gRun.memoryWatch = memoryWatch.get();
 	SetShellExitFunction(&EndRunAndExit);
+	StopSignalHandlers stopSignals;
 	int status;
 	{
 		LauncherAppController controller(options);

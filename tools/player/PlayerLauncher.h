@@ -41,10 +41,14 @@ struct LauncherOptions
 	bool memoryReport = false;
 	// --help: print the usage and play nothing.
 	bool helpRequested = false;
+	// Set when the refusal is of the --timeline file, not of the command line.
+	bool timelineRefused = false;
 };
 
 // What every option does, as --help prints it.
 const char* LauncherUsage();
+// The one line printed after a refused timeline file, instead of the usage.
+const char* LauncherTimelineHint();
 
 // Reads the command line; false with a message for a wrong one. Warnings about a
 // timeline that plays only in part go to `warnings`, one a line.

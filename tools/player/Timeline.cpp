@@ -1,8 +1,13 @@
 #include "tools/player/Timeline.h"
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -13,6 +18,13 @@ const std::map<std::string, TimelineEvent::Kind> kSimpleEvents = {
 
 const std::map<std::string, int> kPhases = {
 	{ "began", 0 }, { "moved", 1 }, { "stationary", 2 }, { "ended", 3 }, { "cancelled", 4 } };
+
+// A word of the file quoted in a message: a line of a megabyte is not repeated whole.
+std::string Quoted(const std::string& word)
+{
+	const size_t kMostQuoted = 40;
+	return "\"" + (word.size() > kMostQuoted ? word.substr(0, kMostQuoted) + "..." : word) + "\"";
+}
 
 bool ParseLine(std::istringstream& in, TimelineEvent& e, std::string& why)
 {
@@ -88,26 +100,29 @@ bool ParseLine(std::istringstream& in, TimelineEvent& e, std::string& why)
 			why = kind == "clock-set" ? "clock-set takes a moment in Unix seconds" :
 				"clock-advance takes a number of seconds (3600 for an hour, negative to go back)";
 			if (!value.empty())
-				why += ", not \"" + value + "\"";
+				why += ", not " + Quoted(value);
 			return false;
 		}
 	}
 	else
 	{
-		why = "unknown event \"" + kind + "\"";
+		why = "unknown event " + Quoted(kind);
 		return false;
 	}
 	std::string rest;
 	if (in >> rest)
 	{
-		why = "unexpected \"" + rest + "\"";
+		why = "unexpected " + Quoted(rest);
 		return false;
 	}
 	return true;
 }
 }
 
-bool ParseTimeline(const std::string& text, std::vector<TimelineEvent>& events, std::string& error)
+namespace
+{
+// False with the failing line's number and why.
+bool ParseTimelineLines(const std::string& text, std::vector<TimelineEvent>& events, int& failedLine, std::string& why)
 {
 	std::istringstream lines(text);
 	std::string line;
@@ -121,13 +136,74 @@ bool ParseTimeline(const std::string& text, std::vector<TimelineEvent>& events, 
 		std::istringstream in(line);
 		TimelineEvent e;
 		e.line = number;
-		std::string why;
 		if (!ParseLine(in, e, why))
 		{
-			error = "timeline line " + std::to_string(number) + ": " + why;
+			failedLine = number;
 			return false;
 		}
 		events.push_back(e);
 	}
 	return true;
+}
+}
+
+bool ParseTimeline(const std::string& text, std::vector<TimelineEvent>& events, std::string& error)
+{
+	int line = 0;
+	std::string why;
+	if (ParseTimelineLines(text, events, line, why))
+		return true;
+	error = "timeline line " + std::to_string(line) + ": " + why;
+	return false;
+}
+
+namespace
+{
+// The file's bytes, at most one more than the bound; false with the system's reason.
+bool ReadBounded(int file, std::string& text, std::string& why)
+{
+	char buffer[65536];
+	while (text.size() <= kMostTimelineBytes)
+	{
+		const ssize_t got = ::read(file, buffer, sizeof(buffer));
+		if (got == 0)
+			return true;
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+		{
+			why = std::strerror(errno);
+			return false;
+		}
+		text.append(buffer, size_t(got));
+	}
+	return true;
+}
+}
+
+bool ReadTimelineFile(const std::string& path, std::vector<TimelineEvent>& events, std::string& error)
+{
+	const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0)
+	{
+		error = "cannot read the timeline " + path + ": " + std::strerror(errno);
+		return false;
+	}
+	struct stat status = {};
+	std::string text, why;
+	int line = 0;
+	const bool folder = ::fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+	const bool read = !folder && ReadBounded(file, text, why);
+	::close(file);
+	if (folder)
+		error = "the timeline " + path + " is a folder, not a file";
+	else if (!read)
+		error = "cannot read the timeline " + path + ": " + why;
+	else if (text.size() > kMostTimelineBytes)
+		error = "the timeline " + path + " is larger than " + std::to_string(kMostTimelineBytes) + " bytes";
+	else if (!ParseTimelineLines(text, events, line, why))
+		error = "the timeline " + path + ", line " + std::to_string(line) + ": " + why;
+	else
+		return true;
+	return false;
 }

@@ -33,3 +33,8 @@ struct TimelineEvent
 
 // False with a message naming the line when the text is not a timeline.
 bool ParseTimeline(const std::string& text, std::vector<TimelineEvent>& events, std::string& error);
+
+// A timeline file is read whole, up to this many bytes; a larger one is refused.
+constexpr size_t kMostTimelineBytes = 1 << 20;
+// Reads and parses the file (a pipe too, never a folder); false with a message naming the file.
+bool ReadTimelineFile(const std::string& path, std::vector<TimelineEvent>& events, std::string& error);

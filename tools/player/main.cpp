@@ -13,6 +13,11 @@ int main(int argc, char** argv)
 	std::string error, warnings;
 	if (!ParseLauncherArguments(argc, argv, options, error, &warnings))
 	{
+		if (options.timelineRefused)
+		{
+			std::fprintf(stderr, "orvex-player: %s\n%s\n", error.c_str(), LauncherTimelineHint());
+			return 1;
+		}
 		std::fprintf(stderr, "orvex-player: %s\n%s", error.c_str(), LauncherUsage());
 		return 2;
 	}

@@ -182,12 +182,51 @@ bool StoreSampleScreen(ResourceManager* resources, FileContents& mainData, FileC
     return AddSampleScreen(mainData, shared, error);
 }
 
-bool StartScreenRuntime(const std::string& dataFolder, const SampleBundleOptions& options, std::string& error)
+// The managed runtime runs here for the sprite screen's builder, and to store the script fields
+// of the levels' scripts when the data folder's "Managed" holds their assembly (and the class
+// library the runtime cannot start without).
+bool WantsScriptRuntime(const std::string& dataFolder, const SampleBundleOptions& options)
+{
+    const std::string managed = AppendPathName(dataFolder, "Managed");
+    return options.storeSpriteScreen || (IsFileCreated(AppendPathName(managed, "mscorlib.dll")) &&
+                                         IsFileCreated(AppendPathName(managed, options.scriptAssembly)));
+}
+
+bool StartScriptRuntime(const std::string& dataFolder, const SampleBundleOptions& options, std::string& error)
 {
     ManagedWritingOptions writing;
     writing.dataFolder = dataFolder;
     writing.assemblyNames = SampleAssemblyNames(options.scriptAssembly);
     return StartManagedWriting(writing, error);
+}
+
+// The levels' script components get instances of their classes, so that they are stored with
+// their fields. Each script of the bundle's assemblies that stays without is named: its
+// assembly is not in the data folder yet, or does not hold the class.
+void StoreScriptFields(const std::vector<const FileContents*>& files, const std::string& dataFolder,
+                       const SampleBundleOptions& options)
+{
+    std::vector<Object*> objects;
+    for (const FileContents* file : files)
+        for (const auto& entry : file->objects)
+            objects.push_back(entry.second);
+    std::vector<MonoScript*> unresolved;
+    InstantiateScriptComponents(objects, unresolved);
+    const std::vector<std::string> listed = SampleAssemblyNames(options.scriptAssembly);
+    std::vector<std::string> named;
+    for (MonoScript* script : unresolved)
+    {
+        const std::string assembly = "Managed/" + script->GetAssemblyName();
+        const std::string what = script->GetClassName() + " of " + assembly;
+        if (std::find(listed.begin(), listed.end(), script->GetAssemblyName()) == listed.end() ||
+            std::find(named.begin(), named.end(), what) != named.end())
+            continue;
+        named.push_back(what);
+        const bool there = IsFileCreated(AppendPathName(dataFolder, assembly));
+        std::fprintf(stderr, "orvex-samplebundle: the script %s is stored without its fields: %s\n",
+                     script->GetClassName().c_str(),
+                     (there ? assembly + " has no such class" : assembly + " is not in " + dataFolder + " yet").c_str());
+    }
 }
 
 // The screen-space movie layer: an orthographic camera with a screen pixel per stage
@@ -480,7 +519,9 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     InitializeWritingObjectModel();
     PlacingPersistentManager manager;
     std::string screenError;
-    bool screenRuntime = options.storeSpriteScreen && StartScreenRuntime(dataFolder, options, screenError);
+    bool screenRuntime = WantsScriptRuntime(dataFolder, options) && StartScriptRuntime(dataFolder, options, screenError);
+    if (!screenRuntime && !screenError.empty() && !options.storeSpriteScreen)
+        std::fprintf(stderr, "orvex-samplebundle: the scripts' fields are not stored: %s\n", screenError.c_str());
 
     // Each level's script lives in the level's shared-assets file.
     MonoScript& scriptZero = NewScript(options);
@@ -551,6 +592,8 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     levelOneSettings.SetAmbientLight(kSampleLevelOneAmbientLight);
     PlaceObject(levelOne, 4, levelOneSettings);
     AddLevelOneLightmap(levelOne, sharedOne, levelObject);
+
+    StoreScriptFields({ &mainData, &levelOne }, dataFolder, options);
 
     ok = manager.Write(sharedZero, AppendPathName(dataFolder, "sharedassets0.assets")) && ok;
     ok = manager.Write(mainData, AppendPathName(dataFolder, "mainData")) && ok;

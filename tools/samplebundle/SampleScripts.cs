@@ -23,7 +23,7 @@ public class SampleTurner : MonoBehaviour
 
 // The walking character on a movie stage: 12 movie frames a second, a stage pixel
 // 0.05 world units. The stage behaviour is added here, with its settings, before it
-// starts (the bundle's writer does not write script fields).
+// starts (the bundle stores this script alone, not the behaviours it adds).
 public class SampleWalkerStage : MonoBehaviour
 {
     void Awake()
@@ -53,8 +53,7 @@ public class SampleStandingWalker : MonoBehaviour
 
 // The screen-space movie layer on the "Stage Camera" object: the sample button and text
 // field on a stage camera, in screen pixels from the top left. The button's pointer
-// events are logged in order as they reach it. (Class-wide state: the bundle's writer
-// writes no script fields.)
+// events are logged in order as they reach it.
 public class SampleStageLayer : MonoBehaviour
 {
     static tessmar.SwfStageCamera layer;

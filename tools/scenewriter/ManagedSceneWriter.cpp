@@ -219,3 +219,22 @@ std::vector<MonoScript*> CollectSceneScripts(const std::vector<Object*>& objects
     }
     return scripts;
 }
+
+void InstantiateScriptComponents(const std::vector<Object*>& objects, std::vector<MonoScript*>& unresolved)
+{
+    ReinstateWritingMonoManager();
+    for (Object* object : objects)
+    {
+        MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
+        MonoScript* script = behaviour ? behaviour->GetScript().Dereference() : nullptr;
+        if (script == nullptr || behaviour->GetInstance() != nullptr)
+            continue;
+        if (gStarted && script->GetClass() == nullptr)
+            script->Rebuild();
+        if (gStarted && script->GetClass() != nullptr)
+            behaviour->RebuildMonoInstance(nullptr);
+        if (behaviour->GetInstance() == nullptr &&
+            std::find(unresolved.begin(), unresolved.end(), script) == unresolved.end())
+            unresolved.push_back(script);
+    }
+}

@@ -53,3 +53,10 @@ std::vector<Object*> CollectSceneHierarchy(const std::vector<GameObject*>& roots
 // The script assets that the collected script components run, once each, in first-use order,
 // each named by its assembly's file name as the player's Mono manager lists them.
 std::vector<MonoScript*> CollectSceneScripts(const std::vector<Object*>& objects);
+
+// Gives each script component among the objects that has no managed instance an instance of its
+// script's class, made as the player makes one (the constructor runs, nothing wakes), so that the
+// write stores every serialized field of the class with a new instance's values. Components
+// whose class is not in the loaded assemblies (or when the runtime does not run) stay without;
+// their scripts are added to `unresolved`, once each.
+void InstantiateScriptComponents(const std::vector<Object*>& objects, std::vector<MonoScript*>& unresolved);

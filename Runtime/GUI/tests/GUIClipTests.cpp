@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "tests/fixtures/LogCapture.h"
 
@@ -130,5 +132,38 @@ TEST(GUIClipTextureMatrix, MapsTheRectangleOntoTheOpaqueTexels)
     EXPECT_FLOAT_EQ(15.0F / 16, far.y);
     EXPECT_FLOAT_EQ(1, corner.z);
     EXPECT_TRUE(std::isinf(MakeGUIClipTextureMatrix(Rectf(0, 0, 0, 10)).Get(0, 0)));
+}
+
+// A device that shifts by half a texel, as no device here does: the repaint's pixel
+// projection must take the target's adjustment.
+class HalfTexelDevice : public GfxDeviceGLESCommon
+{
+public:
+    HalfTexelDevice() { m_UsesHalfTexelOffset = true; }
+    void SetBlendState(const DeviceBlendState*, float) override {}
+    bool IsProgrammablePipeline() const override { return true; }
+};
+
+TEST(GUIClipRepaint, PixelProjectionIsAdjustedForTheTarget)
+{
+    HalfTexelDevice device;
+    ScreenManager* screen = new ScreenManager();
+    screen->SetCurrentSize(100, 50);
+    SetGfxDevice(&device);
+    SetScreenManager(screen); // owned and deleted by the global slot
+    GUIClip::CreateState();
+    InputEvent repaint;
+    repaint.type = kRepaint;
+    GUIClip::Begin(repaint, kRepaint);
+    Matrix4x4f plain;
+    plain.SetOrtho(0, 100, 50, 0, -1, 100);
+    const float* projection = device.GetProjectionMatrix();
+    // The back buffer's half texel: (0.5, -0.5).
+    EXPECT_FLOAT_EQ(plain[12] - plain[0] * 0.5F, projection[12]);
+    EXPECT_FLOAT_EQ(plain[13] + plain[5] * 0.5F, projection[13]);
+    GUIClip::End(kRepaint);
+    GUIClip::DestroyState();
+    SetScreenManager(nullptr);
+    SetGfxDevice(nullptr);
 }
 } // namespace

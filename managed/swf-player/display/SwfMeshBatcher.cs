@@ -133,7 +133,7 @@ namespace tessmar.display
                 if (!Drawable(material))
                     continue;
                 if (!ownMaterials)
-                    material = DrawnMaterial(material, sprite, mask, state.shaderOverride);
+                    material = DrawnMaterial(q, material, sprite, mask, state.shaderOverride);
                 CountQuad(material);
                 if (vertexCursor + 4 > writtenVertices.Length)
                     GrowWrittenArrays();
@@ -175,11 +175,12 @@ namespace tessmar.display
             return sprite.EffectiveMaskObject() as DisplaySprite;
         }
 
-        // The override and mask stand-ins come from the material cache; the quad keeps its own material.
-        Material DrawnMaterial(Material material, DisplaySprite sprite, DisplaySprite mask, int shaderOverride)
+        // The override and mask stand-ins come from the material cache and are stored in the quad.
+        Material DrawnMaterial(GraphicsQuad q, Material material, DisplaySprite sprite, DisplaySprite mask,
+                               int shaderOverride)
         {
             if (shaderOverride != 0)
-                material = SwfQuadLayout.WithOverride(material, shaderOverride);
+                material = SwfQuadLayout.WithOverride(q, material, shaderOverride);
             if ((object)mask == null)
                 return material;
             Shader shader = material.shader;
@@ -190,6 +191,7 @@ namespace tessmar.display
                 if (first != null && texture != null && first.material != null)
                 {
                     material = SwfMaterialCache.Instance().MaskMaterialFor(sprite, material, first.material.mainTexture);
+                    q.material = material;
                     shader = material.shader;
                 }
             }

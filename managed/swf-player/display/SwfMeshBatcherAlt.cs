@@ -60,7 +60,7 @@ namespace tessmar.display
             FinishCounting();
             if (unchanged && rebuildOnlyWhenChanged)
             {
-                TakeCountedSubMeshes(true);
+                EmptySubMeshes();
                 return false;
             }
             bool replaced = StartFilling();
@@ -149,17 +149,18 @@ namespace tessmar.display
             int count = quads.Count;
             for (int k = 0; k < count; ++k)
             {
-                Material material = quads[k].material;
+                GraphicsQuad q = quads[k];
+                Material material = q.material;
                 if (!Drawable(material))
                     continue;
                 if (shaderOverride != 0)
-                    material = SwfQuadLayout.WithOverride(material, shaderOverride);
+                    material = SwfQuadLayout.WithOverride(q, material, shaderOverride);
                 CountQuad(material);
             }
         }
 
-        // The override stand-ins were looked up by the counting pass, whose sub-mesh boundaries the
-        // filling pass follows, so only the drawable test is repeated here.
+        // The counting pass stored the override stand-ins in the quads, and the filling pass
+        // follows its sub-mesh boundaries, so only the drawable test is repeated here.
         void FillQuads(List<GraphicsQuad> quads, DisplaySprite s, ref Inherited inherited)
         {
             int count = quads.Count;

@@ -207,12 +207,16 @@ namespace tessmar.display
             return true;
         }
 
-        // A quad drawn with the override shader uses the cache's stand-in for its material.
-        public static Material WithOverride(Material material, int shaderOverride)
+        // Under an override a quad takes a material on the override shader and keeps it. The
+        // stand-in is the cache's one per source material, so that quads of one material still
+        // batch and a quad placed again does not make another.
+        public static Material WithOverride(GraphicsQuad quad, Material material, int shaderOverride)
         {
             if (shaderOverride == 0 || material.shader == SwfMaterialCache.overrideShader)
                 return material;
-            return SwfMaterialCache.Instance().OverrideMaterialFor(material);
+            material = SwfMaterialCache.Instance().OverrideMaterialFor(material);
+            quad.material = material;
+            return material;
         }
     }
 
@@ -243,6 +247,8 @@ namespace tessmar.display
         // public lists take it (their index arrays reused, cleared) instead of new lists a pass.
         readonly List<Material> countedMaterials = new List<Material>();
         readonly List<int> countedIndexCounts = new List<int>();
+        // The index arrays of the lists a skipped build emptied, for the next build to reuse.
+        readonly List<int[]> spareIndexArrays = new List<int[]>();
 
         protected SwfBatcherPasses()
         {
@@ -330,12 +336,31 @@ namespace tessmar.display
             {
                 int length = countedIndexCounts[k];
                 if (k == indexLists.Count)
-                    indexLists.Add(new int[length]);
+                    indexLists.Add(SpareIndexArray(k, length));
                 else if (indexLists[k].Length != length)
                     indexLists[k] = new int[length];
                 else if (zeroed)
                     System.Array.Clear(indexLists[k], 0, length);
             }
+        }
+
+        // A skipped build leaves no sub-meshes: the lists are empty as new ones, their index
+        // arrays kept aside for reuse.
+        protected void EmptySubMeshes()
+        {
+            materials.Clear();
+            if (indexLists.Count == 0)
+                return;
+            spareIndexArrays.Clear();
+            spareIndexArrays.AddRange(indexLists);
+            indexLists.Clear();
+        }
+
+        int[] SpareIndexArray(int k, int length)
+        {
+            if (k < spareIndexArrays.Count && spareIndexArrays[k].Length == length)
+                return spareIndexArrays[k];
+            return new int[length];
         }
 
         // The last two materials found neither null nor destroyed: quads mostly share a few, in

@@ -35,11 +35,9 @@ namespace tessmar.swf
         readonly List<WeakReference> movies = new List<WeakReference>();
         // Every material made, so that the ones left over can go before their textures.
         readonly List<Material> made = new List<Material>();
-        // The override shader's stand-in for each source material, and every stand-in made
-        // for the override and the mask: shared, so that quads of one material still
-        // batch, and released with the cache.
+        // The override shader's stand-in for each source material: shared, so that quads of
+        // one material still batch. The quads that took a stand-in keep it through a release.
         Dictionary<Material, Material> overrides = new Dictionary<Material, Material>();
-        readonly List<Material> replacements = new List<Material>();
 
         public const string MaskTextureProperty = "_MaskTex";
         public const string MaskMatrixProperty = "_MaskMatrix";
@@ -154,7 +152,6 @@ namespace tessmar.swf
             found.name = source.name;
             found.mainTexture = source.mainTexture;
             overrides[source] = found;
-            replacements.Add(found);
             return found;
         }
 
@@ -171,7 +168,6 @@ namespace tessmar.swf
                 found.name = source.name;
                 found.mainTexture = source.mainTexture;
                 sprite.maskMaterials[source] = found;
-                replacements.Add(found);
             }
             if (found.GetTexture(MaskTextureProperty) != maskTexture)
                 found.SetTexture(MaskTextureProperty, maskTexture);
@@ -180,10 +176,6 @@ namespace tessmar.swf
 
         void ReleaseReplacements()
         {
-            foreach (Material material in replacements)
-                if (material != null)
-                    Object.DestroyImmediate(material);
-            replacements.Clear();
             overrides = new Dictionary<Material, Material>();
         }
 

@@ -262,21 +262,15 @@ namespace tessmar.swf
             return (v is bool && (bool)v) || (v is int && (int)v == 1);
         }
 
-        // A text such as "25%" gives 0.25. A text that is no number is reported and
-        // the key ignored.
+        // A text such as "25%" gives 0.25; one that is no number fails with the format error,
+        // which reaches the caller.
         static bool Percentage(SwfAttributeTable a, string key, out double fraction)
         {
             fraction = 0;
             string text = a.GetString(key, "");
             if (text.IndexOf('%') < 0)
                 return false;
-            double number;
-            if (!double.TryParse(text.Replace("%", ""), NumberStyles.Float, CultureInfo.InvariantCulture, out number))
-            {
-                Debug.LogWarning("Layout key '" + key + "' ignored: '" + text + "' is not a percentage");
-                return false;
-            }
-            fraction = number / 100.0;
+            fraction = double.Parse(text.Replace("%", ""), NumberStyles.Float, CultureInfo.InvariantCulture) / 100.0;
             return true;
         }
 

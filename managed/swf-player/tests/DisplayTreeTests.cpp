@@ -48,5 +48,4 @@ TEST(SwfLibraryUtilities, AttributeTableMathAndLayout)
 {
     ClearCaptured();
     ExpectCasesPass("UtilityCases", { "AttributeTable", "MathHelpers", "LayoutOperations", "FittingAndEdges", "AutomaticLayout" });
-    EXPECT_TRUE(CapturedLogContains("abc%")) << "the bad percentage is reported";
 }

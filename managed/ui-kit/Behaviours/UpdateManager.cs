@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using OrvexEngine;
 using Object = OrvexEngine.Object;
 
@@ -160,7 +161,9 @@ public class UpdateManager : MonoBehaviour
 
 	public IEnumerator UpdateLoop() { return new UpdateLoopIterator(this); }
 
-	public void Start()
+	public void Start() { StartUpdateLoop(); }
+
+	public void StartUpdateLoop()
 	{
 		if (!Application.isPlaying)
 			return;
@@ -222,7 +225,7 @@ public class UpdateManager : MonoBehaviour
 
 // The coroutine that runs the update manager's real-time step once per frame, so that its
 // list keeps running while the game's time scale is 0.
-public class UpdateLoopIterator : IEnumerator, IDisposable
+public class UpdateLoopIterator : IEnumerator<object>, IEnumerator, IDisposable
 {
 	object yieldedValue;
 	UpdateManager ownerManager;
@@ -233,6 +236,8 @@ public class UpdateLoopIterator : IEnumerator, IDisposable
 	public UpdateLoopIterator(UpdateManager owner) { ownerManager = owner; }
 
 	public object Current { get { return yieldedValue; } }
+
+	object IEnumerator<object>.Current { get { return yieldedValue; } }
 
 	public bool MoveNext()
 	{

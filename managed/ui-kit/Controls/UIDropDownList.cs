@@ -122,7 +122,7 @@ public class UIDropDownList : MonoBehaviour
 
 	public void OnTapped()
 	{
-		if (enabled && !isShown && atlas != null && font != null && items.Count > 0)
+		if (!isShown && atlas != null && font != null && items.Count > 0)
 			Open();
 		else
 			OnSelectChange(false);

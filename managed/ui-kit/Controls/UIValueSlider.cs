@@ -169,32 +169,28 @@ public class UIValueSlider : UIRealTimeBehaviour
 
 	public void OnPressChange(bool pressed)
 	{
-		if (enabled && pressed && UICamera.activePointerId != KeyboardPointerId)
+		if (pressed && UICamera.activePointerId != KeyboardPointerId)
 			UpdateDrag();
 	}
 
 	public void OnDragDelta(Vector2 delta)
 	{
-		if (enabled)
-			UpdateDrag();
+		UpdateDrag();
 	}
 
 	public void OnThumbPress(GameObject go, bool pressed)
 	{
-		if (enabled && pressed)
+		if (pressed)
 			UpdateDrag();
 	}
 
 	public void OnThumbDrag(GameObject go, Vector2 delta)
 	{
-		if (enabled)
-			UpdateDrag();
+		UpdateDrag();
 	}
 
 	public void OnNavigationKey(KeyCode key)
 	{
-		if (!enabled)
-			return;
 		float step = steps > 1 ? 1.0f / (steps - 1) : DefaultKeyStep;
 		if (direction == Horizontal)
 		{

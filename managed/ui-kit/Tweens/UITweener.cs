@@ -102,8 +102,8 @@ public abstract class UITweener : UIRealTimeBehaviour
 		factor += GetStepPerSecond() * delta;
 		if (style == UITweenerStyle.Loop)
 		{
-			// Wrapped in both directions, so a reversed loop keeps running too.
-			if (factor > 1 || factor < 0)
+			// Only the forward end wraps: a reversed loop runs on below 0 and samples its start value.
+			if (factor > 1)
 				factor -= Mathf.Floor(factor);
 		}
 		else if (style == UITweenerStyle.BackAndForth)

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (!ParseTimeline(std::string(reinterpret_cast<const char*>(data), size), events, error))
     {
-        // A refusal always says why.
-        if (error.empty())
+        // A refusal always says why, in one short line whatever the length of the file's words.
+        if (error.empty() || error.size() > 300 || error.find('\n') != std::string::npos)
             std::abort();
         return 0;
     }

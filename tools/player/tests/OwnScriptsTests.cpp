@@ -79,6 +79,66 @@ protected:
 	fs::path root;
 };
 
+// The README's steps with a behaviour whose public fields hold initial values: the bundle keeps
+// what a new instance holds, and the player reads it back whole.
+TEST_F(OwnScriptsTest, TheReadmeStepsKeepTheInitialValuesOfABehavioursFields)
+{
+	std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
+	const std::string open = "cat > Hello.cs <<'CS'\n";
+	const size_t body = script.find(open);
+	ASSERT_NE(std::string::npos, body) << script;
+	const size_t end = script.find("\nCS\n", body);
+	ASSERT_NE(std::string::npos, end) << script;
+	script.replace(body + open.size(), end - body - open.size(), R"(using OrvexEngine;
+
+public class Hello : MonoBehaviour
+{
+    public int step = 3;
+    public float speed = 1.5f;
+    public string label = "x";
+    public string[] names = { "a", "bc" };
+    public int[] counts = { 4, 5, 6 };
+    public Transform target;
+    public GameObject other;
+    float kept = 2.5f;
+
+    void Start()
+    {
+        Debug.Log("Hello step " + step + " speed " + speed + " label '" + label + "' names " + string.Join("|", names) +
+            " counts " + counts.Length + ":" + counts[0] + counts[1] + counts[2] + " target " + (target == null) +
+            " other " + (other == null) + " kept " + kept);
+    }
+})");
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	EXPECT_NE(std::string::npos, steps.output.find(
+		"Hello step 3 speed 1.5 label 'x' names a|bc counts 3:456 target True other True kept 2.5\n")) << steps.output;
+	const std::string log = ReadFile(root / "MyBundle.log");
+	EXPECT_EQ(std::string::npos, log.find("corrupted")) << log;
+	EXPECT_NE(std::string::npos, log.find("orvex-player: the run logged 0 errors")) << log;
+
+	// A bundle written before its assemblies are there, or for a class its assembly lacks, names
+	// the script that is stored without its fields.
+	struct Case
+	{
+		const char* command;
+		std::string line;
+	};
+	const Case cases[] = {
+		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" Early Hello MyScripts.dll",
+		  "orvex-samplebundle: the script Hello is stored without its fields: Managed/MyScripts.dll is not in " +
+			  (root / "Early" / "Data").string() + " yet\n" },
+		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" MyBundle Helo MyScripts.dll",
+		  "orvex-samplebundle: the script Helo is stored without its fields: Managed/MyScripts.dll has no such class\n" },
+	};
+	for (const Case& c : cases)
+	{
+		ChildResult written = Shell(root, c.command);
+		EXPECT_EQ(0, written.status) << written.output;
+		EXPECT_NE(std::string::npos, written.output.find(c.line)) << written.output;
+	}
+}
+
 TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch)
 {
 	const std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tools/player/PlayerLauncher.h"
 #include "tools/samplebundle/SampleBundle.h"
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -75,6 +77,44 @@ protected:
 		});
 		output = result.output;
 		return result.status;
+	}
+
+	// The tests' own player, sent the signal once its output holds the line.
+	ChildResult RunUntilLineThenSignal(const std::vector<std::string>& args, const std::string& line, int signal)
+	{
+		int ends[2];
+		if (pipe(ends) != 0)
+			return ChildResult();
+		std::vector<char*> argv = { const_cast<char*>(ORVEX_COLLECTING_PLAYER_PATH) };
+		for (const std::string& arg : args)
+			argv.push_back(const_cast<char*>(arg.c_str()));
+		argv.push_back(nullptr);
+		std::fflush(stdout);
+		const pid_t child = fork();
+		if (child == 0)
+		{
+			dup2(ends[1], STDOUT_FILENO);
+			dup2(ends[1], STDERR_FILENO);
+			close(ends[0]);
+			alarm(kRunLimitSeconds);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		close(ends[1]);
+		ChildResult result;
+		bool sent = false;
+		char buffer[4096];
+		for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;)
+		{
+			result.output.append(buffer, size_t(got));
+			if (!sent && result.output.find(line) != std::string::npos)
+				sent = kill(child, signal) == 0;
+		}
+		close(ends[0]);
+		int status = 0;
+		waitpid(child, &status, 0);
+		result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		return result;
 	}
 
 	std::string Timeline(const char* text)
@@ -1166,23 +1206,21 @@ TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
 	{
 		std::vector<std::string> args;
 		int status;
-		const char* text;
+		std::string text;
 	};
 	const Case cases[] = {
 		{ { "--bundle", (root / "NotABundle").string() }, 2, "NotABundle is not a bundle: it has no Data folder" },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frames", "--frame-count", "10" }, 2, "orvex-player: --frames needs a value\n" },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frame-count" }, 2, "orvex-player: --frame-count needs a value\n" },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string(), "--frames",
-			(root / "file" / "frames").string(), "--frame-count", "2" }, 2, "cannot make the frames folder " },
+			(root / "file" / "frames").string(), "--frame-count", "2" }, 2,
+			"orvex-player: cannot make the frames folder " + (root / "file" / "frames").string() + ": Not a directory\n" },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string(), "--frame-count", "5",
 			"--timeline", late }, 0, "orvex-player: 1 timeline event (line 3) comes after the last frame (5) and is not played\n" },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frames", "--foo" }, 2,
 			"orvex-player: --frames takes no value that starts with --, such as --foo (a file or folder of that name is ./--foo)\n" },
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--frame-count", "2000000" }, 2,
 			"orvex-player: --frame-count takes a number from 1 to 1000000\n" },
-		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--timeline", hourly }, 2,
-			"orvex-player: timeline line 1: clock-advance takes a number of seconds (3600 for an hour, negative to go back), "
-			"not \"1h\"\n" },
 		// The kernel's own folder takes no new folder, also for root; the refusal names the user folder.
 		{ { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", "/sys", "--frame-count", "2" }, 2,
 			"orvex-player: the user folder /sys cannot be written: cannot make /sys/Documents (" },
@@ -1193,6 +1231,22 @@ TEST_F(PlayerLauncherTest, WrongCommandLinesAndFoldersAreNamedInTheirMessages)
 		EXPECT_NE(std::string::npos, output.find(c.text)) << output;
 		if (c.status == 2)
 			EXPECT_EQ(std::string::npos, output.find("applicationDidFinishLaunching")) << output;
+	}
+	// A timeline file that cannot be played is named with why, then one hint line instead of the usage.
+	const Case timelines[] = {
+		{ { "--timeline", hourly }, 1, "orvex-player: the timeline " + hourly + ", line 1: clock-advance takes a number of "
+			"seconds (3600 for an hour, negative to go back), not \"1h\"\n" },
+		{ { "--timeline", "/dev/zero" }, 1, "orvex-player: the timeline /dev/zero is larger than 1048576 bytes\n" },
+		{ { "--timeline", root.string() }, 1, "orvex-player: the timeline " + root.string() + " is a folder, not a file\n" },
+		{ { "--timeline", (root / "absent").string() }, 1,
+			"orvex-player: cannot read the timeline " + (root / "absent").string() + ": No such file or directory\n" },
+	};
+	for (const Case& c : timelines)
+	{
+		std::vector<std::string> args = { "--bundle", ORVEX_SAMPLE_BUNDLE, "--user-folder", (root / "user").string() };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		EXPECT_EQ(1, Run(args)) << c.args[1] << "\n" << output;
+		EXPECT_EQ(c.text + LauncherTimelineHint() + "\n", output);
 	}
 	EXPECT_TRUE(fs::is_empty(workingFolder)) << "no folder named after a mistyped option";
 	EXPECT_FALSE(fs::exists("/sys/Documents"));
@@ -1375,6 +1429,35 @@ TEST_F(PlayerLauncherTest, OutlivesAThousandResignAndBecomeEvents)
 	EXPECT_EQ(1000u, Count("-> applicationWillResignActive()"));
 	EXPECT_EQ(1u, Count("-> applicationWillTerminate()"));
 }
+}
+
+// Ctrl-C (or a SIGTERM) ends a run as the device's quit does: the application terminates after
+// its frame, the preferences set since the last save are kept, and the run closes with its
+// line and a status that tells the signal.
+TEST_F(PlayerLauncherTest, AnInterruptedRunQuitsAsTheDeviceDoesAndKeepsItsProgress)
+{
+	const std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/UnsavedProgressScriptBundle";
+	struct Case
+	{
+		int signal;
+		const char* name;
+		int status;
+	};
+	for (const Case& c : { Case { SIGINT, "SIGINT", 130 }, Case { SIGTERM, "SIGTERM", 143 } })
+	{
+		fs::remove_all(root / "user");
+		const std::vector<std::string> args = { "--bundle", bundle, "--user-folder", (root / "user").string(),
+			"--frame-count", "1000000" };
+		ChildResult stopped = RunUntilLineThenSignal(args, "Progress not saved yet", c.signal);
+		output = stopped.output;
+		EXPECT_EQ(c.status, stopped.status) << c.name << "\n" << output;
+		EXPECT_NE(std::string::npos, output.find(std::string("orvex-player: ") + c.name + " after frame ")) << output;
+		EXPECT_EQ(1u, Count("-> applicationWillTerminate()")) << output;
+		EXPECT_EQ("orvex-player: the run logged 0 errors", LastLine()) << c.name;
+
+		ASSERT_EQ(0, RunBundle(ORVEX_COLLECTING_PLAYER_PATH, bundle, { "--frame-count", "2" })) << output;
+		EXPECT_NE(std::string::npos, output.find("Kept progress of ")) << c.name << "\n" << output;
+	}
 }
 
 // Scripts of the application class, played by the tests' own game.

@@ -85,7 +85,7 @@ TEST(TimelineTests, CommandLine)
 		{ { "p", "--bundle", "b", "--frames", "--foo" }, false,
 			"--frames takes no value that starts with --, such as --foo (a file or folder of that name is ./--foo)" },
 		{ { "p", "--bundle", "b", "--help", "now" }, true, "" },
-		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t" },
+		{ { "p", "--bundle", "b", "--timeline", "/nonexistent/t" }, false, "cannot read the timeline /nonexistent/t: No such file or directory" },
 		{ { "p", "--bundle", "b", "--audio-output", "speaker" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
 		{ { "p", "--bundle", "b", "--audio-output", "wav-per-frame:" }, false, "--audio-output takes none, openal, wav:<file> or wav-per-frame:<file>" },
@@ -197,6 +197,34 @@ TEST(TimelineTests, TimelineEventsPastTheLastFrameOrOutOfOrderAreReported)
 		const char* args[] = { "p", "--bundle", "b", "--timeline", path.c_str(), "--frame-count", c.frames };
 		ASSERT_TRUE(ParseLauncherArguments(7, args, options, error, &warnings)) << error;
 		EXPECT_EQ(c.warnings, warnings) << c.text;
+	}
+	std::filesystem::remove(path);
+}
+
+// A timeline file is read up to its bound: a file at the bound plays, one byte more is refused, and
+// a long word of a wrong line is not repeated whole in the message.
+TEST(TimelineTests, ReadsAFileUpToItsBound)
+{
+	const std::string path = (std::filesystem::temp_directory_path() /
+		("orvex-timeline-bound-" + std::to_string(::getpid()) + ".txt")).string();
+	const std::string event = "1 memory\n";
+	const std::string atBound = event + "#" + std::string(kMostTimelineBytes - event.size() - 2, '-') + "\n";
+	struct Case { std::string text; bool ok; std::string error; };
+	const Case cases[] = {
+		{ atBound, true, "" },
+		{ atBound + "\n", false, "the timeline " + path + " is larger than 1048576 bytes" },
+		{ "1 become " + std::string(5000, 'x') + "\n", false,
+		  "the timeline " + path + ", line 1: unexpected \"" + std::string(40, 'x') + "...\"" },
+	};
+	for (const Case& c : cases)
+	{
+		std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+		std::vector<TimelineEvent> events;
+		std::string error;
+		EXPECT_EQ(c.ok, ReadTimelineFile(path, events, error)) << c.text.size();
+		EXPECT_EQ(c.error, error);
+		if (c.ok)
+			EXPECT_EQ(1u, events.size());
 	}
 	std::filesystem::remove(path);
 }
