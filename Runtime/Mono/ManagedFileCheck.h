@@ -9,7 +9,8 @@
 #include "Runtime/Mono/MetadataTablesCheck.h"
 
 // An assembly: the PE headers, every section's bytes, the CLI header, the metadata root
-// and its streams lie inside the file. On failure `problem` says what is wrong.
+// and its streams lie inside the file, and its metadata tables, heaps, signatures and method
+// bodies hold together (MetadataTablesCheck.h). On failure `problem` says what is wrong.
 bool CheckAssemblyBytes(const void* data, size_t size, std::string& problem);
 
 // The place of metadata table `table` (its number) in a sound assembly; false when the file
