@@ -63,6 +63,18 @@ MonoImage* OpenImage(const MappedFile& file, const std::string& absolute, bool l
 }
 }
 
+std::string AssemblyFileFault(const MappedFile& file, const std::string& absolute)
+{
+    if (file.IsEmpty())
+        return " is empty";
+    if (file.Data() == nullptr)
+        return IsFileCreated(absolute) ? " cannot be read" : " is missing";
+    std::string problem;
+    if (!CheckAssemblyBytes(file.Data(), file.Size(), problem))
+        return " is damaged: " + problem;
+    return "";
+}
+
 AssemblyAdmission::AssemblyAdmission(const std::vector<std::string>& searchFolders, bool aheadOfTimeOnly)
     : m_SearchFolders(searchFolders), m_AheadOfTimeOnly(aheadOfTimeOnly)
 {
@@ -90,6 +102,10 @@ std::vector<AdmittedAssembly> AssemblyAdmission::Admit(const std::vector<ListedA
     if (m_AheadOfTimeOnly)
         for (Candidate* candidate : candidates)
             CheckCode(*candidate);
+    // An assembly that is not listed is otherwise named only as refused by what needs it.
+    for (const std::unique_ptr<Candidate>& candidate : m_Candidates)
+        if (!candidate->listed && !candidate->refusal.empty())
+            PrintToConsole("%s\n", candidate->refusal.c_str());
 
     std::vector<AdmittedAssembly> answers(candidates.size());
     for (size_t i = 0; i < candidates.size(); i++)
@@ -112,20 +128,10 @@ AssemblyAdmission::Candidate* AssemblyAdmission::Open(const std::string& relativ
     c.absolute = absolute;
     c.listed = listed;
     MappedFile file(absolute);
-    if (file.IsEmpty())
+    std::string fault = AssemblyFileFault(file, absolute);
+    if (!fault.empty())
     {
-        c.Refuse(c.Named() + " is empty");
-        return &c;
-    }
-    if (file.Data() == nullptr)
-    {
-        c.Refuse(c.Named() + (IsFileCreated(absolute) ? " cannot be read" : " is missing"));
-        return &c;
-    }
-    std::string problem;
-    if (!CheckAssemblyBytes(file.Data(), file.Size(), problem))
-    {
-        c.Refuse(c.Named() + " is damaged: " + problem);
+        c.Refuse(c.Named() + fault);
         return &c;
     }
     MonoImageOpenStatus status = MONO_IMAGE_OK;

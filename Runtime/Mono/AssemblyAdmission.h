@@ -11,6 +11,12 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 
+class MappedFile;
+
+// What is wrong with an assembly's file, as the rest of a line after its name ("is empty",
+// "is damaged: ..."); empty when the runtime may open it.
+std::string AssemblyFileFault(const MappedFile& file, const std::string& absolute);
+
 struct ListedAssembly
 {
     std::string relative;   // as messages name it: "Managed/X.dll"

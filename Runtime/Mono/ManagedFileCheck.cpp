@@ -25,6 +25,8 @@ public:
         return true;
     }
 
+    const uint8_t* At(uint64_t offset) const { return m_Data + offset; }
+
     // A zero-terminated name of at most `limit` bytes starting at offset.
     bool ReadName(uint64_t offset, size_t limit, std::string& name) const
     {
@@ -54,6 +56,7 @@ struct Section
 const uint32_t kPEMagic = 0x00004550;        // "PE\0\0"
 const uint32_t kMetadataMagic = 0x424A5342;  // "BSJB"
 const int kCliHeaderDirectory = 14;
+const uint32_t kCliHeaderSize = 72;
 
 bool Fail(std::string& problem, const std::string& text)
 {
@@ -61,10 +64,13 @@ bool Fail(std::string& problem, const std::string& text)
     return false;
 }
 
-class AssemblyReader
+class AssemblyReader : public ImageAddresses
 {
 public:
-    AssemblyReader(const Bytes& bytes, std::string& problem) : m_Bytes(bytes), m_Problem(problem) {}
+    AssemblyReader(const Bytes& bytes, std::string& problem, int table = -1, MetadataTablePlace* place = nullptr)
+        : m_Bytes(bytes), m_Problem(problem), m_Table(table), m_Place(place)
+    {
+    }
 
     bool Check()
     {
@@ -72,15 +78,33 @@ public:
         if (!ReadHeaders(cliRva, cliSize) || !ReadSections())
             return false;
         uint64_t cli = 0;
-        if (cliSize < 16 || !Map(cliRva, cliSize, cli))
+        // The runtime reads the whole header, whatever size it gives itself.
+        if (cliSize < 16 || !Map(cliRva, cliSize > kCliHeaderSize ? cliSize : kCliHeaderSize, cli))
             return Fail(m_Problem, "its CLI header lies outside the file");
         uint32_t metadataRva = 0, metadataSize = 0;
         m_Bytes.Read(cli + 8, metadataRva);
         m_Bytes.Read(cli + 12, metadataSize);
+        m_Bytes.Read(cli + 24, m_Resources.rva);
+        m_Bytes.Read(cli + 28, m_Resources.size);
         uint64_t metadata = 0;
         if (!Map(metadataRva, metadataSize, metadata))
             return Fail(m_Problem, "its metadata lies outside the file");
         return CheckMetadata(metadata, metadataSize);
+    }
+
+    bool BytesAt(uint32_t rva, const uint8_t*& bytes, uint64_t& available) const override
+    {
+        for (int i = 0; i < m_SectionCount; i++)
+        {
+            const Section& s = m_Sections[i];
+            if (rva < s.virtualAddress || uint64_t(rva) - s.virtualAddress >= s.rawSize)
+                continue;
+            uint64_t within = uint64_t(rva) - s.virtualAddress;
+            bytes = m_Bytes.At(s.rawOffset + within);
+            available = s.rawSize - within;
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -162,7 +186,7 @@ private:
         if (!metadata.Holds(at, 4) || !m_Bytes.Read(root + at + 2, streamCount))
             return Fail(m_Problem, "its metadata header is cut");
         at += 4;
-        bool tables = false, strings = false;
+        MetadataStreams streams;
         for (uint16_t i = 0; i < streamCount; i++)
         {
             uint32_t offset = 0, length = 0;
@@ -172,13 +196,32 @@ private:
                 return Fail(m_Problem, "its metadata stream headers are cut");
             if (!metadata.Holds(offset, length))
                 return Fail(m_Problem, "its metadata stream " + name + " lies outside the metadata");
-            tables = tables || name == "#~" || name == "#-";
-            strings = strings || name == "#Strings";
+            MetadataStream* stream = StreamNamed(streams, name);
+            // The runtime would take one of two streams of a kind, and only one is checked.
+            if (stream && stream->present)
+                return Fail(m_Problem, "its metadata has two " + name + " streams");
+            if (stream)
+                *stream = { m_Bytes.At(root + offset), length, true };
             at += 8 + ((name.size() + 4) & ~size_t(3));
         }
-        if (!tables || !strings)
+        if (!streams.tables.present || !streams.strings.present)
             return Fail(m_Problem, "its metadata lacks the table or string stream");
-        return true;
+        return CheckMetadataTables(streams, *this, m_Resources, m_Problem, m_Table, m_Place);
+    }
+
+    static MetadataStream* StreamNamed(MetadataStreams& streams, const std::string& name)
+    {
+        if (name == "#~" || name == "#-")
+            return &streams.tables;
+        if (name == "#Strings")
+            return &streams.strings;
+        if (name == "#US")
+            return &streams.userStrings;
+        if (name == "#Blob")
+            return &streams.blob;
+        if (name == "#GUID")
+            return &streams.guid;
+        return nullptr;
     }
 
     static const int kMaxSections = 96;
@@ -187,6 +230,9 @@ private:
     uint16_t m_SectionCount = 0;
     uint64_t m_SectionTable = 0;
     Section m_Sections[kMaxSections];
+    ResourceDirectory m_Resources;
+    int m_Table;
+    MetadataTablePlace* m_Place;
 };
 
 const uint32_t kProgramHeaderSize = 56;
@@ -208,6 +254,14 @@ bool CheckAssemblyBytes(const void* data, size_t size, std::string& problem)
 {
     Bytes bytes(data, size);
     AssemblyReader reader(bytes, problem);
+    return reader.Check();
+}
+
+bool FindMetadataTable(const void* data, size_t size, int table, MetadataTablePlace& place)
+{
+    Bytes bytes(data, size);
+    std::string problem;
+    AssemblyReader reader(bytes, problem, table, &place);
     return reader.Check();
 }
 

@@ -6,9 +6,16 @@
 #include <cstddef>
 #include <string>
 
+#include "Runtime/Mono/MetadataTablesCheck.h"
+
 // An assembly: the PE headers, every section's bytes, the CLI header, the metadata root
-// and its streams lie inside the file. On failure `problem` says what is wrong.
+// and its streams lie inside the file, and its metadata tables, heaps, signatures and method
+// bodies hold together (MetadataTablesCheck.h). On failure `problem` says what is wrong.
 bool CheckAssemblyBytes(const void* data, size_t size, std::string& problem);
+
+// The place of metadata table `table` (its number) in a sound assembly; false when the file
+// does not pass the check above.
+bool FindMetadataTable(const void* data, size_t size, int table, MetadataTablePlace& place);
 
 // A 64-bit ELF shared object: its program headers, the bytes of every segment and its
 // section headers lie inside the file (the loader maps past the end of a cut file and

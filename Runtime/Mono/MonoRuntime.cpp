@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ScriptingHandles.h"
+#include "Runtime/Mono/AssemblyAdmission.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoThreadAttach.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MappedFile.h"
 
 #if ORVEX_SANITIZE
 #include <sanitizer/asan_interface.h>
@@ -51,13 +53,20 @@ std::string JoinPaths(const std::vector<std::string>& paths)
     return joined;
 }
 
-// The runtime ends the process when it cannot find its core library, instead
-// of failing the root domain's creation: look for it first.
+// The runtime ends the process when it cannot find or read its core library, instead
+// of failing the root domain's creation: look for it first and check it.
 bool HasCoreLibrary(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths)
-        if (IsFileCreated(path + "/mscorlib.dll"))
-            return true;
+    {
+        const std::string core = path + "/mscorlib.dll";
+        if (!IsFileCreated(core))
+            continue;
+        const std::string fault = AssemblyFileFault(MappedFile(core), core);
+        if (!fault.empty())
+            PrintToConsole("The assembly '%s'%s\n", core.c_str(), fault.c_str());
+        return fault.empty();
+    }
     return paths.empty();   // no folders given: the runtime's installed libraries
 }
 

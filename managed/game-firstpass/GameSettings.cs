@@ -25,16 +25,68 @@ public static class GameSettings
 	// Reads the file again on the next Get (tests write their own settings).
 	public static void Reload() { settings = null; }
 
+	// A settings file holds a few identifiers (the content tool's is under 200 bytes): 64 KiB is
+	// far above any, and reading no more keeps a link to a device or an endless file from
+	// holding up the start-up or filling memory.
+	public const int MostBytes = 64 * 1024;
+
+	// The settings of the file; with none when it is missing, and an error that names it when
+	// it cannot be used.
 	static Dictionary<string, object> Load(string path)
+	{
+		string text;
+		string problem = Read(path, out text);
+		if (problem == null)
+		{
+			Dictionary<string, object> read = Parse(text);
+			if (read != null)
+				return read;
+			problem = "holds no JSON object";
+		}
+		if (problem.Length != 0)
+			Debug.LogError("The game's settings file '" + path + "' " + problem + "; the built-in defaults serve");
+		return new Dictionary<string, object>();
+	}
+
+	// The reader raises on a text cut inside a value.
+	static Dictionary<string, object> Parse(string text)
 	{
 		try
 		{
-			Dictionary<string, object> read = JsonCodec.Deserialize(File.ReadAllText(path)) as Dictionary<string, object>;
-			return read ?? new Dictionary<string, object>();
+			return JsonCodec.Deserialize(text) as Dictionary<string, object>;
 		}
 		catch (System.Exception)
 		{
-			return new Dictionary<string, object>();
+			return null;
+		}
+	}
+
+	// Null when the text was read, empty when there is no file, else what is wrong.
+	static string Read(string path, out string text)
+	{
+		text = null;
+		if (Directory.Exists(path))
+			return "is a folder";
+		if (!File.Exists(path))
+			return "";
+		try
+		{
+			using (FileStream file = new FileStream(path, FileMode.Open, FileAccess.Read))
+			{
+				byte[] bytes = new byte[MostBytes + 1];
+				int length = 0, got;
+				while (length < bytes.Length && (got = file.Read(bytes, length, bytes.Length - length)) > 0)
+					length += got;
+				if (length > MostBytes)
+					return "is larger than " + MostBytes + " bytes";
+				using (StreamReader reader = new StreamReader(new MemoryStream(bytes, 0, length), true))
+					text = reader.ReadToEnd();
+				return null;
+			}
+		}
+		catch (System.Exception e)
+		{
+			return "cannot be read: " + e.Message;
 		}
 	}
 }

@@ -1,10 +1,11 @@
 // libFuzzer entry: arbitrary bytes as an assembly and as an ahead-of-time image, checked as the
-// assembly loader checks them before the managed runtime may see them. Seeds: a small
-// assembly and a small shared object (fuzz/managed-file-seeds).
+// assembly loader checks them before the managed runtime may see them, and as a signature of
+// each kind. Seeds: small assemblies of the build and a small shared object (fuzz/managed-file-seeds).
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Mono/ManagedFileCheck.h"
+#include "Runtime/Mono/SignatureCheck.h"
 #include "tests/fixtures/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -18,5 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string problem;
     CheckAssemblyBytes(data, size, problem);
     CheckSharedObjectBytes(data, size, problem);
+    SignatureTargets targets;
+    targets.typeDefs = targets.typeRefs = targets.typeSpecs = 100;
+    for (SignatureKind kind : { SignatureKind::kField, SignatureKind::kMethodDef, SignatureKind::kMemberRef, SignatureKind::kLocals,
+                                SignatureKind::kProperty, SignatureKind::kTypeSpec, SignatureKind::kMethodSpec })
+        CheckSignature(data, uint32_t(size), kind, targets, problem);
     return 0;
 }

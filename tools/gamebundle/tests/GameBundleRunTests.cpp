@@ -2,7 +2,11 @@
 // and reports to the services' stand-ins, what the next start keeps, and a room's scene.
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <iterator>
 
 using namespace gamebundletests;
@@ -306,5 +310,55 @@ TEST_F(GameBundleRun, TheHubShrinksItsUnlockDialogAwayUnderTheFader)
     for (int present = 95; present <= 200; ++present)
         EXPECT_EQ(0, dialogPixels(LoadFrame(present))) << "the unlock dialog in frame " << present;
     EXPECT_GT(dialogPixels(LoadFrame(240)), 3000) << "the dialog of the tapped locked room";
+}
+
+// The game's bundle with its settings file replaced by `make` (given the file's path): the
+// bundle's other entries are links to the game's.
+template<class Make>
+fs::path BundleWithSettings(const fs::path& at, Make make)
+{
+    const fs::path game = fs::path(ORVEX_GAME_BUNDLE) / "Data";
+    fs::create_directories(at / "Data");
+    for (const auto& entry : fs::directory_iterator(game))
+        if (entry.path().filename() != "GameSettings.json")
+            fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
+    make(at / "Data" / "GameSettings.json");
+    return at;
+}
+
+// A settings file that is a device without end, a folder, too large or not JSON: the start-up
+// logs one error that names the file, the game plays on with its built-in defaults, soon and
+// in bounded memory.
+TEST_F(GameBundleRun, ASettingsFileThatCannotBeUsedIsNamedAndTheDefaultsServe)
+{
+    struct Case
+    {
+        const char* folder;
+        void (*make)(const fs::path&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        { "Folder", [](const fs::path& p) { fs::create_directory(p); }, "' is a folder" },
+        { "Large", [](const fs::path& p) { std::ofstream(p) << std::string(70000, ' ') << "{\"analyticsAccountID\":\"x\"}"; },
+          "' is larger than 65536 bytes" },
+        { "NotJson", [](const fs::path& p) { std::ofstream(p) << "{\"analyticsAccountID\":"; }, "' holds no JSON object" },
+        { "Zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "' is larger than 65536 bytes" },
+        { "Random", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }, "' is larger than 65536 bytes" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        const fs::path bundle = BundleWithSettings(root / c.folder, c.make);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(1, Run(bundle.string(), { "--frame-count", "20", "--fail-on-errors" })) << output;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        const std::string line = "The game's settings file '" + (bundle / "Data" / "GameSettings.json").string() + c.problem +
+                                 "; the built-in defaults serve";
+        EXPECT_NE(std::string::npos, output.find(line)) << output;
+        EXPECT_NE(std::string::npos, output.find("orvex-player: the run logged 1 error\n")) << output;
+    }
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1024L * 1024) << "kilobytes at the most of any run";
 }
 }

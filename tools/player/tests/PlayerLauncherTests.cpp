@@ -2,12 +2,15 @@
 // run a process of its own.
 #include "External/AudioKit/tests/AudioKitTestSupport.h"
 #include "Runtime/Misc/ScreenshotPNG.h"
+#include "Runtime/Mono/ManagedFileCheck.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tools/player/PlayerLauncher.h"
 #include "tools/samplebundle/SampleBundle.h"
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -987,6 +990,113 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 			EXPECT_EQ(std::string::npos, output.find(std::string("Managed/") + c.neverLoaded + " into Orvex Child Domain"))
 				<< c.args.back() << "\n" << output;
 	}
+}
+
+// A copy of an assembly with one row of one metadata table changed: `change` is given each row's
+// file offset and the table's place until it changes one.
+template<class Change>
+std::string WithTableRowChanged(std::string bytes, int table, Change change)
+{
+	MetadataTablePlace place;
+	if (!FindMetadataTable(bytes.data(), bytes.size(), table, place))
+		return std::string();
+	const size_t rows = place.rows - reinterpret_cast<const uint8_t*>(bytes.data());
+	for (uint32_t row = 0; row < place.rowCount; row++)
+		if (change(row, rows + size_t(row) * place.rowSize, place, bytes))
+			return bytes;
+	return std::string();
+}
+
+uint16_t Word16(const std::string& bytes, size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }
+
+// The first flipped bit in each of `slices` equal parts of the file that the assembly check refuses.
+std::vector<std::string> RefusedBitFlips(const std::string& bytes, int slices)
+{
+	std::vector<std::string> flipped;
+	for (int slice = 0; slice < slices; slice++)
+	{
+		for (size_t at = bytes.size() * slice / slices; at < bytes.size() * (slice + 1) / slices; at += 7)
+		{
+			std::string copy = bytes, problem;
+			copy[at] = char(copy[at] ^ (1 << (at % 8)));
+			if (!CheckAssemblyBytes(copy.data(), copy.size(), problem))
+			{
+				flipped.push_back(copy);
+				break;
+			}
+		}
+	}
+	return flipped;
+}
+
+// Assemblies damaged as one flipped bit leaves them, on which the runtime crashes (a method handed
+// another's generic parameter) or asserts (a field's signature past the blob heap), and class
+// libraries that are empty or cut, which the runtime ends the process on: each start-up ends soon
+// with a line that names the file, the closing line and status 1, no signal.
+TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
+{
+	const fs::path managed = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed";
+	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
+	const int kGenericParam = 0x2A, kOwner = 2, kField = 0x04, kSignature = 2;
+	// Bit 6 of an owner's first byte flipped, at the first row where that puts it before the row above.
+	const std::string owners = WithTableRowChanged(scripts, kGenericParam,
+		[](uint32_t row, size_t at, const MetadataTablePlace& place, std::string& b) {
+			const size_t owner = at + place.columnOffsets[kOwner];
+			if (row == 0 || (Word16(b, owner) ^ 0x40) >= Word16(b, owner - place.rowSize))
+				return false;
+			b[owner] = char(b[owner] ^ 0x40);
+			return true;
+		});
+	// The first field's signature past the heap that two-byte offsets reach.
+	const std::string fields = WithTableRowChanged(FileBytes(managed / "OrvexGameFirstPass.dll"), kField,
+		[](uint32_t, size_t at, const MetadataTablePlace& place, std::string& b) {
+			b[at + place.columnOffsets[kSignature]] = b[at + place.columnOffsets[kSignature] + 1] = char(0xFF);
+			return true;
+		});
+	const std::string core = FileBytes(managed / "mscorlib.dll"), empty, cutCore = core.substr(0, core.size() / 2);
+	ASSERT_FALSE(owners.empty());
+	ASSERT_FALSE(fields.empty());
+
+	struct Case
+	{
+		const char* folder;
+		const char* file;
+		const std::string& bytes;
+		const char* line;
+	};
+	const Case cases[] = {
+		{ "Owners", "OrvexGameScripts.dll", owners, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: row " },
+		{ "Fields", "OrvexGameFirstPass.dll", fields,
+		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is damaged: row 1 of its Field table has a blob at 65535 that runs past its heap\n" },
+		{ "EmptyCore", "mscorlib.dll", empty, "/EmptyCore/Data/Managed/mscorlib.dll' is empty\n" },
+		{ "CutCore", "mscorlib.dll", cutCore, "/CutCore/Data/Managed/mscorlib.dll' is damaged: its section " },
+		// A class library that the compiled code needs, not listed: named by its own line too.
+		{ "EmptySystem", "System.dll", empty, "The assembly 'Managed/System.dll' is empty\n" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.folder);
+		const auto started = std::chrono::steady_clock::now();
+		EXPECT_EQ(1, Run({ "--bundle", BundleWithManagedFile(root / c.folder, c.file, &c.bytes).string(), "--frame-count", "3" }))
+			<< output;
+		EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+		EXPECT_NE(std::string::npos, output.find(c.line)) << output;
+		EXPECT_NE(std::string::npos, LastLine().find("the start-up failed)")) << output;
+	}
+
+	// Bits flipped all over the game's scripts: each start-up with one the check refuses ends the same way.
+	const std::vector<std::string> flips = RefusedBitFlips(scripts, 8);
+	EXPECT_GE(flips.size(), 6u) << "most parts of an assembly are checked";
+	for (size_t i = 0; i < flips.size(); i++)
+	{
+		EXPECT_EQ(1, Run({ "--bundle", BundleWithManagedFile(root / ("Flip" + std::to_string(i)), "OrvexGameScripts.dll", &flips[i]).string(),
+			"--frame-count", "3" })) << output;
+		EXPECT_NE(std::string::npos, output.find("The script assembly 'Managed/OrvexGameScripts.dll' is damaged: ")) << output;
+		EXPECT_NE(std::string::npos, LastLine().find("the start-up failed)")) << output;
+	}
+	rusage children;
+	getrusage(RUSAGE_CHILDREN, &children);
+	EXPECT_LT(children.ru_maxrss, 1024L * 1024) << "kilobytes at the most of any run";
 }
 
 // A frames folder that takes no file at all, and one whose later frame names are taken by
