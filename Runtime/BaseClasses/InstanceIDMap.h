@@ -60,6 +60,10 @@ public:
     // The same with the key's hash already at hand (from Prefetch).
     bool Insert(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables);
     bool Erase(int32_t key, bool mayFreeOldTables);
+    // Erases the key only while it maps to this object, in one walk. A level's objects are mostly
+    // destroyed in the order they were made or its reverse, so the buckets of the keys a few
+    // objects ahead and behind are fetched as well: in a large map every find misses the cache.
+    bool EraseObject(int32_t key, const Object* object, bool mayFreeOldTables);
     // Grows the table at once so that count more entries go in without a rebuild.
     void Reserve(uint32_t count, bool mayFreeOldTables);
 
