@@ -281,6 +281,8 @@ int main(int argc, char** argv)
         for (const auto& c : cases)
         {
             const std::string name = std::string("LoadEveryObject/") + c.name;
+            if (reporter.Median(name, "load_ratio") < 0)
+                continue; // not run (filtered out)
             std::printf("ratio load every object / read raw, %s objects: %.2f\n", c.name, reporter.Median(name, "load_ratio"));
             std::printf("ratio destroy every object / erase from a std::unordered_map, %s objects: %.2f "
                         "(%.0f ns against %.0f ns an object; %.0f ns in the first tenth, %.0f ns in the last)\n",
