@@ -120,6 +120,9 @@ private:
     // Drops the deleted buckets of the current array; returns the live count.
     uint32_t RebuildInPlace(Table* table);
 
+    // Erase and EraseObject: anyObject erases the key whatever it maps to; otherwise only while
+    // it maps to object, and the buckets of the IDs a few objects away are fetched.
+    bool EraseMatching(int32_t key, const Object* object, bool anyObject, bool mayFreeOldTables);
     // Bucket of the key, or the bucket an insertion would take; found tells which.
     uint32_t FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const;
     // Stores into an empty or deleted bucket found for an absent key.
