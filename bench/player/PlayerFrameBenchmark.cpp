@@ -15,6 +15,7 @@
 
 #include "bench/ProcessCpu.h"
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianOf.h"
 #include "bench/MedianReporter.h"
 #include "bench/SmokeRun.h"
 #include "bench/player/PlainGLScene.h"
@@ -38,6 +39,9 @@ namespace fs = std::filesystem;
 const int kShortRun = IsSmokeRun() ? 10 : 30;
 const int kLongRun = IsSmokeRun() ? 40 : 150;
 const int kRepetitions = RepetitionsOr1(5);
+// Alternated rounds of the sample scene and its replay a repetition; the repetition's ratio is
+// their median, so that one round meeting a burst of the machine's load does not make it.
+const int kSceneRounds = RepetitionsOr1(3);
 const double kFrameBudgetSeconds = 1.0 / 60;
 
 const char* const kPlainGLFramesOption = "--plain-gl-frames";
@@ -178,35 +182,42 @@ BENCHMARK(BM_UndrawnSampleScene)->UseManualTime()->Iterations(1)->Repetitions(kR
 // Each repetition's ratio of the sample scene, kept to print the lowest and highest.
 std::vector<double> gSceneRatios;
 
-// The sample scene drawn by the player against its draws in plain OpenGL ES, per frame: the
-// short and the long run of each, one after the other.
+// The sample scene drawn by the player against its draws in plain OpenGL ES, per frame: in each
+// round the short and the long run of each, one after the other.
 void BM_SampleSceneAgainstPlainGL(benchmark::State& state)
 {
     const fs::path folder = fs::temp_directory_path() / ("orvex-scene-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     for (auto _ : state)
     {
-        double player[2], plain[2];
-        bool ran = true;
-        for (int i = 0; i < 2 && ran; ++i)
+        std::vector<double> playerFrames, plainFrames, ratios;
+        for (int round = 0; round < kSceneRounds; ++round)
         {
-            const int frames = i == 0 ? kShortRun : kLongRun;
-            player[i] = PlayerCpuSeconds(frames, 0, folder);
-            plain[i] = player[i] < 0 ? -1 : PlainGLCpuSeconds(frames);
-            ran = player[i] >= 0 && plain[i] >= 0;
+            double player[2], plain[2];
+            bool ran = true;
+            for (int i = 0; i < 2 && ran; ++i)
+            {
+                const int frames = i == 0 ? kShortRun : kLongRun;
+                player[i] = PlayerCpuSeconds(frames, 0, folder);
+                plain[i] = player[i] < 0 ? -1 : PlainGLCpuSeconds(frames);
+                ran = player[i] >= 0 && plain[i] >= 0;
+            }
+            if (!ran)
+                break;
+            playerFrames.push_back(std::max(0.0, (player[1] - player[0]) / (kLongRun - kShortRun)));
+            plainFrames.push_back(std::max(0.0, (plain[1] - plain[0]) / (kLongRun - kShortRun)));
+            ratios.push_back(plainFrames.back() > 0 ? playerFrames.back() / plainFrames.back() : 0);
         }
-        if (!ran)
+        if ((int)ratios.size() < kSceneRounds)
         {
             state.SkipWithError("the player or the plain GL scene failed, or the player's draws could not be captured");
             break;
         }
-        const double playerFrame = std::max(0.0, (player[1] - player[0]) / (kLongRun - kShortRun));
-        const double plainFrame = std::max(0.0, (plain[1] - plain[0]) / (kLongRun - kShortRun));
-        state.SetIterationTime(playerFrame);
-        state.counters["player_ms"] = playerFrame * 1e3;
-        state.counters["plain_gl_ms"] = plainFrame * 1e3;
-        state.counters["ratio"] = plainFrame > 0 ? playerFrame / plainFrame : 0;
-        gSceneRatios.push_back(state.counters["ratio"]);
+        state.SetIterationTime(MedianOf(playerFrames));
+        state.counters["player_ms"] = MedianOf(playerFrames) * 1e3;
+        state.counters["plain_gl_ms"] = MedianOf(plainFrames) * 1e3;
+        state.counters["ratio"] = MedianOf(ratios);
+        gSceneRatios.push_back(MedianOf(ratios));
     }
     fs::remove_all(folder);
 }
@@ -252,9 +263,9 @@ int main(int argc, char** argv)
     const double ratio = reporter.Median("ratio");
     if (drawn > 0 && plain > 0 && !gSceneRatios.empty())
         std::printf("\nSample scene per frame: drawn by the player %.3f ms, the same draws in plain GL %.3f ms, "
-                    "ratio %.3f (median of %zu runs, each alternating the two; lowest %.3f, highest %.3f); "
+                    "ratio %.3f (median of %zu repetitions, each the median of %d alternated rounds; lowest %.3f, highest %.3f); "
                     "the player's CPU allows %.0f frames a second drawn\n",
-                    drawn, plain, ratio, gSceneRatios.size(), *std::min_element(gSceneRatios.begin(), gSceneRatios.end()),
+                    drawn, plain, ratio, gSceneRatios.size(), kSceneRounds, *std::min_element(gSceneRatios.begin(), gSceneRatios.end()),
                     *std::max_element(gSceneRatios.begin(), gSceneRatios.end()), 1e3 / drawn);
     if (drawn > 0 && undrawn > 0)
         std::printf("The player without its camera %.3f ms per frame: drawing costs it %.3f ms (%.3f times plain GL)\n",
