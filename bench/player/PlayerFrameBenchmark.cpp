@@ -41,7 +41,7 @@ const int kLongRun = IsSmokeRun() ? 40 : 150;
 const int kRepetitions = RepetitionsOr1(5);
 // Alternated rounds of the sample scene and its replay a repetition; the repetition's ratio is
 // their median, so that one round meeting a burst of the machine's load does not make it.
-const int kSceneRounds = RepetitionsOr1(3);
+const int kSceneRounds = RepetitionsOr1(5);
 const double kFrameBudgetSeconds = 1.0 / 60;
 
 const char* const kPlainGLFramesOption = "--plain-gl-frames";
