@@ -283,10 +283,16 @@ function(orvex_add_suspend_policy_runs)
   endforeach()
 endfunction()
 
-# orvex_benchmark(<target> SOURCES ... [DEPS ...]): built, never run by CTest.
+# orvex_benchmark(<target> SOURCES ... [DEPS ...]): built with the tree and run by hand for its
+# figures; CTest only starts it once with its shortest repetition (<target>.smoke), to see that it
+# ends, logs no engine error and prints its ratio. No timing is judged there.
 function(orvex_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
+  add_test(NAME ${name}.smoke
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -P ${CMAKE_SOURCE_DIR}/cmake/RunBenchmarkSmoke.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}.smoke PROPERTIES TIMEOUT 600 LABELS bench_smoke ENVIRONMENT ORVEX_BENCH_SMOKE=1)
 endfunction()

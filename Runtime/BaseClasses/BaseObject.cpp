@@ -126,11 +126,8 @@ Object::~Object()
         // object that was never registered (read on a loading thread) must not take out another
         // object's entry under the same ID.
         Mutex::AutoLock lock(ObjectCreationMutex());
-        if (gIDMap->Find(m_InstanceID) == this)
-        {
-            gIDMap->Erase(m_InstanceID, WriterMayFreeOldTables());
+        if (gIDMap->EraseObject(m_InstanceID, this, WriterMayFreeOldTables()))
             s_IDMapErasures.fetch_add(1, std::memory_order_relaxed);
-        }
     }
     if (m_CachedScriptingObject)
         SetCachedScriptingObject(nullptr);

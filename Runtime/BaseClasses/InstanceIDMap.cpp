@@ -278,22 +278,40 @@ void InstanceIDMap::Reserve(uint32_t count, bool mayFreeOldTables)
         Rebuild(size > GetBucketCount() ? size : GetBucketCount(), mayFreeOldTables);
 }
 
-bool InstanceIDMap::Erase(int32_t key, bool mayFreeOldTables)
+[[gnu::always_inline]] inline bool InstanceIDMap::EraseMatching(int32_t key, const Object* object, bool anyObject,
+                                                                bool mayFreeOldTables)
 {
     if (mayFreeOldTables)
         FreeRetiredTables();
     if (key == kEmptyKey || key == kDeletedKey || GetLiveCount() == 0)
         return false;
     Table* table = m_Table.load(std::memory_order_relaxed);
+    if (!anyObject)
+    {
+        const uint32_t mask = table->bucketCount - 1;
+        const uint32_t distance = 2 * kPrefetchDistance;
+        __builtin_prefetch(&table->buckets[Hash(static_cast<int32_t>(static_cast<uint32_t>(key) + distance)) & mask], 1);
+        __builtin_prefetch(&table->buckets[Hash(static_cast<int32_t>(static_cast<uint32_t>(key) - distance)) & mask], 1);
+    }
     bool found = false;
     uint32_t bucket = FindPosition(table, key, Hash(key), found);
-    if (!found)
+    if (!found || (!anyObject && table->buckets[bucket].value.load(std::memory_order_relaxed) != object))
         return false;
     table->buckets[bucket].key.store(kDeletedKey, std::memory_order_release);
     table->buckets[bucket].value.store(nullptr, std::memory_order_relaxed);
     AddTo(m_DeletedCount, 1);
     SetShrinkPending(true);
     return true;
+}
+
+bool InstanceIDMap::Erase(int32_t key, bool mayFreeOldTables)
+{
+    return EraseMatching(key, nullptr, true, mayFreeOldTables);
+}
+
+bool InstanceIDMap::EraseObject(int32_t key, const Object* object, bool mayFreeOldTables)
+{
+    return EraseMatching(key, object, false, mayFreeOldTables);
 }
 
 void InstanceIDMap::FreeRetiredTables()

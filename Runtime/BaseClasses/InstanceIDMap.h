@@ -60,6 +60,10 @@ public:
     // The same with the key's hash already at hand (from Prefetch).
     bool Insert(int32_t key, uint32_t hash, Object* object, bool mayFreeOldTables);
     bool Erase(int32_t key, bool mayFreeOldTables);
+    // Erases the key only while it maps to this object, in one walk. A level's objects are mostly
+    // destroyed in the order they were made or its reverse, so the buckets of the keys a few
+    // objects ahead and behind are fetched as well: in a large map every find misses the cache.
+    bool EraseObject(int32_t key, const Object* object, bool mayFreeOldTables);
     // Grows the table at once so that count more entries go in without a rebuild.
     void Reserve(uint32_t count, bool mayFreeOldTables);
 
@@ -116,6 +120,9 @@ private:
     // Drops the deleted buckets of the current array; returns the live count.
     uint32_t RebuildInPlace(Table* table);
 
+    // Erase and EraseObject: anyObject erases the key whatever it maps to; otherwise only while
+    // it maps to object, and the buckets of the IDs a few objects away are fetched.
+    bool EraseMatching(int32_t key, const Object* object, bool anyObject, bool mayFreeOldTables);
     // Bucket of the key, or the bucket an insertion would take; found tells which.
     uint32_t FindPosition(const Table* table, int32_t key, uint32_t hash, bool& found) const;
     // Stores into an empty or deleted bucket found for an absent key.

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Transform.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -139,14 +140,30 @@ void Transform::SetLocalEulerAngles(const Vector3f& degrees)
 
 Vector3f Transform::GetPosition() const
 {
+    // A root's world position is its local one, read as it was stored.
+    if (GetParent() == nullptr)
+        return m_LocalPosition;
     if (m_HasCachedPosition)
         return m_CachedPosition;
+    return ComputeAndCachePosition();
+}
+
+__attribute__((noinline)) Vector3f Transform::ComputeAndCachePosition() const
+{
     Vector3f p = m_LocalPosition;
     for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
         p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
-    m_CachedPosition = p;
+    // x and y go in as one 8-byte store: the return reads them as one 8-byte load, which waits
+    // for two separate stores of 4 bytes until they reach the cache (the compiler otherwise packs
+    // the pair for the return that way, through the stack).
+    uint32_t x, y;
+    std::memcpy(&x, &p.x, 4);
+    std::memcpy(&y, &p.y, 4);
+    const uint64_t xy = uint64_t(x) | (uint64_t(y) << 32);
+    std::memcpy(&m_CachedPosition.x, &xy, 8);
+    m_CachedPosition.z = p.z;
     m_HasCachedPosition = true;
-    return p;
+    return m_CachedPosition;
 }
 
 Quaternionf Transform::GetRotation() const

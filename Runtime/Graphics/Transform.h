@@ -126,6 +126,9 @@ public:
 
 private:
     void GetLocalMatrix(Matrix4x4f& matrix) const;
+    // Walks the father chain and keeps the result as the cached position; returns it as computed,
+    // not read back, since a read of the cache just written as separate floats waits for them.
+    Vector3f ComputeAndCachePosition() const;
     Vector3f InverseTransformPointBelow(const Vector3f& point, int levelsAbove) const;
     void CalculateSingleTransformMatrix() const;
     int CorrectTransformType(int bits) const;

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "bench/RatioReporter.h"
+#include "bench/EngineLogGuard.h"
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -145,12 +145,15 @@ BENCHMARK(BM_DynamicBatching)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+	WatchEngineLog();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	RatioReporter reporter;
+	GuardedReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
+	if (reporter.Failed())
+		return 1;
 	const double single = reporter.times["BM_OneDrawPerObject"], batched = reporter.times["BM_DynamicBatching"];
 	std::printf("%d objects: draw calls per frame %u one by one, %u batched, ratio (batched / one by one) = %.3f\n",
 		kObjects, g_DrawCalls[0], g_DrawCalls[1], g_DrawCalls[0] ? (double)g_DrawCalls[1] / g_DrawCalls[0] : 0.0);

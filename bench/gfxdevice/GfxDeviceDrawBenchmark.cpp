@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include <benchmark/benchmark.h>
+#include "bench/EngineLogGuard.h"
 #include <GLES2/gl2.h>
 #include <chrono>
 #include <cstdio>
@@ -142,11 +143,15 @@ BENCHMARK(BM_DrawStraightToGL);
 
 int main(int argc, char** argv)
 {
+	WatchEngineLog();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	benchmark::RunSpecifiedBenchmarks();
+	GuardedReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
+	if (reporter.Failed())
+		return 1;
 	std::printf("draws per second: through the device %.0f, straight to GL %.0f, ratio (direct / device) = %.2f\n",
 		g_DeviceDrawsPerSecond, g_DirectDrawsPerSecond,
 		g_DeviceDrawsPerSecond > 0 ? g_DirectDrawsPerSecond / g_DeviceDrawsPerSecond : 0.0);

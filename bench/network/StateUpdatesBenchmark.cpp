@@ -2,9 +2,14 @@
 // their transforms, the manager's sends, the clients' managers receiving and applying) against
 // the bare kit sending the same bytes to 8 kit peers, in the same run.
 // "ratio" = engine time per round / kit time per round; "updates_per_second" counts one view's
-// state reaching one client as one update.
+// state reaching one client as one update. The kit's messages carry a time stamp and a user
+// message ID, as the engine's state updates do (the kit drops a remote message that would pass
+// for one of its own events). Every wait has a deadline: a lost message fails the run instead of
+// hanging it, and an error or warning the engine logs fails the program.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/EngineLogGuard.h"
 
 #include <chrono>
 #include <memory>
@@ -26,8 +31,24 @@ namespace
 constexpr int kClients = 8;
 constexpr int kViews = 20;
 constexpr int kSendsPerRound = 50;
+constexpr auto kWaitLimit = std::chrono::seconds(10);
 
-void Quiet(const std::string&, const std::string&, LogType) {}
+// Time stamp byte, then the 8 bytes of the stamp, then the message's own ID.
+constexpr size_t kStampedIDOffset = 9;
+
+// Calls step until done() holds; false when the wait's deadline passed first.
+template<class Done, class Step>
+bool WaitUntil(Done done, Step step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        step();
+    }
+    return true;
+}
 
 void InitializeEngine()
 {
@@ -35,7 +56,6 @@ void InitializeEngine()
     if (initialized)
         return;
     initialized = true;
-    SetLogCallback(&Quiet);
     RegisterMaximumClassID(kPlayerMaximumClassID);
     RegisterClass<GameObject>();
     RegisterClass<Component>();
@@ -76,8 +96,7 @@ public:
             client->ClientConnect("127.0.0.1", m_Server->GetOwnPort(), "");
             m_Clients.push_back(client);
         }
-        while (m_Server->GetPlayerCount() < kClients)
-            Pump();
+        m_Connected = WaitUntil([&] { return m_Server->GetPlayerCount() >= kClients; }, [&] { Pump(); });
         for (int v = 0; v < kViews; ++v)
         {
             Use(m_Server);
@@ -101,9 +120,11 @@ public:
         Use(nullptr);
     }
 
+    bool Connected() const { return m_Connected; }
+
     // One round: every view moves and sends kSendsPerRound times; done when every client has the
-    // last position of every view.
-    void Round()
+    // last position of every view. False when that did not happen in time.
+    bool Round()
     {
         Use(m_Server);
         for (int s = 0; s < kSendsPerRound; ++s)
@@ -115,8 +136,7 @@ public:
                 view->SendStateToAll();
             }
         }
-        while (!AllArrived())
-            Pump();
+        return WaitUntil([&] { return AllArrived(); }, [&] { Pump(); });
     }
 
     size_t StateMessageBytes()
@@ -180,6 +200,7 @@ private:
     std::vector<NetworkView*> m_LastClientView;
     std::vector<GameObject*> m_Objects;
     int m_Step = 0;
+    bool m_Connected = false;
 };
 
 // The same traffic through bare kit peers: the same number of messages of the same size.
@@ -189,6 +210,10 @@ public:
     explicit KitWorld(size_t messageBytes) : m_Message(messageBytes, 0x5A)
     {
         m_Message[0] = ID_TIMESTAMP;
+        if (m_Message.size() > kStampedIDOffset)
+            m_Message[kStampedIDOffset] = ID_USER_PACKET_ENUM;
+        else
+            m_Message[0] = ID_USER_PACKET_ENUM;
         m_Server.Startup(kClients, 0, "127.0.0.1");
         m_Server.SetMaximumIncomingConnections(kClients);
         int connected = 0;
@@ -199,8 +224,7 @@ public:
             m_Clients.back()->Connect("127.0.0.1", m_Server.GetInternalID().port, nullptr, 0);
         }
         m_Received.assign(kClients, 0);
-        while (connected < kClients)
-        {
+        m_Connected = WaitUntil([&] { return connected >= kClients; }, [&] {
             while (Packet* p = m_Server.Receive())
             {
                 connected += p->data[0] == ID_NEW_INCOMING_CONNECTION;
@@ -209,10 +233,12 @@ public:
             for (auto& c : m_Clients)
                 while (Packet* p = c->Receive())
                     c->DeallocatePacket(p);
-        }
+        });
     }
 
-    void Round()
+    bool Connected() const { return m_Connected; }
+
+    bool Round()
     {
         for (int s = 0; s < kSendsPerRound; ++s)
             for (int v = 0; v < kViews; ++v)
@@ -220,8 +246,7 @@ public:
         long expected = long(kSendsPerRound) * kViews;
         std::fill(m_Received.begin(), m_Received.end(), 0);
         bool done = false;
-        while (!done)
-        {
+        return WaitUntil([&] { return done; }, [&] {
             m_Server.Service();
             done = true;
             for (int i = 0; i < kClients; ++i)
@@ -233,7 +258,7 @@ public:
                 }
                 done = done && m_Received[i] >= expected;
             }
-        }
+        });
     }
 
 private:
@@ -241,13 +266,16 @@ private:
     Peer m_Server;
     std::vector<std::unique_ptr<Peer>> m_Clients;
     std::vector<long> m_Received;
+    bool m_Connected = false;
 };
 
+// Seconds the round took; negative when it did not finish in time.
 template<class World>
 double TimeRound(World& world)
 {
     const auto start = std::chrono::steady_clock::now();
-    world.Round();
+    if (!world.Round())
+        return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -256,12 +284,23 @@ void BM_StateUpdatesVsKit(benchmark::State& state)
     InitializeEngine();
     EngineWorld engine;
     KitWorld kit(engine.StateMessageBytes());
+    if (!engine.Connected() || !kit.Connected())
+    {
+        state.SkipWithError(engine.Connected() ? "the kit's clients did not connect in time" : "the engine's clients did not connect in time");
+        return;
+    }
     double engineSeconds = 0;
     double kitSeconds = 0;
     for (auto _ : state)
     {
         const double engineRound = TimeRound(engine);
-        const double kitRound = TimeRound(kit);
+        const double kitRound = engineRound < 0 ? -1 : TimeRound(kit);
+        if (engineRound < 0 || kitRound < 0)
+        {
+            state.SkipWithError(engineRound < 0 ? "the engine's state updates did not all arrive in time"
+                                                : "the kit's messages did not all arrive in time");
+            return;
+        }
         engineSeconds += engineRound;
         kitSeconds += kitRound;
         state.SetIterationTime(engineRound);
@@ -275,4 +314,4 @@ void BM_StateUpdatesVsKit(benchmark::State& state)
 
 BENCHMARK(BM_StateUpdatesVsKit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+ORVEX_GUARDED_BENCHMARK_MAIN()

@@ -1,6 +1,7 @@
 // Instance-ID lookups: the engine's map (lock-free reads that tolerate a concurrent writer)
 // against a plain hash map of the same IDs. The ratio of interest is
-// BM_EngineMapFind / BM_PlainHashMapFind (and BM_ObjectIDToPointer for the whole call). Run one
+// BM_EngineMapFind / BM_PlainHashMapFind (and BM_ObjectIDToPointer for the whole call), printed
+// at the end. Run one
 // object count per process, since every fixture adds its objects to the engine map:
 //   orvex_objectmodel_bench --benchmark_filter=/20000$   (and /200000$)
 
@@ -15,6 +16,10 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "bench/EngineLogGuard.h"
+
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -137,4 +142,21 @@ BENCHMARK(BM_PlainHashMapFind)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_ObjectIDToPointer)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_ObjectIDToPointerLocked)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_ObjectIDToPointerWhileInserting)->Arg(20000)->Arg(200000);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    WatchEngineLog();
+    benchmark::Initialize(&argc, argv);
+    GuardedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.Failed())
+        return 1;
+    for (const char* count : {"20000", "200000"})
+    {
+        const double engine = reporter.Time(std::string("BM_EngineMapFind/") + count);
+        const double plain = reporter.Time(std::string("BM_PlainHashMapFind/") + count);
+        if (engine > 0 && plain > 0)
+            std::printf("%s objects: ratio engine map find / plain hash map find = %.2f\n", count, engine / plain);
+    }
+    return 0;
+}

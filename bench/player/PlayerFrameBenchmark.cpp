@@ -9,15 +9,22 @@
 // preloaded into one player run records each frame's clears and blended draws with
 // their vertices, matrix, colour, texture and state). Each run is a fresh process, so every
 // case measures an engine started once; the player runs with --fail-on-errors, and a run in which
-// its engine logs an error fails the benchmark (no figure, non-zero exit).
+// its engine logs an error fails the benchmark (no figure, non-zero exit), as does an error the
+// engine logs in this program (writing the bundle variants). The sample scene and its plain
+// replay alternate run by run within each repetition, so that both meet the same machine load.
 
 #include "bench/ProcessCpu.h"
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianOf.h"
+#include "bench/MedianReporter.h"
+#include "bench/SmokeRun.h"
 #include "bench/player/PlainGLScene.h"
 #include "tools/samplebundle/SampleBundle.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +36,12 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const int kShortRun = 30;
-const int kLongRun = 150;
+const int kShortRun = IsSmokeRun() ? 10 : 30;
+const int kLongRun = IsSmokeRun() ? 40 : 150;
+const int kRepetitions = RepetitionsOr1(5);
+// Alternated rounds of the sample scene and its replay a repetition; the repetition's ratio is
+// their median, so that one round meeting a burst of the machine's load does not make it.
+const int kSceneRounds = RepetitionsOr1(5);
 const double kFrameBudgetSeconds = 1.0 / 60;
 
 const char* const kPlainGLFramesOption = "--plain-gl-frames";
@@ -105,7 +116,7 @@ void BM_PlayerFrame(benchmark::State& state)
         state, [&](int frames) { return PlayerCpuSeconds(frames, frameStep, folder); }, "the player failed or its engine logged an error");
     fs::remove_all(folder);
 }
-BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // A variant of the sample bundle, written once beside the bench's other files, with the
@@ -151,37 +162,76 @@ void BM_FramePath(benchmark::State& state)
         "the player failed or its engine logged an error");
     fs::remove_all(folder);
 }
-BENCHMARK(BM_FramePath)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_FramePath)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-// Argument 1: the sample scene drawn by its camera; 0: the same player loop without drawing.
-void BM_SampleScene(benchmark::State& state)
+// The same player loop as the sample scene's, without drawing.
+void BM_UndrawnSampleScene(benchmark::State& state)
 {
-    const bool drawn = state.range(0) != 0;
     fs::path folder = fs::temp_directory_path() / ("orvex-scene-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::string bundle = drawn ? std::string(ORVEX_SAMPLE_BUNDLE) : UndrawnSampleBundle(folder);
+    const std::string bundle = UndrawnSampleBundle(folder);
     TimePerFrame(
         state, [&](int frames) { return bundle.empty() ? -1 : PlayerCpuSeconds(frames, 0, folder, bundle); },
         "the player failed or its engine logged an error");
     fs::remove_all(folder);
 }
-BENCHMARK(BM_SampleScene)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_UndrawnSampleScene)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-// The reference: the sample scene's draws in plain OpenGL ES, per frame.
-void BM_SampleScenePlainGL(benchmark::State& state)
+// Each repetition's ratio of the sample scene, kept to print the lowest and highest.
+std::vector<double> gSceneRatios;
+
+// The sample scene drawn by the player against its draws in plain OpenGL ES, per frame: in each
+// round the short and the long run of each, one after the other.
+void BM_SampleSceneAgainstPlainGL(benchmark::State& state)
 {
-    TimePerFrame(
-        state, [&](int frames) { return PlainGLCpuSeconds(frames); },
-        "the plain GL scene failed, or the player's draws could not be captured");
+    const fs::path folder = fs::temp_directory_path() / ("orvex-scene-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (auto _ : state)
+    {
+        std::vector<double> playerFrames, plainFrames, ratios;
+        for (int round = 0; round < kSceneRounds; ++round)
+        {
+            double player[2], plain[2];
+            bool ran = true;
+            for (int i = 0; i < 2 && ran; ++i)
+            {
+                const int frames = i == 0 ? kShortRun : kLongRun;
+                player[i] = PlayerCpuSeconds(frames, 0, folder);
+                plain[i] = player[i] < 0 ? -1 : PlainGLCpuSeconds(frames);
+                ran = player[i] >= 0 && plain[i] >= 0;
+            }
+            if (!ran)
+                break;
+            playerFrames.push_back(std::max(0.0, (player[1] - player[0]) / (kLongRun - kShortRun)));
+            plainFrames.push_back(std::max(0.0, (plain[1] - plain[0]) / (kLongRun - kShortRun)));
+            ratios.push_back(plainFrames.back() > 0 ? playerFrames.back() / plainFrames.back() : 0);
+        }
+        if ((int)ratios.size() < kSceneRounds)
+        {
+            state.SkipWithError("the player or the plain GL scene failed, or the player's draws could not be captured");
+            break;
+        }
+        state.SetIterationTime(MedianOf(playerFrames));
+        state.counters["player_ms"] = MedianOf(playerFrames) * 1e3;
+        state.counters["plain_gl_ms"] = MedianOf(plainFrames) * 1e3;
+        state.counters["ratio"] = MedianOf(ratios);
+        gSceneRatios.push_back(MedianOf(ratios));
+    }
+    fs::remove_all(folder);
 }
-BENCHMARK(BM_SampleScenePlainGL)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleSceneAgainstPlainGL)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+std::string RunName(const std::string& name)
+{
+    return name + "/iterations:1/repeats:" + std::to_string(kRepetitions) + "/manual_time" + (kRepetitions > 1 ? "_median" : "");
+}
 
 double Median(const GuardedReporter& reporter, const std::string& name)
 {
-    auto run = reporter.times.find(name + "/iterations:1/repeats:5/manual_time_median");
+    auto run = reporter.times.find(RunName(name));
     return run != reporter.times.end() ? run->second : -1;
 }
 }
@@ -191,8 +241,9 @@ int main(int argc, char** argv)
     // The reference's own process: frames, optionally the captured draws and a PNG of the last frame.
     if (argc >= 3 && std::string(argv[1]) == kPlainGLFramesOption)
         return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr);
+    WatchEngineLog();
     benchmark::Initialize(&argc, argv);
-    GuardedReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::error_code ignored;
     fs::remove_all(CaptureFolder(), ignored);
@@ -202,17 +253,20 @@ int main(int argc, char** argv)
                 kFrameBudgetSeconds * 1e3);
     for (const char* name : { "BM_PlayerFrame/0", "BM_PlayerFrame/1", "BM_PlayerFrame/10", "BM_FramePath/0", "BM_FramePath/1" })
     {
-        auto run = reporter.times.find(std::string(name) + "/iterations:1/repeats:5/manual_time_median");
+        auto run = reporter.times.find(RunName(name));
         if (run != reporter.times.end())
             std::printf("  %-20s %7.3f ms  ratio %.3f\n", name, run->second, run->second * 1e-3 / kFrameBudgetSeconds);
     }
-    const double drawn = Median(reporter, "BM_SampleScene/1");
-    const double undrawn = Median(reporter, "BM_SampleScene/0");
-    const double plain = Median(reporter, "BM_SampleScenePlainGL");
-    if (drawn > 0 && plain > 0)
+    const double drawn = reporter.Median("player_ms");
+    const double undrawn = Median(reporter, "BM_UndrawnSampleScene");
+    const double plain = reporter.Median("plain_gl_ms");
+    const double ratio = reporter.Median("ratio");
+    if (drawn > 0 && plain > 0 && !gSceneRatios.empty())
         std::printf("\nSample scene per frame: drawn by the player %.3f ms, the same draws in plain GL %.3f ms, "
-                    "ratio %.3f; the player's CPU allows %.0f frames a second drawn\n",
-                    drawn, plain, drawn / plain, 1e3 / drawn);
+                    "ratio %.3f (median of %zu repetitions, each the median of %d alternated rounds; lowest %.3f, highest %.3f); "
+                    "the player's CPU allows %.0f frames a second drawn\n",
+                    drawn, plain, ratio, gSceneRatios.size(), kSceneRounds, *std::min_element(gSceneRatios.begin(), gSceneRatios.end()),
+                    *std::max_element(gSceneRatios.begin(), gSceneRatios.end()), 1e3 / drawn);
     if (drawn > 0 && undrawn > 0)
         std::printf("The player without its camera %.3f ms per frame: drawing costs it %.3f ms (%.3f times plain GL)\n",
                     undrawn, drawn - undrawn, plain > 0 ? (drawn - undrawn) / plain : 0.0);

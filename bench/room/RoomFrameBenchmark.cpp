@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianOf.h"
 #include "bench/MedianReporter.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
@@ -63,13 +64,6 @@ Round MeasureRound()
     return round;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_FullRoomAgainstEmpty(benchmark::State& state)
 {
     // The first round of the process meets code and data not touched yet: it is not counted.
@@ -89,10 +83,10 @@ void BM_FullRoomAgainstEmpty(benchmark::State& state)
             full.push_back(round.full);
             ratio.push_back(round.Ratio());
         }
-        state.SetIterationTime(Median(full) * 1e-6);
-        state.counters["empty_us"] = Median(empty);
-        state.counters["full_us"] = Median(full);
-        state.counters["ratio"] = Median(ratio);
+        state.SetIterationTime(MedianOf(full) * 1e-6);
+        state.counters["empty_us"] = MedianOf(empty);
+        state.counters["full_us"] = MedianOf(full);
+        state.counters["ratio"] = MedianOf(ratio);
     }
 }
 BENCHMARK(BM_FullRoomAgainstEmpty)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)

@@ -1,7 +1,11 @@
-// Loading every object of a large serialized file against reading the same
-// bytes from disk raw, for two files: many small objects, and a few hundred
-// large ones (byte arrays the size of a texture's or a mesh's data). Prints the
-// ratios at the end.
+// Loading every object of a large serialized file against reading the same bytes from disk
+// raw, for two files: many small objects, and a few hundred large ones (byte arrays the size of
+// a texture's or a mesh's data). Each iteration loads the file and then reads it raw, so both
+// meet the same machine state. It then destroys the loaded objects and, as their reference,
+// erases the same instance IDs from a std::unordered_map that holds them (filled untimed); the
+// destroy is timed per object over its first and its last tenth too, so that a map whose
+// look-ups slow down as entries are erased shows. Prints the medians of the ratios at the end;
+// an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -12,13 +16,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/RatioReporter.h"
+#include "bench/MedianReporter.h"
+#include "bench/SmokeRun.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 enum
@@ -132,49 +139,115 @@ namespace
         return bytes;
     }
 
+    using Clock = std::chrono::steady_clock;
+
+    double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+    void LoadFile(const BenchFile& bench, int& nextInstanceID, std::vector<Object*>& loaded)
+    {
+        SerializedFile file;
+        file.InitializeRead(bench.path, nullptr, 7168, 64, 0);
+        for (const SerializedFile::ObjectInfo& info : file.GetObjects())
+        {
+            Object* object = nullptr;
+            file.ReadObject(info.pathID, nextInstanceID += 2, kCreateObjectDefault, true, object);
+            loaded.push_back(object);
+        }
+    }
+
+    size_t ReadRaw(const BenchFile& bench, std::vector<uint8_t>& buffer)
+    {
+        FILE* file = std::fopen(bench.path.c_str(), "rb");
+        size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        std::fclose(file);
+        benchmark::DoNotOptimize(got);
+        benchmark::ClobberMemory();
+        return got;
+    }
+
+    struct DestroyTimes
+    {
+        Clock::duration all{}, firstTenth{}, lastTenth{};
+    };
+
+    void DestroyEvery(std::vector<Object*>& loaded, DestroyTimes& times)
+    {
+        const size_t tenth = loaded.size() / 10;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point firstTenthEnd = start, lastTenthStart = start;
+        for (size_t i = 0; i < loaded.size(); ++i)
+        {
+            if (i == tenth)
+                firstTenthEnd = Clock::now();
+            if (i == loaded.size() - tenth)
+                lastTenthStart = Clock::now();
+            DestroyOneObject(loaded[i]);
+        }
+        const Clock::time_point end = Clock::now();
+        times.all += end - start;
+        times.firstTenth += firstTenthEnd - start;
+        times.lastTenth += end - lastTenthStart;
+        loaded.clear();
+    }
+
     void LoadEveryObject(benchmark::State& state, const BenchFile* bench)
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
+        std::vector<uint8_t> buffer(bench->size);
+        std::unordered_map<int32_t, Object*> plain;
+        std::vector<int32_t> keys;
         int nextInstanceID = 2;
+        Clock::duration load{}, raw{}, erase{};
+        DestroyTimes destroy;
         for (auto _ : state)
         {
-            SerializedFile file;
-            file.InitializeRead(bench->path, nullptr, 7168, 64, 0);
-            for (const SerializedFile::ObjectInfo& info : file.GetObjects())
+            const Clock::time_point start = Clock::now();
+            LoadFile(*bench, nextInstanceID, loaded);
+            const Clock::time_point loadEnd = Clock::now();
+            if (ReadRaw(*bench, buffer) != bench->size || loaded.size() != bench->objectCount)
             {
-                Object* object = nullptr;
-                file.ReadObject(info.pathID, nextInstanceID += 2, kCreateObjectDefault, true, object);
-                loaded.push_back(object);
+                state.SkipWithError("the file could not be read or did not load every object");
+                break;
             }
-            state.PauseTiming();
+            const Clock::time_point rawEnd = Clock::now();
+            load += loadEnd - start;
+            raw += rawEnd - loadEnd;
+            state.SetIterationTime(Seconds(loadEnd - start));
+
+            keys.clear();
             for (Object* object : loaded)
-                DestroyOneObject(object);
-            loaded.clear();
-            state.ResumeTiming();
+            {
+                keys.push_back(object->GetInstanceID());
+                plain.emplace(object->GetInstanceID(), object);
+            }
+            DestroyEvery(loaded, destroy);
+            const Clock::time_point eraseStart = Clock::now();
+            for (int32_t key : keys)
+                plain.erase(key);
+            erase += Clock::now() - eraseStart;
         }
+        const double iterations = double(state.iterations());
+        const double objects = double(bench->objectCount) * iterations;
+        const double tenth = double(bench->objectCount / 10) * iterations;
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench->size));
         state.counters["objects"] = double(bench->objectCount);
-    }
-
-    void ReadBytesRaw(benchmark::State& state, const BenchFile* bench)
-    {
-        std::vector<uint8_t> buffer(bench->size);
-        for (auto _ : state)
+        state.counters["load_ratio"] = Seconds(load) / Seconds(raw);
+        state.counters["destroy_ns"] = Seconds(destroy.all) * 1e9 / objects;
+        state.counters["erase_ns"] = Seconds(erase) * 1e9 / objects;
+        state.counters["destroy_ratio"] = Seconds(destroy.all) / Seconds(erase);
+        if (tenth > 0)
         {
-            FILE* file = std::fopen(bench->path.c_str(), "rb");
-            size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-            std::fclose(file);
-            benchmark::DoNotOptimize(got);
-            benchmark::ClobberMemory();
+            state.counters["destroy_first_tenth_ns"] = Seconds(destroy.firstTenth) * 1e9 / tenth;
+            state.counters["destroy_last_tenth_ns"] = Seconds(destroy.lastTenth) * 1e9 / tenth;
         }
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench->size));
     }
 
 }
 
 int main(int argc, char** argv)
 {
+    WatchEngineLog();
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--objects=", 10) == 0)
@@ -198,25 +271,27 @@ int main(int argc, char** argv)
         const BenchFile* file;
     } cases[] = {{"Small", &gSmall}, {"Large", &gLarge}};
     for (const auto& c : cases)
-    {
         benchmark::RegisterBenchmark((std::string("LoadEveryObject/") + c.name).c_str(), LoadEveryObject, c.file)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("ReadBytesRaw/") + c.name).c_str(), ReadBytesRaw, c.file)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& c : cases)
-    {
-        const std::string load = std::string("LoadEveryObject/") + c.name + "/real_time";
-        const std::string raw = std::string("ReadBytesRaw/") + c.name + "/real_time";
-        if (reporter.times.count(load) && reporter.times.count(raw))
-            std::printf("ratio load every object / read raw, %s objects: %.1f\n", c.name,
-                        reporter.times[load] / reporter.times[raw]);
-    }
+    const bool failed = reporter.Failed();
+    if (!failed)
+        for (const auto& c : cases)
+        {
+            const std::string name = std::string("LoadEveryObject/") + c.name;
+            if (reporter.Median(name, "load_ratio") < 0)
+                continue; // not run (filtered out)
+            std::printf("ratio load every object / read raw, %s objects: %.2f\n", c.name, reporter.Median(name, "load_ratio"));
+            std::printf("ratio destroy every object / erase from a std::unordered_map, %s objects: %.2f "
+                        "(%.0f ns against %.0f ns an object; %.0f ns in the first tenth, %.0f ns in the last)\n",
+                        c.name, reporter.Median(name, "destroy_ratio"), reporter.Median(name, "destroy_ns"),
+                        reporter.Median(name, "erase_ns"), reporter.Median(name, "destroy_first_tenth_ns"),
+                        reporter.Median(name, "destroy_last_tenth_ns"));
+        }
     std::remove(gSmall.path.c_str());
     std::remove(gLarge.path.c_str());
     benchmark::Shutdown();
-    return 0;
+    return failed ? 1 : 0;
 }

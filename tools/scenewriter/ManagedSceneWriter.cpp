@@ -89,6 +89,12 @@ void CollectGameObject(GameObject& go, std::vector<Object*>& out)
 
 void InitializeWritingObjectModel()
 {
+    // A tool writing several bundles calls this for each; classes register and initialise once
+    // a process (a second registration is an error, and the physics kit starts only once).
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
     RegisterAllClassesList();
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();

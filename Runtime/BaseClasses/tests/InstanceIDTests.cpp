@@ -48,6 +48,13 @@ TEST(InstanceIDMap, InsertFindEraseAndMarkers)
     EXPECT_TRUE(map.Erase(-12, true));
     EXPECT_FALSE(map.Erase(-12, true));
     EXPECT_EQ(nullptr, map.Find(-12));
+
+    ASSERT_TRUE(map.Insert(-14, Fake(16), true));
+    EXPECT_FALSE(map.EraseObject(-14, Fake(32), true)) << "another object's entry under the same ID stays";
+    EXPECT_EQ(Fake(16), map.Find(-14));
+    EXPECT_TRUE(map.EraseObject(-14, Fake(16), true));
+    EXPECT_EQ(nullptr, map.Find(-14));
+    EXPECT_FALSE(map.EraseObject(InstanceIDMap::kDeletedKey, nullptr, true));
 }
 
 TEST(InstanceIDMap, InsertionThroughADeletedBucketReusesIt)

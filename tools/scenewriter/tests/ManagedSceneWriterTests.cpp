@@ -74,6 +74,13 @@ protected:
     }
 };
 
+TEST_F(SceneWriterTest, ASecondWriterStartLogsNothing)
+{
+    LogCapture log;
+    InitializeWritingObjectModel();
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+}
+
 TEST_F(SceneWriterTest, BuildersThatFailSayWhyAndAddNoRoots)
 {
     struct Case
