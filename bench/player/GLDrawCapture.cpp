@@ -154,7 +154,8 @@ F Next(const char* name)
 extern "C" __attribute__((visibility("default"))) void glClear(GLbitfield mask)
 {
     static auto next = Next<void (*)(GLbitfield)>("glClear");
-    if (CaptureFile())
+    // A clear of no buffers does nothing, so the replay has nothing to repeat.
+    if (CaptureFile() && mask)
     {
         if (mask & GL_COLOR_BUFFER_BIT)
         {
