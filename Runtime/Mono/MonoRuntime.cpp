@@ -54,13 +54,22 @@ std::string JoinPaths(const std::vector<std::string>& paths)
     return joined;
 }
 
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    const std::string answer = resolved ? resolved : path;
+    free(resolved);
+    return answer;
+}
+
 // Running ahead-of-time code only, the runtime loads the core library's code from the image
-// beside it as it starts, and ends the process when that image is missing, cut or another's.
+// beside it as it starts (beside the file a link names), and ends the process when that image
+// is missing, cut or another's.
 bool HasCoreLibraryCode(const std::string& core)
 {
     if (!HasRegisteredAotModules() || IsAotModuleRegistered("mscorlib"))
         return true;
-    const std::string image = core + ".so";
+    const std::string image = ResolvedPath(core) + ".so";
     std::string problem;
     void* handle = nullptr;
     AotCodeIdentity identity;
