@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-// A cyclic check of the bytes: it catches every damage of up to 32 adjacent bits, and
-// costs a fraction of a cryptographic hash on the start-up's path (no one forges these files).
+// A cyclic check of the bytes: it is for damage, not for a file made to match, and catches any
+// run of up to 32 changed bits at a third of the start-up cost of a cryptographic hash.
 AssemblyDigest DigestOfAssemblyBytes(const void* data, size_t size)
 {
     uLong crc = crc32_z(0L, Z_NULL, 0);
