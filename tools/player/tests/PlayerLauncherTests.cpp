@@ -1165,7 +1165,7 @@ std::string Utf16(const std::string& text)
 
 // Damage that keeps an assembly's metadata sound (a member renamed in the string heap, a
 // changed string literal, a changed instruction) keeps its build identity too; the runtime
-// then fails inside the compiled code of the original (a signal at the renamed "Dispose").
+// then runs the compiled code of the original over it, or ends the process (the renamed class).
 // Each start-up ends soon with a line that names the file, the closing line and status 1.
 TEST_F(PlayerLauncherTest, AssembliesThatDifferFromTheirCompiledCodeEndTheStartUpWithALineNamingThem)
 {
@@ -1173,6 +1173,7 @@ TEST_F(PlayerLauncherTest, AssembliesThatDifferFromTheirCompiledCodeEndTheStartU
 	const std::string firstPass = FileBytes(managed / "OrvexGameFirstPass.dll");
 	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
 	const std::string markup = FileBytes(managed / "OrvexSwfMarkup.dll");
+	const std::string engine = FileBytes(managed / "OrvexEngine.dll");
 	struct Case
 	{
 		const char* folder;
@@ -1183,6 +1184,9 @@ TEST_F(PlayerLauncherTest, AssembliesThatDifferFromTheirCompiledCodeEndTheStartU
 	const Case cases[] = {
 		{ "Strings", "OrvexGameFirstPass.dll", WithBitFlipped(firstPass, std::string("\0Dispose\0", 9), 4, 0),
 		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
+		// The engine's class renamed: SIGABRT as the scene's objects are made.
+		{ "EngineStrings", "OrvexEngine.dll", WithBitFlipped(engine, std::string("\0Transform\0", 11), 2, 0),
+		  "The script assembly 'Managed/OrvexEngine.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
 		{ "UserStrings", "OrvexGameFirstPass.dll", WithBitFlipped(firstPass, Utf16("holds no JSON object"), 0, 0),
 		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
 		{ "Code", "OrvexGameScripts.dll", WithFirstInstructionFlipped(scripts),
