@@ -6,7 +6,8 @@
 #       compiles <AssemblyName>.dll into ${ORVEX_MANAGED_DIR}.
 #   orvex_aot_module(<target> ASSEMBLY <assembly target>)
 #       static library holding the full-AOT code of the assembly; it defines the
-#       symbol named by the target property ORVEX_AOT_SYMBOL (mono_aot_module_<name>_info).
+#       symbol named by the target property ORVEX_AOT_SYMBOL (mono_aot_module_<name>_info)
+#       and the digest of the assembly file, named by ORVEX_AOT_DIGEST_SYMBOL.
 #   orvex_aot_registration(<target> FUNCTION <C++ function name> MODULES <aot targets in order>)
 #       static library with `void <function>()` that registers the modules in that order.
 #   orvex_managed_data(<target> DIR <folder> ASSEMBLIES <assembly targets> [CLASSLIBS])
@@ -219,10 +220,22 @@ function(orvex_aot_module target)
     COMMENT "AOT-compiling ${name}"
     VERBATIM)
   set_source_files_properties(${asm} PROPERTIES GENERATED TRUE LANGUAGE ASM)
-  add_library(${target} STATIC ${asm})
+  # The digest of the file the module was compiled from, linked beside the module: the start-up
+  # refuses an assembly of the same build identity whose bytes differ from it.
+  set(digest ${ORVEX_MANAGED_DIR}/aot/${name}.digest.cpp)
+  set(digest_symbol orvex_assembly_digest_${mangled})
+  add_custom_command(
+    OUTPUT ${digest}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}/aot
+    COMMAND ${ORVEX_TOOL_ENV} $<TARGET_FILE:orvex-assembly-digest> ${dll} ${digest} ${digest_symbol}
+    DEPENDS orvex-assembly-digest ${A_ASSEMBLY} ${dll}
+    COMMENT "Recording the digest of ${name}"
+    VERBATIM)
+  add_library(${target} STATIC ${asm} ${digest})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   add_dependencies(${target} ${A_ASSEMBLY})
   set_target_properties(${target} PROPERTIES ORVEX_AOT_SYMBOL mono_aot_module_${mangled}_info ORVEX_AOT_ASSEMBLY ${name}
-    LINKER_LANGUAGE C)
+    ORVEX_AOT_DIGEST_SYMBOL ${digest_symbol})
 endfunction()
 
 function(orvex_aot_registration target)
@@ -234,9 +247,10 @@ function(orvex_aot_registration target)
   set(companions "")
   foreach(m IN LISTS A_MODULES)
     set(sym $<TARGET_PROPERTY:${m},ORVEX_AOT_SYMBOL>)
+    set(digest $<TARGET_PROPERTY:${m},ORVEX_AOT_DIGEST_SYMBOL>)
     set(assembly $<TARGET_PROPERTY:${m},ORVEX_AOT_ASSEMBLY>)
-    string(APPEND text "extern \"C\" void* ${sym};\n")
-    string(APPEND calls "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${assembly}\");\n")
+    string(APPEND text "extern \"C\" void* ${sym};\nextern \"C\" const AssemblyDigest ${digest};\n")
+    string(APPEND calls "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${assembly}\", &${digest});\n")
     # Targets may be defined in folders configured later: their companions are read at generate time.
     string(APPEND text "$<TARGET_PROPERTY:${m},ORVEX_AOT_COMPANION_DECLARATIONS>")
     string(APPEND calls "$<TARGET_PROPERTY:${m},ORVEX_AOT_COMPANION_CALLS>")
@@ -255,14 +269,16 @@ function(orvex_assembly_companion assembly aot)
   list(GET A_COMPANION 1 companion_aot)
   get_target_property(file ${companion} ORVEX_ASSEMBLY_FILE)
   get_target_property(sym ${companion_aot} ORVEX_AOT_SYMBOL)
+  get_target_property(digest ${companion_aot} ORVEX_AOT_DIGEST_SYMBOL)
   get_target_property(name ${companion_aot} ORVEX_AOT_ASSEMBLY)
   get_target_property(user ${aot} ORVEX_AOT_ASSEMBLY)
   set_property(TARGET ${assembly} APPEND PROPERTY ORVEX_ASSEMBLY_COMPANION_FILES ${file})
   set_property(TARGET ${aot} APPEND PROPERTY ORVEX_AOT_COMPANIONS ${companion_aot})
-  set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_DECLARATIONS "extern \"C\" void* ${sym};\n")
+  set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_DECLARATIONS
+    "extern \"C\" void* ${sym};\nextern \"C\" const AssemblyDigest ${digest};\n")
   # The start-up's check of assemblies checks a companion with the assembly that loads it.
   set_property(TARGET ${aot} APPEND_STRING PROPERTY ORVEX_AOT_COMPANION_CALLS
-    "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${name}\");\n    OrvexRegisterAotCompanion(\"${user}\", \"${name}\");\n")
+    "    OrvexRegisterAotModule(static_cast<void**>(${sym}), \"${name}\", &${digest});\n    OrvexRegisterAotCompanion(\"${user}\", \"${name}\");\n")
 endfunction()
 
 function(orvex_managed_data target)

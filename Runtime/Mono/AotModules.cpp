@@ -11,10 +11,24 @@
 
 namespace
 {
-std::map<std::string, const void*>& RegisteredModules()
+struct RegisteredModule
 {
-    static std::map<std::string, const void*>* modules = new std::map<std::string, const void*>();
+    const void* info;
+    const AssemblyDigest* compiledFrom;
+};
+
+std::map<std::string, RegisteredModule>& RegisteredModules()
+{
+    static std::map<std::string, RegisteredModule>* modules = new std::map<std::string, RegisteredModule>();
     return *modules;
+}
+
+const RegisteredModule* FindRegistered(const char* assemblyName)
+{
+    if (assemblyName == nullptr)
+        return nullptr;
+    auto found = RegisteredModules().find(assemblyName);
+    return found == RegisteredModules().end() ? nullptr : &found->second;
 }
 
 std::map<std::string, std::vector<std::string>>& RegisteredCompanions()
@@ -58,9 +72,9 @@ bool ReadTableEntry(const char*& at, AotCodeIdentity::Build& build)
 
 }
 
-extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName)
+extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName, const AssemblyDigest* compiledFrom)
 {
-    RegisteredModules()[assemblyName] = moduleInfo;
+    RegisteredModules()[assemblyName] = { moduleInfo, compiledFrom };
     mono_aot_register_module(moduleInfo);
 }
 
@@ -87,10 +101,14 @@ bool IsAotModuleRegistered(const char* assemblyName)
 
 const void* FindRegisteredAotModule(const char* assemblyName)
 {
-    if (assemblyName == nullptr)
-        return nullptr;
-    auto found = RegisteredModules().find(assemblyName);
-    return found == RegisteredModules().end() ? nullptr : found->second;
+    const RegisteredModule* module = FindRegistered(assemblyName);
+    return module ? module->info : nullptr;
+}
+
+const AssemblyDigest* FindRegisteredAotDigest(const char* assemblyName)
+{
+    const RegisteredModule* module = FindRegistered(assemblyName);
+    return module ? module->compiledFrom : nullptr;
 }
 
 bool ReadAotCodeIdentity(const void* moduleInfo, AotCodeIdentity& identity, std::string& problem)

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-// Called by the generated registration functions, before the runtime starts.
-extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName);
+#include "Runtime/Mono/AssemblyDigest.h"
+
+// Called by the generated registration functions, before the runtime starts, with the digest of
+// the assembly file the module was compiled from.
+extern "C" void OrvexRegisterAotModule(void** moduleInfo, const char* assemblyName, const AssemblyDigest* compiledFrom);
 // An assembly that the code of another loads by name when it needs it, outside the table of
 // assemblies its compiled code names.
 extern "C" void OrvexRegisterAotCompanion(const char* assemblyName, const char* companionName);
@@ -20,6 +23,8 @@ bool HasRegisteredAotModules();
 bool IsAotModuleRegistered(const char* assemblyName);
 // The registered module record of the assembly of that name, or null.
 const void* FindRegisteredAotModule(const char* assemblyName);
+// The digest of the file the registered module of that name was compiled from, or null.
+const AssemblyDigest* FindRegisteredAotDigest(const char* assemblyName);
 
 // The assembly builds that ahead-of-time code was compiled from and against, each named with
 // the identity (module version ID) that the runtime compares with the assembly it loads.

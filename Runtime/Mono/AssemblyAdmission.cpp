@@ -17,6 +17,8 @@ struct AssemblyAdmission::Candidate
     bool listed = false;
     MonoImage* image = nullptr;
     std::string name, guid;
+    // Its bytes are not those the player's module of its name was compiled from.
+    bool differsFromCompiled = false;
     std::string refusal;
     State state = kUnchecked;
 
@@ -143,6 +145,8 @@ AssemblyAdmission::Candidate* AssemblyAdmission::Open(const std::string& relativ
     }
     c.name = mono_image_get_name(c.image);
     c.guid = mono_image_get_guid(c.image) ? mono_image_get_guid(c.image) : "";
+    if (const AssemblyDigest* compiledFrom = FindRegisteredAotDigest(c.name.c_str()))
+        c.differsFromCompiled = !(DigestOfAssemblyBytes(file.Data(), file.Size()) == *compiledFrom);
     return &c;
 }
 
@@ -190,6 +194,10 @@ void AssemblyAdmission::CheckCode(Candidate& c)
         if (!SameGuid(identity.compiledFrom.guid, c.guid))
             c.Refuse(codeName + " was compiled from another build of the assembly (" + identity.compiledFrom.guid +
                      ", the file is " + c.guid + ")");
+        // Damage that keeps the metadata sound (a renamed member, a changed string or instruction)
+        // keeps the build identity too, and the runtime fails on it inside the compiled code.
+        else if (c.differsFromCompiled)
+            c.Refuse(c.Named() + " is not the one the player's ahead-of-time module was compiled from (its content differs)");
         for (const AotCodeIdentity::Build& dependency : identity.compiledAgainst)
             CheckDependency(c, dependency.name, dependency.guid);
         for (const std::string& companion : RegisteredAotCompanions(c.name))

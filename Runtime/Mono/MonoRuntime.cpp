@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ScriptingHandles.h"
+#include "Runtime/Mono/AotModules.h"
 #include "Runtime/Mono/AssemblyAdmission.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoThreadAttach.h"
@@ -53,6 +54,38 @@ std::string JoinPaths(const std::vector<std::string>& paths)
     return joined;
 }
 
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    const std::string answer = resolved ? resolved : path;
+    free(resolved);
+    return answer;
+}
+
+// Running ahead-of-time code only, the runtime loads the core library's code from the image
+// beside it as it starts (beside the file a link names), and ends the process when that image
+// is missing, cut or another's.
+bool HasCoreLibraryCode(const std::string& core)
+{
+    if (!HasRegisteredAotModules() || IsAotModuleRegistered("mscorlib"))
+        return true;
+    const std::string image = ResolvedPath(core) + ".so";
+    std::string problem;
+    void* handle = nullptr;
+    AotCodeIdentity identity;
+    const void* moduleInfo = OpenAotImage(image, problem, handle);
+    bool usable = moduleInfo && ReadAotCodeIdentity(moduleInfo, identity, problem);
+    CloseAotImage(handle);
+    if (usable && identity.compiledFrom.name != "mscorlib")
+    {
+        problem = "it holds the code of '" + identity.compiledFrom.name + "'";
+        usable = false;
+    }
+    if (!usable)
+        PrintToConsole("The ahead-of-time image '%s' of the core library cannot be used: %s\n", image.c_str(), problem.c_str());
+    return usable;
+}
+
 // The runtime ends the process when it cannot find or read its core library, instead
 // of failing the root domain's creation: look for it first and check it.
 bool HasCoreLibrary(const std::vector<std::string>& paths)
@@ -65,7 +98,7 @@ bool HasCoreLibrary(const std::vector<std::string>& paths)
         const std::string fault = AssemblyFileFault(MappedFile(core), core);
         if (!fault.empty())
             PrintToConsole("The assembly '%s'%s\n", core.c_str(), fault.c_str());
-        return fault.empty();
+        return fault.empty() && HasCoreLibraryCode(core);
     }
     return paths.empty();   // no folders given: the runtime's installed libraries
 }

@@ -1054,6 +1054,8 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 			return true;
 		});
 	const std::string core = FileBytes(managed / "mscorlib.dll"), empty, cutCore = core.substr(0, core.size() / 2);
+	const std::string coreImage = FileBytes(managed / "mscorlib.dll.so"), cutCoreImage = coreImage.substr(0, coreImage.size() / 2);
+	const std::string systemImage = FileBytes(managed / "System.dll.so");
 	ASSERT_FALSE(owners.empty());
 	ASSERT_FALSE(fields.empty());
 
@@ -1061,23 +1063,37 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 	{
 		const char* folder;
 		const char* file;
-		const std::string& bytes;
+		const std::string* bytes;   // null: the file is missing
 		const char* line;
 	};
 	const Case cases[] = {
-		{ "Owners", "OrvexGameScripts.dll", owners, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: row " },
-		{ "Fields", "OrvexGameFirstPass.dll", fields,
+		{ "Owners", "OrvexGameScripts.dll", &owners, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: row " },
+		{ "Fields", "OrvexGameFirstPass.dll", &fields,
 		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is damaged: row 1 of its Field table has a blob at 65535 that runs past its heap\n" },
-		{ "EmptyCore", "mscorlib.dll", empty, "/EmptyCore/Data/Managed/mscorlib.dll' is empty\n" },
-		{ "CutCore", "mscorlib.dll", cutCore, "/CutCore/Data/Managed/mscorlib.dll' is damaged: its section " },
+		{ "EmptyCore", "mscorlib.dll", &empty, "/EmptyCore/Data/Managed/mscorlib.dll' is empty\n" },
+		{ "CutCore", "mscorlib.dll", &cutCore, "/CutCore/Data/Managed/mscorlib.dll' is damaged: its section " },
 		// A class library that the compiled code needs, not listed: named by its own line too.
-		{ "EmptySystem", "System.dll", empty, "The assembly 'Managed/System.dll' is empty\n" },
+		{ "EmptySystem", "System.dll", &empty, "The assembly 'Managed/System.dll' is empty\n" },
+		// The core library's code, which the runtime loads from its image as it starts (SIGABRT, SIGSEGV).
+		{ "MissingCoreImage", "mscorlib.dll.so", nullptr,
+		  "/MissingCoreImage/Data/Managed/mscorlib.dll.so' of the core library cannot be used: it is missing\n" },
+		{ "CutCoreImage", "mscorlib.dll.so", &cutCoreImage,
+		  "/CutCoreImage/Data/Managed/mscorlib.dll.so' of the core library cannot be used: its section headers lie outside the file\n" },
+		{ "OtherCoreImage", "mscorlib.dll.so", &systemImage,
+		  "/OtherCoreImage/Data/Managed/mscorlib.dll.so' of the core library cannot be used: it holds the code of 'System'\n" },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.folder);
+		const fs::path bundle = BundleWithManagedFile(root / c.folder, c.file, c.bytes);
+		// The runtime looks for the core library's image beside the file that a link names.
+		if (std::string(c.file) == "mscorlib.dll.so")
+		{
+			fs::remove(bundle / "Data" / "Managed" / "mscorlib.dll");
+			fs::copy_file(managed / "mscorlib.dll", bundle / "Data" / "Managed" / "mscorlib.dll");
+		}
 		const auto started = std::chrono::steady_clock::now();
-		EXPECT_EQ(1, Run({ "--bundle", BundleWithManagedFile(root / c.folder, c.file, &c.bytes).string(), "--frame-count", "3" }))
+		EXPECT_EQ(1, Run({ "--bundle", bundle.string(), "--frame-count", "3" }))
 			<< output;
 		EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 		EXPECT_NE(std::string::npos, output.find(c.line)) << output;
@@ -1097,6 +1113,101 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 	rusage children;
 	getrusage(RUSAGE_CHILDREN, &children);
 	EXPECT_LT(children.ru_maxrss, 1024L * 1024) << "kilobytes at the most of any run";
+}
+
+// A copy with one bit flipped `offset` bytes into the first place that holds `pattern`; empty when none does.
+std::string WithBitFlipped(std::string bytes, const std::string& pattern, size_t offset, int bit)
+{
+	const size_t at = bytes.find(pattern);
+	if (at == std::string::npos)
+		return std::string();
+	bytes[at + offset] = char(bytes[at + offset] ^ (1 << bit));
+	return bytes;
+}
+
+uint32_t Word32(const std::string& bytes, size_t at) { return Word16(bytes, at) | uint32_t(Word16(bytes, at + 2)) << 16; }
+
+// A copy with one bit of the first instruction of the first method that has a body flipped.
+std::string WithFirstInstructionFlipped(std::string bytes)
+{
+	const int kMethodDef = 0x06;
+	MetadataTablePlace place;
+	if (!FindMetadataTable(bytes.data(), bytes.size(), kMethodDef, place))
+		return std::string();
+	const size_t rows = place.rows - reinterpret_cast<const uint8_t*>(bytes.data());
+	uint32_t rva = 0;
+	for (uint32_t row = 0; row < place.rowCount && rva == 0; row++)
+		rva = Word32(bytes, rows + size_t(row) * place.rowSize);
+	// The section that holds the body: its headers follow the PE file and optional headers.
+	const size_t pe = Word32(bytes, 0x3C), sections = pe + 24 + Word16(bytes, pe + 20);
+	for (uint16_t i = 0; i < Word16(bytes, pe + 6); i++)
+	{
+		const size_t header = sections + 40u * i;
+		const uint32_t address = Word32(bytes, header + 12), length = Word32(bytes, header + 16);
+		if (rva < address || rva - address >= length)
+			continue;
+		const size_t body = Word32(bytes, header + 20) + (rva - address);
+		const bool tiny = (uint8_t(bytes[body]) & 0x3) == 0x2;
+		const size_t code = body + (tiny ? 1 : (uint8_t(bytes[body + 1]) >> 4) * 4u);
+		bytes[code] = char(bytes[code] ^ 0x01);
+		return bytes;
+	}
+	return std::string();
+}
+
+std::string Utf16(const std::string& text)
+{
+	std::string wide;
+	for (char c : text)
+		wide += { c, '\0' };
+	return wide;
+}
+
+// Damage that keeps an assembly's metadata sound (a member renamed in the string heap, a
+// changed string literal, a changed instruction) keeps its build identity too; the runtime
+// then runs the compiled code of the original over it, or ends the process (the renamed class).
+// Each start-up ends soon with a line that names the file, the closing line and status 1.
+TEST_F(PlayerLauncherTest, AssembliesThatDifferFromTheirCompiledCodeEndTheStartUpWithALineNamingThem)
+{
+	const fs::path managed = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data" / "Managed";
+	const std::string firstPass = FileBytes(managed / "OrvexGameFirstPass.dll");
+	const std::string scripts = FileBytes(managed / "OrvexGameScripts.dll");
+	const std::string markup = FileBytes(managed / "OrvexSwfMarkup.dll");
+	const std::string engine = FileBytes(managed / "OrvexEngine.dll");
+	struct Case
+	{
+		const char* folder;
+		const char* file;
+		std::string bytes;
+		const char* line;
+	};
+	const Case cases[] = {
+		{ "Strings", "OrvexGameFirstPass.dll", WithBitFlipped(firstPass, std::string("\0Dispose\0", 9), 4, 0),
+		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
+		// The engine's class renamed: SIGABRT as the scene's objects are made.
+		{ "EngineStrings", "OrvexEngine.dll", WithBitFlipped(engine, std::string("\0Transform\0", 11), 2, 0),
+		  "The script assembly 'Managed/OrvexEngine.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
+		{ "UserStrings", "OrvexGameFirstPass.dll", WithBitFlipped(firstPass, Utf16("holds no JSON object"), 0, 0),
+		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
+		{ "Code", "OrvexGameScripts.dll", WithFirstInstructionFlipped(scripts),
+		  "The script assembly 'Managed/OrvexGameScripts.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
+		// Not listed: the movie player loads it by name, and is refused with it.
+		{ "CompanionStrings", "OrvexSwfMarkup.dll", WithBitFlipped(markup, std::string("\0System.Xml\0", 12), 1, 1),
+		  "The assembly 'Managed/OrvexSwfMarkup.dll' is not the one the player's ahead-of-time module was compiled from (its content differs)\n" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.folder);
+		std::string problem;
+		ASSERT_FALSE(c.bytes.empty());
+		ASSERT_TRUE(CheckAssemblyBytes(c.bytes.data(), c.bytes.size(), problem)) << "the damage keeps the structure sound: " << problem;
+		const auto started = std::chrono::steady_clock::now();
+		EXPECT_EQ(1, Run({ "--bundle", BundleWithManagedFile(root / c.folder, c.file, &c.bytes).string(), "--frame-count", "3" }))
+			<< output;
+		EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+		EXPECT_NE(std::string::npos, output.find(c.line)) << output;
+		EXPECT_NE(std::string::npos, LastLine().find("the start-up failed)")) << output;
+	}
 }
 
 // A frames folder that takes no file at all, and one whose later frame names are taken by
