@@ -3,6 +3,7 @@
 // there; then the same bundle with its image missing, cut or of another build.
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tools/player/tests/FramePixels.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -184,30 +185,20 @@ public class Hello : MonoBehaviour
 	int w = 0, h = 0;
 	ASSERT_TRUE(LoadPNGAsRGBA((root / "frames" / "frame-00005.png").string(), w, h, rgba)) << played.output;
 	ASSERT_EQ(640, w);
-	auto at = [&](int x, int y) { return &rgba[(size_t(y) * w + x) * 4]; };
-	struct Expected
-	{
-		int x, y, r, g, b;
-		const char* what;
-	};
-	const Expected pixels[] = {
-		{ 60, 140, 181, 181, 181, "button face" },
-		{ 40, 140, 255, 255, 255, "button frame, left edge" },
-		{ 300, 140, 49, 77, 132, "background beside the button" },
-	};
-	for (const Expected& e : pixels)
-	{
-		const uint8_t* p = at(e.x, e.y);
-		EXPECT_NEAR(e.r, p[0], 4) << e.what;
-		EXPECT_NEAR(e.g, p[1], 4) << e.what;
-		EXPECT_NEAR(e.b, p[2], 4) << e.what;
-	}
+	ExpectPixels(rgba, w,
+				 { { 60, 140, 181, 181, 181, "button face" },
+				   { 40, 140, 255, 255, 255, "button frame, left edge" },
+				   { 300, 140, 49, 77, 132, "background beside the button" } },
+				 4);
 	// The label's text in light glyphs inside its rectangle, over the background.
 	int glyphPixels = 0;
 	for (int y = 10; y < 30; ++y)
 		for (int x = 10; x < 60; ++x)
-			if (at(x, y)[0] > 150 && at(x, y)[1] > 150 && at(x, y)[2] > 150)
+		{
+			const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+			if (p[0] > 150 && p[1] > 150 && p[2] > 150)
 				++glyphPixels;
+		}
 	EXPECT_GT(glyphPixels, 10);
 }
 
