@@ -27,8 +27,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "tools/atlasmaker/AtlasAssets.h"
 #include "tools/bundlefiles/BundleFiles.h"
-#include "tools/defaultresources/DefaultResourcesFixture.h"
-#include "tools/defaultresources/PrimitiveMeshes.h"
+#include "tools/defaultresources/BuiltinSkin.h"
 #include "tools/gamebundle/GameArt.h"
 #include "tools/scenewriter/ManagedSceneWriter.h"
 #include "managed/game/GameScriptOrder.h"
@@ -552,10 +551,12 @@ bool WriteGameBundleData(const std::string& givenDataFolder, const GameBundleOpt
         ok = manager.Write(level, AppendPathName(dataFolder, levelName)) && ok;
         content.TakeDown();
     }
-    ok = WriteDefaultResourcesFile(AppendPathName(dataFolder, "orvex default resources"),
-                                   MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries())) && ok;
     ok = WriteSettings(dataFolder) && ok;
     if (!ok)
+    {
         error = "cannot write into " + dataFolder;
-    return ok;
+        return false;
+    }
+    return WriteDefaultResourcesWithBuiltinSkin(manager, AppendPathName(dataFolder, "orvex default resources"),
+                                                BundleDefaultResourceEntries(), error);
 }

@@ -44,8 +44,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/atlasmaker/AtlasAssets.h"
 #include "tools/bundlefiles/BundleFiles.h"
-#include "tools/defaultresources/DefaultResourcesFixture.h"
-#include "tools/defaultresources/PrimitiveMeshes.h"
+#include "tools/defaultresources/BuiltinSkin.h"
 #include "tools/scenewriter/ManagedSceneWriter.h"
 #include "tools/scenewriter/PlacedFiles.h"
 
@@ -182,14 +181,14 @@ bool StoreSampleScreen(ResourceManager* resources, FileContents& mainData, FileC
     return AddSampleScreen(mainData, shared, error);
 }
 
-// The managed runtime runs here for the sprite screen's and the built-in skin's builders, and to store the script fields
-// of the levels' scripts when the data folder's "Managed" holds their assembly (and the class
-// library the runtime cannot start without).
+// The managed runtime runs here for the sprite screen's and the built-in skin's builders and to
+// store the script fields of the levels' scripts, when the data folder's "Managed" holds the
+// engine's assembly (and the class library the runtime cannot start without).
 bool WantsScriptRuntime(const std::string& dataFolder, const SampleBundleOptions& options)
 {
     const std::string managed = AppendPathName(dataFolder, "Managed");
-    return options.storeSpriteScreen || options.storeBuiltinSkin || (IsFileCreated(AppendPathName(managed, "mscorlib.dll")) &&
-                                         IsFileCreated(AppendPathName(managed, options.scriptAssembly)));
+    return options.storeSpriteScreen || (IsFileCreated(AppendPathName(managed, "mscorlib.dll")) &&
+                                         IsFileCreated(AppendPathName(managed, "OrvexEngine.dll")));
 }
 
 bool StartScriptRuntime(const std::string& dataFolder, const SampleBundleOptions& options, std::string& error)
@@ -509,38 +508,21 @@ bool AddSampleScreenAssets(FileContents& shared, FileContents& mainData, Resourc
     return true;
 }
 
-const int kBuiltinSkinPathID = 11000;
-const int kBuiltinSkinScriptPathID = 11050;
-
-// The skin at its place in the default resources, the images its styles draw after it and
-// the skin's script asset beside them.
-bool AddBuiltinSkin(FileContents& defaults, std::string& error)
+// The built-in skin is built in the runtime over the bundle's assemblies: a bundle written
+// before they are there has none, and the writer says so; any other failure fails the write.
+bool WriteSampleDefaultResources(PlacingPersistentManager& manager, const std::string& dataFolder, bool runtime,
+                                 const std::string& runtimeError)
 {
-    // A scriptable object is made from its class's script asset, which no file gave this one.
-    MonoClass* skinClass = GetMonoManager().GetBuiltinEngineClass("GUISkin", true);
-    if (skinClass && GetMonoManager().FindScriptByClass(skinClass) == nullptr)
-        CreateMonoScriptFromClass(skinClass);
-    std::vector<Object*> objects;
-    if (!RunObjectBuilder("BindingFixtures.BuiltinLookSkin", "Build", objects, error))
-        return false;
-    MonoBehaviour* skin = ObjectCast<MonoBehaviour>(objects.front());
-    MonoScript* script = skin ? skin->GetScript().Dereference() : nullptr;
-    if (script == nullptr)
-    {
-        error = "the built-in skin has no script";
-        return false;
-    }
-    defaults.PlaceAll(kBuiltinSkinPathID, objects);
-    PlaceObject(defaults, kBuiltinSkinScriptPathID, *script);
-    return true;
-}
-
-FileContents DefaultResourcesContents(const std::vector<DefaultResourceEntry>& entries)
-{
-    FileContents defaults;
-    for (const DefaultResourceEntry& entry : entries)
-        defaults.raw.push_back({ entry.pathID, entry.classID, entry.data.empty() ? NamedObjectBytes(entry.name) : entry.data });
-    return defaults;
+    const std::vector<DefaultResourceEntry> rows = BundleDefaultResourceEntries();
+    const std::string path = AppendPathName(dataFolder, "orvex default resources");
+    std::string error = runtimeError;
+    if (runtime && WriteDefaultResourcesWithBuiltinSkin(manager, path, rows, error))
+        return true;
+    const bool early = !runtime && runtimeError.empty();
+    if (early)
+        error = "the assemblies are not in " + AppendPathName(dataFolder, "Managed") + " yet";
+    std::fprintf(stderr, "orvex-samplebundle: the built-in GUI skin is not stored: %s\n", error.c_str());
+    return early && WriteDefaultResourcesFile(path, rows);
 }
 }
 
@@ -554,7 +536,7 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     PlacingPersistentManager manager;
     std::string screenError;
     bool screenRuntime = WantsScriptRuntime(dataFolder, options) && StartScriptRuntime(dataFolder, options, screenError);
-    if (!screenRuntime && !screenError.empty() && !options.storeSpriteScreen && !options.storeBuiltinSkin)
+    if (!screenRuntime && !screenError.empty() && !options.storeSpriteScreen)
         std::fprintf(stderr, "orvex-samplebundle: the scripts' fields are not stored: %s\n", screenError.c_str());
 
     // Each level's script lives in the level's shared-assets file.
@@ -633,18 +615,7 @@ bool WriteSampleBundleData(const std::string& folder, const SampleBundleOptions&
     ok = manager.Write(mainData, AppendPathName(dataFolder, "mainData")) && ok;
     ok = manager.Write(sharedOne, AppendPathName(dataFolder, "sharedassets1.assets")) && ok;
     ok = manager.Write(levelOne, AppendPathName(dataFolder, "level0")) && ok;
-    const std::vector<DefaultResourceEntry> defaultEntries = MergeDefaultResourceEntries(SampleDefaultResourceEntries(), PrimitiveMeshEntries());
-    const std::string defaultsPath = AppendPathName(dataFolder, "orvex default resources");
-    if (!options.storeBuiltinSkin)
-        return WriteDefaultResourcesFile(defaultsPath, defaultEntries) && ok;
-    FileContents defaults = DefaultResourcesContents(defaultEntries);
-    std::string skinError = screenError;
-    if (!(screenRuntime && AddBuiltinSkin(defaults, skinError)))
-    {
-        std::fprintf(stderr, "the built-in skin is not stored: %s\n", skinError.c_str());
-        ok = false;
-    }
-    return manager.Write(defaults, defaultsPath) && ok;
+    return WriteSampleDefaultResources(manager, dataFolder, screenRuntime, screenError) && ok;
 }
 
 SampleMeshGeometry SampleCubeGeometry()

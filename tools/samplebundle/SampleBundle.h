@@ -83,13 +83,12 @@ struct SampleBundleOptions
     // runtime, over the assemblies already in the data folder's "Managed", and stored with
     // its script fields; without it the level has no screen.
     bool storeSpriteScreen = false;
-    // The built-in GUI skin of the default resources, made by the test builds' skin builder in
-    // the same runtime; without it the GUI of a script has no skin.
-    bool storeBuiltinSkin = false;
     // Without the drawn scene (block, cube, ground, lights) and the movie characters with their
     // stage's camera, the first level's one camera only clears: the frame path alone, for the
     // player benchmark.
     bool drawnScene = true;
 };
 
+// The default resources hold the built-in GUI skin, built in the same runtime over the data
+// folder's assemblies; written before they are there, the bundle has none (the writer says so).
 bool WriteSampleBundleData(const std::string& dataFolder, const SampleBundleOptions& options = SampleBundleOptions());

@@ -4,10 +4,10 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/samplebundle/SampleBundle.h"
 
-// orvex-samplebundle [--screen] [--skin] <bundle folder> [<script class> <script assembly>]:
-// writes <bundle folder>/Data, with the sample's script or the one named; with --screen
-// also the sprite screen, built by its script over the assemblies in Data/Managed; with
-// --skin the built-in GUI skin of the test builds, built the same way.
+// orvex-samplebundle [--screen] <bundle folder> [<script class> <script assembly>]:
+// writes <bundle folder>/Data, with the sample's script or the one named and the built-in GUI
+// skin, built over the assemblies in Data/Managed; with --screen also the sprite screen, built
+// by its script the same way.
 int main(int argc, char** argv)
 {
     SampleBundleOptions options;
@@ -16,14 +16,12 @@ int main(int argc, char** argv)
         const std::string option = argv[1];
         if (option == "--screen")
             options.storeSpriteScreen = true;
-        else if (option == "--skin")
-            options.storeBuiltinSkin = true;
         else
             break;
     }
     if (argc != 2 && argc != 4)
     {
-        std::fprintf(stderr, "usage: orvex-samplebundle [--screen] [--skin] <bundle folder> [<script class> <script assembly>]\n");
+        std::fprintf(stderr, "usage: orvex-samplebundle [--screen] <bundle folder> [<script class> <script assembly>]\n");
         return 2;
     }
     if (argc == 4)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
@@ -154,6 +155,15 @@ void ReinstateWritingMonoManager()
 {
     if (gMonoManager)
         SetManagerByIndex(ManagerContext::kMonoManager, gMonoManager);
+}
+
+bool LoadBuilderAssembly(const std::string& path, std::string& error)
+{
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    if (gStarted && mono_assembly_open_full(path.c_str(), &status, false) != nullptr)
+        return true;
+    error = gStarted ? "the builder assembly " + path + " does not load" : "the managed runtime does not run";
+    return false;
 }
 
 namespace

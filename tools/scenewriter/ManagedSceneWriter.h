@@ -40,6 +40,10 @@ bool IsManagedWritingStarted();
 // into a file; builders and writes need the running one. Puts it back (nothing before the start).
 void ReinstateWritingMonoManager();
 
+// Loads an assembly of builders that the data folder does not hold (a tool's own, by its path)
+// into the running runtime, where the builders below find its classes. False with the reason.
+bool LoadBuilderAssembly(const std::string& path, std::string& error);
+
 // Runs `Class.Method` ("Namespace.Class" or "Class", from any loaded script assembly) and
 // adds the game objects it returns to `roots`. An exception, a missing method or a null
 // root fails with the reason.

@@ -65,9 +65,8 @@ protected:
     }
 };
 
-MonoObject* FieldValue(MonoBehaviour& behaviour, const char* field)
+MonoObject* FieldValue(MonoObject* instance, const char* field)
 {
-    MonoObject* instance = behaviour.GetInstance();
     MonoClassField* found = instance ? mono_class_get_field_from_name(mono_object_get_class(instance), field) : nullptr;
     MonoObject* value = nullptr;
     if (found)
@@ -75,11 +74,15 @@ MonoObject* FieldValue(MonoBehaviour& behaviour, const char* field)
     return value;
 }
 
-// A field of a value type, copied out of the script's instance; false when there is none.
-template<class T>
-bool ValueField(MonoBehaviour& behaviour, const char* field, T& value)
+MonoObject* FieldValue(MonoBehaviour& behaviour, const char* field)
 {
-    MonoObject* instance = behaviour.GetInstance();
+    return FieldValue(behaviour.GetInstance(), field);
+}
+
+// A field of a value type, copied out of the managed object; false when there is none.
+template<class T>
+bool ValueField(MonoObject* instance, const char* field, T& value)
+{
     MonoClassField* found = instance ? mono_class_get_field_from_name(mono_object_get_class(instance), field) : nullptr;
     if (found == nullptr)
         return false;
@@ -87,9 +90,15 @@ bool ValueField(MonoBehaviour& behaviour, const char* field, T& value)
     return true;
 }
 
-Object* ReferencedObject(MonoBehaviour& behaviour, const char* field)
+template<class T>
+bool ValueField(MonoBehaviour& behaviour, const char* field, T& value)
 {
-    MonoObject* value = FieldValue(behaviour, field);
+    return ValueField(behaviour.GetInstance(), field, value);
+}
+
+Object* ReferencedObject(MonoObject* instance, const char* field)
+{
+    MonoObject* value = FieldValue(instance, field);
     return value ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(value)) : nullptr;
 }
 
@@ -157,7 +166,7 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
             if (stored.button == nullptr || trigger->GetGameObject().GetName() != std::string(stored.button))
                 continue;
             buttonFound = true;
-            GameObject* target = ObjectCast<GameObject>(ReferencedObject(*trigger, "target"));
+            GameObject* target = ObjectCast<GameObject>(ReferencedObject(trigger->GetInstance(), "target"));
             ASSERT_NE(nullptr, target);
             EXPECT_EQ(stored.target, std::string(target->GetName()));
             EXPECT_EQ(stored.message, MonoStringToCpp(reinterpret_cast<MonoString*>(FieldValue(*trigger, "messageName"))));
@@ -170,7 +179,7 @@ TEST_F(StoredScene, EachStoredLevelListsItsObjectsWithTheirWiringAndTheirAtlasMa
             if (atlas->GetGameObject().GetName() != std::string("UI Root"))
                 continue;
             rootAtlasFound = true;
-            Object* material = ReferencedObject(*atlas, "material");
+            Object* material = ReferencedObject(atlas->GetInstance(), "material");
             ASSERT_NE(nullptr, material);
             EXPECT_EQ("game/atlas", std::string(material->GetName()));
         }
@@ -303,5 +312,41 @@ TEST_F(StoredScene, TheRoomsScriptsCarryTheGamesExecutionOrders)
             EXPECT_EQ(script->GetClassName() == "KelmarBehaviour" ? 1 : 0, script->GetExecutionOrder());
         }
     EXPECT_TRUE(characterFound);
+}
+
+// The default resources hold the built-in GUI skin where the engine looks for it, with the look
+// the writers build: styles that draw the file's own 8 x 8 framed images with their paddings.
+TEST_F(StoredScene, TheDefaultResourcesHoldTheBuiltinSkin)
+{
+    const std::string defaults = "orvex default resources";
+    MonoBehaviour* skin = ObjectCast<MonoBehaviour>(gPersistent->ReadObject(gPersistent->GetInstanceIDFromPathAndFileID(defaults, 11000)));
+    ASSERT_NE(nullptr, skin);
+    EXPECT_EQ("GUISkin", ScriptName(*skin));
+    const struct
+    {
+        const char* style;
+        int left, right, top, bottom;
+    } expected[] = { { "m_box", 4, 4, 4, 4 }, { "m_button", 6, 6, 3, 3 }, { "m_toggle", 14, 4, 3, 3 },
+                     { "m_textField", 3, 3, 3, 3 }, { "m_window", 8, 8, 20, 8 }, { "m_horizontalSliderThumb", 6, 6, 0, 0 } };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.style);
+        MonoObject* style = FieldValue(*skin, e.style);
+        ASSERT_NE(nullptr, style);
+        MonoObject* normal = FieldValue(style, "m_Normal");
+        Texture2D* image = normal ? ObjectCast<Texture2D>(ReferencedObject(normal, "m_Background")) : nullptr;
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(8, image->GetDataWidth());
+        EXPECT_EQ(8, image->GetDataHeight());
+        EXPECT_EQ(defaults, gPersistent->InstanceIDToPathName(image->GetInstanceID()));
+        MonoObject* padding = FieldValue(style, "m_Padding");
+        int edges[4] = { -1, -1, -1, -1 };
+        ASSERT_TRUE(padding && ValueField(padding, "m_Left", edges[0]) && ValueField(padding, "m_Right", edges[1]) &&
+                    ValueField(padding, "m_Top", edges[2]) && ValueField(padding, "m_Bottom", edges[3]));
+        EXPECT_EQ(e.left, edges[0]);
+        EXPECT_EQ(e.right, edges[1]);
+        EXPECT_EQ(e.top, edges[2]);
+        EXPECT_EQ(e.bottom, edges[3]);
+    }
 }
 }

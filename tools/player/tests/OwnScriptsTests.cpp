@@ -1,7 +1,9 @@
 // A behaviour of one's own, compiled, compiled ahead of time, stored in a bundle and played in
 // the stock player, by the steps of the README's section "Play your own scripts" as they stand
 // there; then the same bundle with its image missing, cut or of another build.
+#include "Runtime/Misc/ScreenshotPNG.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tools/player/tests/FramePixels.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -45,6 +47,18 @@ std::string SectionScript(const std::string& readme, const std::string& title)
 	return script;
 }
 
+// The README's steps with another body of Hello.cs; empty when the section has no such file.
+std::string ReadmeStepsWith(const std::string& behaviour)
+{
+	std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
+	const std::string open = "cat > Hello.cs <<'CS'\n";
+	const size_t body = script.find(open);
+	const size_t end = body == std::string::npos ? body : script.find("\nCS\n", body);
+	if (end == std::string::npos)
+		return std::string();
+	return script.replace(body + open.size(), end - body - open.size(), behaviour);
+}
+
 // Runs the command line in the folder through the shell, its errors with its output.
 ChildResult Shell(const fs::path& folder, const std::string& script)
 {
@@ -83,13 +97,7 @@ protected:
 // what a new instance holds, and the player reads it back whole.
 TEST_F(OwnScriptsTest, TheReadmeStepsKeepTheInitialValuesOfABehavioursFields)
 {
-	std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
-	const std::string open = "cat > Hello.cs <<'CS'\n";
-	const size_t body = script.find(open);
-	ASSERT_NE(std::string::npos, body) << script;
-	const size_t end = script.find("\nCS\n", body);
-	ASSERT_NE(std::string::npos, end) << script;
-	script.replace(body + open.size(), end - body - open.size(), R"(using OrvexEngine;
+	const std::string script = ReadmeStepsWith(R"(using OrvexEngine;
 
 public class Hello : MonoBehaviour
 {
@@ -109,6 +117,7 @@ public class Hello : MonoBehaviour
             " other " + (other == null) + " kept " + kept);
     }
 })");
+	ASSERT_FALSE(script.empty());
 	ChildResult steps = Shell(root, script);
 	ASSERT_EQ(0, steps.status) << steps.output;
 	EXPECT_NE(std::string::npos, steps.output.find(
@@ -128,6 +137,9 @@ public class Hello : MonoBehaviour
 		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" Early Hello MyScripts.dll",
 		  "orvex-samplebundle: the script Hello is stored without its fields: Managed/MyScripts.dll is not in " +
 			  (root / "Early" / "Data").string() + " yet\n" },
+		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" Early Hello MyScripts.dll",
+		  "orvex-samplebundle: the built-in GUI skin is not stored: the assemblies are not in " +
+			  (root / "Early" / "Data" / "Managed").string() + " yet\n" },
 		{ "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" MyBundle Helo MyScripts.dll",
 		  "orvex-samplebundle: the script Helo is stored without its fields: Managed/MyScripts.dll has no such class\n" },
 	};
@@ -137,6 +149,57 @@ public class Hello : MonoBehaviour
 		EXPECT_EQ(0, written.status) << written.output;
 		EXPECT_NE(std::string::npos, written.output.find(c.line)) << written.output;
 	}
+}
+
+// The README's steps with a behaviour that draws from OnGUI: the writer stores the built-in skin
+// in the bundle's default resources, so the label and the button draw in its look, and nothing
+// is logged as missing.
+TEST_F(OwnScriptsTest, TheReadmeStepsDrawABehavioursGUIInTheBuiltinSkin)
+{
+	const std::string script = ReadmeStepsWith(R"(using OrvexEngine;
+
+public class Hello : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.Log("Hello draws its GUI");
+    }
+
+    void OnGUI()
+    {
+        GUI.Label(new Rect(10, 10, 200, 20), "hi");
+        GUI.Button(new Rect(40, 100, 240, 80), "Press");
+    }
+})");
+	ASSERT_FALSE(script.empty());
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	const std::string log = ReadFile(root / "MyBundle.log");
+	EXPECT_EQ(std::string::npos, log.find("could not be loaded")) << log;
+	EXPECT_EQ(std::string::npos, log.find("Exception")) << log;
+	EXPECT_NE(std::string::npos, log.find("orvex-player: the run logged 0 errors")) << log;
+
+	ChildResult played = Shell(root, "\"$ORVEX_BUILD/tools/player/orvex-player\" --bundle MyBundle --frame-count 3 --frames frames");
+	ASSERT_EQ(0, played.status) << played.output;
+	std::vector<uint8_t> rgba;
+	int w = 0, h = 0;
+	ASSERT_TRUE(LoadPNGAsRGBA((root / "frames" / "frame-00005.png").string(), w, h, rgba)) << played.output;
+	ASSERT_EQ(640, w);
+	ExpectPixels(rgba, w,
+				 { { 60, 140, 181, 181, 181, "button face" },
+				   { 40, 140, 255, 255, 255, "button frame, left edge" },
+				   { 300, 140, 49, 77, 132, "background beside the button" } },
+				 4);
+	// The label's text in light glyphs inside its rectangle, over the background.
+	int glyphPixels = 0;
+	for (int y = 10; y < 30; ++y)
+		for (int x = 10; x < 60; ++x)
+		{
+			const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+			if (p[0] > 150 && p[1] > 150 && p[2] > 150)
+				++glyphPixels;
+		}
+	EXPECT_GT(glyphPixels, 10);
 }
 
 TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch)

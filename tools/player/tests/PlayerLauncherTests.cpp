@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tools/player/PlayerLauncher.h"
+#include "tools/player/tests/FramePixels.h"
 #include "tools/samplebundle/SampleBundle.h"
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -744,25 +745,13 @@ TEST_F(PlayerLauncherTest, TimelineTouchesClickAButtonAndTypeIntoATextField)
 	ASSERT_TRUE(LoadPNGAsRGBA(frames + "/frame-00032.png", w, h, rgba));
 	ASSERT_EQ(640, w);
 	auto at_ = [&](int x, int y) { return &rgba[(size_t(y) * w + x) * 4]; };
-	struct Expected
-	{
-		int x, y, r, g, b;
-		const char* what;
-	};
-	const Expected pixels[] = {
-		{ 10, 10, 49, 77, 132, "background outside the form" },
-		{ 100, 120, 181, 181, 181, "button face, released" },
-		{ 100, 260, 123, 182, 255, "toggle face, on" },
-		{ 100, 370, 49, 49, 49, "text field face" },
-		{ 80, 150, 255, 255, 255, "button frame, left edge" },
-	};
-	for (const Expected& e : pixels)
-	{
-		const uint8_t* p = at_(e.x, e.y);
-		EXPECT_NEAR(e.r, p[0], 4) << e.what;
-		EXPECT_NEAR(e.g, p[1], 4) << e.what;
-		EXPECT_NEAR(e.b, p[2], 4) << e.what;
-	}
+	ExpectPixels(rgba, w,
+				 { { 10, 10, 49, 77, 132, "background outside the form" },
+				   { 100, 120, 181, 181, 181, "button face, released" },
+				   { 100, 260, 123, 182, 255, "toggle face, on" },
+				   { 100, 370, 49, 49, 49, "text field face" },
+				   { 80, 150, 255, 255, 255, "button frame, left edge" } },
+				 4);
 	// The typed text is drawn in light glyphs at the field's upper left, not beyond its rectangle.
 	int glyphPixels = 0, outside = 0;
 	for (int y = 300; y < 380; ++y)

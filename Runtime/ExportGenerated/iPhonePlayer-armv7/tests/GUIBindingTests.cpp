@@ -3,6 +3,7 @@
 // fixtures/GUIScripts.cs. Records shared with the managed side are checked here.
 #include <gtest/gtest.h>
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Classes/Keyboard.h"
@@ -58,8 +59,8 @@ int BuiltinSkinInstanceID()
     return GetPersistentManager().GetInstanceIDFromPathAndFileID(kBuiltinResourcesFilePath, kBuiltinSkinPathID);
 }
 
-// The built-in skin as the default resources of a build hold it: a skin script object under the
-// instance ID of the resource's place, with the look of the test builds.
+// The built-in skin as the default resources of a bundle hold it: a skin script object under the
+// instance ID of the resource's place, with the look that the bundle writers give it.
 void MakeBuiltinSkinResource()
 {
     if (GetPersistentManagerPtr() == nullptr)
@@ -76,8 +77,13 @@ void MakeBuiltinSkinResource()
     MonoBehaviour* skin = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), id, kMemBaseObject, kCreateObjectDefault));
     skin->SetScript(PPtr<MonoScript>(script), nullptr);
     ResetAndAwake(*skin);
+    MonoClass* look = mono_class_from_name(BindingScriptImage(), "", "BuiltinSkin");
+    MonoMethod* fill = look ? mono_class_get_method_from_name(look, "Fill", 1) : nullptr;
+    ASSERT_NE(nullptr, fill);
     void* arguments[] = { skin->GetInstance() };
-    CallFixture("BuiltinLookSkin", "Fill", arguments);
+    MonoObject* raised = nullptr;
+    mono_runtime_invoke(fill, nullptr, arguments, &raised);
+    EXPECT_EQ(nullptr, raised);
 }
 
 class GUIBindingTest : public testing::Test
