@@ -100,7 +100,10 @@ bool HasCoreLibrary(const std::vector<std::string>& paths)
             PrintToConsole("The assembly '%s'%s\n", core.c_str(), fault.c_str());
         return fault.empty() && HasCoreLibraryCode(core);
     }
-    return paths.empty();   // no folders given: the runtime's installed libraries
+    if (paths.empty())
+        return true;   // no folders given: the runtime's installed libraries
+    PrintToConsole("The assembly '%s/mscorlib.dll' is missing\n", paths.front().c_str());
+    return false;
 }
 
 // The runtime stops the world for a collection by the policy that it reads from

@@ -1059,6 +1059,7 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 		{ "Owners", "OrvexGameScripts.dll", &owners, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: row " },
 		{ "Fields", "OrvexGameFirstPass.dll", &fields,
 		  "The script assembly 'Managed/OrvexGameFirstPass.dll' is damaged: row 1 of its Field table has a blob at 65535 that runs past its heap\n" },
+		{ "MissingCore", "mscorlib.dll", nullptr, "/MissingCore/Data/Managed/mscorlib.dll' is missing\n" },
 		{ "EmptyCore", "mscorlib.dll", &empty, "/EmptyCore/Data/Managed/mscorlib.dll' is empty\n" },
 		{ "CutCore", "mscorlib.dll", &cutCore, "/CutCore/Data/Managed/mscorlib.dll' is damaged: its section " },
 		// A class library that the compiled code needs, not listed: named by its own line too.
