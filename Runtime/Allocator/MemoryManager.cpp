@@ -165,9 +165,21 @@ MemoryManager::MemoryManager()
                 m_LabelDefaultAllocator[label] = static_cast<uint8_t>(i + 1);
 }
 
+namespace
+{
+// Set once the manager exists: the entry points test it instead of calling through the guard.
+constinit MemoryManager* gManager = nullptr;
+
+__attribute__((always_inline)) inline MemoryManager& Manager()
+{
+    MemoryManager* manager = gManager;
+    return __builtin_expect(manager != nullptr, 1) ? *manager : GetMemoryManager();
+}
+} // namespace
+
 MemoryManager& GetMemoryManager()
 {
-    static MemoryManager* const manager = BootstrapNew<MemoryManager>();
+    static MemoryManager* const manager = gManager = BootstrapNew<MemoryManager>();
     return *manager;
 }
 
@@ -376,12 +388,12 @@ void MemoryManager::OutOfMemoryError(size_t size, int alignment, MemLabelId labe
 
 void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
 {
-    return GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
+    return Manager().AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int line)
 {
-    return GetMemoryManager().AllocateInline(size, kDefaultMemoryAlignment, label, kAllocateOptionNone, file, line);
+    return Manager().AllocateInline(size, kDefaultMemoryAlignment, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, int options,
@@ -390,7 +402,7 @@ void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabel
     return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void ReleaseWithLabel(void* ptr, MemLabelId label) { GetMemoryManager().DeallocateInline(ptr, label); }
+void ReleaseWithLabel(void* ptr, MemLabelId label) { Manager().DeallocateInline(ptr, label); }
 
 void ReleaseWithLabelAtLocation(void* ptr, MemLabelId label, const char*, int) { ReleaseWithLabel(ptr, label); }
 

@@ -41,7 +41,7 @@ inline std::atomic<int64_t>* LocalShares()
 }
 
 // A change of one of the calling thread's own shares (from LocalShares).
-inline void AddTo(std::atomic<int64_t>& share, int64_t delta)
+__attribute__((always_inline)) inline void AddTo(std::atomic<int64_t>& share, int64_t delta)
 {
     share.store(share.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }

@@ -70,6 +70,22 @@ public:
 
     // World values
     Vector3f GetPosition() const;
+    // GetPosition and SetPosition for the bindings, which run them for every script access: a
+    // root's position is copied in place, without the call and the return through registers.
+    void GetPositionInto(Vector3f& out) const
+    {
+        if (m_Father.IsNull())
+            out = m_LocalPosition;
+        else
+            out = GetPosition();
+    }
+    void SetPositionFrom(const Vector3f& position)
+    {
+        if (!m_Father.IsNull())
+            return SetPosition(position);
+        m_LocalPosition = position;
+        SendTransformChanged(kPositionChanged);
+    }
     Quaternionf GetRotation() const;
     void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
     Matrix3x3f GetWorldRotationAndScale() const;

@@ -18,8 +18,8 @@ Transform& Self(MonoObject* self)
     return ManagedWrapperToObjectOrRaise<Transform>(self);
 }
 
-void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* value) { *value = Self(self).GetPosition(); }
-void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* value) { Self(self).SetPosition(*value); }
+void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* value) { Self(self).GetPositionInto(*value); }
+void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* value) { Self(self).SetPositionFrom(*value); }
 void Transform_INTERNAL_get_localPosition(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalPosition(); }
 void Transform_INTERNAL_set_localPosition(MonoObject* self, const Vector3f* value) { Self(self).SetLocalPosition(*value); }
 void Transform_INTERNAL_get_localEulerAngles(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalEulerAngles(); }
