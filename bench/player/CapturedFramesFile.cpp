@@ -64,12 +64,10 @@ bool ReadCapturedFrames(const std::string& path, CapturedFrames& frames)
         else if (tag == kCaptureClear || tag == kCaptureDraw)
         {
             CapturedEvent event;
-            if (tag == kCaptureClear ? !in.Value(event.clearMask) : !ReadDraw(in, event.draw))
+            if (tag == kCaptureClear ? !in.Value(event.clearMask) || event.clearMask == 0 : !ReadDraw(in, event.draw))
                 return false;
-            // Events before the first frame (start-up) are not part of any frame; a clear of no
-            // buffers changes nothing and has nothing to replay.
-            const bool emptyClear = tag == kCaptureClear && event.clearMask == 0;
-            if (!frames.frames.empty() && !emptyClear)
+            // Events before the first frame (start-up) are not part of any frame.
+            if (!frames.frames.empty())
                 frames.frames.back().push_back(std::move(event));
         }
         else
