@@ -305,7 +305,7 @@ namespace tessmar.display
         {
             countedMaterials.Add(currentMaterial);
             countedIndexCounts.Add(indexCount);
-            TakeCountedSubMeshes(false);
+            TakeCountedSubMeshes();
             mesh.Clear();
             bool replaced = vertices.Length != vertexCount;
             if (replaced)
@@ -320,9 +320,9 @@ namespace tessmar.display
             return replaced;
         }
 
-        // The lists as a counting pass leaves them: the sub-meshes it closed, zeroed indices.
-        // Before a filling pass, which writes every index, reused arrays are not zeroed.
-        protected void TakeCountedSubMeshes(bool zeroed)
+        // The lists as a counting pass leaves them: the sub-meshes it closed. The filling pass
+        // that follows writes every index, so reused arrays are not cleared.
+        void TakeCountedSubMeshes()
         {
             // Added one by one: a movie has one or two, and the range copy goes through the
             // list's enumerable path, which costs more than that.
@@ -339,8 +339,6 @@ namespace tessmar.display
                     indexLists.Add(SpareIndexArray(k, length));
                 else if (indexLists[k].Length != length)
                     indexLists[k] = new int[length];
-                else if (zeroed)
-                    System.Array.Clear(indexLists[k], 0, length);
             }
         }
 
