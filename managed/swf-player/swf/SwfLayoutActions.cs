@@ -263,7 +263,15 @@ namespace tessmar.swf
             AddIfSet(values, SwfLayoutKeys.Bottom, bottom);
             values[SwfLayoutKeys.Relative] = relative is bool ? (bool)relative : relative is int && (int)relative == 1;
             AddIfSet(values, SwfLayoutKeys.RelativeTo, relativeTo);
-            layout.ApplyLayout(child, values);
+            // The values come from the movie's file: a bad one is named here, where the action is known.
+            try
+            {
+                layout.ApplyLayout(child, values);
+            }
+            catch (System.FormatException)
+            {
+                Debug.LogError("Frame action " + key + ": a layout value of '" + childName + "' is not a percentage");
+            }
         }
 
         static void AddIfSet(Hashtable values, string name, object value)

@@ -37,7 +37,7 @@ namespace tessmar.swf
         readonly List<Material> made = new List<Material>();
         // The override shader's stand-in for each source material: shared, so that quads of
         // one material still batch. The quads that took a stand-in keep it through a release.
-        Dictionary<Material, Material> overrides = new Dictionary<Material, Material>();
+        readonly Dictionary<Material, Material> overrides = new Dictionary<Material, Material>();
 
         public const string MaskTextureProperty = "_MaskTex";
         public const string MaskMatrixProperty = "_MaskMatrix";
@@ -174,11 +174,6 @@ namespace tessmar.swf
             return found;
         }
 
-        void ReleaseReplacements()
-        {
-            overrides = new Dictionary<Material, Material>();
-        }
-
         internal void Track(SwfMovie movie)
         {
             movies.Add(new WeakReference(movie));
@@ -190,7 +185,7 @@ namespace tessmar.swf
         // lookup of a key makes a new material.
         public void ReleaseAll()
         {
-            ReleaseReplacements();
+            overrides.Clear();
             if (!Application.isEditor || unloadInEditor)
             {
                 Dictionary<Texture, bool> loaded = new Dictionary<Texture, bool>();

@@ -72,6 +72,7 @@ TEST_F(SwfFrameActionTest, LayoutActionsKeepALayoutOnTheClipAndFollowTheStage)
     EXPECT_EQ("", RunSwfCase("ActionCases", "LayoutActions"));
     EXPECT_TRUE(CapturedLogContains("Frame action layoutFit needs a screen layout on its clip"));
     EXPECT_TRUE(CapturedLogContains("Frame action layoutFit found no child named 'missing'"));
+    EXPECT_TRUE(CapturedLogContains("Frame action layoutObject: a layout value of 'nested' is not a percentage"));
 }
 
 TEST_F(SwfFrameActionTest, ATweenActionMovesItsTargetAndResumesTheListWhenItCompletes)

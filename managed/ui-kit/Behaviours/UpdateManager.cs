@@ -225,7 +225,7 @@ public class UpdateManager : MonoBehaviour
 
 // The coroutine that runs the update manager's real-time step once per frame, so that its
 // list keeps running while the game's time scale is 0.
-public class UpdateLoopIterator : IEnumerator<object>, IEnumerator, IDisposable
+public class UpdateLoopIterator : IEnumerator<object>
 {
 	object yieldedValue;
 	UpdateManager ownerManager;
@@ -236,8 +236,6 @@ public class UpdateLoopIterator : IEnumerator<object>, IEnumerator, IDisposable
 	public UpdateLoopIterator(UpdateManager owner) { ownerManager = owner; }
 
 	public object Current { get { return yieldedValue; } }
-
-	object IEnumerator<object>.Current { get { return yieldedValue; } }
 
 	public bool MoveNext()
 	{
