@@ -399,7 +399,7 @@ void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int lin
 void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, int options,
                                  const char* file, int line)
 {
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    return Manager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
 void ReleaseWithLabel(void* ptr, MemLabelId label) { Manager().DeallocateInline(ptr, label); }

@@ -109,7 +109,12 @@ void MasterServer::UpdateRow(const DatabaseRequest& request, const Packet& packe
 {
     std::vector<DatabaseCell> cells;
     if (request.table.empty() || !HostRowOf(request.cells, cells))
+    {
+        if (m_BadRowLogged.insert(packet.systemAddress).second)
+            std::fprintf(stderr, "master server: a row update from %s was refused: it needs a table and each host column once, "
+                                 "named and of its type\n", packet.systemAddress.ToString().c_str());
         return;
+    }
     Rows& rows = m_Tables[request.table];
     uint32_t rowID = 0;
     if (request.hasRowID)

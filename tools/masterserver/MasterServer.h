@@ -56,4 +56,6 @@ private:
     int m_RegistrationsRefused = 0;
     // Connections whose refusal was logged (once each, so that a flood logs one line).
     std::set<netkit::SystemAddress> m_RefusalLogged;
+    // Peers whose badly formed row updates were already reported (once each).
+    std::set<netkit::SystemAddress> m_BadRowLogged;
 };

@@ -305,6 +305,7 @@ TEST_F(MasterServerTest, ARowIsReadByItsColumnNamesAndRefusedWithoutThem)
         std::vector<DatabaseCell> cells = HostRow(c.name);
         c.change(cells);
         int taken = m_Master.GetUpdatesTaken();
+        testing::internal::CaptureStderr();
         client.UpdateRow(raw.peer, version, "rows", "", 1, false, 0, cells, raw.target, false);
         // A query after the update is answered after it.
         client.QueryTable(raw.peer, version, "rows", "", raw.target, false);
@@ -316,6 +317,9 @@ TEST_F(MasterServerTest, ARowIsReadByItsColumnNamesAndRefusedWithoutThem)
                     return true;
             return false;
         }));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!c.taken, said.find("a row update from ") != std::string::npos && said.find(" was refused") != std::string::npos)
+            << said;
         EXPECT_EQ(c.taken ? taken + 1 : taken, m_Master.GetUpdatesTaken());
         ASSERT_EQ(c.taken ? 1u : 0u, m_Master.RowCount("rows"));
         if (c.taken)
