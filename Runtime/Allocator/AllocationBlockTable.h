@@ -143,26 +143,31 @@ private:
             return 1u << ((a >> kGranularityBits) & ((1u << kBitBits) - 1));
     }
 
-    // The leaf this thread last used, by table and leaf number: blocks freed one after another
+    // The leaves this thread last used, by table and leaf number: blocks freed one after another
     // mostly lie close together. Leaves live as long as their table, and a table's number is
-    // never reused, so a hint can only lead to a live leaf. Each table has a slot of its own
-    // (the engine has fewer tables than slots): an object and its strings and arrays come from
-    // different allocators one after another, and a single hint would miss at every turn.
+    // never reused, so a hint can only lead to a live leaf. Each table has slots of its own (the
+    // engine has fewer tables than slots): an object and its strings and arrays come from
+    // different allocators one after another, and a single hint would miss at every turn. A
+    // table's slots are by the leaf number's low bits, so that blocks taken by turns from two
+    // neighbouring leaves (a string's and an array's size class) keep both hinted.
     struct LeafHint
     {
         uint64_t table;
         uintptr_t leafNumber;
         Leaf* leaf;
     };
-    enum { kHintSlots = 8 };
+    enum { kHintTables = 8, kHintWays = 4 };
     static uintptr_t LeafNumber(uintptr_t a) { return a >> (kGranularityBits + kBitBits + kWordBits); }
-    LeafHint& HintSlot() const { return t_Hints[m_Id % kHintSlots]; }
+    LeafHint& HintSlot(uintptr_t a) const
+    {
+        return t_Hints[(m_Id % kHintTables) * kHintWays + (LeafNumber(a) & (kHintWays - 1))];
+    }
     Leaf* HintedLeaf(uintptr_t a) const
     {
-        const LeafHint& hint = HintSlot();
+        const LeafHint& hint = HintSlot(a);
         return hint.table == m_Id && hint.leafNumber == LeafNumber(a) ? hint.leaf : nullptr;
     }
-    void Hint(uintptr_t a, Leaf* leaf) const { HintSlot() = LeafHint{ m_Id, LeafNumber(a), leaf }; }
+    void Hint(uintptr_t a, Leaf* leaf) const { HintSlot(a) = LeafHint{ m_Id, LeafNumber(a), leaf }; }
 
     const Word* FindWord(const void* p) const
     {
@@ -240,7 +245,7 @@ private:
     }
 
     static inline std::atomic<uint64_t> s_NextId{0};
-    static inline constinit thread_local LeafHint t_Hints[kHintSlots]{};
+    static inline constinit thread_local LeafHint t_Hints[kHintTables * kHintWays]{};
     const uint64_t m_Id;
     std::atomic<Root*> m_Root{nullptr};
     std::atomic<size_t> m_TableBytes{0};
