@@ -279,29 +279,6 @@ void WriteTexture(TextureInfo& info)
     }
 }
 
-// A renderbuffer attached to the bound framebuffer: its name, or 0 for none (or a texture).
-GLuint AttachedRenderbuffer(GLenum attachment)
-{
-    GLint type = 0, name = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    if (type != GL_RENDERBUFFER)
-        return 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    return GLuint(name);
-}
-
-GLint RenderbufferParameter(GLuint renderbuffer, GLenum parameter)
-{
-    if (!renderbuffer)
-        return 0;
-    const GLint previous = GLInteger(GL_RENDERBUFFER_BINDING);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    GLint value = 0;
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, parameter, &value);
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
-    return value;
-}
-
 // The presented framebuffer's size and formats, so that the replay draws into the same kind.
 void WriteSizeOnce()
 {

@@ -55,6 +55,11 @@ bool ReadCapturedFrames(const std::string& path, CapturedFrames& frames)
     {
         if (tag == kCaptureFrame)
             frames.frames.emplace_back();
+        else if (tag == kCaptureTarget)
+        {
+            if (!in.Value(frames.colorFormat) || !in.Value(frames.depthFormat) || !in.Value(frames.stencilFormat))
+                return false;
+        }
         else if (tag == kCaptureTexture)
         {
             frames.textures.emplace_back();

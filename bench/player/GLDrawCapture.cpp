@@ -1,8 +1,9 @@
 // Preloaded into the player by the player benchmark (LD_PRELOAD, with the capture
 // file in ORVEX_GL_CAPTURE): every clear, and every blended indexed draw with the
 // vertices, indices, matrix, constant colour, texture and state it draws with, read
-// back from GL at the draw. A clear of the colour buffer starts a frame. The plain GL
-// reference replays the draws, so that it draws what the player's movie layer draws.
+// back from GL at the draw. A clear of the colour buffer starts a frame; the first also
+// records the formats of the framebuffer it clears. The plain GL reference replays the
+// draws into the same formats, so that it draws what the player's movie layer draws.
 
 #include "bench/player/GLDrawCapture.h"
 
@@ -144,6 +145,14 @@ void CaptureDraw(GLsizei count, const void* indexPointer)
     Write(indices.data(), indices.size() * 2);
 }
 
+// The bound framebuffer's formats, so that the replay draws into the same kind of buffers.
+void WriteTarget()
+{
+    WriteValue(kCaptureTarget);
+    for (GLenum attachment : { GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT })
+        WriteValue(uint32_t(RenderbufferParameter(AttachedRenderbuffer(attachment), GL_RENDERBUFFER_INTERNAL_FORMAT)));
+}
+
 template<class F>
 F Next(const char* name)
 {
@@ -160,6 +169,10 @@ extern "C" __attribute__((visibility("default"))) void glClear(GLbitfield mask)
         if (mask & GL_COLOR_BUFFER_BIT)
         {
             std::fflush(CaptureFile());
+            static bool targetWritten = false;
+            if (!targetWritten)
+                WriteTarget();
+            targetWritten = true;
             WriteValue(kCaptureFrame);
         }
         WriteValue(kCaptureClear);

@@ -1,7 +1,7 @@
 #pragma once
-// The blended draws and the clears of each frame the player issues, as the
-// capture library (preloaded into the player) writes them and the plain GL
-// reference reads them back.
+// The blended draws and the clears of each frame the player issues, and the formats of the
+// framebuffer it draws them into, as the capture library (preloaded into the player) writes
+// them and the plain GL reference reads them back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +41,8 @@ struct CapturedEvent
 
 struct CapturedFrames
 {
+    // Internal formats of the renderbuffers the first frame clears; 0 when not known (or none).
+    uint32_t colorFormat = 0, depthFormat = 0, stencilFormat = 0;
     std::vector<CapturedTexture> textures;
     std::vector<std::vector<CapturedEvent>> frames;
 };
@@ -51,7 +53,8 @@ enum CaptureRecord : uint8_t
     kCaptureFrame = 1,
     kCaptureClear = 2,
     kCaptureDraw = 3,
-    kCaptureTexture = 4
+    kCaptureTexture = 4,
+    kCaptureTarget = 5
 };
 
 bool ReadCapturedFrames(const std::string& path, CapturedFrames& frames);

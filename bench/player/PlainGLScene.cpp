@@ -1,6 +1,6 @@
 // The sample scene's draws issued straight to OpenGL ES: the same meshes,
-// texture, transforms, lights and clear on a 640x960 target, one program that
-// lights the vertices as the scene's vertex-lit pass does; then the player's own
+// texture, transforms, lights and clear on a 640x960 target of the player's
+// formats, one program that lights the vertices as the scene's vertex-lit pass does; then the player's own
 // clears and blended draws of its movie layer, as captured from the player (their
 // vertices uploaded again for each draw, as the movie player refills its mesh each
 // frame), drawn with one program of texture times vertex colour times a constant.
@@ -147,20 +147,7 @@ public:
         m_Context.reset(EAGLContext::Create(kEAGLRenderingAPIOpenGLES2));
         if (!m_Context || !EAGLContext::SetCurrentContext(m_Context.get()))
             return false;
-        GLuint color = 0, depth = 0;
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, kWidth, kHeight);
-        glGenFramebuffers(1, &m_Framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        // The player clears stencil too, so its depth buffer is the stencil buffer as well.
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        if (!CreateTarget(captured))
             return false;
 
         m_Program = Link(kVertexShader, kFragmentShader, { "a_position", "a_normal", "a_uv" });
@@ -241,6 +228,35 @@ private:
         MeshBuffers buffers;
         GLuint texture;
     };
+
+    static GLuint Renderbuffer(GLenum format)
+    {
+        GLuint renderbuffer = 0;
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, kWidth, kHeight);
+        return renderbuffer;
+    }
+
+    // A framebuffer of the formats the player draws into, as captured; without them, 32-bit
+    // colour and one buffer for depth and stencil.
+    bool CreateTarget(const CapturedFrames* captured)
+    {
+        const bool known = captured && captured->colorFormat;
+        const GLenum depthFormat = known ? captured->depthFormat : kDepth24Stencil8;
+        const GLenum stencilFormat = known ? captured->stencilFormat : kDepth24Stencil8;
+        glGenFramebuffers(1, &m_Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  Renderbuffer(known ? captured->colorFormat : GL_RGBA8_OES));
+        const GLuint depth = depthFormat ? Renderbuffer(depthFormat) : 0;
+        if (depth)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (stencilFormat)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      stencilFormat == depthFormat && depth ? depth : Renderbuffer(stencilFormat));
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
 
     bool CreateMovieLayer(const CapturedFrames& captured)
     {

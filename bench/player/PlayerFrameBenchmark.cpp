@@ -7,7 +7,8 @@
 // clear and lit meshes written out plainly, and the movie layer's depth and stencil
 // clears and blended draws replayed from a capture of the player's own (a library
 // preloaded into one player run records each frame's clears and blended draws with
-// their vertices, matrix, colour, texture and state). Each run is a fresh process, so every
+// their vertices, matrix, colour, texture and state, and the formats of the framebuffer it
+// draws into, which the reference draws into as well). Each run is a fresh process, so every
 // case measures an engine started once; the player runs with --fail-on-errors, and a run in which
 // its engine logs an error fails the benchmark (no figure, non-zero exit), as does an error the
 // engine logs in this program (writing the bundle variants). The sample scene and its plain
