@@ -4,7 +4,8 @@
 // clears and blended draws of its movie layer, as captured from the player (their
 // vertices uploaded again for each draw, as the movie player refills its mesh each
 // frame), drawn with one program of texture times vertex colour times a constant.
-// The player benchmark runs it as its reference, in a process of its own.
+// Each frame is submitted, as the player's presented frames are. The player benchmark
+// runs it as its reference, in a process of its own.
 
 #include "bench/player/PlainGLScene.h"
 
@@ -212,6 +213,9 @@ public:
         }
         if (captured)
             DrawMovieLayer(*captured);
+        // Submitted as the player submits each frame it presents; unsubmitted, the rasteriser
+        // holds frames back and draws them in larger scenes, some only at exit.
+        glFlush();
     }
 
     std::vector<uint8_t> ReadPixels()

@@ -1,5 +1,5 @@
 // The plain GL reference of the player benchmark draws into the framebuffer formats that the
-// capture library recorded from the player. The capture library's functions are linked into
+// capture library recorded from the player, and submits every frame as the player does. The capture library's functions are linked into
 // this program, so its own clears are captured as the player's are.
 
 #include "bench/player/GLDrawCapture.h"
@@ -9,6 +9,7 @@
 #include "Runtime/Misc/ScreenshotPNG.h"
 
 #include <GLES2/gl2.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// GL flushes of this program, counted on their way to the driver.
+int gFlushes = 0;
+
+extern "C" __attribute__((visibility("default"))) void glFlush()
+{
+    static auto next = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glFlush"));
+    ++gFlushes;
+    next();
+}
 
 namespace
 {
@@ -77,4 +88,11 @@ TEST(PlainGLSceneTests, DrawsIntoTheFramebufferFormatsCapturedFromThePlayer)
     ASSERT_FALSE(rgba.empty());
     EXPECT_TRUE(All565(rgba)) << "the reference drew into 32-bit colour, not the player's 16-bit colour";
     fs::remove_all(folder);
+}
+
+TEST(PlainGLSceneTests, SubmitsEveryFrameAsThePlayerPresentsIt)
+{
+    const int flushes = gFlushes;
+    ASSERT_EQ(0, RunPlainGLSampleScene(4, nullptr, nullptr));
+    EXPECT_EQ(4, gFlushes - flushes);
 }
