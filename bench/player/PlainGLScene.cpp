@@ -1,11 +1,10 @@
-// The sample scene's draws issued straight to OpenGL ES: the same meshes,
-// texture, transforms, lights and clear on a 640x960 target of the player's
-// formats, one program that lights the vertices as the scene's vertex-lit pass does; then the player's own
-// clears and blended draws of its movie layer, as captured from the player (their
-// vertices uploaded again for each draw, as the movie player refills its mesh each
-// frame), drawn with one program of texture times vertex colour times a constant.
-// Each frame is submitted, as the player's presented frames are. The player benchmark
-// runs it as its reference, in a process of its own.
+// The sample scene's draws issued straight to OpenGL ES: the same meshes, texture, transforms,
+// lights and clear on a 640x960 target of the player's formats, one program that lights the
+// vertices as the scene's vertex-lit pass does; then the player's own clears and blended draws
+// of its movie layer, as captured from the player (their vertices uploaded again for each draw,
+// as the movie player refills its mesh each frame), drawn with one program of texture times
+// vertex colour times a constant. Each frame is submitted, as the player's presented frames
+// are. The player benchmark runs it as its reference, in a process of its own.
 
 #include "bench/player/PlainGLScene.h"
 

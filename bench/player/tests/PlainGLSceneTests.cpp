@@ -1,6 +1,7 @@
 // The plain GL reference of the player benchmark draws into the framebuffer formats that the
-// capture library recorded from the player, and submits every frame as the player does. The capture library's functions are linked into
-// this program, so its own clears are captured as the player's are.
+// capture library recorded from the player, and submits every frame as the player does. The
+// capture library's functions are linked into this program, so its own clears are captured as
+// the player's are.
 
 #include "bench/player/GLDrawCapture.h"
 #include "bench/player/PlainGLScene.h"
