@@ -52,9 +52,9 @@ namespace OrvexEngine
 
     public sealed class Application
     {
-        public delegate void LogCallback(string condition, string stackTrace, LogType type);
+        public delegate void LogHandler(string condition, string stackTrace, LogType type);
 
-        static LogCallback s_LogCallback;
+        static LogHandler s_LogCallback;
 
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Quit();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CancelQuit();
@@ -144,16 +144,13 @@ namespace OrvexEngine
 
         public static extern SystemLanguage systemLanguage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
-        public static void RegisterLogCallback(LogCallback handler) { StoreLogCallback(handler); }
-        public static void RegisterLogCallbackThreaded(LogCallback handler) { StoreLogCallbackAnyThread(handler); }
-
-        static void StoreLogCallback(LogCallback handler)
+        public static void StoreLogCallback(LogHandler handler)
         {
             s_LogCallback = handler;
             SetLogCallbackDefined(handler != null, false);
         }
 
-        static void StoreLogCallbackAnyThread(LogCallback handler)
+        public static void StoreLogCallbackAnyThread(LogHandler handler)
         {
             s_LogCallback = handler;
             SetLogCallbackDefined(handler != null, true);
@@ -162,7 +159,7 @@ namespace OrvexEngine
         // Called by the engine for each message that reaches the log callback.
         static void CallLogCallback(string logString, string stackTrace, LogType type)
         {
-            LogCallback handler = s_LogCallback;
+            LogHandler handler = s_LogCallback;
             if (handler != null)
                 handler(logString, stackTrace, type);
         }
