@@ -230,6 +230,9 @@ namespace OrvexEngine
         {
             inGUIPass = true;
             GUI.skin = null;
+            // Only the windows' resets within a pass carry the previous tooltip on: a pass
+            // starts without one, so a control no longer drawn stops giving its tooltip.
+            GUI.previousTooltip = "";
             GUI.ResetPassState();
             GUIClip.Begin(Event.current, (int)Event.current.type);
             SelectIDList(pendingIDList, scriptInstanceIDField, false, Event.current.type == EventType.Layout, true);

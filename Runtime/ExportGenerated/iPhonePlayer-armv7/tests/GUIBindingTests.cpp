@@ -198,6 +198,11 @@ TEST_F(GUIBindingTest, WithoutTheSkinResourceTheBuiltinSkinSlotsStayEmpty)
     EXPECT_EQ("", Case("NoBuiltinSkin"));
 }
 
+TEST_F(GUIBindingTest, ATooltipLastsWhileItsControlIsDrawn)
+{
+    EXPECT_EQ("", Case("TooltipsLastWhileTheirControlIsDrawn"));
+}
+
 TEST_F(GUIBindingTest, TheTabKeyMovesKeyboardFocus)
 {
     EXPECT_EQ("", Case("TabKeyMovesKeyboardFocus"));
