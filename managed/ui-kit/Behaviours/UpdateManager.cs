@@ -185,10 +185,10 @@ public class UpdateManager : MonoBehaviour
 	{
 		RunEntries(lateEntries, Time.deltaTime);
 		if (!Application.isPlaying)
-			RoutineStep();
+			CoroutineStep();
 	}
 
-	public bool RoutineStep()
+	public bool CoroutineStep()
 	{
 		float now = Time.realtimeSinceStartup;
 		float delta = now - lastTime;
@@ -243,7 +243,7 @@ public class UpdateLoopIterator : IEnumerator<object>
 		iteratorState = -1;
 		if (state != 0 && state != 1)
 			return false;
-		if (!Application.isPlaying || ownerManager == null || !ownerManager.RoutineStep())
+		if (!Application.isPlaying || ownerManager == null || !ownerManager.CoroutineStep())
 			return false;
 		yieldedValue = null;
 		iteratorState = 1;
