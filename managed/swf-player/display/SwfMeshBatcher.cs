@@ -180,7 +180,10 @@ namespace tessmar.display
                                int shaderOverride)
         {
             if (shaderOverride != 0)
-                material = SwfQuadLayout.WithOverride(q, material, shaderOverride);
+            {
+                material = SwfQuadLayout.WithOverride(q, SwfMaterialCache.MaskSourceOf(sprite, material), shaderOverride);
+                q.material = material;
+            }
             if ((object)mask == null)
                 return material;
             Shader shader = material.shader;

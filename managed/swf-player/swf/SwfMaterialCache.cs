@@ -174,6 +174,19 @@ namespace tessmar.swf
             return found;
         }
 
+        // The material that one of the sprite's mask stand-ins was made from, else the material
+        // itself. A quad masked under an override holds the mask stand-in of its override
+        // stand-in; put back to that source, the override finds its own stand-in again.
+        public static Material MaskSourceOf(DisplaySprite sprite, Material material)
+        {
+            if (sprite.maskMaterials == null)
+                return material;
+            foreach (KeyValuePair<Material, Material> entry in sprite.maskMaterials)
+                if ((object)entry.Value == (object)material)
+                    return entry.Key;
+            return material;
+        }
+
         internal void Track(SwfMovie movie)
         {
             movies.Add(new WeakReference(movie));

@@ -116,7 +116,7 @@ TEST(SwfMeshBatchers, VerticesUvsColoursIndicesAndDepths)
 
 TEST(SwfMeshBatchers, SharedReplacementMaterialsAndPooledDraws)
 {
-    ExpectCasesPass("BatcherCases", { "SharedReplacementMaterials", "PooledDraws" });
+    ExpectCasesPass("BatcherCases", { "SharedReplacementMaterials", "OverrideAndMaskTogether", "PooledDraws" });
 }
 
 // Each step runs in a frame of its own: an unchanged tree skips the rebuild, and every
