@@ -200,8 +200,10 @@ namespace OrvexEngine
         public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode) { DrawTexture(position, image, scaleMode, true, 0); }
         public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend) { DrawTexture(position, image, scaleMode, alphaBlend, 0); }
 
+        // Outside a pass there is no current event to test for a repaint.
         public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend, float imageAspect)
         {
+            GUIUtility.RequireGUIPass();
             if (Event.current.type != EventType.Repaint)
                 return;
             if (imageAspect == 0)
@@ -248,6 +250,7 @@ namespace OrvexEngine
 
         public static void DrawTextureRegion(Rect position, Texture image, Rect texCoords, bool alphaBlend)
         {
+            GUIUtility.RequireGUIPass();
             if (Event.current.type != EventType.Repaint)
                 return;
             Graphics.DrawTexture(position, image, texCoords, 0, 0, 0, 0, s_Color, alphaBlend ? blendMaterial : blitMaterial);
