@@ -170,6 +170,8 @@ void GUIStyle_Cleanup(MonoObject* self)
         return;
     GUIStyle*& record = FirstWrapperField<GUIStyle*>(self);
     delete record;
+    // Cleared, so that a style used after its clean-up is refused instead of reaching the
+    // freed record, and a second clean-up frees nothing.
     record = nullptr;
 }
 

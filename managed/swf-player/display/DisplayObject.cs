@@ -205,6 +205,8 @@ namespace tessmar.display
                 if (alphaValue < 0)
                     alphaValue = 0;
                 tintValue.a = alphaValue;
+                // No transform moves, but the vertex colours do: the second batcher's change
+                // test reads this stamp, and without it would keep the mesh of the old alpha.
                 batchStamp = -1;
                 OnAlphaChanged();
             }
@@ -266,6 +268,7 @@ namespace tessmar.display
                     && SameChannel(value.b, tintValue.b) && SameChannel(value.a, tintValue.a))
                     return;
                 tintValue = value;
+                // Marked changed for the second batcher, as a new alpha is: its colours change.
                 batchStamp = -1;
             }
         }

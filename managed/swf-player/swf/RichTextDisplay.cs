@@ -107,6 +107,9 @@ namespace tessmar.swf
                 initialTextPending = false;
                 set_text(d.initialText);
             }
+            // A description that only names another font carries no glyphs of its own: the space
+            // width and the caret band are the found font's, measured in its own movie (its
+            // bitmaps and format version), the movie its glyphs are drawn from.
             spaceAdvance = SpaceAdvanceOf(font);
             lineStep = (style.size > 0 ? style.size : font.size) + 2.0f;
             halfLineStep = lineStep / 2.0f;

@@ -727,6 +727,8 @@ namespace tessmar.swf
         {
             movieCache = new Dictionary<string, SwfMovie>();
             SwfMovieSource.ForgetFoundMovies();
+            // Baked frames are recordings of the movies let go here, with their materials: a
+            // later bake records the movies as they are loaded again.
             SwfBakedClipBehaviour.bakedCache.Clear();
             if (Application.isPlaying && SwfMaterialCache.instance != null)
                 SwfMaterialCache.instance.ReleaseAll();
