@@ -627,6 +627,30 @@ TEST_F(GfxDeviceGLES20Test, ImmediateModeFlushesAtWholePrimitivesPastTheLimit)
 	EXPECT_EQ(2047 * 4, quad[2047 * 6 + 5]);
 }
 
+// Render-surface destroys and level loads invalidate the state; the quad index buffer outlives
+// every invalidation, so quads drawn between them add no GL buffer and still draw.
+TEST_F(GfxDeviceGLES20Test, QuadIndexBufferOutlivesStateInvalidations)
+{
+	auto liveBuffers = [] {
+		int live = 0;
+		for (GLuint name = 1; name < 4096; ++name)
+			live += glIsBuffer(name) == GL_TRUE;
+		return live;
+	};
+	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 };
+	UseProgram(kColorProgram, colored);
+	DrawFullQuad(red);
+	const int before = liveBuffers();
+	for (int i = 0; i < 200; ++i)
+	{
+		device->InvalidateState();
+		UseProgram(kColorProgram, colored);
+		DrawFullQuad(i % 2 ? green : red);
+	}
+	EXPECT_EQ(before, liveBuffers());
+	ExpectPixel(Read(4, 2), 0, 255, 0, 255, "the last quad");
+}
+
 TEST_F(GfxDeviceGLES20Test, ImmediateTexCoordOutOfRangeIsRefused)
 {
 	device->ImmediateBegin(kPrimitiveTriangles);
