@@ -461,9 +461,9 @@ TEST_F(GfxDeviceGLES20Test, BlendDepthAndStencilStatesShowInPixels)
 	ExpectPixel(Read(6, 2), 128, 0, 128, 128, "stencil fails");
 }
 
-// A clear of depth and stencil after another of the same values may be left out only while no
-// draw could have changed them: every case below ends with a depth and stencil clear, then a
-// green quad at depth 0.75 drawn where depth is less and stencil is 0, read on the right.
+// A clear of depth and stencil after another of the same values takes effect wherever a draw
+// could have changed them: every case below ends with a depth and stencil clear, then a green
+// quad at depth 0.75 drawn where depth is less and stencil is 0, read on the right.
 TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHaveChangedThem)
 {
 	UseProgram(kColorProgram, colored);
