@@ -77,23 +77,10 @@ enum
     kDepthTextureDepthNormals = 2
 };
 
-int DepthTextureName()
-{
-    static const int name = GetPropertyNameID("_CameraDepthTexture");
-    return name;
-}
-
-int DepthNormalsTextureName()
-{
-    static const int name = GetPropertyNameID("_CameraDepthNormalsTexture");
-    return name;
-}
-
-int ReflectionName()
-{
-    static const int name = GetPropertyNameID("_Reflection");
-    return name;
-}
+// The global properties a camera sets, interned once at start-up.
+const FastPropertyName kDepthTextureName("_CameraDepthTexture");
+const FastPropertyName kDepthNormalsTextureName("_CameraDepthNormalsTexture");
+const FastPropertyName kReflectionName("_Reflection");
 
 // A hidden shader of the script mapper that has parsed data, or null.
 Shader* FindHiddenShader(const char* name)
@@ -396,7 +383,7 @@ void Camera::SetCameraShaderProps()
     {
         Matrix4x4f flipY;
         flipY.SetScale(Vector3f(1, -1, 1));
-        globals->SetMatrix(ReflectionName(), cameraToWorld * flipY);
+        globals->SetMatrix(kReflectionName.index, cameraToWorld * flipY);
     }
 
     params.SetVectorParam(kShaderVecTime, Vector4f(t / 20.0F, t, t * 2.0F, t * 3.0F));
@@ -457,11 +444,11 @@ void Camera::UpdateDepthTextures()
     bool rendered = false;
     if (m_DepthTextureMode & kDepthTextureDepth)
         rendered |= RenderDepthTexture(m_DepthTexture, kRTFormatDepth, FindHiddenShader("Hidden/Camera-DepthTexture"),
-                                       ColorRGBAf(1, 1, 1, 1), DepthTextureName());
+                                       ColorRGBAf(1, 1, 1, 1), kDepthTextureName.index);
     if (m_DepthTextureMode & kDepthTextureDepthNormals)
         rendered |= RenderDepthTexture(m_DepthNormalsTexture, kRTFormatARGB32,
                                        FindHiddenShader("Hidden/Camera-DepthNormalTexture"), ColorRGBAf(0.5F, 0.5F, 1, 1),
-                                       DepthNormalsTextureName());
+                                       kDepthNormalsTextureName.index);
     if (rendered)
         RenderTexture::SetActive(nullptr);
 }
