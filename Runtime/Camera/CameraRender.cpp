@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -81,6 +82,14 @@ enum
 const FastPropertyName kDepthTextureName("_CameraDepthTexture");
 const FastPropertyName kDepthNormalsTextureName("_CameraDepthNormalsTexture");
 const FastPropertyName kReflectionName("_Reflection");
+
+// The end of a render whose camera one of its scripts destroyed: its depth textures, intermediate
+// renderers and render loop went with it, but the grabs are global and go back to the pool here.
+void EndRenderOfDestroyedCamera()
+{
+    AdjustRenderingDepth(false);
+    Tintscape::GrabPass::ReleaseGrabTexture();
+}
 
 // A hidden shader of the script mapper that has parsed data, or null.
 Shader* FindHiddenShader(const char* name)
@@ -222,7 +231,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
     DoRender(nullptr, explicitShader, shader, tag);
     if (!IsAlive(instanceID, this))
     {
-        AdjustRenderingDepth(false);
+        EndRenderOfDestroyedCamera();
         return;
     }
 
@@ -234,7 +243,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             DoRenderPostLayers();
             if (!IsAlive(instanceID, this))
             {
-                AdjustRenderingDepth(false);
+                EndRenderOfDestroyedCamera();
                 return;
             }
         }
@@ -243,7 +252,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             AfterOpaqueImageFilters(*m_RenderLoop, dynamic_cast<RenderTexture*>(GetTargetTexture()), false);
             if (!IsAlive(instanceID, this))
             {
-                AdjustRenderingDepth(false);
+                EndRenderOfDestroyedCamera();
                 return;
             }
         }
