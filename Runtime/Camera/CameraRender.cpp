@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -77,22 +78,17 @@ enum
     kDepthTextureDepthNormals = 2
 };
 
-int DepthTextureName()
-{
-    static const int name = GetPropertyNameID("_CameraDepthTexture");
-    return name;
-}
+// The global properties a camera sets, interned once at start-up.
+const FastPropertyName kDepthTextureName("_CameraDepthTexture");
+const FastPropertyName kDepthNormalsTextureName("_CameraDepthNormalsTexture");
+const FastPropertyName kReflectionName("_Reflection");
 
-int DepthNormalsTextureName()
+// The end of a render whose camera one of its scripts destroyed: its depth textures, intermediate
+// renderers and render loop went with it, but the grabs are global and go back to the pool here.
+void EndRenderOfDestroyedCamera()
 {
-    static const int name = GetPropertyNameID("_CameraDepthNormalsTexture");
-    return name;
-}
-
-int ReflectionName()
-{
-    static const int name = GetPropertyNameID("_Reflection");
-    return name;
+    AdjustRenderingDepth(false);
+    Tintscape::GrabPass::ReleaseGrabTexture();
 }
 
 // A hidden shader of the script mapper that has parsed data, or null.
@@ -235,7 +231,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
     DoRender(nullptr, explicitShader, shader, tag);
     if (!IsAlive(instanceID, this))
     {
-        AdjustRenderingDepth(false);
+        EndRenderOfDestroyedCamera();
         return;
     }
 
@@ -247,7 +243,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             DoRenderPostLayers();
             if (!IsAlive(instanceID, this))
             {
-                AdjustRenderingDepth(false);
+                EndRenderOfDestroyedCamera();
                 return;
             }
         }
@@ -256,7 +252,7 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
             AfterOpaqueImageFilters(*m_RenderLoop, dynamic_cast<RenderTexture*>(GetTargetTexture()), false);
             if (!IsAlive(instanceID, this))
             {
-                AdjustRenderingDepth(false);
+                EndRenderOfDestroyedCamera();
                 return;
             }
         }
@@ -396,7 +392,7 @@ void Camera::SetCameraShaderProps()
     {
         Matrix4x4f flipY;
         flipY.SetScale(Vector3f(1, -1, 1));
-        globals->SetMatrix(ReflectionName(), cameraToWorld * flipY);
+        globals->SetMatrix(kReflectionName.index, cameraToWorld * flipY);
     }
 
     params.SetVectorParam(kShaderVecTime, Vector4f(t / 20.0F, t, t * 2.0F, t * 3.0F));
@@ -457,11 +453,11 @@ void Camera::UpdateDepthTextures()
     bool rendered = false;
     if (m_DepthTextureMode & kDepthTextureDepth)
         rendered |= RenderDepthTexture(m_DepthTexture, kRTFormatDepth, FindHiddenShader("Hidden/Camera-DepthTexture"),
-                                       ColorRGBAf(1, 1, 1, 1), DepthTextureName());
+                                       ColorRGBAf(1, 1, 1, 1), kDepthTextureName.index);
     if (m_DepthTextureMode & kDepthTextureDepthNormals)
         rendered |= RenderDepthTexture(m_DepthNormalsTexture, kRTFormatARGB32,
                                        FindHiddenShader("Hidden/Camera-DepthNormalTexture"), ColorRGBAf(0.5F, 0.5F, 1, 1),
-                                       DepthNormalsTextureName());
+                                       kDepthNormalsTextureName.index);
     if (rendered)
         RenderTexture::SetActive(nullptr);
 }

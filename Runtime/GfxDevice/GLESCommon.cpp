@@ -398,16 +398,10 @@ void GfxDeviceGLESCommon::SetNormalizationBackface(int mode, bool backface)
 	ApplyFrontFace();
 }
 
-GfxDeviceGLESCommon::ClearedDepthStencil GfxDeviceGLESCommon::DepthStencilClearNow(float depth, int stencil) const
+GfxDeviceGLESCommon::ClearedDepthStencil GfxDeviceGLESCommon::DepthStencilClearNow(float depth) const
 {
 	ClearedDepthStencil now;
 	now.depth = depth;
-	now.stencil = stencil;
-	GLint value = 0;
-	glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-	now.stencilWriteMask = value;
-	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &value);
-	now.framebuffer = value;
 	now.wholeTarget = m_ScissorEnabled == 0;
 	std::copy(m_ScissorRect, m_ScissorRect + 4, now.rect);
 	// An unknown scissor state is neither a whole target nor a known area.
@@ -417,11 +411,6 @@ GfxDeviceGLESCommon::ClearedDepthStencil GfxDeviceGLESCommon::DepthStencilClearN
 
 namespace
 {
-bool SameDepthStencilValues(const GfxDeviceGLESCommon::ClearedDepthStencil& a, const GfxDeviceGLESCommon::ClearedDepthStencil& b)
-{
-	return a.depth == b.depth && a.stencil == b.stencil && a.stencilWriteMask == b.stencilWriteMask && a.framebuffer == b.framebuffer;
-}
-
 // Whether the area of `inner` lies within the area of `outer` (a whole target contains every area).
 bool ClearAreaWithin(const GfxDeviceGLESCommon::ClearedDepthStencil& inner, const GfxDeviceGLESCommon::ClearedDepthStencil& outer)
 {
@@ -479,15 +468,16 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 {
 	if (IsDepthColorSurfaceActive())
 		clearFlags &= ~kGfxClearColor;
-	// A repeat of the depth and stencil values an earlier clear left, where nothing could have
-	// written since, leaves the buffers as they are: only the GL clear itself is saved.
-	const bool depthStencilUnchanged = DepthStencilClearRepeats(clearFlags, depth, stencil);
+	RecordDepthStencilClear(clearFlags, depth);
 	GLbitfield mask = 0;
 	if (clearFlags & kGfxClearColor)
 	{
+		// The blend state's GL values are untouched unless its colour mask is.
 		if (m_ColorMask != kColorWriteAll)
+		{
 			ApplyColorMask(kColorWriteAll);
-		ForgetBlendState();
+			ForgetBlendState();
+		}
 		glClearColor(color[0], color[1], color[2], ClearAlpha(color[3]));
 		mask |= GL_COLOR_BUFFER_BIT;
 	}
@@ -496,13 +486,10 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 		glDepthMask(GL_TRUE);
 		m_DepthWrite = 1;
 		m_CurrentDepthState = nullptr;
-		if (!depthStencilUnchanged)
-		{
-			glClearDepthf(depth);
-			mask |= GL_DEPTH_BUFFER_BIT;
-		}
+		glClearDepthf(depth);
+		mask |= GL_DEPTH_BUFFER_BIT;
 	}
-	if ((clearFlags & kGfxClearStencil) && !depthStencilUnchanged)
+	if (clearFlags & kGfxClearStencil)
 	{
 		glClearStencil(stencil);
 		mask |= GL_STENCIL_BUFFER_BIT;
@@ -510,21 +497,13 @@ void GfxDeviceGLESCommon::Clear(unsigned clearFlags, const float color[4], float
 	glClear(mask);
 }
 
-bool GfxDeviceGLESCommon::DepthStencilClearRepeats(unsigned clearFlags, float depth, int stencil)
+void GfxDeviceGLESCommon::RecordDepthStencilClear(unsigned clearFlags, float depth)
 {
 	const unsigned depthStencil = kGfxClearDepth | kGfxClearStencil;
-	if ((clearFlags & depthStencil) != depthStencil)
-	{
-		if (clearFlags & depthStencil)
-			ForgetClearedDepthStencil();
-		return false;
-	}
-	const ClearedDepthStencil now = DepthStencilClearNow(depth, stencil);
-	if (m_ClearedDepthStencil.valid && now.valid && SameDepthStencilValues(now, m_ClearedDepthStencil) &&
-		ClearAreaWithin(now, m_ClearedDepthStencil))
-		return true;
-	m_ClearedDepthStencil = now;
-	return false;
+	if ((clearFlags & depthStencil) == depthStencil)
+		m_ClearedDepthStencil = DepthStencilClearNow(depth);
+	else if (clearFlags & depthStencil)
+		ForgetClearedDepthStencil();
 }
 
 float GfxDeviceGLESCommon::ClearAlpha(float alpha) const

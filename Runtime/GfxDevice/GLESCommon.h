@@ -268,15 +268,12 @@ public:
 	int GetNormalizationMode() const { return m_NormalizationMode; }
 	const MatrixStateGLES& GetMatrixState() const { return m_Matrices; }
 
-	// Depth and stencil as a clear of both left them, while no draw could have written either:
-	// a second such clear of the same values within that area and target changes no pixel.
+	// The depth a clear of depth and stencil left within its area of the target, while no draw
+	// could have written either since.
 	struct ClearedDepthStencil
 	{
 		bool valid = false;
 		float depth = 0;
-		int stencil = 0;
-		int stencilWriteMask = 0;
-		int framebuffer = 0;
 		bool wholeTarget = false;
 		int rect[4] = {};
 	};
@@ -340,9 +337,10 @@ protected:
 	int m_StencilTest;
 
 	ClearedDepthStencil m_ClearedDepthStencil;
-	// The clear's area and target now, for comparing with the cleared one.
-	ClearedDepthStencil DepthStencilClearNow(float depth, int stencil) const;
-	bool DepthStencilClearRepeats(unsigned clearFlags, float depth, int stencil);
+	// The clear's area now.
+	ClearedDepthStencil DepthStencilClearNow(float depth) const;
+	// Keeps what a clear of depth and stencil leaves; a clear of only one spoils the record.
+	void RecordDepthStencilClear(unsigned clearFlags, float depth);
 	float ClearAlpha(float alpha) const;
 
 	bool m_LightingOn, m_SeparateSpecular;

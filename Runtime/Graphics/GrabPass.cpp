@@ -93,7 +93,7 @@ void GrabPass::Apply(const Pass& pass)
         RenderTexture::CorrectVerticalTexelSize(texture, false);
     }
     texture->SetFilterMode(1);
-    const int name = pass.grabTextureName != -1 ? pass.grabTextureName : GetPropertyNameID("_GrabTexture");
+    const int name = pass.grabTextureName != -1 ? pass.grabTextureName : GetPropertyNameID(kDefaultTextureName);
     TexEnv* env = RenderTexture::SetGlobalProperty(texture, name);
     if (env == nullptr)
         return;

@@ -13,6 +13,9 @@ class Pass;
 class GrabPass
 {
 public:
+    // The global texture an unnamed grab pass fills; interned at start-up.
+    static constexpr const char* kDefaultTextureName = "_GrabTexture";
+
     // Grabs into the default texture (again each time) or a named one (once per camera).
     static void Apply(const Pass& pass);
     // Gives every grab texture back to the temporary pool; at the end of each camera.

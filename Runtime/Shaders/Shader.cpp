@@ -10,6 +10,7 @@
 #include "External/tintscape/Library/ShaderParser.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GrabPass.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -18,9 +19,10 @@
 
 namespace
 {
-// The terrain, tree and grass shading's names, interned at start-up in this
-// order before any shader loads: the name counter numbers them so.
-[[maybe_unused]] const FastPropertyName kTerrainPropertyNames[] = {
+// The terrain, tree and grass shading's names, then the grab passes' default
+// texture, interned at start-up in this order before any shader loads: the
+// name counter numbers them so.
+[[maybe_unused]] const FastPropertyName kStartupPropertyNames[] = {
     FastPropertyName("_Cutoff"),
     FastPropertyName("_MainTex"),
     FastPropertyName("_maxDistanceSqr"),
@@ -39,6 +41,7 @@ namespace
     FastPropertyName("_TerrainTreeLightColors1"),
     FastPropertyName("_TerrainTreeLightColors2"),
     FastPropertyName("_TerrainTreeLightColors3"),
+    FastPropertyName(Tintscape::GrabPass::kDefaultTextureName),
 };
 
 const char kDefaultShaderText[] =

@@ -67,9 +67,10 @@ public:
     static void InitializeClass()
     {
         RegisterMessageHandler(ClassID(PostRenderProbe), kOnPostRender, [](Object* receiver, int, MessageData&) {
-            PostRenderProbe& probe = *static_cast<PostRenderProbe*>(receiver);
-            if (probe.m_Hook)
-                probe.m_Hook();
+            // A copy: the hook may destroy the probe with its camera.
+            const std::function<void()> hook = static_cast<PostRenderProbe*>(receiver)->m_Hook;
+            if (hook)
+                hook();
         }, 0);
     }
     static void CleanupClass() {}
@@ -920,6 +921,24 @@ TEST_F(CameraEffectsTest, GrabsLastOneCamera)
         EXPECT_NEAR(128 - frames[i].rightRed, Pixel(frame, 48, 32)[2], 3) << what << ": right camera";
         EXPECT_EQ(0u, TakenTemporaries()) << what;
     }
+    Tintscape::SetGrabPassFunction(nullptr);
+}
+
+// A camera that one of its scripts destroys in the middle of its own render
+// still gives its grabs back, as at the end of any camera.
+TEST_F(CameraEffectsTest, ACameraDestroyedDuringItsRenderGivesItsGrabsBack)
+{
+    Tintscape::SetGrabPassFunction(&Tintscape::GrabPass::Apply);
+    NewSquare(Vector3f(0, 0, 5), NewMaterial(kGrabShader), 20);
+    Camera& camera = NewCamera();
+    PostRenderProbe& probe = *static_cast<PostRenderProbe*>(AddComponent(camera.GetGameObject(), ClassID(PostRenderProbe)));
+    const int cameraID = camera.GetInstanceID();
+    probe.m_Hook = [&camera] { DestroyObjectWithComponents(&camera.GetGameObject()); };
+    RenderFrame();
+    EXPECT_EQ(nullptr, Object::IDToPointer(cameraID));
+    EXPECT_EQ(nullptr, Tintscape::GrabPass::GetDefaultTexture());
+    EXPECT_EQ(0u, Tintscape::GrabPass::GetNamedCount());
+    EXPECT_EQ(0u, TakenTemporaries());
     Tintscape::SetGrabPassFunction(nullptr);
 }
 

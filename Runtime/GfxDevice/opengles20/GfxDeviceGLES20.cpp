@@ -96,7 +96,8 @@ void GfxDeviceGLES20::InvalidateState()
 	m_VertexColorPresent = true;
 	m_Immediate.vertices.clear();
 	m_Immediate.current = ImmediateVertexGLES20();
-	m_ImmediateQuadBuffer = 0;
+	// The quad index buffer is kept: it is a GL object, not a cached value, and forgetting its
+	// name would leave one buffer behind at every invalidation.
 
 	BuiltinShaderParamValues& values = m_BuiltinParamValues;
 	const Vector4f one(1, 1, 1, 1), zero;
@@ -743,7 +744,9 @@ void GfxDeviceGLES20::ReloadResources()
 {
 	GfxDevice::ReloadResources();
 	ClearFixedFunctionProgramsGLES20();
+	// The context lost these objects; their names may already belong to recreated ones.
 	m_RenderTextureFramebuffer = 0;
+	m_ImmediateQuadBuffer = 0;
 	InvalidateState();
 }
 

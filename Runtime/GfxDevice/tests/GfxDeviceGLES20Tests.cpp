@@ -461,9 +461,9 @@ TEST_F(GfxDeviceGLES20Test, BlendDepthAndStencilStatesShowInPixels)
 	ExpectPixel(Read(6, 2), 128, 0, 128, 128, "stencil fails");
 }
 
-// A clear of depth and stencil after another of the same values may be left out only while no
-// draw could have changed them: every case below ends with a depth and stencil clear, then a
-// green quad at depth 0.75 drawn where depth is less and stencil is 0, read on the right.
+// A clear of depth and stencil after another of the same values takes effect wherever a draw
+// could have changed them: every case below ends with a depth and stencil clear, then a green
+// quad at depth 0.75 drawn where depth is less and stencil is 0, read on the right.
 TEST_F(GfxDeviceGLES20Test, DepthAndStencilClearsTakeEffectWheneverADrawCouldHaveChangedThem)
 {
 	UseProgram(kColorProgram, colored);
@@ -625,6 +625,30 @@ TEST_F(GfxDeviceGLES20Test, ImmediateModeFlushesAtWholePrimitivesPastTheLimit)
 	EXPECT_TRUE(std::equal(expected, expected + 12, quad));
 	EXPECT_EQ(2047 * 4 + 1, quad[2047 * 6]);
 	EXPECT_EQ(2047 * 4, quad[2047 * 6 + 5]);
+}
+
+// Render-surface destroys and level loads invalidate the state; the quad index buffer outlives
+// every invalidation, so quads drawn between them add no GL buffer and still draw.
+TEST_F(GfxDeviceGLES20Test, QuadIndexBufferOutlivesStateInvalidations)
+{
+	auto liveBuffers = [] {
+		int live = 0;
+		for (GLuint name = 1; name < 4096; ++name)
+			live += glIsBuffer(name) == GL_TRUE;
+		return live;
+	};
+	const float red[] = { 1, 0, 0, 1 }, green[] = { 0, 1, 0, 1 };
+	UseProgram(kColorProgram, colored);
+	DrawFullQuad(red);
+	const int before = liveBuffers();
+	for (int i = 0; i < 200; ++i)
+	{
+		device->InvalidateState();
+		UseProgram(kColorProgram, colored);
+		DrawFullQuad(i % 2 ? green : red);
+	}
+	EXPECT_EQ(before, liveBuffers());
+	ExpectPixel(Read(4, 2), 0, 255, 0, 255, "the last quad");
 }
 
 TEST_F(GfxDeviceGLES20Test, ImmediateTexCoordOutOfRangeIsRefused)

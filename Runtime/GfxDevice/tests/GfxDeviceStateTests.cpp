@@ -151,8 +151,8 @@ TEST_P(GfxDeviceStateTest, DepthAndRasterStateCallGLOnlyOnAChange)
 	});
 }
 
-// A clear the device leaves out, because it repeats the values an earlier one left, still turns
-// depth writes on and drops the depth state: only the GL clear is saved.
+// A clear that repeats the depth and stencil values an earlier one left, with nothing drawn since,
+// still reaches both buffers, turns depth writes on and drops the depth state.
 TEST_P(GfxDeviceStateTest, RepeatedDepthStencilClearStillTurnsDepthWritesOn)
 {
 	const DeviceDepthState* lessNoWrite = device->CreateDepthState(Depth(kFuncLess, false));
@@ -163,8 +163,8 @@ TEST_P(GfxDeviceStateTest, RepeatedDepthStencilClearStillTurnsDepthWritesOn)
 	RunSteps({
 		{ "a depth state that writes nothing", [&](GfxDevice& d) { d.SetDepthState(lessNoWrite); },
 			{ "glDepthFunc(0x0201)", "glEnable(0x0B71)", "glDepthMask(0)" } },
-		{ "the repeated clear reaches no buffer but turns writes on",
-			[&](GfxDevice& d) { d.Clear(kGfxClearDepth | kGfxClearStencil, c, 1.0f, 0); }, { "glDepthMask(1)", "glClear(0x0)" } },
+		{ "the repeated clear reaches both buffers and turns writes on",
+			[&](GfxDevice& d) { d.Clear(kGfxClearDepth | kGfxClearStencil, c, 1.0f, 0); }, { "glDepthMask(1)", "glClear(0x500)" } },
 		{ "the same depth state applies again", [&](GfxDevice& d) { d.SetDepthState(lessNoWrite); }, { "glDepthMask(0)" } },
 	});
 	EXPECT_EQ(lessNoWrite, device->GetCurrentDepthState());
@@ -287,6 +287,32 @@ TEST_P(GfxDeviceStateTest, BlendStateCallsGLOnlyOnAChange)
 		{ "same object, another reference", [&](GfxDevice& d) { d.SetBlendState(cutout, 0.25f); }, cutoutOn },
 		{ "back to opaque", [&](GfxDevice& d) { d.SetBlendState(opaque, 0.25f); }, cutoutOff },
 	});
+}
+
+// A colour clear drops the blend state only when it has to change the colour mask: otherwise the
+// state's GL values still stand and setting it again costs nothing.
+TEST_P(GfxDeviceStateTest, ColorClearDropsTheBlendStateOnlyWhenItChangesTheMask)
+{
+	const struct
+	{
+		int mask;
+		bool dropped;
+		Calls clear, again;
+	} cases[] = {
+		{ 15, false, { "glClear(0x4000)" }, {} },
+		{ 14, true, { "glColorMask(1,1,1,1)", "glClear(0x4000)" }, { "glColorMask(1,1,1,0)" } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.mask);
+		const DeviceBlendState* state = device->CreateBlendState(Blend(kBlendSrcAlpha, kBlendOneMinusSrcAlpha, c.mask, kFuncDisabled));
+		device->SetBlendState(state, 0);
+		float color[4] = {};
+		RunSteps({ { "the colour clear", [&](GfxDevice& d) { d.Clear(kGfxClearColor, color, 1, 0); }, c.clear } });
+		EXPECT_EQ(c.dropped ? nullptr : state, device->GetCurrentBlendState());
+		RunSteps({ { "the same blend state again", [&](GfxDevice& d) { d.SetBlendState(state, 0); }, c.again } });
+		EXPECT_EQ(state, device->GetCurrentBlendState());
+	}
 }
 
 TEST_P(GfxDeviceStateTest, StencilStateSetsBothFacesWhereTheDeviceCan)

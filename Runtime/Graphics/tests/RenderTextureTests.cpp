@@ -487,13 +487,16 @@ TEST_F(GrabPassTest, DefaultGrabCopiesTheTargetIntoTheGlobalGrabTexture)
     EXPECT_EQ(0xFFFF00FFu, Pixel(7, 3));
     RenderTexture::SetActive(nullptr);
 
-    // A second unnamed grab grabs again; the release a camera's end makes gives the texture back.
+    // A second unnamed grab gives the first texture back and grabs again; the release a camera's
+    // end makes gives the last one back.
     const uint32_t again = Grabs();
     Grab()->ApplyPass(nullptr);
     EXPECT_EQ(again + 1, Grabs());
+    EXPECT_EQ(1u, GetRenderBufferManager().GetTakenCount()) << "only the last grab is held";
     Tintscape::GrabPass::ReleaseGrabTexture();
     EXPECT_EQ(nullptr, Tintscape::GrabPass::GetDefaultTexture());
     EXPECT_EQ(1u, GetRenderBufferManager().GetFreeCount());
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
 }
 
 TEST_F(GrabPassTest, NamedGrabsHappenOncePerCameraAndNeedACamera)
