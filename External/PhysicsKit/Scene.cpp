@@ -457,7 +457,7 @@ Actor* Scene::createActor(const ActorDesc& desc)
         m_Sdk->Error(kErrorInvalidParameter, "createActor: invalid actor descriptor", __FILE__, __LINE__);
         return nullptr;
     }
-    // Actors take their memory from the SDK's allocator, as the kit's other blocks do.
+    // Actors take their memory from the SDK's allocator, as the Bullet objects under them do.
     static_assert(alignof(Actor) <= 16, "the user allocator's blocks are 16-byte aligned");
     void* block = m_Sdk->getAllocator().malloc(sizeof(Actor));
     if (block == nullptr)
