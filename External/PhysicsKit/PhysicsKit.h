@@ -835,6 +835,7 @@ public:
     void releaseMesh(MeshData& mesh);
 
     OutputStream& getOutputStream() const { return *m_Stream; }
+    UserAllocator& getAllocator() const { return *m_Allocator; }
     void Error(int code, const char* message, const char* file, int line) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -456,7 +457,15 @@ Actor* Scene::createActor(const ActorDesc& desc)
         m_Sdk->Error(kErrorInvalidParameter, "createActor: invalid actor descriptor", __FILE__, __LINE__);
         return nullptr;
     }
-    Actor* actor = new Actor(*this, desc);
+    // Actors take their memory from the SDK's allocator, as the Bullet objects under them do.
+    static_assert(alignof(Actor) <= 16, "the user allocator's blocks are 16-byte aligned");
+    void* block = m_Sdk->getAllocator().malloc(sizeof(Actor));
+    if (block == nullptr)
+    {
+        m_Sdk->Error(kErrorOutOfMemory, "createActor: out of memory", __FILE__, __LINE__);
+        return nullptr;
+    }
+    Actor* actor = new (block) Actor(*this, desc);
     m_Actors.push_back(actor);
     return actor;
 }
@@ -467,7 +476,8 @@ void Scene::releaseActor(Actor& actor)
     if (found == m_Actors.end())
         return;
     m_Actors.erase(found);
-    delete &actor;
+    actor.~Actor();
+    m_Sdk->getAllocator().free(&actor);
 }
 
 Joint* Scene::createJoint(const RevoluteJointDesc& desc)

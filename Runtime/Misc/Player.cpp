@@ -697,14 +697,15 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelPath, const std::ve
 }
 
 // The lightmapped renderers of an additive load index the lightmaps after those already
-// there; the built-in terrain script shifts its own indices when told.
+// there; the built-in terrain script shifts its own indices when told. Built-in resources
+// without that script (no terrain anywhere) leave nothing to tell, which is no failure.
 static void OffsetLightmapIndices(const std::vector<int>& loadedIDs)
 {
     LightmapSettings* current = GetLightmapSettingsPtr();
     const int offset = current ? int(current->GetLightmaps().size()) : 0;
     if (offset == 0)
         return;
-    Object* terrain = GetBuiltinResourceTable().GetResource(ClassID(MonoScript), "Terrain");
+    Object* terrain = GetBuiltinResourceTable().GetResourceIfPresent(ClassID(MonoScript), "Terrain");
     ScriptComponentBridge* scripts = GetScriptComponentBridge();
     for (int id : loadedIDs)
     {

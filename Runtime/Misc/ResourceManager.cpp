@@ -83,8 +83,9 @@ void BuiltinResourceTable::Sort()
     std::sort(m_Resources.begin(), m_Resources.end(), ResourceLess);
 }
 
-Object* BuiltinResourceTable::GetResource(int classID, const std::string& name)
+Object* BuiltinResourceTable::FindResource(int classID, const std::string& name, bool& listed)
 {
+    listed = false;
     if (!m_Filled)
         return nullptr;
     Resource key;
@@ -93,11 +94,24 @@ Object* BuiltinResourceTable::GetResource(int classID, const std::string& name)
     std::vector<Resource>::iterator found = std::lower_bound(m_Resources.begin(), m_Resources.end(), key, ResourceLess);
     if (found == m_Resources.end() || found->name != name || found->classID != classID)
         return nullptr;
+    listed = true;
     Object* object = ResolveObjectReference(found->instanceID);
-    if (object && object->IsDerivedFrom(classID))
-        return object;
-    ErrorString("The resource " + name + " could not be loaded from the resource file!");
-    return nullptr;
+    return object && object->IsDerivedFrom(classID) ? object : nullptr;
+}
+
+Object* BuiltinResourceTable::GetResource(int classID, const std::string& name)
+{
+    bool listed = false;
+    Object* object = FindResource(classID, name, listed);
+    if (object == nullptr && listed)
+        ErrorString("The resource " + name + " could not be loaded from the resource file!");
+    return object;
+}
+
+Object* BuiltinResourceTable::GetResourceIfPresent(int classID, const std::string& name)
+{
+    bool listed = false;
+    return FindResource(classID, name, listed);
 }
 
 static void RegisterBuiltinRows(BuiltinResourceTable& table)

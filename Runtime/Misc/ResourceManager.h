@@ -26,6 +26,9 @@ public:
     void RegisterResource(int pathID, const char* name, const char* className);
     void RegisterShader(int pathID, const char* fileName, const char* shaderName);
     Object* GetResource(int classID, const std::string& name);
+    // As GetResource, but a listed object that the file does not hold answers null silently:
+    // for callers to whom its absence is no failure.
+    Object* GetResourceIfPresent(int classID, const std::string& name);
 
     bool IsFilled() const { return m_Filled; }
     void SetFilled(const char* filePath);
@@ -35,6 +38,9 @@ public:
     void Clear();
 
 private:
+    // The row's object, or null: without a row, or when it cannot be loaded as that class.
+    Object* FindResource(int classID, const std::string& name, bool& listed);
+
     std::vector<Resource> m_Resources;
     std::string m_FilePath;
     bool m_Filled = false;

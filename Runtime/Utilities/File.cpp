@@ -271,17 +271,19 @@ bool CreateDirectory(const std::string& path)
     return mkdir(PathToAbsolutePath(path).c_str(), 0755) == 0;
 }
 
+// A path without "/" has the base directory for its parent: with none set (or none on disk)
+// there is nowhere to make it.
 bool CreateFolderRecursive(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    if (IsDirectoryCreated(path))
-        return true;
-    std::string parent = DeleteLastPathNameComponent(path);
-    if (!parent.empty() && !IsDirectoryCreated(parent) && !CreateFolderRecursive(parent))
-        return false;
-    CreateDirectory(path);
-    return IsDirectoryCreated(path);
+    const std::string parent = DeleteLastPathNameComponent(path);
+    if (!IsDirectoryCreated(parent))
+    {
+        if (path.find('/') == std::string::npos)
+            return false;
+        CreateFolderRecursive(parent);
+    }
+    // Another thread may have made it meanwhile: what counts is that it is there.
+    return CreateDirectory(path) || IsDirectoryCreated(path);
 }
 
 bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& paths)

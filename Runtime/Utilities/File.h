@@ -76,7 +76,8 @@ bool IsFileCreated(const std::string& path);
 bool IsDirectoryCreated(const std::string& path);
 // False when a regular file is in the way; true when the directory exists.
 bool CreateDirectory(const std::string& path);
-// Creates the folder and its missing parents; true when it exists afterwards.
+// Creates the folder and its missing parents; true when it exists afterwards. A relative
+// path is made under the base directory, and fails when its first folder has none to go in.
 bool CreateFolderRecursive(const std::string& path);
 // Adds every visible entry as path/entry; false when the directory cannot be opened.
 bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& paths);

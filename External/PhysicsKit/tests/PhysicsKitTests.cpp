@@ -13,6 +13,8 @@ using namespace pk;
 
 namespace
 {
+// While `descending` is set, blocks come from an arena of its own from the top down, so each
+// lies below the one before it whatever the process's allocator would have done.
 class CountingAllocator : public UserAllocator
 {
 public:
@@ -20,15 +22,31 @@ public:
     void* malloc(size_t size) override
     {
         live++;
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+        size = (size + 15) & ~size_t(15);
+        if (descending && size <= size_t(m_ArenaTop - m_Arena))
+        {
+            m_ArenaTop -= size;
+            return m_ArenaTop;
+        }
+        return std::aligned_alloc(16, size);
     }
     void* realloc(void* memory, size_t size) override { return std::realloc(memory, size); }
     void free(void* memory) override
     {
         live--;
-        std::free(memory);
+        if (!InArena(memory))
+            std::free(memory);
     }
     int live = 0;
+    bool descending = false;
+
+private:
+    bool InArena(const void* memory) const
+    {
+        return std::less_equal<const void*>()(m_Arena, memory) && std::less<const void*>()(memory, m_Arena + sizeof m_Arena);
+    }
+    alignas(16) unsigned char m_Arena[256 * 1024];
+    unsigned char* m_ArenaTop = m_Arena + sizeof m_Arena;
 };
 
 class RecordingStream : public OutputStream
@@ -320,36 +338,18 @@ TEST_F(KitTest, APairThatStopsCollidingLeavesTheTrigger)
 }
 
 // The reports of one step come in the order of their actors' creation, not in the order the
-// pairs began to touch nor in the order of the actors' addresses: the later body is made to sit
-// below the earlier one in memory.
+// pairs began to touch nor in the order of the actors' addresses: `late` is made first and
+// touches last, and the allocator hands the body made after it a block below its own.
 TEST_F(KitTest, ContactReportsOfAStepComeInTheActorsOrder)
 {
     scene->setActorGroupPairFlags(1, 1, kNotifyStartTouch | kNotifyTouch);
     scene->setGravity({ 0, 0, 0 });
     Actor* ground = Box({ 0, -0.5f, 0 }, { 10, 0.5f, 10 }, false);
-    std::vector<Actor*> spares;
-    for (int i = 0; i < 16; i++)
-        spares.push_back(Box({ 100.0f + 10 * i, 100, 0 }, { 0.5f, 0.5f, 0.5f }, true));
+    allocator.descending = true;
     Actor* late = Box({ -3, 2, 0 }, { 0.5f, 0.5f, 0.5f }, true);
-    for (Actor* spare : spares)
-        scene->releaseActor(*spare);
-    // Freed blocks are handed out again, so some actor made now lies below `late`.
-    std::vector<Actor*> extra;
-    Actor* early = nullptr;
-    for (int i = 0; i < 64 && !early; i++)
-    {
-        Actor* made = Box({ 3, 0.5f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
-        if (std::less<Actor*>()(made, late))
-            early = made;
-        else
-        {
-            made->setGlobalPosition({ 100.0f + 10 * i, -100, 0 });
-            extra.push_back(made);
-        }
-    }
-    ASSERT_NE(nullptr, early) << "no actor was allocated below an earlier one";
-    for (Actor* actor : extra)
-        scene->releaseActor(*actor);
+    Actor* early = Box({ 3, 0.5f, 0 }, { 0.5f, 0.5f, 0.5f }, true);
+    allocator.descending = false;
+    ASSERT_TRUE(std::less<Actor*>()(early, late)) << "the later actor lies below the earlier one";
     for (Actor* actor : { ground, late, early })
         actor->setGroup(1);
     Step(3);

@@ -101,7 +101,10 @@ TEST_F(ResourceTest, BuiltinResourcesAreFoundByNameAndClass)
     EXPECT_EQ(nullptr, table.GetResource(ClassID_Font, "Missing.ttf"));
     EXPECT_EQ(nullptr, table.GetResource(ClassID_Shader, "Arial.ttf"));
     EXPECT_TRUE(log.Empty());
-    // Listed, but not in this small file.
+    // Listed, but not in this small file: reported, unless the caller asks only whether it is there.
+    EXPECT_EQ(font, table.GetResourceIfPresent(ClassID_Font, "Arial.ttf"));
+    EXPECT_EQ(nullptr, table.GetResourceIfPresent(ClassID_Texture2D, "Soft.psd"));
+    EXPECT_TRUE(log.Empty()) << log.All();
     EXPECT_EQ(nullptr, table.GetResource(ClassID_Texture2D, "Soft.psd"));
     EXPECT_TRUE(log.Contains("The resource Soft.psd could not be loaded from the resource file!"));
     table.Clear();

@@ -191,6 +191,46 @@ TEST_F(FileTest, DirectoriesListingAndRecursiveDelete)
     EXPECT_TRUE(IsFileCreated("target/keep"));
 }
 
+// Relative paths go under the base directory; with none set, a first folder has nowhere to go
+// and nothing is made in the process's working directory instead.
+TEST_F(FileTest, RecursiveFoldersResolveAgainstTheBaseDirectory)
+{
+    WriteText("file", "f");
+    char previousWorking[4096];
+    ASSERT_NE(nullptr, getcwd(previousWorking, sizeof previousWorking));
+    ASSERT_EQ(0, chdir(m_Root.c_str()));
+    struct Case
+    {
+        std::string path;
+        bool withBase;
+        bool answer;
+        const char* made;   // under the root afterwards, or null
+    };
+    const Case cases[] = {
+        { "one", true, true, "one" },
+        { "two/deep/er", true, true, "two/deep/er" },
+        { "one", true, true, "one" },
+        { "file", true, false, nullptr },
+        { "file/sub", true, false, nullptr },
+        { "alone", false, false, nullptr },
+        { "alone/child", false, false, nullptr },
+        { Path("absolute/child"), false, true, "absolute/child" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path + (c.withBase ? " with a base" : " without a base"));
+        SetCurrentDirectory(c.withBase ? m_Root : std::string());
+        EXPECT_EQ(c.answer, CreateFolderRecursive(c.path));
+        SetCurrentDirectory(m_Root);
+        if (c.made)
+        {
+            EXPECT_TRUE(IsDirectoryCreated(c.made));
+        }
+    }
+    EXPECT_FALSE(IsDirectoryCreated("alone"));
+    ASSERT_EQ(0, chdir(previousWorking));
+}
+
 TEST_F(FileTest, LockProbe)
 {
     CreateDirectory("locked");

@@ -261,6 +261,22 @@ TEST_F(AnalyticsTest, DispatchesSendBeforeTheyReturnWithinTheirTimeOuts)
     EXPECT_EQ(PlatformLog().size(), 1u) << "the late dispatch succeeded";
 }
 
+// An explicit dispatch to a collector that never answers gives up at its 10.0 s: not sooner,
+// and not much later; the failure is logged and the hit stays in the store.
+TEST_F(AnalyticsTest, AnExplicitDispatchGivesUpAtItsTimeOut)
+{
+    using Clock = std::chrono::steady_clock;
+    m_Collector.HoldAnswers(true);
+    Track("unanswered", false);
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(Call("DispatchHits"), "");
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(waited, 9.5);
+    EXPECT_LT(waited, 12.0);
+    EXPECT_EQ(PlatformLog(), (std::vector<std::string>{ "error - OstrevanicPlugin_dispatch().dispatch" }));
+    EXPECT_EQ(Tracker().PendingHitCount(), 1);
+}
+
 TEST_F(AnalyticsTest, FailuresAreLoggedAsThePlatformLogSays)
 {
     Tracker().Configure(m_Store.string(), "http://192.0.2.1/collect");

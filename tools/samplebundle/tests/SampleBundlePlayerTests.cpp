@@ -352,7 +352,13 @@ TEST(SampleBundlePlayer, StartsPlaysLoadsLevelsPausesAndQuits)
     EXPECT_EQ(1u, LightmapCount());
     EXPECT_EQ((std::vector<int>{ kSampleLevelOneLightmapIndex }), LightmapIndicesOf(kSampleLevelOneObject));
 
-    LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
+    {
+        // The bundle's built-in resources hold no terrain script: shifting the added level's
+        // lightmap indices is not a failure.
+        LogCapture capture;
+        LoadLevel("level0", 1, PreloadLevelOperation::kLoadLevelAdditive);
+        EXPECT_TRUE(capture.Entries().empty()) << capture.All();
+    }
     EXPECT_EQ((std::vector<std::string>{ "Ground", "Ground Child", "Ground Grandchild", kSampleLevelOneObject, kSampleLevelOneObject,
                                          "Localization" }),
               GameObjectNames());

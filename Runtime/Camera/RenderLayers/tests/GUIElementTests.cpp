@@ -1,7 +1,9 @@
 // The element registry, GUIText and GUITexture rectangles, and the texture grids.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/tests/GameObjectTestFixture.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -9,8 +11,11 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/defaultresources/DefaultResourcesFixture.h"
 
 namespace
 {
@@ -35,9 +40,18 @@ protected:
     }
     void TearDown() override
     {
+        for (const BuiltinResourceTable::Resource& resource : GetBuiltinResourceTable().GetResources())
+            m_Assets.push_back(resource.instanceID);
         for (int id : m_Assets)
             if (Object* object = Object::IDToPointer(id))
                 DestroyOneObject(object);
+        if (!m_ResourcesFile.empty())
+        {
+            GetPersistentManager().CloseFile("library/orvex default resources");
+            GetPersistentManager().SetPathRemap("library/orvex default resources", "");
+            GetBuiltinResourceTable().Clear();
+            std::remove(m_ResourcesFile.c_str());
+        }
         GameObjectTest::TearDown();
         DestroyOneObject(m_RenderManager);
         SetManagerByIndex(ManagerContext::kRenderManager, nullptr);
@@ -46,6 +60,18 @@ protected:
     T& AddElement(GameObject& go)
     {
         return *static_cast<T*>(AddComponent(go, T::GetClassIDStatic()));
+    }
+    // Built-in resources from the small default resources file, whose font holds only its name:
+    // no default material.
+    void UseSmallBuiltinResources()
+    {
+        static PathNamePersistentManager* persistent = new PathNamePersistentManager(0, 2);
+        (void)persistent;
+        m_ResourcesFile = "/tmp/orvex-guielement-resources-" + std::to_string(getpid());
+        ASSERT_TRUE(WriteDefaultResourcesFile(m_ResourcesFile, SmallDefaultResourceEntries()));
+        GetBuiltinResourceTable().Clear();
+        GetPersistentManager().SetPathRemap("library/orvex default resources", m_ResourcesFile);
+        InitializeBuiltinResources();
     }
     // 'A' 10 wide, 'B' 7 wide, lines of 20, and a material to draw with.
     GUIText& NewText(const std::string& text)
@@ -75,6 +101,7 @@ protected:
     }
     RenderManager* m_RenderManager = nullptr;
     std::vector<int> m_Assets;
+    std::string m_ResourcesFile;
 };
 
 TEST_F(GUIElementTest, RegistryTakesTheLastChangeAtTheNextRender)
@@ -244,6 +271,11 @@ TEST_F(GUIElementTest, ReportsCarryTheirFixedSourceAndLine)
           "Runtime/Camera/RenderLayers/GUIText", 44 },
         { [&] { fontless.GetScreenRect(Rectf(0, 0, 320, 480)); }, "Couldn't load default font!", kLog,
           "Runtime/Camera/RenderLayers/GUIText", 314 },
+        { [&] {
+             UseSmallBuiltinResources();
+             fontless.GetScreenRect(Rectf(0, 0, 320, 480));
+         },
+          "Couldn't load default font material!", kLog, "Runtime/Camera/RenderLayers/GUIText", 319 },
         { [] { DrawGUITexture(Rectf(0, 0, 8, 8), nullptr, Rectf(0, 0, 1, 1), 0, 0, 0, 0, ColorRGBA32(), nullptr); },
           "DrawGUITexture: texture is null", kError, "Runtime/Camera/RenderLayers/GUITexture", 522 },
     };
