@@ -249,3 +249,39 @@ TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch
 	EXPECT_EQ(0, Play().status);
 }
 }
+
+// The README's steps with the behaviour inside a namespace, named to the writer with it: the
+// bundle stores the class with its namespace and its fields, and the player runs it.
+TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourInsideANamespace)
+{
+	std::string script = ReadmeStepsWith(R"(using OrvexEngine;
+
+namespace My.Namespace
+{
+    public class Hello : MonoBehaviour
+    {
+        public int step = 3;
+
+        void Start()
+        {
+            Debug.Log("Hello from a namespace, step " + step);
+        }
+    }
+})");
+	const std::string writer = " MyBundle Hello MyScripts.dll";
+	const size_t at = script.find(writer);
+	ASSERT_NE(std::string::npos, at) << script;
+	script.replace(at, writer.size(), " MyBundle My.Namespace.Hello MyScripts.dll");
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	EXPECT_EQ(std::string::npos, steps.output.find("stored without its fields")) << steps.output;
+	EXPECT_NE(std::string::npos, steps.output.find("Hello from a namespace, step 3\n")) << steps.output;
+	const std::string log = ReadFile(root / "MyBundle.log");
+	EXPECT_NE(std::string::npos, log.find("orvex-player: the run logged 0 errors")) << log;
+
+	ChildResult other = Shell(root, "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" MyBundle Other.Hello MyScripts.dll");
+	EXPECT_EQ(0, other.status) << other.output;
+	EXPECT_NE(std::string::npos, other.output.find(
+		"orvex-samplebundle: the script Other.Hello is stored without its fields: Managed/MyScripts.dll has no such class\n"))
+		<< other.output;
+}
