@@ -285,3 +285,43 @@ namespace My.Namespace
 		"orvex-samplebundle: the script Other.Hello is stored without its fields: Managed/MyScripts.dll has no such class\n"))
 		<< other.output;
 }
+
+// The README's bundle with the runtime's configuration damaged or missing: the class libraries'
+// native library would not load, and the first script to touch a file would fail in a type
+// initializer. The player refuses the bundle at its start, naming the file.
+TEST_F(OwnScriptsTest, TheReadmeBundleWithADamagedRuntimeConfigurationIsRefusedNamingIt)
+{
+	const std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	const fs::path config = root / "MyBundle" / "Data" / "Managed" / "mono" / "config";
+	const std::string pristine = ReadFile(config);
+	const size_t target = pristine.find("libmono-native.so");
+	ASSERT_NE(std::string::npos, target) << pristine;
+	std::string otherTarget = pristine;
+	otherTarget[target + 15] ^= 0x02;   // ".so" becomes ".sm"
+	std::string otherDll = pristine;
+	otherDll[pristine.find("System.Native")] ^= 0x20;   // "system.Native" maps nothing used
+	const std::string notXml = "=" + pristine.substr(1);
+	struct Case
+	{
+		const char* name;
+		const std::string* bytes;   // null: no file
+	};
+	const Case cases[] = {
+		{ "missing", nullptr }, { "another target", &otherTarget }, { "another library", &otherDll }, { "not XML", &notXml },
+	};
+	const std::string line = "The runtime's configuration '" + config.string() + "' is missing or damaged: ";
+	for (const Case& c : cases)
+	{
+		fs::remove(config);
+		if (c.bytes)
+			WriteFile(config, *c.bytes);
+		ChildResult played = Play();
+		EXPECT_EQ(1, played.status) << c.name << "\n" << played.output;
+		EXPECT_NE(std::string::npos, played.output.find(line)) << c.name << "\n" << played.output;
+		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
+	}
+	WriteFile(config, pristine);
+	EXPECT_EQ(0, Play().status);
+}
