@@ -220,6 +220,18 @@ int FeedSeek(void* handle, unsigned int position, void*)
     static_cast<Feed*>(handle)->position = position;
     return kOK;
 }
+
+// The creation record of a sound that reads a feed through the callbacks above.
+CreateSoundInfo FeedInfo()
+{
+    CreateSoundInfo info = {};
+    info.recordSize = sizeof(info);
+    info.userOpen = FeedOpen;
+    info.userClose = FeedClose;
+    info.userRead = FeedRead;
+    info.userSeek = FeedSeek;
+    return info;
+}
 }
 
 TEST(AudioKitDecode, StreamThroughFileCallbacksWaitsForBytesThatHaveNotArrived)
@@ -227,12 +239,7 @@ TEST(AudioKitDecode, StreamThroughFileCallbacksWaitsForBytesThatHaveNotArrived)
     MixedSystem kit;
     Feed feed;
     feed.bytes = Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, Constant(44100, 2, 0.25f));
-    CreateSoundInfo info = {};
-    info.recordSize = sizeof(info);
-    info.userOpen = FeedOpen;
-    info.userClose = FeedClose;
-    info.userRead = FeedRead;
-    info.userSeek = FeedSeek;
+    CreateSoundInfo info = FeedInfo();
     Sound* sound = nullptr;
     EXPECT_EQ(kErrNotReady, kit.system->createSound(reinterpret_cast<const char*>(&feed), kModeCreateStream, &info, &sound));
 
@@ -278,12 +285,7 @@ TEST(AudioKitDecode, AnEmptyDataChunkBeforeAnotherChunkIsASoundWithoutFrames)
     Feed feed;
     feed.bytes = wav;
     feed.arrived = wav.size();
-    CreateSoundInfo info = {};
-    info.recordSize = sizeof(info);
-    info.userOpen = FeedOpen;
-    info.userClose = FeedClose;
-    info.userRead = FeedRead;
-    info.userSeek = FeedSeek;
+    CreateSoundInfo info = FeedInfo();
     Sound* sound = nullptr;
     ASSERT_EQ(kOK, kit.system->createSound(reinterpret_cast<const char*>(&feed), kModeCreateStream, &info, &sound));
     Channel* channel = nullptr;

@@ -288,7 +288,8 @@ namespace My.Namespace
 
 // The README's bundle with the runtime's configuration damaged or missing: the class libraries'
 // native library would not load, and the first script to touch a file would fail in a type
-// initializer. The player refuses the bundle at its start, naming the file.
+// initializer; a map without its library crashes the runtime's first lookup. The player
+// refuses the bundle at its start, naming the file.
 TEST_F(OwnScriptsTest, TheReadmeBundleWithADamagedRuntimeConfigurationIsRefusedNamingIt)
 {
 	const std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
@@ -303,6 +304,8 @@ TEST_F(OwnScriptsTest, TheReadmeBundleWithADamagedRuntimeConfigurationIsRefusedN
 	std::string otherDll = pristine;
 	otherDll[pristine.find("System.Native")] ^= 0x20;   // "system.Native" maps nothing used
 	const std::string notXml = "=" + pristine.substr(1);
+	std::string noDll = pristine;
+	noDll[pristine.find("dll=")] ^= 0x02;   // "fll": a map the runtime keeps without its library
 	struct Case
 	{
 		const char* name;
@@ -310,6 +313,7 @@ TEST_F(OwnScriptsTest, TheReadmeBundleWithADamagedRuntimeConfigurationIsRefusedN
 	};
 	const Case cases[] = {
 		{ "missing", nullptr }, { "another target", &otherTarget }, { "another library", &otherDll }, { "not XML", &notXml },
+		{ "no dll attribute", &noDll },
 	};
 	const std::string line = "The runtime's configuration '" + config.string() + "' is missing or damaged: ";
 	for (const Case& c : cases)
