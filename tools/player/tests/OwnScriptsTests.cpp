@@ -89,6 +89,14 @@ protected:
 	{
 		return Shell(root, "\"$ORVEX_BUILD/tools/player/orvex-player\" --bundle MyBundle --frame-count 5");
 	}
+	// A play of the bundle with the file replaced by those bytes, or removed for none.
+	ChildResult PlayWith(const fs::path& file, const std::string* bytes)
+	{
+		fs::remove(file);
+		if (bytes)
+			WriteFile(file, *bytes);
+		return Play();
+	}
 
 	fs::path root;
 };
@@ -237,10 +245,7 @@ TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch
 	};
 	for (const Case& c : cases)
 	{
-		fs::remove(managed / "MyScripts.dll.so");
-		if (c.bytes)
-			WriteFile(managed / "MyScripts.dll.so", *c.bytes);
-		ChildResult played = Play();
+		ChildResult played = PlayWith(managed / "MyScripts.dll.so", c.bytes);
 		EXPECT_EQ(1, played.status) << c.name << "\n" << played.output;
 		EXPECT_NE(std::string::npos, played.output.find(c.line)) << c.name << "\n" << played.output;
 		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
@@ -318,10 +323,7 @@ TEST_F(OwnScriptsTest, TheReadmeBundleWithADamagedRuntimeConfigurationIsRefusedN
 	const std::string line = "The runtime's configuration '" + config.string() + "' is missing or damaged: ";
 	for (const Case& c : cases)
 	{
-		fs::remove(config);
-		if (c.bytes)
-			WriteFile(config, *c.bytes);
-		ChildResult played = Play();
+		ChildResult played = PlayWith(config, c.bytes);
 		EXPECT_EQ(1, played.status) << c.name << "\n" << played.output;
 		EXPECT_NE(std::string::npos, played.output.find(line)) << c.name << "\n" << played.output;
 		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
