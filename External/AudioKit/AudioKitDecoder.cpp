@@ -161,6 +161,7 @@ public:
         return result;
     }
     int64_t Tell() override { return m_Position; }
+    bool MayStillArrive() override { return true; }
 
 private:
     static const size_t kHeadBytes = 65536;
@@ -211,6 +212,7 @@ public:
             return false;
         channels = info.channels;
         rate = info.samplerate;
+        m_FileFrames = info.frames;
         lengthFrames = info.frames > 0 ? uint64_t(info.frames) : 0;
         switch (info.format & SF_FORMAT_TYPEMASK)
         {
@@ -274,10 +276,18 @@ private:
         return *got == frames ? kOK : m_NotReady || Starved() ? kErrNotReady : kErrFileEOF;
     }
 
-    // A short read before the end the source announced: the bytes have not arrived.
-    bool Starved() { return m_Source->Tell() < m_Source->Size(); }
+    // A short read before the end the source announced: the bytes have not arrived. Bytes that
+    // are all there cannot be late, and once the frames the file counts are read the rest is
+    // other chunks (after an empty data chunk libsndfile reads none of them).
+    bool Starved()
+    {
+        if (!m_Source->MayStillArrive() || m_Source->Tell() >= m_Source->Size())
+            return false;
+        return sf_seek(m_File, 0, SEEK_CUR) < m_FileFrames;
+    }
 
     std::unique_ptr<ByteSource> m_Source;
+    sf_count_t m_FileFrames = 0;
     SNDFILE* m_File = nullptr;
     bool m_NotReady = false;
 };

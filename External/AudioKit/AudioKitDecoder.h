@@ -21,6 +21,9 @@ public:
     virtual int Read(void* buffer, unsigned int size, unsigned int* got) = 0;
     virtual int Seek(int64_t position) = 0;
     virtual int64_t Tell() = 0;
+    // Whether bytes up to Size() may still be on their way (a download); memory and files hold
+    // all of theirs.
+    virtual bool MayStillArrive() { return false; }
 };
 
 // How to reach the bytes of a sound: memory, a file part, or the user's callbacks.

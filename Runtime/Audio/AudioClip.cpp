@@ -201,6 +201,10 @@ bool AudioClip::LoadSound()
     unsigned int mode = 0;
     m_Sound->getMode(&mode);
     m_3D = (mode & AudioKit::kMode3D) != 0;
+    // A file that holds no frames (an empty data chunk) makes a sound that stays silent; say so
+    // once per load. Script and download clips are not read from a file of their own.
+    if (!m_IsScriptClip && !m_IsDownload && GetSampleCount() == 0)
+        ErrorStringInstanceID(Format("The audio clip \"%s\" has no sound data", GetName()), GetInstanceID());
     if (m_UseHardware && IsStream())
     {
         m_Sound->release();

@@ -311,11 +311,18 @@ void JpegMemorySourceSetup(jpeg_decompress_struct* info, const uint8_t* data, si
 
 namespace
 {
+// A JPEG starts with its start-of-image marker; for anything else the library would only
+// print that it is no JPEG file (for every PNG loaded, which is tried next).
+bool StartsAsJpeg(const uint8_t* data, size_t size)
+{
+    return data && size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
 DecodeResult LoadJPG(Texture2D& texture, const uint8_t* data, size_t size, uint8_t** temporaryBuffer)
 {
     if (temporaryBuffer)
         *temporaryBuffer = nullptr;
-    if (!data || size == 0)
+    if (!StartsAsJpeg(data, size))
         return kNotDecoded;
     jpeg_decompress_struct info;
     JpegErrorManager error;

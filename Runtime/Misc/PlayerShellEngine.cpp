@@ -9,6 +9,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/NativeHelperCheck.h"
 
 PlayerShellEngine::PlayerShellEngine()
 {
@@ -49,7 +50,7 @@ bool PlayerShellEngine::InitializeMonoRuntime(const std::vector<std::string>& as
 {
     // The managed API's internal calls are bound while the runtime starts.
     SetExportBindingsRegistration(&InitializeExportBindings);
-    return ::InitializeMonoRuntime(assemblyFolders, configFolder);
+    return ::InitializeMonoRuntime(assemblyFolders, configFolder) && CanLoadNativeHelper(configFolder);
 }
 
 bool PlayerShellEngine::PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)

@@ -22,14 +22,22 @@ Object& NewObjectOfClass(int classID)
     return *Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
-MonoScript& NewScript(const std::string& className, const std::string& assembly)
+MonoScript& NewScript(const std::string& qualifiedClassName, const std::string& assembly)
 {
+    const size_t dot = qualifiedClassName.rfind('.');
+    const std::string className = dot == std::string::npos ? qualifiedClassName : qualifiedClassName.substr(dot + 1);
     MonoScript& script = NewObject<MonoScript>();
     script.SetName(className.c_str());
     script.SetClassName(className);
-    script.SetNameSpace("");
+    script.SetNameSpace(dot == std::string::npos ? std::string() : qualifiedClassName.substr(0, dot));
     script.SetAssemblyName(assembly);
     return script;
+}
+
+std::string QualifiedClassName(const MonoScript& script)
+{
+    const std::string& nameSpace = script.GetNameSpace();
+    return nameSpace.empty() ? script.GetClassName() : nameSpace + "." + script.GetClassName();
 }
 
 GameObject& AddGameObject(FileContents& file, const char* name, int pathID)

@@ -25,7 +25,11 @@ T& NewObject()
     return static_cast<T&>(NewObjectOfClass(T::GetClassIDStatic()));
 }
 
-MonoScript& NewScript(const std::string& className, const std::string& assembly);
+// The class is named with its namespace, if it has one ("My.Namespace.Hello"): a class name
+// holds no dot, so the last one ends the namespace.
+MonoScript& NewScript(const std::string& qualifiedClassName, const std::string& assembly);
+// The script's class with its namespace, as NewScript takes it.
+std::string QualifiedClassName(const MonoScript& script);
 // A game object with a transform, placed in the file from its path ID on.
 GameObject& AddGameObject(FileContents& file, const char* name, int pathID);
 // The script's component, referring to the script by name only: the writing process need not

@@ -216,14 +216,14 @@ void StoreScriptFields(const std::vector<const FileContents*>& files, const std:
     for (MonoScript* script : unresolved)
     {
         const std::string assembly = "Managed/" + script->GetAssemblyName();
-        const std::string what = script->GetClassName() + " of " + assembly;
+        const std::string what = bundlefiles::QualifiedClassName(*script) + " of " + assembly;
         if (std::find(listed.begin(), listed.end(), script->GetAssemblyName()) == listed.end() ||
             std::find(named.begin(), named.end(), what) != named.end())
             continue;
         named.push_back(what);
         const bool there = IsFileCreated(AppendPathName(dataFolder, assembly));
         std::fprintf(stderr, "orvex-samplebundle: the script %s is stored without its fields: %s\n",
-                     script->GetClassName().c_str(),
+                     bundlefiles::QualifiedClassName(*script).c_str(),
                      (there ? assembly + " has no such class" : assembly + " is not in " + dataFolder + " yet").c_str());
     }
 }

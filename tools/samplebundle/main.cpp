@@ -5,7 +5,8 @@
 #include "tools/samplebundle/SampleBundle.h"
 
 // orvex-samplebundle [--screen] <bundle folder> [<script class> <script assembly>]:
-// writes <bundle folder>/Data, with the sample's script or the one named and the built-in GUI
+// writes <bundle folder>/Data, with the sample's script or the one named (with its namespace,
+// if it has one: My.Namespace.Hello) and the built-in GUI
 // skin, built over the assemblies in Data/Managed; with --screen also the sprite screen, built
 // by its script the same way.
 int main(int argc, char** argv)

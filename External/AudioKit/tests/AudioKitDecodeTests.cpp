@@ -220,6 +220,18 @@ int FeedSeek(void* handle, unsigned int position, void*)
     static_cast<Feed*>(handle)->position = position;
     return kOK;
 }
+
+// The creation record of a sound that reads a feed through the callbacks above.
+CreateSoundInfo FeedInfo()
+{
+    CreateSoundInfo info = {};
+    info.recordSize = sizeof(info);
+    info.userOpen = FeedOpen;
+    info.userClose = FeedClose;
+    info.userRead = FeedRead;
+    info.userSeek = FeedSeek;
+    return info;
+}
 }
 
 TEST(AudioKitDecode, StreamThroughFileCallbacksWaitsForBytesThatHaveNotArrived)
@@ -227,12 +239,7 @@ TEST(AudioKitDecode, StreamThroughFileCallbacksWaitsForBytesThatHaveNotArrived)
     MixedSystem kit;
     Feed feed;
     feed.bytes = Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, Constant(44100, 2, 0.25f));
-    CreateSoundInfo info = {};
-    info.recordSize = sizeof(info);
-    info.userOpen = FeedOpen;
-    info.userClose = FeedClose;
-    info.userRead = FeedRead;
-    info.userSeek = FeedSeek;
+    CreateSoundInfo info = FeedInfo();
     Sound* sound = nullptr;
     EXPECT_EQ(kErrNotReady, kit.system->createSound(reinterpret_cast<const char*>(&feed), kModeCreateStream, &info, &sound));
 
@@ -250,6 +257,44 @@ TEST(AudioKitDecode, StreamThroughFileCallbacksWaitsForBytesThatHaveNotArrived)
     feed.arrived = feed.bytes.size();
     std::vector<float> later = kit.Mix(2);
     EXPECT_NEAR(0.25f, later[0], 1e-3f);
+}
+
+// A WAV whose data chunk is empty and followed by another chunk: libsndfile reads no byte of
+// it, so the bytes after the header are never reached. That is the end of the sound, not bytes
+// still to come, from memory and from a download that is complete.
+TEST(AudioKitDecode, AnEmptyDataChunkBeforeAnotherChunkIsASoundWithoutFrames)
+{
+    MixedSystem kit;
+    std::vector<uint8_t> wav = Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {});
+    ASSERT_EQ(0, std::memcmp(&wav[wav.size() - 8], "data\0\0\0\0", 8));
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    wav.insert(wav.end(), list, list + sizeof list);
+    wav[4] = uint8_t(wav.size() - 8);
+
+    for (unsigned int mode : {kModeCreateSample, kModeCreateStream})
+    {
+        SCOPED_TRACE(mode);
+        Sound* sound = kit.Create(wav, mode);
+        ASSERT_NE(nullptr, sound);
+        unsigned int samples = 1;
+        sound->getLength(&samples, kTimePCM);
+        EXPECT_EQ(0u, samples);
+        sound->release();
+    }
+
+    Feed feed;
+    feed.bytes = wav;
+    feed.arrived = wav.size();
+    CreateSoundInfo info = FeedInfo();
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOK, kit.system->createSound(reinterpret_cast<const char*>(&feed), kModeCreateStream, &info, &sound));
+    Channel* channel = nullptr;
+    ASSERT_EQ(kOK, kit.system->playSound(-1, sound, false, &channel));
+    kit.Mix(4);
+    bool playing = true;
+    channel->isPlaying(&playing);
+    EXPECT_FALSE(playing) << "the stream waits for bytes of a complete download";
+    sound->release();
 }
 
 TEST(AudioKitDecode, LockGivesTheSampleBytesAndWrapsPastTheEnd)

@@ -264,3 +264,38 @@ TEST_F(AudioTest, AClipWhoseDataMakesNoSoundLogsOneErrorNamingIt)
         }
     }
 }
+
+// A WAV file whose data chunk is empty, alone or before another chunk: in every load type the
+// clip says once that it has no sound data (not that its data has yet to arrive).
+TEST_F(AudioTest, AClipWithAnEmptyDataChunkSaysItHasNoSoundData)
+{
+    StartAudio();
+    const std::vector<uint8_t> empty = LevelWav(0.5f, 0);
+    std::vector<uint8_t> beforeList = empty;
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    beforeList.insert(beforeList.end(), list, list + sizeof list);
+    beforeList[4] = uint8_t(beforeList.size() - 8);
+    const std::pair<const char*, const std::vector<uint8_t>*> cases[] = {
+        { "empty data chunk", &empty },
+        { "empty data chunk, then a list chunk", &beforeList },
+    };
+    for (const auto& c : cases)
+        for (int loadType = 0; loadType <= 2; loadType++)
+        {
+            const std::string name = std::string(c.first) + ", load type " + std::to_string(loadType);
+            SCOPED_TRACE(name);
+            m_Log.Clear();
+            AudioClip& clip = LoadClip(*c.second, loadType, false, name);
+            EXPECT_EQ(0u, clip.GetSampleCount());
+            AudioSource& source = NewSource("source", &clip);
+            source.Play();
+            Mix(1);
+            ASSERT_EQ(1u, m_Log.Entries().size()) << m_Log.All();
+            const LogCapture::Entry entry = m_Log.Entries()[0];
+            EXPECT_EQ("The audio clip \"" + name + "\" has no sound data\n", entry.message);
+            EXPECT_EQ(kError, entry.mode & kError);
+            EXPECT_EQ(clip.GetInstanceID(), entry.instanceID);
+            DestroyObjectWithComponents(&source.GetGameObject());
+            DestroyOneObject(&clip);
+        }
+}

@@ -241,6 +241,29 @@ TEST_F(ImageDecoderTest, PngKindsBecomeARGB32)
     }
 }
 
+// Bytes that do not start as a JPEG does are not a JPEG's fault: the JPEG library is not asked,
+// so it prints nothing ("Not a JPEG file: starts with 0x89 0x50" for every PNG loaded).
+TEST_F(ImageDecoderTest, ImagesThatAreNoJpegLoadWithoutTheJpegLibrarysMessages)
+{
+    const std::vector<uint8_t> png = MakePng(2, 2, 8, PNG_COLOR_TYPE_GRAY, {{10, 20}, {30, 40}});
+    const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', 'i', 'm', 'g', '!'};
+    const std::vector<uint8_t> oneByte = {0xFF};
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        int width;
+    };
+    const Case cases[] = {{"a PNG", png, 2}, {"text", text, 8}, {"one 0xFF byte", oneByte, 8}};
+    for (const Case& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(LoadMemoryImageIntoTexture(*m_Texture, c.bytes.data(), c.bytes.size(), false, false)) << c.name;
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.name;
+        EXPECT_EQ(c.width, m_Texture->GetDataWidth()) << c.name;
+    }
+}
+
 TEST_F(ImageDecoderTest, UndecodableBytesGiveThePlaceholder)
 {
     const uint8_t seven[7] = {1, 2, 3, 4, 5, 6, 7};

@@ -89,6 +89,14 @@ protected:
 	{
 		return Shell(root, "\"$ORVEX_BUILD/tools/player/orvex-player\" --bundle MyBundle --frame-count 5");
 	}
+	// A play of the bundle with the file replaced by those bytes, or removed for none.
+	ChildResult PlayWith(const fs::path& file, const std::string* bytes)
+	{
+		fs::remove(file);
+		if (bytes)
+			WriteFile(file, *bytes);
+		return Play();
+	}
 
 	fs::path root;
 };
@@ -237,10 +245,7 @@ TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch
 	};
 	for (const Case& c : cases)
 	{
-		fs::remove(managed / "MyScripts.dll.so");
-		if (c.bytes)
-			WriteFile(managed / "MyScripts.dll.so", *c.bytes);
-		ChildResult played = Play();
+		ChildResult played = PlayWith(managed / "MyScripts.dll.so", c.bytes);
 		EXPECT_EQ(1, played.status) << c.name << "\n" << played.output;
 		EXPECT_NE(std::string::npos, played.output.find(c.line)) << c.name << "\n" << played.output;
 		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
@@ -248,4 +253,81 @@ TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch
 	WriteFile(managed / "MyScripts.dll.so", image);
 	EXPECT_EQ(0, Play().status);
 }
+}
+
+// The README's steps with the behaviour inside a namespace, named to the writer with it: the
+// bundle stores the class with its namespace and its fields, and the player runs it.
+TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourInsideANamespace)
+{
+	std::string script = ReadmeStepsWith(R"(using OrvexEngine;
+
+namespace My.Namespace
+{
+    public class Hello : MonoBehaviour
+    {
+        public int step = 3;
+
+        void Start()
+        {
+            Debug.Log("Hello from a namespace, step " + step);
+        }
+    }
+})");
+	const std::string writer = " MyBundle Hello MyScripts.dll";
+	const size_t at = script.find(writer);
+	ASSERT_NE(std::string::npos, at) << script;
+	script.replace(at, writer.size(), " MyBundle My.Namespace.Hello MyScripts.dll");
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	EXPECT_EQ(std::string::npos, steps.output.find("stored without its fields")) << steps.output;
+	EXPECT_NE(std::string::npos, steps.output.find("Hello from a namespace, step 3\n")) << steps.output;
+	const std::string log = ReadFile(root / "MyBundle.log");
+	EXPECT_NE(std::string::npos, log.find("orvex-player: the run logged 0 errors")) << log;
+
+	ChildResult other = Shell(root, "\"$ORVEX_BUILD/tools/samplebundle/orvex-samplebundle\" MyBundle Other.Hello MyScripts.dll");
+	EXPECT_EQ(0, other.status) << other.output;
+	EXPECT_NE(std::string::npos, other.output.find(
+		"orvex-samplebundle: the script Other.Hello is stored without its fields: Managed/MyScripts.dll has no such class\n"))
+		<< other.output;
+}
+
+// The README's bundle with the runtime's configuration damaged or missing: the class libraries'
+// native library would not load, and the first script to touch a file would fail in a type
+// initializer; a map without its library crashes the runtime's first lookup. The player
+// refuses the bundle at its start, naming the file.
+TEST_F(OwnScriptsTest, TheReadmeBundleWithADamagedRuntimeConfigurationIsRefusedNamingIt)
+{
+	const std::string script = SectionScript(ReadFile(fs::path(ORVEX_SOURCE_DIR) / "README.md"), "Play your own scripts");
+	ChildResult steps = Shell(root, script);
+	ASSERT_EQ(0, steps.status) << steps.output;
+	const fs::path config = root / "MyBundle" / "Data" / "Managed" / "mono" / "config";
+	const std::string pristine = ReadFile(config);
+	const size_t target = pristine.find("libmono-native.so");
+	ASSERT_NE(std::string::npos, target) << pristine;
+	std::string otherTarget = pristine;
+	otherTarget[target + 15] ^= 0x02;   // ".so" becomes ".sm"
+	std::string otherDll = pristine;
+	otherDll[pristine.find("System.Native")] ^= 0x20;   // "system.Native" maps nothing used
+	const std::string notXml = "=" + pristine.substr(1);
+	std::string noDll = pristine;
+	noDll[pristine.find("dll=")] ^= 0x02;   // "fll": a map the runtime keeps without its library
+	struct Case
+	{
+		const char* name;
+		const std::string* bytes;   // null: no file
+	};
+	const Case cases[] = {
+		{ "missing", nullptr }, { "another target", &otherTarget }, { "another library", &otherDll }, { "not XML", &notXml },
+		{ "no dll attribute", &noDll },
+	};
+	const std::string line = "The runtime's configuration '" + config.string() + "' is missing or damaged: ";
+	for (const Case& c : cases)
+	{
+		ChildResult played = PlayWith(config, c.bytes);
+		EXPECT_EQ(1, played.status) << c.name << "\n" << played.output;
+		EXPECT_NE(std::string::npos, played.output.find(line)) << c.name << "\n" << played.output;
+		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
+	}
+	WriteFile(config, pristine);
+	EXPECT_EQ(0, Play().status);
 }
