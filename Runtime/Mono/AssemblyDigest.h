@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct AssemblyDigest
 {
@@ -15,3 +16,5 @@ struct AssemblyDigest
 };
 
 AssemblyDigest DigestOfAssemblyBytes(const void* data, size_t size);
+// The digest of the file at that path; false when it cannot be read (an empty file has one).
+bool DigestOfFile(const std::string& path, AssemblyDigest& digest);
