@@ -116,10 +116,15 @@ bool HasBuiltClassLibraries(const std::vector<std::string>& paths)
         for (const std::string& name : RegisteredBuiltFiles())
         {
             const std::string file = path + "/" + name;
-            const std::string fault = IsFileCreated(file) ? BuiltFileFault(file) : std::string();
-            if (fault.empty())
+            if (!IsFileCreated(file))
                 continue;
             const bool image = name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0;
+            // A cut or empty assembly is named as such.
+            std::string fault = image ? std::string() : AssemblyFileFault(MappedFile(file), file);
+            if (fault.empty())
+                fault = BuiltFileFault(file);
+            if (fault.empty())
+                continue;
             PrintToConsole("The %s '%s'%s\n", image ? "ahead-of-time image" : "assembly", file.c_str(), fault.c_str());
             sound = false;
         }
