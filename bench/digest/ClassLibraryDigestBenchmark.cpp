@@ -97,22 +97,24 @@ void Report(benchmark::State& state, const std::vector<std::string>& files, cons
     state.counters["reference_ms"] = times.ReferenceMicroseconds(state) / 1000.0;
 }
 
-void BM_DigestAgainstHardwareCrc32c(benchmark::State& state)
+template<class Reference>
+void DigestBeside(benchmark::State& state, Reference reference)
 {
     const std::vector<std::string> files = ClassLibraryFiles();
     const InterleavedTimes times = TimeInterleaved(
         state, [&] { benchmark::DoNotOptimize(Digests(files)); },
-        [&] { benchmark::DoNotOptimize(OverFiles(files, Crc32c)); });
+        [&] { benchmark::DoNotOptimize(OverFiles(files, reference)); });
     Report(state, files, times);
+}
+
+void BM_DigestAgainstHardwareCrc32c(benchmark::State& state)
+{
+    DigestBeside(state, Crc32c);
 }
 
 void BM_DigestAgainstPlainRead(benchmark::State& state)
 {
-    const std::vector<std::string> files = ClassLibraryFiles();
-    const InterleavedTimes times = TimeInterleaved(
-        state, [&] { benchmark::DoNotOptimize(Digests(files)); },
-        [&] { benchmark::DoNotOptimize(OverFiles(files, WordSum)); });
-    Report(state, files, times);
+    DigestBeside(state, WordSum);
 }
 
 BENCHMARK(BM_DigestAgainstHardwareCrc32c)->Unit(benchmark::kMillisecond)->Iterations(RepetitionsOr1(20));
