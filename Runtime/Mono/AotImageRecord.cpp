@@ -13,7 +13,7 @@ const size_t kLongestRecord = 256;
 std::string FormatDigest(const char* label, const AssemblyDigest& digest)
 {
     char line[80];
-    std::snprintf(line, sizeof(line), "%s %" PRIu64 " %08" PRIx32 "\n", label, digest.size, digest.crc32);
+    std::snprintf(line, sizeof(line), "%s %" PRIu64 " %08" PRIx32 "\n", label, digest.size, digest.crc);
     return line;
 }
 

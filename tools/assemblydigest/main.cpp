@@ -43,7 +43,7 @@ int WriteModuleDigest(const char* assembly, const char* source, const char* symb
     FILE* out = OpenSource(source, "the digest of the " + FileName(assembly) + " that its ahead-of-time module was compiled from");
     if (out == nullptr)
         return 1;
-    std::fprintf(out, "extern \"C\" const AssemblyDigest %s = { %" PRIu64 "u, 0x%08" PRIx32 "u };\n", symbol, digest.size, digest.crc32);
+    std::fprintf(out, "extern \"C\" const AssemblyDigest %s = { %" PRIu64 "u, 0x%08" PRIx32 "u };\n", symbol, digest.size, digest.crc);
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
@@ -59,7 +59,7 @@ int WriteBuiltFileDigests(const char* source, const char* function, char** files
         std::snprintf(line, sizeof(line),
                       "    static const AssemblyDigest file%d = { %" PRIu64 "u, 0x%08" PRIx32 "u };\n"
                       "    OrvexRegisterBuiltFile(\"%s\", &file%d);\n",
-                      i, digest.size, digest.crc32, FileName(files[i]).c_str(), i);
+                      i, digest.size, digest.crc, FileName(files[i]).c_str(), i);
         calls += line;
     }
     FILE* out = OpenSource(source, "the digests of the files the build made, by file name");
