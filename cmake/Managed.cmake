@@ -9,7 +9,8 @@
 #       symbol named by the target property ORVEX_AOT_SYMBOL (mono_aot_module_<name>_info)
 #       and the digest of the assembly file, named by ORVEX_AOT_DIGEST_SYMBOL.
 #   orvex_aot_registration(<target> FUNCTION <C++ function name> MODULES <aot targets in order>)
-#       static library with `void <function>()` that registers the modules in that order.
+#       static library with `void <function>()` that registers the modules in that order, after
+#       the digests of the class libraries and their AOT images (orvex_classlib_digests).
 #   orvex_managed_data(<target> DIR <folder> ASSEMBLIES <assembly targets> [CLASSLIBS])
 #       fills a Data/Managed folder with the assemblies, the runtime's configuration file and,
 #       with CLASSLIBS, the class libraries and their AOT images (hard links to the tree's
@@ -113,6 +114,20 @@ function(_orvex_define_classlibs)
     DEPENDS ${images}
     VERBATIM)
   add_custom_target(orvex_classlibs DEPENDS ${ORVEX_CLASSLIB_STAMP})
+  # Their digests, registered by every registration of modules: the start-up refuses a copy
+  # whose bytes differ before the runtime loads it.
+  set(digests ${ORVEX_MANAGED_DIR}/aot/classlib-digests.cpp)
+  add_custom_command(
+    OUTPUT ${digests}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_MANAGED_DIR}/aot
+    COMMAND ${ORVEX_TOOL_ENV} $<TARGET_FILE:orvex-assembly-digest> --built-files ${digests} OrvexRegisterBuiltClassLibraries
+            ${copied} ${images}
+    DEPENDS orvex-assembly-digest ${copied} ${images}
+    COMMENT "Recording the digests of the class libraries"
+    VERBATIM)
+  add_library(orvex_classlib_digests STATIC ${digests})
+  target_include_directories(orvex_classlib_digests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(orvex_classlib_digests PUBLIC orvex_mono)
 endfunction()
 
 # The C# sources under each folder, without those of its test and fuzz folders. Paths are
@@ -242,8 +257,9 @@ function(orvex_aot_registration target)
   cmake_parse_arguments(A "" "FUNCTION" "MODULES" ${ARGN})
   set(src ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
   set(text "// Generated: registers the ahead-of-time compiled modules in link order.\n")
-  string(APPEND text "#include \"Runtime/Mono/AotModules.h\"\n")
-  set(calls "")
+  string(APPEND text "#include \"Runtime/Mono/AotModules.h\"\nvoid OrvexRegisterBuiltClassLibraries();\n")
+  # The modules are compiled against the class libraries' images: those files are checked too.
+  set(calls "    OrvexRegisterBuiltClassLibraries();\n")
   set(companions "")
   foreach(m IN LISTS A_MODULES)
     set(sym $<TARGET_PROPERTY:${m},ORVEX_AOT_SYMBOL>)
@@ -260,7 +276,8 @@ function(orvex_aot_registration target)
   file(GENERATE OUTPUT ${src} CONTENT "${text}")
   add_library(${target} STATIC ${src})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${A_MODULES} ${companions} orvex_mono)
+  _orvex_define_classlibs()
+  target_link_libraries(${target} PUBLIC ${A_MODULES} ${companions} orvex_classlib_digests orvex_mono)
 endfunction()
 
 function(orvex_assembly_companion assembly aot)

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/MappedFile.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -35,6 +36,21 @@ std::map<std::string, std::vector<std::string>>& RegisteredCompanions()
 {
     static std::map<std::string, std::vector<std::string>>* companions = new std::map<std::string, std::vector<std::string>>();
     return *companions;
+}
+
+std::vector<std::pair<std::string, const AssemblyDigest*>>& BuiltFiles()
+{
+    static auto* files = new std::vector<std::pair<std::string, const AssemblyDigest*>>();
+    return *files;
+}
+
+const AssemblyDigest* FindBuiltFileDigest(const std::string& path)
+{
+    const std::string name = GetLastPathNameComponent(path);
+    for (const auto& file : BuiltFiles())
+        if (file.first == name)
+            return file.second;
+    return nullptr;
 }
 
 // The record layout of the host runtime's ahead-of-time code (Mono 6.8): a format version,
@@ -87,6 +103,43 @@ std::vector<std::string> RegisteredAotCompanions(const std::string& assemblyName
 {
     auto found = RegisteredCompanions().find(assemblyName);
     return found == RegisteredCompanions().end() ? std::vector<std::string>() : found->second;
+}
+
+extern "C" void OrvexRegisterBuiltFile(const char* fileName, const AssemblyDigest* digest)
+{
+    if (!FindBuiltFileDigest(fileName))
+        BuiltFiles().push_back({ fileName, digest });
+}
+
+std::vector<std::string> RegisteredBuiltFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& file : BuiltFiles())
+        names.push_back(file.first);
+    return names;
+}
+
+bool IsBuiltFile(const std::string& path)
+{
+    return FindBuiltFileDigest(path) != nullptr;
+}
+
+std::string BuiltFileFault(const std::string& path)
+{
+    static auto* faults = new std::map<std::string, std::string>();
+    const AssemblyDigest* built = FindBuiltFileDigest(path);
+    if (built == nullptr)
+        return "";
+    auto found = faults->find(path);
+    if (found != faults->end())
+        return found->second;
+    AssemblyDigest digest;
+    std::string& fault = (*faults)[path];
+    if (!DigestOfFile(path, digest))
+        fault = " cannot be read";
+    else if (!(digest == *built))
+        fault = " is not the one the build made (its content differs)";
+    return fault;
 }
 
 bool HasRegisteredAotModules()

@@ -26,6 +26,16 @@ const void* FindRegisteredAotModule(const char* assemblyName);
 // The digest of the file the registered module of that name was compiled from, or null.
 const AssemblyDigest* FindRegisteredAotDigest(const char* assemblyName);
 
+// Called by the generated registration, before the runtime starts, with the digest of a class
+// library's assembly or ahead-of-time image file as the build made it, by its file name.
+extern "C" void OrvexRegisterBuiltFile(const char* fileName, const AssemblyDigest* digest);
+// The file names registered so, in registration order.
+std::vector<std::string> RegisteredBuiltFiles();
+bool IsBuiltFile(const std::string& path);
+// For a file of a name the build recorded: empty when its bytes are the recorded ones, else the
+// fault as the rest of a line after its name. Each path is read once a process.
+std::string BuiltFileFault(const std::string& path);
+
 // The assembly builds that ahead-of-time code was compiled from and against, each named with
 // the identity (module version ID) that the runtime compares with the assembly it loads.
 struct AotCodeIdentity

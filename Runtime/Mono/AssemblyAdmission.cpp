@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "Runtime/Mono/AotImageRecord.h"
 #include "Runtime/Mono/AotModules.h"
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "Runtime/Utilities/File.h"
@@ -17,6 +18,7 @@ struct AssemblyAdmission::Candidate
     bool listed = false;
     MonoImage* image = nullptr;
     std::string name, guid;
+    AssemblyDigest digest = {};
     // Its bytes are not those the player's module of its name was compiled from.
     bool differsFromCompiled = false;
     std::string refusal;
@@ -145,8 +147,9 @@ AssemblyAdmission::Candidate* AssemblyAdmission::Open(const std::string& relativ
     }
     c.name = mono_image_get_name(c.image);
     c.guid = mono_image_get_guid(c.image) ? mono_image_get_guid(c.image) : "";
+    c.digest = DigestOfAssemblyBytes(file.Data(), file.Size());
     if (const AssemblyDigest* compiledFrom = FindRegisteredAotDigest(c.name.c_str()))
-        c.differsFromCompiled = !(DigestOfAssemblyBytes(file.Data(), file.Size()) == *compiledFrom);
+        c.differsFromCompiled = !(c.digest == *compiledFrom);
     return &c;
 }
 
@@ -187,6 +190,7 @@ void AssemblyAdmission::CheckCode(Candidate& c)
     bool readable = c.refusal.empty() && FindCode(c, moduleInfo, imageHandle, codeName);
     if (readable && !ReadAotCodeIdentity(moduleInfo, identity, problem))
         c.Refuse(codeName + " cannot be used: " + problem);
+    const bool fromImage = imageHandle != nullptr;
     // Only what is read from the image is needed: one the runtime never loads leaves the process.
     CloseAotImage(imageHandle);
     if (readable && c.refusal.empty())
@@ -198,12 +202,45 @@ void AssemblyAdmission::CheckCode(Candidate& c)
         // keeps the build identity too, and the runtime fails on it inside the compiled code.
         else if (c.differsFromCompiled)
             c.Refuse(c.Named() + " is not the one the player's ahead-of-time module was compiled from (its content differs)");
+        else if (fromImage)
+            c.Refuse(CompiledImageFault(c));
         for (const AotCodeIdentity::Build& dependency : identity.compiledAgainst)
             CheckDependency(c, dependency.name, dependency.guid);
         for (const std::string& companion : RegisteredAotCompanions(c.name))
             CheckCompanion(c, companion);
     }
     c.state = Candidate::kChecked;
+}
+
+// An image the build made is compared with the build's record of it and of its assembly; any
+// other with the record that orvex-aot-compile wrote beside it. Empty when the files match.
+std::string AssemblyAdmission::CompiledImageFault(const Candidate& c) const
+{
+    const std::string image = c.absolute + ".so";
+    const std::string imageNamed = "The ahead-of-time image '" + c.relative + ".so'";
+    if (IsBuiltFile(image))
+    {
+        const std::string assemblyFault = BuiltFileFault(c.absolute);
+        const std::string imageFault = BuiltFileFault(image);
+        if (!assemblyFault.empty())
+            return c.Named() + assemblyFault;
+        return imageFault.empty() ? imageFault : imageNamed + imageFault;
+    }
+    const std::string recordNamed = "'" + AotImageRecordPath(c.relative + ".so") + "'";
+    MappedFile file(AotImageRecordPath(image));
+    AotImageRecord record;
+    std::string problem;
+    if (!file.Exists())
+        return imageNamed + " has no record of the assembly it was compiled from (" + recordNamed +
+               " is missing: orvex-aot-compile compiles an assembly and writes it)";
+    if (!ParseAotImageRecord(file.Data(), file.Size(), record, problem))
+        return "The record " + recordNamed + " cannot be used: " + problem;
+    if (!(record.assembly == c.digest))
+        return c.Named() + " is not the one its ahead-of-time image was compiled from (its content differs)";
+    AssemblyDigest imageDigest;
+    if (!DigestOfFile(image, imageDigest) || !(record.image == imageDigest))
+        return imageNamed + " is not the one that was compiled (its content differs from " + recordNamed + ")";
+    return "";
 }
 
 void AssemblyAdmission::CheckDependency(Candidate& c, const std::string& name, const std::string& guid)

@@ -1,7 +1,8 @@
 #pragma once
 // Which script assemblies may be handed to the managed runtime. All of them are checked
 // before any is loaded: the file itself, and in ahead-of-time mode its compiled code (a
-// module registered in the process, else the image X.dll.so beside X.dll), the builds
+// module registered in the process, else the image X.dll.so beside X.dll, with the record of
+// the files it was compiled from), the builds
 // of the assemblies that code was compiled against and the companions it loads by name. The runtime ends the process on each
 // of these faults; here each is refused with a line that names the file.
 
@@ -48,6 +49,7 @@ private:
     Candidate* Open(const std::string& relative, const std::string& absolute, bool listed);
     void CheckCode(Candidate& candidate);
     bool FindCode(Candidate& candidate, const void*& moduleInfo, void*& imageHandle, std::string& codeName);
+    std::string CompiledImageFault(const Candidate& candidate) const;
     void CheckDependency(Candidate& candidate, const std::string& name, const std::string& guid);
     void CheckCompanion(Candidate& candidate, const std::string& name);
     Candidate* FindAssemblyNamed(const std::string& name);

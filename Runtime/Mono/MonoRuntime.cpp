@@ -106,6 +106,31 @@ bool HasCoreLibrary(const std::vector<std::string>& paths)
     return false;
 }
 
+// The runtime loads a class library and its image when code first needs it, at any time of the
+// run, and fails inside the compiled code on damage that keeps their structure sound: every file
+// the build recorded is compared with it before the runtime starts.
+bool HasBuiltClassLibraries(const std::vector<std::string>& paths)
+{
+    bool sound = true;
+    for (const std::string& path : paths)
+        for (const std::string& name : RegisteredBuiltFiles())
+        {
+            const std::string file = path + "/" + name;
+            if (!IsFileCreated(file))
+                continue;
+            const bool image = name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0;
+            // A cut or empty assembly is named as such.
+            std::string fault = image ? std::string() : AssemblyFileFault(MappedFile(file), file);
+            if (fault.empty())
+                fault = BuiltFileFault(file);
+            if (fault.empty())
+                continue;
+            PrintToConsole("The %s '%s'%s\n", image ? "ahead-of-time image" : "assembly", file.c_str(), fault.c_str());
+            sound = false;
+        }
+    return sound;
+}
+
 // The runtime stops the world for a collection by the policy that it reads from
 // the environment as it initialises. Its default (and "coop") wait for every
 // attached thread to reach a safe point, which a thread running or blocked in
@@ -141,7 +166,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
 {
     for (size_t i = 0; i < monoPaths.size(); i++)
         PrintToConsole("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
-    if (!HasCoreLibrary(monoPaths))
+    if (!HasCoreLibrary(monoPaths) || !HasBuiltClassLibraries(monoPaths))
         return false;
 
     ChooseThreadSuspendPolicy();

@@ -1,9 +1,11 @@
 // libFuzzer entry: arbitrary bytes as an assembly and as an ahead-of-time image, checked as the
-// assembly loader checks them before the managed runtime may see them, and as a signature of
-// each kind. Seeds: small assemblies of the build and a small shared object (fuzz/managed-file-seeds).
+// assembly loader checks them before the managed runtime may see them, as a signature of each
+// kind and as the record of an image's compile. Seeds: small assemblies of the build, a small
+// shared object and a record (fuzz/managed-file-seeds).
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Mono/AotImageRecord.h"
 #include "Runtime/Mono/ManagedFileCheck.h"
 #include "Runtime/Mono/SignatureCheck.h"
 #include "tests/fixtures/FuzzSupport.h"
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string problem;
     CheckAssemblyBytes(data, size, problem);
     CheckSharedObjectBytes(data, size, problem);
+    AotImageRecord record;
+    ParseAotImageRecord(data, size, record, problem);
     SignatureTargets targets;
     targets.typeDefs = targets.typeRefs = targets.typeSpecs = 100;
     for (SignatureKind kind : { SignatureKind::kField, SignatureKind::kMethodDef, SignatureKind::kMemberRef, SignatureKind::kLocals,

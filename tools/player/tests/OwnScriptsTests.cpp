@@ -1,6 +1,7 @@
 // A behaviour of one's own, compiled, compiled ahead of time, stored in a bundle and played in
 // the stock player, by the steps of the README's section "Play your own scripts" as they stand
-// there; then the same bundle with its image missing, cut or of another build.
+// there; then the same bundle with its image missing, cut or of another build, and with its
+// assembly, image or their record damaged.
 #include "Runtime/Misc/ScreenshotPNG.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tools/player/tests/FramePixels.h"
@@ -251,6 +252,57 @@ TEST_F(OwnScriptsTest, TheReadmeStepsPlayABehaviourOfOnesOwnAndItsImageMustMatch
 		EXPECT_EQ(std::string::npos, played.output.find("Hello from my own script")) << c.name;
 	}
 	WriteFile(managed / "MyScripts.dll.so", image);
+	EXPECT_EQ(0, Play().status);
+
+	// The assembly, the image or the record of the compile damaged, and an image compiled by hand
+	// (no record): the runtime fails on a flipped bit inside the compiled code (bit 4 of byte 920
+	// makes the field `frames` static: an assertion, SIGABRT) or runs changed strings.
+	const std::string assembly = ReadFile(managed / "MyScripts.dll");
+	const std::string record = ReadFile(managed / "MyScripts.dll.so.digest");
+	const auto flipped = [](std::string bytes, size_t at, int bit) {
+		bytes[at] = char(bytes[at] ^ (1 << bit));
+		return bytes;
+	};
+	const std::string staticField = flipped(assembly, 920, 4), otherString = flipped(assembly, 1274, 0);
+	const std::string otherCode = flipped(image, image.size() / 2, 1), notARecord = "image 1\n";
+	std::string otherRecord = record;
+	otherRecord.replace(otherRecord.find("\nimage "), 7, "\nimage 1");
+	struct Damage
+	{
+		const char* name;
+		const char* file;
+		const std::string* bytes;   // null: no such file
+		const char* line;
+	};
+	const Damage damages[] = {
+		{ "static field", "MyScripts.dll", &staticField,
+		  "The script assembly 'Managed/MyScripts.dll' is not the one its ahead-of-time image was compiled from (its content differs)\n" },
+		{ "other string", "MyScripts.dll", &otherString,
+		  "The script assembly 'Managed/MyScripts.dll' is not the one its ahead-of-time image was compiled from (its content differs)\n" },
+		{ "other code", "MyScripts.dll.so", &otherCode,
+		  "The ahead-of-time image 'Managed/MyScripts.dll.so' is not the one that was compiled (its content differs from "
+		  "'Managed/MyScripts.dll.so.digest')\n" },
+		{ "other record", "MyScripts.dll.so.digest", &otherRecord,
+		  "The ahead-of-time image 'Managed/MyScripts.dll.so' is not the one that was compiled" },
+		{ "not a record", "MyScripts.dll.so.digest", &notARecord,
+		  "The record 'Managed/MyScripts.dll.so.digest' cannot be used: it is not a record of the ahead-of-time compile\n" },
+		{ "no record", "MyScripts.dll.so.digest", nullptr,
+		  "The ahead-of-time image 'Managed/MyScripts.dll.so' has no record of the assembly it was compiled from "
+		  "('Managed/MyScripts.dll.so.digest' is missing" },
+	};
+	const std::string pristine[] = { assembly, image, record };
+	for (const Damage& d : damages)
+	{
+		fs::remove(managed / d.file);
+		if (d.bytes)
+			WriteFile(managed / d.file, *d.bytes);
+		ChildResult played = Play();
+		EXPECT_EQ(1, played.status) << d.name << "\n" << played.output;
+		EXPECT_NE(std::string::npos, played.output.find(d.line)) << d.name << "\n" << played.output;
+		WriteFile(managed / "MyScripts.dll", pristine[0]);
+		WriteFile(managed / "MyScripts.dll.so", pristine[1]);
+		WriteFile(managed / "MyScripts.dll.so.digest", pristine[2]);
+	}
 	EXPECT_EQ(0, Play().status);
 }
 }

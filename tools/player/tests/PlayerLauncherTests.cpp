@@ -1020,7 +1020,8 @@ std::vector<std::string> RefusedBitFlips(const std::string& bytes, int slices)
 
 // Assemblies damaged as one flipped bit leaves them, on which the runtime crashes (a method handed
 // another's generic parameter) or asserts (a field's signature past the blob heap), and class
-// libraries that are empty or cut, which the runtime ends the process on: each start-up ends soon
+// libraries and their images that are empty, cut or differ from the build's by a bit, which the
+// runtime ends the process on or fails inside: each start-up ends soon
 // with a line that names the file, the closing line and status 1, no signal.
 TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 {
@@ -1045,6 +1046,15 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 	const std::string core = FileBytes(managed / "mscorlib.dll"), empty, cutCore = core.substr(0, core.size() / 2);
 	const std::string coreImage = FileBytes(managed / "mscorlib.dll.so"), cutCoreImage = coreImage.substr(0, coreImage.size() / 2);
 	const std::string systemImage = FileBytes(managed / "System.dll.so");
+	// One bit of machine code or of instructions flipped: the structure stays sound, the runtime
+	// fails inside the code (SIGSEGV, SIGABRT) or runs other instructions.
+	const auto flipped = [](std::string bytes, size_t at, int bit) {
+		bytes[at] = char(bytes[at] ^ (1 << bit));
+		return bytes;
+	};
+	const std::string flippedCoreImage = flipped(coreImage, 2541525, 6);
+	const std::string flippedXmlImage = flipped(FileBytes(managed / "System.Xml.dll.so"), 9000000, 3);
+	const std::string flippedCore = flipped(core, 0x400, 2);
 	ASSERT_FALSE(owners.empty());
 	ASSERT_FALSE(fields.empty());
 
@@ -1053,7 +1063,7 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 		const char* folder;
 		const char* file;
 		const std::string* bytes;   // null: the file is missing
-		const char* line;
+		std::string line;
 	};
 	const Case cases[] = {
 		{ "Owners", "OrvexGameScripts.dll", &owners, "The script assembly 'Managed/OrvexGameScripts.dll' is damaged: row " },
@@ -1063,7 +1073,7 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 		{ "EmptyCore", "mscorlib.dll", &empty, "/EmptyCore/Data/Managed/mscorlib.dll' is empty\n" },
 		{ "CutCore", "mscorlib.dll", &cutCore, "/CutCore/Data/Managed/mscorlib.dll' is damaged: its section " },
 		// A class library that the compiled code needs, not listed: named by its own line too.
-		{ "EmptySystem", "System.dll", &empty, "The assembly 'Managed/System.dll' is empty\n" },
+		{ "EmptySystem", "System.dll", &empty, "/EmptySystem/Data/Managed/System.dll' is empty\n" },
 		// The core library's code, which the runtime loads from its image as it starts (SIGABRT, SIGSEGV).
 		{ "MissingCoreImage", "mscorlib.dll.so", nullptr,
 		  "/MissingCoreImage/Data/Managed/mscorlib.dll.so' of the core library cannot be used: it is missing\n" },
@@ -1071,16 +1081,28 @@ TEST_F(PlayerLauncherTest, DamagedAssembliesEndTheStartUpWithALineNamingThem)
 		  "/CutCoreImage/Data/Managed/mscorlib.dll.so' of the core library cannot be used: its section headers lie outside the file\n" },
 		{ "OtherCoreImage", "mscorlib.dll.so", &systemImage,
 		  "/OtherCoreImage/Data/Managed/mscorlib.dll.so' of the core library cannot be used: it holds the code of 'System'\n" },
+		// Class libraries and images whose bytes differ from the build's, loaded at the start or later.
+		{ "FlippedCoreImage", "mscorlib.dll.so", &flippedCoreImage,
+		  "The ahead-of-time image '" + (root / "FlippedCoreImage/Data/Managed/mscorlib.dll.so").string() +
+			  "' is not the one the build made (its content differs)\n" },
+		{ "FlippedXmlImage", "System.Xml.dll.so", &flippedXmlImage,
+		  "The ahead-of-time image '" + (root / "FlippedXmlImage/Data/Managed/System.Xml.dll.so").string() +
+			  "' is not the one the build made (its content differs)\n" },
+		{ "FlippedCore", "mscorlib.dll", &flippedCore,
+		  "The assembly '" + (root / "FlippedCore/Data/Managed/mscorlib.dll").string() +
+			  "' is not the one the build made (its content differs)\n" },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.folder);
 		const fs::path bundle = BundleWithManagedFile(root / c.folder, c.file, c.bytes);
-		// The runtime looks for the core library's image beside the file that a link names.
-		if (std::string(c.file) == "mscorlib.dll.so")
+		// The runtime looks for an assembly's image beside the file that a link names.
+		const std::string file = c.file;
+		if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0)
 		{
-			fs::remove(bundle / "Data" / "Managed" / "mscorlib.dll");
-			fs::copy_file(managed / "mscorlib.dll", bundle / "Data" / "Managed" / "mscorlib.dll");
+			const std::string assembly = file.substr(0, file.size() - 3);
+			fs::remove(bundle / "Data" / "Managed" / assembly);
+			fs::copy_file(managed / assembly, bundle / "Data" / "Managed" / assembly);
 		}
 		const auto started = std::chrono::steady_clock::now();
 		EXPECT_EQ(1, Run({ "--bundle", bundle.string(), "--frame-count", "3" }))
