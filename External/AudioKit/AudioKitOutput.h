@@ -14,6 +14,9 @@ public:
     // Blocks until the device can take the block (OpenAL), else writes at once.
     virtual int Write(const float* interleaved, unsigned int frames) = 0;
     virtual void Close() = 0;
+    // Why the output stopped taking blocks (the system's reason, "No space left on device");
+    // empty while it takes them.
+    virtual std::string Failure() const { return std::string(); }
     // Paced by the device itself rather than by the clock.
     virtual bool PacesItself() const { return false; }
 };
