@@ -80,7 +80,8 @@ bool File::Open(const std::string& path, int permission, int flags)
         m_Position = 0;
         if (m_Stream != nullptr)
         {
-            if (permission == kAppendPermission)
+            // A stream over an appending descriptor starts at 0 until its first write.
+            if (permission == kAppendPermission && fseeko(m_Stream, 0, SEEK_END) == 0)
                 m_Position = ftello(m_Stream);
             // Its readers take whole blocks: a stream buffer would only split each read in two.
             if (permission == kReadPermission)

@@ -1002,7 +1002,7 @@ template<class Make>
 fs::path BundleWithManagedEntry(const fs::path& at, const std::string& name, Make make)
 {
 	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data";
-	fs::create_directories(at / "Data");
+	fs::create_directories(at / "Data" / "Managed");
 	for (const auto& entry : fs::directory_iterator(sample))
 		if (entry.path().filename() != "Managed")
 			fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
