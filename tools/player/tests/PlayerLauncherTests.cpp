@@ -891,15 +891,23 @@ TEST_F(PlayerLauncherTest, TheMemoryReportGivesThePeakAndWhatHeldIt)
 	EXPECT_EQ(0u, Count("memory:")) << output;
 }
 
-// A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
-// replaced by the given bytes or, without bytes, missing.
-fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
+// The sample's Data folder, but for its Managed folder (made empty), as links; the sample's
+// Data folder is answered.
+fs::path LinkSampleDataButManaged(const fs::path& at)
 {
 	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data";
 	fs::create_directories(at / "Data" / "Managed");
 	for (const auto& entry : fs::directory_iterator(sample))
 		if (entry.path().filename() != "Managed")
 			fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
+	return sample;
+}
+
+// A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
+// replaced by the given bytes or, without bytes, missing.
+fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
+{
+	const fs::path sample = LinkSampleDataButManaged(at);
 	for (const auto& entry : fs::directory_iterator(sample / "Managed"))
 		if (entry.path().filename() != name)
 			fs::create_symlink(entry.path(), at / "Data" / "Managed" / entry.path().filename());
@@ -1001,11 +1009,7 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 template<class Make>
 fs::path BundleWithManagedEntry(const fs::path& at, const std::string& name, Make make)
 {
-	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data";
-	fs::create_directories(at / "Data" / "Managed");
-	for (const auto& entry : fs::directory_iterator(sample))
-		if (entry.path().filename() != "Managed")
-			fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
+	const fs::path sample = LinkSampleDataButManaged(at);
 	for (const auto& entry : fs::recursive_directory_iterator(sample / "Managed"))
 	{
 		const fs::path copy = at / "Data" / "Managed" / fs::relative(entry.path(), sample / "Managed");
