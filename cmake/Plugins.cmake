@@ -7,6 +7,8 @@ foreach(line IN LISTS orvex_plugin_entry_lines)
   string(REGEX REPLACE "^    { \"([A-Za-z0-9_]+)\".*" "\\1" name "${line}")
   list(APPEND ORVEX_PLUGIN_ENTRY_POINTS ${name})
 endforeach()
+# Beside them, the host's reader of the bundle's files (plugins/BundleFilePlugin.cpp).
+list(APPEND ORVEX_PLUGIN_ENTRY_POINTS readRegularFile_)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugins/GameEntryPoints.cpp)
 
 # orvex_export_entry_points(<target> <names>): platform invoke of the internal library finds them.

@@ -33,6 +33,13 @@ void OstrevanicPlugin_trackPageView(const char* page, int dispatchNow);
 void OstrevanicPlugin_dispatch();
 }
 
+// The host's own entry point beside them (not among the shell's registered ones): a file of the
+// bundle read only when it is a regular file, without blocking on anything else. The count of
+// bytes read, at most capacity; kNoRegularFile when nothing is at the path; kRegularFileRefused
+// with why, as the rest of a sentence after the file's name, in problem (cut to its capacity).
+enum { kNoRegularFile = -1, kRegularFileRefused = -2 };
+extern "C" int readRegularFile_(const char* path, unsigned char* buffer, int capacity, char* problem, int problemCapacity);
+
 // The platform log the analytics entry points report failures to (standard error unless a
 // test replaces it).
 void SetPluginLogSink(std::function<void(const std::string&)> sink);

@@ -172,6 +172,9 @@ enum SFXReverbParameter
 enum SystemCallbackType
 {
     kSystemCallbackDeviceListChanged = 0,
+    // The output stopped taking blocks (a WAV file on a full disk): once, from System::update
+    // or System::close; data1 is the output's file name, data2 the system's reason (C strings).
+    kSystemCallbackOutputFailed = 1,
 };
 
 // Driver capability bits.

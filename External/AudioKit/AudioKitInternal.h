@@ -168,6 +168,9 @@ struct System::Impl
     std::condition_variable blockDone;
     bool quit = false;
     int pendingBlocks = 0;
+    // Set by the mixer when the output refused a block; told to the system callback once.
+    std::atomic<bool> outputFailed{false};
+    bool outputFailureTold = false;
 
     // Runs on the mixer thread.
     void MixerLoop();
@@ -179,6 +182,9 @@ struct System::Impl
     float VoiceDistanceGain(Voice& voice, int index, float distance);
     unsigned int RenderVoice(Voice& voice, float* out, unsigned int frames, double step, int channels);
     void EndVoice(Voice& voice);
+
+    // Main thread, without the lock: the callback may call the system.
+    void TellOutputFailure();
 
     // Main-thread helpers (lock held).
     int StartMixer();

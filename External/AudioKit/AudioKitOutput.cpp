@@ -3,12 +3,17 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "External/AudioKit/AudioKit.h"
 
@@ -35,7 +40,9 @@ void PutLE16(uint8_t* p, uint16_t v)
     p[1] = uint8_t(v >> 8);
 }
 
-// 32-bit float WAV; the sizes in the header are brought up to date after each block.
+// 32-bit float WAV; the sizes in the header are brought up to date after each block. A write
+// that fails (a full disk) ends the writing: the file keeps the whole frames written, its header
+// says so, and Failure tells why.
 class WavWriterOutput : public Output
 {
 public:
@@ -44,42 +51,85 @@ public:
 
     int Open(int sampleRate, int channels, unsigned int, int) override
     {
-        m_File = std::fopen(m_Path.c_str(), "wb");
-        if (!m_File)
+        m_File = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_File < 0)
             return kErrFileNotFound;
         m_Channels = channels;
         m_Rate = sampleRate;
         m_DataBytes = 0;
-        WriteHeader();
+        m_Error = 0;
+        if (!WriteHeader())
+        {
+            Close();
+            return kErrFileBad;
+        }
         return kOK;
     }
 
     int Write(const float* interleaved, unsigned int frames) override
     {
-        if (!m_File)
+        if (m_File < 0)
             return kErrOutputInit;
-        size_t count = size_t(frames) * m_Channels;
-        std::fwrite(interleaved, sizeof(float), count, m_File);
-        m_DataBytes += uint32_t(count * sizeof(float));
-        WriteHeader();
-        std::fseek(m_File, 0, SEEK_END);
-        std::fflush(m_File);
-        return kOK;
+        if (m_Error != 0)
+            return kErrFileBad;
+        const size_t bytes = size_t(frames) * m_Channels * sizeof(float);
+        size_t written = 0;
+        const bool whole = WriteAt(interleaved, bytes, kHeaderBytes + m_DataBytes, written);
+        m_DataBytes += uint32_t(written);
+        if (whole && WriteHeader())
+            return kOK;
+        KeepWholeFrames();
+        return kErrFileBad;
     }
 
     void Close() override
     {
-        if (!m_File)
+        if (m_File < 0)
             return;
-        WriteHeader();
-        std::fclose(m_File);
-        m_File = nullptr;
+        if (m_Error == 0 && !WriteHeader())
+            KeepWholeFrames();
+        if (close(m_File) != 0 && m_Error == 0)
+            m_Error = errno;
+        m_File = -1;
     }
 
+    std::string Failure() const override { return m_Error != 0 ? std::strerror(m_Error) : std::string(); }
+
 private:
-    void WriteHeader()
+    static const size_t kHeaderBytes = 44;
+
+    // False after a failed write, its reason kept; written counts what reached the file.
+    bool WriteAt(const void* data, size_t length, uint64_t offset, size_t& written)
     {
-        uint8_t h[44];
+        written = 0;
+        while (written < length)
+        {
+            const ssize_t put = pwrite(m_File, static_cast<const char*>(data) + written, length - written, off_t(offset + written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+            {
+                if (m_Error == 0)
+                    m_Error = put < 0 ? errno : ENOSPC;
+                return false;
+            }
+            written += size_t(put);
+        }
+        return true;
+    }
+
+    // After a failed write: a part of a frame is cut off and the header tells the frames there.
+    void KeepWholeFrames()
+    {
+        const uint32_t frameBytes = uint32_t(m_Channels * sizeof(float));
+        m_DataBytes -= m_DataBytes % frameBytes;
+        if (ftruncate(m_File, off_t(kHeaderBytes + m_DataBytes)) == 0)
+            WriteHeader();
+    }
+
+    bool WriteHeader()
+    {
+        uint8_t h[kHeaderBytes];
         std::memcpy(h, "RIFF", 4);
         PutLE32(h + 4, 36 + m_DataBytes);
         std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -92,12 +142,13 @@ private:
         PutLE16(h + 34, 32);
         std::memcpy(h + 36, "data", 4);
         PutLE32(h + 40, m_DataBytes);
-        std::fseek(m_File, 0, SEEK_SET);
-        std::fwrite(h, 1, sizeof(h), m_File);
+        size_t written = 0;
+        return WriteAt(h, sizeof(h), 0, written);
     }
 
     std::string m_Path;
-    std::FILE* m_File = nullptr;
+    int m_File = -1;
+    int m_Error = 0;
     int m_Channels = 2;
     int m_Rate = 44100;
     uint32_t m_DataBytes = 0;

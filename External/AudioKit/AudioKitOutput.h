@@ -11,9 +11,13 @@ class Output
 public:
     virtual ~Output() {}
     virtual int Open(int sampleRate, int channels, unsigned int blockFrames, int blockCount) = 0;
-    // Blocks until the device can take the block (OpenAL), else writes at once.
+    // Blocks until the device can take the block (OpenAL), else writes at once; an error result
+    // once the block (or an earlier one) could not be written.
     virtual int Write(const float* interleaved, unsigned int frames) = 0;
     virtual void Close() = 0;
+    // Why the output stopped taking blocks (the system's reason, "No space left on device");
+    // empty while it takes them.
+    virtual std::string Failure() const { return std::string(); }
     // Paced by the device itself rather than by the clock.
     virtual bool PacesItself() const { return false; }
 };

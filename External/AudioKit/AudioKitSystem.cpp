@@ -390,6 +390,8 @@ int System::init(int maxChannels, unsigned int flags, void* extraDriverData)
         return result;
     }
     s.outputType = type;
+    s.outputFailed = false;
+    s.outputFailureTold = false;
     s.voices.clear();
     s.voices.resize(size_t(maxChannels));
     s.master = new ChannelGroup();
@@ -459,13 +461,30 @@ int System::close()
             return kOK;
     }
     s.StopMixer();
+    {
+        Guard guard(s.lock);
+        if (s.output)
+        {
+            s.output->Close();
+            s.outputFailed = s.outputFailed || !s.output->Failure().empty();
+        }
+    }
+    s.TellOutputFailure();
     Guard guard(s.lock);
-    if (s.output)
-        s.output->Close();
     s.output.reset();
     s.ReleaseAll();
     s.initialized = false;
     return kOK;
+}
+
+void System::Impl::TellOutputFailure()
+{
+    if (!outputFailed || outputFailureTold || !output)
+        return;
+    outputFailureTold = true;
+    const std::string reason = output->Failure();
+    if (systemCallback)
+        systemCallback(owner, kSystemCallbackOutputFailed, const_cast<char*>(outputFile.c_str()), const_cast<char*>(reason.c_str()));
 }
 
 int System::release()
@@ -499,6 +518,7 @@ int System::update()
         lock.lock();
         s.blockDone.wait(lock, [&] { return s.pendingBlocks == 0 || s.quit; });
     }
+    s.TellOutputFailure();
     return kOK;
 }
 
@@ -853,7 +873,8 @@ void System::Impl::MixerLoop()
             Guard guard(lock);
             MixBlock(block);
         }
-        output->Write(block.data(), dspBufferLength);
+        if (output->Write(block.data(), dspBufferLength) != kOK)
+            outputFailed = true;
         mixed += dspBufferLength;
         if (nonRealtime)
         {

@@ -1,7 +1,8 @@
 #include "Platform/Foundation/NSBundle.h"
-#include <fstream>
-#include <sstream>
+#include "Runtime/Utilities/RegularFile.h"
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 NSBundle& NSBundle::MainBundle()
 {
@@ -15,12 +16,16 @@ void NSBundle::SetBundlePath(const std::string& path)
 	m_Path = path;
 	m_Strings.clear();
 	m_Arrays.clear();
-	std::ifstream in(path + "/Info.plist");
-	if (!in)
+	m_InfoPlistFault.clear();
+	const int file = OpenRegularFile(path + "/Info.plist", O_RDONLY, &m_InfoPlistFault);
+	if (file < 0)
 		return;
-	std::stringstream text;
-	text << in.rdbuf();
-	ParseInfoPlist(text.str());
+	std::string text;
+	char buffer[65536];
+	for (ssize_t got; (got = read(file, buffer, sizeof(buffer))) > 0;)
+		text.append(buffer, size_t(got));
+	close(file);
+	ParseInfoPlist(text);
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include <atomic>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -19,6 +20,7 @@
 namespace
 {
 AudioOutputChoice gOutputChoice;
+std::atomic<bool> gOutputFailed{false};
 const unsigned int kStreamBufferBytes = 64000;
 const int kChannelCount = 100;
 const int kPCMReaderCapacity = 4096;
@@ -38,7 +40,13 @@ std::vector<T*> LoadedObjects()
 AudioKit::Vector KitVector(const Vector3f& v) { return {v.x, v.y, v.z}; }
 }
 
-void SetAudioOutputChoice(const AudioOutputChoice& choice) { gOutputChoice = choice; }
+void SetAudioOutputChoice(const AudioOutputChoice& choice)
+{
+    gOutputChoice = choice;
+    gOutputFailed = false;
+}
+
+bool HasAudioOutputFailed() { return gOutputFailed; }
 const AudioOutputChoice& GetAudioOutputChoice() { return gOutputChoice; }
 
 std::string AudioErrorText(const char* prefix, int result)
@@ -458,8 +466,16 @@ AudioKit::Channel* AudioManager::PlaySound(AudioKit::Sound* sound, bool paused)
     return channel;
 }
 
-int AudioSystemCallback(AudioKit::System* system, int type, void*, void*)
+int AudioSystemCallback(AudioKit::System* system, int type, void* data1, void* data2)
 {
+    if (type == AudioKit::kSystemCallbackOutputFailed)
+    {
+        gOutputFailed = true;
+        const std::string message = std::string("Cannot write the sound to ") + static_cast<const char*>(data1) + ": " +
+                                    static_cast<const char*>(data2);
+        WriteLogEntry(message.c_str(), 0, "Runtime/Audio/AudioManager.Callbacks", 0, kError, 0, 0);
+        return AudioKit::kOK;
+    }
     if (type != AudioKit::kSystemCallbackDeviceListChanged)
         return AudioKit::kOK;
     int drivers = 0;

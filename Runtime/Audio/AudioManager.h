@@ -30,6 +30,9 @@ struct AudioOutputChoice
 };
 void SetAudioOutputChoice(const AudioOutputChoice& choice);
 const AudioOutputChoice& GetAudioOutputChoice();
+// The chosen output stopped taking the mix (a sound file on a full disk), logged once as an
+// error naming the file; cleared by SetAudioOutputChoice.
+bool HasAudioOutputFailed();
 
 // The log line of a failed kit call: prefix and the kit's text for the result.
 std::string AudioErrorText(const char* prefix, int result);

@@ -204,6 +204,11 @@ const void* OpenAotImage(const std::string& path, std::string& problem, void*& h
     handle = nullptr;
     {
         MappedFile file(path);
+        if (!file.Fault().empty())
+        {
+            problem = "it " + file.Fault();
+            return nullptr;
+        }
         if (!file.Exists())
         {
             problem = "it is missing";

@@ -69,6 +69,8 @@ MonoImage* OpenImage(const MappedFile& file, const std::string& absolute, bool l
 
 std::string AssemblyFileFault(const MappedFile& file, const std::string& absolute)
 {
+    if (!file.Fault().empty())
+        return " " + file.Fault();
     if (file.IsEmpty())
         return " is empty";
     if (file.Data() == nullptr)

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MappedFile.h"
+#include "Runtime/Utilities/RegularFile.h"
 
 #if ORVEX_SANITIZE
 #include <sanitizer/asan_interface.h>
@@ -131,6 +132,43 @@ bool HasBuiltClassLibraries(const std::vector<std::string>& paths)
     return sound;
 }
 
+// Folders below the configuration's that are looked into; deeper ones (or a cycle of links)
+// are not the runtime's.
+const int kDeepestConfigurationFolder = 8;
+
+// The runtime opens files of its folders by names of its own choosing (the images and
+// configuration files beside the assemblies, its configuration, its policies) with a plain
+// open, which a named pipe holds for ever: what is there must be regular files or folders.
+bool HoldsOnlyRegularFiles(const std::string& folder, int deeper)
+{
+    std::set<std::string> entries;
+    GetFolderContentsAtPath(folder, entries);
+    bool regular = true;
+    for (const std::string& entry : entries)
+    {
+        if (IsDirectoryCreated(entry))
+        {
+            regular = (deeper <= 0 || HoldsOnlyRegularFiles(entry, deeper - 1)) && regular;
+            continue;
+        }
+        const std::string fault = NonRegularFileFault(entry);
+        if (!fault.empty())
+            PrintToConsole("The file '%s' %s\n", entry.c_str(), fault.c_str());
+        regular = fault.empty() && regular;
+    }
+    return regular;
+}
+
+bool RuntimeFilesAreRegular(const std::vector<std::string>& paths, const std::string& configDirectory)
+{
+    bool regular = true;
+    for (const std::string& path : paths)
+        regular = HoldsOnlyRegularFiles(path, 0) && regular;
+    if (!configDirectory.empty())
+        regular = HoldsOnlyRegularFiles(configDirectory + "/mono", kDeepestConfigurationFolder) && regular;
+    return regular;
+}
+
 // The runtime stops the world for a collection by the policy that it reads from
 // the environment as it initialises. Its default (and "coop") wait for every
 // attached thread to reach a safe point, which a thread running or blocked in
@@ -166,7 +204,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& monoPaths, const std:
 {
     for (size_t i = 0; i < monoPaths.size(); i++)
         PrintToConsole("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
-    if (!HasCoreLibrary(monoPaths) || !HasBuiltClassLibraries(monoPaths))
+    if (!RuntimeFilesAreRegular(monoPaths, configDirectory) || !HasCoreLibrary(monoPaths) || !HasBuiltClassLibraries(monoPaths))
         return false;
 
     ChooseThreadSuspendPolicy();

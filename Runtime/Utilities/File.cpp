@@ -3,8 +3,10 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/RegularFile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <strings.h>
@@ -15,6 +17,7 @@
 namespace
 {
 const char* const kOpenModes[] = { "rb", "wb", "r+b", "ab" };
+const int kOpenFlags[] = { O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR, O_WRONLY | O_CREAT | O_APPEND };
 const int kRetryAttempts = 5;
 const double kRetryDelaySeconds = 0.2;
 
@@ -35,6 +38,18 @@ int64_t StreamLength(FILE* stream)
     if (fseeko(stream, 0, SEEK_SET) != 0)
         return -1;
     return size;
+}
+
+// A stream over the regular file only: an open of anything else could block or never end.
+FILE* OpenRegularStream(const std::string& absolute, int permission)
+{
+    const int descriptor = OpenRegularFile(absolute, kOpenFlags[permission]);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* stream = fdopen(descriptor, kOpenModes[permission]);
+    if (stream == nullptr)
+        close(descriptor);
+    return stream;
 }
 
 bool StatPath(const std::string& path, struct stat& info)
@@ -61,11 +76,12 @@ bool File::Open(const std::string& path, int permission, int flags)
     int attempts = (flags & kFileFlagRetry) ? kRetryAttempts : 1;
     for (int attempt = 1; attempt <= attempts; ++attempt)
     {
-        m_Stream = fopen(absolute.c_str(), kOpenModes[permission]);
+        m_Stream = OpenRegularStream(absolute, permission);
         m_Position = 0;
         if (m_Stream != nullptr)
         {
-            if (permission == kAppendPermission)
+            // A stream over an appending descriptor starts at 0 until its first write.
+            if (permission == kAppendPermission && fseeko(m_Stream, 0, SEEK_END) == 0)
                 m_Position = ftello(m_Stream);
             // Its readers take whole blocks: a stream buffer would only split each read in two.
             if (permission == kReadPermission)
@@ -175,7 +191,11 @@ bool File::Lock(int operation, bool block)
 
 FILE* OpenFileWithMode(const std::string& path, const char* mode)
 {
-    return fopen(PathToAbsolutePath(path).c_str(), mode);
+    for (int permission = kReadPermission; permission <= kAppendPermission; ++permission)
+        if (strcmp(mode, kOpenModes[permission]) == 0)
+            return OpenRegularStream(PathToAbsolutePath(path), permission);
+    errno = EINVAL;
+    return nullptr;
 }
 
 int64_t GetFileLength(const std::string& path)

@@ -38,6 +38,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Only a regular file opens (see RegularFile.h).
     bool Open(const std::string& path, int permission, int flags = 0);
     // Bytes read (0 on failure); a short count at the end of the file is not an error.
     // Positions are 64-bit: files may be larger than 2 GiB.
@@ -61,6 +62,7 @@ private:
     FILE* m_Stream;
 };
 
+// mode: "rb", "wb", "r+b" or "ab"; a regular file only.
 FILE* OpenFileWithMode(const std::string& path, const char* mode);
 int64_t GetFileLength(const std::string& path);
 bool ReadStringFromFile(std::string* data, const std::string& path);

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/MappedFile.h"
+#include "Runtime/Utilities/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -7,11 +8,11 @@
 
 MappedFile::MappedFile(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path, O_RDONLY, &m_Fault);
     if (fd < 0)
         return;
     struct stat info = {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    if (fstat(fd, &info) == 0)
     {
         m_Exists = true;
         m_Size = size_t(info.st_size);

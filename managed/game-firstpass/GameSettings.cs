@@ -1,5 +1,7 @@
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.InteropServices;
+using System.Text;
 using OrvexEngine;
 
 // Service identifiers of the game (advertising site, analytics account): kept in the
@@ -12,6 +14,13 @@ public static class GameSettings
 	public const string AnalyticsAccountKey = "analyticsAccountID";
 
 	static Dictionary<string, object> settings;
+
+	// The platform's reader of a bundle's file: a named pipe or a device in the file's place is
+	// refused without being waited on. Answers the bytes read, -1 for no file, -2 with the problem.
+	[DllImport("__Internal")]
+	static extern int readRegularFile_(string path, [Out] byte[] buffer, int capacity, StringBuilder problem, int problemCapacity);
+	const int NoFile = -1;
+	const int ProblemCapacity = 512;
 
 	// The setting's text, or null when the file or the key is missing.
 	public static string Get(string key)
@@ -26,8 +35,8 @@ public static class GameSettings
 	public static void Reload() { settings = null; }
 
 	// A settings file holds a few identifiers (the content tool's is under 200 bytes): 64 KiB is
-	// far above any, and reading no more keeps a link to a device or an endless file from
-	// holding up the start-up or filling memory.
+	// far above any, and reading no more keeps a large file from holding up the start-up or
+	// filling memory.
 	public const int MostBytes = 64 * 1024;
 
 	// The settings of the file; with none when it is missing, and an error that names it when
@@ -67,26 +76,17 @@ public static class GameSettings
 		text = null;
 		if (Directory.Exists(path))
 			return "is a folder";
-		if (!File.Exists(path))
+		byte[] bytes = new byte[MostBytes + 1];
+		StringBuilder problem = new StringBuilder(ProblemCapacity);
+		int length = readRegularFile_(path, bytes, bytes.Length, problem, ProblemCapacity);
+		if (length == NoFile)
 			return "";
-		try
-		{
-			using (FileStream file = new FileStream(path, FileMode.Open, FileAccess.Read))
-			{
-				byte[] bytes = new byte[MostBytes + 1];
-				int length = 0, got;
-				while (length < bytes.Length && (got = file.Read(bytes, length, bytes.Length - length)) > 0)
-					length += got;
-				if (length > MostBytes)
-					return "is larger than " + MostBytes + " bytes";
-				using (StreamReader reader = new StreamReader(new MemoryStream(bytes, 0, length), true))
-					text = reader.ReadToEnd();
-				return null;
-			}
-		}
-		catch (System.Exception e)
-		{
-			return "cannot be read: " + e.Message;
-		}
+		if (length < 0)
+			return problem.ToString();
+		if (length > MostBytes)
+			return "is larger than " + MostBytes + " bytes";
+		using (StreamReader reader = new StreamReader(new MemoryStream(bytes, 0, length), true))
+			text = reader.ReadToEnd();
+		return null;
 	}
 }

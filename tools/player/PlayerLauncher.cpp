@@ -45,8 +45,8 @@
 
 namespace
 {
-// SIGINT or SIGTERM, set by the handler (which may do nothing else); the frame loop ends the run
-// as the device's quit does.
+// SIGINT, SIGTERM or SIGHUP, set by the handler (which may do nothing else); the frame loop ends
+// the run as the device's quit does.
 volatile std::sig_atomic_t gStopSignal = 0;
 // The signal that the frame loop acted on, for the exit status.
 int gNoticedStopSignal = 0;
@@ -160,7 +160,7 @@ private:
 		gNoticedStopSignal = signal;
 		m_TerminateRequested = true;
 		std::printf("orvex-player: %s after frame %d: the application terminates as the device quits it\n",
-			signal == SIGINT ? "SIGINT" : "SIGTERM", m_Frame);
+			signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM", m_Frame);
 		std::fflush(stdout);
 	}
 
@@ -435,11 +435,11 @@ const char* LauncherUsage()
 		"A value never starts with --: give a path that does as ./--name.\n"
 		"Every run that starts ends with the line \"orvex-player: the run logged N errors\", counting the engine's\n"
 		"logged errors and the frames it could not write.\n"
-		"Exit status: 0 after the frames; 1 after a failed start-up, frames that could not be written, a\n"
-		"logged error with --fail-on-errors, or a timeline file that cannot be read or played; 2 for a wrong\n"
-		"command line, a folder that is not a bundle, or a user folder that cannot be made or written, or a\n"
-		"frames folder that cannot be made; 130 or 143 when SIGINT or SIGTERM ended the run as the device's\n"
-		"quit does (after its closing line).\n";
+		"Exit status: 0 after the frames; 1 after a failed start-up, frames or a sound file that could not be\n"
+		"written, a logged error with --fail-on-errors, or a timeline file that cannot be read or played; 2 for\n"
+		"a wrong command line, a folder that is not a bundle, or a user folder that cannot be made or written,\n"
+		"or a frames folder that cannot be made; 130, 143 or 129 when SIGINT, SIGTERM or SIGHUP ended the run\n"
+		"as the device's quit does (after its closing line).\n";
 }
 
 const char* LauncherTimelineHint()
@@ -659,13 +659,16 @@ int EndRun(int status, bool startUpFailed)
 	// As a shell reports a command that a signal ended, after the run's clean-up and its closing line.
 	if (gNoticedStopSignal != 0)
 		return 128 + gNoticedStopSignal;
-	if (startUpFailed || framesNotWritten > 0 || adCallsNotWritten || (status == 0 && options.failOnErrors && logged > 0))
+	// The sound not written is in the engine's log already, so it counts there.
+	if (startUpFailed || framesNotWritten > 0 || adCallsNotWritten || HasAudioOutputFailed() ||
+		(status == 0 && options.failOnErrors && logged > 0))
 		return status == 0 ? 1 : status;
 	return status;
 }
 
-// SIGINT and SIGTERM for the run: the first only sets the flag, a second ends the process as
-// the signal does by default (a run stuck before its next frame can still be stopped).
+// SIGINT, SIGTERM and SIGHUP (its terminal closed) for the run: the first only sets the flag, a
+// second ends the process as the signal does by default (a run stuck before its next frame can
+// still be stopped).
 class StopSignalHandlers
 {
 public:
@@ -679,15 +682,20 @@ public:
 		action.sa_flags = SA_RESTART | SA_RESETHAND;
 		sigaction(SIGINT, &action, &m_Interrupt);
 		sigaction(SIGTERM, &action, &m_Terminate);
+		// A run started to outlive its terminal (nohup) keeps ignoring the hang-up.
+		sigaction(SIGHUP, nullptr, &m_HangUp);
+		if (m_HangUp.sa_handler != SIG_IGN)
+			sigaction(SIGHUP, &action, nullptr);
 	}
 	~StopSignalHandlers()
 	{
 		sigaction(SIGINT, &m_Interrupt, nullptr);
 		sigaction(SIGTERM, &m_Terminate, nullptr);
+		sigaction(SIGHUP, &m_HangUp, nullptr);
 	}
 
 private:
-	struct sigaction m_Interrupt = {}, m_Terminate = {};
+	struct sigaction m_Interrupt = {}, m_Terminate = {}, m_HangUp = {};
 };
 
 // The shell ends the process itself after a failed start-up (status 1) or when a script quits (0).
@@ -717,6 +725,13 @@ int RunPlayer(const LauncherOptions& options)
 	{
 		std::fprintf(stderr, "orvex-player: %s is not a bundle: it has no Data folder\n", options.bundle.c_str());
 		return 2;
+	}
+	NSBundle::MainBundle().SetBundlePath(options.bundle);
+	if (!NSBundle::MainBundle().InfoPlistFault().empty())
+	{
+		std::fprintf(stderr, "orvex-player: the file %s/Info.plist %s\n", options.bundle.c_str(),
+			NSBundle::MainBundle().InfoPlistFault().c_str());
+		return 1;
 	}
 	// Beside the bundle, never inside it (the bundle path has no trailing separator).
 	std::string userFolder = options.userFolder.empty() ? options.bundle + "-user" : options.userFolder;
@@ -760,7 +775,6 @@ int RunPlayer(const LauncherOptions& options)
 	SetHostBundlePath(options.bundle);
 	SetHostUserFolder(userFolder);
 	SetHostSystemVersion(UIDevice::CurrentDevice().systemVersion);
-	NSBundle::MainBundle().SetBundlePath(options.bundle);
 	AddLogListener(&CountLoggedError);
 
 	ManualHostClock clock(GetTimeSinceStartup());

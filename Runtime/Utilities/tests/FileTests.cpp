@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/MappedFile.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/RegularFile.h"
 #include "tests/fixtures/LogCapture.h"
 #include "Platform/SystemInfo/SystemInfo.h"
 
@@ -9,7 +10,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -319,4 +322,55 @@ TEST_F(FileTest, MappedFileKinds)
     MappedFile file(Path("bytes.bin"));
     ASSERT_NE(nullptr, file.Data());
     EXPECT_EQ(std::string("MZ\0\x90tail", 8), std::string(static_cast<const char*>(file.Data()), file.Size()));
+}
+
+// A named pipe (no writer ever comes) or a device in a file's place: every opener answers at once,
+// as for a file it cannot open, and says what is there; a regular file still opens.
+TEST_F(FileTest, OpenersRefuseWhatIsNotARegularFileWithoutWaiting)
+{
+    ASSERT_EQ(0, mkfifo(Path("pipe").c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/zero", Path("zero").c_str()));
+    WriteText("regular", "bytes");
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        { "pipe", "is a named pipe, not a regular file" },
+        { "zero", "is a character device, not a regular file" },
+        { "regular", "" },
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool regular = *c.fault == '\0';
+        EXPECT_EQ(c.fault, NonRegularFileFault(Path(c.name)));
+        std::string fault;
+        const int descriptor = OpenRegularFile(Path(c.name), O_RDONLY, &fault);
+        EXPECT_EQ(regular, descriptor >= 0);
+        EXPECT_EQ(c.fault, fault);
+        if (descriptor >= 0)
+        {
+            EXPECT_EQ(0, fcntl(descriptor, F_GETFL) & O_NONBLOCK) << "reads block as usual";
+            close(descriptor);
+        }
+        MappedFile mapped(Path(c.name));
+        EXPECT_EQ(c.fault, mapped.Fault());
+        EXPECT_EQ(regular, mapped.Data() != nullptr);
+        std::string text;
+        EXPECT_EQ(regular, ReadStringFromFile(&text, c.name));
+        EXPECT_EQ(regular ? 5 : 0, GetFileLength(c.name));
+        // The write permissions last: one of them empties the regular file.
+        for (int permission : { kReadPermission, kReadWritePermission, kAppendPermission, kWritePermission })
+        {
+            File file;
+            EXPECT_EQ(regular, file.Open(c.name, permission, kFileFlagSilent)) << permission;
+            file.Close();
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ("", NonRegularFileFault(Path("missing"))) << "a file another library may do without";
+    EXPECT_EQ("", NonRegularFileFault(m_Root)) << "a folder is looked into, not read";
 }

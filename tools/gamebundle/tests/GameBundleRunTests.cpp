@@ -3,6 +3,7 @@
 #include "tools/gamebundle/tests/GameBundleRun.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -326,7 +327,7 @@ fs::path BundleWithSettings(const fs::path& at, Make make)
     return at;
 }
 
-// A settings file that is a device without end, a folder, too large or not JSON: the start-up
+// A settings file that is a device, a named pipe, a folder, too large or not JSON: the start-up
 // logs one error that names the file, the game plays on with its built-in defaults, soon and
 // in bounded memory.
 TEST_F(GameBundleRun, ASettingsFileThatCannotBeUsedIsNamedAndTheDefaultsServe)
@@ -342,9 +343,13 @@ TEST_F(GameBundleRun, ASettingsFileThatCannotBeUsedIsNamedAndTheDefaultsServe)
         { "Large", [](const fs::path& p) { std::ofstream(p) << std::string(70000, ' ') << "{\"analyticsAccountID\":\"x\"}"; },
           "' is larger than 65536 bytes" },
         { "NotJson", [](const fs::path& p) { std::ofstream(p) << "{\"analyticsAccountID\":"; }, "' holds no JSON object" },
-        { "Zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "' is larger than 65536 bytes" },
-        { "Random", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }, "' is larger than 65536 bytes" },
+        { "Zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "' is a character device, not a regular file" },
+        { "Random", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); },
+          "' is a character device, not a regular file" },
+        // Never waited on for a writer.
+        { "Pipe", [](const fs::path& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }, "' is a named pipe, not a regular file" },
     };
+    runLimitSeconds = 60;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.folder);

@@ -9,6 +9,7 @@
 #include "tools/samplebundle/SampleBundle.h"
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -72,7 +74,15 @@ protected:
 				argv.push_back(const_cast<char*>(arg.c_str()));
 			argv.push_back(nullptr);
 			dup2(STDOUT_FILENO, STDERR_FILENO);
-			alarm(kRunLimitSeconds);
+			if (fileSizeLimit != RLIM_INFINITY)
+			{
+				// A full disk as an unprivileged process sees one: writes past the limit fail.
+				const rlimit limit = { fileSizeLimit, fileSizeLimit };
+				std::signal(SIGXFSZ, SIG_IGN);
+				if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+					return 126;
+			}
+			alarm(runLimitSeconds);
 			execv(player, argv.data());
 			return 127;
 		});
@@ -97,6 +107,8 @@ protected:
 			dup2(ends[1], STDOUT_FILENO);
 			dup2(ends[1], STDERR_FILENO);
 			close(ends[0]);
+			// As from a terminal, also when the tests run under nohup.
+			std::signal(SIGHUP, SIG_DFL);
 			alarm(kRunLimitSeconds);
 			execv(argv[0], argv.data());
 			_exit(127);
@@ -156,6 +168,8 @@ protected:
 	std::string output;
 	std::string gamePlayerEnvironment;   // the child's ORVEX_GAME_PLAYER; empty: unset
 	std::string workingFolder;           // the child's working directory; empty: the test's
+	unsigned runLimitSeconds = kRunLimitSeconds;
+	rlim_t fileSizeLimit = RLIM_INFINITY;    // the largest file the child may write
 };
 
 TEST_F(PlayerLauncherTest, PlaysTheSampleBundleThroughATimelineUntilItTerminates)
@@ -877,15 +891,23 @@ TEST_F(PlayerLauncherTest, TheMemoryReportGivesThePeakAndWhatHeldIt)
 	EXPECT_EQ(0u, Count("memory:")) << output;
 }
 
-// A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
-// replaced by the given bytes or, without bytes, missing.
-fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
+// The sample's Data folder, but for its Managed folder (made empty), as links; the sample's
+// Data folder is answered.
+fs::path LinkSampleDataButManaged(const fs::path& at)
 {
 	const fs::path sample = fs::path(ORVEX_SAMPLE_BUNDLE) / "Data";
 	fs::create_directories(at / "Data" / "Managed");
 	for (const auto& entry : fs::directory_iterator(sample))
 		if (entry.path().filename() != "Managed")
 			fs::create_symlink(entry.path(), at / "Data" / entry.path().filename());
+	return sample;
+}
+
+// A bundle whose data are the sample's (linked), with one file of its Data/Managed folder
+// replaced by the given bytes or, without bytes, missing.
+fs::path BundleWithManagedFile(const fs::path& at, const std::string& name, const std::string* bytes)
+{
+	const fs::path sample = LinkSampleDataButManaged(at);
 	for (const auto& entry : fs::directory_iterator(sample / "Managed"))
 		if (entry.path().filename() != name)
 			fs::create_symlink(entry.path(), at / "Data" / "Managed" / entry.path().filename());
@@ -978,6 +1000,63 @@ TEST_F(PlayerLauncherTest, StartUpFailuresEndWithTheirLineAndStatus)
 		if (c.neverLoaded)
 			EXPECT_EQ(std::string::npos, output.find(std::string("Managed/") + c.neverLoaded + " into Orvex Child Domain"))
 				<< c.args.back() << "\n" << output;
+	}
+}
+
+// A copy of the sample bundle (its Data/Managed files hard links, or copies where the temporary
+// folder is on another disk: the runtime follows symbolic links to the files beside their
+// targets) with one file replaced by `make`, given its path.
+template<class Make>
+fs::path BundleWithManagedEntry(const fs::path& at, const std::string& name, Make make)
+{
+	const fs::path sample = LinkSampleDataButManaged(at);
+	for (const auto& entry : fs::recursive_directory_iterator(sample / "Managed"))
+	{
+		const fs::path copy = at / "Data" / "Managed" / fs::relative(entry.path(), sample / "Managed");
+		std::error_code failure;
+		if (entry.is_directory())
+			fs::create_directories(copy);
+		else if (fs::create_hard_link(entry.path(), copy, failure), failure)
+			fs::copy_file(entry.path(), copy);
+	}
+	fs::remove(at / name);
+	make(at / name);
+	return at;
+}
+
+// A named pipe or a device in the place of a file that the player, the runtime or the shell opens
+// from the bundle holds no open for ever: the start-up ends with a line naming it and status 1.
+TEST_F(PlayerLauncherTest, AFileOfTheBundleThatIsNotARegularFileEndsTheStartUpWithALineNamingIt)
+{
+	auto pipe = [](const fs::path& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); };
+	auto device = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+	struct Case
+	{
+		const char* folder;
+		const char* file;   // in the bundle
+		std::function<void(const fs::path&)> make;
+		const char* fault;
+	};
+	const char* const aPipe = "is a named pipe, not a regular file";
+	const Case cases[] = {
+		{ "Engine", "Data/Managed/OrvexEngine.dll", pipe, aPipe },
+		{ "CoreImage", "Data/Managed/mscorlib.dll.so", pipe, aPipe },
+		{ "RuntimeConfiguration", "Data/Managed/mono/config", pipe, aPipe },
+		{ "RuntimeConfigurationDevice", "Data/Managed/mono/config", device, "is a character device, not a regular file" },
+		{ "AssemblyConfiguration", "Data/Managed/OrvexGameScripts.dll.config", pipe, aPipe },
+		{ "InfoPlist", "Info.plist", pipe, aPipe },
+	};
+	runLimitSeconds = 60;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.folder);
+		const fs::path bundle = BundleWithManagedEntry(root / c.folder, c.file, c.make);
+		const auto started = std::chrono::steady_clock::now();
+		EXPECT_EQ(1, RunBundle(ORVEX_PLAYER_PATH, bundle.string(), { "--frame-count", "3" })) << output;
+		EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+		const std::string named = (bundle / c.file).string() + (c.file == std::string("Info.plist") ? " " : "' ") + c.fault;
+		EXPECT_EQ(1u, Count(named)) << output;
+		EXPECT_EQ(0u, Count("Begin MonoManager ReloadAssembly")) << "refused before the runtime loads an assembly\n" << output;
 	}
 }
 
@@ -1289,6 +1368,36 @@ TEST_F(PlayerLauncherTest, ASoundFileThatCannotBeWrittenIsNamedAndFailsTheRun)
 	EXPECT_GT(fs::file_size(root / "sound.wav"), 44u) << "a file that can be written gets the mix";
 }
 
+uint32_t LittleEndian32(const std::string& bytes, size_t at)
+{
+	uint32_t value = 0;
+	for (int i = 3; i >= 0; --i)
+		value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+	return value;
+}
+
+// A sound file whose disk fills during the run (a file size limit here) is named once with the
+// reason, the run fails, and the file holds whole sound frames that its header counts.
+TEST_F(PlayerLauncherTest, ASoundFileWhoseDiskFillsDuringTheRunIsNamedAndFailsTheRun)
+{
+	fileSizeLimit = 64 * 1024;
+	for (const char* output : { "wav-per-frame:", "wav:" })
+	{
+		SCOPED_TRACE(output);
+		const std::string path = (root / "sound.wav").string();
+		fs::remove_all(root / "user");
+		EXPECT_EQ(1, RunSample({ "--audio-output", output + path, "--frame-count", "100" })) << this->output;
+		EXPECT_EQ(1u, Count("Cannot write the sound to " + path + ": " + std::strerror(EFBIG))) << this->output;
+		EXPECT_EQ("orvex-player: the run logged 1 error", LastLine()) << this->output;
+		const std::string bytes = FileBytes(path);
+		ASSERT_GE(bytes.size(), 44u);
+		EXPECT_LE(bytes.size(), size_t(fileSizeLimit));
+		EXPECT_EQ(bytes.size() - 8, LittleEndian32(bytes, 4)) << "the RIFF size";
+		EXPECT_EQ(bytes.size() - 44, LittleEndian32(bytes, 40)) << "the data size";
+		EXPECT_EQ(0u, (bytes.size() - 44) % 8) << "whole stereo float frames";
+	}
+}
+
 // The entries of the folder that are links leading out of it: a bundle holding one breaks when
 // it is moved or the build tree is rebuilt.
 std::vector<std::string> LinksLeadingOut(const fs::path& folder)
@@ -1579,9 +1688,9 @@ TEST_F(PlayerLauncherTest, OutlivesAThousandResignAndBecomeEvents)
 }
 }
 
-// Ctrl-C (or a SIGTERM) ends a run as the device's quit does: the application terminates after
-// its frame, the preferences set since the last save are kept, and the run closes with its
-// line and a status that tells the signal.
+// Ctrl-C (or a SIGTERM, or the SIGHUP of a closed terminal) ends a run as the device's quit does:
+// the application terminates after its frame, the preferences set since the last save are kept,
+// and the run closes with its line and a status that tells the signal.
 TEST_F(PlayerLauncherTest, AnInterruptedRunQuitsAsTheDeviceDoesAndKeepsItsProgress)
 {
 	const std::string bundle = std::string(ORVEX_TESTS_BUNDLES) + "/UnsavedProgressScriptBundle";
@@ -1591,7 +1700,7 @@ TEST_F(PlayerLauncherTest, AnInterruptedRunQuitsAsTheDeviceDoesAndKeepsItsProgre
 		const char* name;
 		int status;
 	};
-	for (const Case& c : { Case { SIGINT, "SIGINT", 130 }, Case { SIGTERM, "SIGTERM", 143 } })
+	for (const Case& c : { Case { SIGINT, "SIGINT", 130 }, Case { SIGTERM, "SIGTERM", 143 }, Case { SIGHUP, "SIGHUP", 129 } })
 	{
 		fs::remove_all(root / "user");
 		const std::vector<std::string> args = { "--bundle", bundle, "--user-folder", (root / "user").string(),
