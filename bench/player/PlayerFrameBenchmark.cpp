@@ -242,7 +242,6 @@ int main(int argc, char** argv)
     // The reference's own process: frames, optionally the captured draws and a PNG of the last frame.
     if (argc >= 3 && std::string(argv[1]) == kPlainGLFramesOption)
         return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr);
-    WatchEngineLog();
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -247,7 +247,6 @@ namespace
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--objects=", 10) == 0)
