@@ -2,9 +2,10 @@
 // A benchmark of a broken engine measures nothing: every error, warning (a script the engine
 // cannot run is reported as one), assertion or exception the engine logs while a benchmark
 // program runs is kept, and the program then prints them and
-// exits non-zero instead of printing a figure.
+// exits non-zero instead of printing a figure. Every benchmark program links EngineLogWatch.cpp,
+// which starts the watch before main and fails the program at its exit after such an entry.
 //
-//   int main(...) { WatchEngineLog(); ...run...; if (EngineLoggedErrors()) return 1; ...figures... }
+//   int main(...) { ...run...; if (EngineLoggedErrors()) return 1; ...figures... }
 
 #include "Runtime/Utilities/LogAssert.h"
 #include "bench/RatioReporter.h"
@@ -40,9 +41,16 @@ inline void Listen(LogType type, const char* format, va_list args)
 }
 } // namespace engine_log_guard
 
-// Call first in main, before the engine starts.
+// Before the engine starts. The lock and the list are made first, so that they outlive a check
+// made at exit by a handler registered after this call.
 inline void WatchEngineLog()
 {
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    engine_log_guard::Lock();
+    engine_log_guard::Errors();
     AddLogListener(engine_log_guard::Listen);
 }
 
@@ -91,7 +99,6 @@ private:
 #define ORVEX_GUARDED_BENCHMARK_MAIN()                    \
     int main(int argc, char** argv)                       \
     {                                                     \
-        WatchEngineLog();                                 \
         benchmark::Initialize(&argc, argv);               \
         GuardedReporter reporter;                         \
         benchmark::RunSpecifiedBenchmarks(&reporter);     \

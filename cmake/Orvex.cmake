@@ -283,16 +283,30 @@ function(orvex_add_suspend_policy_runs)
   endforeach()
 endfunction()
 
-# orvex_benchmark(<target> SOURCES ... [DEPS ...]): built with the tree and run by hand for its
-# figures; CTest only starts it once with its shortest repetition (<target>.smoke), to see that it
-# ends, logs no engine error and prints its ratio. No timing is judged there.
-function(orvex_benchmark name)
+# orvex_benchmark_program(<target> SOURCES ... [DEPS ...]): a benchmark's executable, which
+# watches the engine's log from its start (bench/EngineLogWatch.cpp).
+function(orvex_benchmark_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/bench/EngineLogWatch.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} orvex_utilities benchmark::benchmark Threads::Threads)
+endfunction()
+
+# orvex_benchmark(<target> SOURCES ... [DEPS ...] [SMOKE_SECONDS n]): built with the tree and run
+# by hand for its figures; CTest only starts it once with its shortest repetition
+# (<target>.smoke), to see that it ends within SMOKE_SECONDS (default 60: the slowest smoke run
+# takes a few seconds, so a run that reaches the bound hangs), logs no engine error and prints
+# its ratio's value. No timing is judged there.
+function(orvex_benchmark name)
+  cmake_parse_arguments(A "" "SMOKE_SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SMOKE_SECONDS)
+    set(A_SMOKE_SECONDS 60)
+  endif()
+  orvex_benchmark_program(${name} SOURCES ${A_SOURCES} DEPS ${A_DEPS})
   add_test(NAME ${name}.smoke
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -P ${CMAKE_SOURCE_DIR}/cmake/RunBenchmarkSmoke.cmake
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSECONDS=${A_SMOKE_SECONDS}
+      -P ${CMAKE_SOURCE_DIR}/cmake/RunBenchmarkSmoke.cmake
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name}.smoke PROPERTIES TIMEOUT 600 LABELS bench_smoke ENVIRONMENT ORVEX_BENCH_SMOKE=1)
+  math(EXPR ctest_bound "${A_SMOKE_SECONDS} + 30")
+  set_tests_properties(${name}.smoke PROPERTIES TIMEOUT ${ctest_bound} LABELS bench_smoke ENVIRONMENT ORVEX_BENCH_SMOKE=1)
 endfunction()

@@ -153,7 +153,6 @@ BENCHMARK(BM_ScriptUpdateDirectOverInvokeRatio);
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     if (!StartRuntime())
     {
         EngineLoggedErrors();

@@ -24,6 +24,7 @@
 #include "bench/EngineLogGuard.h"
 #include "bench/game/GLFrameReplay.h"
 #include "bench/MedianReporter.h"
+#include "bench/SmokeRun.h"
 #include "Platform/UserDefaults/NSUserDefaults.h"
 #include "tools/analytics-collector/AnalyticsCollector.h"
 
@@ -42,9 +43,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const int kWarmUpFrames = 300;   // the room is full and its sweeps have begun
-const int kLongRun = 900;
-const int kRepetitions = 5;
+// A smoke run only sees that the player and the replay run and report their frames.
+const int kWarmUpFrames = IsSmokeRun() ? 90 : 300;   // the room is full and its sweeps have begun
+const int kLongRun = IsSmokeRun() ? 150 : 900;
+const int kRepetitions = RepetitionsOr1(5);
 const double kFrameBudgetSeconds = 1.0 / 60;
 
 const int kRoomCharacters = 24;        // the most a room restores, the special food's capacity

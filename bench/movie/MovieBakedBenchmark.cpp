@@ -41,7 +41,6 @@ BENCHMARK(BM_LiveOverBakedRatio);
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     std::string error;
     if (!StartSwfRuntime(error))
     {

@@ -1,7 +1,7 @@
 // Building the mesh of a stage of a few thousand quads with each movie batcher against a
 // plain loop that walks the same sprites and quads and fills the same arrays (for the first
 // batcher, which also sets them on a mesh, the plain loop sets them on a mesh too), all ahead
-// of time in one run; the counters "first" and "second" are each batcher's time over its loop's.
+// of time in one run; the counters "first_ratio" and "second_ratio" are each batcher's time over its loop's.
 // A fixture failure or an engine error fails the program with no figure.
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -73,15 +73,14 @@ void BM_BatchersOverPlainLoopRatio(benchmark::State& state)
         second += d - c;
         plain += e - d;
     }
-    state.counters["first"] = plainWithMesh.count() > 0 ? (double)first.count() / (double)plainWithMesh.count() : 0.0;
-    state.counters["second"] = plain.count() > 0 ? (double)second.count() / (double)plain.count() : 0.0;
+    state.counters["first_ratio"] = plainWithMesh.count() > 0 ? (double)first.count() / (double)plainWithMesh.count() : 0.0;
+    state.counters["second_ratio"] = plain.count() > 0 ? (double)second.count() / (double)plain.count() : 0.0;
 }
 BENCHMARK(BM_BatchersOverPlainLoopRatio);
 }
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     std::string error;
     if (!StartSwfRuntime(error))
     {

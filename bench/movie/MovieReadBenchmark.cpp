@@ -65,7 +65,6 @@ BENCHMARK(BM_ReadOverPlainPassRatio);
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     std::string error;
     if (!StartSwfRuntime(error) || !LoadMovieBytes())
     {

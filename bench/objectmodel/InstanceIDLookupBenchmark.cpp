@@ -144,7 +144,6 @@ BENCHMARK(BM_ObjectIDToPointerLocked)->Arg(20000)->Arg(200000);
 BENCHMARK(BM_ObjectIDToPointerWhileInserting)->Arg(20000)->Arg(200000);
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     benchmark::Initialize(&argc, argv);
     GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -175,7 +175,6 @@ BENCHMARK(BM_PlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     benchmark::Initialize(&argc, argv);
     GuardedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -192,6 +191,6 @@ int main(int argc, char** argv)
             std::printf("speed-up with %d threads (1 thread / %d threads): %.2f, %.0f %% of perfect\n", threads,
                         threads, one / t, 100.0 * one / t / threads);
     }
-    std::printf("per-particle cost of the update against the plain loop (update / plain): %.2f\n", one / plain);
+    std::printf("per-particle cost of the update against the plain loop, ratio (update / plain): %.2f\n", one / plain);
     return 0;
 }

@@ -94,16 +94,30 @@ double PlainGLCpuSeconds(int frames)
 template<class CpuSeconds>
 void TimePerFrame(benchmark::State& state, CpuSeconds cpuSeconds, const char* failure)
 {
+    // The start-up's CPU swings from run to run; when the swing swamps the extra frames' cost the
+    // pair measured nothing (the long run took no more CPU than the short one) and is taken again,
+    // a few times at most, instead of reporting a frame that costs nothing.
+    const int kPairs = 4;
     for (auto _ : state)
     {
-        const double shortRun = cpuSeconds(kShortRun);
-        const double longRun = shortRun < 0 ? -1 : cpuSeconds(kLongRun);
-        if (shortRun < 0 || longRun < 0)
+        double perFrame = 0;
+        for (int pair = 0; pair < kPairs && perFrame <= 0; ++pair)
         {
-            state.SkipWithError(failure);
-            break;
+            const double shortRun = cpuSeconds(kShortRun);
+            const double longRun = shortRun < 0 ? -1 : cpuSeconds(kLongRun);
+            if (shortRun < 0 || longRun < 0)
+            {
+                state.SkipWithError(failure);
+                return;
+            }
+            perFrame = (longRun - shortRun) / (kLongRun - kShortRun);
         }
-        state.SetIterationTime(std::max(0.0, (longRun - shortRun) / (kLongRun - kShortRun)));
+        if (perFrame <= 0)
+        {
+            state.SkipWithError("the long runs took no more CPU than the short ones: the frames' cost was not measured");
+            return;
+        }
+        state.SetIterationTime(perFrame);
     }
 }
 
@@ -242,7 +256,6 @@ int main(int argc, char** argv)
     // The reference's own process: frames, optionally the captured draws and a PNG of the last frame.
     if (argc >= 3 && std::string(argv[1]) == kPlainGLFramesOption)
         return RunPlainGLSampleScene(std::atoi(argv[2]), argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr);
-    WatchEngineLog();
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -20,6 +20,7 @@
 #include "bench/EngineLogGuard.h"
 #include "bench/MedianOf.h"
 #include "bench/MedianReporter.h"
+#include "bench/SmokeRun.h"
 #include "managed/game/tests/GameTestRuntime.h"
 #include "managed/game/tests/room/RoomHost.h"
 
@@ -27,8 +28,8 @@ void Register_orvex_room_bench_AotModules();
 
 namespace
 {
-const int kRepetitions = 5;
-const int kRoundsPerRepetition = 3;
+const int kRepetitions = RepetitionsOr1(5);
+const int kRoundsPerRepetition = RepetitionsOr1(3);
 // 20 game-seconds of the full room: its start, the excitement it starts with (5 s) and 60
 // collects with their flights and sparkles.
 const int kFullFrames = 600;
@@ -96,7 +97,6 @@ BENCHMARK(BM_FullRoomAgainstEmpty)->UseManualTime()->Iterations(1)->Repetitions(
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_BENCH_BUNDLE;
     options.testAssembly = "OrvexRoomBench.dll";

@@ -1,7 +1,10 @@
-// Loading every object of a large serialized file against reading the same bytes from disk
-// raw, for two files: many small objects, and a few hundred large ones (byte arrays the size of
-// a texture's or a mesh's data). Each iteration loads the file and then reads it raw, so both
-// meet the same machine state. It then destroys the loaded objects and, as their reference,
+// Loading every object of a large serialized file against two references, for two files: many
+// small objects, and a few hundred large ones (byte arrays the size of a texture's or a mesh's
+// data). The first reference does the load's work plainly: it reads the file's bytes, builds
+// the same objects with the C library's allocator (not the engine's replaced operator new),
+// fills the same fields from the bytes and inserts each into a std::unordered_map by its ID.
+// The second reads the bytes raw, the memory bandwidth's limit. Each iteration loads the file
+// and then runs both references, so all meet the same machine state. It then destroys the loaded objects and, as their reference,
 // erases the same instance IDs from a std::unordered_map that holds them (filled untimed); the
 // destroy is timed per object over its first and its last tenth too, so that a map whose
 // look-ups slow down as entries are erased shows. Prints the medians of the ratios at the end;
@@ -21,7 +24,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -165,6 +170,154 @@ namespace
         return got;
     }
 
+    // The C library's allocator for the plain reference's objects, fields and map.
+    template<class T>
+    struct MallocAllocator
+    {
+        using value_type = T;
+        MallocAllocator() = default;
+        template<class U>
+        MallocAllocator(const MallocAllocator<U>&) {}
+        T* allocate(size_t n)
+        {
+            if (void* p = std::malloc(n * sizeof(T)))
+                return static_cast<T*>(p);
+            throw std::bad_alloc();
+        }
+        void deallocate(T* p, size_t) { std::free(p); }
+        bool operator==(const MallocAllocator&) const { return true; }
+        bool operator!=(const MallocAllocator&) const { return false; }
+    };
+
+    // The fields of BenchObject or BenchBlob, read from an object's bytes as the load reads them.
+    struct PlainObject
+    {
+        int32_t id = 0;
+        int32_t index = 0;
+        float weight = 0;
+        bool enabled = false;
+        std::basic_string<char, std::char_traits<char>, MallocAllocator<char>> name;
+        std::vector<int32_t, MallocAllocator<int32_t>> values;
+        int32_t otherFileID = 0, otherPathID = 0;
+        std::vector<uint8_t, MallocAllocator<uint8_t>> bytes;
+    };
+
+    using PlainMap = std::unordered_map<int32_t, PlainObject*, std::hash<int32_t>, std::equal_to<int32_t>,
+                                        MallocAllocator<std::pair<const int32_t, PlainObject*>>>;
+
+    class PlainReader
+    {
+    public:
+        PlainReader(const uint8_t* bytes, size_t size) : m_At(bytes), m_End(bytes + size) {}
+        template<class T>
+        bool Read(T& value)
+        {
+            if (size_t(m_End - m_At) < sizeof(T))
+                return false;
+            std::memcpy(&value, m_At, sizeof(T));
+            m_At += sizeof(T);
+            return true;
+        }
+        bool ReadBool(bool& value)
+        {
+            uint8_t byte = 0;
+            const bool read = Read(byte);
+            value = byte != 0;
+            return read;
+        }
+        template<class Container>
+        bool ReadArray(Container& data)
+        {
+            using Element = typename Container::value_type;
+            int32_t count = 0;
+            if (!Read(count) || count < 0 || size_t(m_End - m_At) / sizeof(Element) < size_t(count))
+                return false;
+            if constexpr (sizeof(Element) == 1)
+                data.assign(m_At, m_At + count);
+            else
+            {
+                data.resize(size_t(count));
+                std::memcpy(data.data(), m_At, size_t(count) * sizeof(Element));
+            }
+            m_At += size_t(count) * sizeof(Element);
+            return Align();
+        }
+        bool Align()
+        {
+            const size_t padding = (4 - (reinterpret_cast<uintptr_t>(m_At) - m_Base) % 4) % 4;
+            if (size_t(m_End - m_At) < padding)
+                return false;
+            m_At += padding;
+            return true;
+        }
+        bool AtEnd() const { return m_At == m_End; }
+        void SetBase(const uint8_t* base) { m_Base = reinterpret_cast<uintptr_t>(base); }
+
+    private:
+        const uint8_t* m_At;
+        const uint8_t* m_End;
+        uintptr_t m_Base = 0;
+    };
+
+    bool ReadPlainFields(int classID, PlainReader& reader, PlainObject& object)
+    {
+        if (classID == ClassID_BenchBlob)
+            return reader.ReadArray(object.bytes) && reader.AtEnd();
+        return reader.Read(object.index) && reader.Read(object.weight) && reader.ReadBool(object.enabled) &&
+               reader.Align() && reader.ReadArray(object.name) && reader.ReadArray(object.values) &&
+               reader.Read(object.otherFileID) && reader.Read(object.otherPathID) && reader.AtEnd();
+    }
+
+    struct PlainPlace
+    {
+        size_t byteStart;
+        uint32_t byteSize;
+        int classID;
+    };
+
+    // Where each object's bytes lie, from the file's object table (read untimed, once).
+    std::vector<PlainPlace> PlainPlaces(const BenchFile& bench)
+    {
+        SerializedFile file;
+        file.InitializeRead(bench.path, nullptr, 7168, 64, 0);
+        std::vector<PlainPlace> places;
+        for (const SerializedFile::ObjectInfo& info : file.GetObjects())
+            places.push_back({info.byteStart, info.byteSize, info.classID});
+        return places;
+    }
+
+    // False when an object's bytes do not hold the fields the load reads.
+    bool BuildPlainly(const BenchFile& bench, const std::vector<PlainPlace>& places, std::vector<uint8_t>& buffer,
+                      int& nextID, PlainMap& plain)
+    {
+        if (ReadRaw(bench, buffer) != bench.size)
+            return false;
+        for (const PlainPlace& place : places)
+        {
+            if (place.byteStart > buffer.size() || buffer.size() - place.byteStart < place.byteSize)
+                return false;
+            PlainReader reader(buffer.data() + place.byteStart, place.byteSize);
+            reader.SetBase(buffer.data() + place.byteStart);
+            PlainObject* object = new (std::malloc(sizeof(PlainObject))) PlainObject();
+            object->id = nextID += 2;
+            const bool read = ReadPlainFields(place.classID, reader, *object);
+            plain.emplace(object->id, object);
+            if (!read)
+                return false;
+        }
+        return true;
+    }
+
+    void FreePlainly(PlainMap& plain)
+    {
+        for (auto& entry : plain)
+        {
+            entry.second->~PlainObject();
+            std::free(entry.second);
+        }
+        plain.clear();
+    }
+
     struct DestroyTimes
     {
         Clock::duration all{}, firstTenth{}, lastTenth{};
@@ -197,8 +350,10 @@ namespace
         std::vector<uint8_t> buffer(bench->size);
         std::unordered_map<int32_t, Object*> plain;
         std::vector<int32_t> keys;
-        int nextInstanceID = 2;
-        Clock::duration load{}, raw{}, erase{};
+        const std::vector<PlainPlace> places = PlainPlaces(*bench);
+        PlainMap built;
+        int nextInstanceID = 2, nextPlainID = 2;
+        Clock::duration load{}, raw{}, construct{}, erase{};
         DestroyTimes destroy;
         for (auto _ : state)
         {
@@ -211,8 +366,16 @@ namespace
                 break;
             }
             const Clock::time_point rawEnd = Clock::now();
+            if (!BuildPlainly(*bench, places, buffer, nextPlainID, built) || built.size() != bench->objectCount)
+            {
+                state.SkipWithError("the plain reference could not read the objects' fields from the file's bytes");
+                break;
+            }
+            const Clock::time_point constructEnd = Clock::now();
+            FreePlainly(built);
             load += loadEnd - start;
             raw += rawEnd - loadEnd;
+            construct += constructEnd - rawEnd;
             state.SetIterationTime(Seconds(loadEnd - start));
 
             keys.clear();
@@ -233,6 +396,9 @@ namespace
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench->size));
         state.counters["objects"] = double(bench->objectCount);
         state.counters["load_ratio"] = Seconds(load) / Seconds(raw);
+        state.counters["load_construct_ratio"] = Seconds(load) / Seconds(construct);
+        state.counters["load_ns"] = Seconds(load) * 1e9 / objects;
+        state.counters["construct_ns"] = Seconds(construct) * 1e9 / objects;
         state.counters["destroy_ns"] = Seconds(destroy.all) * 1e9 / objects;
         state.counters["erase_ns"] = Seconds(erase) * 1e9 / objects;
         state.counters["destroy_ratio"] = Seconds(destroy.all) / Seconds(erase);
@@ -247,7 +413,6 @@ namespace
 
 int main(int argc, char** argv)
 {
-    WatchEngineLog();
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--objects=", 10) == 0)
@@ -283,7 +448,10 @@ int main(int argc, char** argv)
             const std::string name = std::string("LoadEveryObject/") + c.name;
             if (reporter.Median(name, "load_ratio") < 0)
                 continue; // not run (filtered out)
-            std::printf("ratio load every object / read raw, %s objects: %.2f\n", c.name, reporter.Median(name, "load_ratio"));
+            std::printf("ratio load every object / build the same objects plainly, %s objects: %.2f (%.0f ns against "
+                        "%.0f ns an object); ratio load every object / read raw: %.2f\n",
+                        c.name, reporter.Median(name, "load_construct_ratio"), reporter.Median(name, "load_ns"),
+                        reporter.Median(name, "construct_ns"), reporter.Median(name, "load_ratio"));
             std::printf("ratio destroy every object / erase from a std::unordered_map, %s objects: %.2f "
                         "(%.0f ns against %.0f ns an object; %.0f ns in the first tenth, %.0f ns in the last)\n",
                         c.name, reporter.Median(name, "destroy_ratio"), reporter.Median(name, "destroy_ns"),

@@ -13,7 +13,6 @@ void RegisterUiKitBenchAotModules();
 
 int RunUiKitBenchmarks(int argc, char** argv, const char* loopsClass)
 {
-    WatchEngineLog();
     GameTestRuntimeOptions options;
     options.bundleDir = ORVEX_BENCH_BUNDLE;
     options.testAssembly = "OrvexUiKitBench.dll";

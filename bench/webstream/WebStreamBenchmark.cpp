@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/EngineLogGuard.h"
+#include "bench/SmokeRun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ extern "C" {
 
 namespace
 {
-size_t gMegabytes = 24;
+size_t gMegabytes = IsSmokeRun() ? 2 : 24;
 Bytes gFile;
 uint32_t gHeaderSize = 0;
 size_t gDataSize = 0;
@@ -90,7 +91,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--megabytes=", 12) == 0)
             gMegabytes = std::strtoul(argv[i] + 12, nullptr, 10);
-    WatchEngineLog();
     BuildFile();
     std::printf("web stream: %.1f MB uncompressed, %.1f MB compressed\n", gDataSize / 1048576.0, gFile.size() / 1048576.0);
 
