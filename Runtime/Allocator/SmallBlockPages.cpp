@@ -1,0 +1,193 @@
+#include "Runtime/Allocator/SmallBlockPages.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+namespace
+{
+// Address space only: a chunk takes memory when it is carved, and its pages when first touched.
+constexpr size_t kReservedBytes = size_t(16) << 30;
+constexpr size_t kChunkCount = kReservedBytes / SmallBlockPages::kChunkBytes;
+
+// The shared lists of one class: whole batches, each linked through its blocks' first words and
+// to the next batch through its first block's second word; and the part of the class's current
+// chunk not yet carved.
+struct SharedClass
+{
+    std::mutex mutex;
+    void* batches = nullptr;
+    char* carve = nullptr;
+    char* carveEnd = nullptr;
+};
+SharedClass gShared[SmallBlockPages::kClassCount];
+std::atomic<size_t> gNextChunk{0};
+
+void* NextBatch(void* head)
+{
+    void* next;
+    __builtin_memcpy(&next, static_cast<char*>(head) + sizeof(void*), sizeof(next));
+    return next;
+}
+void SetNextBatch(void* head, void* next) { __builtin_memcpy(static_cast<char*>(head) + sizeof(void*), &next, sizeof(next)); }
+} // namespace
+
+constinit thread_local SmallBlockPages::ThreadLists SmallBlockPages::t_Lists{};
+std::atomic<uintptr_t> SmallBlockPages::s_Begin{0};
+std::atomic<uintptr_t> SmallBlockPages::s_Bytes{0};
+uint8_t SmallBlockPages::s_ChunkClass[kChunkCount];
+
+bool SmallBlockPages::Reserve()
+{
+    static const bool reserved = [] {
+        void* range = mmap(nullptr, kReservedBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED)
+            return false;
+        s_Begin.store(reinterpret_cast<uintptr_t>(range), std::memory_order_relaxed);
+        s_Bytes.store(kReservedBytes, std::memory_order_release);
+        return true;
+    }();
+    return reserved;
+}
+
+char* SmallBlockPages::TakeChunk(int index)
+{
+    if (!Reserve())
+        return nullptr;
+    const size_t chunk = gNextChunk.fetch_add(1, std::memory_order_relaxed);
+    if (chunk >= kChunkCount)
+        return nullptr;
+    char* start = reinterpret_cast<char*>(s_Begin.load(std::memory_order_relaxed)) + chunk * kChunkBytes;
+    if (mprotect(start, kChunkBytes, PROT_READ | PROT_WRITE) != 0)
+        return nullptr;
+    s_ChunkClass[chunk] = static_cast<uint8_t>(index);
+    return start;
+}
+
+void* SmallBlockPages::TakeBatch(int index)
+{
+    SharedClass& shared = gShared[index];
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (void* batch = shared.batches)
+    {
+        shared.batches = NextBatch(batch);
+        return batch;
+    }
+    const size_t capacity = size_t(index + 1) * kClassBytes;
+    if (size_t(shared.carveEnd - shared.carve) < capacity)
+    {
+        char* chunk = TakeChunk(index);
+        if (!chunk)
+            return nullptr;
+        shared.carve = chunk;
+        shared.carveEnd = chunk + kChunkBytes / capacity * capacity;
+    }
+    // A batch of fresh blocks in address order; the chunk's tail makes a shorter one.
+    const size_t blocks = std::min<size_t>(BatchBlocks(index), size_t(shared.carveEnd - shared.carve) / capacity);
+    char* first = shared.carve;
+    for (size_t i = 0; i + 1 < blocks; ++i)
+        SetNext(first + i * capacity, first + (i + 1) * capacity);
+    SetNext(first + (blocks - 1) * capacity, nullptr);
+    shared.carve += blocks * capacity;
+    return first;
+}
+
+void SmallBlockPages::GiveBatch(int index, void* head)
+{
+    SharedClass& shared = gShared[index];
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    SetNextBatch(head, shared.batches);
+    shared.batches = head;
+}
+
+// For a thread that keeps no lists: one block of a shared batch, the rest back.
+void* SmallBlockPages::TakeOne(int index)
+{
+    void* block = TakeBatch(index);
+    if (block && Next(block))
+        GiveBatch(index, Next(block));
+    return block;
+}
+
+bool SmallBlockPages::Refill(Magazine& magazine, int index)
+{
+    if (magazine.full)
+    {
+        magazine.head = magazine.full;
+        magazine.full = nullptr;
+    }
+    else if (!(magazine.head = TakeBatch(index)))
+        return false;
+    // A batch from the shared lists may be short; counting it whole only passes it on sooner.
+    magazine.count = BatchBlocks(index);
+    return true;
+}
+
+void* SmallBlockPages::Allocate(size_t capacity)
+{
+    const int index = int(capacity / kClassBytes) - 1;
+    ThreadLists& lists = t_Lists;
+    Magazine& magazine = lists.classes[index];
+    if (__builtin_expect(!magazine.head, 0))
+    {
+        if (!lists.registered && !lists.ended)
+            Register(lists);
+        if (__builtin_expect(lists.ended || !lists.registered, 0))
+            return TakeOne(index);
+        if (!Refill(magazine, index))
+            return nullptr;
+    }
+    void* block = magazine.head;
+    magazine.head = Next(block);
+    --magazine.count;
+    return block;
+}
+
+void SmallBlockPages::Free(void* block)
+{
+    const int index = int(CapacityOf(block) / kClassBytes) - 1;
+    ThreadLists& lists = t_Lists;
+    if (__builtin_expect(!lists.registered, 0) && !lists.ended)
+        Register(lists);
+    if (__builtin_expect(lists.ended || !lists.registered, 0))
+    {
+        // A thread that ends (or cannot be told when it does) keeps nothing.
+        SetNext(block, nullptr);
+        return GiveBatch(index, block);
+    }
+    Magazine& magazine = lists.classes[index];
+    SetNext(block, magazine.head);
+    magazine.head = block;
+    if (++magazine.count < 2 * BatchBlocks(index))
+        return;
+    // Two batches' worth: one stays back, the older one goes to the other threads.
+    if (magazine.full)
+        GiveBatch(index, magazine.full);
+    magazine.full = magazine.head;
+    magazine.head = nullptr;
+    magazine.count = 0;
+}
+
+void SmallBlockPages::Register(ThreadLists& lists)
+{
+    static pthread_key_t key;
+    static const bool made = pthread_key_create(&key, &ReleaseAtThreadExit) == 0;
+    lists.registered = made && pthread_setspecific(key, &lists) == 0;
+}
+
+void SmallBlockPages::ReleaseAtThreadExit(void* value)
+{
+    ThreadLists& lists = *static_cast<ThreadLists*>(value);
+    lists.ended = true;
+    for (int index = 0; index < kClassCount; ++index)
+    {
+        Magazine& magazine = lists.classes[index];
+        if (magazine.head)
+            GiveBatch(index, magazine.head);
+        if (magazine.full)
+            GiveBatch(index, magazine.full);
+        magazine = Magazine{};
+    }
+}

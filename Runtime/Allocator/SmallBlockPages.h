@@ -1,0 +1,81 @@
+#pragma once
+// The engine's own pages for small blocks, by size class: one address range reserved at the
+// first use and handed out in chunks, each chunk carved into blocks of one class. A freed block
+// goes to the freeing thread's lists of its class and serves that thread's next block of the
+// class; a thread passes whole batches to and from the shared lists of the class (one lock per
+// batch). So freeing a small block never makes the C library search or merge its free chunks,
+// whose cost grows with the blocks it holds. Pages stay with their class once carved.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class SmallBlockPages
+{
+public:
+    enum
+    {
+        kClassBytes = 16,
+        kClassCount = 32,
+        kMaxCapacity = kClassBytes * kClassCount,
+        kChunkBytes = 1 << 20,
+        // Bytes a thread passes to and from the shared lists at once.
+        kBatchBytes = 16 * 1024,
+    };
+
+    // A block of the capacity (a multiple of kClassBytes up to kMaxCapacity), aligned to 16
+    // bytes; null when the reserved range is used up (the caller takes the C library's).
+    static void* Allocate(size_t capacity);
+    // A block of Allocate: back to the calling thread's lists of its class.
+    static void Free(void* block);
+
+    static bool Owns(const void* p)
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        return a - s_Begin.load(std::memory_order_relaxed) < s_Bytes.load(std::memory_order_relaxed);
+    }
+    // The capacity of a block of these pages.
+    static size_t CapacityOf(const void* p)
+    {
+        const uintptr_t chunk = (reinterpret_cast<uintptr_t>(p) - s_Begin.load(std::memory_order_relaxed)) / kChunkBytes;
+        return (size_t(s_ChunkClass[chunk]) + 1) * kClassBytes;
+    }
+
+private:
+    struct Magazine
+    {
+        void* head;    // blocks to hand out
+        void* full;    // a whole batch kept back, handed out when head runs dry
+        uint32_t count;
+    };
+    // Plain data, so that the thread-local needs no guard; the thread-exit key gives it back.
+    struct ThreadLists
+    {
+        Magazine classes[kClassCount];
+        bool registered;
+        bool ended;
+    };
+
+    static uint32_t BatchBlocks(int index) { return kBatchBytes / ((index + 1) * kClassBytes); }
+    static void* Next(void* block)
+    {
+        void* next;
+        __builtin_memcpy(&next, block, sizeof(next));
+        return next;
+    }
+    static void SetNext(void* block, void* next) { __builtin_memcpy(block, &next, sizeof(next)); }
+
+    static bool Refill(Magazine& magazine, int index);
+    static void* TakeOne(int index);
+    static void* TakeBatch(int index);
+    static void GiveBatch(int index, void* head);
+    static char* TakeChunk(int index);
+    static bool Reserve();
+    static void Register(ThreadLists& lists);
+    static void ReleaseAtThreadExit(void* value);
+
+    static constinit thread_local ThreadLists t_Lists;
+    static std::atomic<uintptr_t> s_Begin;
+    static std::atomic<uintptr_t> s_Bytes;
+    static uint8_t s_ChunkClass[];
+};
