@@ -13,7 +13,8 @@ constexpr size_t kReservedBytes = size_t(16) << 30;
 constexpr size_t kChunkCount = kReservedBytes / SmallBlockPages::kChunkBytes;
 
 // The shared lists of one class: whole batches, each linked through its blocks' first words and
-// to the next batch through its first block's second word; and the part of the class's current
+// to the next batch through its first block's second word (its skip link, which is then only a
+// wrong hint); and the part of the class's current
 // chunk not yet carved.
 struct SharedClass
 {
@@ -87,9 +88,9 @@ void* SmallBlockPages::TakeBatch(int index)
     // A batch of fresh blocks in address order; the chunk's tail makes a shorter one.
     const size_t blocks = std::min<size_t>(BatchBlocks(index), size_t(shared.carveEnd - shared.carve) / capacity);
     char* first = shared.carve;
-    for (size_t i = 0; i + 1 < blocks; ++i)
-        SetNext(first + i * capacity, first + (i + 1) * capacity);
-    SetNext(first + (blocks - 1) * capacity, nullptr);
+    for (size_t i = 0; i < blocks; ++i)
+        SetNext(first + i * capacity, i + 1 < blocks ? first + (i + 1) * capacity : nullptr,
+                i + 2 < blocks ? first + (i + 2) * capacity : nullptr);
     shared.carve += blocks * capacity;
     return first;
 }
@@ -141,6 +142,7 @@ void* SmallBlockPages::Allocate(size_t capacity)
     }
     void* block = magazine.head;
     magazine.head = Next(block);
+    __builtin_prefetch(Skip(block), 1);
     --magazine.count;
     return block;
 }
@@ -154,11 +156,11 @@ void SmallBlockPages::Free(void* block)
     if (__builtin_expect(lists.ended || !lists.registered, 0))
     {
         // A thread that ends (or cannot be told when it does) keeps nothing.
-        SetNext(block, nullptr);
+        SetNext(block, nullptr, nullptr);
         return GiveBatch(index, block);
     }
     Magazine& magazine = lists.classes[index];
-    SetNext(block, magazine.head);
+    SetNext(block, magazine.head, magazine.head ? Next(magazine.head) : nullptr);
     magazine.head = block;
     if (++magazine.count < 2 * BatchBlocks(index))
         return;

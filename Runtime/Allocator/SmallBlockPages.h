@@ -63,7 +63,19 @@ private:
         __builtin_memcpy(&next, block, sizeof(next));
         return next;
     }
-    static void SetNext(void* block, void* next) { __builtin_memcpy(block, &next, sizeof(next)); }
+    // A listed block also holds the block after its next one: a list is walked one block per
+    // allocation, and fetching two ahead hides the wait for a block that is no longer cached.
+    static void* Skip(void* block)
+    {
+        void* skip;
+        __builtin_memcpy(&skip, static_cast<char*>(block) + sizeof(void*), sizeof(skip));
+        return skip;
+    }
+    static void SetNext(void* block, void* next, void* skip)
+    {
+        __builtin_memcpy(block, &next, sizeof(next));
+        __builtin_memcpy(static_cast<char*>(block) + sizeof(void*), &skip, sizeof(skip));
+    }
 
     static bool Refill(Magazine& magazine, int index);
     static void* TakeOne(int index);

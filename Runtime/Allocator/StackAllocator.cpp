@@ -88,12 +88,19 @@ void StackAllocator::Deallocate(void* p)
         RegisterDeallocation(SizeOf(p), kHeaderBytes);
     if (p != m_LastAlloc)
     {
+        if (!IsFreed(p))
+            ++m_DeferredFrees;
         HeaderOf(p)->sizeWord |= 1;
         return;
     }
+    if (IsFreed(p))
+        --m_DeferredFrees;
     ReleaseTop();
-    while (m_LastAlloc && IsFreed(m_LastAlloc))
+    while (m_DeferredFrees != 0 && m_LastAlloc && IsFreed(m_LastAlloc))
+    {
+        --m_DeferredFrees;
         ReleaseTop();
+    }
 }
 
 void* StackAllocator::Reallocate(void* p, size_t size, int alignment)
