@@ -199,7 +199,7 @@ namespace
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
-        int nextInstanceID = 1 << 28;   // apart from the other benchmark's IDs
+        int nextInstanceID = 2;
         std::mt19937 random(20261225);
         DestroyTimes inOrder, shuffled;
         for (auto _ : state)
