@@ -14,12 +14,13 @@ constexpr size_t kChunkCount = kReservedBytes / SmallBlockPages::kChunkBytes;
 
 // The shared lists of one class: whole batches, each linked through its blocks' first words and
 // to the next batch through its first block's second word (its skip link, which is then only a
-// wrong hint); and the part of the class's current
+// wrong hint); runs of fresh blocks; and the part of the class's current
 // chunk not yet carved.
 struct SharedClass
 {
     std::mutex mutex;
     void* batches = nullptr;
+    void* runs = nullptr;   // fresh runs that ended threads gave up
     char* carve = nullptr;
     char* carveEnd = nullptr;
 };
@@ -67,14 +68,21 @@ char* SmallBlockPages::TakeChunk(int index)
     return start;
 }
 
-void* SmallBlockPages::TakeBatch(int index)
+void* SmallBlockPages::TakeBatch(int index, char*& runEnd)
 {
     SharedClass& shared = gShared[index];
     std::lock_guard<std::mutex> lock(shared.mutex);
+    runEnd = nullptr;
     if (void* batch = shared.batches)
     {
         shared.batches = NextBatch(batch);
         return batch;
+    }
+    if (void* run = shared.runs)
+    {
+        runEnd = static_cast<char*>(Next(run));
+        shared.runs = Skip(run);
+        return run;
     }
     const size_t capacity = size_t(index + 1) * kClassBytes;
     if (size_t(shared.carveEnd - shared.carve) < capacity)
@@ -85,14 +93,23 @@ void* SmallBlockPages::TakeBatch(int index)
         shared.carve = chunk;
         shared.carveEnd = chunk + kChunkBytes / capacity * capacity;
     }
-    // A batch of fresh blocks in address order; the chunk's tail makes a shorter one.
+    // The chunk's tail makes a shorter run.
     const size_t blocks = std::min<size_t>(BatchBlocks(index), size_t(shared.carveEnd - shared.carve) / capacity);
-    char* first = shared.carve;
-    for (size_t i = 0; i < blocks; ++i)
-        SetNext(first + i * capacity, i + 1 < blocks ? first + (i + 1) * capacity : nullptr,
-                i + 2 < blocks ? first + (i + 2) * capacity : nullptr);
+    char* run = shared.carve;
     shared.carve += blocks * capacity;
-    return first;
+    runEnd = shared.carve;
+    return run;
+}
+
+// A run a thread gives up: its end and the next such run are kept in its first block.
+void SmallBlockPages::GiveRun(int index, char* run, char* runEnd)
+{
+    if (run >= runEnd)
+        return;
+    SharedClass& shared = gShared[index];
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    SetNext(run, runEnd, shared.runs);
+    shared.runs = run;
 }
 
 void SmallBlockPages::GiveBatch(int index, void* head)
@@ -106,9 +123,14 @@ void SmallBlockPages::GiveBatch(int index, void* head)
 // For a thread that keeps no lists: one block of a shared batch, the rest back.
 void* SmallBlockPages::TakeOne(int index)
 {
-    void* block = TakeBatch(index);
-    if (block && Next(block))
-        GiveBatch(index, Next(block));
+    char* runEnd;
+    void* block = TakeBatch(index, runEnd);
+    if (!block)
+        return nullptr;
+    if (runEnd)
+        GiveRun(index, static_cast<char*>(block) + size_t(index + 1) * kClassBytes, runEnd);
+    else if (void* rest = Next(block))
+        GiveBatch(index, rest);
     return block;
 }
 
@@ -119,8 +141,20 @@ bool SmallBlockPages::Refill(Magazine& magazine, int index)
         magazine.head = magazine.full;
         magazine.full = nullptr;
     }
-    else if (!(magazine.head = TakeBatch(index)))
-        return false;
+    else
+    {
+        char* runEnd;
+        void* taken = TakeBatch(index, runEnd);
+        if (!taken)
+            return false;
+        if (runEnd)
+        {
+            magazine.run = static_cast<char*>(taken);
+            magazine.runEnd = runEnd;
+            return true;
+        }
+        magazine.head = taken;
+    }
     // A batch from the shared lists may be short; counting it whole only passes it on sooner.
     magazine.count = BatchBlocks(index);
     return true;
@@ -133,12 +167,21 @@ void* SmallBlockPages::Allocate(size_t capacity)
     Magazine& magazine = lists.classes[index];
     if (__builtin_expect(!magazine.head, 0))
     {
-        if (!lists.registered && !lists.ended)
-            Register(lists);
-        if (__builtin_expect(lists.ended || !lists.registered, 0))
-            return TakeOne(index);
-        if (!Refill(magazine, index))
-            return nullptr;
+        if (magazine.run == magazine.runEnd)
+        {
+            if (!lists.registered && !lists.ended)
+                Register(lists);
+            if (__builtin_expect(lists.ended || !lists.registered, 0))
+                return TakeOne(index);
+            if (!Refill(magazine, index))
+                return nullptr;
+        }
+        if (!magazine.head)
+        {
+            char* fresh = magazine.run;
+            magazine.run += capacity;
+            return fresh;
+        }
     }
     void* block = magazine.head;
     magazine.head = Next(block);
@@ -186,6 +229,8 @@ void SmallBlockPages::ReleaseAtThreadExit(void* value)
     for (int index = 0; index < kClassCount; ++index)
     {
         Magazine& magazine = lists.classes[index];
+        // Freed blocks are taken again before the untouched run.
+        GiveRun(index, magazine.run, magazine.runEnd);
         if (magazine.head)
             GiveBatch(index, magazine.head);
         if (magazine.full)

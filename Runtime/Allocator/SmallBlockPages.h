@@ -20,7 +20,7 @@ public:
         kMaxCapacity = kClassBytes * kClassCount,
         kChunkBytes = 1 << 20,
         // Bytes a thread passes to and from the shared lists at once.
-        kBatchBytes = 16 * 1024,
+        kBatchBytes = 8 * 1024,
     };
 
     // A block of the capacity (a multiple of kClassBytes up to kMaxCapacity), aligned to 16
@@ -44,8 +44,10 @@ public:
 private:
     struct Magazine
     {
-        void* head;    // blocks to hand out
+        void* head;    // freed blocks to hand out
         void* full;    // a whole batch kept back, handed out when head runs dry
+        char* run;     // fresh blocks, handed out in address order once the lists are empty:
+        char* runEnd;  // untouched until then
         uint32_t count;
     };
     // Plain data, so that the thread-local needs no guard; the thread-exit key gives it back.
@@ -79,7 +81,10 @@ private:
 
     static bool Refill(Magazine& magazine, int index);
     static void* TakeOne(int index);
-    static void* TakeBatch(int index);
+    // A batch of freed blocks (runEnd null), else a run of fresh ones up to runEnd; null when the
+    // reserved range is used up.
+    static void* TakeBatch(int index, char*& runEnd);
+    static void GiveRun(int index, char* run, char* runEnd);
     static void GiveBatch(int index, void* head);
     static char* TakeChunk(int index);
     static bool Reserve();
