@@ -18,7 +18,7 @@ public:
         kClassBytes = 16,
         kClassCount = 32,
         kMaxCapacity = kClassBytes * kClassCount,
-        kChunkBytes = 1 << 20,
+        kChunkBytes = 1 << 18,
         // Bytes a thread passes to and from the shared lists at once.
         kBatchBytes = 8 * 1024,
     };
