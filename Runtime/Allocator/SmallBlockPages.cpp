@@ -14,8 +14,7 @@ constexpr size_t kChunkCount = kReservedBytes / SmallBlockPages::kChunkBytes;
 
 // The shared lists of one class: whole batches, each linked through its blocks' first words and
 // to the next batch through its first block's second word (its skip link, which is then only a
-// wrong hint); runs of fresh blocks; and the part of the class's current
-// chunk not yet carved.
+// wrong hint); runs of fresh blocks; and the part of the class's current chunk not yet carved.
 struct SharedClass
 {
     std::mutex mutex;
@@ -27,13 +26,9 @@ struct SharedClass
 SharedClass gShared[SmallBlockPages::kClassCount];
 std::atomic<size_t> gNextChunk{0};
 
-void* NextBatch(void* head)
-{
-    void* next;
-    __builtin_memcpy(&next, static_cast<char*>(head) + sizeof(void*), sizeof(next));
-    return next;
-}
-void SetNextBatch(void* head, void* next) { __builtin_memcpy(static_cast<char*>(head) + sizeof(void*), &next, sizeof(next)); }
+// A batch's first block links to the next batch in place of its skip link.
+void* NextBatch(void* head) { return BlockLinks::Skip(head); }
+void SetNextBatch(void* head, void* next) { BlockLinks::SetWord(head, 1, next); }
 } // namespace
 
 constinit thread_local SmallBlockPages::ThreadLists SmallBlockPages::t_Lists{};

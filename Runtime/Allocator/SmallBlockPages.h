@@ -6,6 +6,8 @@
 // batch). So freeing a small block never makes the C library search or merge its free chunks,
 // whose cost grows with the blocks it holds. Pages stay with their class once carved.
 
+#include "Runtime/Allocator/BlockLinks.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -59,25 +61,11 @@ private:
     };
 
     static uint32_t BatchBlocks(int index) { return kBatchBytes / ((index + 1) * kClassBytes); }
-    static void* Next(void* block)
-    {
-        void* next;
-        __builtin_memcpy(&next, block, sizeof(next));
-        return next;
-    }
-    // A listed block also holds the block after its next one: a list is walked one block per
-    // allocation, and fetching two ahead hides the wait for a block that is no longer cached.
-    static void* Skip(void* block)
-    {
-        void* skip;
-        __builtin_memcpy(&skip, static_cast<char*>(block) + sizeof(void*), sizeof(skip));
-        return skip;
-    }
-    static void SetNext(void* block, void* next, void* skip)
-    {
-        __builtin_memcpy(block, &next, sizeof(next));
-        __builtin_memcpy(static_cast<char*>(block) + sizeof(void*), &skip, sizeof(skip));
-    }
+    // A listed block holds the block after its next one too: fetched two ahead, a block no longer
+    // cached is there by the time the list reaches it.
+    static void* Next(void* block) { return BlockLinks::Next(block); }
+    static void* Skip(void* block) { return BlockLinks::Skip(block); }
+    static void SetNext(void* block, void* next, void* skip) { BlockLinks::Set(block, next, skip); }
 
     static bool Refill(Magazine& magazine, int index);
     static void* TakeOne(int index);
