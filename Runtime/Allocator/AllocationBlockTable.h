@@ -156,12 +156,19 @@ private:
         uintptr_t leafNumber;
         Leaf* leaf;
     };
-    enum { kHintTables = 8, kHintWays = 4 };
+    // A leaf of bytes covers 16 KB only: the blocks a thread takes by turns from every size class
+    // of the engine's pages lie in some thirty leaves at once, so those tables keep more hints,
+    // their slots by a hash of the leaf number (the classes' leaves lie a chunk apart).
+    enum { kHintTables = 8, kHintWays = kBytePerBlock ? 64 : 4, kHintWayBits = kBytePerBlock ? 6 : 2 };
     static uintptr_t LeafNumber(uintptr_t a) { return a >> (kGranularityBits + kBitBits + kWordBits); }
-    LeafHint& HintSlot(uintptr_t a) const
+    static size_t HintWay(uintptr_t leafNumber)
     {
-        return t_Hints[(m_Id % kHintTables) * kHintWays + (LeafNumber(a) & (kHintWays - 1))];
+        if constexpr (kBytePerBlock)
+            return size_t((uint64_t(leafNumber) * 0x9E3779B97F4A7C15ull) >> (64 - kHintWayBits));
+        else
+            return leafNumber & (kHintWays - 1);
     }
+    LeafHint& HintSlot(uintptr_t a) const { return t_Hints[(m_Id % kHintTables) * kHintWays + HintWay(LeafNumber(a))]; }
     Leaf* HintedLeaf(uintptr_t a) const
     {
         const LeafHint& hint = HintSlot(a);

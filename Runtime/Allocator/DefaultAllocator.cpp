@@ -54,7 +54,27 @@ void OrvexDefaultAllocator<LLAllocator>::ReleaseCached(void* user, void* context
     // A cached block keeps its bit; it leaves the table before the C library may reuse it.
     if (context)
         static_cast<OrvexDefaultAllocator*>(context)->m_Table.Remove(user);
-    LLAllocator::Free(static_cast<char*>(user) - ReadHeader(user).leadGap - kHeaderSize);
+    FreeBase(static_cast<char*>(user) - ReadHeader(user).leadGap - kHeaderSize);
+}
+
+template <class LLAllocator>
+bool OrvexDefaultAllocator<LLAllocator>::Paged(size_t underlying, int alignment)
+{
+#if ORVEX_SANITIZE
+    return false; // the sanitizer sees each block come from and go to the C library
+#else
+    // The pages' blocks lie on a 16-byte grid.
+    return alignment <= SmallBlockPages::kClassBytes && underlying <= SmallBlockPages::kMaxCapacity;
+#endif
+}
+
+template <class LLAllocator>
+char* OrvexDefaultAllocator<LLAllocator>::AllocateBase(size_t underlying, int alignment)
+{
+    if (Paged(underlying, alignment))
+        if (void* block = SmallBlockPages::Allocate(underlying))
+            return static_cast<char*>(block);
+    return static_cast<char*>(LLAllocator::Malloc(underlying));
 }
 
 template <class LLAllocator>
@@ -65,7 +85,7 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
     const size_t underlying = UnderlyingSize(size, alignment);
     if (void* user = TakeCached(size, alignment, underlying))
         return user;
-    char* base = static_cast<char*>(LLAllocator::Malloc(underlying));
+    char* base = AllocateBase(underlying, alignment);
     if (!base)
         return nullptr;
     void* user = WriteHeader(base, size, alignment);
@@ -77,7 +97,7 @@ void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t s
 {
     if (!m_Table.Insert(user))
     {
-        LLAllocator::Free(base);
+        FreeBase(base);
         return nullptr;
     }
     Count(size, alignment);
@@ -116,6 +136,9 @@ void* OrvexDefaultAllocator<LLAllocator>::Reallocate(void* p, size_t size, int a
         return nullptr;
     const Header old = ReadHeader(p);
     char* oldBase = static_cast<char*>(p) - old.leadGap - kHeaderSize;
+    // The C library can only resize its own blocks, and a small one goes to the pages.
+    if (SmallBlockPages::Owns(oldBase) || Paged(UnderlyingSize(size, alignment), alignment))
+        return ReallocateByCopy(p, old, size, alignment);
 
     // Take the old pointer out of the table first: once realloc has run, its address may be handed
     // out again to another thread before the table would be updated.
@@ -133,6 +156,17 @@ void* OrvexDefaultAllocator<LLAllocator>::Reallocate(void* p, size_t size, int a
 
     Uncount(old.size, old.alignment);
     return Adopt(base, user, size, alignment);
+}
+
+template <class LLAllocator>
+void* OrvexDefaultAllocator<LLAllocator>::ReallocateByCopy(void* p, const Header& old, size_t size, int alignment)
+{
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, p, old.size < size ? old.size : size);
+    Release(p);
+    return moved;
 }
 
 template <class LLAllocator>

@@ -1,5 +1,6 @@
 #pragma once
-// The default heap allocator: C library blocks with an 8-byte header before the user pointer, and
+// The default heap allocator: blocks with an 8-byte header before the user pointer (small ones
+// from the engine's size-class pages, the others from the C library), and
 // a block table that answers for any address whether it is one of this allocator's blocks.
 // Allocation and release take no lock: the table is lock-free, the counts are per thread or
 // atomic, and freed small blocks wait in a per-thread cache for the next small allocation. A
@@ -64,6 +65,11 @@ private:
     __attribute__((always_inline)) inline static size_t UnderlyingSize(size_t size, int alignment);
     __attribute__((always_inline)) inline static size_t LeadGapFor(const char* base, int alignment);
     __attribute__((always_inline)) inline void* WriteHeader(char* base, size_t size, int alignment);
+    // Small blocks come from the engine's pages, the others from the low-level allocator.
+    __attribute__((always_inline)) inline static bool Paged(size_t underlying, int alignment);
+    char* AllocateBase(size_t underlying, int alignment);
+    __attribute__((always_inline)) inline static void FreeBase(char* base);
+    void* ReallocateByCopy(void* p, const Header& old, size_t size, int alignment);
     // Enters a fresh block into the table and the statistics; frees it and gives null when the
     // table cannot take it.
     void* Adopt(char* base, void* user, size_t size, int alignment);

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/DefaultAllocator.h"
 #include "Runtime/Allocator/PerThreadCounts.h"
 #include "Runtime/Allocator/SmallBlockCache.h"
+#include "Runtime/Allocator/SmallBlockPages.h"
 
 #include <cstring>
 
@@ -250,11 +251,20 @@ __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::R
             return true;
         }
     }
-    // Out of the table before the C library may hand the address to another thread.
+    // Out of the table before the address may be handed to another thread.
     m_Table.Remove(p);
     Uncount(h.size, h.alignment);
-    LLAllocator::Free(base);
+    FreeBase(base);
     return true;
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::FreeBase(char* base)
+{
+    if (SmallBlockPages::Owns(base))
+        SmallBlockPages::Free(base);
+    else
+        LLAllocator::Free(base);
 }
 
 template <class LLAllocator>

@@ -224,8 +224,15 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
         return nullptr;
 #if !ORVEX_SANITIZE
     if (DefaultAllocator* routed = DefaultAllocatorOf(label))
+    {
         if (void* cached = routed->AllocateCached(size, alignment > 0 ? alignment : kDefaultMemoryAlignment))
             return cached;
+    }
+    else if (label == kMemNewDelete && alignment <= kDefaultMemoryAlignment && gNewDeleteAllocator)
+    {
+        if (void* cached = gNewDeleteAllocator->AllocateCached(size))
+            return cached;
+    }
 #endif
     void* p = nullptr;
     BaseAllocator* allocator = GetAllocator(label);
@@ -295,6 +302,12 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
     if (DefaultAllocator* routed = DefaultAllocatorOf(label))
     {
         if (__builtin_expect(!routed->Release(ptr), 0))
+            DeallocateUnknown(ptr);
+        return;
+    }
+    if (label == kMemNewDelete && gNewDeleteAllocator)
+    {
+        if (__builtin_expect(!gNewDeleteAllocator->Release(ptr), 0))
             DeallocateUnknown(ptr);
         return;
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/NewLabelAllocator.h"
 #include "Runtime/Allocator/SmallBlockCache.h"
+#include "Runtime/Allocator/SmallBlockPages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,9 +35,18 @@ void IphoneNewLabelAllocator::SeeCapacity(size_t roundedSize, void* block)
     }
 }
 
-void IphoneNewLabelAllocator::FreeUntracked(void* p) { free(p); }
+void IphoneNewLabelAllocator::FreeUntracked(void* p)
+{
+    if (SmallBlockPages::Owns(p))
+        SmallBlockPages::Free(p);
+    else
+        free(p);
+}
 
-size_t IphoneNewLabelAllocator::UsableSize(void* p) { return malloc_usable_size(p); }
+size_t IphoneNewLabelAllocator::UsableSize(const void* p)
+{
+    return SmallBlockPages::Owns(p) ? SmallBlockPages::CapacityOf(p) : malloc_usable_size(const_cast<void*>(p));
+}
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
     : BaseAllocator(name), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, nullptr))
@@ -49,7 +59,7 @@ IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
         SmallBlockCache::DropOwner(m_CacheOwner);
 }
 
-void IphoneNewLabelAllocator::ReleaseCached(void* user, void*) { free(user); }
+void IphoneNewLabelAllocator::ReleaseCached(void* user, void*) { FreeUntracked(user); }
 
 void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 {
@@ -72,14 +82,17 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
         // request of the class.
         size = SmallBlockCache::RoundedSize(size);
     }
-    void* p = SystemAllocate(WholeUnits(size), alignment);
+    void* p = small ? SmallBlockPages::Allocate(size) : nullptr;
     if (!p)
-        return nullptr;
-    if (small)
-        SeeCapacity(size, p);
+    {
+        if (!(p = SystemAllocate(WholeUnits(size), alignment)))
+            return nullptr;
+        if (small)
+            SeeCapacity(size, p);
+    }
     if (!m_Table.Insert(p))
     {
-        free(p);
+        FreeUntracked(p);
         return nullptr;
     }
     return p;
@@ -89,13 +102,13 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
 {
     if (!p)
         return Allocate(size, alignment);
-    if (alignment > kSystemAlignment)
+    // realloc keeps only the C library's own alignment, and resizes only its own blocks.
+    if (alignment > kSystemAlignment || SmallBlockPages::Owns(p))
     {
-        // realloc keeps only the C library's own alignment.
         void* moved = Allocate(size, alignment);
         if (!moved)
             return nullptr;
-        const size_t old = malloc_usable_size(p);
+        const size_t old = UsableSize(p);
         memcpy(moved, p, old < size ? old : size);
         Deallocate(p);
         return moved;
@@ -128,4 +141,4 @@ bool IphoneNewLabelAllocator::Contains(const void* p)
     return m_Table.Contains(p);
 }
 
-size_t IphoneNewLabelAllocator::BlockSize(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
+size_t IphoneNewLabelAllocator::BlockSize(const void* p) { return UsableSize(p); }

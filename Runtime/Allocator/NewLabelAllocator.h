@@ -1,5 +1,6 @@
 #pragma once
-// Allocator behind the global new and delete: plain C library blocks. It keeps no counts, but
+// Allocator behind the global new and delete: small blocks from the engine's size-class pages,
+// the others plain C library blocks. It keeps no counts, but
 // records its block starts so that ownership is an exact answer for any address. No lock: the
 // table is lock-free (a byte per block, so recording one is a plain store), the C library is
 // thread-safe, and small freed blocks wait in the freeing thread's cache (out of the table) for
@@ -63,7 +64,7 @@ private:
     }
     static void SeeCapacity(size_t roundedSize, void* block);
     static void FreeUntracked(void* p);
-    static size_t UsableSize(void* p);
+    static size_t UsableSize(const void* p);
     static inline std::atomic<uint16_t> s_ClassCapacity[SmallBlockCache::kClassCount] = {};
 
     static void* SystemAllocate(size_t size, int alignment);

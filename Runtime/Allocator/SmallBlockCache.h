@@ -11,6 +11,8 @@
 // back as soon as the thread's work asks for other sizes, in one go, so that the C library can
 // merge the blocks again; the lists the work draws on stay.
 
+#include "Runtime/Allocator/BlockLinks.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -100,25 +102,10 @@ private:
         std::atomic<void*> context;
     };
 
-    // A cached block holds the next block of its list and the one after that (every class has
-    // room for both).
-    static void* Next(void* user)
-    {
-        void* next;
-        __builtin_memcpy(&next, user, sizeof(next));
-        return next;
-    }
-    static void* Skip(void* user)
-    {
-        void* skip;
-        __builtin_memcpy(&skip, static_cast<char*>(user) + sizeof(void*), sizeof(skip));
-        return skip;
-    }
-    static void SetNext(void* user, void* next, void* skip)
-    {
-        __builtin_memcpy(user, &next, sizeof(next));
-        __builtin_memcpy(static_cast<char*>(user) + sizeof(void*), &skip, sizeof(skip));
-    }
+    // A cached block holds the next block of its list and the one after that.
+    static void* Next(void* user) { return BlockLinks::Next(user); }
+    static void* Skip(void* user) { return BlockLinks::Skip(user); }
+    static void SetNext(void* user, void* next, void* skip) { BlockLinks::Set(user, next, skip); }
 
     // Always null: the caller allocates anew. Sweeps the unused lists now and then while the
     // thread holds more than its reserve.

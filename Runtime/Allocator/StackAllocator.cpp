@@ -76,6 +76,13 @@ void StackAllocator::ReleaseTop()
     char* top = m_LastAlloc;
     Header* header = HeaderOf(top);
     m_LastAlloc = header->previous;
+    // Temporary blocks mostly go in reverse order: the new top is likely the next one freed, and
+    // an overflow block's header and its heap block's lie a cache line apart.
+    if (m_LastAlloc && !InBlock(m_LastAlloc))
+    {
+        __builtin_prefetch(HeaderOf(m_LastAlloc), 1);
+        __builtin_prefetch(reinterpret_cast<char*>(HeaderOf(m_LastAlloc)) - 2 * sizeof(void*), 1);
+    }
     if (!InBlock(top))
         ReleaseWithLabel(header->rawStart, kMemTempOverflow);
 }
@@ -88,12 +95,19 @@ void StackAllocator::Deallocate(void* p)
         RegisterDeallocation(SizeOf(p), kHeaderBytes);
     if (p != m_LastAlloc)
     {
+        if (!IsFreed(p))
+            ++m_DeferredFrees;
         HeaderOf(p)->sizeWord |= 1;
         return;
     }
+    if (IsFreed(p))
+        --m_DeferredFrees;
     ReleaseTop();
-    while (m_LastAlloc && IsFreed(m_LastAlloc))
+    while (m_DeferredFrees != 0 && m_LastAlloc && IsFreed(m_LastAlloc))
+    {
+        --m_DeferredFrees;
         ReleaseTop();
+    }
 }
 
 void* StackAllocator::Reallocate(void* p, size_t size, int alignment)

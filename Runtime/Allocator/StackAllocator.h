@@ -43,4 +43,7 @@ private:
     char* m_Block;
     size_t m_BlockSize;
     char* m_LastAlloc = nullptr;
+    // Allocations marked freed and not yet released: while there are none, a free of the top
+    // need not read the header of the allocation below it (a cache miss on each overflow block).
+    size_t m_DeferredFrees = 0;
 };

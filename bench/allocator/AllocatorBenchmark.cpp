@@ -1,5 +1,7 @@
 // Small-block allocation and release through the memory manager against plain malloc and free.
 // Each run times both on the same pattern and reports manager time / malloc time as "ratio".
+// The argument is the batch size, the blocks live at once: the C library's cost of finding and
+// merging free blocks grows with the heap it keeps, which a batch of a thousand never shows.
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +17,10 @@
 
 namespace
 {
-constexpr int kBlocksPerBatch = 1024;
-
 // Sizes 16 to 256 bytes in a fixed, mixed order.
-std::vector<size_t> SmallSizes()
+std::vector<size_t> SmallSizes(size_t count)
 {
-    std::vector<size_t> sizes(kBlocksPerBatch);
+    std::vector<size_t> sizes(count);
     unsigned state = 12345;
     for (size_t& size : sizes)
     {
@@ -45,7 +45,7 @@ double TimeBatch(const std::vector<size_t>& sizes, std::vector<void*>& blocks, A
 
 void CompareWithMalloc(benchmark::State& state, MemLabelId label)
 {
-    const std::vector<size_t> sizes = SmallSizes();
+    const std::vector<size_t> sizes = SmallSizes(size_t(state.range(0)));
     std::vector<void*> blocks(sizes.size());
     double managerSeconds = 0;
     double mallocSeconds = 0;
@@ -59,9 +59,10 @@ void CompareWithMalloc(benchmark::State& state, MemLabelId label)
         mallocSeconds += plain;
         state.SetIterationTime(manager);
     }
-    state.SetItemsProcessed(state.iterations() * kBlocksPerBatch);
-    state.counters["malloc_ns_per_block"] = mallocSeconds * 1e9 / (state.iterations() * kBlocksPerBatch);
-    state.counters["manager_ns_per_block"] = managerSeconds * 1e9 / (state.iterations() * kBlocksPerBatch);
+    const double processed = double(state.iterations()) * double(sizes.size());
+    state.SetItemsProcessed(int64_t(processed));
+    state.counters["malloc_ns_per_block"] = mallocSeconds * 1e9 / processed;
+    state.counters["manager_ns_per_block"] = managerSeconds * 1e9 / processed;
     state.counters["ratio"] = mallocSeconds > 0 ? managerSeconds / mallocSeconds : 0;
 }
 
@@ -78,9 +79,12 @@ void BM_TempLabelOnEngineThreadVsMalloc(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_DefaultLabelVsMalloc)->UseManualTime();
-BENCHMARK(BM_NewDeleteLabelVsMalloc)->UseManualTime();
-BENCHMARK(BM_TempLabelOnEngineThreadVsMalloc)->UseManualTime();
+// Live blocks per batch: a frame's churn up to a large level's objects and their members.
+#define ORVEX_LIVE_BLOCK_COUNTS ->Arg(1024)->Arg(16384)->Arg(131072)->Arg(400000)->Arg(1600000)
+BENCHMARK(BM_DefaultLabelVsMalloc)->UseManualTime() ORVEX_LIVE_BLOCK_COUNTS;
+BENCHMARK(BM_NewDeleteLabelVsMalloc)->UseManualTime() ORVEX_LIVE_BLOCK_COUNTS;
+// Past a few thousand blocks the stack block is full and the rest overflow to the heap.
+BENCHMARK(BM_TempLabelOnEngineThreadVsMalloc)->UseManualTime() ORVEX_LIVE_BLOCK_COUNTS;
 
 int main(int argc, char** argv)
 {

@@ -4,11 +4,13 @@
 // the same objects with the C library's allocator (not the engine's replaced operator new),
 // fills the same fields from the bytes and inserts each into a std::unordered_map by its ID.
 // The second reads the bytes raw, the memory bandwidth's limit. Each iteration loads the file
-// and then runs both references, so all meet the same machine state. It then destroys the loaded objects and, as their reference,
-// erases the same instance IDs from a std::unordered_map that holds them (filled untimed); the
-// destroy is timed per object over its first and its last tenth too, so that a map whose
-// look-ups slow down as entries are erased shows. Prints the medians of the ratios at the end;
-// an error or warning the engine logs fails the program.
+// and then runs both references, so all meet the same machine state. It then destroys the
+// loaded objects and, as their reference, erases the same instance IDs from a
+// std::unordered_map that holds them (filled untimed); the destroy is timed per object over its
+// first and its last tenth too, so that a map whose look-ups slow down as entries are erased
+// shows. A second benchmark destroys the small objects once in creation order and once
+// shuffled, as a level's objects go (their allocations then come back in no order). Prints the
+// medians of the ratios at the end; an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -27,7 +29,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -343,6 +347,30 @@ namespace
         loaded.clear();
     }
 
+    // Loads are untimed: each destroy starts from a fresh load, in turns of both orders.
+    void DestroyInAndOutOfOrder(benchmark::State& state, const BenchFile* bench)
+    {
+        std::vector<Object*> loaded;
+        loaded.reserve(bench->objectCount);
+        int nextInstanceID = 2;
+        std::mt19937 random(20261225);
+        DestroyTimes inOrder, shuffled;
+        for (auto _ : state)
+        {
+            LoadFile(*bench, nextInstanceID, loaded);
+            DestroyEvery(loaded, inOrder);
+            LoadFile(*bench, nextInstanceID, loaded);
+            std::shuffle(loaded.begin(), loaded.end(), random);
+            const Clock::duration before = shuffled.all;
+            DestroyEvery(loaded, shuffled);
+            state.SetIterationTime(Seconds(shuffled.all - before));
+        }
+        const double objects = double(bench->objectCount) * double(state.iterations());
+        state.counters["destroy_in_order_ns"] = Seconds(inOrder.all) * 1e9 / objects;
+        state.counters["destroy_shuffled_ns"] = Seconds(shuffled.all) * 1e9 / objects;
+        state.counters["shuffled_destroy_ratio"] = Seconds(shuffled.all) / Seconds(inOrder.all);
+    }
+
     void LoadEveryObject(benchmark::State& state, const BenchFile* bench)
     {
         std::vector<Object*> loaded;
@@ -438,6 +466,8 @@ int main(int argc, char** argv)
     for (const auto& c : cases)
         benchmark::RegisterBenchmark((std::string("LoadEveryObject/") + c.name).c_str(), LoadEveryObject, c.file)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("DestroyInAndOutOfOrder/Small", DestroyInAndOutOfOrder, &gSmall)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -458,6 +488,12 @@ int main(int argc, char** argv)
                         reporter.Median(name, "erase_ns"), reporter.Median(name, "destroy_first_tenth_ns"),
                         reporter.Median(name, "destroy_last_tenth_ns"));
         }
+    if (!failed && reporter.Median("DestroyInAndOutOfOrder/Small", "shuffled_destroy_ratio") >= 0)
+        std::printf("ratio destroy every object shuffled / in creation order, Small objects: %.2f "
+                    "(%.0f ns against %.0f ns an object)\n",
+                    reporter.Median("DestroyInAndOutOfOrder/Small", "shuffled_destroy_ratio"),
+                    reporter.Median("DestroyInAndOutOfOrder/Small", "destroy_shuffled_ns"),
+                    reporter.Median("DestroyInAndOutOfOrder/Small", "destroy_in_order_ns"));
     std::remove(gSmall.path.c_str());
     std::remove(gLarge.path.c_str());
     benchmark::Shutdown();

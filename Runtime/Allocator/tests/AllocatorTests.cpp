@@ -2,6 +2,7 @@
 #include "Runtime/Allocator/DefaultAllocator.h"
 #include "Runtime/Allocator/DefaultAllocatorInline.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/SmallBlockPages.h"
 #include "Runtime/Allocator/StackAllocator.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <numeric>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -309,6 +312,100 @@ TEST(DefaultAllocatorLifetimeTest, ThreadEndingAfterItsAllocatorWentIsHarmless)
     thread.join();
 }
 
+// Every class hands out distinct 16-byte aligned blocks of its capacity; a freed block serves the
+// thread's next block of its class.
+TEST(SmallBlockPagesTest, ClassesHandOutTheirCapacityAndReuseFreedBlocks)
+{
+    for (size_t capacity = SmallBlockPages::kClassBytes; capacity <= SmallBlockPages::kMaxCapacity;
+         capacity += SmallBlockPages::kClassBytes)
+    {
+        std::vector<char*> blocks(3 * SmallBlockPages::kBatchBytes / capacity);
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            blocks[i] = static_cast<char*>(SmallBlockPages::Allocate(capacity));
+            ASSERT_NE(blocks[i], nullptr) << capacity;
+            EXPECT_TRUE(SmallBlockPages::Owns(blocks[i]));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u);
+            EXPECT_EQ(SmallBlockPages::CapacityOf(blocks[i]), capacity);
+            memset(blocks[i], int(i), capacity);
+        }
+        std::set<char*> distinct(blocks.begin(), blocks.end());
+        EXPECT_EQ(distinct.size(), blocks.size()) << capacity;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            ASSERT_EQ(blocks[i][capacity - 1], char(i)) << "a neighbour overwrote block " << i << " of " << capacity;
+        for (char* block : blocks)
+            SmallBlockPages::Free(block);
+        char* again = static_cast<char*>(SmallBlockPages::Allocate(capacity));
+        EXPECT_EQ(again, blocks.back()) << capacity;
+        SmallBlockPages::Free(again);
+    }
+    int onStack = 0;
+    EXPECT_FALSE(SmallBlockPages::Owns(&onStack));
+    std::unique_ptr<char[]> fromHeap(new char[64 * 1024]);
+    EXPECT_FALSE(SmallBlockPages::Owns(fromHeap.get()));
+}
+
+// Blocks a thread freed are not lost with it: an ended thread's lists go to the shared ones,
+// and another thread's allocations take them back before carving new pages.
+TEST(SmallBlockPagesTest, BlocksOfAnEndedThreadServeTheOthers)
+{
+    const size_t capacity = 208;   // a class the other tests leave alone
+    const size_t count = 5 * SmallBlockPages::kBatchBytes / capacity;
+    std::set<void*> freedByThread;
+    std::thread([&] {
+        std::vector<void*> blocks(count);
+        for (void*& block : blocks)
+            block = SmallBlockPages::Allocate(capacity);
+        for (void* block : blocks)
+        {
+            freedByThread.insert(block);
+            SmallBlockPages::Free(block);
+        }
+    }).join();
+    std::thread([&] {
+        size_t reused = 0;
+        std::vector<void*> blocks(count);
+        for (void*& block : blocks)
+            reused += freedByThread.count(block = SmallBlockPages::Allocate(capacity));
+        EXPECT_EQ(reused, count);
+        for (void* block : blocks)
+            SmallBlockPages::Free(block);
+    }).join();
+}
+
+// Small blocks come from the pages and large ones from the C library; resizing between the two
+// keeps the contents, the counts and the ownership.
+TEST_F(DefaultAllocatorTest, ResizingBetweenPagesAndTheCLibraryKeepsContents)
+{
+#if ORVEX_SANITIZE
+    GTEST_SKIP() << "sanitizer build: blocks come from the C library";
+#endif
+    char* p = static_cast<char*>(allocator.Allocate(24, 16));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(SmallBlockPages::Owns(p));
+    std::iota(p, p + 24, char(1));
+    const size_t sizes[] = {400, 5000, 100000, 300, 20};
+    size_t kept = 24;
+    for (size_t size : sizes)
+    {
+        char* q = static_cast<char*>(allocator.Reallocate(p, size, 16));
+        ASSERT_NE(q, nullptr) << size;
+        EXPECT_EQ(SmallBlockPages::Owns(q), size <= 400) << size;
+        kept = std::min(kept, size);
+        for (size_t i = 0; i < kept; ++i)
+            ASSERT_EQ(q[i], char(i + 1)) << size;
+        EXPECT_EQ(allocator.UsedBytes(), size);
+        EXPECT_EQ(allocator.LiveAllocationCount(), 1u);
+        EXPECT_TRUE(allocator.Contains(q));
+        if (q != p)
+            EXPECT_FALSE(allocator.Contains(p)) << size;
+        p = q;
+    }
+    allocator.Deallocate(p);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+}
+
 class StackAllocatorTest : public ::testing::Test
 {
 protected:
@@ -335,6 +432,37 @@ TEST_F(StackAllocatorTest, OutOfOrderFreesAreDeferred)
     void* next = stack.Allocate(10, 16);
     EXPECT_EQ(next, a);
     stack.Deallocate(next);
+}
+
+// In every order of freeing, an overflow block goes back to the heap exactly when no live
+// allocation above it remains, and the block empties in the end.
+TEST_F(StackAllocatorTest, FreesInEveryOrderReleaseWhatNothingLiveHolds)
+{
+    // Two in the block, then two that overflow (a block past the space left, and the one after).
+    const size_t sizes[] = {1000, 1000, 3000, 100};
+    std::vector<int> order = {0, 1, 2, 3};
+    do
+    {
+        void* blocks[4];
+        for (int i = 0; i < 4; ++i)
+            ASSERT_NE(blocks[i] = stack.Allocate(sizes[i], 16), nullptr);
+        ASSERT_TRUE(stack.InBlock(blocks[1]) && !stack.InBlock(blocks[2]) && !stack.InBlock(blocks[3]));
+        bool freed[4] = {};
+        for (int index : order)
+        {
+            stack.Deallocate(blocks[index]);
+            freed[index] = true;
+            int top = 3;
+            while (top >= 0 && freed[top])
+                --top;
+            for (int i = 2; i < 4; ++i)
+                EXPECT_EQ(stack.Contains(blocks[i]), i <= top) << "block " << i << " after freeing " << index;
+        }
+        EXPECT_EQ(stack.UsedBytes(), 0u);
+        void* next = stack.Allocate(10, 16);
+        EXPECT_EQ(next, blocks[0]);
+        stack.Deallocate(next);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(StackAllocatorTest, OverflowGoesToTheHeapUntilFreed)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -180,6 +181,26 @@ TEST(MemoryManagerTest, NewDeleteBlocksStayOwnedAtEverySize)
         ReleaseWithLabel(p, kMemNewDelete);
         EXPECT_STREQ(OwnerName(p), "none") << size;
     }
+}
+
+// Small blocks come from the engine's pages, not the C library's heap, whose free-chunk merging
+// grows with the blocks it holds: a level's worth of them leaves that heap as it was.
+TEST(MemoryManagerTest, SmallBlocksStayOutOfTheCLibraryHeap)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    for (MemLabelId label : {kMemDefault, kMemBaseObject, kMemNewDelete})
+        std::thread([label] {
+            const size_t kBlocks = 20000;
+            std::vector<void*> blocks(kBlocks);
+            const size_t heapBefore = mallinfo2().uordblks;
+            for (size_t i = 0; i < kBlocks; ++i)
+                blocks[i] = AllocateWithLabel(16 + i % 300, label, __FILE__, __LINE__);
+            const size_t heapAfter = mallinfo2().uordblks;
+            for (void* p : blocks)
+                ReleaseWithLabel(p, label);
+            // The C library holds only the block tables (a leaf for each 4 MB of pages).
+            EXPECT_LT(heapAfter - heapBefore, size_t(1) << 20) << GetMemLabelName(label);
+        }).join();
 }
 
 TEST(MemoryManagerTest, ZeroSizes)
