@@ -79,3 +79,10 @@ void LowLevelAllocator::KeepReleasedMemory()
     mallopt(M_MXFAST, 0);
 #endif
 }
+
+void LowLevelAllocator::ReturnKeptMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

@@ -23,4 +23,8 @@ public:
     // Lets the C library keep the memory that a mass release (an unloaded level) gives back, so
     // that the next load reuses it instead of taking every page from the system again.
     static void KeepReleasedMemory();
+
+    // Gives the system the free pages the C library keeps (KeepReleasedMemory), once a load has
+    // settled and the memory it freed is not about to be reused.
+    static void ReturnKeptMemory();
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PreloadLevelOperation.h"
 
+#include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -140,6 +141,8 @@ void PreloadLevelOperation::IntegrateMainThread()
     // list for the next operation that waits for integration.
     if (!completed && (m_LevelPath.empty() || HasLevelCompletion(m_LoadMode)))
         GetPersistentManager().IntegrateAllThreadedObjects();
+    // Kept for a load that follows at once; a level that has settled gives it back.
+    LowLevelAllocator::ReturnKeptMemory();
     SetProgress(1.0f);
     MarkDone();
 }

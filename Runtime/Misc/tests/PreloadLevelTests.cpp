@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -36,8 +39,40 @@ struct CompletionCall
 CompletionCall gReplace;
 CompletionCall gAdditive;
 
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<size_t>(resident) * 4096;
+}
+
+// What a level's completion frees (the replaced level's objects, its loading buffers), in small
+// blocks of the C library, touched; and the resident size just after.
+size_t gCompletionFrees = 0;
+size_t gResidentAfterCompletionFrees = 0;
+
+void FreeSmallBlocks(size_t bytes)
+{
+    const size_t kBlock = 2048;
+    std::vector<void*> blocks(bytes / kBlock);
+    for (void*& block : blocks)
+        std::memset(block = std::malloc(kBlock), 1, kBlock);
+    // The last block stays, so the freed ones are not the heap's top, which is trimmed on its own.
+    for (size_t i = 0; i + 1 < blocks.size(); i++)
+        std::free(blocks[i]);
+    gResidentAfterCompletionFrees = ResidentBytes();
+    std::free(blocks.back());
+}
+
 void ReplaceLevel(int levelIndex, const std::string& levelPath, const std::vector<int>& managerIDs)
 {
+    if (gCompletionFrees)
+        FreeSmallBlocks(gCompletionFrees);
     gReplace.calls++;
     gReplace.levelIndex = levelIndex;
     gReplace.levelPath = levelPath;
@@ -64,6 +99,7 @@ protected:
         AwakeLog::Take();
         gReplace = CompletionCall();
         gAdditive = CompletionCall();
+        gCompletionFrees = 0;
         PreloadManagerHooks hooks;
         hooks.playerLoadLevel = &ReplaceLevel;
         hooks.completeAdditiveLevelLoad = &AddLevel;
@@ -225,6 +261,27 @@ TEST_F(PreloadLevelTest, ReplacingLoadKeepsEveryLevelManagerAndNoGlobalOne)
     std::vector<std::string> names = AwakeLog::TakeNames();
     EXPECT_EQ((std::vector<std::string>{ "shared2", "shared3", "scene" }), names);
     operation->Release();
+}
+
+// The memory a level load freed is not kept for the next load, which may be minutes away.
+TEST_F(PreloadLevelTest, ALoadedLevelGivesTheMemoryItsLoadFreedBackToTheSystem)
+{
+#if ORVEX_SANITIZE
+    GTEST_SKIP() << "sanitizer build: its allocator holds freed blocks back on purpose";
+#endif
+    const size_t kFreed = 48u << 20;
+    gCompletionFrees = kFreed;
+    std::string shared = WriteShared(1);
+    std::string level = WriteLevel();
+    PreloadLevelOperation* operation = Queue(level, shared, PreloadLevelOperation::kLoadLevel);
+    RunUntilDone(operation);
+    const size_t resident = ResidentBytes();
+    ASSERT_EQ(1, gReplace.calls);
+    Remember(operation->GetLevelObjectIDs());
+    RememberFile(shared, 2);
+    operation->Release();
+    EXPECT_LT(resident + kFreed / 2, gResidentAfterCompletionFrees)
+        << "resident after the frees " << (gResidentAfterCompletionFrees >> 20) << " MiB, after the load " << (resident >> 20) << " MiB";
 }
 
 TEST_F(PreloadLevelTest, AdditiveLoadKeepsOnlyTheLightmapSettings)
