@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVEX_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja "$@"
 # The sample bundle's writer too: the README's "Play your own scripts" uses it.
-cmake --build "$build" --target orvex-player orvex_game_bundle orvex-analytics-collector orvex-samplebundle
+cmake --build "$build" --target orvex-player orvex_game_bundle orvex-analytics-collector orvex-samplebundle orvex-aot-compile
 out=${ORVEX_FRAMES_DIR:-$here/game-frames}
 user=${ORVEX_GAME_USER_FOLDER:-$build/GameBundle-user}
 # The state's day and food times are read against this clock, in UTC.
