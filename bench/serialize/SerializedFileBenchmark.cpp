@@ -8,8 +8,8 @@
 // loaded objects and, as their reference, erases the same instance IDs from a
 // std::unordered_map that holds them (filled untimed); the destroy is timed per object over its
 // first and its last tenth too, so that a map whose look-ups slow down as entries are erased
-// shows. A second benchmark destroys the small objects once in creation order and once
-// shuffled, as a level's objects go (their allocations then come back in no order). Prints the
+// shows. Two more destroy the small objects in creation order, then shuffled, as a level's
+// objects go (their allocations then come back in no order). Prints the
 // medians of the ratios at the end; an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -347,29 +347,30 @@ namespace
         loaded.clear();
     }
 
-    // Loads are untimed: each destroy starts from a fresh load, in turns of both orders.
-    void DestroyInAndOutOfOrder(benchmark::State& state, const BenchFile* bench)
+    // Loads are untimed: each destroy starts from a fresh load. The in-order runs come first: once
+    // a shuffled destroy has scattered the freed blocks, later loads take them back in no order,
+    // and a destroy in creation order then walks memory as scattered as a shuffled one.
+    void DestroyEveryObjectTimed(benchmark::State& state, const BenchFile* bench, bool shuffle)
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
         int nextInstanceID = 2;
         std::mt19937 random(20261225);
-        DestroyTimes inOrder, shuffled;
+        DestroyTimes times;
         for (auto _ : state)
         {
             LoadFile(*bench, nextInstanceID, loaded);
-            DestroyEvery(loaded, inOrder);
-            LoadFile(*bench, nextInstanceID, loaded);
-            std::shuffle(loaded.begin(), loaded.end(), random);
-            const Clock::duration before = shuffled.all;
-            DestroyEvery(loaded, shuffled);
-            state.SetIterationTime(Seconds(shuffled.all - before));
+            if (shuffle)
+                std::shuffle(loaded.begin(), loaded.end(), random);
+            const Clock::duration before = times.all;
+            DestroyEvery(loaded, times);
+            state.SetIterationTime(Seconds(times.all - before));
         }
-        const double objects = double(bench->objectCount) * double(state.iterations());
-        state.counters["destroy_in_order_ns"] = Seconds(inOrder.all) * 1e9 / objects;
-        state.counters["destroy_shuffled_ns"] = Seconds(shuffled.all) * 1e9 / objects;
-        state.counters["shuffled_destroy_ratio"] = Seconds(shuffled.all) / Seconds(inOrder.all);
+        state.counters["destroy_ns"] = Seconds(times.all) * 1e9 / (double(bench->objectCount) * double(state.iterations()));
     }
+
+    void DestroyInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, false); }
+    void DestroyShuffled(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, true); }
 
     void LoadEveryObject(benchmark::State& state, const BenchFile* bench)
     {
@@ -466,7 +467,10 @@ int main(int argc, char** argv)
     for (const auto& c : cases)
         benchmark::RegisterBenchmark((std::string("LoadEveryObject/") + c.name).c_str(), LoadEveryObject, c.file)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("DestroyInAndOutOfOrder/Small", DestroyInAndOutOfOrder, &gSmall)
+    // In this order: see DestroyEveryObjectTimed.
+    benchmark::RegisterBenchmark("DestroyInCreationOrder/Small", DestroyInCreationOrder, &gSmall)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("DestroyShuffled/Small", DestroyShuffled, &gSmall)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
@@ -488,12 +492,12 @@ int main(int argc, char** argv)
                         reporter.Median(name, "erase_ns"), reporter.Median(name, "destroy_first_tenth_ns"),
                         reporter.Median(name, "destroy_last_tenth_ns"));
         }
-    if (!failed && reporter.Median("DestroyInAndOutOfOrder/Small", "shuffled_destroy_ratio") >= 0)
+    const double inOrderNs = reporter.Median("DestroyInCreationOrder/Small", "destroy_ns");
+    const double shuffledNs = reporter.Median("DestroyShuffled/Small", "destroy_ns");
+    if (!failed && inOrderNs > 0 && shuffledNs >= 0)
         std::printf("ratio destroy every object shuffled / in creation order, Small objects: %.2f "
                     "(%.0f ns against %.0f ns an object)\n",
-                    reporter.Median("DestroyInAndOutOfOrder/Small", "shuffled_destroy_ratio"),
-                    reporter.Median("DestroyInAndOutOfOrder/Small", "destroy_shuffled_ns"),
-                    reporter.Median("DestroyInAndOutOfOrder/Small", "destroy_in_order_ns"));
+                    shuffledNs / inOrderNs, shuffledNs, inOrderNs);
     std::remove(gSmall.path.c_str());
     std::remove(gLarge.path.c_str());
     benchmark::Shutdown();
