@@ -74,16 +74,13 @@ public:
     // root's position is copied in place, without the call and the return through registers.
     void GetPositionInto(Vector3f& out) const
     {
-        if (m_Father.IsNull())
-            out = m_LocalPosition;
-        else
-            out = GetPosition();
+        StoreByComponents(m_Father.IsNull() ? m_LocalPosition : GetPosition(), out);
     }
     void SetPositionFrom(const Vector3f& position)
     {
         if (!m_Father.IsNull())
-            return SetPosition(position);
-        m_LocalPosition = position;
+            return SetPosition(LoadByComponents(position));
+        StoreByComponents(LoadByComponents(position), m_LocalPosition);
         SendTransformChanged(kPositionChanged);
     }
     Quaternionf GetRotation() const;
@@ -148,6 +145,8 @@ private:
     Vector3f InverseTransformPointBelow(const Vector3f& point, int levelsAbove) const;
     void CalculateSingleTransformMatrix() const;
     int CorrectTransformType(int bits) const;
+    void SendTransformChangedMessageAndToChildren(int mask);
+    void SendTransformChangedToChildren(int mask);
     void InvalidateCachesRecursively();
     void InvalidatePositionCachesRecursively();
     int GetSubtreeHeight() const;
