@@ -74,13 +74,16 @@ public:
     // root's position is copied in place, without the call and the return through registers.
     void GetPositionInto(Vector3f& out) const
     {
-        StoreByComponents(m_Father.IsNull() ? m_LocalPosition : GetPosition(), out);
+        if (m_Father.IsNull())
+            out = m_LocalPosition;
+        else
+            out = GetPosition();
     }
     void SetPositionFrom(const Vector3f& position)
     {
         if (!m_Father.IsNull())
-            return SetPosition(LoadByComponents(position));
-        StoreByComponents(LoadByComponents(position), m_LocalPosition);
+            return SetPosition(position);
+        m_LocalPosition = position;
         SendTransformChanged(kPositionChanged);
     }
     Quaternionf GetRotation() const;

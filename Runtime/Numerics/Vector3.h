@@ -54,23 +54,6 @@ inline constexpr Vector3f Vector3f::xAxis(1.0F, 0.0F, 0.0F);
 inline constexpr Vector3f Vector3f::yAxis(0.0F, 1.0F, 0.0F);
 inline constexpr Vector3f Vector3f::zAxis(0.0F, 0.0F, 1.0F);
 
-// A vector read or written with one 4-byte access per component. Code that has just stored the
-// components one at a time (or loads them so right after) gets them forwarded from its stores;
-// a merged 8-byte access across two of them cannot be forwarded and waits until both are in the
-// cache. Managed code moves vectors component by component.
-inline Vector3f LoadByComponents(const Vector3f& source)
-{
-    const volatile Vector3f& from = source;
-    return Vector3f(from.x, from.y, from.z);
-}
-inline void StoreByComponents(const Vector3f& value, Vector3f& target)
-{
-    volatile Vector3f& to = target;
-    to.x = value.x;
-    to.y = value.y;
-    to.z = value.z;
-}
-
 inline Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Vector3f operator-(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); }
 inline Vector3f operator*(const Vector3f& v, float s) { return Vector3f(v.x * s, v.y * s, v.z * s); }
