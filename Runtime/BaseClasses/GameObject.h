@@ -70,6 +70,8 @@ public:
     int GetGameObjectInstanceID() const;
     // The stored link's instance ID, without loading the game object.
     int GetGameObjectReferenceID() const { return m_GameObject.GetInstanceID(); }
+    // False while the link still holds an instance ID to look up (a null link is resolved).
+    bool IsGameObjectLinkResolved() const { return m_GameObject.IsResolved(); }
     bool IsActive() const;
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
 
@@ -167,6 +169,8 @@ public:
         return m_SupportedMessages != kSupportedMessagesDirty ? m_SupportedMessages : UpdateSupportedMessages();
     }
     int UpdateSupportedMessages();
+    // The mask as stored: kSupportedMessagesDirty, every bit set, until it is computed.
+    int GetStoredSupportedMessages() const { return m_SupportedMessages; }
     void SetSupportedMessagesDirty();
 
     static std::pair<ActiveList*, ActiveList*> GetActiveGameObjectLists();

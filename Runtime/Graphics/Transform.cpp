@@ -611,18 +611,35 @@ bool Transform::SetParent(Transform* newFather, int options)
     return true;
 }
 
+// The common case, a game object that handles no change and no children, runs without saving
+// registers or calling: scripts move childless transforms many times a frame.
 void Transform::SendTransformChanged(int mask)
 {
     m_HasCachedTransformMatrix = false;
     m_HasCachedPosition = false;
-    if (GameObject* go = GetGameObjectPtr())
+    if (!IsGameObjectLinkResolved())
+        return SendTransformChangedMessageAndToChildren(mask);
+    // A mask still to be computed has every bit set, so it takes the full path as well.
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && (go->GetStoredSupportedMessages() & kTransformChangedMessage))
+        return SendTransformChangedMessageAndToChildren(mask);
+    if (!m_Children.empty())
+        SendTransformChangedToChildren(mask);
+}
+
+__attribute__((noinline)) void Transform::SendTransformChangedMessageAndToChildren(int mask)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && (go->GetSupportedMessages() & kTransformChangedMessage))
     {
-        if (go->GetSupportedMessages() & kTransformChangedMessage)
-        {
-            MessageData data = MessageData::FromInt(mask);
-            go->SendTransformChangedMessage(data);
-        }
+        MessageData data = MessageData::FromInt(mask);
+        go->SendTransformChangedMessage(data);
     }
+    SendTransformChangedToChildren(mask);
+}
+
+__attribute__((noinline)) void Transform::SendTransformChangedToChildren(int mask)
+{
     for (size_t i = 0; i < m_Children.size(); i++)
     {
         if (Transform* child = m_Children[i].Resolve())

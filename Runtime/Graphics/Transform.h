@@ -148,6 +148,8 @@ private:
     Vector3f InverseTransformPointBelow(const Vector3f& point, int levelsAbove) const;
     void CalculateSingleTransformMatrix() const;
     int CorrectTransformType(int bits) const;
+    void SendTransformChangedMessageAndToChildren(int mask);
+    void SendTransformChangedToChildren(int mask);
     void InvalidateCachesRecursively();
     void InvalidatePositionCachesRecursively();
     int GetSubtreeHeight() const;

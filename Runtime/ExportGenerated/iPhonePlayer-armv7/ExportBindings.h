@@ -42,15 +42,19 @@ inline void RegisterBindingFunction(const char* name, F* function, BindingWaits 
 // classID: the instance ID dereferenced and its class tested. Null otherwise.
 Object* ManagedWrapperToObjectByInstanceID(MonoObject* wrapper, int classID);
 
+// The engine object a wrapper (maybe null) caches, null when it caches none.
+template<class T>
+inline T* CachedWrapperObject(MonoObject* wrapper)
+{
+    return wrapper != nullptr ? static_cast<T*>(static_cast<Object*>(AsWrapper(wrapper)->cachedPtr)) : nullptr;
+}
+
 // The engine object behind a wrapper: the cached pointer as it is (the common case, inline),
 // else the look-up by instance ID.
 inline Object* ManagedWrapperToObject(MonoObject* wrapper, int classID)
 {
-    if (wrapper != nullptr)
-    {
-        if (void* cached = AsWrapper(wrapper)->cachedPtr)
-            return static_cast<Object*>(cached);
-    }
+    if (Object* cached = CachedWrapperObject<Object>(wrapper))
+        return cached;
     return ManagedWrapperToObjectByInstanceID(wrapper, classID);
 }
 

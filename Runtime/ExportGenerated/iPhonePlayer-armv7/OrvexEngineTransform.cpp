@@ -18,8 +18,25 @@ Transform& Self(MonoObject* self)
     return ManagedWrapperToObjectOrRaise<Transform>(self);
 }
 
-void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* value) { Self(self).GetPositionInto(*value); }
-void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* value) { Self(self).SetPositionFrom(*value); }
+// Scripts read and write positions more than anything else: with the engine pointer cached in the
+// wrapper (the common case) these run without a frame of their own; the look-up by instance ID
+// is a function apart, so that its call does not make the common path save registers.
+__attribute__((noinline)) void GetPositionThroughLookUp(MonoObject* self, Vector3f* value) { Self(self).GetPositionInto(*value); }
+__attribute__((noinline)) void SetPositionThroughLookUp(MonoObject* self, const Vector3f* value) { Self(self).SetPositionFrom(*value); }
+
+void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* value)
+{
+    if (Transform* transform = CachedWrapperObject<Transform>(self))
+        return transform->GetPositionInto(*value);
+    GetPositionThroughLookUp(self, value);
+}
+
+void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* value)
+{
+    if (Transform* transform = CachedWrapperObject<Transform>(self))
+        return transform->SetPositionFrom(*value);
+    SetPositionThroughLookUp(self, value);
+}
 void Transform_INTERNAL_get_localPosition(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalPosition(); }
 void Transform_INTERNAL_set_localPosition(MonoObject* self, const Vector3f* value) { Self(self).SetLocalPosition(*value); }
 void Transform_INTERNAL_get_localEulerAngles(MonoObject* self, Vector3f* value) { *value = Self(self).GetLocalEulerAngles(); }

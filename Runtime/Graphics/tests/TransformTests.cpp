@@ -520,6 +520,55 @@ TEST_F(TransformTest, NoMessageWithoutAHandler)
     EXPECT_NE(0, t.GetGameObject().GetSupportedMessages() & kTransformChangedMessage);
 }
 
+// Whichever of a parent and its child handle the change, and whether the parent's game object
+// has its takers listed or (inactive, so that nothing lists them at once) still to be found, the
+// change drops both caches and reaches exactly the takers there are, the child's with the
+// parent bit.
+TEST_F(TransformTest, AChangeReachesTheTakersThereAreAndDropsTheCaches)
+{
+    struct Case
+    {
+        const char* name;
+        bool parentTakes;
+        bool childTakes;
+        bool parentMaskToFind;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"no taker", false, false, false, {}},
+        {"only the child", false, true, false, {"child:Changed3"}},
+        {"only the parent", true, false, false, {"parent:Changed2"}},
+        {"both", true, true, false, {"parent:Changed2", "child:Changed3"}},
+        {"parent's takers to be found", true, true, true, {"parent:Changed2", "child:Changed3"}},
+        {"child below a mask to be found", false, true, true, {"child:Changed3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform& parent = NewTransform("parent");
+        Transform& child = NewTransform("child", &parent);
+        child.SetLocalPosition(Vector3f(1, 0, 0));
+        if (c.parentTakes)
+            AddRecorder(parent.GetGameObject(), "parent");
+        if (c.childTakes)
+            AddRecorder(child.GetGameObject(), "child");
+        EXPECT_TRUE(Near(Vector3f(1, 0, 0), child.GetPosition()));
+        EXPECT_TRUE(Near(Vector3f(1, 0, 0), child.GetLocalToWorldMatrix().GetPosition()));
+        if (c.parentMaskToFind)
+        {
+            parent.GetGameObject().Deactivate();
+            parent.GetGameObject().SetSupportedMessagesDirty();
+        }
+        TakeEvents();
+        // A quarter turn about z takes the child from +x to +y.
+        parent.SetLocalRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));
+        EXPECT_EQ(c.heard, TakeEvents());
+        EXPECT_TRUE(Near(Vector3f(0, 1, 0), child.GetPosition()));
+        EXPECT_TRUE(Near(Vector3f(0, 1, 0), child.GetLocalToWorldMatrix().GetPosition()));
+        EXPECT_TRUE(Near(Vector3f(0, 0, 0), parent.GetPosition()));
+    }
+}
+
 TEST_F(TransformTest, FindWithPathsAndParentSteps)
 {
     Transform& root = NewTransform("Root");
