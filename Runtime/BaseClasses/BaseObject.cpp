@@ -1,6 +1,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
 #include <cstring>
 #include <map>
 
@@ -126,8 +129,10 @@ Object::~Object()
         // object that was never registered (read on a loading thread) must not take out another
         // object's entry under the same ID.
         Mutex::AutoLock lock(ObjectCreationMutex());
+        // Counted under the lock by a plain store: a locked add would wait for the stores before
+        // it, the misses of freeing this object's members among them.
         if (gIDMap->EraseObject(m_InstanceID, this, WriterMayFreeOldTables()))
-            s_IDMapErasures.fetch_add(1, std::memory_order_relaxed);
+            s_IDMapErasures.store(s_IDMapErasures.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     if (m_CachedScriptingObject)
         SetCachedScriptingObject(nullptr);
@@ -288,6 +293,106 @@ void DeleteObjectInternal(Object* object)
     MemLabelId label = object->GetMemoryLabel();
     object->~Object();
     ReleaseWithLabel(object, label);
+}
+
+namespace
+{
+struct DoomedObject
+{
+    Object* object;
+    int instanceID;
+};
+
+// How many entries ahead a walk over many objects starts fetching: far enough for a fetch from
+// memory to arrive before the walk gets there (a walk that does little per entry looks further).
+const size_t kFetchAhead = 8;
+const size_t kFindAhead = 32;
+
+uintptr_t AddressOf(const DoomedObject& doomed) { return reinterpret_cast<uintptr_t>(doomed.object); }
+
+// Sorts by address: a radix sort of the address bits in which the objects differ, in digits of
+// kDigitBits, a few passes over the list where a comparison sort would take some twenty. A list
+// already in order, or in reverse order (the free lists hand blocks back last freed first, so
+// objects made again after an in-order destroy lie in reverse order), costs one pass.
+void SortByAddress(std::vector<DoomedObject>& list)
+{
+    enum { kDigitBits = 11, kDigits = 1 << kDigitBits, kSmallList = 256 };
+    if (list.size() < 2)
+        return;
+    uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    bool ascending = true, descending = true;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const uintptr_t address = AddressOf(list[i]);
+        lowest = std::min(lowest, address);
+        highest = std::max(highest, address);
+        if (i > 0)
+        {
+            ascending = ascending && AddressOf(list[i - 1]) <= address;
+            descending = descending && AddressOf(list[i - 1]) >= address;
+        }
+    }
+    if (ascending)
+        return;
+    if (descending)
+        return std::reverse(list.begin(), list.end());
+    auto byAddress = [](const DoomedObject& a, const DoomedObject& b) { return a.object < b.object; };
+    if (list.size() < kSmallList)
+        return std::sort(list.begin(), list.end(), byAddress);
+    uintptr_t differing = 0;
+    for (const DoomedObject& doomed : list)
+        differing |= AddressOf(doomed) - lowest;
+    const int firstBit = __builtin_ctzll(differing);
+    const int endBit = 64 - __builtin_clzll(differing);
+    std::vector<DoomedObject> sorted(list.size());
+    std::vector<size_t> starts(kDigits);
+    for (int shift = firstBit; shift < endBit; shift += kDigitBits)
+    {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const DoomedObject& doomed : list)
+            ++starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)];
+        size_t start = 0;
+        for (size_t& count : starts)
+            start += std::exchange(count, start);
+        for (const DoomedObject& doomed : list)
+            sorted[starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)]++] = doomed;
+        list.swap(sorted);
+    }
+}
+
+std::vector<DoomedObject> LiveObjectsByAddress(const std::vector<int>& instanceIDs)
+{
+    std::vector<DoomedObject> live;
+    live.reserve(instanceIDs.size());
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
+    {
+        if (i + kFindAhead < instanceIDs.size())
+            gIDMap->PrefetchBucket(instanceIDs[i + kFindAhead]);
+        if (Object* object = gIDMap->Find(instanceIDs[i]))
+            live.push_back({object, instanceIDs[i]});
+    }
+    SortByAddress(live);
+    return live;
+}
+} // namespace
+
+void DeleteObjectsInternal(const std::vector<int>& instanceIDs)
+{
+    if (!gIDMap)
+        return;
+    const std::vector<DoomedObject> live = LiveObjectsByAddress(instanceIDs);
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        if (i + kFetchAhead < live.size())
+        {
+            const DoomedObject& ahead = live[i + kFetchAhead];
+            gIDMap->PrefetchBucket(ahead.instanceID);
+            __builtin_prefetch(ahead.object, 1);
+        }
+        // A destructor may have destroyed objects of the list: only a still registered one goes.
+        if (gIDMap->Find(live[i].instanceID) == live[i].object)
+            DeleteObjectInternal(live[i].object);
+    }
 }
 
 void DeleteObject(Object* object)
