@@ -1,11 +1,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
-#include <utility>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "Runtime/BaseClasses/DynamicBitSet.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -310,43 +309,41 @@ const size_t kFindAhead = 32;
 
 uintptr_t AddressOf(const DoomedObject& doomed) { return reinterpret_cast<uintptr_t>(doomed.object); }
 
-// Sorts by address: a radix sort of the address bits in which the objects differ, in digits of
-// kDigitBits, a few passes over the list where a comparison sort would take some twenty. A list
-// already in order, or in reverse order (the free lists hand blocks back last freed first, so
-// objects made again after an in-order destroy lie in reverse order), costs one pass.
-void SortByAddress(std::vector<DoomedObject>& list)
+enum AddressOrder
 {
-    enum { kDigitBits = 11, kDigits = 1 << kDigitBits, kSmallList = 256 };
-    if (list.size() < 2)
-        return;
-    uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    kAscending,
+    kDescending,
+    kNoOrder,
+};
+
+AddressOrder AddressOrderOf(const std::vector<DoomedObject>& list, uintptr_t& lowest)
+{
     bool ascending = true, descending = true;
-    for (size_t i = 0; i < list.size(); ++i)
+    lowest = list.empty() ? 0 : AddressOf(list[0]);
+    for (size_t i = 1; i < list.size(); ++i)
     {
         const uintptr_t address = AddressOf(list[i]);
         lowest = std::min(lowest, address);
-        highest = std::max(highest, address);
-        if (i > 0)
-        {
-            ascending = ascending && AddressOf(list[i - 1]) <= address;
-            descending = descending && AddressOf(list[i - 1]) >= address;
-        }
+        ascending = ascending && AddressOf(list[i - 1]) <= address;
+        descending = descending && AddressOf(list[i - 1]) >= address;
     }
-    if (ascending)
-        return;
-    if (descending)
-        return std::reverse(list.begin(), list.end());
-    auto byAddress = [](const DoomedObject& a, const DoomedObject& b) { return a.object < b.object; };
-    if (list.size() < kSmallList)
-        return std::sort(list.begin(), list.end(), byAddress);
+    return ascending ? kAscending : descending ? kDescending : kNoOrder;
+}
+
+// A radix sort of the address bits in which the objects differ, in digits of kDigitBits: a few
+// passes over the list where a comparison sort would take some twenty.
+void RadixSortByAddress(std::vector<DoomedObject>& list, uintptr_t lowest)
+{
+    enum { kDigitBits = 11, kDigits = 1 << kDigitBits };
     uintptr_t differing = 0;
     for (const DoomedObject& doomed : list)
         differing |= AddressOf(doomed) - lowest;
-    const int firstBit = __builtin_ctzll(differing);
+    if (differing == 0)
+        return;
     const int endBit = 64 - __builtin_clzll(differing);
     std::vector<DoomedObject> sorted(list.size());
     std::vector<size_t> starts(kDigits);
-    for (int shift = firstBit; shift < endBit; shift += kDigitBits)
+    for (int shift = __builtin_ctzll(differing); shift < endBit; shift += kDigitBits)
     {
         std::fill(starts.begin(), starts.end(), 0);
         for (const DoomedObject& doomed : list)
@@ -358,6 +355,22 @@ void SortByAddress(std::vector<DoomedObject>& list)
             sorted[starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)]++] = doomed;
         list.swap(sorted);
     }
+}
+
+// A list already in order, or in reverse order, costs one pass: the free lists hand blocks back
+// last freed first, so objects made again after an in-order destroy lie in reverse order.
+void SortByAddress(std::vector<DoomedObject>& list)
+{
+    const size_t kSmallList = 256;
+    uintptr_t lowest = 0;
+    const AddressOrder order = AddressOrderOf(list, lowest);
+    if (order == kAscending)
+        return;
+    if (order == kDescending)
+        return std::reverse(list.begin(), list.end());
+    if (list.size() >= kSmallList)
+        return RadixSortByAddress(list, lowest);
+    std::sort(list.begin(), list.end(), [](const DoomedObject& a, const DoomedObject& b) { return a.object < b.object; });
 }
 
 std::vector<DoomedObject> LiveObjectsByAddress(const std::vector<int>& instanceIDs)
