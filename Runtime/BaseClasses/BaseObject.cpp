@@ -296,18 +296,12 @@ void DeleteObjectInternal(Object* object)
 
 namespace
 {
-struct DoomedObject
-{
-    Object* object;
-    int instanceID;
-};
-
 // How many entries ahead a walk over many objects starts fetching: far enough for a fetch from
 // memory to arrive before the walk gets there (a walk that does little per entry looks further).
 const size_t kFetchAhead = 8;
 const size_t kFindAhead = 32;
 
-uintptr_t AddressOf(const DoomedObject& doomed) { return reinterpret_cast<uintptr_t>(doomed.object); }
+uintptr_t AddressOf(const ObjectAndID& doomed) { return reinterpret_cast<uintptr_t>(doomed.object); }
 
 enum AddressOrder
 {
@@ -316,7 +310,7 @@ enum AddressOrder
     kNoOrder,
 };
 
-AddressOrder AddressOrderOf(const std::vector<DoomedObject>& list, uintptr_t& lowest)
+AddressOrder AddressOrderOf(const std::vector<ObjectAndID>& list, uintptr_t& lowest)
 {
     bool ascending = true, descending = true;
     lowest = list.empty() ? 0 : AddressOf(list[0]);
@@ -332,26 +326,26 @@ AddressOrder AddressOrderOf(const std::vector<DoomedObject>& list, uintptr_t& lo
 
 // A radix sort of the address bits in which the objects differ, in digits of kDigitBits: a few
 // passes over the list where a comparison sort would take some twenty.
-void RadixSortByAddress(std::vector<DoomedObject>& list, uintptr_t lowest)
+void RadixSortByAddress(std::vector<ObjectAndID>& list, uintptr_t lowest)
 {
     enum { kDigitBits = 11, kDigits = 1 << kDigitBits };
     uintptr_t differing = 0;
-    for (const DoomedObject& doomed : list)
+    for (const ObjectAndID& doomed : list)
         differing |= AddressOf(doomed) - lowest;
     if (differing == 0)
         return;
     const int endBit = 64 - __builtin_clzll(differing);
-    std::vector<DoomedObject> sorted(list.size());
+    std::vector<ObjectAndID> sorted(list.size());
     std::vector<size_t> starts(kDigits);
     for (int shift = __builtin_ctzll(differing); shift < endBit; shift += kDigitBits)
     {
         std::fill(starts.begin(), starts.end(), 0);
-        for (const DoomedObject& doomed : list)
+        for (const ObjectAndID& doomed : list)
             ++starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)];
         size_t start = 0;
         for (size_t& count : starts)
             start += std::exchange(count, start);
-        for (const DoomedObject& doomed : list)
+        for (const ObjectAndID& doomed : list)
             sorted[starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)]++] = doomed;
         list.swap(sorted);
     }
@@ -359,7 +353,7 @@ void RadixSortByAddress(std::vector<DoomedObject>& list, uintptr_t lowest)
 
 // A list already in order, or in reverse order, costs one pass: the free lists hand blocks back
 // last freed first, so objects made again after an in-order destroy lie in reverse order.
-void SortByAddress(std::vector<DoomedObject>& list)
+void SortByAddress(std::vector<ObjectAndID>& list)
 {
     const size_t kSmallList = 256;
     uintptr_t lowest = 0;
@@ -370,12 +364,12 @@ void SortByAddress(std::vector<DoomedObject>& list)
         return std::reverse(list.begin(), list.end());
     if (list.size() >= kSmallList)
         return RadixSortByAddress(list, lowest);
-    std::sort(list.begin(), list.end(), [](const DoomedObject& a, const DoomedObject& b) { return a.object < b.object; });
+    std::sort(list.begin(), list.end(), [](const ObjectAndID& a, const ObjectAndID& b) { return a.object < b.object; });
 }
 
-std::vector<DoomedObject> LiveObjectsByAddress(const std::vector<int>& instanceIDs)
+std::vector<ObjectAndID> LiveObjectsOf(const std::vector<int>& instanceIDs)
 {
-    std::vector<DoomedObject> live;
+    std::vector<ObjectAndID> live;
     live.reserve(instanceIDs.size());
     for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
@@ -384,28 +378,35 @@ std::vector<DoomedObject> LiveObjectsByAddress(const std::vector<int>& instanceI
         if (Object* object = gIDMap->Find(instanceIDs[i]))
             live.push_back({object, instanceIDs[i]});
     }
-    SortByAddress(live);
     return live;
 }
 } // namespace
+
+void DeleteObjectsInternal(std::vector<ObjectAndID>& objects)
+{
+    if (!gIDMap)
+        return;
+    SortByAddress(objects);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        if (i + kFetchAhead < objects.size())
+        {
+            const ObjectAndID& ahead = objects[i + kFetchAhead];
+            gIDMap->PrefetchBucket(ahead.instanceID);
+            __builtin_prefetch(ahead.object, 1);
+        }
+        // A destructor may have destroyed objects of the list: only a still registered one goes.
+        if (gIDMap->Find(objects[i].instanceID) == objects[i].object)
+            DeleteObjectInternal(objects[i].object);
+    }
+}
 
 void DeleteObjectsInternal(const std::vector<int>& instanceIDs)
 {
     if (!gIDMap)
         return;
-    const std::vector<DoomedObject> live = LiveObjectsByAddress(instanceIDs);
-    for (size_t i = 0; i < live.size(); ++i)
-    {
-        if (i + kFetchAhead < live.size())
-        {
-            const DoomedObject& ahead = live[i + kFetchAhead];
-            gIDMap->PrefetchBucket(ahead.instanceID);
-            __builtin_prefetch(ahead.object, 1);
-        }
-        // A destructor may have destroyed objects of the list: only a still registered one goes.
-        if (gIDMap->Find(live[i].instanceID) == live[i].object)
-            DeleteObjectInternal(live[i].object);
-    }
+    std::vector<ObjectAndID> live = LiveObjectsOf(instanceIDs);
+    DeleteObjectsInternal(live);
 }
 
 void DeleteObject(Object* object)

@@ -284,7 +284,7 @@ void MarkRootsAndPropagate(GarbageCollector& collector, const std::vector<Object
 void UnloadUnmarkedObjects(const std::vector<int>& instanceIDs, int classID)
 {
     int debugMode = DebugUnloadMode();
-    std::vector<int> unloaded;
+    std::vector<ObjectAndID> unloaded;
     unloaded.reserve(instanceIDs.size());
     for (int instanceID : instanceIDs)
     {
@@ -295,7 +295,7 @@ void UnloadUnmarkedObjects(const std::vector<int>& instanceIDs, int classID)
             continue;
         if (debugMode > 1)
             PrintToConsole("Unloading %s (%s)\n", object->GetName(), object->GetClassName().c_str());
-        unloaded.push_back(instanceID);
+        unloaded.push_back({object, instanceID});
     }
     DeleteObjectsInternal(unloaded);
 }

@@ -11,11 +11,10 @@
 // shows. The small objects are destroyed in creation order and shuffled (as a level's objects go,
 // their allocations then coming back in no order) by two paths, each timed for both orders:
 // DestroyOneObject called for one object after another, as a script or component destroys one;
-// and the engine's destroy of a list of objects (DeleteObjectsInternal given the list of their
-// instance IDs under the object-creation lock, as the unloading of unused assets and the
-// destruction of all objects at shut-down call it), which finds the objects and destroys them
-// in address order, its sort timed with it. Prints the medians of the ratios at the end; an
-// error or warning the engine logs fails the program.
+// and the engine's destroy of a list of objects (DeleteObjectsInternal given the objects with
+// their instance IDs under the object-creation lock, as the unloading of unused assets calls it),
+// which destroys them in address order, its sort timed with it. Prints the medians of the
+// ratios at the end; an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -352,12 +351,12 @@ namespace
         loaded.clear();
     }
 
-    // The engine's destroy of a list of objects, given their IDs.
-    Clock::duration DestroyList(const std::vector<int>& instanceIDs)
+    // The engine's destroy of a list of objects.
+    Clock::duration DestroyList(std::vector<ObjectAndID>& listed)
     {
         const Clock::time_point start = Clock::now();
         LockObjectCreation();
-        DeleteObjectsInternal(instanceIDs);
+        DeleteObjectsInternal(listed);
         UnlockObjectCreation();
         return Clock::now() - start;
     }
@@ -376,8 +375,8 @@ namespace
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
-        std::vector<int> instanceIDs;
-        instanceIDs.reserve(bench->objectCount);
+        std::vector<ObjectAndID> listed;
+        listed.reserve(bench->objectCount);
         int nextInstanceID = 2;
         std::mt19937 random(20261225);
         DestroyTimes times;
@@ -387,13 +386,13 @@ namespace
             const Clock::duration before = times.all;
             if (path == kAsList)
             {
-                instanceIDs.clear();
+                listed.clear();
                 for (Object* object : loaded)
-                    instanceIDs.push_back(object->GetInstanceID());
+                    listed.push_back({object, object->GetInstanceID()});
                 loaded.clear();
                 if (shuffle)
-                    std::shuffle(instanceIDs.begin(), instanceIDs.end(), random);
-                times.all += DestroyList(instanceIDs);
+                    std::shuffle(listed.begin(), listed.end(), random);
+                times.all += DestroyList(listed);
             }
             else
             {

@@ -452,17 +452,18 @@ TEST_F(ObjectModel, DeletingAListGoesInAddressOrderWhateverOrderTheIDsHave)
             std::reverse(listed.begin(), listed.end());
         if (c.order == kShuffled)
             std::shuffle(listed.begin(), listed.end(), random);
-        std::vector<int> ids;
+        std::vector<ObjectAndID> list;
         for (TestBase* object : listed)
-            ids.push_back(object->GetInstanceID());
+            list.push_back({object, object->GetInstanceID()});
+        const std::vector<ObjectAndID> given = list;
 
         TestBase::destroyed.clear();
         LockObjectCreation();
-        DeleteObjectsInternal(ids);
+        DeleteObjectsInternal(list);
         UnlockObjectCreation();
         EXPECT_EQ(InAddressOrder(objects), TestBase::destroyed);
-        for (int id : ids)
-            EXPECT_EQ(nullptr, Object::IDToPointer(id));
+        for (const ObjectAndID& entry : given)
+            EXPECT_EQ(nullptr, Object::IDToPointer(entry.instanceID));
     }
 }
 
