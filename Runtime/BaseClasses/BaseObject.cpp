@@ -1,8 +1,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "Runtime/BaseClasses/DynamicBitSet.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -126,8 +128,10 @@ Object::~Object()
         // object that was never registered (read on a loading thread) must not take out another
         // object's entry under the same ID.
         Mutex::AutoLock lock(ObjectCreationMutex());
+        // Counted under the lock by a plain store: a locked add would wait for the stores before
+        // it, the misses of freeing this object's members among them.
         if (gIDMap->EraseObject(m_InstanceID, this, WriterMayFreeOldTables()))
-            s_IDMapErasures.fetch_add(1, std::memory_order_relaxed);
+            s_IDMapErasures.store(s_IDMapErasures.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     if (m_CachedScriptingObject)
         SetCachedScriptingObject(nullptr);
@@ -288,6 +292,121 @@ void DeleteObjectInternal(Object* object)
     MemLabelId label = object->GetMemoryLabel();
     object->~Object();
     ReleaseWithLabel(object, label);
+}
+
+namespace
+{
+// How many entries ahead a walk over many objects starts fetching: far enough for a fetch from
+// memory to arrive before the walk gets there (a walk that does little per entry looks further).
+const size_t kFetchAhead = 8;
+const size_t kFindAhead = 32;
+
+uintptr_t AddressOf(const ObjectAndID& doomed) { return reinterpret_cast<uintptr_t>(doomed.object); }
+
+enum AddressOrder
+{
+    kAscending,
+    kDescending,
+    kNoOrder,
+};
+
+AddressOrder AddressOrderOf(const std::vector<ObjectAndID>& list, uintptr_t& lowest)
+{
+    bool ascending = true, descending = true;
+    lowest = list.empty() ? 0 : AddressOf(list[0]);
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const uintptr_t address = AddressOf(list[i]);
+        lowest = std::min(lowest, address);
+        ascending = ascending && AddressOf(list[i - 1]) <= address;
+        descending = descending && AddressOf(list[i - 1]) >= address;
+    }
+    return ascending ? kAscending : descending ? kDescending : kNoOrder;
+}
+
+// A radix sort of the address bits in which the objects differ, in digits of kDigitBits: a few
+// passes over the list where a comparison sort would take some twenty.
+void RadixSortByAddress(std::vector<ObjectAndID>& list, uintptr_t lowest)
+{
+    enum { kDigitBits = 11, kDigits = 1 << kDigitBits };
+    uintptr_t differing = 0;
+    for (const ObjectAndID& doomed : list)
+        differing |= AddressOf(doomed) - lowest;
+    if (differing == 0)
+        return;
+    const int endBit = 64 - __builtin_clzll(differing);
+    std::vector<ObjectAndID> sorted(list.size());
+    std::vector<size_t> starts(kDigits);
+    for (int shift = __builtin_ctzll(differing); shift < endBit; shift += kDigitBits)
+    {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const ObjectAndID& doomed : list)
+            ++starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)];
+        size_t start = 0;
+        for (size_t& count : starts)
+            start += std::exchange(count, start);
+        for (const ObjectAndID& doomed : list)
+            sorted[starts[((AddressOf(doomed) - lowest) >> shift) & (kDigits - 1)]++] = doomed;
+        list.swap(sorted);
+    }
+}
+
+// A list already in order, or in reverse order, costs one pass: the free lists hand blocks back
+// last freed first, so objects made again after an in-order destroy lie in reverse order.
+void SortByAddress(std::vector<ObjectAndID>& list)
+{
+    const size_t kSmallList = 256;
+    uintptr_t lowest = 0;
+    const AddressOrder order = AddressOrderOf(list, lowest);
+    if (order == kAscending)
+        return;
+    if (order == kDescending)
+        return std::reverse(list.begin(), list.end());
+    if (list.size() >= kSmallList)
+        return RadixSortByAddress(list, lowest);
+    std::sort(list.begin(), list.end(), [](const ObjectAndID& a, const ObjectAndID& b) { return a.object < b.object; });
+}
+
+std::vector<ObjectAndID> LiveObjectsOf(const std::vector<int>& instanceIDs)
+{
+    std::vector<ObjectAndID> live;
+    live.reserve(instanceIDs.size());
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
+    {
+        if (i + kFindAhead < instanceIDs.size())
+            gIDMap->PrefetchBucket(instanceIDs[i + kFindAhead]);
+        if (Object* object = gIDMap->Find(instanceIDs[i]))
+            live.push_back({object, instanceIDs[i]});
+    }
+    return live;
+}
+} // namespace
+
+void DeleteObjectsInternal(std::vector<ObjectAndID>& objects)
+{
+    if (!gIDMap)
+        return;
+    SortByAddress(objects);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        if (i + kFetchAhead < objects.size())
+        {
+            const ObjectAndID& ahead = objects[i + kFetchAhead];
+            gIDMap->PrefetchBucket(ahead.instanceID);
+            __builtin_prefetch(ahead.object, 1);
+        }
+        // A destructor may have destroyed objects of the list: only a still registered one goes.
+        if (gIDMap->Find(objects[i].instanceID) == objects[i].object)
+            DeleteObjectInternal(objects[i].object);
+    }
+}
+
+void DeleteObjectsInternal(const std::vector<int>& instanceIDs)
+{
+    if (!gIDMap)
+        return;
+    std::vector<ObjectAndID> live = LiveObjectsOf(instanceIDs);
+    DeleteObjectsInternal(live);
 }
 
 void DeleteObject(Object* object)

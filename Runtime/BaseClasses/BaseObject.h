@@ -183,6 +183,22 @@ Object* LoadObjectByInstanceID(int instanceID);
 Object* InstanceIDToObjectThreadSafe(int instanceID);
 
 void DeleteObjectInternal(Object* object);
+// A live object and its instance ID, as a list of objects to delete holds them: the ID tells
+// whether the object is still there when its turn comes.
+struct ObjectAndID
+{
+    Object* object;
+    int instanceID;
+};
+// DeleteObjectInternal for each object of the list (each live when the call starts), except one
+// that a deletion before it took along. The caller holds the object-creation lock or is alone.
+// The objects go in address order, whatever the order of the list (which this reorders):
+// objects and their members' blocks were mostly allocated in the order they were made, so each
+// is then walked in memory order, where an order of their own (a level's objects, found through
+// the instance-ID map) would meet every one cold.
+void DeleteObjectsInternal(std::vector<ObjectAndID>& objects);
+// The same for the live objects of the instance IDs; an ID of no live object is skipped.
+void DeleteObjectsInternal(const std::vector<int>& instanceIDs);
 void DeleteObject(Object* object);
 void DestroyOneObject(Object* object);
 

@@ -55,6 +55,13 @@ public:
         return hash;
     }
 
+    // Starts loading the key's first bucket alone, for a walk that knows the keys to come.
+    void PrefetchBucket(int32_t key) const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        __builtin_prefetch(&table->buckets[Hash(key) & (table->bucketCount - 1)], 1);
+    }
+
     // An existing key keeps its object; returns whether the pair went in. The marker keys are refused.
     bool Insert(int32_t key, Object* object, bool mayFreeOldTables) { return Insert(key, Hash(key), object, mayFreeOldTables); }
     // The same with the key's hash already at hand (from Prefetch).

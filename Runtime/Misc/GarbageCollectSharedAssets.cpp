@@ -284,6 +284,8 @@ void MarkRootsAndPropagate(GarbageCollector& collector, const std::vector<Object
 void UnloadUnmarkedObjects(const std::vector<int>& instanceIDs, int classID)
 {
     int debugMode = DebugUnloadMode();
+    std::vector<ObjectAndID> unloaded;
+    unloaded.reserve(instanceIDs.size());
     for (int instanceID : instanceIDs)
     {
         Object* object = Object::IDToPointer(instanceID);
@@ -293,8 +295,9 @@ void UnloadUnmarkedObjects(const std::vector<int>& instanceIDs, int classID)
             continue;
         if (debugMode > 1)
             PrintToConsole("Unloading %s (%s)\n", object->GetName(), object->GetClassName().c_str());
-        DeleteObjectInternal(object);
+        unloaded.push_back({object, instanceID});
     }
+    DeleteObjectsInternal(unloaded);
 }
 
 void UnloadGameObjectWithComponents(GameObject& go)

@@ -332,9 +332,8 @@ void DestroyAllObjects()
     services.CleanupGrabPass();
 
     auto isNotManager = [](const Object& o) { return !o.IsDerivedFrom(ClassID(GameManager)); };
-    DestroyLoaded([&](const Object& o) { return isNotManager(o) && !(o.GetHideFlags() & kDontSave); },
-                  [](Object* o) { DeleteObjectInternal(o); });
-    DestroyLoaded(isNotManager, [](Object* o) { DeleteObjectInternal(o); });
+    DeleteObjectsInternal(CollectLoadedIDs([&](const Object& o) { return isNotManager(o) && !(o.GetHideFlags() & kDontSave); }));
+    DeleteObjectsInternal(CollectLoadedIDs(isNotManager));
 
     // Slot 0, the player settings, goes last with whatever else is left.
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)

@@ -8,9 +8,13 @@
 // loaded objects and, as their reference, erases the same instance IDs from a
 // std::unordered_map that holds them (filled untimed); the destroy is timed per object over its
 // first and its last tenth too, so that a map whose look-ups slow down as entries are erased
-// shows. Two more destroy the small objects in creation order, then shuffled, as a level's
-// objects go (their allocations then come back in no order). Prints the
-// medians of the ratios at the end; an error or warning the engine logs fails the program.
+// shows. The small objects are destroyed in creation order and shuffled (as a level's objects go,
+// their allocations then coming back in no order) by two paths, each timed for both orders:
+// DestroyOneObject called for one object after another, as a script or component destroys one;
+// and the engine's destroy of a list of objects (DeleteObjectsInternal given the objects with
+// their instance IDs under the object-creation lock, as the unloading of unused assets calls it),
+// which destroys them in address order, its sort timed with it. Prints the medians of the
+// ratios at the end; an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -347,30 +351,64 @@ namespace
         loaded.clear();
     }
 
-    // Loads are untimed: each destroy starts from a fresh load. The in-order runs come first: once
-    // a shuffled destroy has scattered the freed blocks, later loads take them back in no order,
-    // and a destroy in creation order then walks memory as scattered as a shuffled one.
-    void DestroyEveryObjectTimed(benchmark::State& state, const BenchFile* bench, bool shuffle)
+    // The engine's destroy of a list of objects.
+    Clock::duration DestroyList(std::vector<ObjectAndID>& listed)
+    {
+        const Clock::time_point start = Clock::now();
+        LockObjectCreation();
+        DeleteObjectsInternal(listed);
+        UnlockObjectCreation();
+        return Clock::now() - start;
+    }
+
+    enum DestroyPath
+    {
+        kOneByOne,
+        kAsList,
+    };
+
+    // Loads are untimed: each destroy starts from a fresh load. The in-order runs of one object
+    // after another come first: once such a shuffled destroy has scattered the freed blocks,
+    // later loads take them back in no order, and a destroy in creation order then walks memory
+    // as scattered as a shuffled one.
+    void DestroyEveryObjectTimed(benchmark::State& state, const BenchFile* bench, DestroyPath path, bool shuffle)
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
+        std::vector<ObjectAndID> listed;
+        listed.reserve(bench->objectCount);
         int nextInstanceID = 2;
         std::mt19937 random(20261225);
         DestroyTimes times;
         for (auto _ : state)
         {
             LoadFile(*bench, nextInstanceID, loaded);
-            if (shuffle)
-                std::shuffle(loaded.begin(), loaded.end(), random);
             const Clock::duration before = times.all;
-            DestroyEvery(loaded, times);
+            if (path == kAsList)
+            {
+                listed.clear();
+                for (Object* object : loaded)
+                    listed.push_back({object, object->GetInstanceID()});
+                loaded.clear();
+                if (shuffle)
+                    std::shuffle(listed.begin(), listed.end(), random);
+                times.all += DestroyList(listed);
+            }
+            else
+            {
+                if (shuffle)
+                    std::shuffle(loaded.begin(), loaded.end(), random);
+                DestroyEvery(loaded, times);
+            }
             state.SetIterationTime(Seconds(times.all - before));
         }
         state.counters["destroy_ns"] = Seconds(times.all) * 1e9 / (double(bench->objectCount) * double(state.iterations()));
     }
 
-    void DestroyInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, false); }
-    void DestroyShuffled(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, true); }
+    void DestroyInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kOneByOne, false); }
+    void DestroyShuffled(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kOneByOne, true); }
+    void DestroyListInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kAsList, false); }
+    void DestroyListShuffled(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kAsList, true); }
 
     void LoadEveryObject(benchmark::State& state, const BenchFile* bench)
     {
@@ -468,10 +506,17 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("LoadEveryObject/") + c.name).c_str(), LoadEveryObject, c.file)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     // In this order: see DestroyEveryObjectTimed.
-    benchmark::RegisterBenchmark("DestroyInCreationOrder/Small", DestroyInCreationOrder, &gSmall)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("DestroyShuffled/Small", DestroyShuffled, &gSmall)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
+    const struct
+    {
+        const char* name;
+        void (*run)(benchmark::State&, const BenchFile*);
+    } destroys[] = {{"DestroyInCreationOrder/Small", DestroyInCreationOrder},
+                    {"DestroyListInCreationOrder/Small", DestroyListInCreationOrder},
+                    {"DestroyListShuffled/Small", DestroyListShuffled},
+                    {"DestroyShuffled/Small", DestroyShuffled}};
+    for (const auto& d : destroys)
+        benchmark::RegisterBenchmark(d.name, d.run, &gSmall)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -494,8 +539,14 @@ int main(int argc, char** argv)
         }
     const double inOrderNs = reporter.Median("DestroyInCreationOrder/Small", "destroy_ns");
     const double shuffledNs = reporter.Median("DestroyShuffled/Small", "destroy_ns");
+    const double listInOrderNs = reporter.Median("DestroyListInCreationOrder/Small", "destroy_ns");
+    const double listShuffledNs = reporter.Median("DestroyListShuffled/Small", "destroy_ns");
+    if (!failed && listInOrderNs > 0 && listShuffledNs >= 0)
+        std::printf("ratio destroy a list of every object shuffled / in creation order, Small objects: %.2f "
+                    "(%.0f ns against %.0f ns an object)\n",
+                    listShuffledNs / listInOrderNs, listShuffledNs, listInOrderNs);
     if (!failed && inOrderNs > 0 && shuffledNs >= 0)
-        std::printf("ratio destroy every object shuffled / in creation order, Small objects: %.2f "
+        std::printf("ratio destroy every object one by one shuffled / in creation order, Small objects: %.2f "
                     "(%.0f ns against %.0f ns an object)\n",
                     shuffledNs / inOrderNs, shuffledNs, inOrderNs);
     std::remove(gSmall.path.c_str());

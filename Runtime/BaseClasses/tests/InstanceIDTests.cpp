@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -417,4 +418,82 @@ TEST_F(ObjectModel, ImmediateDestructionGuard)
     SetDisableImmediateDestruction(true);
     EXPECT_TRUE(GetDisableImmediateDestruction());
     SetDisableImmediateDestruction(false);
+}
+
+namespace
+{
+std::vector<const Object*> InAddressOrder(std::vector<TestBase*> objects)
+{
+    std::sort(objects.begin(), objects.end());
+    return std::vector<const Object*>(objects.begin(), objects.end());
+}
+} // namespace
+
+// Small lists are sorted by comparison, larger ones by address digits, and a list already in
+// either order is only walked.
+TEST_F(ObjectModel, DeletingAListGoesInAddressOrderWhateverOrderTheIDsHave)
+{
+    enum Order { kMade, kReversed, kShuffled };
+    const struct
+    {
+        int count;
+        Order order;
+    } cases[] = {{2, kShuffled}, {40, kShuffled}, {600, kMade}, {600, kReversed}, {600, kShuffled}};
+    std::mt19937 random(114);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " objects, order " << c.order);
+        std::vector<TestBase*> objects;
+        for (int i = 0; i < c.count; ++i)
+            objects.push_back(NewTestObject<TestBase>());
+        std::vector<TestBase*> listed = objects;
+        std::sort(listed.begin(), listed.end());
+        if (c.order == kReversed)
+            std::reverse(listed.begin(), listed.end());
+        if (c.order == kShuffled)
+            std::shuffle(listed.begin(), listed.end(), random);
+        std::vector<ObjectAndID> list;
+        for (TestBase* object : listed)
+            list.push_back({object, object->GetInstanceID()});
+        const std::vector<ObjectAndID> given = list;
+
+        TestBase::destroyed.clear();
+        LockObjectCreation();
+        DeleteObjectsInternal(list);
+        UnlockObjectCreation();
+        EXPECT_EQ(InAddressOrder(objects), TestBase::destroyed);
+        for (const ObjectAndID& entry : given)
+            EXPECT_EQ(nullptr, Object::IDToPointer(entry.instanceID));
+    }
+}
+
+TEST_F(ObjectModel, DeletingAListSkipsIDsOfNoLiveObjectAndObjectsAnEarlierDeletionTookAlong)
+{
+    std::vector<TestBase*> objects;
+    for (int i = 0; i < 300; ++i)
+        objects.push_back(NewTestObject<TestBase>());
+    std::sort(objects.begin(), objects.end());
+    // Each of the first ten takes the object a hundred places after it along, which comes later
+    // in address order.
+    for (int i = 0; i < 10; ++i)
+        objects[i]->destroyAlong = objects[i + 100]->GetInstanceID();
+    TestBase* gone = NewTestObject<TestBase>();
+    const int goneID = gone->GetInstanceID();
+    DestroyOneObject(gone);
+
+    std::vector<int> ids = {0, goneID, -3};
+    for (TestBase* object : objects)
+        ids.push_back(object->GetInstanceID());
+    ids.push_back(objects[5]->GetInstanceID());   // listed twice
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(2));
+
+    TestBase::destroyed.clear();
+    const int destroyedBefore = TestBase::destroyedCount;
+    LockObjectCreation();
+    DeleteObjectsInternal(ids);
+    UnlockObjectCreation();
+    EXPECT_EQ(300, TestBase::destroyedCount - destroyedBefore);
+    std::vector<const Object*> destroyed = TestBase::destroyed;
+    std::sort(destroyed.begin(), destroyed.end());
+    EXPECT_EQ(InAddressOrder(objects), destroyed);
 }

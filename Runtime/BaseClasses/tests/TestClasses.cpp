@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/tests/ObjectModelTestSupport.h"
 
 int TestBase::destroyedCount = 0;
+std::vector<const Object*> TestBase::destroyed;
 int TestWithInit::initializeCount = 0;
 int TestWithInit::cleanupCount = 0;
 

@@ -27,8 +27,18 @@ class TestBase : public EditorExtension
     REGISTER_DERIVED_CLASS(TestBase, EditorExtension)
 public:
     TestBase(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    ~TestBase() override { ++destroyedCount; }
+    ~TestBase() override
+    {
+        ++destroyedCount;
+        destroyed.push_back(this);
+        if (Object* along = Object::IDToPointer(destroyAlong))
+            DeleteObjectInternal(along);
+    }
+    // The instance ID of an object that this one's destruction deletes with it.
+    int destroyAlong = 0;
     static int destroyedCount;
+    // Every destroyed test object, in the order they went.
+    static std::vector<const Object*> destroyed;
 };
 
 class TestDerived : public TestBase
