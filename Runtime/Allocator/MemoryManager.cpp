@@ -217,6 +217,13 @@ __attribute__((always_inline)) inline OrvexDefaultAllocator<LowLevelAllocator>* 
     return index != 0 ? m_DefaultAllocators[index - 1] : nullptr;
 }
 
+__attribute__((always_inline)) inline StackAllocator* MemoryManager::ThreadStackOf(MemLabelId label) const
+{
+    if (label < 0 || label >= kMemLabelCount || m_LabelAllocators[label] != m_TLSAllocator)
+        return nullptr;
+    return TempAllocatorOf(m_TLSAllocator)->GetCurrentAllocator();
+}
+
 __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, int alignment, MemLabelId label,
                                                                           int options, const char* file, int line)
 {
@@ -232,6 +239,13 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
     {
         if (void* cached = gNewDeleteAllocator->AllocateCached(size))
             return cached;
+    }
+    else if (StackAllocator* stack = ThreadStackOf(label); stack && NormalizeAlignment(alignment))
+    {
+        void* p = stack->Allocate(size, alignment);
+        if (__builtin_expect(!p, 0))
+            AllocationFailed(size, alignment, label, options, file, line);
+        return p;
     }
 #endif
     void* p = nullptr;
@@ -308,6 +322,12 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
     if (label == kMemNewDelete && gNewDeleteAllocator)
     {
         if (__builtin_expect(!gNewDeleteAllocator->Release(ptr), 0))
+            DeallocateUnknown(ptr);
+        return;
+    }
+    if (StackAllocator* stack = ThreadStackOf(label))
+    {
+        if (__builtin_expect(!stack->Release(ptr), 0))
             DeallocateUnknown(ptr);
         return;
     }
