@@ -52,8 +52,9 @@ char* StackAllocator::NextPosition() const
 size_t StackAllocator::SegmentBytes() const
 {
     size_t bytes = 0;
-    for (const Segment* segment = m_Segment; segment; segment = segment->below)
-        bytes += size_t(segment->end - reinterpret_cast<const char*>(segment));
+    for (const Segment* list : {m_Segment, m_Spares})
+        for (const Segment* segment = list; segment; segment = segment->below)
+            bytes += size_t(segment->end - reinterpret_cast<const char*>(segment));
     return bytes;
 }
 

@@ -36,11 +36,11 @@ public:
     static const size_t kHeaderWords = 3;
     static const size_t kHeaderBytes = kHeaderWords * sizeof(void*);
     // The smallest overflow segment; a thread's segments are at least its block's size.
-    static const size_t kMinSegmentBytes = 64 * 1024;
+    static constexpr size_t kMinSegmentBytes = 64 * 1024;
 
     bool InBlock(const void* p) const { return p >= m_Block && p < m_Block + m_BlockSize; }
     const char* BlockStart() const { return m_Block; }
-    // Bytes of the overflow segments held now (for tests).
+    // Bytes of the overflow segments held now, spares included (for tests).
     size_t SegmentBytes() const;
 
     // The memory manager's path for a temporary label: a free of the most recent allocation
