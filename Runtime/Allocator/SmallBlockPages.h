@@ -24,6 +24,8 @@ public:
         // Bytes a thread passes to and from the shared lists at once.
         kBatchBytes = 8 * 1024,
     };
+    // Address space only: a chunk takes memory when it is carved, and its pages when first touched.
+    static constexpr size_t kReservedBytes = size_t(16) << 30;
 
     // A block of the capacity (a multiple of kClassBytes up to kMaxCapacity), aligned to 16
     // bytes; null when the reserved range is used up (the caller takes the C library's).
@@ -36,6 +38,8 @@ public:
         const uintptr_t a = reinterpret_cast<uintptr_t>(p);
         return a - s_Begin.load(std::memory_order_relaxed) < s_Bytes.load(std::memory_order_relaxed);
     }
+    // Where an address the pages own lies in the reserved range.
+    static size_t OffsetOf(const void* p) { return reinterpret_cast<uintptr_t>(p) - s_Begin.load(std::memory_order_relaxed); }
     // The capacity of a block of these pages.
     static size_t CapacityOf(const void* p)
     {
