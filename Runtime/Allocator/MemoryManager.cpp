@@ -65,6 +65,15 @@ IphoneNewLabelAllocator* gNewDeleteAllocator = nullptr;
 
 ThreadTempAllocator* TempAllocatorOf(BaseAllocator* tls) { return static_cast<ThreadTempAllocator*>(tls); }
 
+// The calling thread's stack allocator for a temporary label (the labels the construction gives
+// the thread-local allocator), null for other labels and on threads without one.
+__attribute__((always_inline)) inline StackAllocator* ThreadStackOf(BaseAllocator* tls, MemLabelId label)
+{
+    if (label < kMemLabelSeperator || label >= kMemLabelCount)
+        return nullptr;
+    return TempAllocatorOf(tls)->GetCurrentAllocator();
+}
+
 // Valid alignments are powers of two; 0 or less takes the default.
 bool NormalizeAlignment(int& alignment)
 {
@@ -217,13 +226,6 @@ __attribute__((always_inline)) inline OrvexDefaultAllocator<LowLevelAllocator>* 
     return index != 0 ? m_DefaultAllocators[index - 1] : nullptr;
 }
 
-__attribute__((always_inline)) inline StackAllocator* MemoryManager::ThreadStackOf(MemLabelId label) const
-{
-    if (label < 0 || label >= kMemLabelCount || m_LabelAllocators[label] != m_TLSAllocator)
-        return nullptr;
-    return TempAllocatorOf(m_TLSAllocator)->GetCurrentAllocator();
-}
-
 __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, int alignment, MemLabelId label,
                                                                           int options, const char* file, int line)
 {
@@ -240,7 +242,7 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
         if (void* cached = gNewDeleteAllocator->AllocateCached(size))
             return cached;
     }
-    else if (StackAllocator* stack = ThreadStackOf(label); stack && NormalizeAlignment(alignment))
+    else if (StackAllocator* stack = ThreadStackOf(m_TLSAllocator, label); stack && NormalizeAlignment(alignment))
     {
         void* p = stack->Allocate(size, alignment);
         if (__builtin_expect(!p, 0))
@@ -325,7 +327,7 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
             DeallocateUnknown(ptr);
         return;
     }
-    if (StackAllocator* stack = ThreadStackOf(label))
+    if (StackAllocator* stack = ThreadStackOf(m_TLSAllocator, label))
     {
         if (__builtin_expect(!stack->Release(ptr), 0))
             DeallocateUnknown(ptr);

@@ -10,7 +10,6 @@
 
 class BaseAllocator;
 class LowLevelAllocator;
-class StackAllocator;
 template <class LLAllocator>
 class OrvexDefaultAllocator;
 
@@ -88,8 +87,6 @@ private:
     __attribute__((always_inline)) void DeallocateInline(void* ptr, MemLabelId label);
     // The default allocator the label routes to, null for the other kinds.
     __attribute__((always_inline)) OrvexDefaultAllocator<LowLevelAllocator>* DefaultAllocatorOf(MemLabelId label) const;
-    // The calling thread's stack allocator when the label is a temporary one, else null.
-    __attribute__((always_inline)) StackAllocator* ThreadStackOf(MemLabelId label) const;
     __attribute__((noinline, cold)) void AllocationFailed(size_t size, int alignment, MemLabelId label, int options,
                                                           const char* file, int line);
 
