@@ -8,7 +8,8 @@ using namespace DefaultAllocatorDetail;
 template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
     : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_CountSlot(PerThreadCounts::TakeSlot()),
-      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this))
+      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this)),
+      m_PageOwner(SmallBlockMarks::TakeOwner())
 {
     if (m_OverheadSlot < 0)
         m_CountSlot = -1;
@@ -51,21 +52,10 @@ OrvexDefaultAllocator<LLAllocator>::~OrvexDefaultAllocator()
 template <class LLAllocator>
 void OrvexDefaultAllocator<LLAllocator>::ReleaseCached(void* user, void* context)
 {
-    // A cached block keeps its bit; it leaves the table before the C library may reuse it.
+    // A cached block keeps its mark or bit, which goes before the block may be reused.
     if (context)
-        static_cast<OrvexDefaultAllocator*>(context)->m_Table.Remove(user);
+        static_cast<OrvexDefaultAllocator*>(context)->Forget(user);
     FreeBase(static_cast<char*>(user) - ReadHeader(user).leadGap - kHeaderSize);
-}
-
-template <class LLAllocator>
-bool OrvexDefaultAllocator<LLAllocator>::Paged(size_t underlying, int alignment)
-{
-#if ORVEX_SANITIZE
-    return false; // the sanitizer sees each block come from and go to the C library
-#else
-    // The pages' blocks lie on a 16-byte grid.
-    return alignment <= SmallBlockPages::kClassBytes && underlying <= SmallBlockPages::kMaxCapacity;
-#endif
 }
 
 template <class LLAllocator>
@@ -95,7 +85,7 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 template <class LLAllocator>
 void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t size, int alignment)
 {
-    if (!m_Table.Insert(user))
+    if (!Record(user))
     {
         FreeBase(base);
         return nullptr;

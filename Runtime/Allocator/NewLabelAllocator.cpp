@@ -4,14 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
-#include <sys/mman.h>
 
 
 namespace
 {
 // The C library's blocks are aligned to this already.
 const int kSystemAlignment = 16;
-const size_t kMarksBytes = SmallBlockPages::kReservedBytes / 16;
 
 // The block table keeps a mark per 16 bytes: requests in whole 16-byte units make every C library
 // hand out blocks on that grid (some give 8-byte aligned blocks for the smallest sizes).
@@ -22,16 +20,6 @@ size_t WholeUnits(size_t size)
     return size <= ~size_t(0) - (kSystemAlignment - 1) ? (size + kSystemAlignment - 1) & ~size_t(kSystemAlignment - 1) : size;
 }
 
-// Address space only: a page of marks takes memory when a block of its 64 KB of pages is marked.
-uint8_t* ReserveMarks()
-{
-#if ORVEX_SANITIZE
-    return nullptr;
-#else
-    void* marks = mmap(nullptr, kMarksBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return marks == MAP_FAILED ? nullptr : static_cast<uint8_t*>(marks);
-#endif
-}
 } // namespace
 
 size_t IphoneNewLabelAllocator::UsableSize(const void* p)
@@ -39,13 +27,9 @@ size_t IphoneNewLabelAllocator::UsableSize(const void* p)
     return SmallBlockPages::Owns(p) ? SmallBlockPages::CapacityOf(p) : malloc_usable_size(const_cast<void*>(p));
 }
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name), m_Marks(ReserveMarks()) {}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name), m_Owner(SmallBlockMarks::TakeOwner()) {}
 
-IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
-{
-    if (m_Marks)
-        munmap(m_Marks, kMarksBytes);
-}
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 
 void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 {

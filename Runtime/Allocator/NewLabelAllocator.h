@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
+#include "Runtime/Allocator/SmallBlockMarks.h"
 #include "Runtime/Allocator/SmallBlockPages.h"
 
 #include <atomic>
@@ -35,9 +36,9 @@ public:
     {
         if (size - 1 >= SmallBlockPages::kMaxCapacity || !Pages())
             return nullptr;
-        void* p = SmallBlockPages::Allocate((size + kMarkBytes - 1) & ~size_t(kMarkBytes - 1));
+        void* p = SmallBlockPages::Allocate((size + SmallBlockPages::kClassBytes - 1) & ~size_t(SmallBlockPages::kClassBytes - 1));
         if (__builtin_expect(p != nullptr, 1))
-            MarkOf(p).store(1, std::memory_order_relaxed);
+            SmallBlockMarks::Mark(p, m_Owner);
         return p;
     }
     // Frees a block of this allocator (false when it is none of its blocks): the body of
@@ -50,7 +51,7 @@ public:
                 return false;
             // A block freed again after this is refused. Two threads freeing one block at once is
             // the program's race on that block, which no mark can settle.
-            MarkOf(p).store(0, std::memory_order_relaxed);
+            SmallBlockMarks::Clear(p);
             SmallBlockPages::Free(p);
             return true;
         }
@@ -61,25 +62,18 @@ public:
     }
 
 private:
-    enum { kMarkBytes = 16 };   // the pages' blocks lie on a 16-byte grid
-
     bool Pages() const
     {
 #if ORVEX_SANITIZE
         return false; // the sanitizer sees each block come from and go to the C library
 #else
-        return m_Marks != nullptr;
+        return m_Owner != 0;
 #endif
     }
-    std::atomic_ref<uint8_t> MarkOf(const void* p) const { return std::atomic_ref<uint8_t>(m_Marks[SmallBlockPages::OffsetOf(p) / kMarkBytes]); }
-    // Only block starts are marked; an address inside a block is none of ours.
-    bool IsLivePaged(const void* p) const
-    {
-        return m_Marks && SmallBlockPages::OffsetOf(p) % kMarkBytes == 0 && MarkOf(p).load(std::memory_order_relaxed) != 0;
-    }
+    bool IsLivePaged(const void* p) const { return m_Owner != 0 && SmallBlockMarks::IsMarked(p, m_Owner); }
     static size_t UsableSize(const void* p);
     static void* SystemAllocate(size_t size, int alignment);
 
     AllocationBlockTable<LowLevelAllocator, true> m_Table;   // C library blocks lie on a 16-byte grid
-    uint8_t* m_Marks;   // one byte per 16 bytes of the pages' range; null: no paged blocks
+    uint8_t m_Owner;   // this allocator's code in the pages' marks; 0: no paged blocks
 };
