@@ -7,13 +7,10 @@ using namespace DefaultAllocatorDetail;
 
 template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_CountSlot(PerThreadCounts::TakeSlot()),
-      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this)),
-      m_PageOwner(SmallBlockMarks::TakeOwner())
+    : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_BlocksSlot(PerThreadCounts::TakeSlot()),
+      m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this)), m_PageOwner(SmallBlockMarks::TakeOwner())
 {
-    if (m_OverheadSlot < 0)
-        m_CountSlot = -1;
-    m_AllSlots = m_UsedSlot >= 0 && m_CountSlot >= 0;
+    m_AllSlots = m_UsedSlot >= 0 && m_BlocksSlot >= 0;
 }
 
 template <class LLAllocator>
@@ -27,17 +24,22 @@ size_t OrvexDefaultAllocator<LLAllocator>::UsedBytes() const
 }
 
 template <class LLAllocator>
+uint64_t OrvexDefaultAllocator<LLAllocator>::BlocksFigure() const
+{
+    // Shares below zero (blocks freed on another thread than their own) sum to the figure.
+    return static_cast<uint64_t>(m_BlocksSlot >= 0 ? PerThreadCounts::Sum(m_BlocksSlot) : m_Blocks.load(std::memory_order_relaxed));
+}
+
+template <class LLAllocator>
 size_t OrvexDefaultAllocator<LLAllocator>::OverheadBytes() const
 {
-    return m_CountSlot >= 0 ? static_cast<size_t>(PerThreadCounts::Sum(m_OverheadSlot))
-                            : m_Overhead.load(std::memory_order_relaxed);
+    return static_cast<size_t>(BlocksFigure() & ((uint64_t(1) << kOverheadBits) - 1));
 }
 
 template <class LLAllocator>
 size_t OrvexDefaultAllocator<LLAllocator>::LiveAllocationCount() const
 {
-    return m_CountSlot >= 0 ? static_cast<size_t>(PerThreadCounts::Sum(m_CountSlot))
-                            : m_Count.load(std::memory_order_relaxed);
+    return static_cast<size_t>(BlocksFigure() >> kOverheadBits);
 }
 
 template <class LLAllocator>

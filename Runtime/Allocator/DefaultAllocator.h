@@ -84,6 +84,7 @@ private:
     __attribute__((always_inline)) inline static std::atomic_ref<uint16_t> MarkerWord(const void* p);
     __attribute__((always_inline)) inline static void SetMarker(void* p, uint16_t marker, int alignment);
     __attribute__((always_inline)) inline void Count(size_t size, int alignment);
+    uint64_t BlocksFigure() const;
     __attribute__((always_inline)) inline void Uncount(size_t size, int alignment);
     __attribute__((always_inline)) inline void CountUsed(int64_t size);
     __attribute__((always_inline)) inline void UncountUsed(int64_t size);
@@ -104,12 +105,15 @@ private:
     int m_UsedSlot;
     std::atomic<int64_t> m_Used{0};
     std::atomic<size_t> m_Peak{0};
-    // Per-thread counters of blocks and overhead; -1 when none was free (then the atomics).
-    int m_CountSlot;
-    int m_OverheadSlot;
-    std::atomic<size_t> m_Overhead{0};
-    std::atomic<size_t> m_Count{0};
-    bool m_AllSlots = false;   // used bytes, count and overhead all per thread
+    // Live blocks and their overhead in one counter, so that a block changes one figure: the
+    // count above kOverheadBits, the overhead below; room for 2^27 live blocks and 64 GB of
+    // overhead, far past what a process here holds. Per thread; -1 when no slot was free (then
+    // the atomic).
+    static constexpr int kOverheadBits = 36;
+    static int64_t BlockFigure(int alignment) { return (int64_t(1) << kOverheadBits) + alignment + 7; }
+    int m_BlocksSlot;
+    std::atomic<int64_t> m_Blocks{0};
+    bool m_AllSlots = false;   // used bytes and blocks both per thread
     int m_CacheOwner;   // index of this allocator's lists in the thread caches; -1: no caching
     uint8_t m_PageOwner;   // this allocator's code in the pages' marks; 0: no paged blocks
 };

@@ -131,24 +131,17 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::C
         if (share <= DefaultAllocatorDetail::kMaxUsedDebit)
         {
             shares[m_UsedSlot].store(share, std::memory_order_relaxed);
-            PerThreadCounts::AddTo(shares[m_CountSlot], 1);
-            PerThreadCounts::AddTo(shares[m_OverheadSlot], alignment + 7);
+            PerThreadCounts::AddTo(shares[m_BlocksSlot], BlockFigure(alignment));
             if (share > 0)
                 NotePeak(share);
             return;
         }
     }
     CountUsed(static_cast<int64_t>(size));
-    if (m_CountSlot >= 0)
-    {
-        PerThreadCounts::Add(m_CountSlot, 1);
-        PerThreadCounts::Add(m_OverheadSlot, alignment + 7);
-    }
+    if (m_BlocksSlot >= 0)
+        PerThreadCounts::Add(m_BlocksSlot, BlockFigure(alignment));
     else
-    {
-        m_Overhead.fetch_add(alignment + 7, std::memory_order_relaxed);
-        m_Count.fetch_add(1, std::memory_order_relaxed);
-    }
+        m_Blocks.fetch_add(BlockFigure(alignment), std::memory_order_relaxed);
 }
 
 template <class LLAllocator>
@@ -201,22 +194,15 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::U
         if (static_cast<int64_t>(size) - used <= DefaultAllocatorDetail::kMaxUsedCredit)
         {
             PerThreadCounts::AddTo(shares[m_UsedSlot], -static_cast<int64_t>(size));
-            PerThreadCounts::AddTo(shares[m_CountSlot], -1);
-            PerThreadCounts::AddTo(shares[m_OverheadSlot], -(alignment + 7));
+            PerThreadCounts::AddTo(shares[m_BlocksSlot], -BlockFigure(alignment));
             return;
         }
     }
     UncountUsed(static_cast<int64_t>(size));
-    if (m_CountSlot >= 0)
-    {
-        PerThreadCounts::Add(m_CountSlot, -1);
-        PerThreadCounts::Add(m_OverheadSlot, -(alignment + 7));
-    }
+    if (m_BlocksSlot >= 0)
+        PerThreadCounts::Add(m_BlocksSlot, -BlockFigure(alignment));
     else
-    {
-        m_Overhead.fetch_sub(alignment + 7, std::memory_order_relaxed);
-        m_Count.fetch_sub(1, std::memory_order_relaxed);
-    }
+        m_Blocks.fetch_sub(BlockFigure(alignment), std::memory_order_relaxed);
 }
 
 template <class LLAllocator>
