@@ -208,6 +208,57 @@ TEST_F(DefaultAllocatorTest, ThreadsAllocateAndFreeAtOnceWithoutLosingBlocksOrCo
         EXPECT_FALSE(allocator.TryDeallocate(p)) << "freed twice";
 }
 
+// A paged block is known by its mark: only at its own start, only to its own allocator, and no
+// longer once freed. Blocks of the smaller alignments start in the second half of their cell.
+TEST_F(DefaultAllocatorTest, PagedBlocksAreKnownOnlyAtTheirStartAndToTheirOwner)
+{
+    if (ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+        GTEST_SKIP() << "no engine pages in this build";
+    OrvexDefaultAllocator<LowLevelAllocator> other("TEST_OTHER");
+    for (int alignment : {4, 8, 16})
+        for (size_t size : {1, 40, 300})
+        {
+            void* p = allocator.Allocate(size, alignment);
+            char* c = static_cast<char*>(p);
+            ASSERT_TRUE(SmallBlockPages::Owns(p)) << size << " at " << alignment;
+            EXPECT_TRUE(allocator.Contains(p));
+            EXPECT_FALSE(other.Contains(p));
+            EXPECT_FALSE(other.TryDeallocate(p));
+            // The user's bytes may look like a header before any address inside the block.
+            const uint16_t lookalike = (0x0DF << 4) | 4;
+            memcpy(c + 6, &lookalike, 2);
+            memcpy(c + 14, &lookalike, 2);
+            for (char* inside : {c - 8, c + 8, c + 16})
+                EXPECT_FALSE(allocator.Contains(inside)) << size << " at " << alignment << ", " << inside - c;
+            allocator.Deallocate(p);
+            EXPECT_FALSE(allocator.Contains(p));
+            EXPECT_FALSE(allocator.TryDeallocate(p)) << "freed twice";
+        }
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+}
+
+// Count and overhead share one figure per thread; a thread that frees blocks of another holds a
+// figure below zero, which must still sum to both counts exactly.
+TEST_F(DefaultAllocatorTest, CountAndOverheadStayExactWhenBlocksAreFreedOnAnotherThread)
+{
+    const int alignments[] = {16, 64, 4096};
+    std::vector<void*> blocks;
+    std::thread([&] {
+        for (int i = 0; i < 3000; ++i)
+            blocks.push_back(allocator.Allocate(8 + i % 700, alignments[i % 3]));
+    }).join();
+    EXPECT_EQ(allocator.LiveAllocationCount(), 3000u);
+    EXPECT_EQ(allocator.OverheadBytes(), 1000u * (16 + 7 + 64 + 7 + 4096 + 7));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 1500u);
+    EXPECT_EQ(allocator.OverheadBytes(), 500u * (16 + 7 + 64 + 7 + 4096 + 7));
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+    EXPECT_EQ(allocator.OverheadBytes(), 0u);
+}
+
 // Freed bytes stay with the freeing thread as credit for its next allocations; the figures must
 // come out as if every block were counted in one place, on both sides of the credit limit.
 TEST_F(DefaultAllocatorTest, UsedAndPeakStayExactOnOneThreadThroughFreesAndReuse)
