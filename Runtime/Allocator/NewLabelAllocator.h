@@ -2,8 +2,8 @@
 // Allocator behind the global new and delete: small blocks from the engine's size-class pages,
 // the others plain C library blocks. It keeps no counts, but knows its live blocks exactly, so
 // that ownership is an exact answer for any address. A paged block is known by its address
-// alone: it lies in the pages' range, its capacity is its chunk's, and a byte per 16 bytes of
-// that range marks the live blocks of this allocator. C library blocks are recorded in a block
+// alone: it lies in the pages' range, its capacity is its chunk's, and the pages' marks tell
+// the live blocks of this allocator. C library blocks are recorded in a block
 // table. No lock: the marks and the table are written with plain stores, the pages keep their
 // own per-thread lists, and the C library is thread-safe.
 
