@@ -8,6 +8,7 @@
 
 #include "Runtime/Allocator/BlockLinks.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,14 @@ private:
         bool ended;
     };
 
-    static uint32_t BatchBlocks(int index) { return kBatchBytes / ((index + 1) * kClassBytes); }
+    // A table, so that a free divides nothing.
+    static constexpr std::array<uint16_t, kClassCount> kBatchBlocks = [] {
+        std::array<uint16_t, kClassCount> blocks{};
+        for (int index = 0; index < kClassCount; ++index)
+            blocks[index] = uint16_t(kBatchBytes / ((index + 1) * kClassBytes));
+        return blocks;
+    }();
+    static uint32_t BatchBlocks(int index) { return kBatchBlocks[index]; }
     // A listed block holds the block after its next one too: fetched two ahead, a block no longer
     // cached is there by the time the list reaches it.
     static void* Next(void* block) { return BlockLinks::Next(block); }
