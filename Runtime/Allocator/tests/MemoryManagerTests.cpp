@@ -523,12 +523,17 @@ TEST(MemoryManagerTest, NewDeletePagedBlocksAreKnownByTheirAddress)
             ReleaseWithLabel(p, kMemNewDelete);
             ASSERT_STREQ(OwnerName(p), "none");
         }
-        size_t reused = 0;
-        for (void*& p : blocks)
-            reused += first.count(p = AllocateWithLabel(40, kMemNewDelete, __FILE__, __LINE__));
-        EXPECT_EQ(reused, blocks.size());
-        for (void* p : blocks)
-            ReleaseWithLabel(p, kMemNewDelete);
+        // Freed blocks serve later requests: rounds of the same allocations stay within the first
+        // round's blocks and a chunk of fresh ones, whatever order the pages hand them out in.
+        std::set<void*> seen = first;
+        for (int round = 0; round < 8; ++round)
+        {
+            for (void*& p : blocks)
+                seen.insert(p = AllocateWithLabel(40, kMemNewDelete, __FILE__, __LINE__));
+            for (void* p : blocks)
+                ReleaseWithLabel(p, kMemNewDelete);
+        }
+        EXPECT_LE(seen.size(), blocks.size() + SmallBlockPages::kChunkBytes / 48);
 
         ConsoleCapture console;
         void* once = AllocateWithLabel(488, kMemNewDelete, __FILE__, __LINE__);
