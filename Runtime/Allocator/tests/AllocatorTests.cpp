@@ -224,10 +224,12 @@ TEST_F(DefaultAllocatorTest, PagedBlocksAreKnownOnlyAtTheirStartAndToTheirOwner)
             EXPECT_TRUE(allocator.Contains(p));
             EXPECT_FALSE(other.Contains(p));
             EXPECT_FALSE(other.TryDeallocate(p));
-            // The user's bytes may look like a header before any address inside the block.
+            // The user's bytes may look like a header before any address inside the block (only
+            // bytes of the request: past them may lie the next block's free-list link).
             const uint16_t lookalike = (0x0DF << 4) | 4;
-            memcpy(c + 6, &lookalike, 2);
-            memcpy(c + 14, &lookalike, 2);
+            for (size_t offset : {6, 14})
+                if (offset + sizeof lookalike <= size)
+                    memcpy(c + offset, &lookalike, sizeof lookalike);
             for (char* inside : {c - 8, c + 8, c + 16})
                 EXPECT_FALSE(allocator.Contains(inside)) << size << " at " << alignment << ", " << inside - c;
             allocator.Deallocate(p);
