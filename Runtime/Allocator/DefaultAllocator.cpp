@@ -7,12 +7,10 @@ using namespace DefaultAllocatorDetail;
 
 template <class LLAllocator>
 OrvexDefaultAllocator<LLAllocator>::OrvexDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_CountSlot(PerThreadCounts::TakeSlot()),
-      m_OverheadSlot(PerThreadCounts::TakeSlot()), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this))
+    : BaseAllocator(name), m_UsedSlot(PerThreadCounts::TakeSlot(&m_Used)), m_BlocksSlot(PerThreadCounts::TakeSlot()),
+      m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, this)), m_PageOwner(SmallBlockMarks::TakeOwner())
 {
-    if (m_OverheadSlot < 0)
-        m_CountSlot = -1;
-    m_AllSlots = m_UsedSlot >= 0 && m_CountSlot >= 0;
+    m_AllSlots = m_UsedSlot >= 0 && m_BlocksSlot >= 0;
 }
 
 template <class LLAllocator>
@@ -26,17 +24,22 @@ size_t OrvexDefaultAllocator<LLAllocator>::UsedBytes() const
 }
 
 template <class LLAllocator>
+uint64_t OrvexDefaultAllocator<LLAllocator>::BlocksFigure() const
+{
+    // Shares below zero (blocks freed on another thread than their own) sum to the figure.
+    return static_cast<uint64_t>(m_BlocksSlot >= 0 ? PerThreadCounts::Sum(m_BlocksSlot) : m_Blocks.load(std::memory_order_relaxed));
+}
+
+template <class LLAllocator>
 size_t OrvexDefaultAllocator<LLAllocator>::OverheadBytes() const
 {
-    return m_CountSlot >= 0 ? static_cast<size_t>(PerThreadCounts::Sum(m_OverheadSlot))
-                            : m_Overhead.load(std::memory_order_relaxed);
+    return static_cast<size_t>(BlocksFigure() & ((uint64_t(1) << kOverheadBits) - 1));
 }
 
 template <class LLAllocator>
 size_t OrvexDefaultAllocator<LLAllocator>::LiveAllocationCount() const
 {
-    return m_CountSlot >= 0 ? static_cast<size_t>(PerThreadCounts::Sum(m_CountSlot))
-                            : m_Count.load(std::memory_order_relaxed);
+    return static_cast<size_t>(BlocksFigure() >> kOverheadBits);
 }
 
 template <class LLAllocator>
@@ -51,21 +54,10 @@ OrvexDefaultAllocator<LLAllocator>::~OrvexDefaultAllocator()
 template <class LLAllocator>
 void OrvexDefaultAllocator<LLAllocator>::ReleaseCached(void* user, void* context)
 {
-    // A cached block keeps its bit; it leaves the table before the C library may reuse it.
+    // A cached block keeps its mark or bit, which goes before the block may be reused.
     if (context)
-        static_cast<OrvexDefaultAllocator*>(context)->m_Table.Remove(user);
+        static_cast<OrvexDefaultAllocator*>(context)->Forget(user);
     FreeBase(static_cast<char*>(user) - ReadHeader(user).leadGap - kHeaderSize);
-}
-
-template <class LLAllocator>
-bool OrvexDefaultAllocator<LLAllocator>::Paged(size_t underlying, int alignment)
-{
-#if ORVEX_SANITIZE
-    return false; // the sanitizer sees each block come from and go to the C library
-#else
-    // The pages' blocks lie on a 16-byte grid.
-    return alignment <= SmallBlockPages::kClassBytes && underlying <= SmallBlockPages::kMaxCapacity;
-#endif
 }
 
 template <class LLAllocator>
@@ -95,7 +87,7 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 template <class LLAllocator>
 void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t size, int alignment)
 {
-    if (!m_Table.Insert(user))
+    if (!Record(user))
     {
         FreeBase(base);
         return nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 // The default heap allocator: blocks with an 8-byte header before the user pointer (small ones
-// from the engine's size-class pages, the others from the C library), and
-// a block table that answers for any address whether it is one of this allocator's blocks.
-// Allocation and release take no lock: the table is lock-free, the counts are per thread or
-// atomic, and freed small blocks wait in a per-thread cache for the next small allocation. A
-// cached block keeps its bit in the table and its header, marked free, so that taking it again
-// needs no locked instruction either.
+// from the engine's size-class pages, the others from the C library). It answers for any address
+// whether it is one of its blocks: a paged block by its mark in the pages' marks, another by a
+// block table. Allocation and release take no lock: the marks are plain stores, the table is
+// lock-free, the counts are per thread or atomic, and freed small blocks wait in a per-thread
+// cache for the next small allocation. A cached block keeps its mark or bit and its header,
+// marked free, so that taking it again needs no locked instruction either.
 
 #include <atomic>
 
@@ -66,7 +66,12 @@ private:
     __attribute__((always_inline)) inline static size_t LeadGapFor(const char* base, int alignment);
     __attribute__((always_inline)) inline void* WriteHeader(char* base, size_t size, int alignment);
     // Small blocks come from the engine's pages, the others from the low-level allocator.
-    __attribute__((always_inline)) inline static bool Paged(size_t underlying, int alignment);
+    __attribute__((always_inline)) inline bool Paged(size_t underlying, int alignment) const;
+    // A paged block is recorded by its mark, another in the table; Record is false when the table
+    // cannot take it.
+    __attribute__((always_inline)) inline bool Record(const void* user);
+    __attribute__((always_inline)) inline void Forget(const void* user);
+    __attribute__((always_inline)) inline bool Recorded(const void* user) const;
     char* AllocateBase(size_t underlying, int alignment);
     __attribute__((always_inline)) inline static void FreeBase(char* base);
     void* ReallocateByCopy(void* p, const Header& old, size_t size, int alignment);
@@ -79,6 +84,7 @@ private:
     __attribute__((always_inline)) inline static std::atomic_ref<uint16_t> MarkerWord(const void* p);
     __attribute__((always_inline)) inline static void SetMarker(void* p, uint16_t marker, int alignment);
     __attribute__((always_inline)) inline void Count(size_t size, int alignment);
+    uint64_t BlocksFigure() const;
     __attribute__((always_inline)) inline void Uncount(size_t size, int alignment);
     __attribute__((always_inline)) inline void CountUsed(int64_t size);
     __attribute__((always_inline)) inline void UncountUsed(int64_t size);
@@ -99,13 +105,17 @@ private:
     int m_UsedSlot;
     std::atomic<int64_t> m_Used{0};
     std::atomic<size_t> m_Peak{0};
-    // Per-thread counters of blocks and overhead; -1 when none was free (then the atomics).
-    int m_CountSlot;
-    int m_OverheadSlot;
-    std::atomic<size_t> m_Overhead{0};
-    std::atomic<size_t> m_Count{0};
-    bool m_AllSlots = false;   // used bytes, count and overhead all per thread
+    // Live blocks and their overhead in one counter, so that a block changes one figure: the
+    // count above kOverheadBits, the overhead below; room for 2^27 live blocks and 64 GB of
+    // overhead, far past what a process here holds. Per thread; -1 when no slot was free (then
+    // the atomic).
+    static constexpr int kOverheadBits = 36;
+    static int64_t BlockFigure(int alignment) { return (int64_t(1) << kOverheadBits) + alignment + 7; }
+    int m_BlocksSlot;
+    std::atomic<int64_t> m_Blocks{0};
+    bool m_AllSlots = false;   // used bytes and blocks both per thread
     int m_CacheOwner;   // index of this allocator's lists in the thread caches; -1: no caching
+    uint8_t m_PageOwner;   // this allocator's code in the pages' marks; 0: no paged blocks
 };
 
 extern template class OrvexDefaultAllocator<LowLevelAllocator>;

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/DefaultAllocator.h"
 #include "Runtime/Allocator/PerThreadCounts.h"
 #include "Runtime/Allocator/SmallBlockCache.h"
+#include "Runtime/Allocator/SmallBlockMarks.h"
 #include "Runtime/Allocator/SmallBlockPages.h"
 
 #include <cstring>
@@ -113,7 +114,7 @@ __attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::
     // Another alignment may move the user pointer within the block, and its bit with it.
     if (__builtin_expect(user != cached, 0))
     {
-        m_Table.Remove(cached);
+        Forget(cached);
         return Adopt(base, user, size, alignment);
     }
     Count(size, alignment);
@@ -130,24 +131,17 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::C
         if (share <= DefaultAllocatorDetail::kMaxUsedDebit)
         {
             shares[m_UsedSlot].store(share, std::memory_order_relaxed);
-            PerThreadCounts::AddTo(shares[m_CountSlot], 1);
-            PerThreadCounts::AddTo(shares[m_OverheadSlot], alignment + 7);
+            PerThreadCounts::AddTo(shares[m_BlocksSlot], BlockFigure(alignment));
             if (share > 0)
                 NotePeak(share);
             return;
         }
     }
     CountUsed(static_cast<int64_t>(size));
-    if (m_CountSlot >= 0)
-    {
-        PerThreadCounts::Add(m_CountSlot, 1);
-        PerThreadCounts::Add(m_OverheadSlot, alignment + 7);
-    }
+    if (m_BlocksSlot >= 0)
+        PerThreadCounts::Add(m_BlocksSlot, BlockFigure(alignment));
     else
-    {
-        m_Overhead.fetch_add(alignment + 7, std::memory_order_relaxed);
-        m_Count.fetch_add(1, std::memory_order_relaxed);
-    }
+        m_Blocks.fetch_add(BlockFigure(alignment), std::memory_order_relaxed);
 }
 
 template <class LLAllocator>
@@ -200,22 +194,15 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::U
         if (static_cast<int64_t>(size) - used <= DefaultAllocatorDetail::kMaxUsedCredit)
         {
             PerThreadCounts::AddTo(shares[m_UsedSlot], -static_cast<int64_t>(size));
-            PerThreadCounts::AddTo(shares[m_CountSlot], -1);
-            PerThreadCounts::AddTo(shares[m_OverheadSlot], -(alignment + 7));
+            PerThreadCounts::AddTo(shares[m_BlocksSlot], -BlockFigure(alignment));
             return;
         }
     }
     UncountUsed(static_cast<int64_t>(size));
-    if (m_CountSlot >= 0)
-    {
-        PerThreadCounts::Add(m_CountSlot, -1);
-        PerThreadCounts::Add(m_OverheadSlot, -(alignment + 7));
-    }
+    if (m_BlocksSlot >= 0)
+        PerThreadCounts::Add(m_BlocksSlot, -BlockFigure(alignment));
     else
-    {
-        m_Overhead.fetch_sub(alignment + 7, std::memory_order_relaxed);
-        m_Count.fetch_sub(1, std::memory_order_relaxed);
-    }
+        m_Blocks.fetch_sub(BlockFigure(alignment), std::memory_order_relaxed);
 }
 
 template <class LLAllocator>
@@ -251,8 +238,8 @@ __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::R
             return true;
         }
     }
-    // Out of the table before the address may be handed to another thread.
-    m_Table.Remove(p);
+    // Forgotten before the address may be handed to another thread.
+    Forget(p);
     Uncount(h.size, h.alignment);
     FreeBase(base);
     return true;
@@ -270,8 +257,41 @@ __attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::F
 template <class LLAllocator>
 __attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::IsOwnLiveBlock(const void* p) const
 {
-    // A set bit means the address is a block of ours, live or waiting in a thread's cache: its
+    // A mark or a set bit means the address is a block of ours, live or waiting in a thread's cache: its
     // header may be read, and its marker tells which.
-    return m_Table.Contains(p) && (MarkerWord(p).load(std::memory_order_acquire) >> 4) == kHeaderMarker;
+    return Recorded(p) && (MarkerWord(p).load(std::memory_order_acquire) >> 4) == kHeaderMarker;
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::Paged(size_t underlying, int alignment) const
+{
+    // The pages' blocks lie on a 16-byte grid.
+    return m_PageOwner != 0 && alignment <= SmallBlockPages::kClassBytes && underlying <= SmallBlockPages::kMaxCapacity;
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::Record(const void* user)
+{
+    if (!SmallBlockPages::Owns(user))
+        return m_Table.Insert(user);
+    SmallBlockMarks::Mark(user, m_PageOwner);
+    return true;
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline void OrvexDefaultAllocator<LLAllocator>::Forget(const void* user)
+{
+    if (SmallBlockPages::Owns(user))
+        SmallBlockMarks::Clear(user);
+    else
+        m_Table.Remove(user);
+}
+
+template <class LLAllocator>
+__attribute__((always_inline)) inline bool OrvexDefaultAllocator<LLAllocator>::Recorded(const void* user) const
+{
+    if (SmallBlockPages::Owns(user))
+        return m_PageOwner != 0 && SmallBlockMarks::IsMarked(user, m_PageOwner);
+    return m_Table.Contains(user);
 }
 

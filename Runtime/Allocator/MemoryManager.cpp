@@ -65,6 +65,15 @@ IphoneNewLabelAllocator* gNewDeleteAllocator = nullptr;
 
 ThreadTempAllocator* TempAllocatorOf(BaseAllocator* tls) { return static_cast<ThreadTempAllocator*>(tls); }
 
+// The calling thread's stack allocator for a temporary label (the labels the construction gives
+// the thread-local allocator), null for other labels and on threads without one.
+__attribute__((always_inline)) inline StackAllocator* ThreadStackOf(BaseAllocator* tls, MemLabelId label)
+{
+    if (label < kMemLabelSeperator || label >= kMemLabelCount)
+        return nullptr;
+    return TempAllocatorOf(tls)->GetCurrentAllocator();
+}
+
 // Valid alignments are powers of two; 0 or less takes the default.
 bool NormalizeAlignment(int& alignment)
 {
@@ -233,6 +242,13 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
         if (void* cached = gNewDeleteAllocator->AllocateCached(size))
             return cached;
     }
+    else if (StackAllocator* stack = ThreadStackOf(m_TLSAllocator, label); stack && NormalizeAlignment(alignment))
+    {
+        void* p = stack->Allocate(size, alignment);
+        if (__builtin_expect(!p, 0))
+            AllocationFailed(size, alignment, label, options, file, line);
+        return p;
+    }
 #endif
     void* p = nullptr;
     BaseAllocator* allocator = GetAllocator(label);
@@ -308,6 +324,12 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void*
     if (label == kMemNewDelete && gNewDeleteAllocator)
     {
         if (__builtin_expect(!gNewDeleteAllocator->Release(ptr), 0))
+            DeallocateUnknown(ptr);
+        return;
+    }
+    if (StackAllocator* stack = ThreadStackOf(m_TLSAllocator, label))
+    {
+        if (__builtin_expect(!stack->Release(ptr), 0))
             DeallocateUnknown(ptr);
         return;
     }

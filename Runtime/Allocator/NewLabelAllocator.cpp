@@ -1,8 +1,5 @@
 #include "Runtime/Allocator/NewLabelAllocator.h"
-#include "Runtime/Allocator/SmallBlockCache.h"
-#include "Runtime/Allocator/SmallBlockPages.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,44 +19,17 @@ size_t WholeUnits(size_t size)
         return kSystemAlignment;
     return size <= ~size_t(0) - (kSystemAlignment - 1) ? (size + kSystemAlignment - 1) & ~size_t(kSystemAlignment - 1) : size;
 }
+
 } // namespace
-
-void IphoneNewLabelAllocator::SeeCapacity(size_t roundedSize, void* block)
-{
-    std::atomic<uint16_t>& seen = s_ClassCapacity[roundedSize / SmallBlockCache::kClassBytes - 1];
-    if (seen.load(std::memory_order_relaxed) == 0)
-    {
-        const size_t capacity = malloc_usable_size(block) & ~size_t(SmallBlockCache::kClassBytes - 1);
-        if (capacity <= SmallBlockCache::kMaxCapacity)
-            seen.store(uint16_t(capacity), std::memory_order_relaxed);
-    }
-}
-
-void IphoneNewLabelAllocator::FreeUntracked(void* p)
-{
-    if (SmallBlockPages::Owns(p))
-        SmallBlockPages::Free(p);
-    else
-        free(p);
-}
 
 size_t IphoneNewLabelAllocator::UsableSize(const void* p)
 {
     return SmallBlockPages::Owns(p) ? SmallBlockPages::CapacityOf(p) : malloc_usable_size(const_cast<void*>(p));
 }
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
-    : BaseAllocator(name), m_CacheOwner(SmallBlockCache::TakeOwner(&ReleaseCached, nullptr))
-{
-}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name), m_Owner(SmallBlockMarks::TakeOwner()) {}
 
-IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
-{
-    if (m_CacheOwner >= 0)
-        SmallBlockCache::DropOwner(m_CacheOwner);
-}
-
-void IphoneNewLabelAllocator::ReleaseCached(void* user, void*) { FreeUntracked(user); }
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 
 void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 {
@@ -73,26 +43,13 @@ void* IphoneNewLabelAllocator::SystemAllocate(size_t size, int alignment)
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
-    const bool small = size != 0 && size <= SmallBlockCache::kMaxCapacity && alignment <= kSystemAlignment && Caches();
-    if (small)
+    if (alignment <= kSystemAlignment)
+        if (void* paged = AllocateCached(size))
+            return paged;
+    void* p = SystemAllocate(WholeUnits(size), alignment);
+    if (p && !m_Table.Insert(p))
     {
-        if (void* cached = AllocateCached(size))
-            return cached;
-        // Small requests take their class's size, so that a freed block serves every later
-        // request of the class.
-        size = SmallBlockCache::RoundedSize(size);
-    }
-    void* p = small ? SmallBlockPages::Allocate(size) : nullptr;
-    if (!p)
-    {
-        if (!(p = SystemAllocate(WholeUnits(size), alignment)))
-            return nullptr;
-        if (small)
-            SeeCapacity(size, p);
-    }
-    if (!m_Table.Insert(p))
-    {
-        FreeUntracked(p);
+        free(p);
         return nullptr;
     }
     return p;
@@ -138,7 +95,7 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* p) { return Release(p); }
 
 bool IphoneNewLabelAllocator::Contains(const void* p)
 {
-    return m_Table.Contains(p);
+    return SmallBlockPages::Owns(p) ? IsLivePaged(p) : m_Table.Contains(p);
 }
 
 size_t IphoneNewLabelAllocator::BlockSize(const void* p) { return UsableSize(p); }

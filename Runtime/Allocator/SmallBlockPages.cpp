@@ -8,8 +8,7 @@
 
 namespace
 {
-// Address space only: a chunk takes memory when it is carved, and its pages when first touched.
-constexpr size_t kReservedBytes = size_t(16) << 30;
+constexpr size_t kReservedBytes = SmallBlockPages::kReservedBytes;
 constexpr size_t kChunkCount = kReservedBytes / SmallBlockPages::kChunkBytes;
 
 // The shared lists of one class: whole batches, each linked through its blocks' first words and

@@ -8,6 +8,7 @@
 
 #include "Runtime/Allocator/BlockLinks.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
         // Bytes a thread passes to and from the shared lists at once.
         kBatchBytes = 8 * 1024,
     };
+    // Address space only: a chunk takes memory when it is carved, and its pages when first touched.
+    static constexpr size_t kReservedBytes = size_t(16) << 30;
 
     // A block of the capacity (a multiple of kClassBytes up to kMaxCapacity), aligned to 16
     // bytes; null when the reserved range is used up (the caller takes the C library's).
@@ -36,6 +39,8 @@ public:
         const uintptr_t a = reinterpret_cast<uintptr_t>(p);
         return a - s_Begin.load(std::memory_order_relaxed) < s_Bytes.load(std::memory_order_relaxed);
     }
+    // Where an address the pages own lies in the reserved range.
+    static size_t OffsetOf(const void* p) { return reinterpret_cast<uintptr_t>(p) - s_Begin.load(std::memory_order_relaxed); }
     // The capacity of a block of these pages.
     static size_t CapacityOf(const void* p)
     {
@@ -60,7 +65,14 @@ private:
         bool ended;
     };
 
-    static uint32_t BatchBlocks(int index) { return kBatchBytes / ((index + 1) * kClassBytes); }
+    // A table, so that a free divides nothing.
+    static constexpr std::array<uint16_t, kClassCount> kBatchBlocks = [] {
+        std::array<uint16_t, kClassCount> blocks{};
+        for (int index = 0; index < kClassCount; ++index)
+            blocks[index] = uint16_t(kBatchBytes / ((index + 1) * kClassBytes));
+        return blocks;
+    }();
+    static uint32_t BatchBlocks(int index) { return kBatchBlocks[index]; }
     // A listed block holds the block after its next one too: fetched two ahead, a block no longer
     // cached is there by the time the list reaches it.
     static void* Next(void* block) { return BlockLinks::Next(block); }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Allocator/AllocatorReports.h"
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -33,7 +32,13 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
     m_ReservedBytes = m_BlockSize;
 }
 
-StackAllocator::~StackAllocator() { LowLevelAllocator::Free(m_Block); }
+StackAllocator::~StackAllocator()
+{
+    while (m_Segment)
+        PopSegment();
+    ReleaseSpares(0);
+    LowLevelAllocator::Free(m_Block);
+}
 
 size_t StackAllocator::HeaderSpace(int alignment) { return RoundUp(kHeaderBytes, alignment); }
 
@@ -42,6 +47,81 @@ char* StackAllocator::NextPosition() const
     if (!m_LastAlloc)
         return m_Block;
     return m_LastAlloc + SizeOf(m_LastAlloc);
+}
+
+size_t StackAllocator::SegmentBytes() const
+{
+    size_t bytes = 0;
+    for (const Segment* list : {m_Segment, m_Spares})
+        for (const Segment* segment = list; segment; segment = segment->below)
+            bytes += size_t(segment->end - reinterpret_cast<const char*>(segment));
+    return bytes;
+}
+
+// A new top segment with room for an allocation of the total at the alignment; returns where the
+// allocation's header space starts, null when the heap has no room.
+char* StackAllocator::PushSegment(size_t total, int alignment)
+{
+    if (total > SIZE_MAX - sizeof(Segment) - size_t(alignment))
+        return nullptr;
+    // The fit test wants the allocation strictly shorter than the room left.
+    const size_t needed = sizeof(Segment) + total + size_t(alignment);
+    Segment* segment = TakeSegment(needed > UsualSegmentBytes() ? needed : UsualSegmentBytes());
+    if (!segment)
+        return nullptr;
+    segment->below = m_Segment;
+    m_Segment = segment;
+    if (++m_SegmentCount > m_OverflowDepth)
+        m_OverflowDepth = m_SegmentCount;
+    return reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(SegmentStart(segment)), alignment));
+}
+
+StackAllocator::Segment* StackAllocator::TakeSegment(size_t bytes)
+{
+    if (m_Spares && bytes == UsualSegmentBytes())
+    {
+        Segment* spare = m_Spares;
+        m_Spares = spare->below;
+        --m_SpareCount;
+        return spare;
+    }
+    Segment* segment = static_cast<Segment*>(
+        AllocateAlignedWithLabel(bytes, kDefaultMemoryAlignment, kMemTempOverflow, kAllocateOptionNone, kSource, __LINE__));
+    if (segment)
+        segment->end = reinterpret_cast<char*>(segment) + bytes;
+    return segment;
+}
+
+void StackAllocator::PopSegment()
+{
+    Segment* segment = m_Segment;
+    m_Segment = segment->below;
+    --m_SegmentCount;
+    if (size_t(segment->end - reinterpret_cast<char*>(segment)) == UsualSegmentBytes())
+    {
+        segment->below = m_Spares;
+        m_Spares = segment;
+        ++m_SpareCount;
+    }
+    else
+        ReleaseWithLabel(segment, kMemTempOverflow);
+    if (m_Segment)
+        return;
+    // Back in the block: the overflow is over.
+    m_SpareLimit = m_OverflowDepth > m_SpareLimit / 2 ? m_OverflowDepth : m_SpareLimit / 2;
+    m_OverflowDepth = 0;
+    ReleaseSpares(m_SpareLimit);
+}
+
+void StackAllocator::ReleaseSpares(size_t keep)
+{
+    while (m_SpareCount > keep)
+    {
+        Segment* spare = m_Spares;
+        m_Spares = spare->below;
+        --m_SpareCount;
+        ReleaseWithLabel(spare, kMemTempOverflow);
+    }
 }
 
 void* StackAllocator::Allocate(size_t size, int alignment)
@@ -54,13 +134,10 @@ void* StackAllocator::Allocate(size_t size, int alignment)
         return nullptr;
 
     char* start = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(NextPosition()), alignment));
-    const bool fits = InBlock(start) && total < static_cast<size_t>(m_Block + m_BlockSize - start);
-    if (!fits)
-    {
-        start = static_cast<char*>(AllocateAlignedWithLabel(total, alignment, kMemTempOverflow, kAllocateOptionNone, kSource, __LINE__));
-        if (!start)
-            return nullptr;
-    }
+    const char* end = RegionEnd();
+    const bool fits = start < end && total < static_cast<size_t>(end - start);
+    if (!fits && !(start = PushSegment(total, alignment)))
+        return nullptr;
     char* user = start + headerSpace;
     Header* header = HeaderOf(user);
     header->sizeWord = size << 1;
@@ -73,40 +150,37 @@ void* StackAllocator::Allocate(size_t size, int alignment)
 
 void StackAllocator::ReleaseTop()
 {
-    char* top = m_LastAlloc;
-    Header* header = HeaderOf(top);
-    m_LastAlloc = header->previous;
-    // Temporary blocks mostly go in reverse order: the new top is likely the next one freed, and
-    // an overflow block's header and its heap block's lie a cache line apart.
-    if (m_LastAlloc && !InBlock(m_LastAlloc))
+    m_LastAlloc = HeaderOf(m_LastAlloc)->previous;
+    // A segment holds at least the allocation it was made for: it empties with the top.
+    if (m_Segment && !(m_LastAlloc && InSegment(m_Segment, m_LastAlloc)))
+        PopSegment();
+}
+
+void StackAllocator::DeallocateTop(void* p)
+{
+    if (IsFreed(p))
+        --m_DeferredFrees;
+    else
+        RegisterDeallocation(SizeOf(p), kHeaderBytes);
+    ReleaseTop();
+    while (m_DeferredFrees != 0 && m_LastAlloc && IsFreed(m_LastAlloc))
     {
-        __builtin_prefetch(HeaderOf(m_LastAlloc), 1);
-        __builtin_prefetch(reinterpret_cast<char*>(HeaderOf(m_LastAlloc)) - 2 * sizeof(void*), 1);
+        --m_DeferredFrees;
+        ReleaseTop();
     }
-    if (!InBlock(top))
-        ReleaseWithLabel(header->rawStart, kMemTempOverflow);
 }
 
 void StackAllocator::Deallocate(void* p)
 {
     if (!p)
         return;
+    if (p == m_LastAlloc)
+        return DeallocateTop(p);
     if (!IsFreed(p))
+    {
         RegisterDeallocation(SizeOf(p), kHeaderBytes);
-    if (p != m_LastAlloc)
-    {
-        if (!IsFreed(p))
-            ++m_DeferredFrees;
+        ++m_DeferredFrees;
         HeaderOf(p)->sizeWord |= 1;
-        return;
-    }
-    if (IsFreed(p))
-        --m_DeferredFrees;
-    ReleaseTop();
-    while (m_DeferredFrees != 0 && m_LastAlloc && IsFreed(m_LastAlloc))
-    {
-        --m_DeferredFrees;
-        ReleaseTop();
     }
 }
 
@@ -119,10 +193,10 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment)
     const size_t oldSize = SizeOf(p);
     const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
 
-    if (p == m_LastAlloc && InBlock(p) && aligned)
+    if (p == m_LastAlloc && aligned)
     {
-        char* next = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(NextPosition()), alignment));
-        const char* end = m_Block + m_BlockSize;
+        const char* next = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(NextPosition()), alignment));
+        const char* end = RegionEnd();
         const size_t room = next < end ? static_cast<size_t>(end - next) : 0;
         if (size < oldSize + room)
         {
@@ -135,57 +209,12 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment)
         }
     }
 
-    if (InBlock(p))
-    {
-        void* moved = Allocate(size, alignment);
-        if (!moved)
-            return nullptr;
-        memcpy(moved, p, oldSize < size ? oldSize : size);
-        Deallocate(p);
-        return moved;
-    }
-
-    // An overflow block: resize it on the heap and repair the chain that points at it.
-    Header* oldHeader = HeaderOf(p);
-    const size_t oldOffset = static_cast<char*>(p) - oldHeader->rawStart;
-    // Never shrink the header space: the data then only moves forward, inside the new block.
-    const size_t headerSpace = HeaderSpace(alignment) > oldOffset ? HeaderSpace(alignment) : oldOffset;
-    size_t total;
-    if (!TotalSize(size, headerSpace, alignment, total))
+    void* moved = Allocate(size, alignment);
+    if (!moved)
         return nullptr;
-    char* start = static_cast<char*>(ReallocateAlignedWithLabel(oldHeader->rawStart, total, alignment, kMemTempOverflow,
-                                                                kAllocateOptionNone, kSource, __LINE__));
-    if (!start)
-        return nullptr;
-    char* user = start + headerSpace;
-    if (headerSpace != oldOffset)
-        memmove(start + headerSpace - kHeaderBytes, start + oldOffset - kHeaderBytes,
-                kHeaderBytes + (oldSize < size ? oldSize : size));
-    Header* header = HeaderOf(user);
-    header->sizeWord = (size << 1) | (header->sizeWord & 1);
-    header->rawStart = start;
-
-    if (p == m_LastAlloc)
-    {
-        m_LastAlloc = user;
-    }
-    else
-    {
-        char* walk = m_LastAlloc;
-        while (walk && !InBlock(walk) && HeaderOf(walk)->previous != p)
-            walk = HeaderOf(walk)->previous;
-        if (walk && !InBlock(walk))
-            HeaderOf(walk)->previous = user;
-        else
-            ReportMemoryError("Allocation no found in temp allocation list", kSource, __LINE__);
-    }
-    if (!IsFreed(user))
-    {
-        m_UsedBytes = m_UsedBytes - oldSize + size;
-        if (m_UsedBytes > m_PeakUsedBytes)
-            m_PeakUsedBytes = m_UsedBytes;
-    }
-    return user;
+    memcpy(moved, p, oldSize < size ? oldSize : size);
+    Deallocate(p);
+    return moved;
 }
 
 bool StackAllocator::Contains(const void* p)
@@ -194,9 +223,10 @@ bool StackAllocator::Contains(const void* p)
         return false;
     if (InBlock(p))
         return true;
-    for (char* walk = m_LastAlloc; walk && !InBlock(walk); walk = HeaderOf(walk)->previous)
-        if (walk == p)
-            return true;
+    // In the top segment only what lies below the end of the most recent allocation is held.
+    for (const Segment* segment = m_Segment; segment; segment = segment->below)
+        if (InSegment(segment, p))
+            return segment != m_Segment || p < NextPosition();
     return false;
 }
 

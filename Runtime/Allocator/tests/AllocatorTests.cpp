@@ -208,6 +208,59 @@ TEST_F(DefaultAllocatorTest, ThreadsAllocateAndFreeAtOnceWithoutLosingBlocksOrCo
         EXPECT_FALSE(allocator.TryDeallocate(p)) << "freed twice";
 }
 
+// A paged block is known by its mark: only at its own start, only to its own allocator, and no
+// longer once freed. Blocks of the smaller alignments start in the second half of their cell.
+TEST_F(DefaultAllocatorTest, PagedBlocksAreKnownOnlyAtTheirStartAndToTheirOwner)
+{
+    if (ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+        GTEST_SKIP() << "no engine pages in this build";
+    OrvexDefaultAllocator<LowLevelAllocator> other("TEST_OTHER");
+    for (int alignment : {4, 8, 16})
+        for (size_t size : {1, 40, 300})
+        {
+            void* p = allocator.Allocate(size, alignment);
+            char* c = static_cast<char*>(p);
+            ASSERT_TRUE(SmallBlockPages::Owns(p)) << size << " at " << alignment;
+            EXPECT_TRUE(allocator.Contains(p));
+            EXPECT_FALSE(other.Contains(p));
+            EXPECT_FALSE(other.TryDeallocate(p));
+            // The user's bytes may look like a header before any address inside the block (only
+            // bytes of the request: past them may lie the next block's free-list link).
+            const uint16_t lookalike = (0x0DF << 4) | 4;
+            for (size_t offset : {6, 14})
+                if (offset + sizeof lookalike <= size)
+                    memcpy(c + offset, &lookalike, sizeof lookalike);
+            for (char* inside : {c - 8, c + 8, c + 16})
+                EXPECT_FALSE(allocator.Contains(inside)) << size << " at " << alignment << ", " << inside - c;
+            allocator.Deallocate(p);
+            EXPECT_FALSE(allocator.Contains(p));
+            EXPECT_FALSE(allocator.TryDeallocate(p)) << "freed twice";
+        }
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+}
+
+// Count and overhead share one figure per thread; a thread that frees blocks of another holds a
+// figure below zero, which must still sum to both counts exactly.
+TEST_F(DefaultAllocatorTest, CountAndOverheadStayExactWhenBlocksAreFreedOnAnotherThread)
+{
+    const int alignments[] = {16, 64, 4096};
+    std::vector<void*> blocks;
+    std::thread([&] {
+        for (int i = 0; i < 3000; ++i)
+            blocks.push_back(allocator.Allocate(8 + i % 700, alignments[i % 3]));
+    }).join();
+    EXPECT_EQ(allocator.LiveAllocationCount(), 3000u);
+    EXPECT_EQ(allocator.OverheadBytes(), 1000u * (16 + 7 + 64 + 7 + 4096 + 7));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 1500u);
+    EXPECT_EQ(allocator.OverheadBytes(), 500u * (16 + 7 + 64 + 7 + 4096 + 7));
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+    EXPECT_EQ(allocator.OverheadBytes(), 0u);
+}
+
 // Freed bytes stay with the freeing thread as credit for its next allocations; the figures must
 // come out as if every block were counted in one place, on both sides of the credit limit.
 TEST_F(DefaultAllocatorTest, UsedAndPeakStayExactOnOneThreadThroughFreesAndReuse)
@@ -493,6 +546,76 @@ TEST_F(StackAllocatorTest, OverflowGoesToTheHeapUntilFreed)
     stack.Deallocate(back);
     stack.Deallocate(inBlock);
     EXPECT_EQ(stack.UsedBytes(), 0u);
+}
+
+// Past the block, allocations are stacked in a segment of the heap: one header each, in address
+// order, and the heap holds the segment rather than a block per allocation.
+TEST_F(StackAllocatorTest, OverflowIsStackedInSegments)
+{
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemTempOverflow);
+    const size_t heapBefore = heap->UsedBytes();
+    void* filler = stack.Allocate(4000, 16);
+    std::vector<char*> overflow;
+    for (int i = 0; i < 50; ++i)
+        overflow.push_back(static_cast<char*>(stack.Allocate(100, 16)));
+    ASSERT_TRUE(filler && overflow.back());
+    for (size_t i = 1; i < overflow.size(); ++i)
+        EXPECT_EQ(overflow[i] - overflow[i - 1], 144) << i; // 100 bytes up to 16, then a 32-byte header space
+    EXPECT_EQ(stack.SegmentBytes(), StackAllocator::kMinSegmentBytes);
+    if (!ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+        EXPECT_EQ(heap->UsedBytes() - heapBefore, StackAllocator::kMinSegmentBytes);
+    // A block larger than a segment gets one of its own.
+    void* big = stack.Allocate(3 * StackAllocator::kMinSegmentBytes, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(stack.SegmentBytes(), 4 * StackAllocator::kMinSegmentBytes);
+    EXPECT_TRUE(stack.Contains(big));
+    stack.Deallocate(big);
+    EXPECT_FALSE(stack.Contains(big));
+    EXPECT_EQ(stack.SegmentBytes(), StackAllocator::kMinSegmentBytes); // not kept as a spare
+    for (size_t i = overflow.size(); i-- > 0;)
+        stack.Deallocate(overflow[i]);
+    stack.Deallocate(filler);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+}
+
+// Emptied segments wait for the next overflow; after a burst, smaller overflows let them go,
+// halving what is kept each time down to what the overflow uses.
+TEST_F(StackAllocatorTest, SparesDrainAfterABurst)
+{
+    const size_t segment = StackAllocator::kMinSegmentBytes;
+    const size_t nearlyASegment = segment - 1024; // two never share a segment
+    auto overflow = [&](int segments) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < segments; ++i)
+            blocks.push_back(stack.Allocate(nearlyASegment, 16));
+        for (size_t i = blocks.size(); i-- > 0;)
+            stack.Deallocate(blocks[i]);
+        return stack.SegmentBytes() / segment;
+    };
+    EXPECT_EQ(overflow(8), 8u);
+    const size_t kept[] = {4, 2, 1, 1};
+    for (size_t expected : kept)
+        EXPECT_EQ(overflow(1), expected);
+    EXPECT_EQ(overflow(3), 3u);
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+}
+
+// Whatever is still allocated, and the spares, go back to the heap with the allocator.
+TEST(StackAllocatorLifetimeTest, DestructionReturnsTheOverflow)
+{
+    if (ORVEX_MEMORY_MANAGER_USES_C_LIBRARY)
+        GTEST_SKIP() << "the C library holds every block";
+    BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemTempOverflow);
+    const size_t heapBefore = heap->UsedBytes();
+    {
+        StackAllocator stack(4096, "ALLOC_TEMP_THREAD");
+        stack.Deallocate(stack.Allocate(20000, 16)); // leaves a spare
+        ASSERT_NE(stack.Allocate(4000, 16), nullptr);
+        ASSERT_NE(stack.Allocate(8000, 16), nullptr);
+        ASSERT_NE(stack.Allocate(100, 16), nullptr);
+        EXPECT_GT(heap->UsedBytes(), heapBefore);
+    }
+    EXPECT_EQ(heap->UsedBytes(), heapBefore);
 }
 
 TEST_F(StackAllocatorTest, GrowingTheTopKeepsItsAddress)

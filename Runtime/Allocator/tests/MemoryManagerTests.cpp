@@ -13,6 +13,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Allocator/SmallBlockCache.h"
+#include "Runtime/Allocator/SmallBlockPages.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/ResidentPages.h"
@@ -426,7 +427,7 @@ TEST(MemoryManagerTest, ThreadCacheServesLabelsAndGivesUnusedSizesBack)
     {
         MemLabelId label;
         const char* allocator;
-    } cases[] = {{kMemDefault, "ALLOC_DEFAULT"}, {kMemNewDelete, "IOS new_delete"}};
+    } cases[] = {{kMemDefault, "ALLOC_DEFAULT"}};
     for (const auto& c : cases)
     {
         std::thread([&] {
@@ -502,4 +503,55 @@ TEST(MemoryManagerTest, ThreadCacheServesLabelsAndGivesUnusedSizesBack)
                 ReleaseWithLabel(p, c.label);
         }).join();
     }
+}
+
+// The new/delete label's small blocks are known by their address: a freed one is no one's and
+// serves the thread's next blocks of its size, a second free of it is refused, and an address
+// inside a live block, or a default-allocator block among the same pages, is not the label's.
+TEST(MemoryManagerTest, NewDeletePagedBlocksAreKnownByTheirAddress)
+{
+    SKIP_WHEN_BLOCKS_GO_TO_C_LIBRARY();
+    std::thread([] {
+        std::vector<void*> blocks(4096);
+        for (void*& p : blocks)
+            p = AllocateWithLabel(40, kMemNewDelete, __FILE__, __LINE__);
+        const std::set<void*> first(blocks.begin(), blocks.end());
+        for (void* p : blocks)
+        {
+            ASSERT_STREQ(OwnerName(p), "IOS new_delete");
+            EXPECT_STREQ(OwnerName(static_cast<char*>(p) + 16), "none");
+            ReleaseWithLabel(p, kMemNewDelete);
+            ASSERT_STREQ(OwnerName(p), "none");
+        }
+        // Freed blocks serve later requests: rounds of the same allocations stay within the first
+        // round's blocks and a chunk of fresh ones, whatever order the pages hand them out in.
+        std::set<void*> seen = first;
+        for (int round = 0; round < 8; ++round)
+        {
+            for (void*& p : blocks)
+                seen.insert(p = AllocateWithLabel(40, kMemNewDelete, __FILE__, __LINE__));
+            for (void* p : blocks)
+                ReleaseWithLabel(p, kMemNewDelete);
+        }
+        EXPECT_LE(seen.size(), blocks.size() + SmallBlockPages::kChunkBytes / 48);
+
+        ConsoleCapture console;
+        void* once = AllocateWithLabel(488, kMemNewDelete, __FILE__, __LINE__);
+        ReleaseWithLabel(once, kMemNewDelete);
+        ReleaseWithLabel(once, kMemNewDelete);
+        EXPECT_NE(console.All().find("no allocator owns it"), std::string::npos);
+        void* a = AllocateWithLabel(488, kMemNewDelete, __FILE__, __LINE__);
+        void* b = AllocateWithLabel(488, kMemNewDelete, __FILE__, __LINE__);
+        EXPECT_NE(a, b);
+
+        // A default block of the same pages, freed under the new/delete label, reaches its owner.
+        BaseAllocator* heap = GetMemoryManager().GetAllocator(kMemDefault);
+        const size_t before = heap->UsedBytes();
+        void* d = AllocateWithLabel(40, kMemDefault, __FILE__, __LINE__);
+        EXPECT_TRUE(SmallBlockPages::Owns(d));
+        ReleaseWithLabel(d, kMemNewDelete);
+        EXPECT_EQ(heap->UsedBytes(), before);
+        ReleaseWithLabel(a, kMemNewDelete);
+        ReleaseWithLabel(b, kMemNewDelete);
+    }).join();
 }
