@@ -1,7 +1,7 @@
 // The script part of a room frame: a full room (24 characters running, a combo collect every
 // tenth frame with its sparkles, a new arrival in its place) against the same room empty, in
-// one run. Both rooms are built afresh and timed from their first frame, with the scripts'
-// random numbers seeded, so that every round plays the same scenes. The machine's speed swings
+// one run. Both rooms are built afresh, each build ending with a full collection of the managed
+// heap, and timed from their first frame, with the scripts' random numbers seeded, so that every round plays the same scenes. The machine's speed swings
 // by up to 2x over tenths of a second (seen in the empty room alone), so each round times the
 // empty room right before and right after the full one and gives the full room's time a frame
 // over the two empty blocks' mean; a repetition's ratio is the median of its rounds', and the
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 #include <string>
 #include <vector>
@@ -38,10 +39,14 @@ const int kEmptyFrames = 3000;
 
 void Call(const char* method) { CallGameFixtureOrLog("RoomLoops", method); }
 
-// Microseconds a frame of the room, from its build (not timed) on.
+// Microseconds a frame of the room, from its build (not timed) on. The build ends, as a level
+// load does, with a full collection: otherwise the first nursery collection inside the timed
+// frames copies the whole freshly built room (about 3 MB, 8-11 ms for the full room) and lands
+// in the frames or outside them by chance.
 double RoomFrameMicroseconds(const char* build, const char* frame, int frames)
 {
     Call(build);
+    mono_gc_collect(mono_gc_max_generation());
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         Call(frame);
