@@ -13,7 +13,9 @@
 // DestroyOneObject called for one object after another, as a script or component destroys one;
 // and the engine's destroy of a list of objects (DeleteObjectsInternal given the objects with
 // their instance IDs under the object-creation lock, as the unloading of unused assets calls it),
-// which destroys them in address order, its sort timed with it. Prints the medians of the
+// which destroys them in address order, its sort timed with it. Last, the small file's load and
+// as many plain allocations through the engine's operator new, each timed alone and beside the
+// other's live blocks, so that the two's sharing of one heap shows. Prints the medians of the
 // ratios at the end; an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -476,6 +478,81 @@ namespace
         }
     }
 
+    // A plain object of the program, not of the object system: it and its fields come from the
+    // engine's replaced operator new, as every script's and component's own allocations do.
+    struct ProgramObject
+    {
+        std::string name = "a program object's name";
+        std::vector<int32_t> values = std::vector<int32_t>(8);
+    };
+
+    Clock::duration BuildProgramObjects(std::vector<ProgramObject*>& built, size_t count)
+    {
+        const Clock::time_point start = Clock::now();
+        for (size_t i = 0; i < count; ++i)
+            built.push_back(new ProgramObject());
+        return Clock::now() - start;
+    }
+
+    void FreeProgramObjects(std::vector<ProgramObject*>& built)
+    {
+        for (ProgramObject* object : built)
+            delete object;
+        built.clear();
+    }
+
+    void DestroyLoaded(std::vector<Object*>& loaded)
+    {
+        for (Object* object : loaded)
+            DestroyOneObject(object);
+        loaded.clear();
+    }
+
+    // A load and as many plain allocations of the program, each alone and each beside the other's
+    // live blocks (the plain objects built while the load's objects live; the file loaded again
+    // while the plain objects live, into the blocks the first load's destroy gave back).
+    void LoadBesidePlainAllocations(benchmark::State& state, const BenchFile* bench)
+    {
+        std::vector<Object*> loaded;
+        loaded.reserve(bench->objectCount);
+        std::vector<ProgramObject*> built;
+        built.reserve(bench->objectCount);
+        int nextInstanceID = 2;
+        Clock::duration loadAlone{}, plainAlone{}, loadBeside{}, plainBeside{};
+        for (auto _ : state)
+        {
+            Clock::time_point start = Clock::now();
+            LoadFile(*bench, nextInstanceID, loaded);
+            loadAlone += Clock::now() - start;
+            if (loaded.size() != bench->objectCount)
+            {
+                state.SkipWithError("the file did not load every object");
+                break;
+            }
+            DestroyLoaded(loaded);
+            plainAlone += BuildProgramObjects(built, bench->objectCount);
+            FreeProgramObjects(built);
+
+            LoadFile(*bench, nextInstanceID, loaded);
+            plainBeside += BuildProgramObjects(built, bench->objectCount);
+            DestroyLoaded(loaded);
+            start = Clock::now();
+            LoadFile(*bench, nextInstanceID, loaded);
+            const Clock::duration beside = Clock::now() - start;
+            loadBeside += beside;
+            state.SetIterationTime(Seconds(beside));
+            DestroyLoaded(loaded);
+            FreeProgramObjects(built);
+        }
+        const double objects = double(bench->objectCount) * double(state.iterations());
+        state.counters["load_alone_ns"] = Seconds(loadAlone) * 1e9 / objects;
+        state.counters["load_beside_ns"] = Seconds(loadBeside) * 1e9 / objects;
+        state.counters["plain_alone_ns"] = Seconds(plainAlone) * 1e9 / objects;
+        state.counters["plain_beside_ns"] = Seconds(plainBeside) * 1e9 / objects;
+        state.counters["load_beside_ratio"] = Seconds(loadBeside) / Seconds(loadAlone);
+        state.counters["plain_beside_ratio"] = Seconds(plainBeside) / Seconds(plainAlone);
+    }
+
 }
 
 int main(int argc, char** argv)
@@ -517,6 +594,8 @@ int main(int argc, char** argv)
     for (const auto& d : destroys)
         benchmark::RegisterBenchmark(d.name, d.run, &gSmall)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("LoadBesidePlainAllocations/Small", LoadBesidePlainAllocations, &gSmall)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -549,6 +628,15 @@ int main(int argc, char** argv)
         std::printf("ratio destroy every object one by one shuffled / in creation order, Small objects: %.2f "
                     "(%.0f ns against %.0f ns an object)\n",
                     shuffledNs / inOrderNs, shuffledNs, inOrderNs);
+    const double loadBeside = reporter.Median("LoadBesidePlainAllocations/Small", "load_beside_ratio");
+    if (!failed && loadBeside > 0)
+        std::printf("ratio load beside live plain allocations / load alone, Small objects: %.2f (%.0f ns against %.0f ns "
+                    "an object); ratio plain allocations beside a live load / alone: %.2f (%.0f ns against %.0f ns)\n",
+                    loadBeside, reporter.Median("LoadBesidePlainAllocations/Small", "load_beside_ns"),
+                    reporter.Median("LoadBesidePlainAllocations/Small", "load_alone_ns"),
+                    reporter.Median("LoadBesidePlainAllocations/Small", "plain_beside_ratio"),
+                    reporter.Median("LoadBesidePlainAllocations/Small", "plain_beside_ns"),
+                    reporter.Median("LoadBesidePlainAllocations/Small", "plain_alone_ns"));
     std::remove(gSmall.path.c_str());
     std::remove(gLarge.path.c_str());
     benchmark::Shutdown();
