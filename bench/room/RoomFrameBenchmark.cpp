@@ -1,13 +1,14 @@
-// The script part of a room frame: a full room (24 characters running, a combo collect every
-// tenth frame with its sparkles, a new arrival in its place) against the same room empty, in
-// one run. Both rooms are built afresh, each build ending with a full collection of the managed
-// heap, and timed from their first frame, with the scripts' random numbers seeded, so that every round plays the same scenes. The machine's speed swings
-// by up to 2x over tenths of a second (seen in the empty room alone), so each round times the
-// empty room right before and right after the full one and gives the full room's time a frame
-// over the two empty blocks' mean; a repetition's ratio is the median of its rounds', and the
-// figure printed at the end is the median of the repetitions' ratios. Then the managed bytes a
-// frame of the full room allocates when left alone after its first second, by the runtime's
-// allocation counter. A fixture failure or an engine error fails the program with no figure.
+// The script part of a room frame: a full room (24 characters running, a combo collect every tenth
+// frame with its sparkles, a new arrival in its place) against the same room empty, in one run.
+// Both rooms are built afresh, each build ending with a full collection of the managed heap, and
+// timed from their first frame, with the scripts' random numbers seeded, so that every round plays
+// the same scenes. The machine's speed swings by up to 2x over tenths of a second (seen in the
+// empty room alone), so each round times the empty room right before and right after the full one
+// and gives the full room's time a frame over the two empty blocks' mean; a repetition's ratio is
+// the median of its rounds', and the figure printed at the end is the median of the repetitions'
+// ratios. Then the managed bytes a frame of the full room allocates when left alone after its
+// first second, by the runtime's allocation counter. A fixture failure or an engine error fails
+// the program with no figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

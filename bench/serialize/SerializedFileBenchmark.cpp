@@ -13,10 +13,11 @@
 // DestroyOneObject called for one object after another, as a script or component destroys one;
 // and the engine's destroy of a list of objects (DeleteObjectsInternal given the objects with
 // their instance IDs under the object-creation lock, as the unloading of unused assets calls it),
-// which destroys them in address order, its sort timed with it. Last, the small file's load and
-// as many plain allocations through the engine's operator new, each timed alone and beside the
-// other's live blocks, so that the two's sharing of one heap shows. Prints the medians of the
-// ratios at the end; an error or warning the engine logs fails the program.
+// which destroys them in address order, its sort timed with it. Between the loads and the
+// destroys, the small file's load and as many plain allocations through the engine's operator
+// new, each timed alone and beside the other's live blocks, so that the two's sharing of one heap
+// shows. Prints the medians of the ratios at the end; an error or warning the engine logs fails
+// the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -370,9 +371,11 @@ namespace
     };
 
     // Loads are untimed: each destroy starts from a fresh load. The in-order runs of one object
-    // after another come first: once such a shuffled destroy has scattered the freed blocks,
-    // later loads take them back in no order, and a destroy in creation order then walks memory
-    // as scattered as a shuffled one.
+    // after another come first, and the shuffled one last of all: once such a shuffled destroy
+    // has scattered the freed blocks, later loads take them back in no order, and a destroy in
+    // creation order then walks memory as scattered as a shuffled one (so does every later
+    // allocation: run after it, the load beside plain allocations compares blocks freed in order
+    // with scattered ones rather than a shared heap with an unshared one).
     void DestroyEveryObjectTimed(benchmark::State& state, const BenchFile* bench, DestroyPath path, bool shuffle)
     {
         std::vector<Object*> loaded;
@@ -582,7 +585,9 @@ int main(int argc, char** argv)
     for (const auto& c : cases)
         benchmark::RegisterBenchmark((std::string("LoadEveryObject/") + c.name).c_str(), LoadEveryObject, c.file)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
-    // In this order: see DestroyEveryObjectTimed.
+    benchmark::RegisterBenchmark("LoadBesidePlainAllocations/Small", LoadBesidePlainAllocations, &gSmall)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
+    // In this order, after the load beside plain allocations: see DestroyEveryObjectTimed.
     const struct
     {
         const char* name;
@@ -594,8 +599,6 @@ int main(int argc, char** argv)
     for (const auto& d : destroys)
         benchmark::RegisterBenchmark(d.name, d.run, &gSmall)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("LoadBesidePlainAllocations/Small", LoadBesidePlainAllocations, &gSmall)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
