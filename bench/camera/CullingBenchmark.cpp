@@ -3,7 +3,9 @@
 // and the visible list of nodes carrying each renderer's transform data. The plain loop: over
 // an array of the same renderers with their transform data, the same box test against the same
 // planes, and the same visible list of nodes (renderer, transform data, LOD fade) filled by
-// copying each visible one's data. "ratio" = engine time per cull / plain loop time per cull.
+// copying each visible one's data. Each round times 200 culls of the engine and then 200 of the
+// plain loop; the host's speed swings over tenths of a second, so "ratio" is the median of the
+// rounds' engine time / plain loop time, not the ratio of the totals.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "bench/EngineLogGuard.h"
+#include "bench/MedianOf.h"
+#include "bench/SmokeRun.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
@@ -139,12 +143,15 @@ void BM_CullVsPlanes(benchmark::State& state)
 
     VisibleNodes visible;
     double engineSeconds = 0, plainSeconds = 0;
+    std::vector<double> roundRatios;
     for (auto _ : state)
     {
         const double engineRound = TimeEngine(camera);
         const double plainRound = TimePlain(camera, renderers, visible);
         engineSeconds += engineRound;
         plainSeconds += plainRound;
+        if (plainRound > 0)
+            roundRatios.push_back(engineRound / plainRound);
         state.SetIterationTime(engineRound);
     }
     double culls = double(state.iterations()) * kCullsPerRound;
@@ -152,13 +159,13 @@ void BM_CullVsPlanes(benchmark::State& state)
     state.counters["plain_visible"] = double(visible.size());
     state.counters["engine_us_per_1000"] = engineSeconds * 1e6 / culls * 1000.0 / kRenderers;
     state.counters["plain_us_per_1000"] = plainSeconds * 1e6 / culls * 1000.0 / kRenderers;
-    state.counters["ratio"] = plainSeconds > 0 ? engineSeconds / plainSeconds : 0;
+    state.counters["ratio"] = MedianOf(roundRatios);
     for (GameObject* go : objects)
         DestroyObjectWithComponents(go);
     DestroyObjectWithComponents(&eye);
 }
 } // namespace
 
-BENCHMARK(BM_CullVsPlanes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CullVsPlanes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(RepetitionsOr1(41));
 
 ORVEX_GUARDED_BENCHMARK_MAIN()
