@@ -1,23 +1,22 @@
 // Loading every object of a large serialized file against two references, for two files: many
 // small objects, and a few hundred large ones (byte arrays the size of a texture's or a mesh's
-// data). The first reference does the load's work plainly: it reads the file's bytes, builds
-// the same objects with the C library's allocator (not the engine's replaced operator new),
-// fills the same fields from the bytes and inserts each into a std::unordered_map by its ID.
-// The second reads the bytes raw, the memory bandwidth's limit. Each iteration loads the file
-// and then runs both references, so all meet the same machine state. It then destroys the
-// loaded objects and, as their reference, erases the same instance IDs from a
-// std::unordered_map that holds them (filled untimed); the destroy is timed per object over its
-// first and its last tenth too, so that a map whose look-ups slow down as entries are erased
-// shows. The small objects are destroyed in creation order and shuffled (as a level's objects go,
-// their allocations then coming back in no order) by two paths, each timed for both orders:
-// DestroyOneObject called for one object after another, as a script or component destroys one;
-// and the engine's destroy of a list of objects (DeleteObjectsInternal given the objects with
-// their instance IDs under the object-creation lock, as the unloading of unused assets calls it),
-// which destroys them in address order, its sort timed with it. Between the loads and the
-// destroys, the small file's load and as many plain allocations through the engine's operator
-// new, each timed alone and beside the other's live blocks, so that the two's sharing of one heap
-// shows. Prints the medians of the ratios at the end; an error or warning the engine logs fails
-// the program.
+// data). The first reference does the load's work plainly: it reads the file's bytes, builds the
+// same objects with the C library's allocator (not the engine's replaced operator new), fills the
+// same fields from the bytes and inserts each into a std::unordered_map by its ID. The second
+// reads the bytes raw, the memory bandwidth's limit. Each iteration loads the file and then runs
+// both references, so all meet the same machine state. It then destroys the loaded objects and, as
+// their reference, erases the same instance IDs from a std::unordered_map that holds them (filled
+// untimed); the destroy is timed per object over its first and its last tenth too, so that a map
+// whose look-ups slow down as entries are erased shows. The small objects are destroyed in
+// creation order and shuffled (as a level's objects go, their allocations then coming back in no
+// order) by two paths, each timed for both orders: DestroyOneObject called for one object after
+// another, as a script or component destroys one; and the engine's destroy of a list of objects
+// (DeleteObjectsInternal given the objects with their instance IDs under the object-creation lock,
+// as the unloading of unused assets calls it), which destroys them in address order, its sort
+// timed with it, both orders of it in every iteration. Between the loads and the destroys, the
+// small file's load and as many plain allocations through the engine's operator new, each timed
+// alone and beside the other's live blocks, so that the two's sharing of one heap shows. Prints
+// the medians of the ratios at the end; an error or warning the engine logs fails the program.
 //   build/bench/serialize/orvex_serialize_bench [--objects=N] [--large-objects=N]
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -364,24 +363,16 @@ namespace
         return Clock::now() - start;
     }
 
-    enum DestroyPath
-    {
-        kOneByOne,
-        kAsList,
-    };
-
-    // Loads are untimed: each destroy starts from a fresh load. The in-order runs of one object
-    // after another come first, and the shuffled one last of all: once such a shuffled destroy
-    // has scattered the freed blocks, later loads take them back in no order, and a destroy in
+    // One object after another. Loads are untimed: each destroy starts from a fresh load. The
+    // in-order runs come first, and the shuffled one last of all: once such a shuffled destroy has
+    // scattered the freed blocks, later loads take them back in no order, and a destroy in
     // creation order then walks memory as scattered as a shuffled one (so does every later
     // allocation: run after it, the load beside plain allocations compares blocks freed in order
     // with scattered ones rather than a shared heap with an unshared one).
-    void DestroyEveryObjectTimed(benchmark::State& state, const BenchFile* bench, DestroyPath path, bool shuffle)
+    void DestroyOneByOneTimed(benchmark::State& state, const BenchFile* bench, bool shuffle)
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
-        std::vector<ObjectAndID> listed;
-        listed.reserve(bench->objectCount);
         int nextInstanceID = 2;
         std::mt19937 random(20261225);
         DestroyTimes times;
@@ -389,31 +380,52 @@ namespace
         {
             LoadFile(*bench, nextInstanceID, loaded);
             const Clock::duration before = times.all;
-            if (path == kAsList)
+            if (shuffle)
+                std::shuffle(loaded.begin(), loaded.end(), random);
+            DestroyEvery(loaded, times);
+            state.SetIterationTime(Seconds(times.all - before));
+        }
+        state.counters["destroy_ns"] = Seconds(times.all) * 1e9 / (double(bench->objectCount) * double(state.iterations()));
+    }
+
+    void DestroyInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyOneByOneTimed(state, bench, false); }
+    void DestroyShuffled(benchmark::State& state, const BenchFile* bench) { DestroyOneByOneTimed(state, bench, true); }
+
+    // The list path in both orders, one after the other in every iteration, so that both meet the
+    // same machine state: it deletes in address order whatever the list's, so a shuffled list
+    // leaves the freed blocks as ordered as an ordered one does and the next load is unaffected.
+    void DestroyListBothOrders(benchmark::State& state, const BenchFile* bench)
+    {
+        std::vector<Object*> loaded;
+        loaded.reserve(bench->objectCount);
+        std::vector<ObjectAndID> listed;
+        listed.reserve(bench->objectCount);
+        int nextInstanceID = 2;
+        std::mt19937 random(20261225);
+        Clock::duration inOrder{}, shuffled{};
+        for (auto _ : state)
+        {
+            Clock::duration round{};
+            for (bool shuffle : {false, true})
             {
+                LoadFile(*bench, nextInstanceID, loaded);
                 listed.clear();
                 for (Object* object : loaded)
                     listed.push_back({object, object->GetInstanceID()});
                 loaded.clear();
                 if (shuffle)
                     std::shuffle(listed.begin(), listed.end(), random);
-                times.all += DestroyList(listed);
+                const Clock::duration taken = DestroyList(listed);
+                (shuffle ? shuffled : inOrder) += taken;
+                round += taken;
             }
-            else
-            {
-                if (shuffle)
-                    std::shuffle(loaded.begin(), loaded.end(), random);
-                DestroyEvery(loaded, times);
-            }
-            state.SetIterationTime(Seconds(times.all - before));
+            state.SetIterationTime(Seconds(round));
         }
-        state.counters["destroy_ns"] = Seconds(times.all) * 1e9 / (double(bench->objectCount) * double(state.iterations()));
+        const double objects = double(bench->objectCount) * double(state.iterations());
+        state.counters["in_order_ns"] = Seconds(inOrder) * 1e9 / objects;
+        state.counters["shuffled_ns"] = Seconds(shuffled) * 1e9 / objects;
+        state.counters["ratio"] = Seconds(shuffled) / Seconds(inOrder);
     }
-
-    void DestroyInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kOneByOne, false); }
-    void DestroyShuffled(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kOneByOne, true); }
-    void DestroyListInCreationOrder(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kAsList, false); }
-    void DestroyListShuffled(benchmark::State& state, const BenchFile* bench) { DestroyEveryObjectTimed(state, bench, kAsList, true); }
 
     void LoadEveryObject(benchmark::State& state, const BenchFile* bench)
     {
@@ -587,14 +599,13 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("LoadBesidePlainAllocations/Small", LoadBesidePlainAllocations, &gSmall)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(RepetitionsOr1(5))->ReportAggregatesOnly(true);
-    // In this order, after the load beside plain allocations: see DestroyEveryObjectTimed.
+    // In this order, after the load beside plain allocations: see DestroyOneByOneTimed.
     const struct
     {
         const char* name;
         void (*run)(benchmark::State&, const BenchFile*);
     } destroys[] = {{"DestroyInCreationOrder/Small", DestroyInCreationOrder},
-                    {"DestroyListInCreationOrder/Small", DestroyListInCreationOrder},
-                    {"DestroyListShuffled/Small", DestroyListShuffled},
+                    {"DestroyListBothOrders/Small", DestroyListBothOrders},
                     {"DestroyShuffled/Small", DestroyShuffled}};
     for (const auto& d : destroys)
         benchmark::RegisterBenchmark(d.name, d.run, &gSmall)
@@ -621,12 +632,12 @@ int main(int argc, char** argv)
         }
     const double inOrderNs = reporter.Median("DestroyInCreationOrder/Small", "destroy_ns");
     const double shuffledNs = reporter.Median("DestroyShuffled/Small", "destroy_ns");
-    const double listInOrderNs = reporter.Median("DestroyListInCreationOrder/Small", "destroy_ns");
-    const double listShuffledNs = reporter.Median("DestroyListShuffled/Small", "destroy_ns");
-    if (!failed && listInOrderNs > 0 && listShuffledNs >= 0)
+    const double listRatio = reporter.Median("DestroyListBothOrders/Small", "ratio");
+    if (!failed && listRatio > 0)
         std::printf("ratio destroy a list of every object shuffled / in creation order, Small objects: %.2f "
                     "(%.0f ns against %.0f ns an object)\n",
-                    listShuffledNs / listInOrderNs, listShuffledNs, listInOrderNs);
+                    listRatio, reporter.Median("DestroyListBothOrders/Small", "shuffled_ns"),
+                    reporter.Median("DestroyListBothOrders/Small", "in_order_ns"));
     if (!failed && inOrderNs > 0 && shuffledNs >= 0)
         std::printf("ratio destroy every object one by one shuffled / in creation order, Small objects: %.2f "
                     "(%.0f ns against %.0f ns an object)\n",
