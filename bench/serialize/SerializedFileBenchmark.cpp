@@ -524,8 +524,10 @@ namespace
     }
 
     // A load and as many plain allocations of the program, each alone and each beside the other's
-    // live blocks (the plain objects built while the load's objects live; the file loaded again
-    // while the plain objects live, into the blocks the first load's destroy gave back).
+    // live blocks. Every timed build or load comes right after the same build or load was freed,
+    // alone as beside, so that both take blocks as recently touched: the free lists hand out the
+    // blocks freed last first, so a build timed right after a load would take colder blocks than
+    // one timed right after its own free, and measure that instead of the sharing.
     void LoadBesidePlainAllocations(benchmark::State& state, const BenchFile* bench)
     {
         std::vector<Object*> loaded;
@@ -534,26 +536,31 @@ namespace
         built.reserve(bench->objectCount);
         int nextInstanceID = 2;
         Clock::duration loadAlone{}, plainAlone{}, loadBeside{}, plainBeside{};
+        const auto timedLoad = [&] {
+            const Clock::time_point start = Clock::now();
+            LoadFile(*bench, nextInstanceID, loaded);
+            return Clock::now() - start;
+        };
+        const auto rebuildPlain = [&] {
+            BuildProgramObjects(built, bench->objectCount);
+            FreeProgramObjects(built);
+            return BuildProgramObjects(built, bench->objectCount);
+        };
         for (auto _ : state)
         {
-            Clock::time_point start = Clock::now();
+            plainAlone += rebuildPlain();
+            FreeProgramObjects(built);
             LoadFile(*bench, nextInstanceID, loaded);
-            loadAlone += Clock::now() - start;
+            DestroyLoaded(loaded);
+            loadAlone += timedLoad();
             if (loaded.size() != bench->objectCount)
             {
                 state.SkipWithError("the file did not load every object");
                 break;
             }
+            plainBeside += rebuildPlain();
             DestroyLoaded(loaded);
-            plainAlone += BuildProgramObjects(built, bench->objectCount);
-            FreeProgramObjects(built);
-
-            LoadFile(*bench, nextInstanceID, loaded);
-            plainBeside += BuildProgramObjects(built, bench->objectCount);
-            DestroyLoaded(loaded);
-            start = Clock::now();
-            LoadFile(*bench, nextInstanceID, loaded);
-            const Clock::duration beside = Clock::now() - start;
+            const Clock::duration beside = timedLoad();
             loadBeside += beside;
             state.SetIterationTime(Seconds(beside));
             DestroyLoaded(loaded);
