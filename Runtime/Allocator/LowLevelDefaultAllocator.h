@@ -20,6 +20,14 @@ public:
     // the heap keeps for later blocks while its memory is returned at once.
     static void ReleasePages(void* p, size_t size);
 
+    // Memory of its own pages, outside the heap, that the system is asked to back with large
+    // (2 MiB) pages: for a large table read at random, where nearly every access would otherwise
+    // miss the address cache once the table spans more small pages than it holds. size is a
+    // multiple of kLargePageBytes; null when no such mapping can be made.
+    enum : size_t { kLargePageBytes = size_t(2) << 20 };
+    static void* MapLargePages(size_t size);
+    static void UnmapLargePages(void* p, size_t size);
+
     // Lets the C library keep the memory that a mass release (an unloaded level) gives back, so
     // that the next load reuses it instead of taking every page from the system again.
     static void KeepReleasedMemory();

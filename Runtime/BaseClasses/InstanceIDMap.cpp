@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 void InstanceIDMap::AddTo(std::atomic<uint32_t>& count, int32_t delta)
@@ -26,10 +27,17 @@ uint32_t InstanceIDMap::SizeAfterRebuildFor(uint32_t liveCount)
     return size;
 }
 
+// An array of a large page or more takes pages of its own, backed by large pages where the system
+// has them: the IDs of a level's objects hash all over it, so with small pages nearly every
+// insertion, lookup and erase would miss the address cache as well as the data cache.
 InstanceIDMap::Table* InstanceIDMap::CreateTable(uint32_t bucketCount)
 {
     Table* table = new Table;
-    void* memory = ORVEX_MALLOC_ALIGNED(kMemSTL, sizeof(Bucket) * bucketCount, alignof(Bucket));
+    const size_t bytes = sizeof(Bucket) * bucketCount;
+    void* memory = bytes % LowLevelAllocator::kLargePageBytes == 0 ? LowLevelAllocator::MapLargePages(bytes) : nullptr;
+    table->onLargePages = memory != nullptr;
+    if (!memory)
+        memory = ORVEX_MALLOC_ALIGNED(kMemSTL, bytes, alignof(Bucket));
     table->buckets = static_cast<Bucket*>(memory);
     table->bucketCount = bucketCount;
     for (uint32_t i = 0; i < bucketCount; ++i)
@@ -44,7 +52,10 @@ void InstanceIDMap::DestroyTable(Table* table)
 {
     if (!table)
         return;
-    ORVEX_FREE(kMemSTL, table->buckets);
+    if (table->onLargePages)
+        LowLevelAllocator::UnmapLargePages(table->buckets, sizeof(Bucket) * table->bucketCount);
+    else
+        ORVEX_FREE(kMemSTL, table->buckets);
     delete table;
 }
 

@@ -107,6 +107,7 @@ private:
     {
         Bucket* buckets;
         uint32_t bucketCount;
+        bool onLargePages;
     };
 
     static Table* CreateTable(uint32_t bucketCount);

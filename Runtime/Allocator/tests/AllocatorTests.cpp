@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/AllocationBlockTable.h"
 #include "Runtime/Allocator/DefaultAllocator.h"
 #include "Runtime/Allocator/DefaultAllocatorInline.h"
+#include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/SmallBlockPages.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -16,7 +17,10 @@
 #include <numeric>
 #include <set>
 #include <thread>
+#include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 TEST(HighestBitTest, Values)
 {
@@ -367,6 +371,28 @@ TEST(DefaultAllocatorLifetimeTest, ThreadEndingAfterItsAllocatorWentIsHarmless)
 
 // Every class hands out distinct 16-byte aligned blocks of its capacity; a freed block serves the
 // thread's next block of its class.
+// The mapping is made a large page longer and trimmed at both ends: a wrong trim would cut into
+// the pages handed out, or leave them off their large-page boundary.
+TEST(LowLevelAllocatorTest, LargePagesAreAlignedWholeAndGoneWhenUnmapped)
+{
+    const size_t large = LowLevelAllocator::kLargePageBytes;
+    for (size_t size : {large, 3 * large})
+    {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        uint8_t* pages = static_cast<uint8_t*>(LowLevelAllocator::MapLargePages(size));
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pages) % large, 0u);
+        std::memset(pages, 0x7E, size);
+        EXPECT_EQ(pages[0], 0x7E);
+        EXPECT_EQ(pages[size - 1], 0x7E);
+        LowLevelAllocator::UnmapLargePages(pages, size);
+        EXPECT_NE(msync(pages, 4096, MS_ASYNC), 0);
+        EXPECT_NE(msync(pages + size - 4096, 4096, MS_ASYNC), 0);
+    }
+    for (size_t size : {size_t(0), large / 2, large + 4096})
+        EXPECT_EQ(LowLevelAllocator::MapLargePages(size), nullptr) << size;
+}
+
 TEST(SmallBlockPagesTest, ClassesHandOutTheirCapacityAndReuseFreedBlocks)
 {
     for (size_t capacity = SmallBlockPages::kClassBytes; capacity <= SmallBlockPages::kMaxCapacity;
