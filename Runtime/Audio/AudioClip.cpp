@@ -156,7 +156,7 @@ AudioKit::Sound* AudioClip::CreateSound(int* result)
                                                       FillCreateSoundInfo(), mode, m_UseHardware, result);
         // The kit keeps its own copy of a sample; a stream goes on reading the bytes.
         if (sound && !(mode & AudioKit::kModeCreateStream))
-            std::vector<uint8_t>().swap(m_AudioData);
+            dynamic_array<uint8_t>().swap(m_AudioData);
         return sound;
     }
     return manager->CreateSound(m_StreamedPath.c_str(), FillCreateSoundInfo(), mode, m_UseHardware, result);

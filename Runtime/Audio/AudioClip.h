@@ -60,7 +60,7 @@ public:
     void ForgetDownload();
 
     void SetAudioData(const uint8_t* data, size_t size) { m_AudioData.assign(data, data + size); }
-    const std::vector<uint8_t>& GetAudioData() const { return m_AudioData; }
+    const dynamic_array<uint8_t>& GetAudioData() const { return m_AudioData; }
     AudioKit::Sound* GetSound() const { return m_Sound; }
     size_t GetStreamInstanceCount() const { return m_StreamInstances.size(); }
 
@@ -81,7 +81,7 @@ private:
     int m_Frequency;
     int m_Channels;
     int m_BitsPerSample;
-    std::vector<uint8_t> m_AudioData;
+    dynamic_array<uint8_t> m_AudioData;
     int m_StreamedOffset;
     int m_StreamedSize;
     std::string m_StreamedPath;
