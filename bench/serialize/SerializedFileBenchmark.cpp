@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "tools/assetwriter/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -79,13 +80,15 @@ void BenchObject::Transfer(TransferFunction& transfer)
 IMPLEMENT_CLASS(BenchObject)
 IMPLEMENT_OBJECT_SERIALIZE(BenchObject)
 
+// Its bytes in the engine's array, as an audio clip keeps its data: an array that grows without
+// zero-filling what the read then overwrites (texture and vertex data are read the same way).
 class BenchBlob : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(BenchBlob, EditorExtension)
     DECLARE_OBJECT_SERIALIZE(BenchBlob)
 public:
     BenchBlob(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    std::vector<uint8_t> m_Bytes;
+    dynamic_array<uint8_t> m_Bytes;
 };
 
 template<class TransferFunction>
