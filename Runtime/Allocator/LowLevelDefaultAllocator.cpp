@@ -65,30 +65,41 @@ void LowLevelAllocator::ReleasePages(void* p, size_t size)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
-void* LowLevelAllocator::MapLargePages(size_t size)
+namespace
 {
-    if (size == 0 || size % kLargePageBytes != 0 || size > SIZE_MAX - kLargePageBytes)
-        return nullptr;
-    // Mapped a large page longer and trimmed, so that what is left starts on a large page.
-    void* raw = mmap(nullptr, size + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    if (const size_t tail = start + kLargePageBytes - aligned)
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* pages = reinterpret_cast<void*>(aligned);
-    // Only advice: without large pages the mapping serves as it is.
-    madvise(pages, size, MADV_HUGEPAGE);
-    return pages;
+// The whole large pages inside [p, p + size): false when there are none.
+bool WholeLargePages(void* p, size_t size, void*& first, size_t& bytes)
+{
+    const uintptr_t large = LowLevelAllocator::kLargePageBytes;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + large - 1) & ~(large - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(large - 1);
+    if (end <= start)
+        return false;
+    first = reinterpret_cast<void*>(start);
+    bytes = end - start;
+    return true;
+}
+} // namespace
+
+void LowLevelAllocator::AdviseLargePages(void* p, size_t size)
+{
+    void* first;
+    size_t bytes;
+    if (!WholeLargePages(p, size, first, bytes))
+        return;
+    madvise(first, bytes, MADV_HUGEPAGE);
+#ifdef MADV_COLLAPSE
+    // Pages the heap had already touched stay small until collapsed.
+    madvise(first, bytes, MADV_COLLAPSE);
+#endif
 }
 
-void LowLevelAllocator::UnmapLargePages(void* p, size_t size)
+void LowLevelAllocator::AdviseSmallPages(void* p, size_t size)
 {
-    if (p)
-        munmap(p, size);
+    void* first;
+    size_t bytes;
+    if (WholeLargePages(p, size, first, bytes))
+        madvise(first, bytes, MADV_NOHUGEPAGE);
 }
 
 void LowLevelAllocator::KeepReleasedMemory()

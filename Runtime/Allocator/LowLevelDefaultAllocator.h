@@ -20,13 +20,13 @@ public:
     // the heap keeps for later blocks while its memory is returned at once.
     static void ReleasePages(void* p, size_t size);
 
-    // Memory of its own pages, outside the heap, that the system is asked to back with large
-    // (2 MiB) pages: for a large table read at random, where nearly every access would otherwise
-    // miss the address cache once the table spans more small pages than it holds. size is a
-    // multiple of kLargePageBytes; null when no such mapping can be made.
+    // Asks the system to back the whole large (2 MiB) pages inside [p, p + size) with large
+    // pages, those already touched too: for a large table read at random, where nearly every
+    // access would otherwise miss the address cache. Only advice; the contents stay.
     enum : size_t { kLargePageBytes = size_t(2) << 20 };
-    static void* MapLargePages(size_t size);
-    static void UnmapLargePages(void* p, size_t size);
+    static void AdviseLargePages(void* p, size_t size);
+    // Takes that advice back, before the block returns to the heap for blocks of any kind.
+    static void AdviseSmallPages(void* p, size_t size);
 
     // Lets the C library keep the memory that a mass release (an unloaded level) gives back, so
     // that the next load reuses it instead of taking every page from the system again.

@@ -27,18 +27,23 @@ uint32_t InstanceIDMap::SizeAfterRebuildFor(uint32_t liveCount)
     return size;
 }
 
-// An array of a large page or more takes pages of its own, backed by large pages where the system
-// has them: the IDs of a level's objects hash all over it, so with small pages nearly every
-// insertion, lookup and erase would miss the address cache as well as the data cache.
+// An array larger than a large page is placed on large-page boundaries and backed by large pages
+// where the system has them: the IDs of a level's objects hash all over it, so with small pages
+// nearly every insertion, lookup and erase would miss the address cache as well as the data cache.
 InstanceIDMap::Table* InstanceIDMap::CreateTable(uint32_t bucketCount)
 {
     Table* table = new Table;
     const size_t bytes = sizeof(Bucket) * bucketCount;
-    void* memory = bytes % LowLevelAllocator::kLargePageBytes == 0 ? LowLevelAllocator::MapLargePages(bytes) : nullptr;
-    table->onLargePages = memory != nullptr;
-    if (!memory)
-        memory = ORVEX_MALLOC_ALIGNED(kMemSTL, bytes, alignof(Bucket));
-    table->buckets = static_cast<Bucket*>(memory);
+    const size_t large = LowLevelAllocator::kLargePageBytes;
+    const bool onLargePages = bytes > large;
+    table->block = ORVEX_MALLOC_ALIGNED(kMemSTL, onLargePages ? bytes + large : bytes, alignof(Bucket));
+    uintptr_t start = reinterpret_cast<uintptr_t>(table->block);
+    if (onLargePages)
+    {
+        start = (start + large - 1) & ~uintptr_t(large - 1);
+        LowLevelAllocator::AdviseLargePages(reinterpret_cast<void*>(start), bytes);
+    }
+    table->buckets = reinterpret_cast<Bucket*>(start);
     table->bucketCount = bucketCount;
     for (uint32_t i = 0; i < bucketCount; ++i)
     {
@@ -52,10 +57,10 @@ void InstanceIDMap::DestroyTable(Table* table)
 {
     if (!table)
         return;
-    if (table->onLargePages)
-        LowLevelAllocator::UnmapLargePages(table->buckets, sizeof(Bucket) * table->bucketCount);
-    else
-        ORVEX_FREE(kMemSTL, table->buckets);
+    const size_t bytes = sizeof(Bucket) * table->bucketCount;
+    if (bytes > LowLevelAllocator::kLargePageBytes)
+        LowLevelAllocator::AdviseSmallPages(table->buckets, bytes);
+    ORVEX_FREE(kMemSTL, table->block);
     delete table;
 }
 

@@ -107,7 +107,7 @@ private:
     {
         Bucket* buckets;
         uint32_t bucketCount;
-        bool onLargePages;
+        void* block; // the allocation the buckets lie in
     };
 
     static Table* CreateTable(uint32_t bucketCount);

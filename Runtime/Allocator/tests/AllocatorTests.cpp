@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-
 TEST(HighestBitTest, Values)
 {
     const struct
@@ -371,26 +369,23 @@ TEST(DefaultAllocatorLifetimeTest, ThreadEndingAfterItsAllocatorWentIsHarmless)
 
 // Every class hands out distinct 16-byte aligned blocks of its capacity; a freed block serves the
 // thread's next block of its class.
-// The mapping is made a large page longer and trimmed at both ends: a wrong trim would cut into
-// the pages handed out, or leave them off their large-page boundary.
-TEST(LowLevelAllocatorTest, LargePagesAreAlignedWholeAndGoneWhenUnmapped)
+// Collapsing touched small pages into large ones copies them: the advice must keep every byte,
+// at the block's unaligned edges too, whichever way it goes.
+TEST(LowLevelAllocatorTest, PageAdviceKeepsTheContents)
 {
     const size_t large = LowLevelAllocator::kLargePageBytes;
-    for (size_t size : {large, 3 * large})
+    for (size_t size : {size_t(4096), large + 4096, 3 * large + 123})
     {
         SCOPED_TRACE(std::to_string(size) + " bytes");
-        uint8_t* pages = static_cast<uint8_t*>(LowLevelAllocator::MapLargePages(size));
-        ASSERT_NE(pages, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(pages) % large, 0u);
-        std::memset(pages, 0x7E, size);
-        EXPECT_EQ(pages[0], 0x7E);
-        EXPECT_EQ(pages[size - 1], 0x7E);
-        LowLevelAllocator::UnmapLargePages(pages, size);
-        EXPECT_NE(msync(pages, 4096, MS_ASYNC), 0);
-        EXPECT_NE(msync(pages + size - 4096, 4096, MS_ASYNC), 0);
+        std::vector<uint8_t> block(size);
+        for (size_t i = 0; i < size; ++i)
+            block[i] = uint8_t(i * 131 + i / 4096);
+        const std::vector<uint8_t> expected = block;
+        LowLevelAllocator::AdviseLargePages(block.data(), size);
+        EXPECT_EQ(block, expected);
+        LowLevelAllocator::AdviseSmallPages(block.data(), size);
+        EXPECT_EQ(block, expected);
     }
-    for (size_t size : {size_t(0), large / 2, large + 4096})
-        EXPECT_EQ(LowLevelAllocator::MapLargePages(size), nullptr) << size;
 }
 
 TEST(SmallBlockPagesTest, ClassesHandOutTheirCapacityAndReuseFreedBlocks)
