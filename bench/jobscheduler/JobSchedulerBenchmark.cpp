@@ -122,8 +122,10 @@ public:
                         SizeName(size[0] - '0'), inlineRun->second);
             const std::string prefix = std::string("BM_Scheduler/") + size + "/";
             for (const auto& entry : m_NanosecondsPerJob)
+                // Significant digits: in a one-iteration smoke run on a loaded host, a
+                // preempted inline batch makes the ratio tiny, and two decimals would print 0.
                 if (entry.first.compare(0, prefix.size(), prefix) == 0)
-                    std::printf("  %-32s %8.1f ns per job  ratio %.2f\n", entry.first.c_str(), entry.second,
+                    std::printf("  %-32s %8.1f ns per job  ratio %.3g\n", entry.first.c_str(), entry.second,
                                 entry.second / inlineRun->second);
         }
     }
