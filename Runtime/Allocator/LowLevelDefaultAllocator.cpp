@@ -65,14 +65,18 @@ void LowLevelAllocator::ReleasePages(void* p, size_t size)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
+uintptr_t LowLevelAllocator::LargePageAbove(const void* p)
+{
+    return (reinterpret_cast<uintptr_t>(p) + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+}
+
 namespace
 {
 // The whole large pages inside [p, p + size): false when there are none.
 bool WholeLargePages(void* p, size_t size, void*& first, size_t& bytes)
 {
-    const uintptr_t large = LowLevelAllocator::kLargePageBytes;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + large - 1) & ~(large - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(large - 1);
+    const uintptr_t start = LowLevelAllocator::LargePageAbove(p);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~uintptr_t(LowLevelAllocator::kLargePageBytes - 1);
     if (end <= start)
         return false;
     first = reinterpret_cast<void*>(start);

@@ -2,6 +2,7 @@
 // Blocks taken from the C library, each with a 16-byte prefix that records the requested length.
 
 #include <cstddef>
+#include <cstdint>
 
 class LowLevelAllocator
 {
@@ -24,6 +25,8 @@ public:
     // pages, those already touched too: for a large table read at random, where nearly every
     // access would otherwise miss the address cache. Only advice; the contents stay.
     enum : size_t { kLargePageBytes = size_t(2) << 20 };
+    // The first large-page boundary at or after p.
+    static uintptr_t LargePageAbove(const void* p);
     static void AdviseLargePages(void* p, size_t size);
     // Takes that advice back, before the block returns to the heap for blocks of any kind.
     static void AdviseSmallPages(void* p, size_t size);

@@ -37,13 +37,10 @@ InstanceIDMap::Table* InstanceIDMap::CreateTable(uint32_t bucketCount)
     const size_t large = LowLevelAllocator::kLargePageBytes;
     const bool onLargePages = bytes > large;
     table->block = ORVEX_MALLOC_ALIGNED(kMemSTL, onLargePages ? bytes + large : bytes, alignof(Bucket));
-    uintptr_t start = reinterpret_cast<uintptr_t>(table->block);
+    table->buckets = onLargePages ? reinterpret_cast<Bucket*>(LowLevelAllocator::LargePageAbove(table->block))
+                                  : static_cast<Bucket*>(table->block);
     if (onLargePages)
-    {
-        start = (start + large - 1) & ~uintptr_t(large - 1);
-        LowLevelAllocator::AdviseLargePages(reinterpret_cast<void*>(start), bytes);
-    }
-    table->buckets = reinterpret_cast<Bucket*>(start);
+        LowLevelAllocator::AdviseLargePages(table->buckets, bytes);
     table->bucketCount = bucketCount;
     for (uint32_t i = 0; i < bucketCount; ++i)
     {

@@ -16,8 +16,8 @@
 #include <memory>
 #include <numeric>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(HighestBitTest, Values)
@@ -367,8 +367,6 @@ TEST(DefaultAllocatorLifetimeTest, ThreadEndingAfterItsAllocatorWentIsHarmless)
     thread.join();
 }
 
-// Every class hands out distinct 16-byte aligned blocks of its capacity; a freed block serves the
-// thread's next block of its class.
 // Collapsing touched small pages into large ones copies them: the advice must keep every byte,
 // at the block's unaligned edges too, whichever way it goes.
 TEST(LowLevelAllocatorTest, PageAdviceKeepsTheContents)
@@ -388,6 +386,8 @@ TEST(LowLevelAllocatorTest, PageAdviceKeepsTheContents)
     }
 }
 
+// Every class hands out distinct 16-byte aligned blocks of its capacity; a freed block serves the
+// thread's next block of its class.
 TEST(SmallBlockPagesTest, ClassesHandOutTheirCapacityAndReuseFreedBlocks)
 {
     for (size_t capacity = SmallBlockPages::kClassBytes; capacity <= SmallBlockPages::kMaxCapacity;
