@@ -14,6 +14,10 @@ public:
     virtual ~BaseAllocator();
 
     virtual void* Allocate(size_t size, int alignment) = 0;
+    // A block of 16-byte alignment whose address lies placeOffset bytes past a multiple of
+    // kPlacementPeriod, where the allocator can place it so; the others ignore the placement.
+    enum { kPlacementPeriod = 4096 };
+    virtual void* AllocatePlaced(size_t size, size_t placeOffset) { return Allocate(size, 16); }
     virtual void* Reallocate(void* p, size_t size, int alignment) { return nullptr; }
     virtual void Deallocate(void* p) = 0;
     virtual bool Contains(const void* p) = 0;

@@ -85,6 +85,23 @@ void* OrvexDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 }
 
 template <class LLAllocator>
+void* OrvexDefaultAllocator<LLAllocator>::AllocatePlaced(size_t size, size_t placeOffset)
+{
+    // The header keeps the period as the block's alignment, so that its gap and its overhead are
+    // counted as those of any aligned block. An offset off the 16-byte grid takes the next one up.
+    const int period = kPlacementPeriod;
+    if (!ValidRequest(size, period))
+        return nullptr;
+    const size_t grid = 16;
+    placeOffset = (placeOffset + grid - 1) & (period - grid);
+    char* base = AllocateBase(UnderlyingSize(size, period), period);
+    if (!base)
+        return nullptr;
+    void* user = WriteHeader(base, size, period, placeOffset);
+    return Adopt(base, user, size, period);
+}
+
+template <class LLAllocator>
 void* OrvexDefaultAllocator<LLAllocator>::Adopt(char* base, void* user, size_t size, int alignment)
 {
     if (!Record(user))

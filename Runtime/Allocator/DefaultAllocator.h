@@ -31,6 +31,7 @@ public:
     ~OrvexDefaultAllocator() override;
 
     void* Allocate(size_t size, int alignment) override;
+    void* AllocatePlaced(size_t size, size_t placeOffset) override;
     void* Reallocate(void* p, size_t size, int alignment) override;
     void Deallocate(void* p) override;
     bool TryDeallocate(void* p) override;
@@ -63,8 +64,9 @@ private:
     __attribute__((always_inline)) inline bool IsOwnLiveBlock(const void* p) const;
     __attribute__((always_inline)) inline static bool ValidRequest(size_t size, int alignment);
     __attribute__((always_inline)) inline static size_t UnderlyingSize(size_t size, int alignment);
-    __attribute__((always_inline)) inline static size_t LeadGapFor(const char* base, int alignment);
-    __attribute__((always_inline)) inline void* WriteHeader(char* base, size_t size, int alignment);
+    // The gap that puts the user pointer placeOffset bytes past a multiple of the alignment.
+    __attribute__((always_inline)) inline static size_t LeadGapFor(const char* base, int alignment, size_t placeOffset = 0);
+    __attribute__((always_inline)) inline void* WriteHeader(char* base, size_t size, int alignment, size_t placeOffset = 0);
     // Small blocks come from the engine's pages, the others from the low-level allocator.
     __attribute__((always_inline)) inline bool Paged(size_t underlying, int alignment) const;
     // A paged block is recorded by its mark, another in the table; Record is false when the table

@@ -52,16 +52,16 @@ __attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>:
 }
 
 template <class LLAllocator>
-__attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::LeadGapFor(const char* base, int alignment)
+__attribute__((always_inline)) inline size_t OrvexDefaultAllocator<LLAllocator>::LeadGapFor(const char* base, int alignment, size_t placeOffset)
 {
     const uintptr_t user = reinterpret_cast<uintptr_t>(base) + kHeaderSize;
-    return (alignment - (user & (alignment - 1))) & (alignment - 1);
+    return (placeOffset - user) & (alignment - 1);
 }
 
 template <class LLAllocator>
-__attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::WriteHeader(char* base, size_t size, int alignment)
+__attribute__((always_inline)) inline void* OrvexDefaultAllocator<LLAllocator>::WriteHeader(char* base, size_t size, int alignment, size_t placeOffset)
 {
-    const size_t leadGap = LeadGapFor(base, alignment);
+    const size_t leadGap = LeadGapFor(base, alignment, placeOffset);
     char* user = base + leadGap + kHeaderSize;
     char* header = user - kHeaderSize;
     DefaultAllocatorDetail::WriteU16(header + 0, static_cast<uint16_t>(((size & 0x7fff) << 1) | (leadGap != 0 ? 1 : 0)));

@@ -265,6 +265,25 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t
     return p;
 }
 
+void* MemoryManager::AllocatePlaced(size_t size, size_t placeOffset, MemLabelId label, int options, const char* file,
+                                    int line)
+{
+    if (size == 0)
+        return nullptr;
+    void* p = nullptr;
+    if (BaseAllocator* allocator = GetAllocator(label))
+    {
+#if ORVEX_SANITIZE
+        p = SystemAllocate(size, kDefaultMemoryAlignment);
+#else
+        p = allocator->AllocatePlaced(size, placeOffset);
+#endif
+    }
+    if (__builtin_expect(!p, 0))
+        AllocationFailed(size, kDefaultMemoryAlignment, label, options, file, line);
+    return p;
+}
+
 void MemoryManager::AllocationFailed(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
@@ -424,6 +443,12 @@ void MemoryManager::OutOfMemoryError(size_t size, int alignment, MemLabelId labe
 void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options, const char* file, int line)
 {
     return Manager().AllocateInline(size, alignment, label, options, file, line);
+}
+
+void* AllocatePlacedWithLabel(size_t size, size_t placeOffset, MemLabelId label, int options, const char* file,
+                              int line)
+{
+    return Manager().AllocatePlaced(size, placeOffset, label, options, file, line);
 }
 
 void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int line)

@@ -32,6 +32,10 @@ enum { kDefaultMemoryAlignment = 16 };
 void* AllocateAlignedWithLabel(size_t size, int alignment, MemLabelId label, int options,
                                const char* file, int line);
 void* AllocateWithLabel(size_t size, MemLabelId label, const char* file, int line);
+// A block of the default alignment placed placeOffset bytes past a multiple of 4 KiB where the
+// label's allocator can place it so (BaseAllocator::AllocatePlaced).
+void* AllocatePlacedWithLabel(size_t size, size_t placeOffset, MemLabelId label, int options,
+                              const char* file, int line);
 void* ReallocateAlignedWithLabel(void* ptr, size_t size, int alignment, MemLabelId label, int options,
                                  const char* file, int line);
 void ReleaseWithLabel(void* ptr, MemLabelId label);
@@ -60,6 +64,8 @@ public:
 
     void* Allocate(size_t size, int alignment, MemLabelId label, int options = kAllocateOptionNone,
                    const char* file = nullptr, int line = 0);
+    void* AllocatePlaced(size_t size, size_t placeOffset, MemLabelId label, int options = kAllocateOptionNone,
+                         const char* file = nullptr, int line = 0);
     void* Reallocate(void* ptr, size_t size, int alignment, MemLabelId label,
                      int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
     void Deallocate(void* ptr, MemLabelId label);

@@ -118,13 +118,19 @@ public:
                                                              "Runtime/Utilities/dynamic_array", __LINE__));
         if (buffer == nullptr)
             return false;
-        if (m_Size != 0)
-            std::memcpy(static_cast<void*>(buffer), m_Data, m_Size * sizeof(T));
-        if (owns_data())
-            deallocate(m_Data);
-        m_Data = buffer;
-        m_Capacity = (uint32_t)count;
+        take_buffer(buffer, count);
         return true;
+    }
+
+    // As reserve, with a fresh buffer placed placeOffset bytes past a multiple of 4 KiB where the
+    // allocator can place it so: a copy into it runs at the speed that placement gives.
+    void reserve_placed(size_t count, size_t placeOffset)
+    {
+        if (capacity() >= count)
+            return;
+        take_buffer(static_cast<T*>(AllocatePlacedWithLabel(count * sizeof(T), placeOffset, m_Label, kAllocateOptionNone,
+                                                            "Runtime/Utilities/dynamic_array", __LINE__)),
+                    count);
     }
 
     // Sets the size; new elements are left uninitialised.
@@ -246,6 +252,17 @@ public:
 private:
     static constexpr uint32_t kNotOwnedBit = 0x80000000U;
     static constexpr uint32_t kCapacityMask = 0x7FFFFFFFU;
+
+    // Moves the elements into a new buffer of count elements, which the array then owns.
+    void take_buffer(T* buffer, size_t count)
+    {
+        if (m_Size != 0)
+            std::memcpy(static_cast<void*>(buffer), m_Data, m_Size * sizeof(T));
+        if (owns_data())
+            deallocate(m_Data);
+        m_Data = buffer;
+        m_Capacity = (uint32_t)count;
+    }
 
     T* allocate(size_t count)
     {

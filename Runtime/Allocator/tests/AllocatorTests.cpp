@@ -138,6 +138,40 @@ TEST_F(DefaultAllocatorTest, AlignedBlockHeaderAndCounts)
     EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
 }
 
+// Offsets off the 16-byte grid take the next one up, and one past the period's last wraps to 0.
+TEST_F(DefaultAllocatorTest, PlacedBlocksLieAtTheirOffsetAndResizeAndFreeAsAnyOther)
+{
+    const struct
+    {
+        size_t asked, placed;
+    } cases[] = {{0, 0}, {16, 16}, {2048, 2048}, {2050, 2064}, {4080, 4080}, {4090, 0}, {4096 + 32, 32}};
+    const size_t size = 200 * 1024 + 5;
+    for (const auto& c : cases)
+    {
+        char* p = static_cast<char*>(allocator.AllocatePlaced(size, c.asked));
+        ASSERT_NE(p, nullptr) << c.asked;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4096, c.placed) << c.asked;
+        EXPECT_EQ(allocator.BlockSize(p), size);
+        EXPECT_TRUE(allocator.Contains(p));
+        EXPECT_EQ(allocator.UsedBytes(), size);
+        EXPECT_EQ(allocator.OverheadBytes(), 4096u + 7u);
+        for (size_t i = 0; i < size; i += 997)
+            p[i] = static_cast<char>(i);
+        p[size - 1] = 'e';
+        char* q = static_cast<char*>(allocator.Reallocate(p, 2 * size, 16));
+        ASSERT_NE(q, nullptr);
+        for (size_t i = 0; i < size; i += 997)
+            ASSERT_EQ(q[i], static_cast<char>(i)) << c.asked << " at " << i;
+        EXPECT_EQ(q[size - 1], 'e');
+        EXPECT_EQ(allocator.OverheadBytes(), 16u + 7u);
+        allocator.Deallocate(q);
+        EXPECT_EQ(allocator.UsedBytes(), 0u);
+        EXPECT_EQ(allocator.LiveAllocationCount(), 0u);
+    }
+    EXPECT_EQ(allocator.AllocatePlaced(0, 2048), nullptr);
+    EXPECT_EQ(allocator.AllocatePlaced(SIZE_MAX, 2048), nullptr);
+}
+
 TEST_F(DefaultAllocatorTest, LargeSizesSurviveTheHeader)
 {
     const size_t size = (size_t(1) << 20) + 12345; // uses both size fields of the header

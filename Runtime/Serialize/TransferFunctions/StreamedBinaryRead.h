@@ -180,6 +180,13 @@ public:
     }
 
 private:
+    // The system's copy from the file runs several times slower when the destination lies a few
+    // bytes past the source within a 4 KiB period (the processor takes each store for a dependence
+    // of the next load), and fastest half a period apart: a large engine array read from the file
+    // is placed so, relative to its bytes' position in the file.
+    static constexpr size_t kPlacedArrayBytes = 64 * 1024;
+    static constexpr size_t kPlacedArrayDistance = 2048;
+
     // Every element is overwritten, so the array is neither cleared nor zero-filled first where
     // that can be avoided: elements within the cached block are copied straight from it, and an
     // engine array grows without initialising what the read fills.
@@ -197,6 +204,9 @@ private:
                 return;
             }
         }
+        if constexpr (requires { data.reserve_placed(size, size_t(0)); })
+            if (bytes >= kPlacedArrayBytes)
+                data.reserve_placed(size, m_Cache.GetPosition() + kPlacedArrayDistance);
         if constexpr (requires { data.resize_uninitialized(size); })
             data.resize_uninitialized(size);
         else

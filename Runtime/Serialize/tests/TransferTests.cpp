@@ -217,6 +217,50 @@ TEST_F(Transfers, ArraysReplaceWhatTheContainerHeldWhereverTheirBytesLie)
     }
 }
 
+// A large engine array gets a fresh buffer half a 4 KiB period past its bytes' position in the
+// stream, which the system's copy from a file runs fastest at; one that holds enough keeps its own.
+TEST_F(Transfers, LargeEngineArraysArePlacedByTheirPositionInTheStream)
+{
+    const size_t count = 70000; // 140,000 bytes, an even count: the array ends the stream
+    dynamic_array<uint16_t> shorts;
+    for (size_t i = 0; i < count; ++i)
+        shorts.push_back(uint16_t(i * 3 + 1));
+    for (int32_t leading : {0, 1, 3})
+    {
+        SCOPED_TRACE(testing::Message() << leading << " leading numbers");
+        std::vector<uint8_t> bytes;
+        {
+            MemoryCacheWriter writer(bytes);
+            BinaryWriteTransfer transfer(writer);
+            for (int32_t i = 0; i < leading; ++i)
+                transfer.Transfer(i, "lead");
+            transfer.Transfer(shorts, "shorts");
+            transfer.CompleteWriting();
+        }
+        const size_t position = bytes.size() - count * sizeof(uint16_t);
+        for (size_t heldBefore : {size_t(0), count})
+        {
+            dynamic_array<uint16_t> read;
+            read.reserve(heldBefore);
+            const uint16_t* held = read.data();
+            MemoryCacheReader reader(bytes);
+            BinaryReadTransfer transfer(reader, 0, bytes.size());
+            for (int32_t i = 0, lead; i < leading; ++i)
+                transfer.Transfer(lead, "lead");
+            transfer.Transfer(read, "shorts");
+            EXPECT_EQ(bytes.size(), transfer.EndReading());
+            ASSERT_EQ(count, read.size());
+            EXPECT_EQ(0, std::memcmp(shorts.data(), read.data(), count * sizeof(uint16_t)));
+            if (heldBefore != 0)
+                EXPECT_EQ(held, read.data());
+#if !ORVEX_MEMORY_MANAGER_USES_C_LIBRARY
+            else // on the 16-byte grid at or past half a period
+                EXPECT_EQ(2048u, (reinterpret_cast<uintptr_t>(read.data()) - position) % 4096 & ~uintptr_t(15));
+#endif
+        }
+    }
+}
+
 TEST_F(Transfers, ReferencesAreConvertedThroughTheFileWithTheSerializedFileFlag)
 {
     MappingManager manager;
