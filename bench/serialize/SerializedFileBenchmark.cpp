@@ -3,7 +3,8 @@
 // data). The first reference does the load's work plainly: it reads the file's bytes, builds the
 // same objects with the C library's allocator (not the engine's replaced operator new), fills the
 // same fields from the bytes and inserts each into a std::unordered_map by its ID. The second
-// reads the bytes raw, the memory bandwidth's limit. Each iteration loads the file and then runs
+// reads the bytes raw into a buffer placed where the system's copy runs fastest, the memory
+// bandwidth's limit. Each iteration loads the file and then runs
 // both references, so all meet the same machine state. It then destroys the loaded objects and, as
 // their reference, erases the same instance IDs from a std::unordered_map that holds them (filled
 // untimed); the destroy is timed per object over its first and its last tenth too, so that a map
@@ -173,7 +174,26 @@ namespace
         }
     }
 
-    size_t ReadRaw(const BenchFile& bench, std::vector<uint8_t>& buffer)
+    // The raw reads' buffer, its first byte half a 4 KiB period past the file's: the system's copy
+    // runs fastest so, and up to three times slower where the buffer lies a few bytes past the
+    // file's bytes within the period, which a buffer placed by chance does in some processes.
+    class RawBuffer
+    {
+    public:
+        explicit RawBuffer(size_t size) : m_Storage(size + 4096), m_Size(size)
+        {
+            m_Offset = (2048 - reinterpret_cast<uintptr_t>(m_Storage.data())) & 4095;
+        }
+        uint8_t* data() { return m_Storage.data() + m_Offset; }
+        size_t size() const { return m_Size; }
+
+    private:
+        std::vector<uint8_t> m_Storage;
+        size_t m_Size;
+        size_t m_Offset;
+    };
+
+    size_t ReadRaw(const BenchFile& bench, RawBuffer& buffer)
     {
         FILE* file = std::fopen(bench.path.c_str(), "rb");
         size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
@@ -300,7 +320,7 @@ namespace
     }
 
     // False when an object's bytes do not hold the fields the load reads.
-    bool BuildPlainly(const BenchFile& bench, const std::vector<PlainPlace>& places, std::vector<uint8_t>& buffer,
+    bool BuildPlainly(const BenchFile& bench, const std::vector<PlainPlace>& places, RawBuffer& buffer,
                       int& nextID, PlainMap& plain)
     {
         if (ReadRaw(bench, buffer) != bench.size)
@@ -434,7 +454,7 @@ namespace
     {
         std::vector<Object*> loaded;
         loaded.reserve(bench->objectCount);
-        std::vector<uint8_t> buffer(bench->size);
+        RawBuffer buffer(bench->size);
         std::unordered_map<int32_t, Object*> plain;
         std::vector<int32_t> keys;
         const std::vector<PlainPlace> places = PlainPlaces(*bench);
