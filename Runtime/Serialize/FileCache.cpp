@@ -67,7 +67,7 @@ size_t FileCacherRead::ReadAt(uint8_t* buffer, size_t position, size_t size)
 {
     size_t done = 0;
     // Positions are 64-bit; one read takes at most an int's worth of bytes.
-    const size_t kMostPerRead = 1u << 30;
+    const size_t kMostPerRead = kMostBytesPerRead;
     while (m_File.IsOpen() && done < size)
     {
         int wanted = static_cast<int>(std::min(size - done, kMostPerRead));
@@ -216,8 +216,53 @@ void FileCacherRead::FreeLeastRecentlyUsedUnlockedBlock()
 void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
+    {
         ErrorString("m_FileSize - position < size");
-    ReadAt(static_cast<uint8_t*>(buffer), position, size);
+        ReadAt(static_cast<uint8_t*>(buffer), position, size);
+        return;
+    }
+    // A direct read of whole blocks is followed by a read of the block after them (the rest of
+    // the array and the object after it): that block comes in the same system call.
+    const size_t end = position + size;
+    const size_t next = end / m_CacheSize;
+    if (size > 0 && size <= kMostBytesPerRead && end % m_CacheSize == 0 && ValidBytesOfBlock(next) != 0 &&
+        !IsBlockCached(next))
+        ReadWithNextBlock(static_cast<uint8_t*>(buffer), position, size, next);
+    else
+        ReadAt(static_cast<uint8_t*>(buffer), position, size);
+}
+
+void FileCacherRead::ReadWithNextBlock(uint8_t* buffer, size_t position, size_t size, size_t next)
+{
+    uint8_t* block = TakeBuffer();
+    const size_t valid = ValidBytesOfBlock(next);
+    const int got = m_File.IsOpen() ? m_File.ReadTwo(static_cast<int64_t>(position), buffer, static_cast<int>(size),
+                                                     block, static_cast<int>(valid))
+                                    : 0;
+    ++m_FileReads;
+    // A file that shrank after opening reads as zeros rather than stale memory.
+    const size_t done = got > 0 ? static_cast<size_t>(got) : 0;
+    if (done < size)
+        std::memset(buffer + done, 0, size - done);
+    const size_t inBlock = done > size ? done - size : 0;
+    std::memset(block + inBlock, 0, valid - inBlock);
+    AddUnlockedBlock(next, block);
+}
+
+void FileCacherRead::AddUnlockedBlock(size_t block, uint8_t* data)
+{
+    if (m_Blocks.size() >= m_MaxBlocks)
+        FreeLeastRecentlyUsedUnlockedBlock();
+    CacheBlock fresh;
+    fresh.index = block;
+    fresh.data = data;
+    fresh.end = data + ValidBytesOfBlock(block);
+    fresh.lastUsed = ++m_UseCounter;
+    // The entries may move: the block locked last is found again by its place.
+    const ptrdiff_t last = m_LastBlock ? m_LastBlock - m_Blocks.data() : -1;
+    m_Blocks.push_back(fresh);
+    if (last >= 0)
+        m_LastBlock = m_Blocks.data() + last;
 }
 
 // ---------------------------------------------------------------------------

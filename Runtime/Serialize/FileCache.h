@@ -78,7 +78,10 @@ private:
     void LockOtherBlock(size_t block, uint8_t** begin, uint8_t** end);
     void FreeLeastRecentlyUsedUnlockedBlock();
     void FillBlock(uint8_t* data, size_t block);
+    enum : size_t { kMostBytesPerRead = size_t(1) << 30 };
     size_t ReadAt(uint8_t* buffer, size_t position, size_t size);
+    void ReadWithNextBlock(uint8_t* buffer, size_t position, size_t size, size_t next);
+    void AddUnlockedBlock(size_t block, uint8_t* data);
     uint8_t* TakeBuffer();
 
     CacheBlock* LastBlockIf(size_t block)

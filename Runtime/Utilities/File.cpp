@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 namespace
@@ -129,6 +131,27 @@ int File::Read(int64_t position, void* buffer, int length)
         return 0;
     }
     m_Position += (int64_t)count;
+    return (int)count;
+}
+
+int File::ReadTwo(int64_t position, void* first, int firstLength, void* second, int secondLength)
+{
+    if (m_Stream == nullptr)
+    {
+        ErrorString("Reading failed because the file was not opened");
+        return 0;
+    }
+    if (position < 0 || firstLength < 0 || secondLength < 0 || firstLength > INT_MAX - secondLength)
+        return 0;
+    // A reading stream is unbuffered and the call leaves the descriptor's offset alone, so the
+    // stream's position stays as it was.
+    iovec parts[2] = {{first, size_t(firstLength)}, {second, size_t(secondLength)}};
+    const ssize_t count = preadv(fileno(m_Stream), parts, 2, (off_t)position);
+    if (count < 0)
+    {
+        LogFileError("Reading from file ", m_Path);
+        return 0;
+    }
     return (int)count;
 }
 

@@ -43,6 +43,9 @@ public:
     // Bytes read (0 on failure); a short count at the end of the file is not an error.
     // Positions are 64-bit: files may be larger than 2 GiB.
     int Read(int64_t position, void* buffer, int length);
+    // As Read, filling first and then second from position on in one system call; for a file
+    // opened for reading, whose stream holds no buffered bytes.
+    int ReadTwo(int64_t position, void* first, int firstLength, void* second, int secondLength);
     bool Write(int64_t position, const void* data, int length);
     // Writes at the stream's current position.
     bool WriteAppend(const void* data, int length);

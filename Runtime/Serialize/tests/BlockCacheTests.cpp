@@ -193,6 +193,48 @@ TEST(FileCacherRead, BlocksReadInOrderShareFileReadsAndKeepTheirBytes)
     }
 }
 
+// A direct read that ends on a block boundary brings the block after it in the same file read,
+// also when that block is the file's short last one; bytes the file no longer holds (it shrank
+// after opening) read as zeros in both. A read ending inside a block leaves that block to its own.
+TEST(FileCacherRead, DirectReadOfWholeBlocksBringsTheNextBlockInTheSameRead)
+{
+    const size_t kSize = 10 * 16 - 5; // the last block, 9, holds 11 bytes
+    struct Case
+    {
+        const char* name;
+        size_t position, size, truncateTo, fileReads;
+    };
+    const Case cases[] = {
+        {"next block whole", 16, 32, kSize, 1},
+        {"next block the short last one", 32, 112, kSize, 1},
+        {"file shrunk into the read", 16, 32, 40, 1},
+        {"file shrunk before the next block", 16, 32, 48, 1},
+        {"read ends inside a block", 16, 20, kSize, 2},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFile file(CountingBytes(kSize));
+        FileCacherRead cache(file.path, 16, 2);
+        ASSERT_EQ(0, truncate(file.path.c_str(), off_t(c.truncateTo)));
+        std::vector<uint8_t> direct(c.size, 0xEE);
+        cache.DirectRead(direct.data(), c.position, c.size);
+        const size_t end = c.position + c.size;
+        uint8_t* begin;
+        uint8_t* blockEnd;
+        cache.LockCacheBlock(end / 16, &begin, &blockEnd);
+        ASSERT_EQ(size_t(blockEnd - begin), std::min<size_t>(16, kSize - end / 16 * 16)) << c.name;
+        for (size_t i = 0; i < c.size; ++i)
+            ASSERT_EQ(direct[i], c.position + i < c.truncateTo ? uint8_t(c.position + i) : 0) << c.name << ", direct " << i;
+        for (size_t i = 0; i < size_t(blockEnd - begin); ++i)
+        {
+            const size_t position = end / 16 * 16 + i;
+            ASSERT_EQ(begin[i], position < c.truncateTo ? uint8_t(position) : 0) << c.name << ", block byte " << i;
+        }
+        cache.UnlockCacheBlock(end / 16);
+        EXPECT_EQ(cache.GetFileReadCount(), c.fileReads) << c.name;
+    }
+}
+
 TEST(FileCacherRead, UnopenableFileLogsAndReadsNothing)
 {
     LogCapture log;
