@@ -126,11 +126,13 @@ public:
     // allocator can place it so: a copy into it runs at the speed that placement gives.
     void reserve_placed(size_t count, size_t placeOffset)
     {
-        if (capacity() >= count)
+        if (capacity() >= count || count > kCapacityMask || count > SIZE_MAX / sizeof(T))
             return;
-        take_buffer(static_cast<T*>(AllocatePlacedWithLabel(count * sizeof(T), placeOffset, m_Label, kAllocateOptionNone,
-                                                            "Runtime/Utilities/dynamic_array", __LINE__)),
-                    count);
+        // Without the memory the array stays as it was: the placement is only a matter of speed.
+        if (T* buffer = static_cast<T*>(AllocatePlacedWithLabel(count * sizeof(T), placeOffset, m_Label,
+                                                                kAllocateOptionReturnNullIfOutOfMemory,
+                                                                "Runtime/Utilities/dynamic_array", __LINE__)))
+            take_buffer(buffer, count);
     }
 
     // Sets the size; new elements are left uninitialised.

@@ -204,6 +204,34 @@ TEST(DynamicArray, ExternalMemoryIsCopiedOnGrowthAndNeverFreed)
     EXPECT_EQ(9, foreign[2]);
 }
 
+// A placed buffer takes the elements along, from owned or wrapped memory; one the engine's
+// allocator cannot give (here past its largest block) leaves the array as it was.
+TEST(DynamicArray, PlacedReserveKeepsTheElementsOrLeavesTheArrayAlone)
+{
+    int foreign[3] = { 7, 8, 9 };
+    for (bool wrapped : { false, true })
+    {
+        dynamic_array<int> array;
+        if (wrapped)
+            array.assign_external(foreign, foreign + 3);
+        else
+            array.assign(foreign, foreign + 3);
+#if !ORVEX_MEMORY_MANAGER_USES_C_LIBRARY
+        const int* before = array.data();
+        const size_t capacity = array.capacity();
+        array.reserve_placed(size_t(1) << 30, 2048);
+        EXPECT_EQ(before, array.data()) << wrapped;
+        EXPECT_EQ(capacity, array.capacity()) << wrapped;
+#endif
+
+        array.reserve_placed(20000, 2048);
+        EXPECT_TRUE(array.owns_data()) << wrapped;
+        EXPECT_EQ(20000U, array.capacity()) << wrapped;
+        EXPECT_EQ((std::vector<int>{ 7, 8, 9 }), std::vector<int>(array.begin(), array.end())) << wrapped;
+    }
+    EXPECT_EQ(7, foreign[0]);
+}
+
 TEST(DynamicArray, InsertEraseAndCopy)
 {
     dynamic_array<int> array;
