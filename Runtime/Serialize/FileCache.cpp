@@ -154,15 +154,9 @@ void FileCacherRead::LockOtherBlock(size_t block, uint8_t** begin, uint8_t** end
     CacheBlock* found = SearchBlock(block);
     if (found == nullptr)
     {
-        if (m_Blocks.size() >= m_MaxBlocks)
-            FreeLeastRecentlyUsedUnlockedBlock();
-        CacheBlock fresh;
-        fresh.index = block;
-        fresh.data = TakeBuffer();
-        fresh.end = fresh.data + ValidBytesOfBlock(block);
-        FillBlock(fresh.data, block);
-        m_Blocks.push_back(fresh);
-        found = &m_Blocks.back();
+        uint8_t* data = TakeBufferForNewBlock();
+        FillBlock(data, block);
+        found = &AddBlock(block, data);
     }
     m_LastBlock = found;
     found->lastUsed = ++m_UseCounter;
@@ -234,7 +228,7 @@ void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)
 
 void FileCacherRead::ReadWithNextBlock(uint8_t* buffer, size_t position, size_t size, size_t next)
 {
-    uint8_t* block = TakeBuffer();
+    uint8_t* block = TakeBufferForNewBlock();
     const size_t valid = ValidBytesOfBlock(next);
     const int got = m_File.IsOpen() ? m_File.ReadTwo(static_cast<int64_t>(position), buffer, static_cast<int>(size),
                                                      block, static_cast<int>(valid))
@@ -246,23 +240,29 @@ void FileCacherRead::ReadWithNextBlock(uint8_t* buffer, size_t position, size_t 
         std::memset(buffer + done, 0, size - done);
     const size_t inBlock = done > size ? done - size : 0;
     std::memset(block + inBlock, 0, valid - inBlock);
-    AddUnlockedBlock(next, block);
+    AddBlock(next, block).lastUsed = ++m_UseCounter;
 }
 
-void FileCacherRead::AddUnlockedBlock(size_t block, uint8_t* data)
+uint8_t* FileCacherRead::TakeBufferForNewBlock()
 {
+    // The least recently used block makes room first, so that its buffer is the one taken.
     if (m_Blocks.size() >= m_MaxBlocks)
         FreeLeastRecentlyUsedUnlockedBlock();
+    return TakeBuffer();
+}
+
+FileCacherRead::CacheBlock& FileCacherRead::AddBlock(size_t block, uint8_t* data)
+{
     CacheBlock fresh;
     fresh.index = block;
     fresh.data = data;
     fresh.end = data + ValidBytesOfBlock(block);
-    fresh.lastUsed = ++m_UseCounter;
     // The entries may move: the block locked last is found again by its place.
     const ptrdiff_t last = m_LastBlock ? m_LastBlock - m_Blocks.data() : -1;
     m_Blocks.push_back(fresh);
     if (last >= 0)
         m_LastBlock = m_Blocks.data() + last;
+    return m_Blocks.back();
 }
 
 // ---------------------------------------------------------------------------

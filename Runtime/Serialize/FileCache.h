@@ -81,7 +81,8 @@ private:
     enum : size_t { kMostBytesPerRead = size_t(1) << 30 };
     size_t ReadAt(uint8_t* buffer, size_t position, size_t size);
     void ReadWithNextBlock(uint8_t* buffer, size_t position, size_t size, size_t next);
-    void AddUnlockedBlock(size_t block, uint8_t* data);
+    uint8_t* TakeBufferForNewBlock();
+    CacheBlock& AddBlock(size_t block, uint8_t* data);
     uint8_t* TakeBuffer();
 
     CacheBlock* LastBlockIf(size_t block)
